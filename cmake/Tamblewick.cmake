@@ -1,0 +1,50 @@
+# Helpers shared by every subsystem's CMakeLists.txt.
+#
+# tw_library(NAME SOURCES ... [DEPS ...] [WIDGETS])
+#   A static library of one subsystem (or one layer of it). Sources are relative
+#   to the calling folder. Everything under src/ is on the include path, so code
+#   includes "platform/Archive.h", "language/WordStore.h" and so on.
+#   WIDGETS links Qt Widgets and uses the widget precompiled header; without it
+#   the library gets Qt Core/Gui only (models never include QtWidgets headers).
+#
+# tw_test(NAME SOURCES ... DEPS ...)
+#   One GoogleTest runner registered with CTest; runs headless.
+#
+# tw_bench(NAME SOURCES ... DEPS ...)
+#   One Google Benchmark executable; built by the "benchmarks" target, never run by tests.
+
+set(TW_SRC_DIR ${CMAKE_SOURCE_DIR}/src)
+
+function(tw_library name)
+  cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${TW_SRC_DIR})
+  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${A_DEPS})
+  if(A_WIDGETS)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport)
+    target_precompile_headers(${name} PRIVATE ${TW_SRC_DIR}/platform/pch_widgets.h)
+  else()
+    target_precompile_headers(${name} PRIVATE ${TW_SRC_DIR}/platform/pch_core.h)
+  endif()
+endfunction()
+
+function(tw_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} tw_testsupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/pch_tests.h)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_PROGRAM_DIR=${TW_OUTPUT_DIR}"
+    TIMEOUT 900)
+endfunction()
+
+function(tw_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  add_dependencies(benchmarks ${name})
+endfunction()

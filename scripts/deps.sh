@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, test and run Tamblewick.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev libqscintilla2-qt6-dev libgl-dev
+  libmagick++-dev libwebp-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  liblingua-en-tagger-perl wordnet-base codespell
+  libmythes-dev mythes-en-us
+  fonts-dejavu-core fonts-liberation2 xvfb xauth
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

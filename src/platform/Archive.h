@@ -1,0 +1,108 @@
+#pragma once
+// Binary archive reader and writer for the program's own file formats.
+// Integers are little-endian. Strings come in two forms:
+//   narrow: length prefix, then the bytes;
+//   wide:   0xFF, 0xFFFE (u16), then the length prefix in characters, then UTF-16LE units.
+// The prefix is a u8 below 255, else 0xFF + u16 below 0xFFFE, else 0xFF + 0xFFFF + u32.
+// Every length and count read from a file is checked against the bytes that remain
+// before anything is allocated; short or malformed input throws ArchiveError.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+namespace tw {
+
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ArchiveWriter {
+public:
+    void writeU8(uint8_t v) { m_data.push_back(static_cast<char>(v)); }
+    void writeI8(int8_t v) { writeU8(static_cast<uint8_t>(v)); }
+    void writeU16(uint16_t v);
+    void writeI16(int16_t v) { writeU16(static_cast<uint16_t>(v)); }
+    void writeU32(uint32_t v);
+    void writeI32(int32_t v) { writeU32(static_cast<uint32_t>(v)); }
+    void writeU64(uint64_t v);
+    void writeI64(int64_t v) { writeU64(static_cast<uint64_t>(v)); }
+    void writeFloat(float v);
+    void writeDouble(double v);
+    void writeBool32(bool v) { writeI32(v ? 1 : 0); }   // a BOOL: 4 bytes
+    void writeColor(uint32_t colorref) { writeU32(colorref); }
+    void writeBytes(const void* p, size_t n);
+    void writeBytes(std::string_view s) { writeBytes(s.data(), s.size()); }
+
+    // Length prefix alone (the string forms above use it).
+    void writeStringLength(uint64_t n);
+    // Narrow string: prefix + bytes.
+    void writeStringA(std::string_view s);
+    // Wide string: 0xFF 0xFFFE marker, prefix in UTF-16 units, UTF-16LE units.
+    void writeString(const QString& s);
+    // Collection count: u16 below 0xFFFF, else 0xFFFF + u32.
+    void writeCount(uint32_t n);
+
+    const std::string& data() const { return m_data; }
+    std::string take() { return std::move(m_data); }
+    size_t size() const { return m_data.size(); }
+
+private:
+    std::string m_data;
+};
+
+class ArchiveReader {
+public:
+    ArchiveReader(const char* data, size_t size) : m_p(data), m_size(size) {}
+    explicit ArchiveReader(std::string_view s) : m_p(s.data()), m_size(s.size()) {}
+
+    uint8_t readU8();
+    int8_t readI8() { return static_cast<int8_t>(readU8()); }
+    uint16_t readU16();
+    int16_t readI16() { return static_cast<int16_t>(readU16()); }
+    uint32_t readU32();
+    int32_t readI32() { return static_cast<int32_t>(readU32()); }
+    uint64_t readU64();
+    int64_t readI64() { return static_cast<int64_t>(readU64()); }
+    float readFloat();
+    double readDouble();
+    bool readBool32() { return readI32() != 0; }
+    uint32_t readColor() { return readU32(); }
+    // Copies n bytes out; throws when fewer remain.
+    std::string readBytes(size_t n);
+    void readBytes(void* dst, size_t n);
+    // A view of the next n bytes without copying.
+    std::string_view view(size_t n);
+    void skip(size_t n);
+
+    // Reads a string in either form. readString converts a narrow string from
+    // Windows-1252; readStringA converts a wide string to Windows-1252.
+    QString readString();
+    std::string readStringA();
+    uint32_t readCount();
+
+    // Throws unless at least n bytes remain. Use it before allocating for a count:
+    // need(count * minimumBytesPerElement).
+    void need(uint64_t n) const;
+    // Checks a count against the bytes left, given the smallest size of one element.
+    void checkCount(uint64_t count, uint64_t minBytesEach) const;
+
+    size_t position() const { return m_pos; }
+    size_t remaining() const { return m_size - m_pos; }
+    bool atEnd() const { return m_pos >= m_size; }
+    void seek(size_t pos);
+
+private:
+    // Returns the length and whether the characters are 16-bit.
+    uint64_t readStringLength(bool& wide);
+
+    const char* m_p;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+} // namespace tw

@@ -1,0 +1,83 @@
+#pragma once
+// Everything that would block on the user or reach outside the program goes
+// through these calls: message boxes, file and colour dialogs, opening a URL or
+// file with the desktop, and starting outside programs. Tests install hooks
+// that answer them; with no hook the real Qt facility runs.
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tw::ui {
+
+// Message-box types and answers keep the Windows values the rest of the code uses.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5,
+    MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+struct MessageBoxRequest {
+    QWidget* parent = nullptr;
+    QString text;
+    QString caption;
+    unsigned type = MB_OK;
+};
+
+struct FileDialogRequest {
+    enum Kind { Open, OpenMany, Save, Folder } kind = Open;
+    QWidget* parent = nullptr;
+    QString caption;
+    QString directory;   // start folder or proposed file
+    QString filter;      // Qt filter string, e.g. "Text files (*.txt);;All files (*)"
+};
+
+struct ProcessRequest {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    bool wait = false;        // wait for the end (output captured) or start detached
+    int timeoutMs = 30000;    // only when waiting
+};
+struct ProcessResult {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray output;        // standard output (when waited for)
+    QByteArray errors;        // standard error (when waited for)
+};
+
+struct Hooks {
+    std::function<int(const MessageBoxRequest&)> messageBox;
+    // Returns the chosen paths; empty when cancelled.
+    std::function<QStringList(const FileDialogRequest&)> fileDialog;
+    // Returns true and sets colour (0x00BBGGRR) when chosen.
+    std::function<bool(QWidget* parent, uint32_t& colorref)> colorDialog;
+    std::function<bool(const QString& urlOrPath)> openExternal;
+    std::function<ProcessResult(const ProcessRequest&)> process;
+};
+
+// Installs hooks (members left empty keep the real behaviour). Returns the previous set.
+Hooks setHooks(Hooks hooks);
+const Hooks& hooks();
+
+int messageBox(QWidget* parent, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+// The application's caption is used.
+int messageBox(const QString& text, unsigned type = MB_OK);
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+bool chooseColor(QWidget* parent, uint32_t& colorref);
+
+// Opens a URL (http, https, mailto) or a local file or folder with the desktop.
+bool openExternal(const QString& urlOrPath);
+// Starts an outside program with an argument list (never a shell command line).
+ProcessResult runProcess(const ProcessRequest& request);
+
+} // namespace tw::ui

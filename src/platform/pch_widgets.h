@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/pch_core.h"
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QTimer>

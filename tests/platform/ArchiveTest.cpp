@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "platform/Archive.h"
+
+using tw::ArchiveError;
+using tw::ArchiveReader;
+using tw::ArchiveWriter;
+
+namespace {
+
+std::string hex(const std::string& s, size_t max = 16)
+{
+    static const char* d = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < s.size() && i < max; ++i) {
+        out += d[(unsigned char)s[i] >> 4];
+        out += d[(unsigned char)s[i] & 15];
+    }
+    return out;
+}
+
+struct PrefixCase {
+    size_t length;
+    std::string narrowPrefixHex;
+};
+
+class ArchiveStringPrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(ArchiveStringPrefix, NarrowAndWideRoundTripWithTheRightPrefix)
+{
+    const PrefixCase& c = GetParam();
+    std::string text(c.length, 'x');
+    ArchiveWriter w;
+    w.writeStringA(text);
+    ASSERT_EQ(hex(w.data(), c.narrowPrefixHex.size() / 2), c.narrowPrefixHex);
+    EXPECT_EQ(w.size(), c.narrowPrefixHex.size() / 2 + c.length);
+
+    QString wide(static_cast<qsizetype>(c.length), QChar(0x263A));
+    ArchiveWriter ww;
+    ww.writeString(wide);
+    EXPECT_EQ(hex(ww.data(), 3 + c.narrowPrefixHex.size() / 2), "FFFEFF" + c.narrowPrefixHex);
+    EXPECT_EQ(ww.size(), 3 + c.narrowPrefixHex.size() / 2 + 2 * c.length);
+
+    ArchiveReader r(w.data());
+    EXPECT_EQ(r.readStringA(), text);
+    EXPECT_TRUE(r.atEnd());
+    ArchiveReader rw(ww.data());
+    EXPECT_EQ(rw.readString(), wide);
+    EXPECT_TRUE(rw.atEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ArchiveStringPrefix,
+    ::testing::Values(PrefixCase{0, "00"}, PrefixCase{254, "FE"}, PrefixCase{255, "FFFF00"},
+                      PrefixCase{0xFFFD, "FFFDFF"}, PrefixCase{0xFFFE, "FFFFFFFEFF0000"},
+                      PrefixCase{0xFFFF, "FFFFFFFFFF0000"}, PrefixCase{0x10000, "FFFFFF00000100"}));
+
+TEST(Archive, IntegersAreLittleEndianAndRoundTrip)
+{
+    ArchiveWriter w;
+    w.writeI8(-2);
+    w.writeU16(0x1234);
+    w.writeI32(-5);
+    w.writeU32(0xDEADBEEF);
+    w.writeI64(-0x123456789LL);
+    w.writeDouble(3.25);
+    w.writeFloat(-1.5f);
+    w.writeColor(0x00563412);
+    w.writeBool32(true);
+    EXPECT_EQ(hex(w.data(), 7), "FE3412FBFFFFFF");
+    ArchiveReader r(w.data());
+    EXPECT_EQ(r.readI8(), -2);
+    EXPECT_EQ(r.readU16(), 0x1234);
+    EXPECT_EQ(r.readI32(), -5);
+    EXPECT_EQ(r.readU32(), 0xDEADBEEFu);
+    EXPECT_EQ(r.readI64(), -0x123456789LL);
+    EXPECT_EQ(r.readDouble(), 3.25);
+    EXPECT_EQ(r.readFloat(), -1.5f);
+    EXPECT_EQ(r.readColor(), 0x00563412u);
+    EXPECT_TRUE(r.readBool32());
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_THROW(r.readU8(), ArchiveError);
+}
+
+TEST(Archive, MixedFormsAreReadEitherWay)
+{
+    ArchiveWriter w;
+    w.writeStringA("caf\xE9");
+    w.writeString(QStringLiteral("na\u00EFve \u20AC"));
+    ArchiveReader r(w.data());
+    EXPECT_EQ(r.readString(), QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(r.readStringA(), std::string("na\xEFve \x80"));
+}
+
+TEST(Archive, MalformedInputThrowsWithoutAllocating)
+{
+    const std::vector<std::string> bad = {
+        std::string(""),                                  // nothing
+        std::string("\x05" "abc", 4),                     // short narrow
+        std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7),   // claims 2 GB
+        std::string("\xFF\xFE\xFF\x03" "a\0", 6),         // wide, 3 chars, 1 present
+        std::string("\xFF\xFE\xFF\xFF\xFE\xFF\x01", 7),   // marker twice
+        std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 7),   // 0xFFFFFFFF length
+        std::string("\xFF\x10", 2),                       // short u16 prefix
+    };
+    for (const std::string& b : bad) {
+        ArchiveReader r(b);
+        EXPECT_THROW(r.readString(), ArchiveError) << hex(b);
+    }
+    ArchiveReader r(std::string("\x10\x00\x00\x00", 4));
+    uint32_t n = r.readU32();
+    EXPECT_THROW(r.checkCount(n, 4), ArchiveError);
+    EXPECT_NO_THROW(r.checkCount(0, 4));
+}
+
+TEST(Archive, CountForm)
+{
+    ArchiveWriter w;
+    w.writeCount(0xFFFE);
+    w.writeCount(0xFFFF);
+    EXPECT_EQ(hex(w.data()), "FEFFFFFFFFFF0000");
+    ArchiveReader r(w.data());
+    EXPECT_EQ(r.readCount(), 0xFFFEu);
+    EXPECT_EQ(r.readCount(), 0xFFFFu);
+}
+
+} // namespace

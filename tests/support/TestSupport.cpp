@@ -1,0 +1,74 @@
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace twtest {
+
+TempDir::TempDir() = default;
+
+QString TempDir::write(const QString& relative, const std::string& bytes) const
+{
+    const QString path = m_dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+std::string readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray b = f.readAll();
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+void ensureApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    static int argc = 1;
+    static char name[] = "tamblewick-tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+MessageBoxRecorder::MessageBoxRecorder(std::vector<int> answers) : m_answers(std::move(answers))
+{
+    tw::ui::Hooks h = tw::ui::hooks();
+    h.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+        m_requests.push_back(r);
+        if (m_next < m_answers.size())
+            return m_answers[m_next++];
+        switch (r.type & 0x0F) {
+        case tw::ui::MB_YESNO: return int(tw::ui::IDNO);
+        case tw::ui::MB_OKCANCEL:
+        case tw::ui::MB_YESNOCANCEL:
+        case tw::ui::MB_RETRYCANCEL: return int(tw::ui::IDCANCEL);
+        default: return int(tw::ui::IDOK);
+        }
+    };
+    m_old = tw::ui::setHooks(h);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { tw::ui::setHooks(m_old); }
+
+QString sourceDir()
+{
+    QString s = qEnvironmentVariable("TW_SOURCE_DIR");
+    return s.isEmpty() ? QStringLiteral(TW_DEFAULT_SOURCE_DIR) : s;
+}
+
+QString programDir()
+{
+    QString s = qEnvironmentVariable("TW_PROGRAM_DIR");
+    return s.isEmpty() ? QStringLiteral(TW_DEFAULT_PROGRAM_DIR) : s;
+}
+
+} // namespace twtest
