@@ -1,0 +1,12 @@
+#pragma once
+// The user-interface scale in percent (80..200, default 100). The shell reads
+// the "GlobFontSize" setting into it at start; the global settings dialog
+// changes it. Controls read it when they size their fonts and rows.
+extern int g_nGlobFontSize;
+
+namespace tw {
+// Clamps a stored scale into 80..200 (anything unreadable gives 100).
+int clampGlobFontSize(int percent);
+// value * g_nGlobFontSize / 100, rounded to nearest.
+int scaleByGlob(int value);
+} // namespace tw

@@ -1,0 +1,6 @@
+# Custom controls: owner-drawn buttons, statics, edits, bars, word graph and
+# image browser, over the drawing helpers.
+tw_library(tw_controls WIDGETS
+  SOURCES
+    DrawHelpers.cpp
+  DEPS tw_platform)

@@ -1,0 +1,4 @@
+tw_test(test_controls
+  SOURCES
+    test_draw_helpers.cpp
+  DEPS tw_controls Qt6::Test)
