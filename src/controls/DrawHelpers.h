@@ -28,6 +28,20 @@ constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xFF); }
 inline QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
+// A rectangle with exclusive right and bottom edges, as the layout arithmetic
+// of the controls is written (QRect's right() is inclusive).
+struct WRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    constexpr int width() const { return right - left; }
+    constexpr int height() const { return bottom - top; }
+    constexpr bool isEmpty() const { return left >= right || top >= bottom; }
+    constexpr bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool contains(const QPoint& p) const { return contains(p.x(), p.y()); }
+    QRect toQRect() const { return QRect(left, top, right - left, bottom - top); }
+    static WRect from(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+    friend constexpr bool operator==(const WRect&, const WRect&) = default;
+};
+
 // a * b / c rounded to nearest (halves away from zero); -1 when c is 0.
 int MulDiv(int a, int b, int c);
 

@@ -3,4 +3,5 @@
 tw_library(tw_controls WIDGETS
   SOURCES
     DrawHelpers.cpp
+    ButtonRenderer.cpp
   DEPS tw_platform)

@@ -1,0 +1,32 @@
+#pragma once
+// Private helpers of the image engine (not for other subsystems).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct ImagePaletteEntry;
+
+namespace tw::imaging {
+
+// Initialises the decoder library once (thread-safe) with its resource limits.
+void EnsureDecoder();
+
+// Limits every decode is held to.
+constexpr uint64_t kMaxImageSide = 32768;            // pixels per side
+constexpr uint64_t kMaxImageArea = 256ull << 20;     // pixels
+constexpr uint64_t kMaxDecoderMemory = 1024ull << 20; // bytes
+constexpr int64_t kMaxImageFileBytes = 512ll << 20;  // bytes read from one file
+
+// 256-colour quantisation of 24-bit pixels into 8-bit indices and a palette.
+int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indices,
+                ImagePaletteEntry* palette, int& paletteSize);
+
+// A PNG of 8 bits per channel: colour type 6 for 4 bytes per pixel, else 2; no
+// resolution chunk. Returns false when the picture could not be encoded.
+bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int bytesPerPixel, std::string& out);
+// Decodes a PNG into width * height * bytesPerPixel bytes (R,G,B[,A]) when it has
+// exactly that size; false otherwise.
+bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
+                    uint8_t* out);
+
+} // namespace tw::imaging
