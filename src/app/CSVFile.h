@@ -1,0 +1,59 @@
+#pragma once
+// Comma-separated values, one record per line, for tables exchanged with other
+// programs. Fields are separated by ","; a field holding a comma, a double
+// quote or a line break is enclosed in double quotes, with inner quotes
+// doubled, and a quoted field may span lines when read.
+//
+// Files are written as UTF-8 with a byte-order mark and CR LF line ends,
+// through a temporary file that replaces the target only when complete.
+// Files are read as UTF-8 when they are valid UTF-8, else as Windows-1252.
+#include <stdexcept>
+
+#include <QString>
+#include <QStringList>
+
+class CCSVFile {
+public:
+    enum class Mode { Read, Write };
+
+    // A file that cannot be opened, read or saved.
+    class FileError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Read: loads the whole file; Write: starts an empty file that Close()
+    // (or the destructor) saves. Throws FileError when the file cannot be read.
+    CCSVFile(const QString& path, Mode mode);
+    // Saves a file opened for writing when Close() was not called (a failure
+    // there goes unreported: call Close() to learn about it).
+    ~CCSVFile();
+    CCSVFile(const CCSVFile&) = delete;
+    CCSVFile& operator=(const CCSVFile&) = delete;
+
+    // The next record into fields (replacing what it held). False at the end
+    // of the file, leaving fields unchanged. An empty line is an empty record.
+    bool ReadRow(QStringList& fields);
+    // Appends one record.
+    void WriteRow(const QStringList& fields);
+    // Saves a file opened for writing; throws FileError when that fails. Does
+    // nothing for a reader or a second time.
+    void Close();
+
+    // Parses the first record of text into fields and removes it from text.
+    // False, leaving fields unchanged, when text is empty or starts with an
+    // empty line (which is removed).
+    static bool ParseLine(QStringList& fields, QString& text);
+    // The text up to its first "\n", without the carriage returns that end it;
+    // text keeps what follows.
+    static QString TakeFirstLine(QString& text);
+    // One record as written to a file, without the line end.
+    static QString FormatRow(const QStringList& fields);
+
+private:
+    QString m_path;
+    Mode m_mode;
+    QString m_text;      // read: the decoded file; write: what is to be saved
+    qsizetype m_pos = 0; // read position
+    bool m_closed = false;
+};

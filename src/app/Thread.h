@@ -1,0 +1,83 @@
+#pragma once
+// The base of every background worker, and a lock that keeps the window
+// responsive while it waits.
+//
+// Stopping is cooperative: Stop() raises a flag that Run() reads at points of
+// its choosing, and the owner waits for Run() to return. A thread is never
+// killed: a killed worker would leave half-built data behind and locks held.
+// Waiting on the user-interface thread keeps dispatching its events, so the
+// window never freezes; handlers that run during such a wait must not assume
+// the worker has stopped.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CThread {
+public:
+    // Time-out value that waits as long as it takes.
+    static constexpr unsigned kWaitForever = ~0u;
+    // The bounded wait of Stop() and Start().
+    static constexpr unsigned kStopTimeoutMs = 3000;
+
+    CThread();
+    CThread(const CThread&) = delete;
+    CThread& operator=(const CThread&) = delete;
+    // Raises the stop flag and waits, for as long as it takes, until Run()
+    // has returned. A derived class whose Run() uses its own members must stop
+    // the worker in its own destructor (Stop(kWaitForever)), because those
+    // members are gone by the time this destructor runs.
+    virtual ~CThread();
+
+    // Starts Run() on a new thread. A worker that is still running is stopped
+    // first (Stop()); when it has not ended within the bounded wait, nothing is
+    // started and the result is false. At most one thread runs per object.
+    virtual bool Start();
+    // Raises the stop flag and waits up to timeoutMs for Run() to return.
+    // True when the worker has ended (or none ran); false when it still runs.
+    virtual bool Stop(unsigned timeoutMs = kStopTimeoutMs);
+
+    // The busy test: true from Start() until Run() has returned.
+    bool IsRunning() const { return m_running.load(); }
+    // True once a stop was asked for; Run() polls it.
+    bool StopRequested() const { return m_bStop.load(); }
+
+protected:
+    // The thread body. m_bStop is false when it begins.
+    virtual void Run() = 0;
+
+    std::atomic<bool> m_bStop { false };
+
+private:
+    friend bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs);
+    void joinIfEnded();
+
+    std::atomic<bool> m_running { false };
+    std::thread m_thread;
+};
+
+// Waits up to timeoutMs for the worker to end, dispatching the events of the
+// user-interface thread meanwhile when called on it. Returns false as soon as
+// the worker is not running (also at once for an idle one), true when it still
+// runs after the time-out. A time-out of 0 returns true at once.
+bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs);
+
+// A recursive mutex whose acquisition keeps the user-interface thread's events
+// flowing. Made with a mutex by default; a lock without one refuses.
+class CLock {
+public:
+    CLock();
+    explicit CLock(std::nullptr_t);
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+    virtual ~CLock();
+
+    // Waits without limit for the mutex (dispatching events meanwhile on the
+    // user-interface thread). False at once when the lock has no mutex.
+    // The thread that holds it may lock it again; each Lock() needs an Unlock().
+    bool Lock();
+    void Unlock();
+
+private:
+    std::unique_ptr<std::recursive_timed_mutex> m_hMutex;
+};
