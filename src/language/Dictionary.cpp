@@ -1,0 +1,310 @@
+#include "language/Dictionary.h"
+
+#include <cmath>
+
+#include "language/TextRules.h"
+#include "language/WordList.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/UiHooks.h"
+
+namespace {
+QString LastPathComponent(const QString& path)
+{
+    const int i = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return i < 0 ? path : path.mid(i + 1);
+}
+} // namespace
+
+CDictionary::CDictionary() = default;
+CDictionary::~CDictionary() = default;
+
+void CDictionary::Write(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(secondFormat ? kMagicSecond : kMagicFirst);
+    wordStore.Write(ar);
+    ar.writeString(description);
+    if (version.isEmpty()) version = QStringLiteral("1.0");
+    ar.writeString(name + QLatin1Char('|') + version);
+    ar.writeU8(100);
+    images.Write(ar);
+    ar.writeU8(0);
+}
+
+bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
+{
+    wordStore.RemoveAll();
+    images.RemoveAll();
+    secondFormat = 0;
+    const int32_t magic = ar.readI32();
+    if (magic == kMagicSecond) secondFormat = 1;
+    else if (magic != kMagicFirst) {
+        tw::ui::messageBox(QStringLiteral("Not the correct Dictionary File"), tw::ui::MB_OK);
+        return false;
+    }
+    // Reading stops at a rejected bucket block: what follows it would be read
+    // from the wrong place.
+    if (!wordStore.Read(ar, archiveFileName)) return false;
+    description = ar.readString();
+    const QString nameVersion = ar.readString();
+    const int bar = nameVersion.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        name = nameVersion.left(bar);
+        version = nameVersion.mid(bar + 1);
+    } else {
+        name = nameVersion;
+    }
+    if (ar.readU8() != 0) {
+        images.Read(ar);
+        ar.readU8();
+    }
+    loaded = 1;
+    return true;
+}
+
+int CDictionary::Load(const QString& path)
+{
+    std::string bytes;
+    if (!tw::readWholeFile(path, bytes)) return 0;
+    const QString shortName = LastPathComponent(path);
+    // Parse into a fresh object and take its contents only when the whole file was read.
+    CDictionary fresh;
+    fresh.version = version;
+    fresh.loaded = loaded;
+    bool ok = false;
+    try {
+        tw::ArchiveReader ar(bytes);
+        ok = fresh.Read(ar, shortName);
+    } catch (const tw::ArchiveError&) {
+        tw::ui::messageBox(QStringLiteral("Dictionary file corrupted: \r\n") + path, tw::ui::MB_OK);
+        return 0;
+    }
+    if (!ok) return 0;
+    wordStore.Swap(fresh.wordStore);
+    images = std::move(fresh.images);
+    description = fresh.description;
+    name = fresh.name;
+    version = fresh.version;
+    secondFormat = fresh.secondFormat;
+    loaded = 1;
+    fileName = shortName;
+    return 1;
+}
+
+int CDictionary::Save(const QString& path)
+{
+    tw::ArchiveWriter ar;
+    Write(ar);
+    QString error;
+    if (!tw::saveFileAtomic(path, ar.data(), &error)) {
+        tw::ui::messageBox(error.left(1024), tw::ui::MB_OK);
+        return 0;
+    }
+    return 1;
+}
+
+int CDictionary::CompactEntries()
+{
+    int removed = 0;
+    for (int s = 2; s < 16; ++s) {
+        CWordBucket* b = wordStore.GetBucket(s);
+        removed += secondFormat ? b->RemoveDuplicates() : b->MergeEntriesByKind();
+    }
+    return removed;
+}
+
+int CDictionary::RemoveUnusedImages()
+{
+    int removed = 0;
+    const int passes = images.GetCount();
+    for (int pass = 0; pass < passes; ++pass) {
+        bool any = false;
+        for (int id : images.Ids()) {
+            const std::string ref = "<#IMG:" + std::to_string(id) + ">";
+            if (!wordStore.AnyTextContains(ref)) {
+                images.Remove(id);
+                ++removed;
+                any = true;
+                break;
+            }
+        }
+        if (!any) break;
+    }
+    return removed;
+}
+
+std::string CDictionary::GetEntryText(const std::string& word) const
+{
+    const DictionaryEntry* e = wordStore.Lookup(word);
+    return e ? e->GetText() : std::string();
+}
+
+// ---- look-up text ----------------------------------------------------------
+
+std::string LimitCommaList(const std::string& text, int maximum)
+{
+    if (text.find(',') == std::string::npos) return text;
+    std::string result;
+    std::string rest = text;
+    int taken = 0;
+    for (;;) {
+        const size_t comma = rest.find(',');
+        result += lang::Trim(rest.substr(0, comma));
+        result += ", ";
+        rest = lang::TrimLeft(rest.substr(comma + 1));
+        ++taken;
+        if (taken >= maximum) {
+            std::string r = lang::TrimRight(result);
+            while (!r.empty() && r.back() == ',') r.pop_back();
+            return r;
+        }
+        if (rest.find(',') == std::string::npos) return result + rest;
+    }
+}
+
+std::string MakePossessiveList(const std::string& text)
+{
+    std::string out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t hit = text.find(',', pos);
+        const std::string piece = lang::Trim(text.substr(pos, hit == std::string::npos ? std::string::npos : hit - pos));
+        if (!piece.empty()) out += piece + (piece.back() == 's' ? "', " : "'s, ");
+        if (hit == std::string::npos) break;
+        pos = hit + 1;
+    }
+    out = lang::TrimRight(out);
+    while (!out.empty() && out.back() == ',') out.pop_back();
+    return out;
+}
+
+std::string CDictionary::FormatWordEntries(const std::string& word, int posHint, std::string& tags, int wordLimit, int& cut) const
+{
+    WordCursor cursor;
+    const DictionaryEntry* e = wordStore.FindFirst(word, cursor);
+    bool possessive = false;
+    if (!e) {
+        std::string w = word;
+        if (ReplaceSuffix(w, "'s", "")) {
+            e = wordStore.FindFirst(w, cursor);
+            possessive = e != nullptr;
+        }
+        if (!e) {
+            w = word;
+            if (ReplaceSuffix(w, "s'", "s")) {
+                e = wordStore.FindFirst(w, cursor);
+                possessive = e != nullptr;
+            }
+        }
+    }
+    if (!e) return {};
+
+    cut = 0;
+    std::string displayFirst, synonym, noun, verb, adjective, adverb, antonym, other, notes;
+    bool markNoun = false, markVerb = false, markAdjective = false, markAdverb = false;
+    int lastKind = 0;
+    for (; e; e = wordStore.FindNext(cursor)) {
+        const DictionaryEntry* entry = e;
+        if (secondFormat && entry->LooksLikeLink()) {
+            entry = wordStore.ResolveLink(const_cast<DictionaryEntry*>(entry));
+            if (!entry) continue;
+        }
+        const int kind = entry->tags[0];
+        lastKind = kind;
+        std::string text = entry->GetText();
+        if (wordLimit != 0) {
+            const std::string limited = LimitCommaList(text, wordLimit);
+            if (limited.size() != text.size()) cut = 1;
+            text = limited;
+        }
+        if (possessive) {
+            if (kind != kKindNoun) continue;
+            noun += MakePossessiveList(text) + "\r\n";
+            markNoun = true;
+            continue;
+        }
+        const std::string line = text + "\r\n";
+        switch (kind) {
+        case kKindNoun: noun += line; markNoun = true; break;
+        case kKindVerb: verb += line; markVerb = true; break;
+        case kKindAdjective: adjective += line; markAdjective = true; break;
+        case kKindAdverb: adverb += line; markAdverb = true; break;
+        case kKindSynonym: synonym += line; break;
+        case kKindAntonym: antonym += line; break;
+        case kKindDisplayFirst: displayFirst += line; break;
+        case kKindNote: notes += line; break;
+        case kKindImage: break;
+        default: other += line; break;
+        }
+    }
+
+    enum { N, V, J, R };
+    int first;
+    if (posHint >= 16 && posHint <= 18) first = J;
+    else if (posHint >= 21 && posHint <= 24) first = N;
+    else if (posHint >= 29 && posHint <= 31) first = R;
+    else if (posHint >= 37 && posHint <= 42) first = V;
+    else first = lastKind == 16 ? J : lastKind == 21 ? N : lastKind == 37 ? V : R;
+    static const int orders[4][4] = {
+        {N, V, J, R},   // noun first
+        {V, J, R, N},   // verb first
+        {J, N, V, R},   // adjective first
+        {R, J, V, N},   // adverb first
+    };
+    const std::string* texts[4] = {&noun, &verb, &adjective, &adverb};
+    static const char* headings[4] = {"Noun:\r\n", "Verb:\r\n", "Adjective:\r\n", "Adverb:\r\n"};
+
+    std::string result;
+    if (!displayFirst.empty()) result += displayFirst + "\r\n";
+    if (!synonym.empty()) result += "Synonym:\r\n" + synonym + "\r\n";
+    for (int s : orders[first])
+        if (!texts[s]->empty()) result += headings[s] + *texts[s] + "\r\n";
+    if (!antonym.empty()) result += "Antonym:\r\n" + antonym + "\r\n";
+    if (!other.empty()) result += "Other:\r\n" + other + "\r\n";
+    if (!notes.empty()) result += "Notes:\r\n" + notes + "\r\n";
+    result = lang::TrimRight(result);
+
+    std::string t;
+    if (markNoun) t += "NN, ";
+    if (markVerb) t += "VB, ";
+    if (markAdjective) t += "JJ, ";
+    if (markAdverb) t += "RB, ";
+    tags = lang::CommaFinish(t);
+    return result;
+}
+
+uint32_t LightenColor(uint32_t c)
+{
+    const auto ch = [](uint32_t v) {
+        // MulDiv rounds to the nearest integer.
+        const int n = int(255 - v) * 110;
+        return v + uint32_t((n + 127) / 255);
+    };
+    const uint32_t r = ch(c & 0xFF), g = ch((c >> 8) & 0xFF), b = ch((c >> 16) & 0xFF);
+    return r | (g << 8) | (b << 16);
+}
+
+uint32_t GetWordKindColor(int kind, uint32_t defaultColor)
+{
+    switch (kind) {
+    case 21: return LightenColor(0xE99856);
+    case 37: return LightenColor(0x6F56E9);
+    case 16: return LightenColor(0x56B5E9);
+    case 29: return LightenColor(0xE956BA);
+    case 0: return LightenColor(0x56E9DA);
+    case 100: return 0xE3FFE2;
+    case 101: return 0xEAE2FF;
+    case 102: return 0xEBEAEB;
+    case 103: return 0xDADADA;
+    case 104: return 0xFEFDFC;
+    default: return defaultColor;
+    }
+}
+
+void SplitCommaListW(const std::string& text, QStringList& list)
+{
+    const QString wide = tw::cp::fromCp1252(text);
+    for (const QString& piece : wide.split(QLatin1Char(',')))
+        if (const QString t = piece.trimmed(); !t.isEmpty()) list.append(t);
+}

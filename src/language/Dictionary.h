@@ -1,0 +1,61 @@
+#pragma once
+// A thesaurus, user or item dictionary in memory and its file (".dic",
+// ".userdc", ".dcc"), and the look-up text built from it.
+#include <cstdint>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+#include "language/DictionaryImages.h"
+#include "language/WordStore.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+class CDictionary {
+public:
+    static constexpr int32_t kMagicFirst = 0xD1C1;
+    static constexpr int32_t kMagicSecond = 0xD1C2;
+
+    CDictionary();
+    virtual ~CDictionary();
+    CDictionary(const CDictionary&) = delete;
+    CDictionary& operator=(const CDictionary&) = delete;
+
+    CWordStore wordStore;
+    DictionaryImages images;
+    QString fileName;
+    QString description;
+    QString name;
+    QString version = QStringLiteral("1.0");
+    int loaded = 0;
+    int secondFormat = 0;
+
+    // Reads a dictionary file. 1 when the whole file was read. A file that cannot
+    // be opened gives 0 silently; a wrong magic, a bad bucket block or a damaged
+    // file gives 0 with a message, and the dictionary keeps what it held before.
+    int Load(const QString& path);
+    // Writes through a temporary file and a rename; 0 (with a message) when the
+    // file could not be written, the old file then being kept.
+    int Save(const QString& path);
+
+    // The file body. Read throws tw::ArchiveError on short input and returns
+    // false on a wrong magic (message shown) or a bad bucket block.
+    void Write(tw::ArchiveWriter& ar);
+    bool Read(tw::ArchiveReader& ar, const QString& archiveFileName);
+
+    int GetEntryCount() const { return wordStore.GetCount(); }
+    int CompactEntries();
+    int RemoveUnusedImages();
+    // The text of the word's first entry (links not followed), or "".
+    std::string GetEntryText(const std::string& word) const;
+
+    // The look-up text of a word, grouped under its headings.
+    std::string FormatWordEntries(const std::string& word, int posHint, std::string& tags, int wordLimit, int& cut) const;
+};
+
+std::string LimitCommaList(const std::string& text, int maximum);
+std::string MakePossessiveList(const std::string& text);
+uint32_t GetWordKindColor(int kind, uint32_t defaultColor);
+uint32_t LightenColor(uint32_t colorref);
+void SplitCommaListW(const std::string& text, QStringList& list);
