@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "MockLlmServer.h"
+#include "ai/LlmClient.h"
+
+namespace {
+
+using twtest::MockLlmServer;
+using twtest::sseAnswer;
+using twtest::sseDelta;
+using Reply = MockLlmServer::Reply;
+
+const std::string kAborted = "Operation was aborted by an application callback";
+
+struct ChatOutcome {
+    std::string returned, pieces, doneReply, doneError;
+    int doneCalls = 0;
+};
+
+ChatOutcome runChat(LlmClient& client, const std::string& prompt = "Hi",
+                    double temperature = -1, std::int32_t maxTokens = 0, double topP = -1)
+{
+    ChatOutcome out;
+    out.returned = client.Chat(
+        prompt, [&](const std::string& p) { out.pieces += p; },
+        [&](const std::string& r, const std::string& e) {
+            out.doneReply = r;
+            out.doneError = e;
+            ++out.doneCalls;
+        },
+        temperature, maxTokens, topP);
+    EXPECT_EQ(out.doneCalls, 1);
+    EXPECT_EQ(out.doneReply, out.returned);
+    EXPECT_EQ(out.doneError, client.lastError);
+    return out;
+}
+
+class LlmClientTest : public testing::Test {
+protected:
+    MockLlmServer server;
+    LlmClient client{"sk-test-key-123", server.baseUrl(), "test-model"};
+    void SetUp() override { client.limits.idleTimeoutMs = 5000; }
+};
+
+// The answer arrives whole and in order however the server cuts it up.
+TEST_F(LlmClientTest, StreamedAnswerInPiecesOfAnySize)
+{
+    const std::vector<std::string> words = {"Once", " upon", " a time,", " caf\xC3\xA9", " \xF0\x9F\x98\x80", "\n\"end\""};
+    std::string expected;
+    for (const auto& w : words) expected += w;
+    for (std::string lineEnd : {"\n", "\r\n"}) {
+        for (std::size_t piece : {0u, 1u, 3u, 50u}) {
+            LlmClient c("k", server.baseUrl(), "m");
+            server.setDefaultReply({.body = sseAnswer(words, lineEnd), .pieceSize = piece});
+            std::vector<std::string> seen;
+            std::string reply = c.Chat("Hi", [&](const std::string& p) { seen.push_back(p); }, nullptr, -1, 0, -1);
+            EXPECT_EQ(reply, expected) << "piece " << piece;
+            EXPECT_EQ(seen, words) << "piece " << piece;
+            EXPECT_EQ(c.lastError, "");
+            ASSERT_EQ(c.messages.size(), 2u);
+            EXPECT_EQ(c.messages[1].role, "assistant");
+            EXPECT_EQ(c.messages[1].content, expected);
+        }
+    }
+}
+
+TEST_F(LlmClientTest, RequestLineHeadersAndBodyBytes)
+{
+    server.setDefaultReply({.body = sseAnswer({"ok"})});
+    client.AddSystemMessage("Be brief.");
+    client.AddUserMessage("Earlier");
+    client.AddAssistantMessage("Reply");
+    auto out = runChat(client, "Now \xE9", 0.0, 256, 0.9);
+    EXPECT_EQ(out.returned, "ok");
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    const auto& r = reqs[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/v1/chat/completions");
+    EXPECT_EQ(r.header("Authorization"), "Bearer sk-test-key-123");
+    EXPECT_EQ(r.header("Content-Type"), "application/json");
+    EXPECT_EQ(r.header("Accept"), "text/event-stream");
+    EXPECT_EQ(r.header("X-Title"), "TamblewickAI");
+    EXPECT_EQ(r.header("HTTP-Referer"), "https://www.tamblewick.com");
+    EXPECT_EQ(r.body,
+              R"({"max_tokens":256,"messages":[{"content":"Be brief.","role":"system"},)"
+              R"({"content":"Earlier","role":"user"},{"content":"Reply","role":"assistant"},)"
+              R"({"content":"Now  ","role":"user"}],"mode":"instruct","model":"test-model",)"
+              R"("stream":true,"temperature":0.0,"top_p":0.9})");
+    // The lone Latin-1 byte was replaced for good in the message list.
+    EXPECT_EQ(client.messages[3].content, "Now  ");
+}
+
+TEST_F(LlmClientTest, EndpointPathFollowsTheBaseUrl)
+{
+    server.setDefaultReply({.body = sseAnswer({"x"})});
+    struct Case {
+        std::string suffix, path;
+    } cases[] = {{"/deepseek", "/deepseek/beta/chat/completions"},
+                 {"/perplexity", "/perplexity/chat/completions"},
+                 {"/DeepSeek", "/DeepSeek/v1/chat/completions"}};
+    for (const auto& c : cases) {
+        LlmClient cl("k", server.baseUrl() + c.suffix, "m");
+        EXPECT_EQ(cl.Chat("q", nullptr, nullptr, -1, 0, -1), "x");
+        EXPECT_EQ(server.requests().back().path, c.path);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    Reply reply;
+    std::string reply_;      // expected reply
+    std::string pieces;      // expected text given to the chunk callback
+    std::string error;       // expected lastError (exact, or prefix when errorIsPrefix)
+    bool errorIsPrefix = false;
+};
+
+std::string longPieces(int n)
+{
+    std::vector<std::string> p(n, std::string(100, 'w'));
+    return sseAnswer(p);
+}
+
+const FailureCase kFailures[] = {
+    {"errorEventAfterPieces",
+     {.body = sseDelta("\"Par\"") + sseDelta("\"tial\"") +
+              "data: {\"error\":{\"message\":\"The model crashed\",\"code\":500}}\n\n" + sseDelta("\"ignored\"")},
+     "Partial", "Partial", "The model crashed"},
+    {"namedErrorEvent", {.body = sseDelta("\"a\"") + "event: error\ndata: {\"error\":\"context length exceeded\"}\n\n"},
+     "a", "a", "context length exceeded"},
+    {"http401JsonBody",
+     {.status = 401, .contentType = "application/json",
+      .body = R"({"error":{"message":"Invalid API key","type":"invalid_request_error"}})"},
+     "", "", "HTTP 401: Invalid API key"},
+    {"http500EventBody",
+     {.status = 500, .body = "data: {\"error\":{\"message\":\"out of memory\"}}\n\n"}, "", "", "HTTP 500: out of memory"},
+    {"http404HtmlPage",
+     {.status = 404, .contentType = "text/html", .body = "<html><body><h1>Not Found</h1></body></html>"},
+     "", "", "The server answered with HTTP status 404."},
+    {"http404PlainText", {.status = 404, .contentType = "text/plain", .body = "404 page not found"},
+     "", "", "HTTP 404: 404 page not found"},
+    {"http503Empty", {.status = 503, .contentType = "text/plain", .body = ""},
+     "", "", "The server answered with HTTP status 503."},
+    {"plainJsonErrorWithStatus200",
+     {.contentType = "application/json", .body = R"({"error":{"message":"No model loaded"}})"},
+     "", "", "No model loaded"},
+    {"wholeAnswerNotStreamed",
+     {.contentType = "application/json",
+      .body = R"({"id":"x","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"Whole answer."}}]})",
+      .pieceSize = 7},
+     "Whole answer.", "Whole answer.", ""},
+    {"htmlPageWithStatus200", {.contentType = "text/html", .body = "<html><body>Welcome</body></html>"},
+     "", "", "The server's answer is not a chat answer: ", true},
+    {"emptyBodyWithStatus200", {.contentType = "text/plain", .body = ""}, "", "", "The server sent an empty answer."},
+    {"unparsableEventKeepsOthers",
+     {.body = sseDelta("\"one\"") + "data: {\"choices\":[{\"delta\":{\"content\":42}}]}\n\n" + sseDelta("\"two\"")
+              + "data: [DONE]\n\n"},
+     "onetwo", "onetwo", "JSON Parse Error: ", true},
+    {"nullContentIsNoPiece",
+     {.body = sseDelta("null") + sseDelta("\"text\"") + "data: [DONE]\n\n"}, "text", "text", ""},
+    {"doneInsideTextIsText",
+     {.body = sseDelta("\"say [DONE] now\"") + sseDelta("\"!\"") + "data: [DONE]\n\n" + sseDelta("\"after\"")},
+     "say [DONE] now!", "say [DONE] now!", ""},
+    {"oldCompletionForm",
+     {.body = "data: {\"choices\":[{\"text\":\"legacy\"}]}\n\ndata: [DONE]\n\n", .pieceSize = 5}, "legacy", "legacy", ""},
+    {"invalidUtf8InPayload",
+     {.body = "data: {\"choices\":[{\"delta\":{\"content\":\"caf\xE9|\xC0\x80|\xED\xA0\x80\"}}]}\n\n", .pieceSize = 2},
+     "caf |A?|???", "caf |A?|???", ""},
+    {"lastEventWithoutBlankLine", {.body = sseDelta("\"a\"") + "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}"},
+     "ab", "ab", ""},
+    {"streamClosedInsideAnEvent", {.body = sseDelta("\"a\"") + "data: {\"choices\":[{\"delta\":{\"con"},
+     "a", "a", "The connection closed in the middle of an answer."},
+    {"connectionCutMidStream",
+     {.body = sseAnswer({"first", " second", " third"}), .pieceSize = 20, .cutAt = 250},
+     "", "first", "Transferred a partial file"},
+    {"answerBeyondTheBound", {.body = longPieces(30), .pieceSize = 500}, "", std::string(1000, 'w'),
+     "The server's answer is larger than 1 KB and was cut off."},
+    {"eventBeyondTheBound", {.body = "data: {\"choices\":[{\"delta\":{\"content\":\"" + std::string(3000, 'x')},
+     "", "", "The server's answer is larger than 1 KB and was cut off."},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ChatFailures : public LlmClientTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ChatFailures, ReplyPiecesAndErrorText)
+{
+    const auto& c = GetParam();
+    server.setDefaultReply(c.reply);
+    client.limits.maxAnswerBytes = 1024;
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, c.reply_);
+    EXPECT_EQ(out.pieces, c.pieces);
+    if (c.errorIsPrefix)
+        EXPECT_TRUE(client.lastError.starts_with(c.error)) << client.lastError;
+    else
+        EXPECT_EQ(client.lastError, c.error);
+    // The user message stays; an assistant message only with a reply.
+    ASSERT_EQ(client.messages.size(), c.reply_.empty() ? 1u : 2u);
+    EXPECT_EQ(client.messages[0].content, "Hi");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ChatFailures, testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LlmClientTest, MessageThatCannotBeSerialisedSendsNothing)
+{
+    client.AddUserMessage("overlong \xC0\x80 pair");
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, "");
+    EXPECT_TRUE(client.lastError.starts_with("JSON Error: ")) << client.lastError;
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(LlmClientTest, NoServerListening)
+{
+    int port = 0;
+    {
+        MockLlmServer gone;
+        port = gone.port();
+    }
+    LlmClient c("k", "http://127.0.0.1:" + std::to_string(port), "m");
+    auto out = runChat(c);
+    EXPECT_EQ(out.returned, "");
+    EXPECT_EQ(c.lastError, "Couldn't connect to server");
+}
+
+TEST_F(LlmClientTest, StopWhileWaitingForTheFirstByteReturnsPromptly)
+{
+    server.setDefaultReply({.body = sseAnswer({"late"}), .delayBeforeMs = 20000});
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        client.abort.exchange(true);
+    });
+    auto start = std::chrono::steady_clock::now();
+    auto out = runChat(client);
+    auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(out.returned, "");
+    EXPECT_EQ(client.lastError, kAborted);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+TEST_F(LlmClientTest, StopDuringStreamingKeepsDeliveredPieces)
+{
+    std::vector<std::string> many(200, "w ");
+    server.setDefaultReply({.body = sseAnswer(many), .pieceSize = 64, .delayBetweenMs = 20});
+    std::string pieces;
+    std::string reply = client.Chat(
+        "Hi",
+        [&](const std::string& p) {
+            pieces += p;
+            if (pieces.size() >= 10) client.abort.exchange(true);
+        },
+        nullptr, -1, 0, -1);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(client.lastError, kAborted);
+    EXPECT_GE(pieces.size(), 10u);
+    EXPECT_LT(pieces.size(), 400u);
+}
+
+TEST_F(LlmClientTest, StopGivenBeforeChatIsKept)
+{
+    server.setDefaultReply({.body = sseAnswer({"never"})});
+    client.abort.exchange(true);
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, "");
+    EXPECT_EQ(client.lastError, kAborted);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(LlmClientTest, SilentServerEndsWithIdleTimeout)
+{
+    client.limits.idleTimeoutMs = 300;
+    server.setDefaultReply({.body = sseAnswer({"late"}), .delayBeforeMs = 20000});
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, "");
+    EXPECT_TRUE(client.lastError.starts_with("No answer from the server for ")) << client.lastError;
+}
+
+TEST_F(LlmClientTest, SlowServerWithinTheIdleLimitIsWaitedFor)
+{
+    client.limits.idleTimeoutMs = 400;
+    server.setDefaultReply({.body = sseAnswer({"slow", " but", " steady"}), .pieceSize = 40, .delayBetweenMs = 150});
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, "slow but steady");
+    EXPECT_EQ(client.lastError, "");
+}
+
+TEST_F(LlmClientTest, ErrorTextsHideTheKeyAndAreCleanedAndBounded)
+{
+    client.limits.maxErrorBytes = 200;
+    std::string message = "Incorrect API key provided: sk-test-key-123.\\u001b[2J\\u0007 " + std::string(500, 'x');
+    server.setDefaultReply({.status = 401, .contentType = "application/json",
+                            .body = "{\"error\":{\"message\":\"" + message + "\"}}"});
+    runChat(client);
+    EXPECT_EQ(client.lastError.find("sk-test-key-123"), std::string::npos);
+    EXPECT_TRUE(client.lastError.starts_with("HTTP 401: Incorrect API key provided: ***.")) << client.lastError;
+    EXPECT_EQ(client.lastError.find('\x1b'), std::string::npos);
+    EXPECT_EQ(client.lastError.find('\x07'), std::string::npos);
+    EXPECT_LE(client.lastError.size(), 200u);
+}
+
+TEST_F(LlmClientTest, KeyWithLineBreakCannotAddHeaders)
+{
+    server.setDefaultReply({.body = sseAnswer({"ok"})});
+    LlmClient c("abc\r\nX-Injected: yes", server.baseUrl(), "m");
+    EXPECT_EQ(c.Chat("q", nullptr, nullptr, -1, 0, -1), "ok");
+    auto r = server.requests().back();
+    EXPECT_EQ(r.header("X-Injected"), "");
+    EXPECT_EQ(r.header("Authorization"), "Bearer abcX-Injected: yes");
+}
+
+TEST_F(LlmClientTest, ExceptionFromTheChunkCallbackPassesOutAfterCleanUp)
+{
+    server.setDefaultReply({.body = sseAnswer({"a", "b"})});
+    EXPECT_THROW(client.Chat("q", [](const std::string&) { throw std::runtime_error("window gone"); }, nullptr, -1, 0, -1),
+                 std::runtime_error);
+}
+
+TEST(LlmMessages, AppendToTheNewestMessageOfARole)
+{
+    LlmClient c("k", "http://127.0.0.1:1", "m");
+    c.AppendToLastAssistantMessage("first");        // none yet: added
+    c.AddUserMessage("u1");
+    c.AddSystemMessage("s");
+    c.AppendToLastUserMessage("more");              // passes over the system message
+    c.AddUserMessage("u2");
+    c.AppendToLastAssistantMessage("second");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& m : c.messages) got.emplace_back(m.role, m.content);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"assistant", "first\nsecond"}, {"user", "u1\nmore"}, {"system", "s"}, {"user", "u2"}}));
+}
+
+// ---- model lists and the version probe ----
+
+TEST_F(LlmClientTest, ModelListsPerAnswer)
+{
+    struct Case {
+        Reply reply;
+        std::string result, error;
+        bool errorIsPrefix = false;
+    } cases[] = {
+        {{.contentType = "application/json", .body = R"({"object":"list","data":[{"id":"llama3"},{"id":"qwen2:7b"}]})"},
+         "llama3\nqwen2:7b\n", ""},
+        {{.contentType = "application/json", .body = R"({"data":[{"id":1},{"name":"x"},{"id":"ok"}]})"}, "ok\n", ""},
+        {{.contentType = "application/json", .body = R"({"models":[{"id":"a"}]})"}, "", ""},
+        {{.contentType = "application/json", .body = ""}, "Error parsing model response: ", "", true},
+        {{.status = 401, .contentType = "application/json", .body = R"({"error":{"message":"Missing key"}})"},
+         "", "HTTP 401: Missing key"},
+        {{.contentType = "application/json", .body = std::string(3000, ' ')}, "",
+         "The server's answer is larger than 1 KB and was cut off."},
+    };
+    for (const auto& c : cases) {
+        server.setDefaultReply(c.reply);
+        client.limits.maxAnswerBytes = 1024;
+        std::string result = client.ListModels();
+        if (c.errorIsPrefix) {
+            EXPECT_TRUE(result.starts_with(c.result)) << result;
+        } else {
+            EXPECT_EQ(result, c.result);
+        }
+        EXPECT_EQ(client.lastError, c.error);
+    }
+    auto r = server.requests().back();
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.path, "/v1/models");
+    EXPECT_EQ(r.header("Authorization"), "Bearer sk-test-key-123");
+}
+
+TEST_F(LlmClientTest, ModelListPathForDeepSeek)
+{
+    server.setDefaultReply({.contentType = "application/json", .body = R"({"data":[{"id":"deepseek-chat"}]})"});
+    LlmClient c("k", server.baseUrl() + "/deepseek", "");
+    EXPECT_EQ(c.ListModels(), "deepseek-chat\n");
+    EXPECT_EQ(server.requests().back().path, "/deepseek/models");
+}
+
+TEST_F(LlmClientTest, ProbesTimeOutAndFailToConnect)
+{
+    client.limits.probeTimeoutMs = 300;
+    server.setDefaultReply({.contentType = "application/json", .body = "{}", .delayBeforeMs = 20000});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.ListModels(), "");
+    EXPECT_EQ(client.lastError, "Curl request failed: Timeout was reached");
+    EXPECT_EQ(client.GetOllamaVersion(), "");
+    EXPECT_EQ(client.lastError, "Curl request failed: Timeout was reached");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    int port = 0;
+    {
+        MockLlmServer gone;
+        port = gone.port();
+    }
+    LlmClient c("k", "http://127.0.0.1:" + std::to_string(port), "m");
+    EXPECT_EQ(c.GetOllamaVersion(), "");
+    EXPECT_EQ(c.lastError, "Curl request failed: Couldn't connect to server");
+}
+
+TEST_F(LlmClientTest, OllamaVersionReturnsAnyAnswerAsReceived)
+{
+    server.setReply("/api/version", {.contentType = "application/json", .body = R"({"version":"0.5.7"})"});
+    EXPECT_EQ(client.GetOllamaVersion(), R"({"version":"0.5.7"})");
+    EXPECT_EQ(client.lastError, "");
+    EXPECT_EQ(server.requests().back().path, "/api/version");
+
+    server.setReply("/api/version", {.status = 404, .contentType = "text/html", .body = "<h1>Not here</h1>"});
+    EXPECT_EQ(client.GetOllamaVersion(), "<h1>Not here</h1>");
+    EXPECT_EQ(client.lastError, "");
+}
+
+} // namespace
