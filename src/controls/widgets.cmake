@@ -4,4 +4,7 @@ tw_library(tw_controls WIDGETS
   SOURCES
     DrawHelpers.cpp
     ButtonRenderer.cpp
+    FlatScrollBar.cpp
+    OwnerButtons.cpp
+    Statics.cpp
   DEPS tw_platform)

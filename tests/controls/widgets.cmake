@@ -2,4 +2,5 @@ tw_test(test_controls
   SOURCES
     test_draw_helpers.cpp
     test_button_renderer.cpp
+    test_scroll_statics.cpp
   DEPS tw_controls Qt6::Test)
