@@ -129,8 +129,11 @@ QString CCSVFile::FormatRow(const QStringList& fields)
         if (i > 0)
             line += QLatin1Char(',');
         const QString& f = fields[i];
+        // An empty last field is quoted: bare, the line would end in a comma
+        // (or be empty) and read back one field short.
         const bool quoted = f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"'))
-            || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'));
+            || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))
+            || (f.isEmpty() && i + 1 == fields.size());
         if (!quoted) {
             line += f;
             continue;

@@ -411,10 +411,11 @@ int CUserDiffData::DeleteOrRevertFile(const QString& path) const
 
 void CUserDiffData::ListFiles(const QString& mask, QStringList& result, const QString& title, bool fullPaths) const
 {
-    const QString stripped = stripMask(mask);
+    // Each folder's listing strips the mask itself; stripping twice would turn
+    // "*.*" (every file) into "" (names without a dot).
     QStringList work;
-    ListFolderFiles(GetUserFolder(), stripped, work, title, fullPaths);
-    ListFolderFiles(GetFactoryFolder(), stripped, work, title, fullPaths);
+    ListFolderFiles(GetUserFolder(), mask, work, title, fullPaths);
+    ListFolderFiles(GetFactoryFolder(), mask, work, title, fullPaths);
 
     // One entry per name, ignoring case; the first (the user copy) wins.
     for (int i = 0; i < work.size(); ++i) {
