@@ -34,6 +34,19 @@ bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int 
     if (!writer.write(img) || bytes.isEmpty())
         return false;
     out.assign(bytes.constData(), size_t(bytes.size()));
+    // The writer adds a resolution chunk of its own; the block carries none.
+    size_t pos = 8;
+    while (pos + 12 <= out.size()) {
+        const uint32_t len = (uint32_t(uint8_t(out[pos])) << 24) | (uint32_t(uint8_t(out[pos + 1])) << 16) |
+                             (uint32_t(uint8_t(out[pos + 2])) << 8) | uint32_t(uint8_t(out[pos + 3]));
+        if (len > out.size() - pos - 12)
+            break;
+        if (out.compare(pos + 4, 4, "pHYs") == 0) {
+            out.erase(pos, size_t(len) + 12);
+            continue;
+        }
+        pos += size_t(len) + 12;
+    }
     return true;
 }
 

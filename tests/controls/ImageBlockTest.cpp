@@ -81,13 +81,14 @@ TEST(ImageBlock, StoresHeaderAndPngAndLoadsBack)
 
 TEST(ImageBlock, LoadsBlocksWrittenByAnotherEncoder)
 {
+    const std::string b1 = Block(2, 1, 3, kPngRgb2x1), b2 = Block(1, 2, 4, kPngRgba1x2);
     CISImageEx rgb;
-    tw::ArchiveReader r1(Block(2, 1, 3, kPngRgb2x1));
+    tw::ArchiveReader r1(b1);
     rgb.Serialize(r1);
     EXPECT_EQ(imgtest::Bytes(rgb), std::string("\xFF\x00\x00\x00\x80\xFF", 6));
 
     CISImageEx rgba;
-    tw::ArchiveReader r2(Block(1, 2, 4, kPngRgba1x2));
+    tw::ArchiveReader r2(b2);
     rgba.Serialize(r2);
     EXPECT_EQ(rgba.BitsPerPixel(), 32);
     EXPECT_EQ(imgtest::Bytes(rgba), std::string("\x01\x02\x03\x04\xFA\xFB\xFC\x00", 8));
@@ -115,7 +116,7 @@ TEST(ImageBlock, IncompressiblePictureIsNotLost)
 {
     // Tall noise: the PNG is larger than the raw pixels plus any fixed margin.
     CISImageEx img;
-    imgtest::MakeNoise(img, 1, 20000, 24);
+    imgtest::MakeNoise(img, 1, 30000, 24);
     const std::string bytes = Store(img);
     EXPECT_GT(bytes.size(), img.ByteSize() + 10000);
     CISImageEx back;
@@ -159,7 +160,8 @@ TEST(ImageBlock, UnusablePngLeavesBlankPictureOfHeaderSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CISImageEx img;
-        tw::ArchiveReader r(Block(2, 1, 3, c.png));
+        const std::string bytes = Block(2, 1, 3, c.png);
+        tw::ArchiveReader r(bytes);
         img.Serialize(r);
         EXPECT_TRUE(r.atEnd());
         ASSERT_EQ(img.Width(), 2u);
