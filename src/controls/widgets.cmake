@@ -7,4 +7,5 @@ tw_library(tw_controls WIDGETS
     FlatScrollBar.cpp
     OwnerButtons.cpp
     Statics.cpp
+    ColorControls.cpp
   DEPS tw_platform)

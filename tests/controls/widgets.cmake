@@ -3,4 +3,5 @@ tw_test(test_controls
     test_draw_helpers.cpp
     test_button_renderer.cpp
     test_scroll_statics.cpp
+    test_color_controls.cpp
   DEPS tw_controls Qt6::Test)
