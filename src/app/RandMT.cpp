@@ -1,5 +1,6 @@
 #include "app/RandMT.h"
 
+#include <ctime>
 #include <mutex>
 
 namespace {
@@ -103,6 +104,11 @@ void CRandMT::SeedFromClock(uint32_t secondsSince1970)
     s_shared.SeedByArray(key, 4);
     s_shared.Next();
     s_shared.Next();
+}
+
+void CRandMT::SeedFromClock()
+{
+    SeedFromClock(static_cast<uint32_t>(std::time(nullptr)));
 }
 
 int CRandMT::Choose(uint32_t output, int n)

@@ -34,6 +34,8 @@ public:
     // The start-up seeding: the key 0x123, time, 0x345, 0x456, then two outputs
     // drawn and discarded.
     static void SeedFromClock(uint32_t secondsSince1970);
+    // The same with the current time.
+    static void SeedFromClock();
     // An output turned into an index below n: floor(output * 2^-32 * n), kept
     // below n. n below 1 gives 0.
     static int Choose(uint32_t output, int n);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "platform/SafePath.h"
@@ -418,11 +419,15 @@ void CUserDiffData::ListFiles(const QString& mask, QStringList& result, const QS
     ListFolderFiles(GetFactoryFolder(), mask, work, title, fullPaths);
 
     // One entry per name, ignoring case; the first (the user copy) wins.
-    for (int i = 0; i < work.size(); ++i) {
-        const QString key = lowerAZ(GetFileNameFromPath(work[i]));
-        for (int j = work.size() - 1; j > i; --j)
-            if (lowerAZ(GetFileNameFromPath(work[j])) == key)
-                work.removeAt(j);
+    {
+        QSet<QString> seen;
+        QStringList unique;
+        for (const QString& entry : work)
+            if (const QString key = lowerAZ(GetFileNameFromPath(entry)); !seen.contains(key)) {
+                seen.insert(key);
+                unique << entry;
+            }
+        work = std::move(unique);
     }
 
     // Markers: a file named like another with "_deleted_" inserted hides it.
