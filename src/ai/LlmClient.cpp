@@ -128,6 +128,7 @@ struct StreamContext {
     bool finished = false;      // "[DONE]" or an error event came; the rest is dropped
     std::string plainBody;      // the body while no event has come, or an error body
     std::string ownError;       // why the transfer was cut here
+    bool errorBodyFull = false; // an HTTP error body was cut after kMaxErrorBody bytes
     std::exception_ptr exception;
     Clock::time_point lastActivity = Clock::now();
 
@@ -181,9 +182,11 @@ struct StreamContext {
             status = code;
         }
         if (status >= 300) {
-            if (plainBody.size() < kMaxErrorBody)
-                plainBody.append(bytes.substr(0, kMaxErrorBody - plainBody.size()));
-            return bytes.size();
+            // Enough of an error body is read for its message; the rest is not waited for.
+            plainBody.append(bytes.substr(0, kMaxErrorBody - plainBody.size()));
+            if (plainBody.size() < kMaxErrorBody) return bytes.size();
+            errorBodyFull = true;
+            return 0;
         }
         if (client->abort.load()) return 0;
         if (finished) return bytes.size();
@@ -369,12 +372,15 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     curl_multi_remove_handle(multi.get(), h);
 
     if (ctx.exception) std::rethrow_exception(ctx.exception);
+    if (result == CURLE_WRITE_ERROR && ctx.errorBodyFull && !abort.load()) result = CURLE_OK;
     if (result != CURLE_OK) {
         if (abort.load())
             lastError = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
-        else if (idle)
-            lastError = "No answer from the server for " + std::to_string(limits.idleTimeoutMs / 1000)
-                        + " seconds.";
+        else if (idle) {
+            long seconds = (limits.idleTimeoutMs + 999) / 1000;
+            lastError = "No answer from the server for " + std::to_string(seconds)
+                        + (seconds == 1 ? " second." : " seconds.");
+        }
         else if (!ctx.ownError.empty())
             lastError = ctx.ownError;
         else if (!multiError.empty())

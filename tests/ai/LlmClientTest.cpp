@@ -142,6 +142,9 @@ const FailureCase kFailures[] = {
      "", "", "The server answered with HTTP status 404."},
     {"http404PlainText", {.status = 404, .contentType = "text/plain", .body = "404 page not found"},
      "", "", "HTTP 404: 404 page not found"},
+    {"http500EndlessBody",
+     {.status = 500, .contentType = "text/plain", .body = std::string(400000, 'x'), .pieceSize = 4096},
+     "", "", "HTTP 500: xxxxxxxx", true},
     {"http503Empty", {.status = 503, .contentType = "text/plain", .body = ""},
      "", "", "The server answered with HTTP status 503."},
     {"plainJsonErrorWithStatus200",
@@ -278,7 +281,7 @@ TEST_F(LlmClientTest, SilentServerEndsWithIdleTimeout)
     server.setDefaultReply({.body = sseAnswer({"late"}), .delayBeforeMs = 20000});
     auto out = runChat(client);
     EXPECT_EQ(out.returned, "");
-    EXPECT_TRUE(client.lastError.starts_with("No answer from the server for ")) << client.lastError;
+    EXPECT_EQ(client.lastError, "No answer from the server for 1 second.");
 }
 
 TEST_F(LlmClientTest, SlowServerWithinTheIdleLimitIsWaitedFor)
