@@ -1,0 +1,364 @@
+#include "items/TraitsItemList.h"
+
+#include <algorithm>
+
+#include "app/UserDiffData.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+
+const uint32_t kPaletteColors14[14] = {0xE4A88A, 0x75DBFF, 0x9FCDBD, 0x9F9EF0, 0xE1A6BA, 0xB4BF9A, 0x83B6F7,
+                                       0xC0ABD8, 0x83F7BB, 0x8AC1E4, 0x8AE492, 0xC38AE4, 0xF7F183, 0x8398F7};
+const uint32_t kPaletteColors5[5] = {0xC9F0F7, 0xC9CAF7, 0xF7C9E4, 0xF7CDC9, 0xEFF7C9};
+
+namespace {
+
+const QString kProduct = QStringLiteral("Tamblewick");
+const QString kDeleteMark = QStringLiteral("*DELETE*");
+
+// The eight fields that the set operations copy.
+void copyContent(TraitsItem& to, const TraitsItem& from)
+{
+    to.text = from.text;
+    to.color = from.color;
+    to.kind = from.kind;
+    to.linkId = from.linkId;
+    to.colorTag = from.colorTag;
+    to.note = from.note;
+    to.extra1 = from.extra1;
+    to.extra2 = from.extra2;
+}
+
+// Smallest stored item: empty text, four ints, extra1, empty note, extra2, image id, end byte.
+constexpr uint64_t kMinItemBytes = 1 + 4 * 5 + 1 + 4 + 4 + 1;
+
+} // namespace
+
+TraitsItemList::TraitsItemList() = default;
+
+TraitsItemList::~TraitsItemList()
+{
+    RemoveAll();
+}
+
+void TraitsItemList::RemoveAll()
+{
+    items.clear();
+    items.shrink_to_fit();
+    images.RemoveAll();
+    modified = 0;
+}
+
+QString TraitsItemList::GetItemsText() const
+{
+    QStringList parts;
+    for (const TraitsItem& it : items)
+        if (!it.text.contains(QStringLiteral("#img")))
+            parts.append(it.text);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TraitsItemList::GetItemsAsCommaList() const
+{
+    QString s;
+    for (const TraitsItem& it : items)
+        s += it.text + u',';
+    while (s.endsWith(u','))
+        s.chop(1);
+    return s;
+}
+
+void TraitsItemList::AppendTextsTo(QStringList& out) const
+{
+    for (const TraitsItem& it : items)
+        out.append(it.text);
+}
+
+int TraitsItemList::GetItem(int index, TraitsItem* out) const
+{
+    if (!out || index < 0 || index >= int(items.size()))
+        return 0;
+    copyContent(*out, items[size_t(index)]);
+    return 1;
+}
+
+void TraitsItemList::AddItem(const QString& text, uint32_t color, int kind, int linkId, int colorTag)
+{
+    TraitsItem it;
+    it.text = text;
+    it.color = color;
+    it.kind = kind;
+    it.linkId = linkId;
+    it.colorTag = colorTag;
+    items.push_back(std::move(it));
+    modified = 1;
+}
+
+int TraitsItemList::FindOrAddItem(const QString& text, uint32_t color)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == text)
+            return int(i);
+    AddItem(text, color, 0, 0, 0);
+    return int(items.size()) - 1;
+}
+
+void TraitsItemList::AddImageItem(const QString& text, uint32_t color, int kind, int imageId)
+{
+    TraitsItem it;
+    it.text = text;
+    it.color = color;
+    it.kind = kind;
+    it.imageId = imageId;
+    items.push_back(std::move(it));
+    modified = 1;
+}
+
+void TraitsItemList::FindOrAddUserTag(const QString& text)
+{
+    for (const TraitsItem& it : items)
+        if (it.color == kUserTagColor && it.text == text && it.colorTag == 0 && it.kind == 0 && it.linkId == 0)
+            return;
+    AddItem(text, kUserTagColor, 0, 0, 0);
+}
+
+void TraitsItemList::AddColorSwatch(uint32_t color, int kindValue)
+{
+    AddItem(QString(), color, kindValue, 0, 0);
+}
+
+int TraitsItemList::AppendItem(const TraitsItem* item)
+{
+    if (!item)
+        return -1;
+    TraitsItem it;
+    copyContent(it, *item);
+    items.push_back(std::move(it));
+    modified = 1;
+    return int(items.size()) - 1;
+}
+
+int TraitsItemList::SetOrAddItem(const TraitsItem* item)
+{
+    if (!item)
+        return -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == item->text) {
+            copyContent(items[i], *item);
+            return int(i);
+        }
+    return AppendItem(item);
+}
+
+void TraitsItemList::SetItem(int index, const TraitsItem* item)
+{
+    if (!item || index < 0 || index >= int(items.size()))
+        return;
+    copyContent(items[size_t(index)], *item);
+}
+
+void TraitsItemList::AppendItems(const TraitsItemList& other)
+{
+    if (&other == this) {
+        const std::vector<TraitsItem> copy = items;
+        items.insert(items.end(), copy.begin(), copy.end());
+        if (!copy.empty())
+            modified = 1;
+        return;
+    }
+    items.insert(items.end(), other.items.begin(), other.items.end());
+    if (!other.items.empty())
+        modified = 1;
+}
+
+void TraitsItemList::CopyFrom(const TraitsItemList* other)
+{
+    if (!other || other == this)
+        return;
+    RemoveAll();
+    AppendItems(*other);
+}
+
+void TraitsItemList::DeleteItem(int index)
+{
+    if (index >= 0 && index < int(items.size())) {
+        const int32_t imageId = items[size_t(index)].imageId;
+        items.erase(items.begin() + index);
+        const bool used = std::any_of(items.begin(), items.end(),
+                                      [imageId](const TraitsItem& it) { return it.imageId == imageId; });
+        if (!used)
+            images.Remove(imageId);
+    }
+    if (items.empty())
+        images.RemoveAll();
+}
+
+void TraitsItemList::RemoveItem(const QString& text, uint32_t color)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == text && items[i].kind == 0 && items[i].color == color) {
+            items.erase(items.begin() + long(i));
+            modified = 1;
+            return;
+        }
+}
+
+template <class Pred>
+void TraitsItemList::MoveSelectedFrom(TraitsItemList& source, Pred selected)
+{
+    if (&source == this)
+        return;
+    std::vector<bool> moved(source.items.size(), false);
+    for (size_t i = 0; i < source.items.size(); ++i) {
+        if (!selected(source.items[i]))
+            continue;
+        items.push_back(source.items[i]);
+        modified = 1;
+        moved[i] = true;
+    }
+    // Only the items moved here leave the source; an item that already carried
+    // the removal mark as its text is not touched.
+    std::vector<TraitsItem> kept;
+    kept.reserve(source.items.size());
+    for (size_t i = 0; i < source.items.size(); ++i)
+        if (!moved[i])
+            kept.push_back(std::move(source.items[i]));
+    source.items.swap(kept);
+}
+
+void TraitsItemList::MoveTextItemsFrom(TraitsItemList& source)
+{
+    MoveSelectedFrom(source, [](const TraitsItem& it) { return it.kind == 2; });
+}
+
+void TraitsItemList::MoveItemFrom(TraitsItemList& source, const QString& text)
+{
+    MoveSelectedFrom(source, [&text](const TraitsItem& it) { return it.text == text; });
+}
+
+void TraitsItemList::UpdateLinkedItems(const TraitsItemList& links)
+{
+    for (TraitsItem& it : items) {
+        if (it.linkId == 0)
+            continue;
+        const auto match = std::find_if(links.items.begin(), links.items.end(),
+                                        [&it](const TraitsItem& l) { return l.linkId == it.linkId; });
+        if (match == links.items.end() || match->text.isEmpty())
+            continue;
+        it.text = match->text;
+        it.colorTag = match->colorTag;
+        it.kind = match->kind;
+        if (match->colorTag != 0)
+            it.color = match->color;
+        modified = 1;
+    }
+}
+
+void TraitsItemList::SwapItems(TraitsItemList& other) noexcept
+{
+    items.swap(other.items);
+    images.m_entries.swap(other.images.m_entries);
+    std::swap(images.m_nNextId, other.images.m_nNextId);
+    std::swap(modified, other.modified);
+}
+
+void TraitsItemList::Write(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(int32_t(items.size()));
+    for (const TraitsItem& it : items) {
+        ar.writeString(it.text);
+        ar.writeU32(it.color);
+        ar.writeI32(it.kind);
+        ar.writeI32(it.linkId);
+        ar.writeI32(it.colorTag);
+        ar.writeI32(it.extra1);
+        ar.writeString(it.note);
+        ar.writeI32(it.extra2);
+        ar.writeI32(it.imageId);
+        ar.writeU8(0);
+    }
+    images.Serialize(ar);
+    ar.writeU8(0);
+    modified = 0;
+}
+
+void TraitsItemList::Read(tw::ArchiveReader& ar)
+{
+    RemoveAll();
+    const int32_t n = ar.readI32();
+    if (n > 0)
+        ar.checkCount(uint64_t(n), kMinItemBytes);
+    for (int32_t i = 0; i < n; ++i) {
+        TraitsItem it;
+        it.text = ar.readString();
+        it.color = ar.readU32();
+        it.kind = ar.readI32();
+        it.linkId = ar.readI32();
+        it.colorTag = ar.readI32();
+        it.extra1 = ar.readI32();
+        it.note = ar.readString();
+        it.extra2 = ar.readI32();
+        it.imageId = ar.readI32();
+        ar.readU8();
+        items.push_back(std::move(it));
+    }
+    images.Serialize(ar);
+    ar.readU8();
+    modified = 0;
+}
+
+int TraitsItemList::LoadFromFile(const QString& path)
+{
+    std::string bytes;
+    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+        return 0;
+    try {
+        tw::ArchiveReader ar(bytes);
+        Read(ar);
+        return 1;
+    } catch (const tw::ArchiveError&) {
+        return 0;
+    }
+}
+
+int TraitsItemList::SaveToFile(const QString& path)
+{
+    const int wasModified = modified;
+    tw::ArchiveWriter ar;
+    try {
+        Write(ar);
+    } catch (const tw::ArchiveError&) {
+        modified = wasModified;
+        return 0;
+    }
+    if (!tw::saveFileAtomic(path, ar.data())) {
+        modified = wasModified;   // still unsaved
+        return 0;
+    }
+    return 1;
+}
+
+void TraitsItemList::EnsureDictionaryLoaded(const QString& fileName)
+{
+    if (dictionaryFile.isEmpty())
+        LoadDictionary(fileName);
+}
+
+void TraitsItemList::LoadDictionary(const QString& fileName)
+{
+    CUserDiffData data(kProduct, QStringLiteral("Dictionaries"));
+    const QString path = data.FindDataFile(fileName);
+    if (path.isEmpty())
+        return;
+    if (dictionary.Load(path) == 1)
+        dictionaryFile = fileName;
+}
+
+void TraitsItemList::SaveDictionary()
+{
+    if (dictionaryFile.isEmpty())
+        return;
+    CUserDiffData data(kProduct, QStringLiteral("Dictionaries"));
+    const QString path = data.GetUserFilePath(dictionaryFile);
+    if (!path.isEmpty())
+        dictionary.Save(path);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The coloured item list behind every tag list, trait cloud, link list and
+// colour palette: items with a text, colours, an optional link to a project
+// document, a note and an optional picture; the pictures; and the item
+// dictionary the clouds offer new items from.
+#include <cstdint>
+#include <vector>
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "controls/ImageCollection.h"
+#include "language/Dictionary.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+struct TraitsItem {
+    QString text;
+    QRect rect;                  // where a cloud last drew it; never stored
+    uint32_t color = 0xE1E1E1;   // COLORREF
+    int32_t colorTag = 0;
+    int32_t kind = 0;
+    int32_t linkId = 0;
+    int32_t extra1 = 0;
+    int32_t extra2 = 0;
+    QString note;
+    int32_t imageId = 0;
+    int32_t state = -1;          // owned by the cloud; never stored
+};
+
+class TraitsItemList {
+public:
+    static constexpr uint32_t kUserTagColor = 0xE5E0D8;
+
+    TraitsItemList();
+    ~TraitsItemList();
+    TraitsItemList(const TraitsItemList&) = delete;
+    TraitsItemList& operator=(const TraitsItemList&) = delete;
+
+    std::vector<TraitsItem> items;
+    CImageCollection images;
+    int itemHeight = 25;
+    CDictionary dictionary;
+    QString dictionaryFile;
+    int modified = 0;
+
+    int GetSize() const { return int(items.size()); }
+
+    void RemoveAll();
+    QString GetItemsText() const;
+    QString GetItemsAsCommaList() const;
+    void AppendTextsTo(QStringList& out) const;
+    int GetItem(int index, TraitsItem* out) const;
+    void AddItem(const QString& text, uint32_t color, int kind, int linkId, int colorTag);
+    int FindOrAddItem(const QString& text, uint32_t color);
+    void AddImageItem(const QString& text, uint32_t color, int kind, int imageId);
+    void FindOrAddUserTag(const QString& text);
+    void AddColorSwatch(uint32_t color, int kindValue);
+    int AppendItem(const TraitsItem* item);
+    int SetOrAddItem(const TraitsItem* item);
+    void SetItem(int index, const TraitsItem* item);
+    void AppendItems(const TraitsItemList& other);
+    void CopyFrom(const TraitsItemList* other);
+    void DeleteItem(int index);
+    void RemoveItem(const QString& text, uint32_t color);
+    void MoveTextItemsFrom(TraitsItemList& source);
+    void MoveItemFrom(TraitsItemList& source, const QString& text);
+    void UpdateLinkedItems(const TraitsItemList& links);
+    // Exchanges items, pictures and flags (not the dictionary) with another list.
+    void SwapItems(TraitsItemList& other) noexcept;
+
+    // The item list block. Reading throws tw::ArchiveError on short or damaged
+    // input; the items read so far stay.
+    void Write(tw::ArchiveWriter& ar);
+    void Read(tw::ArchiveReader& ar);
+
+    // Colour palette files (".clr": one item list block). LoadFromFile gives 1
+    // when read whole, 0 when missing or damaged. SaveToFile writes through a
+    // temporary file: 0 when it could not be written (the old file is kept).
+    int LoadFromFile(const QString& path);
+    int SaveToFile(const QString& path);
+
+    // Item dictionary in the "Dictionaries" data folder.
+    void EnsureDictionaryLoaded(const QString& fileName);
+    void LoadDictionary(const QString& fileName);
+    void SaveDictionary();
+
+private:
+    template <class Pred> void MoveSelectedFrom(TraitsItemList& source, Pred selected);
+};
+
+// Default swatch sets of the palettes (COLORREF values).
+extern const uint32_t kPaletteColors14[14];
+extern const uint32_t kPaletteColors5[5];

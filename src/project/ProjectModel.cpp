@@ -1,0 +1,827 @@
+#include "project/ProjectModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "app/UserDiffData.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/SafePath.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectFolder.h"
+
+namespace {
+
+const QString kProduct = QStringLiteral("Tamblewick");
+
+QString normalised(QString path)
+{
+    path.replace(u'\\', u'/');
+    return path;
+}
+
+QString lastPart(const QString& path)
+{
+    const int slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString beforeLast(const QString& path)
+{
+    const int slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// The folder name and the file name of a document path.
+void splitDocumentPath(const QString& path, QString& folderName, QString& fileName)
+{
+    const QString p = normalised(path);
+    folderName = GetParentFolderName(p);
+    fileName = lastPart(p);
+}
+
+QString stemOf(const QString& folderName)
+{
+    return folderName.endsWith(u's') ? folderName.left(folderName.size() - 1) : folderName;
+}
+
+struct StandardFolder {
+    const char16_t* title;
+    const char16_t* disk;
+    int icon;
+    int kind;
+    int open;
+};
+
+const StandardFolder kStandardFolders[] = {
+    {u"Manuscript", u"Texts", 0, 2, 1},        {u"Characters", u"Characters", 6, 6, 1},
+    {u"Settings", u"Settings", 12, 12, 0},     {u"Plot Board", u"Plots", 16, 16, 0},
+    {u"Image Board", u"Images", 3, 3, 0},      {u"Notes", u"Notes", 7, 7, 0},
+    {u"AI Chat", u"Chat", 17, 17, 1},          {u"Planner", u"Timelines", 8, 8, 0},
+    {u"Wordsheets", u"Wordsheets", 15, 15, 0}, {u"Snapshot Archive", u"Archive", 5, 5, 1},
+    {u"Options", u"Options", 4, 4, 1},         {u"Bin", u"", 9, 9, 1},
+};
+
+struct TypeFolder {
+    int kind;
+    const char16_t* disk;
+    const char16_t* title;
+    int icon;
+};
+
+const TypeFolder kTypeFolders[] = {
+    {2, u"Texts", u"Manuscript", 0},   {6, u"Characters", u"Characters", 6}, {12, u"Settings", u"Settings", 12},
+    {3, u"Images", u"Image Board", 3}, {7, u"Notes", u"Notes", 7},           {8, u"Timelines", u"Planner", 8},
+    {15, u"Wordsheets", u"Wordsheets", 15}, {17, u"Chat", u"AI Chat", 17},   {16, u"Plots", u"Plot Board", 16},
+};
+
+struct NewItemRow {
+    int folderKind;
+    const char16_t* title;
+    bool text;
+    const char* content;
+    int kind;
+};
+
+const NewItemRow kNewItems[] = {
+    {2, u"Untitled Document", true, "", 2},        {14, u"Untitled Text", true, "", 2},
+    {7, u"Untitled Note", true, "Note:", 7},        {5, u"Untitled Document", true, "Archive", 5},
+    {8, u"Untitled Timeline", false, nullptr, 8},  {15, u"Untitled Wordsheet", false, nullptr, 15},
+    {17, u"Untitled AI Chat", false, nullptr, 17}, {3, u"Image Board", false, nullptr, 3},
+    {16, u"Untitled Act", false, nullptr, 16},     {6, u"Unnamed", false, nullptr, 6},
+    {12, u"Untitled", false, nullptr, 12},
+};
+
+struct OrphanRow {
+    const char16_t* folder;
+    const char16_t* ext;
+    int kind;
+    const char16_t* fallback;   // nullptr: see below
+};
+
+// Typed folders searched for unreferenced files, in the order they are added.
+const OrphanRow kOrphanRows[] = {
+    {u"Texts", u"txt", 2, nullptr},
+    {u"Archive", u"txt", 5, nullptr}, {u"Archive", u"tml", 5, nullptr}, {u"Archive", u"img", 5, nullptr},
+    {u"Archive", u"chr", 5, nullptr}, {u"Archive", u"xbl", 5, nullptr}, {u"Archive", u"plc", 5, nullptr},
+    {u"Archive", u"plb", 5, nullptr},
+    {u"Timelines", u"tml", 8, u"Timeline"},   {u"Images", u"img", 3, u"Image"},
+    {u"Characters", u"chr", 6, u"Character"}, {u"Settings", u"plc", 12, u"Settings"},
+    {u"Wordsheets", u"xbl", 15, u"Wordsheet"}, {u"Chat", u"chat", 17, u"AI Chat"},
+    {u"Plots", u"plb", 16, u"Plot"},
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// ProjectDocumentRef
+
+QString ProjectDocumentRef::GetPath(const QString& projectFolder) const
+{
+    if (fileName.isEmpty())
+        return {};
+    const QString sub = tw::paths::childPath(projectFolder, folderName);
+    if (sub.isEmpty())
+        return {};
+    return tw::paths::childPath(sub, fileName);
+}
+
+void ProjectDocumentRef::Write(tw::ArchiveWriter& ar) const
+{
+    ar.writeString(folderName);
+    ar.writeString(fileName);
+    ar.writeU8(0);
+}
+
+void ProjectDocumentRef::Read(tw::ArchiveReader& ar)
+{
+    folderName = ar.readString();
+    fileName = ar.readString();
+    ar.readU8();
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle and the project file
+
+ProjectModel::ProjectModel()
+{
+    QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFilePath(QString());
+    if (!def.isEmpty() && !def.endsWith(u'/'))
+        def += u'/';
+    m_DefaultLocation = tw::Settings::getString(QStringLiteral("Project"), QStringLiteral("SaveFolder3"), def);
+}
+
+ProjectModel::~ProjectModel() = default;
+
+void ProjectModel::Reset()
+{
+    m_Items.RemoveAll();
+    m_Name = QStringLiteral("New Project");
+    m_Assistant = QStringLiteral("Ilsa Morrow.ast");
+    m_AssistantViewMode = 0;
+    m_UseDefaults = 0;
+    m_DefaultThesaurus.clear();
+    m_DefaultAssistant.clear();
+    m_Reserved.clear();
+    // Nothing of the previous project may pass into the next one.
+    m_Author.clear();
+    m_BookTitle.clear();
+    m_WorkingTitles.clear();
+    m_LastDocument = ProjectDocumentRef();
+    m_UserTags.RemoveAll();
+    m_WordBoard.RemoveAll();
+    m_Keywords.ResetToDefaults();
+    m_Export = ExportSettings();
+    m_FirstDocumentPath.clear();
+    m_Damaged = false;
+}
+
+void ProjectModel::Write(tw::ArchiveWriter& ar) const
+{
+    ar.writeString(m_Name);
+    ar.writeString(m_Assistant);
+    ar.writeString(m_DefaultThesaurus);
+    ar.writeI32(m_AssistantViewMode);
+    ar.writeString(m_Author);
+    ar.writeString(m_BookTitle);
+    ar.writeString(m_WorkingTitles);
+    ar.writeString(m_DefaultAssistant);
+    ar.writeString(m_Reserved);
+    ar.writeI32(m_UseDefaults);
+    m_LastDocument.Write(ar);
+    m_Items.Write(ar);
+    const_cast<TraitsItemList&>(m_UserTags).Write(ar);
+    m_Keywords.Write(ar);
+    m_Export.Write(ar);
+    const_cast<TraitsItemList&>(m_WordBoard).Write(ar);
+    ar.writeU8(0);
+}
+
+void ProjectModel::Read(tw::ArchiveReader& ar)
+{
+    m_Name = ar.readString();
+    m_Assistant = ar.readString();
+    m_DefaultThesaurus = ar.readString();
+    m_AssistantViewMode = ar.readI32();
+    m_Author = ar.readString();
+    m_BookTitle = ar.readString();
+    m_WorkingTitles = ar.readString();
+    m_DefaultAssistant = ar.readString();
+    m_Reserved = ar.readString();
+    m_UseDefaults = ar.readI32();
+    m_LastDocument.Read(ar);
+    m_Items.Read(ar);
+    m_UserTags.Read(ar);
+    m_Keywords.Read(ar);
+    m_Export.Read(ar);
+    m_WordBoard.Read(ar);
+    ar.readU8();
+}
+
+// Reads the body; returns the archive's error text when the file is damaged.
+QString ProjectModel::ParseFile(const std::string& bytes)
+{
+    try {
+        tw::ArchiveReader ar(bytes);
+        Read(ar);
+        return {};
+    } catch (const tw::ArchiveError& e) {
+        const QString what = QString::fromUtf8(e.what());
+        return what.isEmpty() ? QStringLiteral("The file is damaged.") : what;
+    }
+}
+
+bool ProjectModel::Load(const QString& path)
+{
+    std::string bytes;
+    QString error;
+    if (!tw::readWholeFile(path, bytes, &error))
+        return false;
+    const QString damage = ParseFile(bytes);
+    if (!damage.isEmpty()) {
+        m_Damaged = true;
+        tw::ui::messageBox(QStringLiteral("The project file is damaged: %1\r\n%2\r\n"
+                                          "It was opened with what could be read.")
+                               .arg(path, damage.left(512)),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    }
+    return true;
+}
+
+QString ProjectModel::Open(const QString& rawPath)
+{
+    const QString path = normalised(rawPath);
+    Reset();
+    m_Folder = beforeLast(path);
+    m_Location = beforeLast(m_Folder);
+    m_FileName = lastPart(path);
+    m_FilePath = path;
+
+    if (!QFileInfo::exists(path))
+        return {};   // a missing file: a later Save creates it
+    if (!Load(path)) {
+        // The file is there but cannot be read: hold no project, so that
+        // nothing is ever saved over it.
+        QString error;
+        std::string dummy;
+        tw::readWholeFile(path, dummy, 1, &error);
+        tw::ui::messageBox(QStringLiteral("Project could not be opened: %1\r\n%2").arg(path, error),
+                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        Reset();
+        m_Folder.clear();
+        m_Location.clear();
+        m_FileName.clear();
+        m_FilePath.clear();
+        return {};
+    }
+    EnsureStandardFolders();
+    return m_LastDocument.GetPath(m_Folder);
+}
+
+bool ProjectModel::SaveTo(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    tw::ArchiveWriter ar;
+    Write(ar);
+    QString error;
+    if (!tw::saveFileAtomic(path, ar.data(), &error)) {
+        tw::ui::messageBox(QStringLiteral("Project could not be saved: %1\r\n%2").arg(path, error.left(512)),
+                           tw::ui::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectModel::Save()
+{
+    if (m_FilePath.isEmpty())
+        return false;
+    if (m_Damaged) {
+        const int answer = tw::ui::messageBox(
+            QStringLiteral("The project file was damaged when it was opened:\r\n%1\r\n\r\n"
+                           "Save over it with what could be read?")
+                .arg(m_FilePath),
+            tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2);
+        if (answer != tw::ui::IDYES)
+            return false;
+        m_Damaged = false;
+    }
+    tw::ArchiveWriter ar;
+    Write(ar);
+    QString error;
+    bool ok = tw::saveFileAtomic(m_FilePath, ar.data(), &error);
+    if (!ok)
+        tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
+                           tw::ui::MB_OK);
+
+    QStringList lines;
+    m_Items.CollectTextOrder(lines);
+    if (!lines.isEmpty()) {
+        const QString texts = tw::paths::childPath(beforeLast(m_FilePath), QStringLiteral("Texts"));
+        if (!texts.isEmpty() && QFileInfo(texts).isDir()) {
+            std::string body = "[NAME], [FILE]\r\n";
+            for (const QString& line : lines)
+                body += tw::cp::toCp1252(line) + "\r\n";
+            WriteTextFile(texts + QStringLiteral("/!fileorder.txt"), body);
+        }
+    }
+    return ok;
+}
+
+void ProjectModel::SetLastDocument(const QString& documentPath)
+{
+    splitDocumentPath(documentPath, m_LastDocument.folderName, m_LastDocument.fileName);
+}
+
+void ProjectModel::TakeOver(ProjectModel& other)
+{
+    m_Author = other.m_Author;
+    m_BookTitle = other.m_BookTitle;
+    m_WorkingTitles = other.m_WorkingTitles;
+    m_Name = other.m_Name;
+    m_FileName = other.m_FileName;
+    m_Location = other.m_Location;
+    m_Folder = other.m_Folder;
+    m_FilePath = other.m_FilePath;
+    m_Assistant = other.m_Assistant;
+    m_DefaultThesaurus = other.m_DefaultThesaurus;
+    m_DefaultAssistant = other.m_DefaultAssistant;
+    m_Reserved = other.m_Reserved;
+    m_UseDefaults = other.m_UseDefaults;
+    m_AssistantViewMode = other.m_AssistantViewMode;
+    m_Export = other.m_Export;
+    m_Items.Swap(other.m_Items);
+    m_LastDocument = other.m_LastDocument;
+    m_UserTags.SwapItems(other.m_UserTags);
+    m_WordBoard.SwapItems(other.m_WordBoard);
+    m_Keywords.Swap(other.m_Keywords);
+    m_FirstDocumentPath = other.m_FirstDocumentPath;
+    m_Damaged = other.m_Damaged;
+}
+
+ProjectFolder ProjectModel::MakeFolder() const
+{
+    // The folder the project file lies in (whatever the file is called); the
+    // extension added here is cut off again by ProjectFolder.
+    if (m_Folder.isEmpty() || m_FileName.isEmpty())
+        return ProjectFolder(QString(), QString());
+    return ProjectFolder(m_Location, lastPart(m_Folder) + QStringLiteral(".korrin"));
+}
+
+// ---------------------------------------------------------------------------
+// New projects
+
+bool ProjectModel::CreateProject(const QString& location, const QString& fileName)
+{
+    if (!tw::paths::isSafeComponent(fileName))
+        return false;
+    ProjectModel fresh;
+    fresh.m_DefaultLocation = m_DefaultLocation;
+    fresh.Reset();
+    ProjectFolder folder(location, fileName);
+    if (folder.GetProjectPath().isEmpty())
+        return false;
+    fresh.m_Location = folder.GetParentFolder();
+    fresh.m_Folder = folder.GetProjectPath();
+    fresh.m_FileName = fileName;
+    fresh.m_FilePath = fresh.m_Folder + u'/' + fileName;
+    if (!fresh.SaveTo(fresh.m_FilePath) || !QFileInfo::exists(fresh.m_FilePath))
+        return false;
+    QString name = fileName;
+    const int dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    fresh.m_Name = name;
+
+    int manuscriptId = 0;
+    for (const StandardFolder& f : kStandardFolders) {
+        ProjectItem* rec = fresh.m_Items.AddFolder(QString::fromUtf16(f.title), f.icon, QString::fromUtf16(f.disk),
+                                                   f.kind, f.open);
+        if (f.kind == 2)
+            manuscriptId = rec->id;
+    }
+    fresh.AddOptionItem(QStringLiteral("Project Title"));
+    fresh.AddOptionItem(QStringLiteral("Keywords"));
+
+    const QString kwd = CUserDiffData(kProduct, QStringLiteral("Settings")).FindDataFile(QStringLiteral("default.kwd"));
+    if (!kwd.isEmpty() && QFileInfo::exists(kwd))
+        fresh.m_Keywords.LoadFromFile(kwd);
+
+    const QString first = fresh.CreateNewItem(manuscriptId);
+    if (first.isEmpty())
+        return false;
+    if (!fresh.SaveTo(fresh.m_FilePath))
+        return false;
+    fresh.m_FirstDocumentPath = first;
+    if (!QFileInfo::exists(first))
+        return false;
+    TakeOver(fresh);
+    return true;
+}
+
+void ProjectModel::EnsureStandardFolders()
+{
+    for (const StandardFolder& f : kStandardFolders) {
+        if (f.kind == 17)
+            m_Items.FindOrAddChatFolder(QString::fromUtf16(f.title), QString::fromUtf16(f.disk));
+        else
+            m_Items.FindOrAddFolderByKind(QString::fromUtf16(f.title), f.icon, QString::fromUtf16(f.disk), f.kind);
+    }
+    AddOptionItem(QStringLiteral("Project Title"));
+    AddOptionItem(QStringLiteral("Keywords"));
+}
+
+// ---------------------------------------------------------------------------
+// Services on a document path
+
+QString ProjectModel::GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.FindItemInfo(folder, file, revision, colorTag, kind);
+}
+
+bool ProjectModel::SetItemTags(const QString& documentPath, const QString& tags)
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.SetItemTags(folder, file, tags);
+}
+
+bool ProjectModel::SetItemWordCount(const QString& documentPath, int count)
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.SetItemWordCount(folder, file, count);
+}
+
+bool ProjectModel::RenameItem(const QString& documentPath, const QString& title)
+{
+    if (documentPath.isEmpty())
+        return false;
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.SetItemTitle(folder, file, title);
+}
+
+bool ProjectModel::SetItemMarkers(const QString& documentPath, int revision, int colorTag)
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.SetItemMarkers(folder, file, revision, colorTag);
+}
+
+int ProjectModel::FindItemId(const QString& documentPath) const
+{
+    QString folder, file;
+    splitDocumentPath(documentPath, folder, file);
+    return m_Items.FindItemId(folder, file);
+}
+
+// ---------------------------------------------------------------------------
+// Services on records
+
+QString ProjectModel::GetItemPath(int itemId, int& kind) const
+{
+    const ProjectItem* it = m_Items.FindById(itemId);
+    if (!it || m_FileName.isEmpty() || it->fileName.isEmpty())
+        return {};
+    const QString path = MakeFolder().ItemPath(it->folderName, it->fileName);
+    if (path.isEmpty())
+        return {};
+    kind = it->kind;
+    return path;
+}
+
+void ProjectModel::SumFolderWordCounts()
+{
+    ProjectItem* folder = nullptr;
+    for (int i = 0; i < m_Items.GetSize(); ++i) {
+        ProjectItem* it = m_Items.GetAt(i);
+        if (it->isFolder) {
+            folder = it;
+            folder->wordCount = 0;
+        } else if (folder) {
+            folder->wordCount += it->wordCount;
+        }
+    }
+}
+
+int ProjectModel::DeleteItemFiles(const QStringList& relativePaths)
+{
+    const ProjectFolder folder = MakeFolder();
+    QStringList failed;
+    for (const QString& raw : relativePaths) {
+        const QString rel = normalised(raw);
+        const int slash = rel.lastIndexOf(u'/');
+        const QString sub = slash < 0 ? QString() : rel.left(slash);
+        const QString name = slash < 0 ? rel : rel.mid(slash + 1);
+        const QString path = folder.ItemPath(sub, name, false);
+        if (path.isEmpty()) {
+            // Not a path inside the project (or its folder is gone).
+            if (!tw::paths::isSafeComponent(sub) || !tw::paths::isSafeComponent(name) ||
+                folder.GetProjectPath().isEmpty()) {
+                failed.append(raw);
+                continue;
+            }
+            m_Items.RemoveItemByPath(rel);   // its folder does not exist: nothing to delete
+            continue;
+        }
+        if (QFileInfo::exists(path) && !QFile::remove(path)) {
+            failed.append(raw);
+            continue;
+        }
+        const QString side = SideFilePath(path);
+        if (QFileInfo::exists(side) && !QFile::remove(side))
+            failed.append(SideFilePath(raw));
+        m_Items.RemoveItemByPath(rel);
+    }
+    m_Items.m_Modified = 1;
+    if (!failed.isEmpty())
+        tw::ui::messageBox(QStringLiteral("These files could not be deleted:\r\n") + failed.join(QStringLiteral("\r\n")),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    return int(failed.size());
+}
+
+void ProjectModel::CollectUnreferencedFiles(const QString& folderName, const QString& extension,
+                                            QStringList& out) const
+{
+    QStringList files;
+    MakeFolder().ListFiles(folderName, extension, files);
+    if (files.isEmpty())
+        return;
+    QSet<QString> known;
+    const QString folderLower = folderName.toLower();
+    for (int i = 0; i < m_Items.GetSize(); ++i) {
+        const ProjectItem* it = m_Items.GetAt(i);
+        if (it->folderName.toLower() == folderLower)
+            known.insert(it->fileName.toLower());
+    }
+    for (const QString& f : files)
+        if (f != u"!fileorder.txt" && !known.contains(f.toLower()))
+            out.append(f);
+}
+
+// ---------------------------------------------------------------------------
+// New items
+
+QString ProjectModel::CreateNewItem(int itemId)
+{
+    const int index = m_Items.IndexOfId(itemId);
+    if (index < 0)
+        return {};
+    const int folderIndex = m_Items.FolderIndexOf(index);
+    if (folderIndex < 0)
+        return {};
+    const ProjectItem* folderRec = m_Items.GetAt(folderIndex);
+    if (folderRec->kind == 4)
+        return {};
+    const NewItemRow* row = nullptr;
+    for (const NewItemRow& r : kNewItems)
+        if (r.folderKind == folderRec->kind)
+            row = &r;
+    if (!row)
+        return {};
+
+    const ProjectFolder folder = MakeFolder();
+    const QString sub = folderRec->folderName.isEmpty() ? QStringLiteral("Other") : folderRec->folderName;
+    const QString ext = row->text ? QStringLiteral("txt") : GetExtensionForKind(folderRec->kind);
+    const QString path = folder.GetNewNumberedFilePath(sub, stemOf(sub) + u'.' + ext);
+    if (path.isEmpty()) {
+        tw::ui::messageBox(QStringLiteral("The folder could not be created: %1").arg(sub), tw::ui::MB_OK);
+        return {};
+    }
+    // The file first: a document whose file could not be written gets no record.
+    if (row->text) {
+        if (!WriteTextFile(path, row->content))
+            return {};
+    } else if (!CreateArchiveFile(path)) {
+        tw::ui::messageBox(QStringLiteral("File could not be written: %1").arg(path), tw::ui::MB_OK);
+        return {};
+    }
+    const QString folderName = GetParentFolderName(path);
+    const QString fileName = lastPart(path);
+    if (row->text) {
+        m_LastDocument.folderName = folderName;
+        m_LastDocument.fileName = fileName;
+    }
+    m_Items.AddDocument(folderRec, QString::fromUtf16(row->title), row->kind, folderName, fileName, row->kind);
+    return path;
+}
+
+int ProjectModel::GetTypeFolderId(int kind)
+{
+    if (const ProjectItem* f = m_Items.FindFolderByKind(kind))
+        return f->id;
+    for (const TypeFolder& t : kTypeFolders)
+        if (t.kind == kind)
+            m_Items.FindOrAddFolderByKind(QString::fromUtf16(t.title), t.icon, QString::fromUtf16(t.disk), t.kind);
+    const ProjectItem* f = m_Items.FindFolderByKind(kind);
+    return f ? f->id : 0;
+}
+
+void ProjectModel::AddOptionItem(const QString& name)
+{
+    ProjectItem* options = m_Items.FindFolderByKind(4);
+    if (!options)
+        options = m_Items.AddFolder(QStringLiteral("Options"), 4, QStringLiteral("Options"), 4, 1);
+    MakeFolder();   // makes sure the project folder exists
+    const QString fileName = name.toUpper() + QStringLiteral(".SSS");
+    if (m_Items.FindItemId(options->folderName, fileName) == 0)
+        m_Items.AddDocument(options, name, 4, options->folderName, fileName, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
+{
+    switch (kind) {
+    case 6: return ImportTypedFile(sourcePath, kind, QStringLiteral("Characters"));
+    case 12: return ImportTypedFile(sourcePath, kind, QStringLiteral("Settings"));
+    case 3: return ImportTypedFile(sourcePath, kind, QStringLiteral("Images"));
+    case 8: return ImportTypedFile(sourcePath, kind, QStringLiteral("Timelines"));
+    case 15: return ImportTypedFile(sourcePath, kind, QStringLiteral("Wordsheets"));
+    case 17: return ImportTypedFile(sourcePath, kind, QStringLiteral("Chat"));
+    case 16: return ImportTypedFile(sourcePath, kind, QStringLiteral("Plots"));
+    case 2: break;
+    default: return {};
+    }
+    const ProjectFolder folder = MakeFolder();
+    ProjectItem* target = m_Items.FindOrAddFolderByTitle(QStringLiteral("Imported Text"), 10, QStringLiteral("Texts"), 10);
+    const QString side = SideFilePath(sourcePath);
+    QString title = ReadArchiveTitle(side);
+    if (title.isEmpty())
+        title = QStringLiteral("Document");
+    title += QStringLiteral(" [imported]");
+    const QString sub = target->folderName.isEmpty() ? QStringLiteral("Other") : target->folderName;
+    const QString path = folder.GetNewNumberedFilePath(sub, QStringLiteral("text.txt"));
+    QString error;
+    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
+        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
+        return {};
+    }
+    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(path), &error)) {
+        QFile::remove(path);
+        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
+        return {};
+    }
+    m_Items.AddDocument(target, title, 2, GetParentFolderName(path), lastPart(path), 2);
+    return path;
+}
+
+QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const QString& diskFolderName)
+{
+    const ProjectFolder folder = MakeFolder();
+    ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
+    const QString sub = target->folderName.isEmpty() ? QStringLiteral("Other") : target->folderName;
+    const QString stem = stemOf(sub);
+    const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(target->kind));
+    QString title = ReadArchiveTitle(sourcePath);
+    if (title.isEmpty())
+        title = stem;
+    title += QStringLiteral(" [imported]");
+    QString error;
+    if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
+        tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
+        return {};
+    }
+    m_Items.AddDocument(target, title, kind, GetParentFolderName(path), lastPart(path), kind);
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// Snapshots and the bin
+
+int ProjectModel::CreateSnapshot(int itemId)
+{
+    const ProjectItem* src = m_Items.FindById(itemId);
+    if (!src || m_FileName.isEmpty() || src->fileName.isEmpty() || src->kind == 4)
+        return 0;
+    const QString title = src->title;
+    const int32_t words = src->wordCount;
+    const ProjectFolder folder = MakeFolder();
+    const QString source = folder.ItemPath(src->folderName, src->fileName);
+    if (source.isEmpty()) {
+        tw::ui::messageBox(QStringLiteral("The document's file name is not valid: %1").arg(src->fileName), tw::ui::MB_OK);
+        return 0;
+    }
+    const int dot = src->fileName.lastIndexOf(u'.');
+    const QString ext = dot >= 0 ? src->fileName.mid(dot + 1) : QString();
+    const QString snap = folder.GetNewNumberedFilePath(QStringLiteral("Archive"), QStringLiteral("archive.") + ext);
+    QString error;
+    if (snap.isEmpty() || !CopyFileAtomic(source, snap, &error)) {
+        tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(source, error), tw::ui::MB_OK);
+        return 0;
+    }
+    const QString side = SideFilePath(source);
+    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(snap), &error)) {
+        QFile::remove(snap);
+        tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
+        return 0;
+    }
+
+    ProjectItem* archive = m_Items.FindFolderByKind(5);
+    if (!archive)
+        archive = m_Items.AddFolder(QStringLiteral("Archive"), 5, QStringLiteral("Archive"), 5, 1);
+
+    int n = 1;
+    bool inArchive = false;
+    for (int i = 0; i < m_Items.GetSize(); ++i) {
+        const ProjectItem* it = m_Items.GetAt(i);
+        if (it->isFolder) {
+            inArchive = it->kind == 5;
+            continue;
+        }
+        if (!inArchive)
+            continue;
+        const QString& t = it->title;
+        const int open = t.lastIndexOf(u'(');
+        if (!t.endsWith(u')') || open < 0)
+            continue;
+        QString before = t.left(open);
+        while (!before.isEmpty() && before.back().isSpace())
+            before.chop(1);
+        if (before != title)
+            continue;
+        QString digits = t.mid(open);
+        digits.remove(u'(');
+        digits.remove(u')');
+        int k = 0;
+        for (QChar c : digits) {
+            if (!c.isDigit() || c.unicode() > '9')
+                break;
+            k = k * 10 + (c.unicode() - '0');
+        }
+        if (k >= n)
+            n = k + 1;
+    }
+    ProjectItem* rec = m_Items.AddSnapshotItem(archive, title + QString::asprintf(" (%d)", n),
+                                               GetParentFolderName(snap), lastPart(snap));
+    rec->wordCount = words;
+    return 1;
+}
+
+int ProjectModel::MoveItemToBin(int itemId)
+{
+    ProjectItem* bin = m_Items.FindFolderByKind(9);
+    if (!bin)
+        bin = m_Items.FindOrAddFolderByTitle(QStringLiteral("Bin"), 9, QString(), 9);
+    return m_Items.MoveItemToFolder(itemId, bin->id);
+}
+
+// ---------------------------------------------------------------------------
+// Recovery
+
+void ProjectModel::FindOrphanFiles()
+{
+    const ProjectFolder folder = MakeFolder();
+    QList<QStringList> found;
+    int total = 0;
+    for (const OrphanRow& row : kOrphanRows) {
+        QStringList files;
+        CollectUnreferencedFiles(QString::fromUtf16(row.folder), QString::fromUtf16(row.ext), files);
+        total += int(files.size());
+        found.append(files);
+    }
+    if (total == 0) {
+        tw::ui::messageBox(QStringLiteral("No unreferenced files found in the project folder"), tw::ui::MB_OK);
+        return;
+    }
+    const int answer = tw::ui::messageBox(
+        QStringLiteral("Number of unreferenced files found : %1\r\nDo you want to add them to the project?").arg(total),
+        tw::ui::MB_YESNO);
+    if (answer != tw::ui::IDYES)
+        return;
+    ProjectItem* lost = m_Items.FindOrAddFolderByTitle(QStringLiteral("Lost && Found"), 10, QStringLiteral("Found"), 10);
+    for (size_t r = 0; r < std::size(kOrphanRows); ++r) {
+        const OrphanRow& row = kOrphanRows[r];
+        const QString sub = QString::fromUtf16(row.folder);
+        for (const QString& file : found[qsizetype(r)]) {
+            const QString path = folder.ItemPath(sub, file, false);
+            QString title;
+            if (row.kind == 2 || row.kind == 5) {
+                title = path.isEmpty() ? QString() : ReadArchiveTitle(SideFilePath(path));
+                if (title.isEmpty()) {
+                    const int dot = file.lastIndexOf(u'.');
+                    title = (row.kind == 5 ? QStringLiteral("Archive:") : QString()) + (dot >= 0 ? file.left(dot) : file);
+                }
+            } else if (row.kind == 3) {
+                title = QStringLiteral("Image");
+            } else {
+                title = path.isEmpty() ? QString() : ReadArchiveTitle(path);
+                if (title.isEmpty())
+                    title = QString::fromUtf16(row.fallback);
+            }
+            m_Items.AddDocument(lost, title, row.kind, sub, file, row.kind);
+        }
+    }
+}

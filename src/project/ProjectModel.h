@@ -1,0 +1,133 @@
+#pragma once
+// The open project: its paths and title fields, the style assistant and
+// thesaurus chosen for it, the item tree, the document opened last, the user
+// tags, the Word Board items, the keyword lists and the export settings, all
+// stored as one ".korrin" project file in the project folder.
+//
+// Paths use "/"; names of folders and files inside the project are single
+// components and every path to an item is built by ProjectFolder::ItemPath.
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+
+#include "items/TraitsItemList.h"
+#include "project/ExportSettings.h"
+#include "project/ProjectItem.h"
+#include "project/UserKeywordList.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+class ProjectFolder;
+
+struct ProjectDocumentRef {
+    QString folderName;
+    QString fileName;
+
+    // projectFolder + "/" + folderName + "/" + fileName; "" when the file name
+    // is empty or either name is not a single safe component.
+    QString GetPath(const QString& projectFolder) const;
+    void Write(tw::ArchiveWriter& ar) const;
+    void Read(tw::ArchiveReader& ar);
+};
+
+class ProjectModel {
+public:
+    ProjectModel();
+    ~ProjectModel();
+    ProjectModel(const ProjectModel&) = delete;
+    ProjectModel& operator=(const ProjectModel&) = delete;
+
+    QString m_Author;
+    QString m_BookTitle;
+    QString m_WorkingTitles;
+    QString m_Name;
+    QString m_FileName;
+    QString m_Location;
+    QString m_Folder;
+    QString m_FilePath;
+    QString m_DefaultLocation;
+    QString m_Assistant = QStringLiteral("Ilsa Morrow.ast");
+    QString m_DefaultThesaurus;
+    QString m_DefaultAssistant;
+    QString m_Reserved;
+    int32_t m_UseDefaults = 0;
+    int32_t m_AssistantViewMode = 0;
+    ExportSettings m_Export;
+    ProjectItemArray m_Items;
+    ProjectDocumentRef m_LastDocument;
+    TraitsItemList m_UserTags;
+    TraitsItemList m_WordBoard;
+    UserKeywordList m_Keywords;
+    QString m_FirstDocumentPath;
+
+    // --- project file ---
+    // Opens the project file and returns the path of the document opened last,
+    // or "". A file that exists but cannot be read is reported and leaves no
+    // project loaded; a damaged file opens with what could be read, is
+    // reported, and is not saved over without the user's consent.
+    QString Open(const QString& path);
+    bool Load(const QString& path);
+    // Writes the project file through a temporary file and a rename, then
+    // "!fileorder.txt". false when nothing is loaded, when the user declines to
+    // save over a damaged file, or when the write failed (the old file is kept).
+    bool Save();
+    bool SaveTo(const QString& path);
+    // Clears every field for a new or newly opened project.
+    void Reset();
+    void Write(tw::ArchiveWriter& ar) const;
+    void Read(tw::ArchiveReader& ar);
+    void SetLastDocument(const QString& documentPath);
+    bool IsDamaged() const { return m_Damaged; }
+
+    // --- new projects ---
+    // Builds the project in a fresh model and takes it over only on success.
+    bool CreateProject(const QString& location, const QString& fileName);
+    void EnsureStandardFolders();
+
+    // --- services on a document path ---
+    QString GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const;
+    bool SetItemTags(const QString& documentPath, const QString& tags);
+    bool SetItemWordCount(const QString& documentPath, int count);
+    bool RenameItem(const QString& documentPath, const QString& title);
+    bool SetItemMarkers(const QString& documentPath, int revision, int colorTag);
+    int FindItemId(const QString& documentPath) const;
+
+    // --- services on records ---
+    // The full path of the record's file (used to open it and to read it as
+    // text); "" for folders, unknown ids and names that are not single safe
+    // components inside the project folder.
+    QString GetItemPath(int itemId, int& kind) const;
+    void SumFolderWordCounts();
+    // Deletes the files (and ".meta" side files) of the relative paths
+    // ("folder/file") and removes their records. A file that cannot be
+    // deleted, or a path that is not a safe item path, keeps its record; the
+    // rest go on; failures are reported in one message. Returns the number of
+    // paths that failed.
+    int DeleteItemFiles(const QStringList& relativePaths);
+    void CollectUnreferencedFiles(const QString& folderName, const QString& extension, QStringList& out) const;
+
+    // --- new items ---
+    // "" when nothing was created; a file that could not be written adds no record.
+    QString CreateNewItem(int itemId);
+    int GetTypeFolderId(int kind);
+    void AddOptionItem(const QString& name);
+
+    // --- import ---
+    QString ImportFile(const QString& sourcePath, int kind);
+    QString ImportTypedFile(const QString& sourcePath, int kind, const QString& diskFolderName);
+
+    // --- snapshots and the bin ---
+    // 1 when a snapshot was made; a copy that failed adds no record and says so.
+    int CreateSnapshot(int itemId);
+    int MoveItemToBin(int itemId);
+
+    // --- recovery ---
+    void FindOrphanFiles();
+
+private:
+    void TakeOver(ProjectModel& other);
+    ProjectFolder MakeFolder() const;
+    QString ParseFile(const std::string& bytes);
+
+    bool m_Damaged = false;
+};
