@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
@@ -89,4 +91,11 @@ TEST_F(SettingsFile, WorkersReadAndWriteWhileTheUiThreadDoes)
         w.join();
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(tw::Settings::getInt("Settings", QString("W%1").arg(t), -1), 49);
+}
+
+TEST(SettingsIsolation, TestRunnersNeverUseTheRealUsersFolders)
+{
+    const QString real = QDir::homePath();
+    EXPECT_FALSE(tw::Settings::fileName().startsWith(real + "/.config/"));
+    EXPECT_FALSE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).startsWith(real + "/Documents"));
 }

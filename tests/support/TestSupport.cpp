@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "platform/Settings.h"
 
 namespace twtest {
 
@@ -28,10 +31,33 @@ std::string readFile(const QString& path)
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+namespace {
+
+// Tests never touch the real user's settings, secret key or Documents folder:
+// the runner points them into a temporary folder of its own, removed at exit.
+void isolateUserFolders()
+{
+    static QTemporaryDir home;
+    if (!home.isValid())
+        return;
+    const QString config = home.filePath("config");
+    const QString documents = home.filePath("Documents");
+    QDir().mkpath(config);
+    QDir().mkpath(documents);
+    QFile dirs(config + "/user-dirs.dirs");
+    if (dirs.open(QIODevice::WriteOnly))
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    tw::Settings::setFile(config + "/Brackenhyde/Writer.conf");
+}
+
+} // namespace
+
 void ensureApp()
 {
     if (QCoreApplication::instance())
         return;
+    isolateUserFolders();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     static int argc = 1;
     static char name[] = "tamblewick-tests";
