@@ -117,7 +117,7 @@ std::size_t AppendBytesToString(char* data, std::size_t size, std::size_t count,
 } // namespace
 
 // What one streamed transfer keeps; lives inside SendChatRequest.
-struct StreamContext {
+struct LlmClient::StreamContext {
     LlmClient* client = nullptr;
     LlmClient::ChunkCallback chunkCallback;
     std::string* reply = nullptr;
@@ -403,11 +403,10 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     for (const auto& ev : FinishSseEvents(ctx.sse, &truncated)) {
         ctx.sawEvent = true;
         if (!ctx.HandleEvent(ev)) {
-            lastError = ctx.ownError;
+            lastError = ctx.ownError.empty() ? curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK) : ctx.ownError;
             return {};
         }
     }
-    if (ctx.exception) std::rethrow_exception(ctx.exception);
     if (!ctx.sawEvent) {
         // A whole answer, or an error, sent without the event format.
         std::string whole = validUtf8(ctx.plainBody);

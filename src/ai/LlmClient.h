@@ -71,7 +71,7 @@ public:
     Limits limits;
 
 private:
-    friend struct StreamContext;
+    struct StreamContext; // what one streamed transfer keeps (defined with the transfer code)
     // A text from the server or the library made fit to show: no key, no
     // control characters, bounded.
     std::string CleanErrorForUser(const std::string& text) const;
