@@ -8,4 +8,5 @@ tw_library(tw_controls WIDGETS
     OwnerButtons.cpp
     Statics.cpp
     ColorControls.cpp
+    TabBar.cpp
   DEPS tw_platform)

@@ -4,4 +4,5 @@ tw_test(test_controls
     test_button_renderer.cpp
     test_scroll_statics.cpp
     test_color_controls.cpp
+    test_tab_bar.cpp
   DEPS tw_controls Qt6::Test)
