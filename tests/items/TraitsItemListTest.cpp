@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/UserDiffData.h"
+#include "items/GoldenBytes.h"
+#include "items/TraitsItemList.h"
+#include "platform/Archive.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Two items as the item list block stores them (file order: colour, kind,
+// link id, colour tag), an empty picture block and the end byte.
+std::string twoItemBlock()
+{
+    golden::Bytes g;
+    g.i32(2);
+    g.ws("Mara").i32(0xE5E0D8).i32(6).i32(0x12345678).i32(3).i32(1).ws("n").i32(2).i32(0).u8(0);
+    g.ws("").i32(0x0000FF).i32(0x0000FF).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0);
+    g.i32(0).u8(0);   // pictures: count 0, end byte
+    g.u8(0);
+    return g.b;
+}
+
+TraitsItemList& fill(TraitsItemList& list, std::initializer_list<std::pair<QString, int>> textsAndKinds)
+{
+    for (const auto& [text, kind] : textsAndKinds)
+        list.AddItem(text, 0xE1E1E1, kind, 0, 0);
+    return list;
+}
+
+int addPicture(TraitsItemList& list)
+{
+    CISImageEx img;
+    img.Create(2, 2, 24);
+    return list.images.Add(img);
+}
+
+} // namespace
+
+TEST(TraitsItemListBlock, GoldenBytesReadAndWriteBack)
+{
+    const std::string bytes = twoItemBlock();
+    TraitsItemList list;
+    list.modified = 1;
+    tw::ArchiveReader ar(bytes);
+    list.Read(ar);
+    EXPECT_TRUE(ar.atEnd());
+    ASSERT_EQ(list.GetSize(), 2);
+    const TraitsItem& a = list.items[0];
+    EXPECT_EQ(a.text, "Mara");
+    EXPECT_EQ(a.color, 0xE5E0D8u);
+    EXPECT_EQ(a.kind, 6);
+    EXPECT_EQ(a.linkId, 0x12345678);
+    EXPECT_EQ(a.colorTag, 3);
+    EXPECT_EQ(a.extra1, 1);
+    EXPECT_EQ(a.note, "n");
+    EXPECT_EQ(a.extra2, 2);
+    EXPECT_EQ(a.state, -1);
+    EXPECT_TRUE(a.rect.isNull());
+    EXPECT_EQ(list.modified, 0);
+
+    tw::ArchiveWriter w;
+    list.Write(w);
+    EXPECT_EQ(w.data(), bytes);
+}
+
+TEST(TraitsItemListBlock, CountsAndDamage)
+{
+    // A count of 0 or below reads as empty, followed by the pictures block.
+    for (int count : {0, -5}) {
+        golden::Bytes g;
+        g.i32(count).i32(0).u8(0).u8(0);
+        TraitsItemList list;
+        fill(list, {{"old", 0}});
+        tw::ArchiveReader ar(g.b);
+        list.Read(ar);
+        EXPECT_EQ(list.GetSize(), 0) << count;
+        EXPECT_TRUE(ar.atEnd());
+    }
+    // A huge count is refused before anything is allocated; a cut block keeps
+    // the items read so far.
+    {
+        golden::Bytes g;
+        g.i32(0x7FFFFFFF).ws("x");
+        TraitsItemList list;
+        tw::ArchiveReader ar(g.b);
+        EXPECT_THROW(list.Read(ar), tw::ArchiveError);
+    }
+    {
+        const std::string bytes = twoItemBlock();
+        TraitsItemList list;
+        tw::ArchiveReader ar(std::string_view(bytes).substr(0, bytes.size() - 20));
+        EXPECT_THROW(list.Read(ar), tw::ArchiveError);
+        EXPECT_EQ(list.GetSize(), 1);
+    }
+}
+
+TEST(TraitsItemList, TextJoins)
+{
+    TraitsItemList a;
+    fill(a, {{"pic #img:3", 0}, {"brave", 0}});
+    EXPECT_EQ(a.GetItemsText(), "brave");
+    TraitsItemList b;
+    fill(b, {{"one", 0}, {"", 0}, {"two", 0}, {"", 0}});
+    EXPECT_EQ(b.GetItemsAsCommaList(), "one,,two");
+    EXPECT_EQ(b.GetItemsText(), "one, , two, ");
+}
+
+TEST(TraitsItemList, FindOrAddIsExact)
+{
+    TraitsItemList list;
+    EXPECT_EQ(list.FindOrAddItem("Brave", 1), 0);
+    EXPECT_EQ(list.FindOrAddItem("brave", 1), 1);
+    EXPECT_EQ(list.FindOrAddItem("Brave", 2), 0);
+
+    TraitsItemList tags;
+    tags.AddItem("Act I", 0x123456, 2, 77, 0);   // a link item with the same text
+    tags.FindOrAddUserTag("Act I");
+    tags.FindOrAddUserTag("Act I");
+    ASSERT_EQ(tags.GetSize(), 2);
+    EXPECT_EQ(tags.items[1].color, TraitsItemList::kUserTagColor);
+}
+
+TEST(TraitsItemList, SetOperationsKeepPictureAndModifiedFlag)
+{
+    TraitsItemList list;
+    list.AddImageItem("a", 1, 0, 9);
+    list.modified = 0;
+    TraitsItem in;
+    in.text = "a";
+    in.color = 5;
+    in.note = "new";
+    in.imageId = 4;
+    EXPECT_EQ(list.SetOrAddItem(&in), 0);
+    EXPECT_EQ(list.items[0].color, 5u);
+    EXPECT_EQ(list.items[0].imageId, 9);   // kept
+    EXPECT_EQ(list.modified, 0);
+    in.text = "b";
+    EXPECT_EQ(list.SetOrAddItem(&in), 1);
+    EXPECT_EQ(list.items[1].imageId, 0);
+    EXPECT_EQ(list.modified, 1);
+    EXPECT_EQ(list.AppendItem(nullptr), -1);
+    TraitsItem out;
+    EXPECT_EQ(list.GetItem(2, &out), 0);
+    EXPECT_EQ(list.GetItem(1, &out), 1);
+    EXPECT_EQ(out.note, "new");
+}
+
+TEST(TraitsItemList, DeletingDropsUnusedPictures)
+{
+    TraitsItemList list;
+    const int shared = addPicture(list);
+    const int single = addPicture(list);
+    list.AddImageItem("s1", 0, 0, shared);
+    list.AddImageItem("s2", 0, 0, shared);
+    list.AddImageItem("one", 0, 0, single);
+    list.DeleteItem(2);
+    EXPECT_EQ(list.images.m_entries.size(), 1u);   // the single-use picture went
+    list.DeleteItem(0);
+    EXPECT_EQ(list.images.m_entries.size(), 1u);   // still used by s2
+    list.DeleteItem(99);
+    EXPECT_EQ(list.GetSize(), 1);
+    list.DeleteItem(0);
+    EXPECT_TRUE(list.images.m_entries.empty());
+}
+
+TEST(TraitsItemList, MovingItemsLeavesPreMarkedItems)
+{
+    TraitsItemList source, target;
+    fill(source, {{"Chapter 1", 2}, {"*DELETE*", 0}, {"tag", 0}, {"Chapter 2", 2}});
+    source.modified = 0;
+    target.MoveTextItemsFrom(source);
+    ASSERT_EQ(target.GetSize(), 2);
+    EXPECT_EQ(target.items[1].text, "Chapter 2");
+    ASSERT_EQ(source.GetSize(), 2);
+    EXPECT_EQ(source.items[0].text, "*DELETE*");
+    EXPECT_EQ(source.modified, 0);
+    target.MoveItemFrom(source, "tag");
+    EXPECT_EQ(target.GetSize(), 3);
+    EXPECT_EQ(source.GetSize(), 1);
+}
+
+TEST(TraitsItemList, UpdateLinkedItems)
+{
+    TraitsItemList links;
+    links.AddItem("New Title", 0x111111, 2, 10, 0);
+    links.AddItem("Tagged", 0x222222, 7, 20, 4);
+    links.AddItem("", 0x333333, 2, 30, 1);
+    TraitsItemList list;
+    list.AddItem("old", 0xABCDEF, 0, 10, 5);
+    list.AddItem("old2", 0xABCDEF, 0, 20, 0);
+    list.AddItem("old3", 0xABCDEF, 0, 30, 0);
+    list.AddItem("old4", 0xABCDEF, 0, 40, 0);
+    list.UpdateLinkedItems(links);
+    EXPECT_EQ(list.items[0].text, "New Title");
+    EXPECT_EQ(list.items[0].colorTag, 0);
+    EXPECT_EQ(list.items[0].color, 0xABCDEFu);   // colour tag 0: colour kept
+    EXPECT_EQ(list.items[0].kind, 2);
+    EXPECT_EQ(list.items[1].color, 0x222222u);
+    EXPECT_EQ(list.items[2].text, "old3");       // match with empty text
+    EXPECT_EQ(list.items[3].text, "old4");       // no match
+}
+
+TEST(ColourPalette, FileIsOneBlock)
+{
+    twtest::TempDir dir;
+    TraitsItemList palette;
+    for (uint32_t c : kPaletteColors5)
+        palette.AddColorSwatch(c, int(c));
+    const QString path = dir.file("plotcolors.clr");
+    ASSERT_EQ(palette.SaveToFile(path), 1);
+    EXPECT_EQ(palette.modified, 0);
+
+    golden::Bytes g;
+    g.i32(5);
+    for (uint32_t c : kPaletteColors5)
+        g.ws("").i32(c).i32(c).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0);
+    g.i32(0).u8(0).u8(0);
+    EXPECT_EQ(twtest::readFile(path), g.b);
+
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadFromFile(path), 1);
+    ASSERT_EQ(back.GetSize(), 5);
+    EXPECT_EQ(back.items[4].color, kPaletteColors5[4]);
+}
+
+TEST(ColourPalette, BadFilesAndFailedSaves)
+{
+    twtest::TempDir dir;
+    TraitsItemList palette;
+    EXPECT_EQ(palette.LoadFromFile(dir.write("empty.clr", "")), 0);
+    EXPECT_EQ(palette.LoadFromFile(dir.file("missing.clr")), 0);
+
+    // A save that cannot be written fails and keeps the modified flag.
+    palette.AddColorSwatch(1, 1);
+    EXPECT_EQ(palette.SaveToFile(dir.file("no/such/folder/x.clr")), 0);
+    EXPECT_EQ(palette.modified, 1);
+}
+
+TEST(ItemDictionary, ShippedCopyThenUserCopy)
+{
+    twtest::TempDir docs, program;
+    CUserDiffData::SetDocumentsRootForTesting(docs.path());
+    CUserDiffData::SetProgramFolderForTesting(program.path());
+    {
+        CDictionary d;
+        d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
+        QDir().mkpath(program.file("Dictionaries"));
+        ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
+    }
+    TraitsItemList list;
+    list.EnsureDictionaryLoaded("traits.dcc");
+    EXPECT_EQ(list.dictionaryFile, "traits.dcc");
+    list.EnsureDictionaryLoaded("mood.dcc");   // only the first name loads
+    EXPECT_EQ(list.dictionaryFile, "traits.dcc");
+    EXPECT_EQ(list.dictionary.GetEntryText("brave"), "bold, daring");
+
+    list.SaveDictionary();
+    const QString user = CUserDiffData("Tamblewick", "Dictionaries").FindDataFile("traits.dcc");
+    EXPECT_TRUE(user.startsWith(docs.path())) << user.toStdString();
+
+    TraitsItemList missing;
+    missing.LoadDictionary("none.dcc");
+    EXPECT_TRUE(missing.dictionaryFile.isEmpty());
+    CUserDiffData::SetDocumentsRootForTesting(QString());
+    CUserDiffData::SetProgramFolderForTesting(QString());
+}
