@@ -9,4 +9,5 @@ tw_library(tw_controls WIDGETS
     Statics.cpp
     ColorControls.cpp
     TabBar.cpp
+    InplaceEdit.cpp
   DEPS tw_platform)

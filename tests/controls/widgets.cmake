@@ -5,4 +5,5 @@ tw_test(test_controls
     test_scroll_statics.cpp
     test_color_controls.cpp
     test_tab_bar.cpp
+    test_inplace_edit.cpp
   DEPS tw_controls Qt6::Test)

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/InplaceEdit.h"
+
+using namespace tw;
+
+TEST(InplaceEdit, NumericFilter)
+{
+    struct Case { const char* text; int min, max; const char* result; }; // result null: unchanged
+    const Case cases[] = {
+        {"12a", 0, 255, "0"}, {"300", 0, 255, "255"}, {"-5", 0, 255, "0"}, {"007", 0, 255, "0"},
+        {"+5", 0, 255, "0"}, {" 5", 0, 255, "0"}, {"", 0, 255, "0"}, {"12", 0, 255, nullptr},
+        {"255", 0, 255, nullptr}, {"99999", 0, 0, nullptr}, {"3", 5, 0, "5"}, {"abc", 7, 0, "7"},
+        {"-3", -10, 10, nullptr}, {"99999999999", 0, 0, "0"},
+    };
+    for (const auto& c : cases) {
+        const auto r = CInplaceEdit::numericReplacement(c.text, c.min, c.max);
+        if (c.result)
+            EXPECT_EQ(r.value_or("<none>"), QString(c.result)) << c.text;
+        else
+            EXPECT_FALSE(r.has_value()) << c.text;
+    }
+}
+
+namespace {
+struct Host : ::testing::Test {
+    QWidget parent;
+    QLineEdit* other = nullptr;
+    void SetUp() override
+    {
+        parent.resize(400, 200);
+        other = new QLineEdit(&parent);
+        other->setGeometry(0, 150, 100, 20);
+        parent.show();
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
+    CInplaceEdit* open(const QString& text, bool numeric = false)
+    {
+        auto* e = new CInplaceEdit;
+        e->m_bNumeric = numeric;
+        e->BeginEdit(QRect(10, 10, 60, 24), &parent, text, parent.font());
+        return e;
+    }
+};
+} // namespace
+
+TEST_F(Host, EscapeSendsTheOpeningText)
+{
+    CInplaceEdit* e = open("old");
+    QPointer<CInplaceEdit> alive(e);
+    QSignalSpy spy(e, &CInplaceEdit::finished);
+    QTest::keyClicks(e->editor(), "new");
+    QTest::keyClick(e->editor(), Qt::Key_Escape);
+    QTRY_VERIFY(alive.isNull()); // deletes itself
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toString(), "old");
+}
+
+TEST_F(Host, EnterAndFocusLossReportOnce)
+{
+    CInplaceEdit* e = open("x");
+    e->m_bReportEnter = true;
+    QSignalSpy spy(e, &CInplaceEdit::finished);
+    QTest::keyClick(e->editor(), Qt::Key_End);
+    QTest::keyClicks(e->editor(), "yz");
+    QTest::keyClick(e->editor(), Qt::Key_Return);
+    QTRY_COMPARE(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 13);
+    EXPECT_EQ(spy.at(0).at(1).toString(), "xyz");
+
+    CInplaceEdit* f = open("keep");
+    f->m_bReportEnter = true;
+    f->m_nKey = 4;
+    QPointer<CInplaceEdit> alive(f);
+    QSignalSpy spy2(f, &CInplaceEdit::finished);
+    other->setFocus();
+    QTRY_VERIFY(alive.isNull());
+    ASSERT_EQ(spy2.count(), 1);
+    EXPECT_EQ(spy2.at(0).at(0).toInt(), 4);
+}
+
+TEST_F(Host, NumericTypingIsReplacedAndSelected)
+{
+    CInplaceEdit* e = open("", true);
+    e->m_bSendLiveText = true;
+    QSignalSpy live(e, &CInplaceEdit::liveText);
+    auto* line = static_cast<QLineEdit*>(e->editor());
+    QTest::keyClicks(line, "3");
+    QTest::keyClicks(line, "00"); // 300
+    EXPECT_EQ(line->text(), "255");
+    EXPECT_EQ(line->selectedText(), "255");
+    EXPECT_EQ(live.last().at(1).toString(), "255");
+    QTest::keyClicks(line, "a"); // replaces the selection: "a" is malformed
+    EXPECT_EQ(line->text(), "0");
+    QTest::keyClick(line, Qt::Key_Escape);
+}
+
+TEST_F(Host, AutoGrowNeverShrinks)
+{
+    auto* e = new CInplaceEdit;
+    e->m_bNumeric = false;
+    e->m_bAutoGrow = true;
+    QSignalSpy grow(e, &CInplaceEdit::widthChanged);
+    e->BeginEdit(QRect(10, 10, 20, 24), &parent, "", parent.font());
+    QTest::keyClicks(e->editor(), "a rather long text that does not fit");
+    ASSERT_GE(grow.count(), 2);
+    int last = 0;
+    for (const auto& args : grow) {
+        EXPECT_GT(args.at(1).toInt(), last);
+        last = args.at(1).toInt();
+    }
+    EXPECT_EQ(e->width(), last);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(e->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(e->width(), last);
+    QTest::keyClick(e->editor(), Qt::Key_Escape);
+}
+
+TEST_F(Host, MultilineEnterAddsALineAndRightClickCloses)
+{
+    auto* e = new CInplaceEdit;
+    e->m_bNumeric = false;
+    e->m_bSelectAll = false;
+    QSignalSpy spy(e, &CInplaceEdit::finished);
+    e->BeginEditMultiline(QRect(10, 10, 200, 80), &parent, "one", parent.font());
+    auto* ed = static_cast<QPlainTextEdit*>(e->editor());
+    EXPECT_EQ(ed->textCursor().position(), 3); // no click point: caret at the end
+    QTest::keyClick(ed, Qt::Key_Return);
+    QTest::keyClicks(ed, "two");
+    QTest::qWait(10);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseClick(ed->viewport(), Qt::RightButton);
+    QTRY_COMPARE(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toString(), "one\ntwo");
+}
+
+TEST(InplaceEditOpen, EmptyTextNoSelectAllLeavesCaretAtStart)
+{
+    QWidget parent;
+    auto* e = new CInplaceEdit;
+    e->m_bSelectAll = false;
+    e->BeginEdit(QRect(0, 0, 50, 20), &parent, "", parent.font());
+    EXPECT_EQ(static_cast<QLineEdit*>(e->editor())->cursorPosition(), 0);
+    delete e;
+}
