@@ -59,6 +59,8 @@ class ArchiveReader {
 public:
     ArchiveReader(const char* data, size_t size) : m_p(data), m_size(size) {}
     explicit ArchiveReader(std::string_view s) : m_p(s.data()), m_size(s.size()) {}
+    // The reader keeps no copy: reading a temporary string would read freed memory.
+    explicit ArchiveReader(std::string&&) = delete;
 
     uint8_t readU8();
     int8_t readI8() { return static_cast<int8_t>(readU8()); }

@@ -106,7 +106,8 @@ TEST(Archive, MalformedInputThrowsWithoutAllocating)
         ArchiveReader r(b);
         EXPECT_THROW(r.readString(), ArchiveError) << hex(b);
     }
-    ArchiveReader r(std::string("\x10\x00\x00\x00", 4));
+    const std::string count("\x10\x00\x00\x00", 4);
+    ArchiveReader r(count);
     uint32_t n = r.readU32();
     EXPECT_THROW(r.checkCount(n, 4), ArchiveError);
     EXPECT_NO_THROW(r.checkCount(0, 4));
