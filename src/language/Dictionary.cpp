@@ -28,7 +28,7 @@ void CDictionary::Write(tw::ArchiveWriter& ar)
     if (version.isEmpty()) version = QStringLiteral("1.0");
     ar.writeString(name + QLatin1Char('|') + version);
     ar.writeU8(100);
-    images.Write(ar);
+    images.Serialize(ar);
     ar.writeU8(0);
 }
 
@@ -56,7 +56,7 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
         name = nameVersion;
     }
     if (ar.readU8() != 0) {
-        images.Read(ar);
+        images.Serialize(ar);
         ar.readU8();
     }
     loaded = 1;
@@ -82,7 +82,8 @@ int CDictionary::Load(const QString& path)
     }
     if (!ok) return 0;
     wordStore.Swap(fresh.wordStore);
-    images = std::move(fresh.images);
+    images.m_entries.swap(fresh.images.m_entries);
+    images.m_nNextId = fresh.images.m_nNextId;
     description = fresh.description;
     name = fresh.name;
     version = fresh.version;
@@ -95,8 +96,13 @@ int CDictionary::Load(const QString& path)
 int CDictionary::Save(const QString& path)
 {
     tw::ArchiveWriter ar;
-    Write(ar);
     QString error;
+    try {
+        Write(ar);
+    } catch (const tw::ArchiveError& e) {
+        tw::ui::messageBox(QStringLiteral("File could not be saved: ") + QString::fromUtf8(e.what()), tw::ui::MB_OK);
+        return 0;
+    }
     if (!tw::saveFileAtomic(path, ar.data(), &error)) {
         tw::ui::messageBox(error.left(1024), tw::ui::MB_OK);
         return 0;
@@ -117,10 +123,11 @@ int CDictionary::CompactEntries()
 int CDictionary::RemoveUnusedImages()
 {
     int removed = 0;
-    const int passes = images.GetCount();
-    for (int pass = 0; pass < passes; ++pass) {
+    const size_t passes = images.m_entries.size();
+    for (size_t pass = 0; pass < passes; ++pass) {
         bool any = false;
-        for (int id : images.Ids()) {
+        for (const auto& entry : images.m_entries) {
+            const int id = entry->m_nId;
             const std::string ref = "<#IMG:" + std::to_string(id) + ">";
             if (!wordStore.AnyTextContains(ref)) {
                 images.Remove(id);

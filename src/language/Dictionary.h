@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "language/DictionaryImages.h"
+#include "controls/ImageCollection.h"
 #include "language/WordStore.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -23,7 +23,7 @@ public:
     CDictionary& operator=(const CDictionary&) = delete;
 
     CWordStore wordStore;
-    DictionaryImages images;
+    CImageCollection images;
     QString fileName;
     QString description;
     QString name;
@@ -46,6 +46,8 @@ public:
 
     int GetEntryCount() const { return wordStore.GetCount(); }
     int CompactEntries();
+    // Adds a full-size copy of the picture to the dictionary's collection; its id, or -1.
+    int AddImage(const CISImageEx& image) { return images.Add(image, 0, 0); }
     int RemoveUnusedImages();
     // The text of the word's first entry (links not followed), or "".
     std::string GetEntryText(const std::string& word) const;

@@ -1,9 +1,7 @@
 #include "language/WordList.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
-#include <random>
 
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -78,12 +76,11 @@ uint32_t (*g_randomSource)() = nullptr;
 
 void SetRandomSource(uint32_t (*next)()) { g_randomSource = next; }
 
+uint32_t NextProgramRandom();   // the program-wide generator (DataFiles.cpp)
+
 uint32_t NextRandom()
 {
-    if (g_randomSource) return g_randomSource();
-    static thread_local std::mt19937 gen(static_cast<uint32_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    return gen();
+    return g_randomSource ? g_randomSource() : NextProgramRandom();
 }
 
 } // namespace lang

@@ -86,6 +86,7 @@ public:
     // Removes the entry at i and returns it.
     std::unique_ptr<DictionaryEntry> TakeAt(int i);
     void Append(std::unique_ptr<DictionaryEntry> entry) { m_entries.push_back(std::move(entry)); }
+    void SwapEntries(CWordBucket& other) noexcept { m_entries.swap(other.m_entries); }
 
     // The bucket block. Read returns false (bucket left empty) on a wrong magic;
     // short input throws tw::ArchiveError.

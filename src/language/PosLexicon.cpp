@@ -1,0 +1,557 @@
+#include "language/PosLexicon.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "language/TextRules.h"
+#include "language/WordList.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/UiHooks.h"
+
+using lang::EqualsNoCase;
+using tw::cp::lower8;
+
+namespace {
+struct TagInfo { const char* tag; const char* description; const char* lookup; };
+const TagInfo kTags[40] = {
+    {"CC", "Coord Conjuncn", "Coord Conjuncn"}, {"CD", "Cardinal number", "Cardinal number"},
+    {"DT", "Determiner", "Determiner"}, {"EX", "Existential there", "Existential there"},
+    {"FW", "Foreign Word", "Foreign Word"}, {"IN", "Preposition", "Preposition"},
+    {"JJ", "Adjective", "Adjective"}, {"JJR", "Adj. comparative", "Adj. comparative"},
+    {"JJS", "Adj. superlative", "Adj. superlative"}, {"LS", "List item", "List item"},
+    {"MD", "Modal", "Modal"}, {"NN", "Noun", "Noun"}, {"NNP", "Proper noun", "Proper noun"},
+    {"NNPS", "Proper noun, plural", "Proper noun plural"}, {"NNS", "Noun, plural", "Noun plural"},
+    {"POS", "Possessive ending", "Possessive ending"}, {"PDT", "Predeterminer", "Predeterminer"},
+    {"PP$", "Possessive pronoun", "Possessive pronoun"}, {"PRP", "Personal pronoun", "Personal pronoun"},
+    {"RB", "Adverb", "Adverb"}, {"RBR", "Adverb, comparative", "Adverb comparative"},
+    {"RBS", "Adverb, superlative", "Adverb superlative"}, {"RP", "Particle", "Particle"},
+    {"SYM", "Symbol", "Symbol"}, {"TO", "to", "to"}, {"UH", "Interjection", "Interjection"},
+    {"URL", "url", "url"}, {"VB", "Verb", "Verb"}, {"VBD", "Verb, past tense", "Verb past tense"},
+    {"VBG", "Verb, gerund", "Verb gerund"}, {"VBN", "Verb, past part", "Verb past part"},
+    {"VBP", "Verb, present", "Verb present"}, {"VBZ", "Verb, present", "Verb present"},
+    {"WDT", "Wh-determiner", "Wh-determiner"}, {"WP", "Pronoun", "Pronoun"},
+    {"WP$", "Possessive-Wh", "Possessive-Wh"}, {"WRB", "Wh-adverb", "Wh-adverb"},
+    {"CMM", "Comma", "Comma"}, {"CNT", "Contraction", "Contraction"}, {"UNC", "Uncountable", "Uncountable"},
+};
+
+using Rule = const char* const[2];
+#define RULES(name, ...) const char* const name[][2] = {__VA_ARGS__}
+
+// Base forms by the last letter of an unknown word.
+RULES(kSuffixD, {"tted", "t"}, {"gged", "g"}, {"pped", "p"}, {"dded", "d"}, {"lled", "l"}, {"bbed", "b"},
+      {"nned", "n"}, {"ied", "y"}, {"med", ""}, {"red", ""}, {"ed", ""}, {"ed", "y"}, {"ed", "e"}, {"d", ""});
+RULES(kSuffixG, {"ying", "e"}, {"ging", ""}, {"pping", "p"}, {"rring", "r"}, {"ing", "e"}, {"ing", ""});
+RULES(kSuffixY, {"cally", "c"}, {"ily", "y"}, {"ally", "al"}, {"ally", ""}, {"ly", ""});
+RULES(kSuffixS, {"es", ""}, {"ies", "y"}, {"s", ""});
+RULES(kSuffixT, {"hiest", "hy"}, {"est", ""}, {"gest", ""}, {"iest", "y"});
+RULES(kSuffixR, {"gger", "g"}, {"hier", "hy"});
+
+// Base forms by tag.
+RULES(kTagPast, {"tted", "t"}, {"nned", "n"}, {"gged", "g"}, {"pped", "p"}, {"dded", "d"}, {"lled", "l"},
+      {"bbed", "b"}, {"ied", "y"}, {"red", ""}, {"ed", ""}, {"ed", "y"}, {"ed", "e"}, {"d", ""}, {"med", ""});
+RULES(kTagVBG, {"pping", "p"}, {"rring", "r"}, {"bbing", "b"}, {"tting", "t"}, {"mming", "m"}, {"ying", "e"},
+      {"ging", ""}, {"ing", "e"}, {"ing", ""});
+RULES(kTagVBZ, {"ies", "y"}, {"es", ""}, {"s", ""});
+RULES(kTagNNS, {"ses", "sis"}, {"oes", "o"}, {"ies", "y"}, {"ves", "fe"}, {"ves", "f"}, {"es", "e"}, {"es", ""},
+      {"s", ""});
+RULES(kTagNNSn, {"men", "man"});
+RULES(kTagRB, {"cally", "c"}, {"ily", "y"}, {"ally", "al"}, {"ally", ""}, {"ly", "le"}, {"ly", ""});
+RULES(kTagComparative, {"ier", "y"}, {"dder", "d"}, {"ger", ""}, {"hier", "hy"}, {"ler", "le"}, {"er", "y"},
+      {"er", "e"}, {"er", ""});
+RULES(kTagJJ, {"ied", "y"}, {"mmed", "m"}, {"ed", ""});
+RULES(kTagNN, {"ves", "f"});
+RULES(kTagSuperlative, {"gest", ""}, {"hiest", "hy"}, {"iest", "y"}, {"est", ""}, {"est", "e"});
+
+// Inflections.
+RULES(kAdverb, {"ble", "bly"}, {"ue", "uly"}, {"y", "ily"}, {"e", "ely"}, {"", "ly"}, {"", "edly"}, {"ous", "osly"},
+      {"ful", "fully"});
+RULES(kPlural, {"", "s"}, {"ax", "axes"}, {"us", "uses"}, {"us", "i"}, {"sis", "ses"}, {"fe", "ves"}, {"f", "ves"},
+      {"ve", "s"}, {"qu", "ies"}, {"ch", "es"}, {"ss", "es"}, {"sh", "es"}, {"ix", "ices"}, {"ex", "ices"},
+      {"y", "ies"}, {"", "es"});
+#undef RULES
+
+template <size_t N> constexpr size_t Count(const char* const (&)[N][2]) { return N; }
+
+const char* const kNonMannerLy[] = {
+    "only", "costly", "currently", "elderly", "costly", "daily", "deadly", "lately", "likely", "luckily",
+    "presumably", "unfortunately", "unlikely", "usually", "chilly", "weekly", "monthly", "yearly",
+};
+
+std::string TrimTrailingCommas(std::string s)
+{
+    s = lang::TrimRight(s);
+    while (!s.empty() && s.back() == ',') s.pop_back();
+    return s;
+}
+} // namespace
+
+// ---- tag helpers -----------------------------------------------------------
+
+std::string GetPosTagDescription(int tag)
+{
+    return (tag >= 10 && tag <= 49) ? kTags[tag - 10].description : std::string();
+}
+
+int GetPosTagIdByDescription(const std::string& text)
+{
+    const std::string upper = tw::cp::upper8(text);
+    for (int i = 0; i < 40; ++i)
+        if (upper == kTags[i].tag) return 10 + i;
+    const std::string lower = lower8(text);
+    for (int i = 0; i < 40; ++i)
+        if (EqualsNoCase(lower, kTags[i].lookup)) return 10 + i;
+    return 0;
+}
+
+int GetWordGroupOfTag(int tag)
+{
+    if (tag >= 16 && tag <= 18) return 16;
+    if (tag >= 29 && tag <= 31) return 29;
+    if (tag >= 37 && tag <= 42) return 37;
+    if ((tag >= 21 && tag <= 24) || tag == 27 || tag == 28 || tag == 49) return 21;
+    if (tag >= 100 && tag <= 104) return tag;
+    return 0;
+}
+
+std::string GetGroupAbbreviationOfTag(int tag)
+{
+    switch (GetWordGroupOfTag(tag)) {
+    case 16: return "JJ";
+    case 29: return "RB";
+    case 37: return "VB";
+    case 21: return "NN";
+    case 100: return "SY";
+    case 101: return "AN";
+    case 102: return "FT";
+    case 103: return "NT";
+    case 104: return "IM";
+    default: return "OT";
+    }
+}
+
+int IsMannerLyAdverb(const std::string& word)
+{
+    if (word.size() < 3 || !EndsWith(word, "ly")) return 0;
+    const std::string w = lower8(word);
+    for (const char* s : kNonMannerLy)
+        if (w == s) return 0;
+    return 1;
+}
+
+// ---- lexicon ---------------------------------------------------------------
+
+CPosLexicon::CPosLexicon(bool loadDataFiles) : m_VerbTable(loadDataFiles), m_Autocorrect(loadDataFiles) {}
+
+int CPosLexicon::Load(const QString& path)
+{
+    std::string bytes;
+    if (!tw::readWholeFile(path, bytes)) return 0;
+    const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    CWordStore fresh;
+    QString nameVersion;
+    try {
+        tw::ArchiveReader ar(bytes);
+        if (ar.readI32() != 0xD1C1) return 0;
+        if (!fresh.Read(ar, path.mid(slash + 1))) return 0;
+        ar.readString();                 // description
+        nameVersion = ar.readString();
+        ar.readU8();
+    } catch (const tw::ArchiveError&) {
+        tw::ui::messageBox(QStringLiteral("Dictionary file corrupted: \r\n") + path, tw::ui::MB_OK);
+        return 0;
+    }
+    m_Words.Swap(fresh);
+    const int bar = nameVersion.indexOf(QLatin1Char('|'));
+    if (bar >= 0) m_strVersion = nameVersion.mid(bar + 1);
+    return 1;
+}
+
+int CPosLexicon::ContainsWord(const std::string& word) const { return Known(word) ? 1 : 0; }
+
+std::string CPosLexicon::ReplaceSuffixIfKnown(const std::string& word, const std::string& suffix,
+                                              const std::string& replacement) const
+{
+    const std::string candidate = ReplaceSuffixCopy(word, suffix, replacement);
+    return (!candidate.empty() && Known(candidate)) ? candidate : std::string();
+}
+
+std::string CPosLexicon::FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const
+{
+    for (size_t i = 0; i < n; ++i) {
+        std::string r = ReplaceSuffixIfKnown(word, rules[i][0], rules[i][1]);
+        if (!r.empty()) return r;
+    }
+    return {};
+}
+
+namespace {
+void CopyEntry(const DictionaryEntry* e, int& value, int& tagCount, uint8_t tags[5])
+{
+    std::memcpy(tags, e->tags, 5);
+    tagCount = int(e->flags);
+    value = e->value;
+}
+
+void Clear(int& value, int& tagCount, uint8_t tags[5])
+{
+    std::memset(tags, 0, 5);
+    tagCount = 0;
+    value = 0;
+}
+
+void SwapGerund(const std::string& word, uint8_t tags[5])
+{
+    if (!EndsWith(word, "ing")) return;
+    for (int i = 1; i <= 3; ++i)
+        if (tags[i] == 39) {
+            tags[i] = tags[0];
+            tags[0] = 39;
+            return;
+        }
+}
+} // namespace
+
+int CPosLexicon::GetTags(const std::string& word, int, int& value, int& tagCount, uint8_t tags[5]) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e) {
+        Clear(value, tagCount, tags);
+        return 0;
+    }
+    CopyEntry(e, value, tagCount, tags);
+    SwapGerund(word, tags);
+    if (tags[0] == 21 && EndsWith(word, "s")) tags[0] = 24;
+    return 1;
+}
+
+int CPosLexicon::GetTagsWithFallback(std::string word, int previousTag, int& value, int& tagCount, uint8_t tags[5]) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    bool possessive = false;
+    if (!e) {
+        const std::string w = ReplaceSuffixCopy(word, "'s", "");
+        if (!w.empty()) {
+            word = w;
+            possessive = true;
+            e = m_Words.Lookup(word);
+        }
+    }
+    if (!e) {
+        const std::string b = GetBaseFormBySuffix(word);
+        if (!b.empty()) {
+            word = b;
+            e = m_Words.Lookup(word);
+        }
+    }
+    if (!e) {
+        Clear(value, tagCount, tags);
+        return 0;
+    }
+    CopyEntry(e, value, tagCount, tags);
+    if (previousTag == 12 && (tags[0] == 37 || tags[0] == 38 || tags[0] == 41)) tags[0] = 21;
+    SwapGerund(word, tags);
+    const int t = tags[0];
+    if (t >= 21 && t <= 24 && previousTag == 20) tags[0] = 37;
+    else if (t == 21 && EndsWith(word, "s")) tags[0] = 24;
+    else if (t == 22 && possessive) tags[1] = 25;
+    return 1;
+}
+
+int CPosLexicon::GetWordGroup(const std::string& word) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    return (e && e->flags > 0) ? GetWordGroupOfTag(e->tags[0]) : 0;
+}
+
+int CPosLexicon::GetTopTags(const std::string& word, int& second, int& third) const
+{
+    second = third = 0;
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e || e->flags == 0) return 0;
+    second = e->tags[1];
+    if (e->flags >= 2) third = e->tags[2];
+    return e->tags[0];
+}
+
+int CPosLexicon::GetTagAndUncountable(const std::string& word, int& uncountable) const
+{
+    uncountable = 0;
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e || e->flags == 0) return 0;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    for (uint32_t i = 0; i < n; ++i)
+        if (e->tags[i] == 49) uncountable = 49;
+    return e->tags[0];
+}
+
+std::string CPosLexicon::GetGroupAbbreviation(const std::string& word) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e || e->flags == 0) return {};
+    return GetGroupAbbreviationOfTag(e->tags[0]);
+}
+
+std::string CPosLexicon::DescribeWordTags(std::string word, int& firstTag) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    bool possessive = false;
+    if (!e && word.size() > 1) {
+        if (tw::cp::isUpper8(static_cast<unsigned char>(word[0]))) {
+            word = lower8(word);
+            e = m_Words.Lookup(word);
+        }
+        if (!e && ReplaceSuffix(word, "n't", "")) e = m_Words.Lookup(word);
+        if (!e && ReplaceSuffix(word, "'s", "")) {
+            e = m_Words.Lookup(word);
+            possessive = e != nullptr;
+        }
+        if (!e && ReplaceSuffix(word, "s'", "s")) {
+            e = m_Words.Lookup(word);
+            possessive = e != nullptr;
+        }
+    }
+    std::string text;
+    if (e) {
+        const uint32_t n = std::min<uint32_t>(e->flags, 5);
+        for (uint32_t i = 0; i < n; ++i) text += GetPosTagDescription(e->tags[i]) + ", ";
+        firstTag = e->tags[0];
+        if (possessive) text += "Possessive";
+    }
+    return TrimTrailingCommas(text);
+}
+
+int CPosLexicon::IsKnownWord(std::string word) const
+{
+    if (word == "\r\n" || word == "\n") return 1;
+    StripContraction(word);
+    if (Known(word)) return 1;
+    const std::string lower = lower8(word);
+    if (lower != word) return Known(lower) ? 1 : 0;
+    if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
+        return 1;
+    return StripSimpleSuffix(word).empty() ? 0 : 1;
+}
+
+std::string CPosLexicon::StripSimpleSuffix(const std::string& word) const
+{
+    if (word.empty()) return {};
+    switch (word.back()) {
+    case 'd': return ReplaceSuffixIfKnown(word, "ed", "");
+    case 'g': return ReplaceSuffixIfKnown(word, "ing", "");
+    case 'y': return ReplaceSuffixIfKnown(word, "ly", "");
+    case 's': return ReplaceSuffixIfKnown(word, "s", "");
+    default: return {};
+    }
+}
+
+// ---- base forms ------------------------------------------------------------
+
+std::string CPosLexicon::GetBaseFormBySuffix(const std::string& word) const
+{
+    if (word.empty()) return {};
+    switch (word.back()) {
+    case 'd': return FirstKnown(word, kSuffixD, Count(kSuffixD));
+    case 'g': return FirstKnown(word, kSuffixG, Count(kSuffixG));
+    case 'y': return FirstKnown(word, kSuffixY, Count(kSuffixY));
+    case 's': return FirstKnown(word, kSuffixS, Count(kSuffixS));
+    case 't': return FirstKnown(word, kSuffixT, Count(kSuffixT));
+    case 'r': return FirstKnown(word, kSuffixR, Count(kSuffixR));
+    default: return {};
+    }
+}
+
+std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) const
+{
+    if (tag < 10 || word.empty()) return {};
+    const char last = word.back();
+    switch (tag) {
+    case 38:
+    case 40: {
+        std::string base = m_VerbTable.GetEntryText(lower8(word));
+        if (!base.empty()) return base;
+        return last == 'd' ? FirstKnown(word, kTagPast, Count(kTagPast)) : std::string();
+    }
+    case 39: return last == 'g' ? FirstKnown(word, kTagVBG, Count(kTagVBG)) : std::string();
+    case 42:
+        if (word == "does") return "do";
+        if (word == "has") return "have";
+        return last == 's' ? FirstKnown(word, kTagVBZ, Count(kTagVBZ)) : std::string();
+    case 24: {
+        if (last == 's') {
+            std::string r = FirstKnown(word, kTagNNS, Count(kTagNNS));
+            if (!r.empty()) return r;
+        }
+        return last == 'n' ? FirstKnown(word, kTagNNSn, Count(kTagNNSn)) : std::string();
+    }
+    case 29: return last == 'y' ? FirstKnown(word, kTagRB, Count(kTagRB)) : std::string();
+    case 17:
+    case 30: return last == 'r' ? FirstKnown(word, kTagComparative, Count(kTagComparative)) : std::string();
+    case 16: return last == 'd' ? FirstKnown(word, kTagJJ, Count(kTagJJ)) : std::string();
+    case 21: return last == 's' ? FirstKnown(word, kTagNN, Count(kTagNN)) : std::string();
+    case 18:
+    case 31: return last == 't' ? FirstKnown(word, kTagSuperlative, Count(kTagSuperlative)) : std::string();
+    default: return {};
+    }
+}
+
+std::string CPosLexicon::GetBaseForm(std::string word) const
+{
+    if (word.size() < 3) return word;
+    while (!word.empty() && word.back() == '\'') word.pop_back();
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e) {
+        bool found = false;
+        const std::string stem = ReplaceSuffixCopy(word, "'s", "");
+        if (!stem.empty()) {
+            word = stem;
+            found = Known(word);
+        }
+        if (!found && !word.empty()) {
+            const unsigned char c = static_cast<unsigned char>(word[0]);
+            if (tw::cp::toUpper8(c) == c) {
+                word = lower8(word);
+                found = Known(word);
+            }
+        }
+        const size_t dash = word.find('-');
+        if (dash != std::string::npos && dash >= 3) {
+            word.erase(std::remove(word.begin(), word.end(), '-'), word.end());
+            found = Known(word);
+        }
+        if (found) {
+            e = m_Words.Lookup(word);
+        } else {
+            std::string b = GetBaseFormBySuffix(word);
+            if (!b.empty()) return b;
+            b = ReplaceSuffixIfKnown(word, "er", "");
+            if (!b.empty()) return b;
+            b = ReplaceSuffixIfKnown(word, "n't", "");
+            if (!b.empty()) {
+                const std::string v = m_VerbTable.GetEntryText(b);
+                return v.empty() ? b : v;
+            }
+            return {};
+        }
+    }
+    if (e->tags[0] != 22 && e->tags[0] != 23) word = lower8(word);
+    const size_t dash = word.find('-');
+    if (dash != std::string::npos && dash >= 3) {
+        word.erase(std::remove(word.begin(), word.end(), '-'), word.end());
+        return word;
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::string b = GetBaseFormByTag(word, e->tags[i]);
+        if (!b.empty()) return b;
+    }
+    return word;
+}
+
+// ---- inflections -----------------------------------------------------------
+
+std::string CPosLexicon::MakeAdverb(const std::string& adjective) const
+{
+    std::string r = FirstKnown(adjective, kAdverb, Count(kAdverb));
+    return r.empty() ? adjective : r;
+}
+
+std::string CPosLexicon::MakePlural(const std::string& noun) const
+{
+    static const char* const irregular[][2] = {{"mouse", "mice"}, {"foot", "feet"}, {"tooth", "teeth"},
+                                               {"man", "men"}, {"woman", "women"}, {"child", "children"}};
+    for (const auto& p : irregular)
+        if (noun == p[0]) return p[1];
+    std::string r = FirstKnown(noun, kPlural, Count(kPlural));
+    return r.empty() ? noun : r;
+}
+
+std::string CPosLexicon::MakePastForm(std::string verb) const
+{
+    if (EndsWith(verb, "ing")) {
+        // A word whose base form is unknown is kept rather than lost.
+        std::string base = GetBaseForm(verb);
+        if (!base.empty()) verb = base;
+    }
+    const std::string p = m_VerbTable.GetPastForm(verb);
+    if (Known(p)) return p;
+    for (const auto& c : CVerbTable::RegularPastCandidates(lower8(verb)))
+        if (Known(c)) return c;
+    if (Known(verb + "ed")) return verb + "ed";
+    std::string r = ReplaceSuffixIfKnown(verb, "g", "gged");
+    if (!r.empty()) return r;
+    return verb;
+}
+
+std::string CPosLexicon::MakeIngForm(std::string verb) const
+{
+    if (EndsWithEd(verb)) {
+        std::string base = GetBaseForm(verb);
+        if (!base.empty()) verb = base;
+    }
+    // A verb that itself ends in "ing" (sing, bring) has a form of its own.
+    if (verb.size() > 3 && EndsWith(verb, "ing") && Known(verb + "ing")) return verb + "ing";
+    for (const auto& c : CVerbTable::IngCandidates(verb))
+        if (Known(c)) return c;
+    if (Known(verb + "ing")) return verb + "ing";
+    return verb;
+}
+
+std::string CPosLexicon::MakeIngFormForLookup(std::string verb) const
+{
+    // The same sound spelling rules; only forms the lexicon knows are offered.
+    return MakeIngForm(std::move(verb));
+}
+
+std::string CPosLexicon::GetSpellingSuggestions(const std::string& word, bool comma) const
+{
+    if (word.empty()) return {};
+    const std::string corrected = m_Autocorrect.CorrectWord(word);
+    std::string a = corrected != word ? corrected : std::string();
+    // A correction is offered only when the lexicon knows every word of it.
+    if (!a.empty()) {
+        CWordList parts;
+        parts.AddSpaceSeparated(a);
+        for (const auto& p : parts.Words())
+            if (!Known(p) && !Known(lower8(p))) {
+                a.clear();
+                break;
+            }
+    }
+    const std::string w = lower8(word);
+    const size_t n = w.size();
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
+
+    std::unordered_set<std::string> seen;
+    seen.reserve(64 * (n + 1));
+    CWordList result;
+    const auto offer = [&](std::string c) {
+        if (c.empty() || c == a || !seen.insert(c).second) return;
+        if (Known(c)) result.Add(std::move(c), 1);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (int l = 0; l < 26; ++l) offer(w.substr(0, i) + alphabet[l] + w.substr(i));
+    for (int l = 0; l < 26; ++l) offer(w + alphabet[l]);
+    if (n > 1) {
+        for (size_t j = 0; j < n; ++j) offer(w.substr(0, j) + w.substr(j + 1));
+        for (size_t k = 0; k + 1 < n; ++k) {
+            std::string t = w;
+            std::swap(t[k], t[k + 1]);
+            offer(t);
+        }
+    }
+    for (size_t p = 0; p < n; ++p)
+        for (int l = 0; l < 26; ++l) {
+            std::string t = w;
+            t[p] = alphabet[l];
+            offer(t);
+        }
+    if (!a.empty()) {
+        CWordList front;
+        front.Add(a, 1);
+        front.Append(result);
+        result = std::move(front);
+    }
+    return comma ? result.JoinComma() : result.JoinLines();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The part-of-speech lexicon: English words with up to five tags each (ids 10..49),
+// the word-class queries, base forms, inflections and spelling candidates.
+//
+// Queries may run on the look-up worker and the window thread at once: they only
+// read, and each keeps its look-up position to itself. Loading must not overlap them.
+#include <cstdint>
+#include <string>
+
+#include <QString>
+
+#include "language/Autocorrect.h"
+#include "language/VerbTable.h"
+#include "language/WordStore.h"
+
+class CPosLexicon {
+public:
+    // Builds the lexicon; with loadDataFiles the verb table and the autocorrect
+    // dictionary are loaded from their data files.
+    explicit CPosLexicon(bool loadDataFiles = true);
+
+    QString m_strVersion;
+    CWordStore m_Words;
+    CVerbTable m_VerbTable;
+    CAutocorrectDictionary m_Autocorrect;
+
+    // Reads "lexicon.pos". 1 when read; 0 when the file cannot be opened, has a
+    // wrong magic, a bad bucket block or ends early (the lexicon is then unchanged).
+    int Load(const QString& path);
+
+    int ContainsWord(const std::string& word) const;
+    int GetTags(const std::string& word, int ignored, int& value, int& tagCount, uint8_t tags[5]) const;
+    int GetTagsWithFallback(std::string word, int previousTag, int& value, int& tagCount, uint8_t tags[5]) const;
+    int GetWordGroup(const std::string& word) const;
+    int GetTopTags(const std::string& word, int& second, int& third) const;
+    int GetTagAndUncountable(const std::string& word, int& uncountable) const;
+    std::string GetGroupAbbreviation(const std::string& word) const;
+    std::string DescribeWordTags(std::string word, int& firstTag) const;
+    int IsKnownWord(std::string word) const;
+    std::string ReplaceSuffixIfKnown(const std::string& word, const std::string& suffix, const std::string& replacement) const;
+    std::string StripSimpleSuffix(const std::string& word) const;
+
+    // Base forms.
+    std::string GetBaseFormBySuffix(const std::string& word) const;
+    std::string GetBaseFormByTag(const std::string& word, int tag) const;
+    std::string GetBaseForm(std::string word) const;
+
+    // Inflections and spelling candidates.
+    std::string MakeAdverb(const std::string& adjective) const;
+    std::string MakePastForm(std::string verb) const;
+    std::string MakePlural(const std::string& noun) const;
+    std::string MakeIngForm(std::string verb) const;
+    std::string MakeIngFormForLookup(std::string verb) const;
+    std::string GetSpellingSuggestions(const std::string& word, bool comma) const;
+
+private:
+    bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
+    std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const;
+};
+
+// Tag ids and their texts.
+std::string GetPosTagDescription(int tag);
+int GetPosTagIdByDescription(const std::string& text);
+// The coarse group of a tag id: 16, 21, 29, 37, 100..104, or 0.
+int GetWordGroupOfTag(int tag);
+std::string GetGroupAbbreviationOfTag(int tag);
+int IsMannerLyAdverb(const std::string& word);

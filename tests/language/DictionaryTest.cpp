@@ -1,0 +1,221 @@
+#include <QFile>
+
+#include "LangTestUtil.h"
+#include "language/Dictionary.h"
+#include "platform/Archive.h"
+#include "support/TestSupport.h"
+
+using namespace langtest;
+
+namespace {
+// A collection of pictures without pixels (present 0): count, (id, block, 0)..., 0.
+std::string emptyPictures(std::initializer_list<int> ids)
+{
+    std::string s = le32(uint32_t(ids.size()));
+    for (int id : ids) s += le32(uint32_t(id)) + le32(0) + le32(0xFFFFFFFF) + u8(0);
+    return s + u8(0);
+}
+
+std::string dictFile(uint32_t magic, const std::string& store, const std::string& nameVersion,
+                     const std::string& tail)
+{
+    return le32(magic) + store + strW("About") + strW(nameVersion) + tail;
+}
+
+const std::string kCatEntries = entry(HashWord("cat"), 3, 1, "feline, kitty", 0, 21)
+                              + entry(HashWord("cat"), 3, 2, "prowl", 0, 37);
+} // namespace
+
+TEST(Dictionary, GoldenFilesOfBothFormatsReadAndWriteBack)
+{
+    twtest::TempDir dir;
+    for (uint32_t magic : {0xD1C1u, 0xD1C2u}) {
+        const std::string bytes = dictFile(magic, storeWith(3, 2, kCatEntries), "Main|2.5",
+                                           u8(100) + emptyPictures({3, 9, 4}) + u8(0));
+        const QString path = dir.write("sub/en_thesaurus.dic", bytes);
+        CDictionary d;
+        ASSERT_EQ(d.Load(path), 1);
+        EXPECT_EQ(d.loaded, 1);
+        EXPECT_EQ(d.secondFormat, magic == 0xD1C2u ? 1 : 0);
+        EXPECT_EQ(d.fileName, "en_thesaurus.dic");
+        EXPECT_EQ(d.description, "About");
+        EXPECT_EQ(d.name, "Main");
+        EXPECT_EQ(d.version, "2.5");
+        EXPECT_EQ(d.GetEntryText("cat"), "feline, kitty");
+        EXPECT_EQ(d.images.m_nNextId, 10);
+        const QString out = dir.file("out.dic");
+        ASSERT_EQ(d.Save(out), 1);
+        EXPECT_EQ(twtest::readFile(out), bytes);
+    }
+}
+
+TEST(Dictionary, NameVersionAndMarkerVariants)
+{
+    twtest::TempDir dir;
+    struct Case { std::string nameVersion; std::string tail; QString name, version; };
+    const Case cases[] = {
+        {"Plain", u8(0), "Plain", "1.0"},                          // no "|": version kept; marker 0 ends the file
+        {"A|B|C", u8(0), "A", "B|C"},                              // the version takes the rest
+    };
+    for (const auto& c : cases) {
+        CDictionary d;
+        ASSERT_EQ(d.Load(dir.write("d.dcc", dictFile(0xD1C1, storeWith(3, 0, ""), c.nameVersion, c.tail))), 1);
+        EXPECT_EQ(d.name, c.name);
+        EXPECT_EQ(d.version, c.version);
+        EXPECT_EQ(d.loaded, 1);
+    }
+    CDictionary fresh;
+    fresh.version.clear();
+    tw::ArchiveWriter w;
+    fresh.Write(w);
+    EXPECT_EQ(fresh.version, "1.0");
+    EXPECT_EQ(w.data().substr(0, 4), le32(0xD1C1));
+}
+
+TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
+{
+    twtest::TempDir dir;
+    const std::string good = dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0", u8(0));
+    std::string badBucket = dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0", u8(0));
+    badBucket[4 + 12] = 0x07;   // the magic of slot 3's block
+    struct Case { const char* label; std::string bytes; QString message; };
+    const Case cases[] = {
+        {"wrong magic", le32(0xD1C3) + good.substr(4), "Not the correct Dictionary File"},
+        {"truncated", good.substr(0, good.size() / 2), ""},
+        {"ends before the store", good.substr(0, 2), ""},
+        {"bad bucket", badBucket, "Bad file: old File Type: bad.dic"},
+    };
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder boxes;
+        CDictionary d;
+        ASSERT_EQ(d.Load(dir.write("good.dic", good)), 1);
+        const QString path = dir.write("bad.dic", c.bytes);
+        EXPECT_EQ(d.Load(path), 0) << c.label;
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.label;
+        const QString expected = c.message.isEmpty() ? "Dictionary file corrupted: \r\n" + path : c.message;
+        EXPECT_EQ(boxes.lastText(), expected) << c.label;
+        EXPECT_EQ(d.GetEntryText("cat"), "feline, kitty") << c.label;
+        EXPECT_EQ(d.fileName, "good.dic") << c.label;
+    }
+    CDictionary none;
+    EXPECT_EQ(none.Load(dir.file("missing.dic")), 0);
+    EXPECT_EQ(none.loaded, 0);
+}
+
+TEST(Dictionary, SaveFailureIsReportedAndKeepsWhatWasThere)
+{
+    twtest::TempDir dir;
+    twtest::MessageBoxRecorder boxes;
+    CDictionary d;
+    d.wordStore.AddEntry("cat", "feline", 3, 1, 21);
+    // The target is a folder with a file in it: the rename cannot replace it.
+    const QString inside = dir.write("target.dic/keep.txt", "old");
+    EXPECT_EQ(d.Save(dir.file("target.dic")), 0);
+    EXPECT_EQ(twtest::readFile(inside), "old");
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(d.Save(dir.file("missing/folder/d.dic")), 0);
+}
+
+TEST(Dictionary, RemoveUnusedImagesAndCompact)
+{
+    twtest::TempDir dir;
+    const std::string store = storeWith(3, 2, entry(HashWord("cat"), 3, 1, "<#IMG:1>", 0, 104)
+                                                  + entry(HashWord("cat"), 3, 1, "x <#IMG:3>", 0, 104));
+    CDictionary d;
+    ASSERT_EQ(d.Load(dir.write("d.dcc", dictFile(0xD1C1, store, "n|1", u8(100) + emptyPictures({1, 2, 3, 4}) + u8(0)))), 1);
+    EXPECT_EQ(d.RemoveUnusedImages(), 2);
+    ASSERT_EQ(d.images.m_entries.size(), 2u);
+    EXPECT_EQ(d.images.m_entries[0]->m_nId, 1);
+    EXPECT_EQ(d.images.m_entries[1]->m_nId, 3);
+
+    // First format merges entries by kind; the second removes exact duplicates only.
+    CDictionary first;
+    first.wordStore.AddEntry("big", "large", 3, 1, 21);
+    first.wordStore.AddEntry("big", "huge", 3, 1, 21);
+    EXPECT_EQ(first.CompactEntries(), 1);
+    EXPECT_EQ(first.GetEntryText("big"), "huge, large");
+    CDictionary second;
+    second.secondFormat = 1;
+    second.wordStore.AddEntry("big", "large", 3, 1, 21);
+    second.wordStore.AddEntry("big", "large", 3, 1, 21);
+    second.wordStore.AddEntry("big", "large", 3, 2, 21);
+    EXPECT_EQ(second.CompactEntries(), 1);
+    EXPECT_EQ(second.GetEntryCount(), 2);
+}
+
+TEST(DictionaryLookup, FormatWordEntriesSectionsOrderAndTags)
+{
+    CDictionary d;
+    d.wordStore.AddEntry("run", "see also: race", 3, 1, 0);
+    d.wordStore.AddEntry("run", "dash, sprint, jog", 3, 1, 37);
+    d.wordStore.AddEntry("run", "race, spell", 3, 1, 21);
+    d.wordStore.AddEntry("run", "walk", 3, 1, 101);
+    d.wordStore.AddEntry("run", "img", 3, 1, 104);
+    d.wordStore.AddEntry("run", "go", 3, 1, 100);
+    d.wordStore.AddEntry("run", "Top line", 3, 1, 102);
+    std::string tags = "unchanged";
+    int cut = 7;
+    // Hint 24 (NNS): nouns first.
+    EXPECT_EQ(d.FormatWordEntries("run", 24, tags, 0, cut),
+              "Top line\r\n\r\nSynonym:\r\ngo\r\n\r\nNoun:\r\nrace, spell\r\n\r\nVerb:\r\ndash, sprint, jog\r\n\r\n"
+              "Antonym:\r\nwalk\r\n\r\nOther:\r\nsee also: race");
+    EXPECT_EQ(tags, "NN, VB");
+    EXPECT_EQ(cut, 0);
+    // A limit of two words cuts the verb list; hint 37 puts verbs first.
+    const std::string limited = d.FormatWordEntries("run", 37, tags, 2, cut);
+    EXPECT_NE(limited.find("Verb:\r\ndash, sprint\r\n\r\nNoun:"), std::string::npos);
+    EXPECT_EQ(cut, 1);
+
+    // Possessive look-ups show noun entries only, with the possessive endings.
+    d.wordStore.AddEntry("dog", "hound, BOSS, puss", 3, 1, 21);
+    d.wordStore.AddEntry("dog", "follow", 3, 1, 37);
+    EXPECT_EQ(d.FormatWordEntries("dog's", 0, tags, 0, cut), "Noun:\r\nhound's, BOSS's, puss'");
+    EXPECT_EQ(tags, "NN");
+    tags = "kept";
+    cut = 5;
+    EXPECT_EQ(d.FormatWordEntries("'s", 0, tags, 0, cut), "");
+    EXPECT_EQ(d.FormatWordEntries("cat's", 0, tags, 0, cut), "");
+    EXPECT_EQ(tags, "kept");
+    EXPECT_EQ(cut, 5);
+    d.wordStore.AddEntry("pic", "<#IMG:1>", 3, 1, 104);
+    EXPECT_EQ(d.FormatWordEntries("pic", 0, tags, 0, cut), "");
+    EXPECT_EQ(tags, "");
+}
+
+TEST(DictionaryLookup, LinksAreFollowedInSecondFormatOnly)
+{
+    CDictionary d;
+    d.wordStore.AddEntry("car", "auto", 3, 1, 21);
+    d.wordStore.AddEntry("automobile", "vehicle", 10, 1, 100);
+    d.wordStore.AddEntry("auto", ">", 3, HashWord("car"), 21);       // link to car
+    d.wordStore.AddEntry("auto", ">", 4, HashWord("nothere"), 21);    // link without a target
+    d.wordStore.AddEntry("auto", "motor", 3, 1, 37);
+    std::string tags;
+    int cut = 0;
+    EXPECT_EQ(d.GetEntryText("auto"), "motor");
+    d.secondFormat = 1;
+    EXPECT_EQ(d.FormatWordEntries("auto", 21, tags, 0, cut), "Noun:\r\nauto\r\n\r\nVerb:\r\nmotor");
+    d.secondFormat = 0;
+    EXPECT_EQ(d.FormatWordEntries("auto", 21, tags, 0, cut), "Noun:\r\n>\r\n>\r\n\r\nVerb:\r\nmotor");
+}
+
+TEST(DictionaryLookup, CommaListHelpersAndColours)
+{
+    struct L { std::string text; int max; std::string out; };
+    const L cases[] = {
+        {"a,b,c", 2, "a, b"}, {"a,b", 5, "a, b"}, {"a,b", 1, "a"}, {"one two three", 1, "one two three"},
+        {" x ,, y ", 3, "x, , y "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LimitCommaList(c.text, c.max), c.out) << c.text;
+    EXPECT_EQ(MakePossessiveList(" cats , , BOSS, dog"), "cats', BOSS's, dog's");
+
+    EXPECT_EQ(LightenColor(0x000000), 0x6E6E6Eu);
+    EXPECT_EQ(LightenColor(0xFF6400FF), 0xA76EFFu);   // 100 + 66.86 rounds to 167; the top byte is dropped
+    EXPECT_EQ(GetWordKindColor(5, 0x123456), 0x123456u);
+    EXPECT_EQ(GetWordKindColor(104, 0), 0xFEFDFCu);
+    EXPECT_EQ(GetWordKindColor(21, 0), LightenColor(0xE99856));
+
+    QStringList list{"kept"};
+    SplitCommaListW(" word , ,second,", list);
+    EXPECT_EQ(list, (QStringList{"kept", "word", "second"}));
+}
