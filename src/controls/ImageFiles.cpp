@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <Magick++.h>
 #include <webp/decode.h>
@@ -200,6 +201,77 @@ int FamilyFromSignature(std::string_view b)
     if (b.size() >= 128 && uint8_t(b[0]) == 0x0A && uint8_t(b[1]) <= 5 && uint8_t(b[2]) == 1)
         return IMGTYPE_PCX;
     return -1;
+}
+
+// An 8-bit indexed Photoshop file (raw or PackBits), into an RGB image.
+bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
+{
+    if (b.size() < 26 || !StartsWith(b, "8BPS") || Be16(b, 4) != 1 || Be16(b, 22) != 8 || Be16(b, 24) != 2)
+        return false;
+    const unsigned channels = Be16(b, 12);
+    const uint32_t h = Be32(b, 14), w = Be32(b, 18);
+    if (channels < 1 || w == 0 || h == 0 || w > 30000 || h > 30000 ||
+        uint64_t(w) * h > tw::imaging::kMaxImageArea)
+        return false;
+    size_t p = 26;
+    const uint32_t cmLen = Be32(b, p);
+    if (cmLen != 768 || b.size() - p < 4 + uint64_t(cmLen))
+        return false;
+    const std::string_view cmap = b.substr(p + 4, 768);
+    p += 4 + cmLen;
+    for (int section = 0; section < 2; ++section) {   // image resources, layers and masks
+        if (b.size() - p < 4)
+            return false;
+        const uint32_t len = Be32(b, p);
+        if (b.size() - p - 4 < len)
+            return false;
+        p += 4 + size_t(len);
+    }
+    if (b.size() - p < 2)
+        return false;
+    const unsigned compression = Be16(b, p);
+    p += 2;
+    std::vector<uint8_t> idx(size_t(w) * h);
+    if (compression == 0) {
+        if (b.size() - p < idx.size())
+            return false;
+        std::memcpy(idx.data(), b.data() + p, idx.size());
+    } else if (compression == 1) {
+        const size_t counts = size_t(h) * channels * 2;
+        if (b.size() - p < counts)
+            return false;
+        size_t q = p + counts;   // rows of the first channel follow the table
+        for (uint32_t y = 0; y < h; ++y) {
+            const size_t rowLen = Be16(b, p + size_t(y) * 2);
+            if (b.size() - q < rowLen)
+                return false;
+            size_t x = 0, r = q;
+            const size_t end = q + rowLen;
+            uint8_t* row = idx.data() + size_t(y) * w;
+            while (r < end && x < w) {
+                const int n = int8_t(b[r++]);
+                if (n >= 0) {
+                    for (int k = 0; k <= n && r < end && x < w; ++k)
+                        row[x++] = uint8_t(b[r++]);
+                } else if (n != -128 && r < end) {
+                    const uint8_t v = uint8_t(b[r++]);
+                    for (int k = 0; k < 1 - n && x < w; ++k)
+                        row[x++] = v;
+                }
+            }
+            q = end;
+        }
+    } else {
+        return false;
+    }
+    std::vector<uint8_t> rgb(idx.size() * 3);
+    for (size_t i = 0; i < idx.size(); ++i) {
+        rgb[i * 3] = uint8_t(cmap[idx[i]]);
+        rgb[i * 3 + 1] = uint8_t(cmap[256 + idx[i]]);
+        rgb[i * 3 + 2] = uint8_t(cmap[512 + idx[i]]);
+    }
+    out = Magick::Image(w, h, "RGB", MagickCore::CharPixel, rgb.data());
+    return true;
 }
 
 const char* CoderFor(int type)
@@ -469,17 +541,24 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         Magick::Image m;
         m.quiet(true);
         m.subRange(1);   // the first image only: no multi-page or animation
-        Magick::Geometry sizeHint;
         if (type == IMGTYPE_JPEG) {
+            // The decoder scales down by the DCT factor while reading.
             JpegInfo info;
             if (ReadJpegInfo(bytes, info)) {
                 const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
                 if (f > 1)
-                    sizeHint = Magick::Geometry(size_t(info.width / f), size_t(info.height / f));
+                    m.defineValue("jpeg", "size",
+                                  std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f));
             }
         }
         const Magick::Blob blob(bytes.data(), bytes.size());
-        m.read(blob, sizeHint, coder);
+        try {
+            m.read(blob, Magick::Geometry(), coder);
+        } catch (const Magick::Error&) {
+            // The decoder refuses indexed Photoshop files; those are read here.
+            if ((type != IMGTYPE_PSD && type != IMGTYPE_PSD_PAL) || !ReadIndexedPsd(bytes, m))
+                throw;
+        }
         const size_t w = m.columns(), h = m.rows();
         const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
                             (type == IMGTYPE_BMP && img.m_bBmpAlpha);
@@ -751,8 +830,10 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
             m = Magick::Image(w, h, "RGB", MagickCore::CharPixel, rgb.Pixels());
             if (type == IMGTYPE_JPEG_GRAY)
                 m.type(MagickCore::GrayscaleType);
-            else if (bpp == 1 || type == IMGTYPE_WBMP)
+            else if (bpp == 1 || type == IMGTYPE_WBMP) {
                 m.type(MagickCore::BilevelType);
+                m.depth(1);
+            }
             else
                 m.type(MagickCore::PaletteType);
         }

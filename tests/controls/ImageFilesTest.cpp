@@ -284,7 +284,7 @@ TEST(ImageFiles, JpegReadTowardDesiredSize)
     ASSERT_EQ(big.SaveToDest(jpg, 0), IMG_OK);
     struct Case { int w, h; unsigned width; };
     CISImageEx img;   // one object: the scale does not stick between reads
-    for (const Case c : {Case{80, 60, 100}, Case{0, 0, 800}, Case{300, 200, 200}, Case{500, 400, 800}}) {
+    for (const Case c : {Case{80, 60, 100}, Case{0, 0, 800}, Case{300, 200, 400}, Case{150, 100, 200}, Case{500, 400, 800}}) {
         img.m_nDesiredWidth = c.w;
         img.m_nDesiredHeight = c.h;
         ASSERT_EQ(img.LoadFromMemory(jpg.data(), jpg.size()), IMG_OK);
