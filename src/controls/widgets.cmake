@@ -10,4 +10,6 @@ tw_library(tw_controls WIDGETS
     ColorControls.cpp
     TabBar.cpp
     InplaceEdit.cpp
+    GaugeCounter.cpp
+    SelectorWindow.cpp
   DEPS tw_platform)

@@ -6,4 +6,5 @@ tw_test(test_controls
     test_color_controls.cpp
     test_tab_bar.cpp
     test_inplace_edit.cpp
+    test_gauge_selector.cpp
   DEPS tw_controls Qt6::Test)
