@@ -126,7 +126,7 @@ bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs)
     return !waitPumping([&thread] { return !thread.m_running.load(); }, timeoutMs);
 }
 
-CLock::CLock() : m_hMutex(std::make_unique<std::recursive_timed_mutex>()) {}
+CLock::CLock() : m_hMutex(std::make_unique<std::recursive_mutex>()) {}
 
 CLock::CLock(std::nullptr_t) {}
 
@@ -140,8 +140,10 @@ bool CLock::Lock()
         m_hMutex->lock();
         return true;
     }
-    while (!m_hMutex->try_lock_for(kPumpSlice))
+    while (!m_hMutex->try_lock()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return true;
 }
 

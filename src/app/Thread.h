@@ -79,5 +79,5 @@ public:
     void Unlock();
 
 private:
-    std::unique_ptr<std::recursive_timed_mutex> m_hMutex;
+    std::unique_ptr<std::recursive_mutex> m_hMutex;
 };
