@@ -12,4 +12,5 @@ tw_library(tw_controls WIDGETS
     InplaceEdit.cpp
     GaugeCounter.cpp
     SelectorWindow.cpp
+    ColorWheel.cpp
   DEPS tw_platform)

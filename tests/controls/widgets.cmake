@@ -7,4 +7,5 @@ tw_test(test_controls
     test_tab_bar.cpp
     test_inplace_edit.cpp
     test_gauge_selector.cpp
+    test_color_wheel.cpp
   DEPS tw_controls Qt6::Test)
