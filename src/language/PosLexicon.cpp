@@ -363,6 +363,14 @@ std::string CPosLexicon::GetBaseFormBySuffix(const std::string& word) const
     }
 }
 
+// Irregular plurals and comparisons (mice, children, better, worst) are kept in
+// the verb table's map of inflected forms too; the base must be a known word.
+std::string CPosLexicon::IrregularBase(const std::string& word) const
+{
+    std::string base = m_VerbTable.GetEntryText(lower8(word));
+    return !base.empty() && Known(base) ? base : std::string();
+}
+
 std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) const
 {
     if (tag < 10 || word.empty()) return {};
@@ -380,6 +388,7 @@ std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) cons
         if (word == "has") return "have";
         return last == 's' ? FirstKnown(word, kTagVBZ, Count(kTagVBZ)) : std::string();
     case 24: {
+        if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
         if (last == 's') {
             std::string r = FirstKnown(word, kTagNNS, Count(kTagNNS));
             if (!r.empty()) return r;
@@ -388,11 +397,15 @@ std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) cons
     }
     case 29: return last == 'y' ? FirstKnown(word, kTagRB, Count(kTagRB)) : std::string();
     case 17:
-    case 30: return last == 'r' ? FirstKnown(word, kTagComparative, Count(kTagComparative)) : std::string();
+    case 30:
+        if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
+        return last == 'r' ? FirstKnown(word, kTagComparative, Count(kTagComparative)) : std::string();
     case 16: return last == 'd' ? FirstKnown(word, kTagJJ, Count(kTagJJ)) : std::string();
     case 21: return last == 's' ? FirstKnown(word, kTagNN, Count(kTagNN)) : std::string();
     case 18:
-    case 31: return last == 't' ? FirstKnown(word, kTagSuperlative, Count(kTagSuperlative)) : std::string();
+    case 31:
+        if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
+        return last == 't' ? FirstKnown(word, kTagSuperlative, Count(kTagSuperlative)) : std::string();
     default: return {};
     }
 }

@@ -55,6 +55,7 @@ public:
 
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
+    std::string IrregularBase(const std::string& word) const;
     std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const;
 };
 

@@ -1,0 +1,529 @@
+#include "LanguageDataBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace twdata {
+
+namespace {
+
+enum { Noun = 0, Verb = 1, Adj = 2, Adv = 3 };
+const char* const kPosNames[4] = {"noun", "verb", "adj", "adv"};
+const char kPosLetters[4] = {'n', 'v', 'a', 'r'};
+const char* const kGroupTags[4] = {"NN", "VB", "JJ", "RB"};
+const int kKinds[4] = {21, 37, 16, 29};
+
+bool isVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+bool endsWith(const std::string& w, const std::string& s)
+{
+    return w.size() >= s.size() && w.compare(w.size() - s.size(), s.size(), s) == 0;
+}
+
+int syllables(const std::string& w)
+{
+    int n = 0;
+    bool prev = false;
+    for (char c : w) {
+        bool v = isVowel(c) || c == 'y';
+        if (v && !prev)
+            ++n;
+        prev = v;
+    }
+    if (n > 1 && endsWith(w, "e") && !endsWith(w, "le"))
+        --n;
+    return std::max(n, 1);
+}
+
+// A lexicon word: one token of letters, digits, "-", "." or "'".
+bool isLexiconWord(const std::string& w)
+{
+    if (w.empty())
+        return false;
+    for (unsigned char c : w)
+        if (!(std::isalnum(c) || c == '-' || c == '.' || c == '\'' || c >= 0x80))
+            return false;
+    return true;
+}
+
+bool isLowerWord(const std::string& w)
+{
+    if (w.empty())
+        return false;
+    for (unsigned char c : w)
+        if (!(std::islower(c) || c == '-'))
+            return false;
+    return true;
+}
+
+bool readList(const std::string& path, std::vector<std::string>& out, std::string* error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        out.push_back(line);
+    }
+    return true;
+}
+
+class LexiconBuilder {
+public:
+    void add(const std::string& word, const std::string& tag)
+    {
+        if (!isLexiconWord(word))
+            return;
+        auto& tags = m_rows[word];
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end() && tags.size() < 5)
+            tags.push_back(tag);
+    }
+    void setFirst(const std::string& word, const std::string& tag)
+    {
+        auto& tags = m_rows[word];
+        tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+        tags.insert(tags.begin(), tag);
+        if (tags.size() > 5)
+            tags.resize(5);
+    }
+    bool has(const std::string& word) const { return m_rows.count(word) != 0; }
+    const std::vector<std::string>* tags(const std::string& word) const
+    {
+        auto it = m_rows.find(word);
+        return it == m_rows.end() ? nullptr : &it->second;
+    }
+    std::vector<std::string>* tagsMutable(const std::string& word)
+    {
+        auto it = m_rows.find(word);
+        return it == m_rows.end() ? nullptr : &it->second;
+    }
+    std::vector<LexiconRow> rows() const
+    {
+        std::vector<LexiconRow> out;
+        out.reserve(m_rows.size());
+        for (const auto& [w, t] : m_rows)
+            if (!t.empty())
+                out.push_back({w, t});
+        return out;
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> m_rows;
+};
+
+int taggerCount(const TaggedWords& tagged, const std::string& word, const std::string& tag)
+{
+    auto it = tagged.find(word);
+    if (it == tagged.end())
+        return 0;
+    for (const auto& [t, n] : it->second)
+        if (t == tag)
+            return n;
+    return 0;
+}
+
+bool shouldDouble(const std::string& verb, const std::string& suffix, const TaggedWords& tagged)
+{
+    if (!endsConsonantVowelConsonant(verb))
+        return false;
+    if (syllables(verb) == 1)
+        return true;
+    // Longer verbs double only where the doubled form is attested (refer -> referred).
+    return tagged.count(verb + verb.back() + suffix) != 0;
+}
+
+} // namespace
+
+bool endsConsonantVowelConsonant(const std::string& w)
+{
+    if (w.size() < 3)
+        return false;
+    char c3 = w[w.size() - 1], c2 = w[w.size() - 2], c1 = w[w.size() - 3];
+    if (!std::islower(static_cast<unsigned char>(c3)) || isVowel(c3) || c3 == 'w' || c3 == 'x' || c3 == 'y')
+        return false;
+    return isVowel(c2) && !isVowel(c1) && !(c1 == 'q');
+}
+
+std::string regularPlural(const std::string& w)
+{
+    if (w.empty())
+        return w;
+    if (endsWith(w, "s") || endsWith(w, "x") || endsWith(w, "z") || endsWith(w, "ch") || endsWith(w, "sh"))
+        return w + "es";
+    if (w.size() >= 2 && w.back() == 'y' && !isVowel(w[w.size() - 2]))
+        return w.substr(0, w.size() - 1) + "ies";
+    return w + "s";
+}
+
+std::string regularPast(const std::string& w, bool doubleFinal)
+{
+    if (w.empty())
+        return w;
+    if (w.back() == 'e')
+        return w + "d";
+    if (w.size() >= 2 && w.back() == 'y' && !isVowel(w[w.size() - 2]))
+        return w.substr(0, w.size() - 1) + "ied";
+    if (w.back() == 'c')
+        return w + "ked";
+    if (doubleFinal)
+        return w + w.back() + "ed";
+    return w + "ed";
+}
+
+std::string regularIng(const std::string& w, bool doubleFinal)
+{
+    if (w.empty())
+        return w;
+    if (endsWith(w, "ie"))
+        return w.substr(0, w.size() - 2) + "ying";
+    if (w.size() > 2 && w.back() == 'e' && !endsWith(w, "ee") && !endsWith(w, "ye") && !endsWith(w, "oe"))
+        return w.substr(0, w.size() - 1) + "ing";
+    if (w.back() == 'c')
+        return w + "king";
+    if (doubleFinal)
+        return w + w.back() + "ing";
+    return w + "ing";
+}
+
+bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
+                 const std::string& codespellFile, const std::string& dataDir,
+                 SourceData& out, std::string* error)
+{
+    if (!readTaggerWords(taggerDir + "/words.yml", out.tagged, error))
+        return false;
+    for (int p = 0; p < 4; ++p) {
+        if (!readWordNetData(wordnetDir + "/data." + kPosNames[p], kPosLetters[p], out.synsets[p], error)
+            || !readWordNetIndex(wordnetDir + "/index." + kPosNames[p], out.index[p], error)
+            || !readWordNetExceptions(wordnetDir + "/" + kPosNames[p] + ".exc", out.exceptions[p], error))
+            return false;
+    }
+    if (!readCodespell(codespellFile, out.misspellings, error))
+        return false;
+    if (!readList(dataDir + "/uncountable.txt", out.uncountable, error))
+        return false;
+    std::vector<std::string> lines;
+    if (!readList(dataDir + "/contractions.txt", lines, error))
+        return false;
+    for (const std::string& l : lines) {
+        size_t sp = l.find(' ');
+        std::vector<std::string> tags;
+        std::string rest = sp == std::string::npos ? std::string() : l.substr(sp + 1);
+        size_t pos = 0;
+        while (pos < rest.size()) {
+            size_t e = rest.find(' ', pos);
+            if (e == std::string::npos)
+                e = rest.size();
+            if (e > pos)
+                tags.push_back(rest.substr(pos, e - pos));
+            pos = e + 1;
+        }
+        out.contractions.emplace_back(l.substr(0, sp), tags);
+    }
+    return true;
+}
+
+LanguageData buildLanguageData(const SourceData& src)
+{
+    LanguageData data;
+    LexiconBuilder lex;
+
+    // 1. Tagged corpus words, most frequent tag first.
+    // Tags seen far less often than the word's main one are tagging noise.
+    for (const auto& [word, tags] : src.tagged)
+        for (const auto& t : tags)
+            if (t.second * 50 >= tags.front().second)
+                lex.add(word, t.first);
+
+    // 2. Open-class words of WordNet, ordered by how many senses each class has.
+    std::unordered_map<std::string, std::vector<std::pair<int, int>>> classes; // word -> (senses, pos)
+    for (int p = 0; p < 4; ++p)
+        for (const auto& [lemma, offsets] : src.index[p])
+            if (lemma.find(' ') == std::string::npos)
+                classes[lemma].emplace_back(static_cast<int>(offsets.size()), p);
+    std::vector<std::string> wnWords;
+    wnWords.reserve(classes.size());
+    for (const auto& kv : classes)
+        wnWords.push_back(kv.first);
+    std::sort(wnWords.begin(), wnWords.end());
+    for (const std::string& w : wnWords) {
+        auto cls = classes[w];
+        std::stable_sort(cls.begin(), cls.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        for (const auto& [senses, p] : cls) {
+            (void)senses;
+            const auto* have = lex.tags(w);
+            std::string tag = kGroupTags[p];
+            if (p == Noun && !w.empty() && std::isupper(static_cast<unsigned char>(w[0])))
+                tag = "NNP";
+            if (have) {
+                // Keep the corpus order; add the class only when no tag of the group is there.
+                bool present = false;
+                for (const auto& t : *have)
+                    if (t.compare(0, 2, tag.substr(0, 2)) == 0)
+                        present = true;
+                if (present)
+                    continue;
+            }
+            lex.add(w, tag);
+        }
+    }
+
+    // 3. Inflected forms: WordNet's irregular forms first, then the regular rules.
+    std::unordered_map<std::string, std::vector<std::string>> irregular[4]; // base -> forms
+    std::unordered_set<std::string> baseSeen;
+    for (int p = 0; p < 4; ++p)
+        for (const auto& [form, bases] : src.exceptions[p]) {
+            if (form.find(' ') != std::string::npos)
+                continue;
+            for (const auto& b : bases)
+                irregular[p][b].push_back(form);
+            // One base per form: the first word class that lists it wins
+            // (nouns, verbs, adjectives, adverbs: "better" gives "good").
+            if (!bases.empty() && bases.front() != form && baseSeen.insert(form).second)
+                data.baseForms.emplace_back(form, bases.front());
+        }
+    std::unordered_set<std::string> uncountable(src.uncountable.begin(), src.uncountable.end());
+
+    for (const auto& [lemma, offsets] : src.index[Noun]) {
+        (void)offsets;
+        if (!isLowerWord(lemma))
+            continue;
+        auto it = irregular[Noun].find(lemma);
+        if (it != irregular[Noun].end()) {
+            for (const auto& f : it->second)
+                lex.add(f, "NNS");
+        } else if (!uncountable.count(lemma)) {
+            lex.add(regularPlural(lemma), "NNS");
+        }
+    }
+
+    std::map<std::string, VerbRow> verbRows;
+    for (const auto& [lemma, offsets] : src.index[Verb]) {
+        (void)offsets;
+        if (!isLowerWord(lemma))
+            continue;
+        auto it = irregular[Verb].find(lemma);
+        std::string past, third, pastBest, thirdBest;
+        int pastScore = -1, thirdScore = -1;
+        bool hasIng = false, hasZ = false;
+        if (it != irregular[Verb].end()) {
+            for (const std::string& f : it->second) {
+                if (endsWith(f, "ing")) {
+                    lex.add(f, "VBG");
+                    hasIng = true;
+                    continue;
+                }
+                int vbd = taggerCount(src.tagged, f, "VBD");
+                int vbn = taggerCount(src.tagged, f, "VBN");
+                int vbz = taggerCount(src.tagged, f, "VBZ");
+                if (vbz > vbd + vbn || (vbd + vbn == 0 && endsWith(f, "s") && !endsWith(lemma, "s"))) {
+                    lex.add(f, "VBZ");
+                    hasZ = true;
+                    continue;
+                }
+                bool participle = vbn > vbd || (vbd == 0 && vbn == 0 && endsWith(f, "n"));
+                if (participle) {
+                    lex.add(f, "VBN");
+                    if (vbn > thirdScore) { thirdScore = vbn; thirdBest = f; }
+                } else {
+                    lex.add(f, "VBD");
+                    if (vbn > 0)
+                        lex.add(f, "VBN");
+                    if (vbd > pastScore) { pastScore = vbd; pastBest = f; }
+                    if (vbn > 0 && vbn > thirdScore) { thirdScore = vbn; thirdBest = f; }
+                }
+            }
+        }
+        const bool dblEd = shouldDouble(lemma, "ed", src.tagged);
+        const bool dblIng = shouldDouble(lemma, "ing", src.tagged);
+        if (!hasZ)
+            lex.add(regularPlural(lemma), "VBZ");
+        if (!hasIng)
+            lex.add(regularIng(lemma, dblIng), "VBG");
+        // A base used as its own past ("put", "cut") is attested by the corpus.
+        if (pastBest.empty() && !thirdBest.empty() && taggerCount(src.tagged, lemma, "VBD") > 0)
+            pastBest = lemma;
+        if (pastBest.empty() && thirdBest.empty()) {
+            std::string reg = regularPast(lemma, dblEd);
+            lex.add(reg, "VBD");
+            lex.add(reg, "VBN");
+            continue;
+        }
+        if (pastBest.empty())
+            pastBest = regularPast(lemma, dblEd);
+        if (thirdBest.empty())
+            thirdBest = taggerCount(src.tagged, lemma, "VBN") > 0 ? lemma : pastBest;
+        verbRows[lemma] = VerbRow{lemma, pastBest, thirdBest};
+    }
+    // Verbs whose past is the base itself and that WordNet lists no form for.
+    for (const auto& [lemma, offsets] : src.index[Verb]) {
+        (void)offsets;
+        if (!isLowerWord(lemma) || verbRows.count(lemma) || irregular[Verb].count(lemma))
+            continue;
+        const int vbd = taggerCount(src.tagged, lemma, "VBD");
+        const int vbn = taggerCount(src.tagged, lemma, "VBN");
+        const std::string reg = regularPast(lemma, shouldDouble(lemma, "ed", src.tagged));
+        if (vbd + vbn > 0 && taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN") == 0) {
+            verbRows[lemma] = VerbRow{lemma, lemma, lemma};
+            lex.add(lemma, "VBD");
+            lex.add(lemma, "VBN");
+        }
+    }
+    for (auto& [b, row] : verbRows)
+        data.verbs.push_back(row);
+
+    for (int p : {Adj, Adv})
+        for (const auto& [base, forms] : irregular[p])
+            for (const std::string& f : forms) {
+                if (endsWith(f, "st"))
+                    lex.add(f, p == Adj ? "JJS" : "RBS");
+                else
+                    lex.add(f, p == Adj ? "JJR" : "RBR");
+            }
+
+    // 4. The program's own tags.
+    for (const auto& [form, tags] : src.contractions) {
+        lex.setFirst(form, "CNT");
+        for (const auto& t : tags)
+            lex.add(form, t);
+    }
+    lex.setFirst(",", "CMM");
+    for (const std::string& noun : src.uncountable) {
+        auto* tags = lex.tagsMutable(noun);
+        if (!tags)
+            continue;
+        if (std::find(tags->begin(), tags->end(), "UNC") != tags->end())
+            continue;
+        auto nn = std::find(tags->begin(), tags->end(), "NN");
+        if (nn == tags->end())
+            continue;
+        tags->insert(nn + 1, "UNC");
+        if (tags->size() > 5)
+            tags->resize(5);
+    }
+    data.lexicon = lex.rows();
+
+    // 5. Thesaurus: one entry per head word and sense, then its antonyms.
+    std::set<std::string> heads;
+    for (int p = 0; p < 4; ++p) {
+        for (const auto& [lemma, offsets] : src.index[p]) {
+            if (lemma.find(' ') != std::string::npos)
+                continue;
+            std::vector<std::string> antonyms;
+            size_t senses = 0;
+            for (uint32_t off : offsets) {
+                auto sit = src.synsets[p].find(off);
+                if (sit == src.synsets[p].end())
+                    continue;
+                const Synset& s = sit->second;
+                std::vector<std::string> words;
+                auto addWord = [&](const std::string& w) {
+                    if (w.empty())
+                        return;
+                    for (const auto& x : words)
+                        if (x == w)
+                            return;
+                    std::string lw = w, ll = lemma;
+                    std::transform(lw.begin(), lw.end(), lw.begin(), ::tolower);
+                    std::transform(ll.begin(), ll.end(), ll.begin(), ::tolower);
+                    if (lw != ll)
+                        words.push_back(w);
+                };
+                int self = -1;
+                for (size_t i = 0; i < s.words.size(); ++i) {
+                    if (s.words[i] == lemma || (self < 0 && [&] {
+                            std::string a = s.words[i], b = lemma;
+                            std::transform(a.begin(), a.end(), a.begin(), ::tolower);
+                            std::transform(b.begin(), b.end(), b.begin(), ::tolower);
+                            return a == b;
+                        }()))
+                        self = static_cast<int>(i);
+                    addWord(s.words[i]);
+                }
+                // A head adjective lists the words of its similar satellites.
+                if (p == Adj)
+                    for (uint32_t sim : s.similar) {
+                        auto sat = src.synsets[p].find(sim);
+                        if (sat != src.synsets[p].end())
+                            for (const auto& w : sat->second.words)
+                                addWord(w);
+                    }
+                for (const auto& a : s.antonyms) {
+                    if (a.from != self)
+                        continue;
+                    auto t = src.synsets[p].find(a.target);
+                    if (t != src.synsets[p].end() && a.to >= 0 && a.to < static_cast<int>(t->second.words.size())) {
+                        const std::string& w = t->second.words[static_cast<size_t>(a.to)];
+                        if (std::find(antonyms.begin(), antonyms.end(), w) == antonyms.end())
+                            antonyms.push_back(w);
+                    }
+                }
+                if (words.empty() || senses >= 12)
+                    continue;
+                std::string text;
+                for (const auto& w : words)
+                    text += (text.empty() ? "" : ", ") + w;
+                data.thesaurus.push_back({lemma, kKinds[p], text});
+                heads.insert(lemma);
+                ++senses;
+            }
+            if (!antonyms.empty()) {
+                std::string text;
+                for (const auto& w : antonyms)
+                    text += (text.empty() ? "" : ", ") + w;
+                data.thesaurus.push_back({lemma, 101, text});
+                heads.insert(lemma);
+            }
+        }
+    }
+    // Irregular forms without entries of their own show their base word's list.
+    std::set<std::string> linked;
+    for (const auto& [form, base] : data.baseForms)
+        if (!heads.count(form) && heads.count(base) && form.find(' ') == std::string::npos && linked.insert(form).second)
+            data.links.push_back({form, base});
+
+    // 6. Autocorrect: single-word misspellings that are not words themselves,
+    // whose correction the lexicon knows.
+    std::unordered_set<std::string> known;
+    for (const auto& r : data.lexicon)
+        known.insert(r.word);
+    auto isKnown = [&](const std::string& w) {
+        if (known.count(w))
+            return true;
+        std::string l = w;
+        std::transform(l.begin(), l.end(), l.begin(), ::tolower);
+        return known.count(l) != 0;
+    };
+    std::set<std::string> seen;
+    for (const auto& [wrong, right] : src.misspellings) {
+        if (wrong.find(' ') != std::string::npos || isKnown(wrong) || !seen.insert(wrong).second)
+            continue;
+        bool ok = true;
+        size_t pos = 0;
+        while (pos <= right.size()) {
+            size_t e = right.find(' ', pos);
+            if (e == std::string::npos)
+                e = right.size();
+            if (e == pos || !isKnown(right.substr(pos, e - pos)))
+                ok = false;
+            pos = e + 1;
+        }
+        if (ok)
+            data.autocorrect.emplace_back(wrong, right);
+    }
+    std::sort(data.autocorrect.begin(), data.autocorrect.end());
+    return data;
+}
+
+} // namespace twdata

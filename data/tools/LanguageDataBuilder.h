@@ -1,0 +1,66 @@
+#pragma once
+// Turns the open sources into the rows of the four shipped language files:
+// the part-of-speech lexicon, the main thesaurus, the verb table and the
+// autocorrect table. Nothing here knows the file formats; the writer stores
+// the rows through the language engine's own classes.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LanguageSources.h"
+
+namespace twdata {
+
+struct SourceData {
+    TaggedWords tagged;
+    SynsetMap synsets[4];          // noun, verb, adjective, adverb
+    WordNetIndex index[4];
+    Exceptions exceptions[4];
+    Misspellings misspellings;
+    std::vector<std::string> uncountable;   // nouns without a plural in normal use
+    std::vector<std::pair<std::string, std::vector<std::string>>> contractions; // form -> tags
+};
+
+struct LexiconRow {
+    std::string word;
+    std::vector<std::string> tags;  // tag names, most likely first, at most five
+};
+
+struct ThesaurusEntry {
+    std::string word;
+    int kind = 0;                   // 21 noun, 37 verb, 16 adjective, 29 adverb, 101 antonyms
+    std::string text;               // comma-separated words
+};
+
+struct ThesaurusLink {
+    std::string word;               // a form with no entry of its own
+    std::string target;             // the head word whose first entry it shows
+};
+
+struct VerbRow {
+    std::string base, past, third;
+};
+
+struct LanguageData {
+    std::vector<LexiconRow> lexicon;                              // sorted by word
+    std::vector<ThesaurusEntry> thesaurus;                        // per word, in sense order
+    std::vector<ThesaurusLink> links;
+    std::vector<std::pair<std::string, std::string>> baseForms;  // irregular form -> base
+    std::vector<VerbRow> verbs;                                   // irregular verbs, by base
+    std::vector<std::pair<std::string, std::string>> autocorrect; // misspelling -> correction
+};
+
+// Reads every source from the Debian locations (or the folders given).
+bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
+                 const std::string& codespellFile, const std::string& dataDir,
+                 SourceData& out, std::string* error);
+
+LanguageData buildLanguageData(const SourceData& src);
+
+// Regular English inflections used to extend the lexicon.
+std::string regularPlural(const std::string& noun);
+std::string regularPast(const std::string& verb, bool doubleFinal);
+std::string regularIng(const std::string& verb, bool doubleFinal);
+bool endsConsonantVowelConsonant(const std::string& word);
+
+} // namespace twdata

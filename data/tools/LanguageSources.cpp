@@ -1,0 +1,213 @@
+#include "LanguageSources.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace twdata {
+
+namespace {
+
+bool openLines(const std::string& path, std::ifstream& in, std::string* error)
+{
+    in.open(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string mapTaggerTag(const std::string& tag, const std::string& word)
+{
+    static const std::map<std::string, std::string> kMap = {
+        {"prps", "PP$"}, {"wps", "WP$"}, {"det", "DT"},
+        {"pp", "SYM"}, {"pps", "SYM"}, {"ppl", "SYM"}, {"ppr", "SYM"}, {"ppd", "SYM"},
+        {"lrb", "SYM"}, {"rrb", "SYM"},
+    };
+    if (tag == "ppc")
+        return word == "," ? "CMM" : "SYM";
+    auto it = kMap.find(tag);
+    if (it != kMap.end())
+        return it->second;
+    std::string up = tag;
+    for (char& c : up)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return up;
+}
+
+// WordNet lemma: "_" to blank, adjective markers "(a)", "(p)", "(ip)" removed.
+std::string cleanLemma(std::string w)
+{
+    size_t paren = w.find('(');
+    if (paren != std::string::npos && !w.empty() && w.back() == ')')
+        w.erase(paren);
+    std::replace(w.begin(), w.end(), '_', ' ');
+    return w;
+}
+
+} // namespace
+
+bool readTaggerWords(const std::string& path, TaggedWords& out, std::string* error)
+{
+    std::ifstream in;
+    if (!openLines(path, in, error))
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        // word: { tag: n, tag: n }   or   "quoted word": { ... }
+        size_t brace = line.find(": {");
+        if (brace == std::string::npos || line.rfind('}') == std::string::npos)
+            continue;
+        std::string word = line.substr(0, brace);
+        if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
+            word = word.substr(1, word.size() - 2);
+        if (word.empty())
+            continue;
+        std::string body = line.substr(brace + 3, line.rfind('}') - brace - 3);
+        std::vector<std::pair<std::string, int>> tags;
+        std::stringstream ss(body);
+        std::string item;
+        while (std::getline(ss, item, ',')) {
+            size_t colon = item.rfind(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string tag = mapTaggerTag(trim(item.substr(0, colon)), word);
+            int count = std::atoi(item.c_str() + colon + 1);
+            auto it = std::find_if(tags.begin(), tags.end(), [&](auto& p) { return p.first == tag; });
+            if (it != tags.end())
+                it->second += count;
+            else
+                tags.emplace_back(tag, count);
+        }
+        std::stable_sort(tags.begin(), tags.end(), [](auto& a, auto& b) { return a.second > b.second; });
+        if (!tags.empty())
+            out[word] = std::move(tags);
+    }
+    return true;
+}
+
+bool readWordNetData(const std::string& path, char pos, SynsetMap& out, std::string* error)
+{
+    std::ifstream in;
+    if (!openLines(path, in, error))
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ' ')
+            continue; // licence header
+        std::istringstream ss(line.substr(0, line.find(" | ")));
+        std::string offset, lexFile, type, wcntHex;
+        ss >> offset >> lexFile >> type >> wcntHex;
+        if (!ss)
+            continue;
+        Synset s;
+        s.pos = pos;
+        int wcnt = static_cast<int>(std::strtol(wcntHex.c_str(), nullptr, 16));
+        for (int i = 0; i < wcnt; ++i) {
+            std::string w, lexId;
+            ss >> w >> lexId;
+            s.words.push_back(cleanLemma(w));
+        }
+        int pcnt = 0;
+        ss >> pcnt;
+        for (int i = 0; i < pcnt; ++i) {
+            std::string sym, target, tpos, srcTgt;
+            ss >> sym >> target >> tpos >> srcTgt;
+            uint32_t t = static_cast<uint32_t>(std::strtoul(target.c_str(), nullptr, 10));
+            if (sym == "&")
+                s.similar.push_back(t);
+            else if (sym == "!" && srcTgt.size() == 4) {
+                int from = static_cast<int>(std::strtol(srcTgt.substr(0, 2).c_str(), nullptr, 16));
+                int to = static_cast<int>(std::strtol(srcTgt.substr(2, 2).c_str(), nullptr, 16));
+                s.antonyms.push_back({from - 1, t, to - 1});
+            }
+        }
+        out[static_cast<uint32_t>(std::strtoul(offset.c_str(), nullptr, 10))] = std::move(s);
+    }
+    return true;
+}
+
+bool readWordNetIndex(const std::string& path, WordNetIndex& out, std::string* error)
+{
+    std::ifstream in;
+    if (!openLines(path, in, error))
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ' ')
+            continue;
+        std::istringstream ss(line);
+        std::string lemma, pos;
+        int synsetCount = 0, pointerCount = 0;
+        ss >> lemma >> pos >> synsetCount >> pointerCount;
+        for (int i = 0; i < pointerCount; ++i) {
+            std::string p;
+            ss >> p;
+        }
+        int senseCount = 0, tagged = 0;
+        ss >> senseCount >> tagged;
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < synsetCount; ++i) {
+            std::string o;
+            if (!(ss >> o))
+                break;
+            offsets.push_back(static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
+        }
+        out.emplace_back(cleanLemma(lemma), std::move(offsets));
+    }
+    return true;
+}
+
+bool readWordNetExceptions(const std::string& path, Exceptions& out, std::string* error)
+{
+    std::ifstream in;
+    if (!openLines(path, in, error))
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ss(line);
+        std::string form, base;
+        if (!(ss >> form))
+            continue;
+        std::vector<std::string> bases;
+        while (ss >> base)
+            bases.push_back(cleanLemma(base));
+        if (!bases.empty())
+            out.emplace_back(cleanLemma(form), std::move(bases));
+    }
+    return true;
+}
+
+bool readCodespell(const std::string& path, Misspellings& out, std::string* error)
+{
+    std::ifstream in;
+    if (!openLines(path, in, error))
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t arrow = line.find("->");
+        if (arrow == std::string::npos)
+            continue;
+        std::string wrong = trim(line.substr(0, arrow));
+        std::string right = trim(line.substr(arrow + 2));
+        // Several corrections, or a reason after a comma: not a safe automatic correction.
+        if (wrong.empty() || right.empty() || right.find(',') != std::string::npos)
+            continue;
+        out.emplace_back(wrong, right);
+    }
+    return true;
+}
+
+} // namespace twdata

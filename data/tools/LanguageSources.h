@@ -1,0 +1,49 @@
+#pragma once
+// Readers for the open data the shipped language files are built from:
+// the tagged word counts of the Lingua::EN::Tagger package, the WordNet 3.0
+// database files and the codespell misspelling list. All words come out in
+// the program's 8-bit form (these sources are ASCII).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace twdata {
+
+// word -> (Penn tag as the program spells it, count), most frequent first.
+using TaggedWords = std::map<std::string, std::vector<std::pair<std::string, int>>>;
+
+// Reads words.yml ("word: { tag: count, ... }"). Tags are mapped to the
+// program's tag names ("prps" -> "PP$", "det" -> "DT", "," -> "CMM", other
+// punctuation classes -> "SYM"). Returns false when the file cannot be read.
+bool readTaggerWords(const std::string& path, TaggedWords& out, std::string* error);
+
+// One WordNet synset.
+struct Synset {
+    char pos = 'n';                      // n, v, a (adjectives and satellites), r
+    std::vector<std::string> words;      // lemmas in synset order, "_" turned into " ", markers removed
+    std::vector<uint32_t> similar;       // "&" pointers (adjective satellites / heads)
+    // Lexical antonym pointers: (index of the source word, target synset, index of the target word).
+    struct Antonym { int from; uint32_t target; int to; };
+    std::vector<Antonym> antonyms;
+};
+
+// The synsets of one data.* file, keyed by offset.
+using SynsetMap = std::map<uint32_t, Synset>;
+bool readWordNetData(const std::string& path, char pos, SynsetMap& out, std::string* error);
+
+// index.* : lemma -> its synset offsets in sense order (most frequent first).
+using WordNetIndex = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
+bool readWordNetIndex(const std::string& path, WordNetIndex& out, std::string* error);
+
+// *.exc : inflected form -> base forms.
+using Exceptions = std::vector<std::pair<std::string, std::vector<std::string>>>;
+bool readWordNetExceptions(const std::string& path, Exceptions& out, std::string* error);
+
+// codespell's dictionary.txt: "misspelling->correction[, more][, reason]".
+// Only entries with exactly one correction are kept.
+using Misspellings = std::vector<std::pair<std::string, std::string>>;
+bool readCodespell(const std::string& path, Misspellings& out, std::string* error);
+
+} // namespace twdata

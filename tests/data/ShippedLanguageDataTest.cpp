@@ -1,0 +1,144 @@
+// Checks the language files the build ships beside the program, read back
+// through the program's own loaders.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "language/Autocorrect.h"
+#include "language/Dictionary.h"
+#include "language/PosLexicon.h"
+#include "language/VerbTable.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString shipped(const char* name)
+{
+    return twtest::programDir() + "/Dictionaries/" + name;
+}
+
+class ShippedLanguageData : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_lexicon = new CPosLexicon(false);
+        ASSERT_EQ(s_lexicon->m_VerbTable.Load(shipped("verbs.verb")), 1);
+        ASSERT_EQ(s_lexicon->m_Autocorrect.Load(shipped("autocorrect.dcc")), 1);
+        ASSERT_EQ(s_lexicon->Load(shipped("lexicon.pos")), 1);
+        s_thesaurus = new CDictionary;
+        ASSERT_EQ(s_thesaurus->Load(shipped("en_thesaurus.dic")), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_lexicon;
+        delete s_thesaurus;
+        s_lexicon = nullptr;
+        s_thesaurus = nullptr;
+    }
+    static CPosLexicon* s_lexicon;
+    static CDictionary* s_thesaurus;
+};
+
+CPosLexicon* ShippedLanguageData::s_lexicon = nullptr;
+CDictionary* ShippedLanguageData::s_thesaurus = nullptr;
+
+TEST_F(ShippedLanguageData, FirstTagsOfCommonWords)
+{
+    struct { const char* word; const char* tag; } cases[] = {
+        {"happy", "JJ"}, {"ran", "VBD"}, {",", "CMM"}, {"don't", "CNT"}, {"the", "DT"},
+        {"dog", "NN"}, {"dogs", "NNS"}, {"quickly", "RB"}, {"walked", "VBD"}, {"and", "CC"},
+        {"of", "IN"}, {"she", "PRP"}, {"London", "NNP"}, {"better", "JJR"}, {"mice", "NNS"},
+    };
+    for (const auto& c : cases) {
+        int value = 0, count = 0;
+        uint8_t tags[5] = {};
+        ASSERT_EQ(s_lexicon->GetTags(c.word, 0, value, count, tags), 1) << c.word;
+        EXPECT_EQ(int(tags[0]), GetPosTagIdByDescription(c.tag)) << c.word;
+    }
+    int uncountable = 0;
+    s_lexicon->GetTagAndUncountable("information", uncountable);
+    EXPECT_EQ(uncountable, 49);
+    EXPECT_FALSE(s_lexicon->m_strVersion.isEmpty());
+}
+
+TEST_F(ShippedLanguageData, BaseForms)
+{
+    struct { const char* word; const char* base; } cases[] = {
+        {"ran", "run"}, {"mice", "mouse"}, {"better", "good"}, {"walked", "walk"},
+        {"cities", "city"}, {"went", "go"}, {"happiest", "happy"}, {"children", "child"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s_lexicon->GetBaseForm(c.word), c.base) << c.word;
+    EXPECT_EQ(s_lexicon->m_VerbTable.GetPastForm("go"), "went");
+    EXPECT_EQ(s_lexicon->m_VerbTable.GetPastForm("Walk"), "walked");
+}
+
+TEST_F(ShippedLanguageData, ThesaurusLookUpOfHappy)
+{
+    std::string tags;
+    int cut = 0;
+    const std::string text = s_thesaurus->FormatWordEntries("happy", 16, tags, 0, cut);
+    const size_t adjective = text.find("Adjective:\r\n");
+    const size_t antonym = text.find("Antonym:\r\n");
+    ASSERT_NE(adjective, std::string::npos) << text;
+    ASSERT_NE(antonym, std::string::npos) << text;
+    const size_t glad = text.find("glad");
+    ASSERT_NE(glad, std::string::npos);
+    EXPECT_GT(glad, adjective);
+    EXPECT_LT(glad, antonym);
+    EXPECT_NE(text.find("unhappy", antonym), std::string::npos);
+    EXPECT_EQ(tags, "JJ");
+    EXPECT_EQ(s_thesaurus->secondFormat, 1);
+}
+
+TEST_F(ShippedLanguageData, IrregularFormsLinkToTheirBaseWord)
+{
+    std::string tags;
+    int cut = 0;
+    const std::string text = s_thesaurus->FormatWordEntries("mice", 0, tags, 0, cut);
+    EXPECT_NE(text.find("Noun:"), std::string::npos) << text;
+    EXPECT_EQ(s_thesaurus->GetEntryText("mice"), ">");
+}
+
+TEST_F(ShippedLanguageData, Autocorrect)
+{
+    EXPECT_EQ(s_lexicon->m_Autocorrect.CorrectWord("teh"), "the");
+    EXPECT_EQ(s_lexicon->m_Autocorrect.CorrectWord("recieve"), "receive");
+    // A real word is never "corrected" by the table.
+    EXPECT_EQ(s_lexicon->m_Autocorrect.GetEntryText("there"), "");
+}
+
+TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
+{
+    // Jane Austen, Pride and Prejudice, chapter 1 (public domain).
+    const std::string paragraph =
+        "It is a truth universally acknowledged, that a single man in possession of a good fortune, "
+        "must be in want of a wife. However little known the feelings or views of such a man may be "
+        "on his first entering a neighbourhood, this truth is so well fixed in the minds of the "
+        "surrounding families, that he is considered the rightful property of some one or other of "
+        "their daughters. My dear Mr. Bennet, said his lady to him one day, have you heard that "
+        "Netherfield Park is let at last? Mr. Bennet replied that he had not. But it is, returned "
+        "she; for Mrs. Long has just been here, and she told me all about it. Mr. Bennet made no "
+        "answer. Do you not want to know who has taken it? cried his wife impatiently. You want to "
+        "tell me, and I have no objection to hearing it. This was invitation enough.";
+    std::istringstream in(paragraph);
+    std::string token;
+    int words = 0, known = 0;
+    std::string unknown;
+    while (in >> token) {
+        while (!token.empty() && std::ispunct(static_cast<unsigned char>(token.back())) && token.back() != '.')
+            token.pop_back();
+        if (!token.empty() && token.back() == '.' && token != "Mr." && token != "Mrs.")
+            token.pop_back();
+        if (token.empty())
+            continue;
+        ++words;
+        if (s_lexicon->IsKnownWord(token))
+            ++known;
+        else
+            unknown += token + " ";
+    }
+    EXPECT_GE(known * 100, words * 95) << "unknown: " << unknown;
+}
+
+} // namespace
