@@ -1,14 +1,19 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/App.h"
+#include "app/MainFrame.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brackenhyde"));
     QApplication::setApplicationName(QStringLiteral("Writer"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tamblewick"));
-    window.resize(1200, 800);
-    window.show();
-    return app.exec();
+    InstallThreadSafeMessageBoxes();
+
+    CQuorvelWriterApp writer;
+    if (!writer.InitInstance(QApplication::arguments().mid(1)))
+        return writer.ExitInstance();
+    const int code = app.exec();
+    const int exit = writer.ExitInstance();
+    return code != 0 ? code : exit;
 }

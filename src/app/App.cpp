@@ -1,0 +1,295 @@
+#include "app/App.h"
+
+#include <ctime>
+
+#include <QApplication>
+#include <QThread>
+
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/RandMT.h"
+#include "app/StandIns.h"
+#include "app/UserDiffData.h"
+#include "controls/GlobalScale.h"
+#include "platform/PostEvent.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+CQuorvelWriterApp* s_app = nullptr;
+
+const DocumentTemplate kTemplates[] = {
+    {130, "CQuorvelWriterDoc", "CChildFrame", "CQuorvelWriterView", {2, 7, 14}},
+    {321, "CTimelineDoc", "CTimelineChildWnd", "CTimelineView", {8}},
+    {327, "CImageDoc", "CImageChildWnd", "CImageView", {3}},
+    {328, "CCharacterDoc", "CCharacterChildWnd", "CCharacterView", {6}},
+    {331, "CPlacesDoc", "CPlacesChildWnd", "CPlacesView", {12}},
+    {330, "CGridDoc", "CGridChildWnd", "CGridView", {15}},
+    {365, "CPlotBoardDoc", "CPlotBoardChildWnd", "CPlotBoardView", {16}},
+    {385, "CAiDoc", "CAiChildWnd", "CAiView", {17}},
+};
+
+const QString kSettings = QStringLiteral("Settings");
+
+} // namespace
+
+CQuorvelWriterApp* theApp()
+{
+    return s_app;
+}
+
+const DocumentTemplate* TemplateForKind(int kind)
+{
+    for (const DocumentTemplate& t : kTemplates)
+        for (int k : t.kinds)
+            if (k == kind)
+                return &t;
+    return nullptr;
+}
+
+int GetDocumentKindFromPath(const QString& path)
+{
+    const QString ext = GetFileExtension(path).toLower();
+    static const struct { const char* ext; int kind; } table[] = {
+        {"txt", 2}, {"img", 3}, {"chr", 6}, {"tml", 8}, {"plc", 12},
+        {"xbl", 15}, {"plb", 16}, {"chat", 17}, {"korrin", 100},
+    };
+    for (const auto& e : table)
+        if (ext == QLatin1String(e.ext) || ext == QLatin1Char('.') + QLatin1String(e.ext))
+            return e.kind;
+    return 0;
+}
+
+void InstallThreadSafeMessageBoxes()
+{
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    auto previous = hooks.messageBox;
+    hooks.messageBox = [previous](const tw::ui::MessageBoxRequest& req) -> int {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            // A worker never opens a window: the message is shown on the window
+            // thread and the worker goes on as if the user had said OK.
+            tw::ui::MessageBoxRequest copy = req;
+            copy.parent = nullptr;
+            tw::postCall(app, [previous, copy] {
+                if (previous)
+                    previous(copy);
+                else
+                    tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type);
+            });
+            return (req.type & 0x0F) == tw::ui::MB_OK ? tw::ui::IDOK : tw::ui::IDCANCEL;
+        }
+        if (previous)
+            return previous(req);
+        tw::ui::Hooks none = tw::ui::setHooks({});
+        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type);
+        tw::ui::setHooks(none);
+        return r;
+    };
+    tw::ui::setHooks(hooks);
+}
+
+CQuorvelWriterApp::CQuorvelWriterApp()
+{
+    s_app = this;
+}
+
+CQuorvelWriterApp::~CQuorvelWriterApp()
+{
+    delete m_pMainWnd.data();
+    if (s_app == this)
+        s_app = nullptr;
+}
+
+bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
+{
+    // The editing component is linked into the program; there is nothing to load.
+    CRandMT::SeedFromClock(static_cast<uint32_t>(std::time(nullptr)));
+
+    m_RecentFiles.ReadList();
+    m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
+    g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
+
+    auto& services = shell::services();
+    if (!services.projectOpenCreate)
+        services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
+
+    LoadKnownProjects();
+
+    auto* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->OnCreate()) {
+        delete frame;
+        return false;
+    }
+    frame->resize(1280, 860);
+    frame->LoadState();
+
+    QString projectPath;
+    for (const QString& a : args) {
+        if (!a.startsWith(QLatin1Char('-'))) {
+            projectPath = a;
+            break;
+        }
+    }
+    if (showWindow)
+        frame->show();
+    if (projectPath.isEmpty())
+        OnFileNew();
+    else
+        OpenDocumentFile(projectPath);
+    return true;
+}
+
+int CQuorvelWriterApp::ExitInstance()
+{
+    m_RecentFiles.WriteList();
+    return 0;
+}
+
+bool CQuorvelWriterApp::LoadKnownProjects()
+{
+    const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
+    return knownprojects::Load(path, m_KnownProjects);
+}
+
+bool CQuorvelWriterApp::SaveKnownProjects()
+{
+    const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
+    QString error;
+    if (knownprojects::Save(path, m_KnownProjects, &error))
+        return true;
+    tw::ui::messageBox(m_pMainWnd, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
+                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    return false;
+}
+
+void CQuorvelWriterApp::AddKnownProject(const QString& path)
+{
+    if (knownprojects::AddAtHead(m_KnownProjects, path))
+        SaveKnownProjects();
+}
+
+void CQuorvelWriterApp::SwitchProject(const QString& path)
+{
+    CMainFrame* frame = m_pMainWnd;
+    frame->CloseProject();
+    const QString last = frame->OpenProject(path);
+    AddKnownProject(path);
+    m_RecentFiles.Add(path);
+    m_RecentFiles.WriteList();
+    frame->RebuildRecentMenu();
+    if (!last.isEmpty() && FileExists(last))
+        OpenDocumentByPath(last);
+}
+
+void CQuorvelWriterApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_pMainWnd || GetDocumentKindFromPath(path) != 100)
+        return;
+    if (path == m_pMainWnd->m_Project.filePath)
+        return;
+    SwitchProject(path);
+}
+
+bool CQuorvelWriterApp::OpenProjectFile(const QString& path)
+{
+    if (!FileExists(path)) {
+        tw::ui::messageBox(m_pMainWnd, QStringLiteral("That project no longer exist!"), QString(), tw::ui::MB_OK);
+        return false;
+    }
+    if (m_pMainWnd && path != m_pMainWnd->m_Project.filePath)
+        SwitchProject(path);
+    return true;
+}
+
+void CQuorvelWriterApp::OnOpenRecentFile(int index)
+{
+    if (index < 0 || index >= m_RecentFiles.GetSize())
+        return;
+    if (!OpenProjectFile(m_RecentFiles[index])) {
+        m_RecentFiles.Remove(index);
+        m_RecentFiles.WriteList();
+        if (m_pMainWnd)
+            m_pMainWnd->RebuildRecentMenu();
+    }
+}
+
+ShellDocument* CQuorvelWriterApp::OpenProjectDocument(const QString& path, int kind)
+{
+    if (!m_pMainWnd || !TemplateForKind(kind) || !FileExists(path))
+        return nullptr;
+    QWidget* view = nullptr;
+    if (shell::services().createView)
+        view = shell::services().createView(kind, path, m_pMainWnd);
+    if (!view && (kind == 2 || kind == 7 || kind == 14)) {
+        auto* text = new TextViewStandIn;
+        text->LoadFile(path);
+        view = text;
+    }
+    if (!view)
+        return nullptr;
+    auto* doc = new ShellDocument(path, kind);
+    SetShortDocumentTitle(doc, RemoveFileExtension(GetFileNameFromPath(path)));
+    m_pMainWnd->AddDocument(doc, view);
+    return doc;
+}
+
+ShellDocument* CQuorvelWriterApp::OpenDocumentByPath(const QString& path)
+{
+    return OpenProjectDocument(path, GetDocumentKindFromPath(path));
+}
+
+void CQuorvelWriterApp::OnFileNew()
+{
+    CMainFrame* frame = m_pMainWnd;
+    if (!frame)
+        return;
+    auto dlg = shell::services().projectOpenCreate;
+    if (!dlg)
+        return;
+    ProjectDialogResult r = dlg(frame, frame->m_Project, m_KnownProjects);
+    if (r.ok) {
+        if (r.createdNew) {
+            const QString first = frame->m_Project.firstTextDocument;
+            if (!first.isEmpty()) {
+                const ShellProject created = frame->m_Project;
+                frame->CloseProject();
+                frame->m_Project = created;
+                OpenProjectDocument(first, 2);
+                AddKnownProject(r.path);
+            }
+        } else if (!r.path.isEmpty() && r.path != frame->m_Project.filePath) {
+            SwitchProject(r.path);
+        }
+    }
+    if (r.knownListChanged)
+        SaveKnownProjects();
+}
+
+void CQuorvelWriterApp::OnAppAbout()
+{
+    QString text = QStringLiteral("Tamblewick\n") + QStringLiteral("Version: 3.0.") + QStringLiteral("25.04.11");
+    if (m_pMainWnd) {
+        text += QStringLiteral("\nThesaurus: ") + m_pMainWnd->Thesaurus().version;
+        text += QStringLiteral("\nLexicon: ") + m_pMainWnd->Lexicon().Version();
+    }
+    text += QStringLiteral("\n\nNo writers were harmed during making this software (almost none)");
+    tw::ui::messageBox(m_pMainWnd, text, QStringLiteral("About"), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+}
+
+void CQuorvelWriterApp::OnResetLayout()
+{
+    if (tw::ui::messageBox(m_pMainWnd,
+                           QStringLiteral("Do you want to reset all menus, toolbars, panels and accelerators to the "
+                                          "default state?"),
+                           QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+        return;
+    tw::Settings::remove(QStringLiteral("Workspace"), QString());
+    m_bSaveState = false;
+    tw::ui::messageBox(m_pMainWnd,
+                       QStringLiteral("Now close the application, start it again and all windows, menus, toolbars "
+                                      "and accelerators should be in reset to default."),
+                       QString(), tw::ui::MB_OK);
+}

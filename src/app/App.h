@@ -1,0 +1,73 @@
+#pragma once
+// The application object: start-up and shutdown, the document templates, the
+// known-project and recent-project lists, and the application-level commands.
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include "app/KnownProjects.h"
+
+class CMainFrame;
+class ShellDocument;
+
+// One document template: the kinds it opens and the classes it would build.
+struct DocumentTemplate {
+    int resourceId;
+    const char* documentClass;
+    const char* frameClass;
+    const char* viewClass;
+    std::initializer_list<int> kinds;
+};
+// The template for a document kind (nullptr for 4 folder, 5, 100 project and unknown kinds).
+const DocumentTemplate* TemplateForKind(int kind);
+// Kind code from a path's extension (ignoring case); 0 when unknown.
+int GetDocumentKindFromPath(const QString& path);
+
+class CQuorvelWriterApp : public QObject {
+    Q_OBJECT
+public:
+    CQuorvelWriterApp();
+    ~CQuorvelWriterApp() override;
+
+    // The start-up sequence; false ends the program. args are the command-line
+    // arguments after the program name.
+    bool InitInstance(const QStringList& args, bool showWindow = true);
+    int ExitInstance();
+
+    CMainFrame* MainFrame() const { return m_pMainWnd; }
+
+    QStringList m_KnownProjects;
+    bool m_bSaveState = true;
+    bool m_bHiColorIcons = true;
+    int m_nPreviewPages = 0;
+    CMyRecentFileList m_RecentFiles;
+    QString m_strKnownProjectsPath;   // "" for the default place
+
+    bool LoadKnownProjects();
+    bool SaveKnownProjects();
+    void AddKnownProject(const QString& path);
+
+    // Commands.
+    void OnFileNew();
+    void OnOpenRecentFile(int index);
+    void OnAppAbout();
+    void OnResetLayout();
+    // A file given on the command line or by the shell: opens project files only.
+    void OpenDocumentFile(const QString& path);
+    bool OpenProjectFile(const QString& path);
+    ShellDocument* OpenProjectDocument(const QString& path, int kind);
+    ShellDocument* OpenDocumentByPath(const QString& path);
+
+private:
+    void SwitchProject(const QString& path);
+
+    QPointer<CMainFrame> m_pMainWnd;
+};
+
+// The one application object while it exists.
+CQuorvelWriterApp* theApp();
+
+// Routes message boxes asked for on a worker thread to the window thread.
+void InstallThreadSafeMessageBoxes();

@@ -1,0 +1,216 @@
+#include "app/ChildFrame.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/ShellServices.h"
+
+ShellDocument::ShellDocument(QString path, int kind, QObject* parent)
+    : QObject(parent), m_path(std::move(path)), m_kind(kind)
+{
+}
+
+void ShellDocument::SetTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged(title);
+}
+
+QString ShellDocument::FolderName() const
+{
+    QString p = m_path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QFileInfo(p).dir().dirName().toLower();
+}
+
+QString MakeShortDocumentTitle(const QString& title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("<Text>");
+    if (title.size() > 20)
+        return title.left(20) + QStringLiteral("...");
+    return title;
+}
+
+void SetShortDocumentTitle(ShellDocument* document, const QString& title)
+{
+    if (document)
+        document->SetTitle(MakeShortDocumentTitle(title));
+}
+
+CChildFrame::CChildFrame(ShellDocument* document, QWidget* view, QWidget* parent)
+    : QWidget(parent), m_document(document), m_view(view)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (view) {
+        view->setParent(this);
+        layout->addWidget(view);
+    }
+    if (document)
+        document->setParent(this);
+}
+
+ShellView* CChildFrame::ActiveView() const
+{
+    return dynamic_cast<ShellView*>(m_view.data());
+}
+
+bool CChildFrame::ShowsNotesIcon() const
+{
+    return m_document && m_document->IsManuscript() && m_document->FolderName() == QStringLiteral("notes");
+}
+
+QIcon CChildFrame::FrameIcon() const
+{
+    const QStyle* style = QApplication::style();
+    return style->standardIcon(ShowsNotesIcon() ? QStyle::SP_FileDialogInfoView : QStyle::SP_FileIcon);
+}
+
+CMdiTabHost::CMdiTabHost(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    m_activeGroup = NewGroup();
+}
+
+QTabWidget* CMdiTabHost::NewGroup()
+{
+    auto* tabs = new QTabWidget(m_splitter);
+    tabs->setTabsClosable(true);
+    tabs->setMovable(true);
+    tabs->setDocumentMode(true);
+    connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int) {
+        m_activeGroup = tabs;
+        emit activeChildChanged(ActiveChild());
+    });
+    connect(tabs, &QTabWidget::tabCloseRequested, this, [this, tabs](int index) {
+        if (auto* child = qobject_cast<CChildFrame*>(tabs->widget(index)))
+            CloseChild(child);
+    });
+    m_splitter->addWidget(tabs);
+    return tabs;
+}
+
+void CMdiTabHost::AddChild(CChildFrame* child)
+{
+    if (!m_activeGroup)
+        m_activeGroup = Groups().isEmpty() ? NewGroup() : Groups().front();
+    const QString title = child->Document() ? child->Document()->Title() : QString();
+    const int index = m_activeGroup->addTab(child, child->FrameIcon(), title);
+    if (ShellDocument* doc = child->Document()) {
+        connect(doc, &ShellDocument::titleChanged, this, [this, child](const QString& t) {
+            for (QTabWidget* g : Groups()) {
+                const int i = g->indexOf(child);
+                if (i >= 0)
+                    g->setTabText(i, t);
+            }
+        });
+    }
+    m_activeGroup->setCurrentIndex(index);
+    emit activeChildChanged(child);
+}
+
+void CMdiTabHost::Activate(CChildFrame* child)
+{
+    for (QTabWidget* g : Groups()) {
+        const int i = g->indexOf(child);
+        if (i >= 0) {
+            m_activeGroup = g;
+            g->setCurrentIndex(i);
+            emit activeChildChanged(child);
+            return;
+        }
+    }
+}
+
+CChildFrame* CMdiTabHost::ActiveChild() const
+{
+    if (!m_activeGroup)
+        return nullptr;
+    return qobject_cast<CChildFrame*>(m_activeGroup->currentWidget());
+}
+
+QList<QTabWidget*> CMdiTabHost::Groups() const
+{
+    QList<QTabWidget*> groups;
+    for (int i = 0; i < m_splitter->count(); ++i)
+        if (auto* t = qobject_cast<QTabWidget*>(m_splitter->widget(i)))
+            groups.append(t);
+    return groups;
+}
+
+QList<CChildFrame*> CMdiTabHost::Children() const
+{
+    QList<CChildFrame*> all;
+    for (QTabWidget* g : Groups())
+        for (int i = 0; i < g->count(); ++i)
+            if (auto* c = qobject_cast<CChildFrame*>(g->widget(i)))
+                all.append(c);
+    return all;
+}
+
+void CMdiTabHost::NewTabGroup()
+{
+    CChildFrame* child = ActiveChild();
+    if (!child || !m_activeGroup || m_activeGroup->count() < 2)
+        return;
+    QTabWidget* from = m_activeGroup;
+    const int i = from->indexOf(child);
+    const QIcon icon = from->tabIcon(i);
+    const QString text = from->tabText(i);
+    from->removeTab(i);
+    QTabWidget* group = NewGroup();
+    m_activeGroup = group;
+    group->addTab(child, icon, text);
+    emit activeChildChanged(child);
+}
+
+void CMdiTabHost::CloseChild(CChildFrame* child)
+{
+    for (QTabWidget* g : Groups()) {
+        const int i = g->indexOf(child);
+        if (i >= 0)
+            g->removeTab(i);
+    }
+    child->deleteLater();
+    Prune();
+    emit activeChildChanged(ActiveChild());
+}
+
+void CMdiTabHost::Prune()
+{
+    const QList<QTabWidget*> groups = Groups();
+    if (groups.size() < 2)
+        return;
+    for (QTabWidget* g : groups) {
+        if (g->count() == 0 && Groups().size() > 1) {
+            if (m_activeGroup == g)
+                m_activeGroup = nullptr;
+            g->deleteLater();
+            g->setParent(nullptr);
+        }
+    }
+    if (!m_activeGroup)
+        m_activeGroup = Groups().front();
+}
+
+void CMdiTabHost::SetTabColor(CChildFrame* child, uint32_t colorref)
+{
+    const QColor c(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
+    for (QTabWidget* g : Groups()) {
+        const int i = g->indexOf(child);
+        if (i >= 0)
+            g->tabBar()->setTabTextColor(i, c.darker(250));
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Documents, their child frames and the tabbed document area of the main
+// frame: tab groups side by side in a splitter, each tab a child frame that
+// holds one document's view.
+#include <QIcon>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QSplitter;
+class QTabWidget;
+class ShellView;
+
+// One open document.
+class ShellDocument : public QObject {
+    Q_OBJECT
+public:
+    ShellDocument(QString path, int kind, QObject* parent = nullptr);
+    QString Path() const { return m_path; }
+    int Kind() const { return m_kind; }
+    QString Title() const { return m_title; }
+    void SetTitle(const QString& title);
+    // The lower-cased name of the folder that holds the file.
+    QString FolderName() const;
+    bool IsManuscript() const { return m_kind == 2 || m_kind == 7 || m_kind == 14; }
+
+signals:
+    void titleChanged(const QString& title);
+
+private:
+    QString m_path;
+    int m_kind;
+    QString m_title;
+};
+
+// The short title of a document tab: "<Text>" for an empty title, the first 20
+// characters and "..." for a longer one.
+QString MakeShortDocumentTitle(const QString& title);
+void SetShortDocumentTitle(ShellDocument* document, const QString& title);
+
+class CChildFrame : public QWidget {
+    Q_OBJECT
+public:
+    CChildFrame(ShellDocument* document, QWidget* view, QWidget* parent = nullptr);
+    ShellDocument* Document() const { return m_document; }
+    QWidget* ViewWidget() const { return m_view; }
+    ShellView* ActiveView() const;
+    // The tab's icon: the notes icon for a manuscript in a folder named "notes".
+    QIcon FrameIcon() const;
+    bool ShowsNotesIcon() const;
+
+private:
+    QPointer<ShellDocument> m_document;
+    QPointer<QWidget> m_view;
+};
+
+// The document area.
+class CMdiTabHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMdiTabHost(QWidget* parent = nullptr);
+    void AddChild(CChildFrame* child);
+    void Activate(CChildFrame* child);
+    CChildFrame* ActiveChild() const;
+    QList<CChildFrame*> Children() const;
+    QList<QTabWidget*> Groups() const;
+    // Moves the active tab into a new group to the right.
+    void NewTabGroup();
+    void CloseChild(CChildFrame* child);
+    void SetTabColor(CChildFrame* child, uint32_t colorref);
+
+signals:
+    void activeChildChanged(CChildFrame* child);
+
+private:
+    QTabWidget* NewGroup();
+    void Prune();
+
+    QSplitter* m_splitter;
+    QPointer<QTabWidget> m_activeGroup;
+};

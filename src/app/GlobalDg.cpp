@@ -1,0 +1,69 @@
+#include "app/GlobalDg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/UiHooks.h"
+
+namespace {
+std::function<bool(CGlobalDg&)> s_hook;
+}
+
+CGlobalDg::CGlobalDg(QWidget* parent) : QDialog(parent), m_edit(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Global Settings"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Internal Font Enlargement (80%-200%) - needs app restart"), this), 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Font Size"), this), 1, 0);
+    m_edit->setObjectName(QStringLiteral("edit1001"));
+    m_edit->setMaximumWidth(60);
+    grid->addWidget(m_edit, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("% (100% is default)"), this), 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Affects: Synonym Panel, Assistant Panel, Word Clouds, Word Board"), this),
+                    2, 0, 1, 3);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CGlobalDg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 3, 0, 1, 3);
+}
+
+void CGlobalDg::SetPercent(int percent)
+{
+    m_nPercent = percent;
+    m_edit->setText(QString::number(percent));
+}
+
+bool CGlobalDg::DoDataExchange()
+{
+    bool ok = false;
+    const int value = m_edit->text().trimmed().toInt(&ok);
+    if (!ok) {
+        tw::ui::messageBox(this, QStringLiteral("Please enter an integer."), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        m_edit->setFocus();
+        m_edit->selectAll();
+        return false;
+    }
+    m_nPercent = value;
+    return true;
+}
+
+void CGlobalDg::accept()
+{
+    if (DoDataExchange())
+        QDialog::accept();
+}
+
+bool CGlobalDg::Run(CGlobalDg& dlg)
+{
+    if (s_hook)
+        return s_hook(dlg);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void CGlobalDg::SetRunHook(std::function<bool(CGlobalDg&)> hook)
+{
+    s_hook = std::move(hook);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// What the shell needs of the part-of-speech lexicon and of the style
+// assistant, behind two small interfaces. The language and assistant modules
+// install their real objects with setLexiconFactory / setAssistantFactory;
+// until then the shell runs on the stand-ins below, which load nothing and
+// answer every query with "nothing known".
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+class CDictionary;
+
+class LexiconAccess {
+public:
+    virtual ~LexiconAccess() = default;
+    // Loads "lexicon.pos"; false when the file could not be read.
+    virtual bool Load(const QString& path) = 0;
+    virtual QString Version() const = 0;
+    // The description of the word's tags; firstTag gets its first tag id (0 when unknown).
+    virtual std::string DescribeWordTags(const std::string& word, int& firstTag) const = 0;
+    virtual std::string GetBaseForm(const std::string& word) const = 0;
+    // The first of the word's top tags (0 for an unknown word).
+    virtual int GetFirstTopTag(const std::string& word) const = 0;
+    // Comma-separated spelling candidates.
+    virtual std::string GetSpellingSuggestions(const std::string& word, int count) const = 0;
+    virtual bool ContainsWord(const std::string& word) const = 0;
+};
+
+class AssistantAccess {
+public:
+    virtual ~AssistantAccess() = default;
+    // Loads an ".ast" file; false when it does not open.
+    virtual bool LoadFile(const QString& path) = 0;
+    virtual void Clear() = 0;
+    virtual void SetLexicon(LexiconAccess* lexicon) = 0;
+    virtual QString Name() const = 0;
+    virtual QString Description() const = 0;
+    // The file title of the loaded file; empty when nothing is loaded.
+    virtual QString FileTitle() const = 0;
+    virtual QString PreviewText() const = 0;
+    virtual QString UnknownWordText() const = 0;
+    virtual QString SuggestionHeading() const = 0;
+    virtual std::string CurrentWord() const = 0;
+    // Runs on the language worker.
+    virtual void FindSuggestions(const std::string& word, const std::string& context, const CDictionary& thesaurus) = 0;
+    virtual std::string PredictPhrase(const std::string& first, const std::string& second, const CDictionary& thesaurus,
+                                      int length, int randomise, int option) = 0;
+};
+
+namespace shell {
+using LexiconFactory = std::function<std::unique_ptr<LexiconAccess>()>;
+using AssistantFactory = std::function<std::unique_ptr<AssistantAccess>()>;
+void setLexiconFactory(LexiconFactory factory);
+void setAssistantFactory(AssistantFactory factory);
+std::unique_ptr<LexiconAccess> makeLexicon();
+std::unique_ptr<AssistantAccess> makeAssistant();
+} // namespace shell
+
+// Stand-ins used until the real modules are installed.
+class StandInLexicon : public LexiconAccess {
+public:
+    bool Load(const QString& path) override;
+    QString Version() const override { return m_version; }
+    std::string DescribeWordTags(const std::string&, int& firstTag) const override { firstTag = 0; return {}; }
+    std::string GetBaseForm(const std::string&) const override { return {}; }
+    int GetFirstTopTag(const std::string&) const override { return 0; }
+    std::string GetSpellingSuggestions(const std::string&, int) const override { return {}; }
+    bool ContainsWord(const std::string&) const override { return false; }
+
+private:
+    QString m_version;
+};
+
+class StandInAssistant : public AssistantAccess {
+public:
+    bool LoadFile(const QString& path) override;
+    void Clear() override { m_title.clear(); m_name.clear(); }
+    void SetLexicon(LexiconAccess*) override {}
+    QString Name() const override { return m_name; }
+    QString Description() const override { return {}; }
+    QString FileTitle() const override { return m_title; }
+    QString PreviewText() const override { return {}; }
+    QString UnknownWordText() const override { return {}; }
+    QString SuggestionHeading() const override { return {}; }
+    std::string CurrentWord() const override { return m_word; }
+    void FindSuggestions(const std::string& word, const std::string&, const CDictionary&) override { m_word = word; }
+    std::string PredictPhrase(const std::string&, const std::string&, const CDictionary&, int, int, int) override
+    {
+        return {};
+    }
+
+private:
+    QString m_title;
+    QString m_name;
+    std::string m_word;
+};

@@ -1,0 +1,170 @@
+#pragma once
+// The main frame's language worker: it loads the lexicon and the thesauri at
+// start, loads the project's style assistant when a project opens, and looks
+// up the word at the caret. It runs one job at a time; a look-up asked for while
+// it is busy is queued, only the latest word being kept.
+//
+// The worker never touches a window and is never killed. It posts what it
+// found to this object (on the window thread), which hands it on through the
+// signals below. While it runs, the window thread does not change the
+// language data: every operation here that changes it first waits for the
+// worker to end (cooperatively, keeping the window responsive).
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "app/LanguageAccess.h"
+#include "app/Thread.h"
+#include "language/Dictionary.h"
+
+// Messages the worker posts to its owner.
+enum : int {
+    WM_LOOKUP_DONE = 0x400 + 1030,
+    WM_DICTIONARIES_LOADED = 0x400 + 1031,
+    WM_ASSISTANT_LOADED = 0x400 + 1032,
+};
+
+struct LookupResult {
+    int job = 0;                 // the job that produced it
+    std::string word;            // the text that was looked up
+    QString entryTitle;
+    QString tagDescription;
+    QString entryText;
+    QString baseEntry;
+    QString baseTitle;
+    QString baseClasses;
+    int currentTag = 0;
+    int entryTruncated = 0;
+    int nothingFound = 0;
+    bool thesaurusPaneVisible = true;
+    bool assistantPanelVisible = true;
+};
+
+// What the project asks of the assistant job, and what came of it.
+struct AssistantJob {
+    QString assistantFile;       // the project's current assistant file name
+    QString defaultAssistant;
+    QString defaultThesaurus;
+    bool alwaysDefault = false;
+};
+struct AssistantLoadResult {
+    int job = 0;
+    bool loaded = false;
+    QString assistantFile;       // the file name to store in the project (changed only on success)
+    QString secondaryThesaurus;  // file name of a project thesaurus that was loaded, else ""
+};
+
+// A status line for the thesaurus pane (colours are 0x00BBGGRR).
+struct ThesaurusStatus {
+    QString title;
+    QString text;
+    uint32_t colour = 0;
+};
+
+class CLanguageWorker : public QObject, public CThread {
+    Q_OBJECT
+public:
+    enum Mode { ModeLoadDictionaries = 0, ModeLookup = 1, ModeLoadAssistant = 2 };
+
+    explicit CLanguageWorker(QObject* parent = nullptr);
+    ~CLanguageWorker() override;
+
+    // Language data. Change it only while IsRunning() is false (WaitIdle()).
+    LexiconAccess& Lexicon() { return *m_Lexicon; }
+    AssistantAccess& Corpus() { return *m_Corpus; }
+    CDictionary& Thesaurus() { return m_Thesaurus; }
+    CDictionary& UserDictionary() { return m_UserDictionary; }
+    CDictionary& SecondaryThesaurus() { return m_SecondaryThesaurus; }
+    // The dictionary the thesaurus pane shows.
+    CDictionary& DictionaryInUse() { return m_bSecondaryActive ? m_SecondaryThesaurus : m_Thesaurus; }
+
+    int WorkerMode() const { return m_nWorkerMode.load(); }
+    const std::string& CurrentWord() const { return m_strCurrentWord; }
+    const std::string& QueuedWord() const { return m_LookupWord; }
+    bool SecondaryActive() const { return m_bSecondaryActive.load(); }
+    void SetSecondaryActive(bool on) { m_bSecondaryActive = on; }
+    // Mirrors of the thesaurus pane's modes.
+    void SetConciseEntries(bool on) { m_bConciseEntries = on; }
+    void SetSynColorView(bool on) { m_bSynColorView = on; }
+    bool ConciseEntries() const { return m_bConciseEntries.load(); }
+    bool SynColorView() const { return m_bSynColorView.load(); }
+    // The main thesaurus's load status ("en_thesaurus.dic" once loaded).
+    QString DictionaryStatus() const { return m_strDictionaryStatus; }
+
+    // Which panels want results; read on the window thread when a look-up starts.
+    void SetVisibilityQueries(std::function<bool()> assistantPanel, std::function<bool()> thesaurusPane);
+
+    // Mode 0: load the lexicon and the thesauri in the background.
+    bool StartLoadDictionaries();
+    // Mode 2: wait for a running job, then load the project's assistant.
+    bool StartLoadAssistant(const AssistantJob& job);
+    // The one entry point for editors and panels; never blocks.
+    void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force);
+    // Stops a running job and looks the word up at once.
+    void StartThesaurusLookup(const std::string& word);
+    // Switches the thesaurus pane between the main thesaurus and another dictionary.
+    void SelectThesaurus(const QString& name);
+    // Waits (events flowing) until no job runs. Use before changing the language data.
+    void WaitIdle();
+    // Drops the project's data (secondary thesaurus, assistant) after waiting for the worker.
+    void DropProjectData();
+
+    // Busy from the start of a job until its result has been handled here.
+    bool IsBusy() const { return m_bJobPending || IsRunning(); }
+
+    // Lookups that ran to the end (for tests and benchmarks).
+    int CompletedLookups() const { return m_nCompletedLookups.load(); }
+
+    static QString ProductFolder() { return QStringLiteral("Tamblewick"); }
+
+signals:
+    void lookupDone(const LookupResult& result);
+    void dictionariesLoaded(const ThesaurusStatus& status);
+    void assistantLoaded(const AssistantLoadResult& result);
+    void thesaurusStatus(const ThesaurusStatus& status);
+
+protected:
+    void Run() override;
+    void customEvent(QEvent* event) override;
+
+private:
+    void LoadLanguageData();
+    AssistantLoadResult LoadProjectAssistant(const AssistantJob& job);
+    LookupResult Lookup();
+    bool Launch(int mode);
+    bool StartLookupNow();
+    void StartPendingLookup();
+    ThesaurusStatus EntriesStatus(const CDictionary& dict, uint32_t colour) const;
+
+    std::unique_ptr<LexiconAccess> m_Lexicon;
+    std::unique_ptr<AssistantAccess> m_Corpus;
+    CDictionary m_Thesaurus;
+    CDictionary m_UserDictionary;
+    CDictionary m_SecondaryThesaurus;
+
+    std::atomic<int> m_nWorkerMode { ModeLoadDictionaries };
+    std::string m_strCurrentWord;
+    std::string m_strContextWord;
+    std::string m_LookupWord;
+    QString m_strDictionaryStatus;
+    AssistantJob m_assistantJob;
+    std::atomic<bool> m_bSecondaryActive { false };
+    std::atomic<bool> m_bConciseEntries { true };
+    std::atomic<bool> m_bSynColorView { true };
+    std::atomic<bool> m_bAssistantVisible { true };
+    std::atomic<bool> m_bThesaurusVisible { true };
+    std::atomic<int> m_nCompletedLookups { 0 };
+    int m_nJobSeq = 0;                 // window thread
+    bool m_bJobPending = false;        // window thread
+    std::atomic<int> m_nRunSeq { 0 };  // the job the thread runs
+    std::function<bool()> m_assistantVisible;
+    std::function<bool()> m_thesaurusVisible;
+};
+
+Q_DECLARE_METATYPE(LookupResult)
+Q_DECLARE_METATYPE(AssistantLoadResult)
+Q_DECLARE_METATYPE(ThesaurusStatus)

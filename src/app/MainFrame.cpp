@@ -1,0 +1,985 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/GlobalDg.h"
+#include "app/Panes.h"
+#include "app/UserDiffData.h"
+#include "controls/GlobalScale.h"
+#include "language/WordList.h"
+#include "platform/CodePage.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kWorkspace = QStringLiteral("Workspace");
+
+int word_group(int tag)
+{
+    switch (tag) {
+    case 16: case 17: case 18: return 16;
+    case 21: case 22: case 23: case 24: case 28: return 21;
+    case 29: case 30: case 31: case 46: return 29;
+    default: break;
+    }
+    if (tag >= 37 && tag <= 42)
+        return 37;
+    return tag;
+}
+
+std::string to8(const QString& s)
+{
+    return tw::cp::toCp1252(s);
+}
+
+QString jpgFor(QString name)
+{
+    if (name.endsWith(QStringLiteral(".ast"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name + QStringLiteral(".jpg");
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+uint32_t CMainFrame::TagColor(int colourTag)
+{
+    const int n = int(m_TagPalette.size());
+    return m_TagPalette[size_t(((colourTag % n) + n) % n)];
+}
+
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_worker(std::make_unique<CLanguageWorker>())
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    ReadSettings();
+    connect(m_worker.get(), &CLanguageWorker::lookupDone, this, &CMainFrame::OnLookupDone);
+    connect(m_worker.get(), &CLanguageWorker::dictionariesLoaded, this, &CMainFrame::OnDictionariesLoaded);
+    connect(m_worker.get(), &CLanguageWorker::assistantLoaded, this, &CMainFrame::OnAssistantLoaded);
+    connect(m_worker.get(), &CLanguageWorker::thesaurusStatus, this,
+            [this](const ThesaurusStatus& s) { ShowThesaurusStatus(s.title, s.text, s.colour); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The worker reads the language data: end it before anything goes.
+    m_worker->WaitIdle();
+}
+
+void CMainFrame::ReadSettings()
+{
+    m_strApiUrl = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_API"));
+    const QString stored = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_APIkey"));
+    m_strApiKey = tw::unprotectSecret(stored);
+    if (!stored.isEmpty() && !stored.startsWith(QStringLiteral("dpapi:"))) {
+        // A key stored in plain by an earlier version: store it protected from now on.
+        const QString sealed = tw::protectSecret(m_strApiKey);
+        if (!sealed.isEmpty())
+            tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
+    }
+    m_strModel = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_Model"));
+    m_nApiType = tw::Settings::getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
+    m_nMaxTokens = tw::Settings::getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
+    m_nPredictWords = tw::Settings::getInt(kSettings, QStringLiteral("PredictWords"), 2);
+    m_nPredictRand = tw::Settings::getInt(kSettings, QStringLiteral("PredictRand"), 1);
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key)
+{
+    auto* a = new QAction(text, this);
+    a->setData(id);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    if (menu)
+        menu->addAction(a);
+    m_actions[id] = a;
+    return a;
+}
+
+QAction* CMainFrame::Action(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+bool CMainFrame::TriggerCommand(int id)
+{
+    QAction* a = Action(id);
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    return true;
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    CQuorvelWriterApp* app = theApp();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    connect(AddCommand(file, ID_FILE_NEW, QStringLiteral("&New"), QKeySequence(QStringLiteral("Ctrl+N"))),
+            &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
+    connect(AddCommand(file, ID_FILE_OPEN, QStringLiteral("&Open Project..."), QKeySequence(QStringLiteral("Ctrl+O"))),
+            &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
+    file->addSeparator();
+    connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
+            [this] { tw::ui::messageBox(this, QStringLiteral("The system print settings are used."), QString(), tw::ui::MB_OK); });
+    file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("Recent Projects"));
+    file->addSeparator();
+    connect(AddCommand(file, ID_APP_EXIT, QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* project = bar->addMenu(QStringLiteral("&Project"));
+    connect(AddCommand(project, ID_EXPORT_MANUSCRIPT, QStringLiteral("Export Manuscript...")), &QAction::triggered,
+            this, [this] {
+                SaveAll();
+                if (auto f = shell::command(ID_EXPORT_MANUSCRIPT))
+                    f();
+            });
+    QMenu* options = project->addMenu(QStringLiteral("Options"));
+    connect(AddCommand(options, ID_PROJECT_TITLE, QStringLiteral("Project Title")), &QAction::triggered, this, [this] {
+        QString a, t;
+        EditProjectTitle(a, t);
+    });
+    connect(AddCommand(options, ID_GLOBAL_SETTINGS, QStringLiteral("Global...")), &QAction::triggered, this,
+            &CMainFrame::OnGlobalSettings);
+    QMenu* maintenance = project->addMenu(QStringLiteral("Maintenance"));
+    connect(AddCommand(maintenance, ID_GOTO_DICTIONARIES, QStringLiteral("Go to Dictionary Folder")),
+            &QAction::triggered, this, &CMainFrame::OnGoToDictionaryFolder);
+    connect(AddCommand(maintenance, ID_GOTO_ASSISTANTS, QStringLiteral("Go to Assistants Folder")),
+            &QAction::triggered, this, &CMainFrame::OnGoToAssistantsFolder);
+
+    QMenu* document = bar->addMenu(QStringLiteral("&Document"));
+    QMenu* addNew = document->addMenu(QStringLiteral("Add New"));
+    const struct { int id; const char* text; int kind; } items[] = {
+        {ID_ADD_TEXT, "Text Document", 2}, {ID_ADD_NOTE, "Note", 7}, {ID_ADD_CHARACTER, "Character", 6},
+        {ID_ADD_SETTING, "Setting", 12}, {ID_ADD_TIMELINE, "Timeline", 8}, {ID_ADD_WORDSHEET, "Wordsheet", 15},
+        {ID_ADD_IMAGEBOARD, "Image Board", 3}, {ID_ADD_PLOTBOARD, "Plot Board", 16}, {ID_ADD_AICHAT, "AI Chat", 17},
+    };
+    for (const auto& it : items) {
+        const int kind = it.kind;
+        connect(AddCommand(addNew, it.id, QString::fromLatin1(it.text)), &QAction::triggered, this,
+                [this, kind] { AddNewProjectItem(kind); });
+    }
+    connect(AddCommand(document, ID_IMPORT, QStringLiteral("Import...")), &QAction::triggered, this,
+            &CMainFrame::OnImport);
+    AddCommand(document, ID_SEARCH_TAGS, QStringLiteral("Search for Tags"));
+    QMenu* extras = document->addMenu(QStringLiteral("Extras"));
+    connect(AddCommand(extras, ID_EPUB_TO_TXT, QStringLiteral("EPUB to TXT")), &QAction::triggered, this,
+            &CMainFrame::OnEpubToTxt);
+
+    QMenu* spelling = bar->addMenu(QStringLiteral("Spelling && Warnings"));
+    AddCommand(spelling, ID_USER_KEYWORDS, QStringLiteral("Define User Keywords"));
+    AddCommand(spelling, ID_SPELLING_EXCEPTION, QStringLiteral("Add Word To Spelling Exceptions"));
+
+    QMenu* dictionaries = bar->addMenu(QStringLiteral("Dictionaries"));
+    connect(AddCommand(dictionaries, ID_DICTIONARY_EDITOR, QStringLiteral("Dictionary Editor")), &QAction::triggered,
+            this, &CMainFrame::OnDictionaryEditor);
+    connect(AddCommand(dictionaries, ID_SYNTH_THESAURUS, QStringLiteral("Synthetize Thematic Thesaurus...")),
+            &QAction::triggered, this, &CMainFrame::OnSynthThesaurus);
+    // Kept off the menus; reachable as commands only.
+    connect(AddCommand(nullptr, ID_EDIT_LEXICON, QStringLiteral("Edit Main POS lexicon...")), &QAction::triggered,
+            this, &CMainFrame::OnEditLexicon);
+    AddCommand(nullptr, ID_EDIT_THESAURUS, QStringLiteral("Edit Main Thesaurus..."))->setEnabled(false);
+
+    QMenu* assistant = bar->addMenu(QStringLiteral("Style Assistant"));
+    connect(AddCommand(assistant, ID_CREATE_ASSISTANT, QStringLiteral("Create new Assistant")), &QAction::triggered,
+            this, &CMainFrame::OnCreateAssistant);
+    connect(AddCommand(assistant, ID_MANAGE_ASSISTANTS, QStringLiteral("Manage Assistants")), &QAction::triggered,
+            this, &CMainFrame::OnManageAssistants);
+    connect(AddCommand(assistant, ID_SELECT_ASSISTANT, QStringLiteral("Select Assistant")), &QAction::triggered,
+            this, &CMainFrame::OnSelectAssistant);
+    QMenu* rudaze = assistant->addMenu(QStringLiteral("Rudaze Zodizira"));
+    connect(AddCommand(rudaze, ID_PREDICT_SETTINGS, QStringLiteral("Vadore Settings...")), &QAction::triggered, this,
+            &CMainFrame::OnMonkeySettings);
+
+    QMenu* ai = bar->addMenu(QStringLiteral("Ai Assistant"));
+    connect(AddCommand(ai, ID_EDIT_TEMPLATES, QStringLiteral("Edit Templates")), &QAction::triggered, this,
+            &CMainFrame::OnEditTemplates);
+    connect(AddCommand(ai, ID_SERVER_SETTINGS, QStringLiteral("Server Setting")), &QAction::triggered, this,
+            &CMainFrame::OnServerSettings);
+    connect(AddCommand(ai, ID_CONTEXT_SETTINGS, QStringLiteral("CTX Setting")), &QAction::triggered, this,
+            &CMainFrame::OnContextSettings);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    m_actions[ID_VIEW_TOOLBAR] = nullptr;
+    view->addSeparator();
+    m_actions.erase(ID_VIEW_TOOLBAR);
+    QMenu* panes = view->addMenu(QStringLiteral("Panels"));
+    panes->setObjectName(QStringLiteral("PanelsMenu"));
+    view->addSeparator();
+    connect(AddCommand(view, ID_RESET_LAYOUT, QStringLiteral("Reset Menus, Toolbars, Panels")), &QAction::triggered,
+            this, [app] { if (app) app->OnResetLayout(); });
+
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+    connect(AddCommand(window, ID_NEW_TAB_GROUP, QStringLiteral("New Vertical Tab Group")), &QAction::triggered,
+            this, [this] { m_tabs->NewTabGroup(); });
+    AddCommand(window, ID_WINDOWS, QStringLiteral("&Windows..."));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    connect(AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Tamblewick...")), &QAction::triggered, this,
+            [app] { if (app) app->OnAppAbout(); });
+
+    // Commands whose subsystems carry them out.
+    for (int id : {ID_SEARCH_TAGS, ID_USER_KEYWORDS, ID_SPELLING_EXCEPTION}) {
+        connect(Action(id), &QAction::triggered, this, [id] {
+            if (auto f = shell::command(id))
+                f();
+        });
+    }
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    const shell::Services& s = shell::services();
+    auto enable = [this](int id, bool on) {
+        if (QAction* a = Action(id))
+            a->setEnabled(on);
+    };
+    for (int id : {ID_EXPORT_MANUSCRIPT, ID_SEARCH_TAGS, ID_USER_KEYWORDS, ID_SPELLING_EXCEPTION})
+        enable(id, bool(shell::command(id)));
+    enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
+    enable(ID_EDIT_LEXICON, bool(s.dictionaryEditor));
+    enable(ID_EDIT_THESAURUS, false);
+    enable(ID_SYNTH_THESAURUS, bool(s.synthThesaurus));
+    enable(ID_CREATE_ASSISTANT, bool(s.createAssistant));
+    enable(ID_MANAGE_ASSISTANTS, bool(s.manageAssistants));
+    enable(ID_SELECT_ASSISTANT, bool(s.selectAssistant));
+    enable(ID_PREDICT_SETTINGS, bool(s.predictSettings));
+    enable(ID_EPUB_TO_TXT, bool(s.epubToTxt));
+    enable(ID_EDIT_TEMPLATES, bool(s.editTemplates));
+    enable(ID_SERVER_SETTINGS, bool(s.serverSettings));
+    enable(ID_CONTEXT_SETTINGS, bool(s.contextSettings));
+    const bool project = !m_Project.filePath.isEmpty();
+    for (int id : {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE, ID_ADD_WORDSHEET,
+                   ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT})
+        enable(id, project && bool(shell::command(id)));
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_wndToolBar = addToolBar(QStringLiteral("Standard"));
+    m_wndToolBar->setObjectName(QStringLiteral("Standard"));
+    const QStyle* st = style();
+    Action(ID_FILE_NEW)->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    Action(ID_FILE_OPEN)->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    Action(ID_APP_ABOUT)->setIcon(st->standardIcon(QStyle::SP_MessageBoxQuestion));
+    m_wndToolBar->addAction(Action(ID_FILE_NEW));
+    m_wndToolBar->addAction(Action(ID_FILE_OPEN));
+    m_wndToolBar->addSeparator();
+    m_wndToolBar->addAction(Action(ID_APP_ABOUT));
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_statusMessage = new QLabel(QStringLiteral("Ready"), bar);
+    bar->addWidget(m_statusMessage, 1);
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+        auto* l = new QLabel(QString::fromLatin1(indicator), bar);
+        l->setEnabled(false);
+        bar->addPermanentWidget(l);
+    }
+}
+
+bool CMainFrame::CreateDockingWindows()
+{
+    // Folders: the project tree pane's contents come from the project module.
+    m_wndLeftBar = new QDockWidget(QStringLiteral("Folders"), this);
+    m_wndLeftBar->setObjectName(QStringLiteral("pane148"));
+    QWidget* folders = shell::panelFactories().folders ? shell::panelFactories().folders(m_wndLeftBar) : nullptr;
+    if (!folders) {
+        auto* tree = new QTreeWidget(m_wndLeftBar);
+        tree->setHeaderHidden(true);
+        folders = tree;
+    }
+    m_wndLeftBar->setWidget(folders);
+
+    const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
+
+    m_wndAiDock = new QDockWidget(QStringLiteral("AI Assistant"), this);
+    m_wndAiDock->setObjectName(QStringLiteral("pane415"));
+    QWidget* aiPanel = shell::panelFactories().ai ? shell::panelFactories().ai(m_wndAiDock) : nullptr;
+    m_wndAiDock->setWidget(aiPanel ? aiPanel : new QWidget(m_wndAiDock));
+
+    m_wndWordMemory = new CWordMemoryWnd(this);
+    m_wndOutput = new COutputWnd(this);
+    m_wndProperties = new CPropertiesWnd(this);
+    m_worker->SetSynColorView(m_wndProperties->Panel()->cloudView);
+
+    for (QDockWidget* d : {m_wndLeftBar, m_wndAiDock})
+        d->setAllowedAreas(Qt::AllDockWidgetAreas);
+
+    addDockWidget(Qt::LeftDockWidgetArea, m_wndLeftBar);
+    addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
+    tabifyDockWidget(m_wndOutput, m_wndAiDock);
+    m_wndOutput->raise();
+    addDockWidget(Qt::BottomDockWidgetArea, m_wndWordMemory);
+    addDockWidget(Qt::RightDockWidgetArea, m_wndProperties);
+    m_wndWordMemory->hide();
+    setDockNestingEnabled(true);
+    resizeDocks({m_wndLeftBar, m_wndProperties}, {240, 200}, Qt::Horizontal);
+    resizeDocks({m_wndOutput}, {AssistantPaneHeight(h)}, Qt::Vertical);
+
+    connect(m_wndProperties, &CPropertiesWnd::deepDiveRequested, this, [this] { ShowDeepDiveDialog({}, {}, 0); });
+    connect(m_wndProperties, &CPropertiesWnd::spellingSuggestionsRequested, this,
+            [this](const QString& w) { ShowSpellingSuggestions(to8(w)); });
+    connect(m_wndProperties, &CPropertiesWnd::cloudViewChanged, this, [this](bool cloud) {
+        m_worker->WaitIdle();
+        m_worker->SetSynColorView(cloud);
+    });
+    connect(m_wndWordMemory->Panel(), &CWordmemoryPanel::wordActivated, this,
+            [this](const QString& w) { InsertTextInActiveView(w, 3); });
+
+    m_worker->SetVisibilityQueries(
+        [this] { return m_wndOutput && m_wndOutput->isVisible() && !m_wndOutput->visibleRegion().isEmpty(); },
+        [this] { return m_wndProperties && m_wndProperties->isVisible(); });
+    return true;
+}
+
+bool CMainFrame::OnCreate()
+{
+    setWindowTitle(QStringLiteral("Tamblewick"));
+    m_tabs = new CMdiTabHost(this);
+    setCentralWidget(m_tabs);
+    connect(m_tabs, &CMdiTabHost::activeChildChanged, this, [this](CChildFrame* child) {
+        const QString title = child && child->Document() ? child->Document()->Title() : QString();
+        setWindowTitle(title.isEmpty() ? QStringLiteral("Tamblewick") : title + QStringLiteral(" - Tamblewick"));
+    });
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    if (!CreateDockingWindows())
+        return false;
+    if (QMenu* panes = menuBar()->findChild<QMenu*>(QStringLiteral("PanelsMenu"))) {
+        panes->addAction(m_wndToolBar->toggleViewAction());
+        for (QDockWidget* d : {m_wndLeftBar, static_cast<QDockWidget*>(m_wndOutput), m_wndAiDock,
+                               static_cast<QDockWidget*>(m_wndWordMemory), static_cast<QDockWidget*>(m_wndProperties)})
+            panes->addAction(d->toggleViewAction());
+    }
+    RebuildRecentMenu();
+    UpdateCommandStates();
+    ShowThesaurusStatus(QStringLiteral("Loading..."), QString(), 0xC8C8C8);
+    m_worker->StartLoadDictionaries();
+    return true;
+}
+
+void CMainFrame::LoadState()
+{
+    if (tw::Settings::getInt(kSettings, QStringLiteral("MenuVersion"), 0) != 1) {
+        tw::Settings::setInt(kSettings, QStringLiteral("MenuVersion"), 1);
+        tw::Settings::remove(kWorkspace, QStringLiteral("MenuBar"));
+    }
+    if (tw::Settings::getInt(kSettings, QStringLiteral("ResetState"), 0) != 2) {
+        tw::Settings::setInt(kSettings, QStringLiteral("ResetState"), 2);
+        tw::Settings::remove(kWorkspace, QString());
+        return;
+    }
+    const QByteArray geometry = tw::Settings::getBinary(kWorkspace, QStringLiteral("Geometry"));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = tw::Settings::getBinary(kWorkspace, QStringLiteral("State"));
+    if (!state.isEmpty())
+        restoreState(state);
+}
+
+void CMainFrame::SaveState()
+{
+    CQuorvelWriterApp* app = theApp();
+    if (app && !app->m_bSaveState)
+        return;
+    tw::Settings::setBinary(kWorkspace, QStringLiteral("Geometry"), saveGeometry());
+    tw::Settings::setBinary(kWorkspace, QStringLiteral("State"), saveState());
+}
+
+void CMainFrame::RebuildRecentMenu()
+{
+    if (!m_recentMenu)
+        return;
+    m_recentMenu->clear();
+    CQuorvelWriterApp* app = theApp();
+    if (!app)
+        return;
+    for (int i = 0; i < app->m_RecentFiles.GetSize(); ++i) {
+        QString name;
+        if (!app->m_RecentFiles.GetDisplayName(name, i, QStringLiteral("."), true))
+            continue;
+        QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        a->setData(ID_FILE_MRU_FIRST + i);
+        connect(a, &QAction::triggered, this, [app, i] { app->OnOpenRecentFile(i); });
+    }
+    m_recentMenu->setEnabled(!m_recentMenu->isEmpty());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SaveAll();
+    if (m_worker->IsBusy()) {
+        // The worker is still filling the language data: the user may close again later.
+        event->ignore();
+        return;
+    }
+    SaveState();
+    event->accept();
+}
+
+// --- documents and project --------------------------------------------------
+
+CChildFrame* CMainFrame::AddDocument(ShellDocument* document, QWidget* view)
+{
+    auto* child = new CChildFrame(document, view);
+    m_tabs->AddChild(child);
+    return child;
+}
+
+CChildFrame* CMainFrame::FindOpenDocument(const QString& path) const
+{
+    for (CChildFrame* c : m_tabs->Children())
+        if (c->Document() && c->Document()->Path() == path)
+            return c;
+    return nullptr;
+}
+
+void CMainFrame::SaveAll()
+{
+    if (!m_Project.filePath.isEmpty() && shell::services().saveProject)
+        shell::services().saveProject(m_Project);
+}
+
+void CMainFrame::CloseProject()
+{
+    for (CChildFrame* c : m_tabs->Children())
+        m_tabs->CloseChild(c);
+    SaveAll();
+    m_worker->DropProjectData();
+    UpdateCommandStates();
+}
+
+QString CMainFrame::OpenProject(const QString& path)
+{
+    if (AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr)
+        panel->SetAssistantInfo(QStringLiteral("Loading Assistant..."), QString(), QString());
+    ShellProject project;
+    project.filePath = path;
+    if (shell::services().openProject)
+        shell::services().openProject(project, path);
+    m_Project = project;
+    AssistantJob job{m_Project.assistantFile, m_Project.defaultAssistant, m_Project.defaultThesaurus,
+                     m_Project.alwaysDefault != 0};
+    {
+        WaitCursor wait;
+        m_worker->StartLoadAssistant(job);
+    }
+    UpdateCommandStates();
+    return m_Project.lastDocument;
+}
+
+void CMainFrame::AddNewProjectItem(int kind)
+{
+    const int ids[] = {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE,
+                       ID_ADD_WORDSHEET, ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT};
+    const int kinds[] = {2, 7, 6, 12, 8, 15, 3, 16, 17};
+    for (size_t i = 0; i < std::size(ids); ++i)
+        if (kinds[i] == kind)
+            if (auto f = shell::command(ids[i]))
+                f();
+}
+
+// --- language worker --------------------------------------------------------
+
+void CMainFrame::RequestThesaurusLookup(const std::string& word, const std::string& context, bool force)
+{
+    m_worker->RequestThesaurusLookup(word, context, force);
+}
+
+void CMainFrame::StartThesaurusLookup(const std::string& word)
+{
+    m_worker->StartThesaurusLookup(word);
+}
+
+void CMainFrame::SelectThesaurus(const QString& name)
+{
+    m_worker->SelectThesaurus(name);
+}
+
+void CMainFrame::ShowThesaurusStatus(const QString& title, const QString& text, uint32_t colour)
+{
+    if (m_wndProperties)
+        m_wndProperties->Panel()->ShowEntry(title, QString(), text, QString(), QString(), QString(), false, false,
+                                            colour);
+}
+
+void CMainFrame::OnLookupDone(const LookupResult& r)
+{
+    AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
+    if (panel && m_wndOutput->isVisible())
+        panel->ShowWord(tw::cp::fromCp1252(Corpus().CurrentWord()));
+    if (!r.thesaurusPaneVisible) {
+        m_lastLookup.currentTag = r.currentTag;
+        return;
+    }
+    m_lastLookup = r;
+    if (!m_wndProperties || !m_wndProperties->isVisible())
+        return;
+    const uint32_t colour = GetWordKindColor(word_group(r.currentTag), 0xFFFFFF);
+    m_wndProperties->Panel()->ShowEntry(r.entryTitle, r.tagDescription, r.entryText, r.baseTitle, r.baseClasses,
+                                        r.baseEntry, r.nothingFound != 0, r.entryTruncated != 0, colour);
+    m_wndProperties->UpdateCommandStates();
+}
+
+void CMainFrame::OnDictionariesLoaded(const ThesaurusStatus& s)
+{
+    ShowThesaurusStatus(s.title, s.text, s.colour);
+}
+
+void CMainFrame::ShowAssistantOnPanel()
+{
+    AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
+    if (!panel)
+        return;
+    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
+    const QString picture = data.FindDataFile(jpgFor(m_Project.assistantFile));
+    panel->SetAssistantInfo(Corpus().Name(), Corpus().Description(), picture);
+    panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
+}
+
+void CMainFrame::OnAssistantLoaded(const AssistantLoadResult& r)
+{
+    m_Project.assistantFile = r.assistantFile;
+    ShowAssistantOnPanel();
+    AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
+    if (panel && Corpus().FileTitle().isEmpty())
+        panel->SetAssistantInfo(QStringLiteral("Error loading"), m_Project.assistantFile, QString());
+    if (!r.secondaryThesaurus.isEmpty() && m_wndProperties)
+        m_wndProperties->Panel()->SelectDictionaryName(r.secondaryThesaurus);
+    if (m_worker->SecondaryActive()) {
+        const CDictionary& d = SecondaryThesaurus();
+        ShowThesaurusStatus(d.name, QStringLiteral("%1 entries").arg(d.GetEntryCount()), 0xFFC8C8);
+    }
+}
+
+// --- active view ------------------------------------------------------------
+
+ShellView* CMainFrame::ActiveShellView() const
+{
+    CChildFrame* child = m_tabs ? m_tabs->ActiveChild() : nullptr;
+    ShellView* view = child ? child->ActiveView() : nullptr;
+    if (!view || view->ViewKind() == ShellView::Other)
+        return nullptr;
+    return view;
+}
+
+QList<ShellView*> CMainFrame::ActiveDocumentManuscriptViews() const
+{
+    QList<ShellView*> views;
+    CChildFrame* active = m_tabs ? m_tabs->ActiveChild() : nullptr;
+    ShellDocument* doc = active ? active->Document() : nullptr;
+    if (!doc)
+        return views;
+    for (CChildFrame* c : m_tabs->Children()) {
+        if (c->Document() != doc && !(c->Document() && c->Document()->Path() == doc->Path()))
+            continue;
+        if (ShellView* v = c->ActiveView(); v && v->ViewKind() == ShellView::Manuscript)
+            views.append(v);
+    }
+    return views;
+}
+
+void CMainFrame::InsertTextInActiveView(const QString& text, int mode)
+{
+    if (ShellView* v = ActiveShellView()) {
+        v->InsertText(text, mode);
+        return;
+    }
+    for (ShellView* v : ActiveDocumentManuscriptViews())
+        v->InsertText(text, mode);
+}
+
+QString CMainFrame::GetActiveViewSelection() const
+{
+    if (ShellView* v = ActiveShellView())
+        return v->SelectedText();
+    const auto views = ActiveDocumentManuscriptViews();
+    return views.isEmpty() ? QString() : views.front()->SelectedText();
+}
+
+QString CMainFrame::GetActiveViewText() const
+{
+    if (ShellView* v = ActiveShellView())
+        return v->AllText();
+    const auto views = ActiveDocumentManuscriptViews();
+    return views.isEmpty() ? QString() : views.front()->AllText();
+}
+
+QString CMainFrame::GetActiveViewTextBefore() const
+{
+    if (ShellView* v = ActiveShellView())
+        return v->TextBeforeSelection();
+    const auto views = ActiveDocumentManuscriptViews();
+    return views.isEmpty() ? QString() : views.front()->TextBeforeSelection();
+}
+
+void CMainFrame::ShowDeepDiveDialog(const QString& word, const QString& text, int option)
+{
+    (void)option;
+    auto& dlg = shell::services().deepDive;
+    if (!dlg)
+        return;
+    const QString w = word.isEmpty() ? m_lastLookup.entryTitle : word;
+    QString chosen;
+    int mode = 0;
+    QStringList words;
+    if (!text.isEmpty())
+        words << text;
+    if (dlg(this, QStringLiteral("Synonyms Cloud"), words, w, chosen, mode))
+        InsertTextInActiveView(chosen, mode);
+}
+
+void CMainFrame::ShowSpellingSuggestions(const std::string& word)
+{
+    const std::string s = Lexicon().GetSpellingSuggestions(word, 0);
+    const QString entry = QStringLiteral("Spelling:\r\n") + tw::cp::fromCp1252(s);
+    const LookupResult& r = m_lastLookup;
+    if (m_wndProperties)
+        m_wndProperties->Panel()->ShowEntry(r.entryTitle, r.tagDescription, entry, r.baseTitle, r.baseClasses,
+                                            r.baseEntry, r.nothingFound != 0, r.entryTruncated != 0,
+                                            GetWordKindColor(word_group(r.currentTag), 0xFFFFFF));
+}
+
+void CMainFrame::ShowSpellingCloud(const std::string& text)
+{
+    if (text.size() < 2)
+        return;
+    const std::string s = Lexicon().GetSpellingSuggestions(text, 1);
+    if (s.empty()) {
+        tw::ui::messageBox(this, QStringLiteral("No alternative spelling or appropriate spell correction found"),
+                           QString(), tw::ui::MB_OK);
+        return;
+    }
+    std::string word = text;
+    if (!Lexicon().ContainsWord(text))
+        word += " [sic]";
+    auto& dlg = shell::services().deepDive;
+    if (!dlg)
+        return;
+    CWordList list;
+    list.AddOrCountCommaSeparated(s);
+    QStringList words;
+    for (const std::string& w : list.Words())
+        words << tw::cp::fromCp1252(w);
+    QString chosen;
+    int mode = 0;
+    if (dlg(this, QStringLiteral("Spellig Cloud - Misspells and Mistakes"), words, tw::cp::fromCp1252(word), chosen,
+            mode))
+        InsertTextInActiveView(chosen, mode);
+}
+
+// --- document and project commands -------------------------------------------
+
+bool CMainFrame::EditProjectTitle(QString& author, QString& title)
+{
+    author = m_Project.author;
+    title = m_Project.title;
+    auto f = shell::command(ID_PROJECT_TITLE);
+    if (!f)
+        return false;
+    const ShellProject before = m_Project;
+    f(); // the project module's dialog edits m_Project
+    author = m_Project.author;
+    title = m_Project.title;
+    return before.author != author || before.title != title;
+}
+
+void CMainFrame::AddToWordBoard(const QString& word)
+{
+    if (!m_wndWordMemory->isVisible()) {
+        m_wndWordMemory->show();
+        m_wndWordMemory->raise();
+    }
+    uint32_t colour = 0xFFFFFF;
+    if (!word.contains(QLatin1Char(' '))) {
+        const int tag = Lexicon().GetFirstTopTag(to8(word));
+        int kind = tag;
+        switch (tag) {
+        case 16: case 17: case 18: kind = 16; break;                       // JJ JJR JJS
+        case 21: case 22: case 23: case 24: case 28: kind = 21; break;     // NN NNP NNPS NNS PRP
+        case 29: case 30: case 31: case 46: kind = 29; break;              // RB RBR RBS WRB
+        case 37: case 38: case 39: case 40: case 41: case 42: kind = 37; break;
+        default: break;
+        }
+        colour = GetWordKindColor(kind, 0xFFFFFF);
+    }
+    m_wndWordMemory->Panel()->AddWord(word, colour);
+}
+
+static void openUserFolder(const QString& sub)
+{
+    // Constructing the resolver makes the user folder when it is missing; the
+    // shipped folder is never opened.
+    CUserDiffData data(CLanguageWorker::ProductFolder(), sub);
+    tw::ui::openExternal(data.CreateUserFolder());
+}
+
+void CMainFrame::OnGoToDictionaryFolder()
+{
+    openUserFolder(QStringLiteral("Dictionaries"));
+}
+
+void CMainFrame::OnGoToAssistantsFolder()
+{
+    openUserFolder(QStringLiteral("Assistants"));
+}
+
+void CMainFrame::OnImport()
+{
+    const QString start = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImport"));
+    const QString filter = QStringLiteral(
+        "All Supported Files (*.txt *.chr *.tml *.img *.xbl *.plb);;Text File (*.txt);;Character File (*.chr);;"
+        "Image Board File (*.img);;Plot Board File (*.plb);;Timeline File (*.tml);;Wordsheet File (*.xbl);;"
+        "Chat File (*.chat)");
+    const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Import Files"), start, filter);
+    if (path.isEmpty())
+        return;
+    if (GetDocumentKindFromPath(path) == 100) {
+        if (CQuorvelWriterApp* app = theApp())
+            app->OpenProjectFile(path);
+    } else if (auto f = shell::command(ID_IMPORT)) {
+        f();
+    }
+    const QString folder = GetFolderFromPath(path);
+    if (!folder.isEmpty())
+        tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathImport"), folder);
+}
+
+// --- settings commands ----------------------------------------------------------
+
+void CMainFrame::OnMonkeySettings()
+{
+    auto& dlg = shell::services().predictSettings;
+    if (!dlg)
+        return;
+    int choice = m_nPredictWords - 1;
+    int randomise = m_nPredictRand;
+    if (!dlg(this, choice, randomise))
+        return;
+    m_nPredictWords = choice + 1;
+    m_nPredictRand = randomise;
+    tw::Settings::setInt(kSettings, QStringLiteral("PredictWords"), m_nPredictWords);
+    tw::Settings::setInt(kSettings, QStringLiteral("PredictRand"), m_nPredictRand);
+}
+
+void CMainFrame::OnGlobalSettings()
+{
+    CGlobalDg dlg(this);
+    dlg.SetPercent(g_nGlobFontSize);
+    if (!CGlobalDg::Run(dlg))
+        return;
+    g_nGlobFontSize = tw::clampGlobFontSize(dlg.Percent());
+    tw::Settings::setInt(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
+    tw::ui::messageBox(this, QStringLiteral("You need to restart the application for the changes to appear."),
+                       QString(), tw::ui::MB_OK);
+}
+
+void CMainFrame::OnEpubToTxt()
+{
+    if (auto& dlg = shell::services().epubToTxt)
+        dlg(this);
+}
+
+void CMainFrame::OnEditTemplates()
+{
+    if (auto& dlg = shell::services().editTemplates)
+        dlg(this, m_nGlobalTemplateIndex);
+}
+
+void CMainFrame::OnServerSettings()
+{
+    auto& dlg = shell::services().serverSettings;
+    if (!dlg)
+        return;
+    ServerSettings s;
+    s.models = m_ModelNames;
+    if (!m_strApiUrl.isEmpty()) {
+        s.url = m_strApiUrl;
+        s.key = m_strApiKey;
+        s.model = m_strModel;
+        s.kind = m_nApiType;
+    }
+    if (!dlg(this, s))
+        return;
+    m_strApiUrl = s.url;
+    m_strApiKey = s.key;
+    m_strModel = s.model;
+    m_nApiType = s.kind;
+    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), m_strApiUrl);
+    const QString sealed = tw::protectSecret(m_strApiKey);
+    if (!m_strApiKey.isEmpty() && sealed.isEmpty())
+        tw::ui::messageBox(this, QStringLiteral("The server key could not be stored safely and was not saved."),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    else
+        tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
+    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), m_strModel);
+    tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), m_nApiType);
+    if (!s.models.isEmpty())
+        m_ModelNames = s.models;
+}
+
+void CMainFrame::OnContextSettings()
+{
+    auto& dlg = shell::services().contextSettings;
+    if (!dlg)
+        return;
+    ContextSettings c;
+    c.maxTokens = m_nMaxTokens;
+    c.temperature = m_dTemperature;
+    c.topP = m_dTopP;
+    c.overrideTemperature = m_bOverrideTemperature != 0;
+    c.overrideTopP = m_bOverrideTopP != 0;
+    if (m_nApiType == 1) {
+        const int colon = m_strModel.lastIndexOf(QLatin1Char(':'));
+        c.cloneBaseModel = colon < 0 ? m_strModel : m_strModel.left(colon);
+    }
+    if (!dlg(this, c))
+        return;
+    m_nMaxTokens = c.maxTokens;
+    m_dTemperature = c.temperature;
+    m_dTopP = c.topP;
+    m_bOverrideTemperature = c.overrideTemperature;
+    m_bOverrideTopP = c.overrideTopP;
+    tw::Settings::setInt(kSettings, QStringLiteral("GLBMaxTokens"), m_nMaxTokens);
+    if (m_nApiType == 1 && !c.clonedModel.isEmpty())
+        m_strModel = c.clonedModel;
+}
+
+std::string CMainFrame::GeneratePhrase(const std::string& first, const std::string& second, int option)
+{
+    return Corpus().PredictPhrase(first, second, Thesaurus(), m_nPredictWords, m_nPredictRand, option);
+}
+
+// --- language commands ----------------------------------------------------------
+
+void CMainFrame::OnDictionaryEditor()
+{
+    auto& dlg = shell::services().dictionaryEditor;
+    if (!dlg)
+        return;
+    m_worker->WaitIdle();
+    const QString last = dlg(this, false);
+    if (last == QStringLiteral("en_thesaurus.userdc")) {
+        const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
+        const QString path = data.GetUserFilePath(last);
+        if (FileExists(path)) {
+            m_worker->WaitIdle();
+            UserDictionary().Load(path);
+        }
+    }
+}
+
+void CMainFrame::OnEditLexicon()
+{
+    auto& dlg = shell::services().dictionaryEditor;
+    if (!dlg)
+        return;
+    m_worker->WaitIdle();
+    if (dlg(this, true).isEmpty())
+        return;
+    WaitCursor wait;
+    m_worker->WaitIdle();
+    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
+    if (Lexicon().Load(data.FindDataFile(QStringLiteral("lexicon.pos"))))
+        Corpus().SetLexicon(&Lexicon());
+}
+
+void CMainFrame::OnSynthThesaurus()
+{
+    auto& dlg = shell::services().synthThesaurus;
+    if (!dlg)
+        return;
+    dlg(this);
+    WaitCursor wait;
+    m_wndProperties->Panel()->ReloadDictionaryList();
+}
+
+void CMainFrame::OnCreateAssistant()
+{
+    auto& dlg = shell::services().createAssistant;
+    if (!dlg)
+        return;
+    const QString saved = dlg(this);
+    const QString loaded = Corpus().FileTitle();
+    if (saved.isEmpty() || loaded.isEmpty() || saved != loaded)
+        return;
+    if (tw::ui::messageBox(this,
+                           QStringLiteral("You re-saved Assistant that is in use, you need to reload it to get the "
+                                          "changes.\r\nDo it now?"),
+                           QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+        return;
+    WaitCursor wait;
+    AssistantPanel* panel = m_wndOutput->Panel();
+    panel->SetAssistantInfo(QStringLiteral("Loading..."), QString(), QString());
+    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
+    const QString path = data.FindDataFile(saved);
+    m_worker->WaitIdle();
+    if (!path.isEmpty() && Corpus().LoadFile(path))
+        ShowAssistantOnPanel();
+}
+
+void CMainFrame::OnManageAssistants()
+{
+    auto& dlg = shell::services().manageAssistants;
+    if (!dlg)
+        return;
+    QString path;
+    if (!dlg(this, path) || path.isEmpty())
+        return;
+    WaitCursor wait;
+    AssistantPanel* panel = m_wndOutput->Panel();
+    panel->SetAssistantInfo(QStringLiteral("Loading..."), QString(), QString());
+    m_worker->WaitIdle();
+    if (Corpus().LoadFile(path)) {
+        m_Project.assistantFile = GetFileNameFromPath(path);
+        ShowAssistantOnPanel();
+    } else {
+        panel->SetAssistantInfo(QStringLiteral("Error loading"), QString(), QString());
+    }
+}
+
+void CMainFrame::OnSelectAssistant()
+{
+    auto& dlg = shell::services().selectAssistant;
+    if (!dlg)
+        return;
+    QString file, picture;
+    m_worker->WaitIdle();
+    const int r = dlg(this, file, picture);
+    if (r == 1) {
+        m_Project.assistantFile = file;
+        AssistantPanel* panel = m_wndOutput->Panel();
+        panel->SetAssistantInfo(Corpus().Name(), Corpus().Description(), picture);
+        panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
+    } else if (r == 2) {
+        OnCreateAssistant();
+    }
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The one main window: menu bar, Standard toolbar, status bar, the tabbed
+// document area and five docking panes. It owns the open project, the AI
+// server settings and (through its language worker) the lexicon, the thesauri
+// and the style assistant, and carries the program's frame-level commands.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "app/LanguageWorker.h"
+#include "app/ShellServices.h"
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class CChildFrame;
+class CMdiTabHost;
+class COutputWnd;
+class CPropertiesWnd;
+class CWordMemoryWnd;
+class ShellDocument;
+class ShellView;
+
+// Command ids of the menus (the numbers the rest of the program uses).
+enum ShellCommand : int {
+    ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_PRINT_SETUP = 57606, ID_FILE_MRU_FIRST = 57616,
+    ID_APP_ABOUT = 57664, ID_APP_EXIT = 57665, ID_RESET_LAYOUT = 33014, ID_WINDOWS = 131, ID_CUSTOMIZE = 126,
+    ID_NEW_TAB_GROUP = 32891,
+    ID_DICTIONARY_EDITOR = 32817, ID_SYNTH_THESAURUS = 32818, ID_CREATE_ASSISTANT = 32819,
+    ID_MANAGE_ASSISTANTS = 32820, ID_SELECT_ASSISTANT = 32821, ID_EDIT_LEXICON = 32903, ID_EDIT_THESAURUS = 32816,
+    ID_EXPORT_MANUSCRIPT = 32887, ID_USER_KEYWORDS = 32890, ID_PROJECT_TITLE = 32904, ID_IMPORT = 32920,
+    ID_ADD_TEXT = 32834, ID_ADD_NOTE = 32885, ID_ADD_CHARACTER = 32883, ID_ADD_SETTING = 32949,
+    ID_ADD_TIMELINE = 32850, ID_ADD_WORDSHEET = 32950, ID_ADD_IMAGEBOARD = 32884, ID_ADD_PLOTBOARD = 32965,
+    ID_ADD_AICHAT = 33034, ID_GOTO_DICTIONARIES = 32982, ID_GOTO_ASSISTANTS = 32983, ID_SEARCH_TAGS = 32995,
+    ID_SPELLING_EXCEPTION = 32895,
+    ID_PREDICT_SETTINGS = 33009, ID_GLOBAL_SETTINGS = 33023, ID_EPUB_TO_TXT = 33030, ID_EDIT_TEMPLATES = 33059,
+    ID_SERVER_SETTINGS = 33062, ID_CONTEXT_SETTINGS = 33063,
+    ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393,
+};
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds bars, panes and the document area and starts the language worker.
+    bool OnCreate();
+    // Restores the saved layout unless a reset is due (settings "ResetState", "MenuVersion").
+    void LoadState();
+    void SaveState();
+
+    // The project and the language data.
+    ShellProject m_Project;
+    CLanguageWorker& Worker() { return *m_worker; }
+    LexiconAccess& Lexicon() { return m_worker->Lexicon(); }
+    AssistantAccess& Corpus() { return m_worker->Corpus(); }
+    CDictionary& Thesaurus() { return m_worker->Thesaurus(); }
+    CDictionary& UserDictionary() { return m_worker->UserDictionary(); }
+    CDictionary& SecondaryThesaurus() { return m_worker->SecondaryThesaurus(); }
+    bool IsWorkerBusy() const { return m_worker->IsBusy(); }
+
+    // AI server settings ("Settings" section).
+    QString m_strApiUrl, m_strApiKey, m_strModel;
+    int m_nApiType = 3;
+    int m_bOverrideTemperature = 0, m_bOverrideTopP = 0;
+    double m_dTemperature = 1.0, m_dTopP = 1.0;
+    int m_nMaxTokens = 4096;
+    int m_nGlobalTemplateIndex = 0;
+    QStringList m_ModelNames;
+    int m_nPredictWords = 2, m_nPredictRand = 1;
+    int m_bTagMatchWhole = 1, m_nTagSearchMode = 1;
+    static constexpr std::array<uint32_t, 7> m_TagPalette = {0xF2D4C5, 0xA1A0F0, 0xA1CEBE, 0xD7C2A5,
+                                                             0x78DCFF, 0xE1A8BC, 0x86B8F7};
+    static uint32_t TagColor(int colourTag);
+
+    // Results of the last look-up, kept for the word dialogs.
+    LookupResult m_lastLookup;
+
+    // Bars and panes.
+    CMdiTabHost* TabHost() const { return m_tabs; }
+    QDockWidget* FoldersPane() const { return m_wndLeftBar; }
+    QDockWidget* AiPane() const { return m_wndAiDock; }
+    COutputWnd* StyleAssistantPane() const { return m_wndOutput; }
+    CPropertiesWnd* ThesaurusPane() const { return m_wndProperties; }
+    CWordMemoryWnd* WordBoardPane() const { return m_wndWordMemory; }
+    QAction* Action(int id) const;
+    // Runs a menu command as if chosen.
+    bool TriggerCommand(int id);
+    // Pane heights for a menu font height (absolute pixels).
+    static int AssistantPaneHeight(int menuFontHeight) { return 25 * std::abs(menuFontHeight); }
+    static int WordBoardHeight(int menuFontHeight) { return 6 * std::abs(menuFontHeight); }
+
+    // Documents.
+    CChildFrame* AddDocument(ShellDocument* document, QWidget* view);
+    CChildFrame* FindOpenDocument(const QString& path) const;
+    // Closes every document and saves the project.
+    void CloseProject();
+    // Opens a project file: worker loads its assistant. Returns the last document path.
+    QString OpenProject(const QString& path);
+    void SaveAll();
+
+    // Language worker entry points.
+    void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force = false);
+    void StartThesaurusLookup(const std::string& word);
+    void SelectThesaurus(const QString& name);
+    void ShowThesaurusStatus(const QString& title, const QString& text, uint32_t colour);
+
+    // Active-view operations.
+    void InsertTextInActiveView(const QString& text, int mode);
+    QString GetActiveViewSelection() const;
+    QString GetActiveViewText() const;
+    QString GetActiveViewTextBefore() const;
+    void ShowDeepDiveDialog(const QString& word, const QString& text, int option);
+    void ShowSpellingSuggestions(const std::string& word);
+    void ShowSpellingCloud(const std::string& text);
+
+    // Document and project commands.
+    bool EditProjectTitle(QString& author, QString& title);
+    void AddToWordBoard(const QString& word);
+    void OnGoToDictionaryFolder();
+    void OnGoToAssistantsFolder();
+    void OnImport();
+
+    // Settings commands.
+    void OnMonkeySettings();
+    void OnGlobalSettings();
+    void OnEpubToTxt();
+    void OnEditTemplates();
+    void OnServerSettings();
+    void OnContextSettings();
+    std::string GeneratePhrase(const std::string& first, const std::string& second, int option);
+
+    // Language commands.
+    void OnDictionaryEditor();
+    void OnEditLexicon();
+    void OnSynthThesaurus();
+    void OnCreateAssistant();
+    void OnManageAssistants();
+    void OnSelectAssistant();
+
+    // The recent-project entries of the File menu.
+    void RebuildRecentMenu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    bool CreateDockingWindows();
+    void ReadSettings();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
+    void UpdateCommandStates();
+    ShellView* ActiveShellView() const;
+    QList<ShellView*> ActiveDocumentManuscriptViews() const;
+    void ShowAssistantOnPanel();
+    void OnLookupDone(const LookupResult& r);
+    void OnDictionariesLoaded(const ThesaurusStatus& s);
+    void OnAssistantLoaded(const AssistantLoadResult& r);
+    void AddNewProjectItem(int kind);
+
+    std::unique_ptr<CLanguageWorker> m_worker;
+    std::map<int, QAction*> m_actions;
+    QMenu* m_recentMenu = nullptr;
+    QToolBar* m_wndToolBar = nullptr;
+    CMdiTabHost* m_tabs = nullptr;
+    QDockWidget* m_wndLeftBar = nullptr;
+    QDockWidget* m_wndAiDock = nullptr;
+    CWordMemoryWnd* m_wndWordMemory = nullptr;
+    COutputWnd* m_wndOutput = nullptr;
+    CPropertiesWnd* m_wndProperties = nullptr;
+    QLabel* m_statusMessage = nullptr;
+};

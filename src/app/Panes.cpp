@@ -1,0 +1,277 @@
+#include "app/Panes.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "controls/GlobalScale.h"
+#include "platform/Settings.h"
+
+namespace {
+
+QColor fromColorref(uint32_t c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QFont scaledFont(const QWidget* w)
+{
+    QFont f = w->font();
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(f.pointSizeF() * g_nGlobFontSize / 100.0);
+    return f;
+}
+
+} // namespace
+
+namespace shell {
+PanelFactories& panelFactories()
+{
+    static PanelFactories f;
+    return f;
+}
+} // namespace shell
+
+StandInThesaurusPanel::StandInThesaurusPanel(QWidget* parent)
+    : QWidget(parent), m_heading(new QLabel(this)), m_text(new QTextEdit(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_heading->setAutoFillBackground(true);
+    m_heading->setFont(scaledFont(this));
+    m_text->setReadOnly(true);
+    m_text->setFont(scaledFont(this));
+    layout->addWidget(m_heading);
+    layout->addWidget(m_text, 1);
+}
+
+void StandInThesaurusPanel::ShowEntry(const QString& title, const QString& description, const QString& entry,
+                                      const QString& baseTitle, const QString& baseClasses, const QString& baseEntry,
+                                      bool nothingFound, bool truncated, uint32_t colour)
+{
+    m_title = title;
+    m_colour = colour;
+    QString heading = title;
+    if (!description.isEmpty())
+        heading += QStringLiteral("  ") + description;
+    if (nothingFound)
+        heading += QStringLiteral("  (not found)");
+    m_heading->setText(heading);
+    QPalette pal = m_heading->palette();
+    pal.setColor(QPalette::Window, fromColorref(colour));
+    m_heading->setPalette(pal);
+    QString body = entry;
+    if (truncated)
+        body += QStringLiteral("\nMore...");
+    if (!cloudView && !baseTitle.isEmpty())
+        body += QStringLiteral("\n\n") + baseTitle + QLatin1Char(' ') + baseClasses + QLatin1Char('\n') + baseEntry;
+    m_text->setPlainText(body);
+}
+
+QString StandInThesaurusPanel::ShownText() const
+{
+    return m_text->toPlainText();
+}
+
+StandInAssistantPanel::StandInAssistantPanel(QWidget* parent)
+    : QWidget(parent), m_heading(new QLabel(this)), m_text(new QTextEdit(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    m_heading->setFont(scaledFont(this));
+    m_text->setReadOnly(true);
+    layout->addWidget(m_heading);
+    layout->addWidget(m_text, 1);
+}
+
+void StandInAssistantPanel::SetAssistantInfo(const QString& name, const QString& description, const QString&)
+{
+    m_name = name;
+    m_heading->setText(description.isEmpty() ? name : name + QStringLiteral(" - ") + description);
+}
+
+void StandInAssistantPanel::ShowAssistantPreview(const QString& preview, const QString& name, int)
+{
+    m_text->setPlainText(name + QLatin1Char('\n') + preview);
+}
+
+void StandInAssistantPanel::ShowWord(const QString& word)
+{
+    if (!word.isEmpty())
+        m_text->setPlainText(word);
+}
+
+namespace {
+void setupPane(QDockWidget* pane, const QString& caption, int id)
+{
+    pane->setWindowTitle(caption);
+    pane->setObjectName(QStringLiteral("pane%1").arg(id));
+    pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+}
+} // namespace
+
+COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(parent)
+{
+    setupPane(this, QStringLiteral("Style Assistant"), 149);
+    if (shell::panelFactories().assistant)
+        m_panel = shell::panelFactories().assistant(this);
+    if (!m_panel)
+        m_panel = new StandInAssistantPanel(this);
+    setWidget(m_panel->Widget());
+}
+
+CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
+{
+    setupPane(this, QStringLiteral("Thesaurus"), 150);
+    auto* host = new QWidget(this);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolBar = new QToolBar(host);
+    m_toolBar->setObjectName(QStringLiteral("toolbar185"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(16, 15));
+    if (shell::panelFactories().thesaurus)
+        m_panel = shell::panelFactories().thesaurus(host);
+    if (!m_panel)
+        m_panel = new StandInThesaurusPanel(host);
+    m_panel->suggestions = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), 0) != 0;
+    m_panel->cloudView = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), 1) != 0;
+
+    struct Button { int id; const char* text; const char* tip; };
+    const Button buttons[] = {
+        {154, "Deep Dive", "Synonyms"},
+        {151, "Swap Dictionaries", "Swap between Main and Last loaded"},
+        {152, "Word Spelling", "Re-spell"},
+        {0, nullptr, nullptr},
+        {32996, "Lookup entry for General Thesaurus", "Re-Fetch Entry"},
+        {32997, "Display Shortened Thesaurus", "Conciese Entries"},
+        {32998, "", "Display As Text"},
+    };
+    for (const Button& b : buttons) {
+        if (!b.text) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* a = m_toolBar->addAction(QString::fromLatin1(b.tip));
+        a->setData(b.id);
+        a->setToolTip(QString::fromLatin1(b.tip));
+        a->setStatusTip(QString::fromLatin1(b.text));
+        a->setCheckable(b.id == 152 || b.id == 32997 || b.id == 32998);
+    }
+    connect(Action(154), &QAction::triggered, this, [this] { emit deepDiveRequested(); });
+    connect(Action(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
+    connect(Action(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
+    connect(Action(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
+    connect(Action(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
+    connect(Action(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_panel->Widget(), 1);
+    setWidget(host);
+    UpdateCommandStates();
+}
+
+QAction* CPropertiesWnd::Action(int id) const
+{
+    for (QAction* a : m_toolBar->actions())
+        if (a->data().toInt() == id)
+            return a;
+    return nullptr;
+}
+
+void CPropertiesWnd::UpdateCommandStates()
+{
+    Action(151)->setEnabled(!m_panel->LastLoadedDictionary().isEmpty());
+    Action(152)->setChecked(m_panel->suggestions);
+    Action(32996)->setEnabled(m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic"));
+    Action(32997)->setChecked(m_panel->ConciseEntries());
+    Action(32998)->setChecked(!m_panel->cloudView);
+}
+
+void CPropertiesWnd::OnSwapDictionaries()
+{
+    const QString last = m_panel->LastLoadedDictionary();
+    if (last.isEmpty())
+        return;
+    m_panel->SwitchDictionary(m_panel->ShowsMainThesaurus() ? last : QStringLiteral("en_thesaurus.dic"));
+    UpdateCommandStates();
+}
+
+void CPropertiesWnd::OnWordSpelling()
+{
+    m_panel->suggestions = !m_panel->suggestions;
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), m_panel->suggestions ? 1 : 0);
+    if (m_panel->suggestions)
+        emit spellingSuggestionsRequested(m_panel->CurrentWord());
+    UpdateCommandStates();
+}
+
+void CPropertiesWnd::OnDisplayAsText()
+{
+    m_panel->cloudView = !m_panel->cloudView;
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), m_panel->cloudView ? 1 : 0);
+    emit cloudViewChanged(m_panel->cloudView);
+    m_panel->SetCloudVisible(m_panel->cloudView);
+    if (!m_panel->cloudView)
+        m_panel->RefreshFromData();
+    UpdateCommandStates();
+}
+
+CWordmemoryPanel::CWordmemoryPanel(QWidget* parent) : QWidget(parent), m_cloud(new QListWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cloud->setFlow(QListView::LeftToRight);
+    m_cloud->setWrapping(true);
+    m_cloud->setFont(scaledFont(this));
+    layout->addWidget(m_cloud);
+    connect(m_cloud, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString text = item ? item->text() : QString();
+        if (!text.isEmpty())
+            emit wordActivated(text);
+    });
+}
+
+void CWordmemoryPanel::AddWord(const QString& word, uint32_t colour)
+{
+    if (!isVisible())
+        return;
+    int index = -1;
+    for (int i = 0; i < m_cloud->count(); ++i) {
+        if (m_cloud->item(i)->text() == word) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        auto* item = new QListWidgetItem(word.size() > 20 ? word.left(20) + QStringLiteral("...") : word);
+        item->setData(Qt::UserRole, word);
+        item->setText(word);
+        item->setBackground(fromColorref(colour));
+        m_cloud->addItem(item);
+        index = m_cloud->count() - 1;
+    }
+    m_flash = index;
+    m_cloud->setCurrentRow(index);
+    m_cloud->scrollToItem(m_cloud->item(index));
+}
+
+QStringList CWordmemoryPanel::Words() const
+{
+    QStringList words;
+    for (int i = 0; i < m_cloud->count(); ++i)
+        words << m_cloud->item(i)->text();
+    return words;
+}
+
+CWordMemoryWnd::CWordMemoryWnd(QWidget* parent) : QDockWidget(parent), m_panel(new CWordmemoryPanel(this))
+{
+    setupPane(this, QStringLiteral("Word Board"), 374);
+    setWidget(m_panel);
+}

@@ -1,0 +1,171 @@
+#pragma once
+// The docking panes' hosts and what the shell needs of their contents. The
+// thesaurus pane dialog and the style-assistant panel belong to their own
+// subsystems, which install them through shell::setPanelFactories(); until
+// then plain stand-ins show the texts the shell hands them.
+#include <cstdint>
+#include <functional>
+
+#include <QDockWidget>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QListWidget;
+class QTextEdit;
+class QToolBar;
+class QAction;
+
+class ThesaurusPanel {
+public:
+    virtual ~ThesaurusPanel() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void ShowEntry(const QString& title, const QString& description, const QString& entry,
+                           const QString& baseTitle, const QString& baseClasses, const QString& baseEntry,
+                           bool nothingFound, bool truncated, uint32_t colour) = 0;
+    virtual void SelectDictionaryName(const QString& fileName) = 0;
+    virtual void SwitchDictionary(const QString& fileName) = 0;
+    virtual void ReloadDictionaryList() = 0;
+    virtual void RefetchEntry() {}
+    virtual void ToggleConciseEntries() {}
+    virtual void SearchWebForRhymes() {}
+    virtual void RefreshFromData() {}
+    virtual void SetCloudVisible(bool cloud) { (void)cloud; }
+    // State read by the pane's toolbar.
+    virtual QString CurrentWord() const = 0;
+    virtual QString LastLoadedDictionary() const = 0;
+    virtual QString CurrentDictionary() const = 0;
+    virtual bool ShowsMainThesaurus() const = 0;
+    virtual bool ConciseEntries() const = 0;
+    bool suggestions = false;   // "SynSuggestions"
+    bool cloudView = true;      // "SynColorView"
+};
+
+class AssistantPanel {
+public:
+    virtual ~AssistantPanel() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void SetAssistantInfo(const QString& name, const QString& description, const QString& picture) = 0;
+    virtual void ShowAssistantPreview(const QString& preview, const QString& name, int wordViewMode) = 0;
+    virtual void ShowWord(const QString& word) = 0;
+};
+
+namespace shell {
+struct PanelFactories {
+    std::function<ThesaurusPanel*(QWidget* parent)> thesaurus;
+    std::function<AssistantPanel*(QWidget* parent)> assistant;
+    std::function<QWidget*(QWidget* parent)> folders;   // the project tree pane's contents
+    std::function<QWidget*(QWidget* parent)> ai;        // the AI Assistant panel
+};
+PanelFactories& panelFactories();
+} // namespace shell
+
+// Stand-in contents.
+class StandInThesaurusPanel : public QWidget, public ThesaurusPanel {
+    Q_OBJECT
+public:
+    explicit StandInThesaurusPanel(QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
+    void ShowEntry(const QString& title, const QString& description, const QString& entry, const QString& baseTitle,
+                   const QString& baseClasses, const QString& baseEntry, bool nothingFound, bool truncated,
+                   uint32_t colour) override;
+    void SelectDictionaryName(const QString& fileName) override { m_current = fileName; m_last = fileName; }
+    void SwitchDictionary(const QString& fileName) override { m_current = fileName; }
+    void ReloadDictionaryList() override {}
+    QString CurrentWord() const override { return m_title; }
+    QString LastLoadedDictionary() const override { return m_last; }
+    QString CurrentDictionary() const override { return m_current; }
+    bool ShowsMainThesaurus() const override { return m_current == QStringLiteral("en_thesaurus.dic"); }
+    bool ConciseEntries() const override { return true; }
+
+    QString ShownTitle() const { return m_title; }
+    QString ShownText() const;
+    uint32_t ShownColour() const { return m_colour; }
+
+private:
+    QLabel* m_heading;
+    QTextEdit* m_text;
+    QString m_title;
+    QString m_current = QStringLiteral("en_thesaurus.dic");
+    QString m_last;
+    uint32_t m_colour = 0;
+};
+
+class StandInAssistantPanel : public QWidget, public AssistantPanel {
+    Q_OBJECT
+public:
+    explicit StandInAssistantPanel(QWidget* parent = nullptr);
+    QWidget* Widget() override { return this; }
+    void SetAssistantInfo(const QString& name, const QString& description, const QString& picture) override;
+    void ShowAssistantPreview(const QString& preview, const QString& name, int wordViewMode) override;
+    void ShowWord(const QString& word) override;
+    QString ShownName() const { return m_name; }
+
+private:
+    QLabel* m_heading;
+    QTextEdit* m_text;
+    QString m_name;
+};
+
+// "Style Assistant" pane: hosts the style-assistant panel.
+class COutputWnd : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit COutputWnd(QWidget* parent = nullptr);
+    AssistantPanel* Panel() const { return m_panel; }
+
+private:
+    AssistantPanel* m_panel = nullptr;
+};
+
+// "Thesaurus" pane: the thesaurus pane dialog under a small toolbar.
+class CPropertiesWnd : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit CPropertiesWnd(QWidget* parent = nullptr);
+    ThesaurusPanel* Panel() const { return m_panel; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+    QAction* Action(int id) const;
+    void UpdateCommandStates();
+    // Toolbar commands.
+    void OnSwapDictionaries();
+    void OnWordSpelling();
+    void OnDisplayAsText();
+
+signals:
+    void deepDiveRequested();
+    void spellingSuggestionsRequested(const QString& word);
+    void cloudViewChanged(bool cloud);
+
+private:
+    ThesaurusPanel* m_panel = nullptr;
+    QToolBar* m_toolBar = nullptr;
+};
+
+// "Word Board" pane: words the user collected while writing.
+class CWordmemoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWordmemoryPanel(QWidget* parent = nullptr);
+    // Adds the word (or finds it) and flashes it; nothing when the panel is hidden.
+    void AddWord(const QString& word, uint32_t colour);
+    QStringList Words() const;
+    int FlashIndex() const { return m_flash; }
+
+signals:
+    void wordActivated(const QString& word);
+
+private:
+    QListWidget* m_cloud;
+    int m_flash = -1;
+};
+
+class CWordMemoryWnd : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit CWordMemoryWnd(QWidget* parent = nullptr);
+    CWordmemoryPanel* Panel() const { return m_panel; }
+
+private:
+    CWordmemoryPanel* m_panel;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The seams between the shell and the subsystems built on top of it. The shell
+// calls the project model, the document views, the panes' contents and the
+// dialogs of other subsystems only through what is declared here; each
+// subsystem installs its own implementation at start-up (shell::services()),
+// and until it does the shell uses the small stand-ins of this folder.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The open project as the shell sees it.
+struct ShellProject {
+    QString filePath;                 // the project file; empty when none is open
+    QString assistantFile = QStringLiteral("Ilsa Morrow.ast");
+    QString defaultAssistant;
+    QString defaultThesaurus;
+    int alwaysDefault = 0;            // "Always Open Project with the Default Assistant and Thesaurus"
+    int wordViewMode = 0;
+    QString author;
+    QString title;
+    QString notes;
+    QString firstTextDocument;        // set by the open/create dialog for a new project
+    QString lastDocument;             // the document to reopen
+    QString Folder() const;
+};
+
+// What a document view offers the main frame's active-view operations.
+class ShellView {
+public:
+    enum Kind { Other, Manuscript, AiChat, Grid, Place, Character };
+    virtual ~ShellView() = default;
+    virtual Kind ViewKind() const = 0;
+    virtual void InsertText(const QString& text, int mode) = 0;
+    virtual QString SelectedText() const = 0;
+    virtual QString AllText() const = 0;
+    virtual QString TextBeforeSelection() const = 0;
+};
+
+struct ProjectDialogResult {
+    bool ok = false;
+    QString path;                 // the chosen or new project file
+    bool createdNew = false;
+    bool knownListChanged = false;
+};
+
+struct ServerSettings {
+    QString url, key, model;
+    int kind = 3;
+    QStringList models;
+};
+struct ContextSettings {
+    int maxTokens = 4096;
+    bool overrideTemperature = false, overrideTopP = false;
+    double temperature = 1.0, topP = 1.0;
+    QString cloneBaseModel;       // the base model offered for cloning (Ollama), else ""
+    QString clonedModel;          // out: the name of a model the dialog cloned, else ""
+};
+
+namespace shell {
+
+struct Services {
+    // The project model.
+    std::function<bool(ShellProject&, const QString& path)> openProject;   // reads the project file
+    std::function<bool(ShellProject&)> saveProject;
+    // Project open/create dialog (modal). Gets the known-project list, may change it.
+    std::function<ProjectDialogResult(QWidget* parent, ShellProject&, QStringList& known)> projectOpenCreate;
+    // Document views: makes the view of a document kind for a file (nullptr: the kind is not available).
+    std::function<QWidget*(int kind, const QString& path, QWidget* parent)> createView;
+
+    // Settings dialogs of other subsystems; each returns true on OK.
+    std::function<bool(QWidget*, int& phraseLengthIndex, int& randomise)> predictSettings;
+    std::function<bool(QWidget*, ServerSettings&)> serverSettings;
+    std::function<bool(QWidget*, ContextSettings&)> contextSettings;
+    std::function<bool(QWidget*, int firstTemplate)> editTemplates;   // edits and saves the templates itself
+    std::function<void(QWidget*)> epubToTxt;
+
+    // Language tools.
+    std::function<QString(QWidget*, bool lexiconMode)> dictionaryEditor;  // returns the file last worked on
+    std::function<void(QWidget*)> synthThesaurus;
+    std::function<QString(QWidget*)> createAssistant;                    // returns the saved file name
+    std::function<bool(QWidget*, QString& path)> manageAssistants;
+    // Returns 1 OK (file, picture set), 0 cancelled, 2 the user asked for a new assistant.
+    std::function<int(QWidget*, QString& file, QString& picture)> selectAssistant;
+    // The word dialog over a list; returns true with the chosen word and insert mode.
+    std::function<bool(QWidget*, const QString& caption, const QStringList& words, const QString& word,
+                       QString& chosen, int& mode)> deepDive;
+};
+
+Services& services();
+
+// Menu commands the subsystems carry out themselves; the shell enables each
+// menu entry only when one is installed.
+void setCommand(int id, std::function<void()> handler);
+std::function<void()> command(int id);
+
+} // namespace shell
