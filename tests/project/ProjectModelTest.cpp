@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "items/GoldenBytes.h"
+#include "platform/Archive.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectFolder.h"
+#include "project/ProjectModel.h"
+#include "project/ProjectTestSupport.h"
+
+namespace {
+
+std::string modelBytes(const ProjectModel& m)
+{
+    tw::ArchiveWriter w;
+    m.Write(w);
+    return w.take();
+}
+
+QStringList titles(const ProjectModel& m)
+{
+    QStringList t;
+    for (int i = 0; i < m.m_Items.GetSize(); ++i)
+        t.append(m.m_Items.GetAt(i)->title);
+    return t;
+}
+
+const ProjectItem* findTitle(const ProjectModel& m, const QString& title)
+{
+    for (int i = 0; i < m.m_Items.GetSize(); ++i)
+        if (m.m_Items.GetAt(i)->title == title)
+            return m.m_Items.GetAt(i);
+    return nullptr;
+}
+
+std::string titleFile(const QString& title)
+{
+    return golden::Bytes().i32(23232).ws(title).b;
+}
+
+class ProjectModelTest : public ProjectTest {
+protected:
+    // Creates "<work>/Books/<name>" and returns the project file's path.
+    QString create(ProjectModel& m, const QString& fileName = "my novel.korrin")
+    {
+        EXPECT_TRUE(m.CreateProject(work.file("Books") + "/", fileName));
+        return m.m_FilePath;
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectModelTest, ProjectFileGoldenBytes)
+{
+    golden::Bytes g;
+    g.ws("Novel").ws("A.ast").ws("T.dic").i32(2).ws("Au").ws("Bk").ws("W").ws("D.ast").ws("R").i32(1);
+    g.ws("Texts").ws("Text00001.txt").u8(0);                                  // last document
+    g.i32(2);                                                                  // item array
+    g.u8(0).i32(1).i32(1).ws("Manuscript").ws("").ws("Texts").i32(0).i32(0).i32(2).i32(0).i32(12).ws("").u8(0);
+    g.u8(2).i32(0).i32(1).ws("Chapter").ws("Text00001.txt").ws("Texts").i32(3).i32(4).i32(2).i32(0x1234).i32(12)
+        .ws("a, b").u8(0);
+    g.u8(0);
+    g.i32(1).ws("hero").i32(0xE5E0D8).i32(0).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0).i32(0).u8(0).u8(0);
+    g.i32(1).i32(0).ws("C").ws("D").i32(0xFF).i32(1).ns("very").i32(2).u8(0).u8(0).i32(0).u8(0).u8(0);  // keywords
+    for (const char* s : {"<CN>", "</CN>", "<CT>", "</CT>", "<PB>"})
+        g.ws(s);
+    for (int v : {0, 1, 0, 1, 1, 4, 2, 2, 60, 3})
+        g.i32(v);
+    g.i32(2).ws("Manuscript").ws("Notes").u8(0);                               // export settings
+    g.i32(0).i32(0).u8(0).u8(0);                                               // word board
+    g.u8(0);
+
+    ProjectModel m;
+    tw::ArchiveReader ar(g.b);
+    m.Read(ar);
+    EXPECT_TRUE(ar.atEnd());
+    EXPECT_EQ(m.m_Name, "Novel");
+    EXPECT_EQ(m.m_AssistantViewMode, 2);
+    EXPECT_EQ(m.m_Reserved, "R");
+    EXPECT_EQ(m.m_UseDefaults, 1);
+    EXPECT_EQ(m.m_LastDocument.fileName, "Text00001.txt");
+    ASSERT_EQ(m.m_Items.GetSize(), 2);
+    EXPECT_EQ(m.m_Items.GetAt(1)->tags, "a, b");
+    EXPECT_EQ(m.m_Items.GetAt(1)->revision, 3);
+    EXPECT_EQ(m.m_UserTags.items.at(0).text, "hero");
+    EXPECT_EQ(m.m_Keywords.GetCategoryCount(), 1);
+    EXPECT_EQ(m.m_Export.plainText, 0);
+    EXPECT_EQ(m.m_Export.folders, QStringList({"Manuscript", "Notes"}));
+    EXPECT_EQ(modelBytes(m), g.b);
+}
+
+TEST_F(ProjectModelTest, WholeLifeOfAProject)
+{
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    ProjectModel m;
+    const QString path = create(m);
+    const QString folder = work.file("Books/my novel");
+    EXPECT_EQ(path, folder + "/my novel.korrin");
+    EXPECT_EQ(m.m_Name, "My novel");
+    EXPECT_EQ(m.m_Location, work.file("Books"));
+    EXPECT_EQ(titles(m), QStringList({"Manuscript", "Untitled Document", "Characters", "Settings", "Plot Board",
+                                      "Image Board", "Notes", "AI Chat", "Planner", "Wordsheets", "Snapshot Archive",
+                                      "Options", "Project Title", "Keywords", "Bin"}));
+    EXPECT_EQ(m.m_Items.GetAt(1)->id, 15);
+    EXPECT_EQ(findTitle(m, "Keywords")->fileName, "KEYWORDS.SSS");
+    EXPECT_EQ(m.m_FirstDocumentPath, folder + "/Texts/Text00001.txt");
+    EXPECT_EQ(twtest::readFile(m.m_FirstDocumentPath), "");
+    EXPECT_EQ(twtest::readFile(folder + "/Texts/last.num"), golden::Bytes().i32(1).b);
+    EXPECT_EQ(m.m_LastDocument.fileName, "Text00001.txt");
+    EXPECT_EQ(m.m_Keywords.GetCategoryCount(), 8);
+
+    // Three snapshots of the first text (with its side file): newest first.
+    ASSERT_TRUE(m.RenameItem(m.m_FirstDocumentPath, "Chapter 1"));
+    work.write("Books/my novel/Texts/Text00001.meta", titleFile("Chapter 1"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m.CreateSnapshot(15), 1);
+    const int archive = m.m_Items.IndexOf(m.m_Items.FindFolderByKind(5));
+    for (int i = 1; i <= 3; ++i) {
+        const ProjectItem* s = m.m_Items.GetAt(archive + i);
+        EXPECT_EQ(s->title, QString("Chapter 1 (%1)").arg(4 - i));
+        EXPECT_EQ(s->fileName, QString("archive%1.txt").arg(4 - i, 5, 10, QChar('0')));
+        EXPECT_EQ(s->kind, 5);
+        EXPECT_TRUE(QFileInfo::exists(folder + "/Archive/" + QFileInfo(s->fileName).completeBaseName() + ".meta"));
+    }
+
+    // One new item of every kind, with its file name and first content.
+    const struct { int kind; QString file; std::string content; QString title; } kinds[] = {
+        {2, "Texts/Text00002.txt", "", "Untitled Document"},
+        {7, "Notes/Note00001.txt", "Note:", "Untitled Note"},
+        {6, "Characters/Character00001.chr", std::string(4, '\0'), "Unnamed"},
+        {12, "Settings/Setting00001.plc", std::string(4, '\0'), "Untitled"},
+        {8, "Timelines/Timeline00001.tml", std::string(4, '\0'), "Untitled Timeline"},
+        {15, "Wordsheets/Wordsheet00001.xbl", std::string(4, '\0'), "Untitled Wordsheet"},
+        {3, "Images/Image00001.img", std::string(4, '\0'), "Image Board"},
+        {16, "Plots/Plot00001.plb", std::string(4, '\0'), "Untitled Act"},
+        {17, "Chat/Chat00001.chat", std::string(4, '\0'), "Untitled AI Chat"},
+        {5, "Archive/Archive00004.txt", "Archive", "Untitled Document"},   // "archive00001..3" are taken
+    };
+    for (const auto& k : kinds) {
+        const int folderId = k.kind == 5 ? m.m_Items.FindFolderByKind(5)->id : m.GetTypeFolderId(k.kind);
+        const QString made = m.CreateNewItem(folderId);
+        ASSERT_EQ(made, folder + "/" + k.file) << k.kind;
+        EXPECT_EQ(twtest::readFile(made), k.content) << k.kind;
+        int rev = 0, tag = 0, kind = 0;
+        EXPECT_EQ(m.GetItemInfo(made, rev, tag, kind), k.title);
+        EXPECT_EQ(kind, k.kind);
+    }
+    ProjectItem* user = m.m_Items.AddUserFolder(1, "Drafts", "Drafts");
+    const QString draft = m.CreateNewItem(user->id);
+    EXPECT_TRUE(draft.endsWith("/Drafts/Draft00001.txt"));
+    for (int kind : {4, 9})
+        EXPECT_EQ(m.CreateNewItem(m.m_Items.FindFolderByKind(kind)->id), "");
+
+    // Import a text with its side file, and a character sheet.
+    twtest::TempDir outside;
+    const QString src = outside.write("chapter.txt", "It was night.");
+    outside.write("chapter.meta", titleFile("Chapter 9"));
+    const QString imported = m.ImportFile(src, GetDocumentKindFromPath(src));
+    EXPECT_EQ(imported, folder + "/Texts/text00003.txt");   // "text00002" is Text00002.txt
+    EXPECT_EQ(twtest::readFile(folder + "/Texts/text00003.meta"), titleFile("Chapter 9"));
+    EXPECT_EQ(titles(m).last(), "Chapter 9 [imported]");
+    EXPECT_EQ(titles(m).at(titles(m).size() - 2), "Imported Text");
+    const QString mara = outside.write("mara.chr", titleFile("Mara"));
+    EXPECT_EQ(m.ImportFile(mara, 6), folder + "/Characters/Character00002.chr");
+    EXPECT_NE(findTitle(m, "Mara [imported]"), nullptr);
+    EXPECT_EQ(m.ImportFile(outside.write("pic.png", "x"), 0), "");
+
+    // The file order lists the texts (the Bin included) after its header.
+    ASSERT_TRUE(m.Save());
+    EXPECT_EQ(twtest::readFile(folder + "/Texts/!fileorder.txt"),
+              "[NAME], [FILE]\r\nChapter 1, Text00001.txt\r\nUntitled Document, Text00002.txt\r\n"
+              "Untitled Text, Draft00001.txt\r\nChapter 9 [imported], text00003.txt\r\n");
+
+    // Orphans come back into "Lost && Found"; counters and the file order never do.
+    work.write("Books/my novel/Texts/Text00007.txt", "lost");
+    work.write("Books/my novel/Texts/Text00007.meta", titleFile("Epilogue"));
+    work.write("Books/my novel/Archive/archive00012.chr", "");
+    work.write("Books/my novel/Wordsheets/Wordsheet00009.xbl", titleFile("Sheet"));
+    m.FindOrphanFiles();
+    EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 3\r\n"));
+    QStringList tail = titles(m).mid(titles(m).size() - 4);
+    EXPECT_EQ(tail, QStringList({"Lost && Found", "Epilogue", "Archive:archive00012", "Sheet"}));
+    EXPECT_EQ(findTitle(m, "Archive:archive00012")->kind, 5);
+    m.FindOrphanFiles();
+    EXPECT_EQ(boxes.lastText(), "No unreferenced files found in the project folder");
+
+    // To the Bin and shredded: the files and side files go, the records too.
+    const int note = m.FindItemId(folder + "/Notes/Note00001.txt");
+    ASSERT_EQ(m.MoveItemToBin(note), 1);
+    ASSERT_EQ(m.MoveItemToBin(m.FindItemId(folder + "/Texts/Text00007.txt")), 1);
+    QStringList bin;
+    m.m_Items.CollectBinPaths(bin);
+    // Folders follow the Bin now, so each record goes last in it.
+    EXPECT_EQ(bin, QStringList({"Notes/Note00001.txt", "Texts/Text00007.txt"}));
+    EXPECT_EQ(m.DeleteItemFiles(bin), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Notes/Note00001.txt"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Texts/Text00007.meta"));
+    EXPECT_EQ(m.FindItemId(folder + "/Texts/Text00007.txt"), 0);
+
+    // Every field survives a save and a reopen.
+    m.m_Author = "A. Writer";
+    m.m_BookTitle = "The Book";
+    m.m_WorkingTitles = "Notes\r\nmore";
+    m.m_Reserved = "kept";
+    m.m_DefaultAssistant = "Other.ast";
+    m.m_DefaultThesaurus = "mine.dic";
+    m.m_UseDefaults = 1;
+    m.m_AssistantViewMode = 3;
+    m.m_UserTags.FindOrAddUserTag("hero");
+    m.m_WordBoard.AddItem("gloom", 0x102030, 0, 0, 0);
+    m.m_Keywords.SetCategoryWords(2, "azure, teal");
+    m.m_Keywords.SetSpellingExceptions("Zorg");
+    m.m_Export.folders = {"Manuscript"};
+    m.m_Export.breakColumn = 72;
+    m.SetLastDocument(draft);
+    ASSERT_TRUE(m.Save());
+
+    ProjectModel back;
+    EXPECT_EQ(back.Open(path), draft);
+    EXPECT_FALSE(back.IsDamaged());
+    EXPECT_EQ(modelBytes(back), modelBytes(m));
+    EXPECT_EQ(back.m_Folder, folder);
+    EXPECT_EQ(back.m_FileName, "my novel.korrin");
+}
+
+TEST_F(ProjectModelTest, UnreadableProjectIsNeverOverwritten)
+{
+    twtest::MessageBoxRecorder boxes;
+    QDir().mkpath(work.file("P/P.korrin"));   // exists, but cannot be read as a file
+    ProjectModel m;
+    EXPECT_EQ(m.Open(work.file("P/P.korrin")), "");
+    EXPECT_TRUE(boxes.lastText().startsWith("Project could not be opened"));
+    EXPECT_TRUE(m.m_FilePath.isEmpty());
+    EXPECT_FALSE(m.Save());
+    EXPECT_TRUE(QFileInfo(work.file("P/P.korrin")).isDir());
+
+    // A missing file is no error: the paths stay and a save creates it.
+    EXPECT_EQ(m.Open(work.file("Q/Q.korrin")), "");
+    EXPECT_EQ(m.m_FilePath, work.file("Q/Q.korrin"));
+    EXPECT_EQ(m.m_Items.GetSize(), 0);
+}
+
+TEST_F(ProjectModelTest, DamagedProjectOpensAndAsksBeforeSaving)
+{
+    ProjectModel m;
+    const QString path = create(m);
+    m.m_Author = "Someone";
+    ASSERT_TRUE(m.Save());
+    const std::string whole = twtest::readFile(path);
+
+    // Cut inside the item array: the fields before it are read, the tree is
+    // made whole, and the author of another project does not leak in.
+    const std::string cut = whole.substr(0, whole.size() - 600);
+    work.write("Books/my novel/my novel.korrin", cut);
+    ProjectModel other;
+    other.m_Author = "Previous";
+    {
+        twtest::MessageBoxRecorder boxes;
+        other.Open(path);
+        EXPECT_TRUE(boxes.lastText().startsWith("The project file is damaged"));
+    }
+    EXPECT_TRUE(other.IsDamaged());
+    EXPECT_EQ(other.m_Name, "My novel");
+    EXPECT_EQ(other.m_Author, "Someone");
+    EXPECT_NE(findTitle(other, "Bin"), nullptr);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        EXPECT_FALSE(other.Save());
+        EXPECT_EQ(twtest::readFile(path), cut);
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        EXPECT_TRUE(other.Save());
+        EXPECT_NE(twtest::readFile(path), cut);
+    }
+
+    // A file that ends after the use-defaults flag opens with its fields and the standard tree.
+    golden::Bytes g;
+    g.ws("Short").ws("A.ast").ws("").i32(0).ws("Au").ws("").ws("").ws("").ws("").i32(0);
+    work.write("S/S.korrin", g.b);
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel s;
+    EXPECT_EQ(s.Open(work.file("S/S.korrin")), "");
+    EXPECT_EQ(s.m_Name, "Short");
+    EXPECT_EQ(s.m_Author, "Au");
+    EXPECT_EQ(s.m_Items.GetSize(), 14);
+}
+
+TEST_F(ProjectModelTest, FailedWritesAddNothing)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const int before = m.m_Items.GetSize();
+
+    // An import whose source cannot be read, a snapshot whose document is gone.
+    EXPECT_EQ(m.ImportFile(work.file("missing.txt"), 2), "");
+    EXPECT_EQ(m.ImportFile(work.file("missing.chr"), 6), "");
+    QFile::remove(m.m_FirstDocumentPath);
+    EXPECT_EQ(m.CreateSnapshot(15), 0);
+    // A subfolder that cannot be made (a file holds its name).
+    work.write("Books/my novel/Notes", "not a folder");
+    EXPECT_EQ(m.CreateNewItem(m.GetTypeFolderId(7)), "");
+    // Only the receiving folder of the import was added.
+    EXPECT_EQ(m.m_Items.GetSize(), before + 1);
+    EXPECT_NE(findTitle(m, "Imported Text"), nullptr);
+    EXPECT_EQ(findTitle(m, "Untitled Note"), nullptr);
+    EXPECT_EQ(findTitle(m, "Document [imported]"), nullptr);
+
+    // A save that cannot be written fails.
+    m.m_FilePath = work.file("Books/my novel/Notes/x.korrin");
+    EXPECT_FALSE(m.Save());
+    EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved"));
+}
+
+TEST_F(ProjectModelTest, RecordsNamingOutsideFilesAreRefused)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const QString victim = work.write("Books/x", "keep me");
+    ProjectItem* manuscript = m.m_Items.GetAt(0);
+    const struct { QString folder; QString file; } bad[] = {{"..", "x"}, {"Texts", "../../x"}, {"Texts", ".."}};
+    for (const auto& b : bad) {
+        ProjectItem* rec = m.m_Items.AddDocument(manuscript, "evil", 2, b.folder, b.file, 2);
+        int kind = -1;
+        EXPECT_EQ(m.GetItemPath(rec->id, kind), "");   // open and read-as-text
+        EXPECT_EQ(kind, -1);
+        const int count = m.m_Items.GetSize();
+        EXPECT_EQ(m.CreateSnapshot(rec->id), 0);
+        EXPECT_EQ(m.m_Items.GetSize(), count);
+        ASSERT_EQ(m.MoveItemToBin(rec->id), 1);
+    }
+    QStringList bin;
+    m.m_Items.CollectBinPaths(bin);
+    EXPECT_EQ(m.DeleteItemFiles(bin), 3);
+    EXPECT_EQ(twtest::readFile(victim), "keep me");
+    EXPECT_NE(findTitle(m, "evil"), nullptr);
+}
+
+TEST_F(ProjectModelTest, ShreddingGoesOnPastAFileThatStays)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const QString a = m.CreateNewItem(1);
+    const QString b = m.CreateNewItem(1);
+    // The second file cannot be deleted: a non-empty folder holds its name.
+    QFile::remove(b);
+    work.write("Books/my novel/Texts/Text00003.txt/inside", "x");
+    for (const QString& p : {m.m_FirstDocumentPath, a, b})
+        m.MoveItemToBin(m.FindItemId(p));
+    QStringList bin;
+    m.m_Items.CollectBinPaths(bin);
+    EXPECT_EQ(m.DeleteItemFiles(bin), 1);
+    EXPECT_TRUE(boxes.lastText().contains("Text00003.txt"));
+    EXPECT_EQ(m.FindItemId(a), 0);
+    EXPECT_EQ(m.FindItemId(m.m_FirstDocumentPath), 0);
+    EXPECT_NE(m.FindItemId(b), 0);
+    EXPECT_FALSE(QFileInfo::exists(a));
+}
+
+TEST_F(ProjectModelTest, CreatingStartsCleanAndFailureKeepsTheOldProject)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    const QString first = create(m, "first.korrin");
+    m.m_Author = "Old Author";
+    m.m_UserTags.FindOrAddUserTag("old");
+    m.m_Export.folders = {"Old"};
+    m.m_Keywords.SetCategoryWords(0, "old");
+    const std::string before = modelBytes(m);
+
+    EXPECT_FALSE(m.CreateProject("relative/location", "second.korrin"));
+    EXPECT_FALSE(m.CreateProject(work.path(), "../escape.korrin"));
+    EXPECT_EQ(m.m_FilePath, first);
+    EXPECT_EQ(modelBytes(m), before);
+
+    // A default keyword file is taken into the new project.
+    UserKeywordList kwd;
+    kwd.SetCategoryWords(3, "violet");
+    ASSERT_EQ(kwd.SaveToFile(CUserDiffData("Tamblewick", "Settings").GetUserFilePath("default.kwd")), 1);
+    create(m, "second.korrin");
+    EXPECT_TRUE(m.m_Author.isEmpty());
+    EXPECT_EQ(m.m_UserTags.GetSize(), 0);
+    EXPECT_TRUE(m.m_Export.folders.isEmpty());
+    EXPECT_EQ(m.m_Keywords.GetCategoryWordsText(0), "");
+    EXPECT_EQ(m.m_Keywords.FindWordCategory("violet"), 3);
+    EXPECT_EQ(m.m_Name, "Second");
+}
+
+TEST_F(ProjectModelTest, StandardFoldersAreRestoredByKind)
+{
+    ProjectModel m;
+    const QString path = create(m);
+    // Retitle the notes folder; drop the chat folder and the Bin.
+    ProjectItemArray& a = m.m_Items;
+    a.FindFolderByKind(7)->title = "My Notes";
+    // Rebuild the array without the chat folder and the Bin.
+    ProjectItemArray rebuilt;
+    for (int i = 0; i < a.GetSize(); ++i) {
+        const ProjectItem* it = a.GetAt(i);
+        if (it->isFolder && (it->kind == 17 || it->kind == 9))
+            continue;
+        if (it->isFolder)
+            rebuilt.AddFolder(it->title, it->icon, it->folderName, it->kind, it->open);
+        else
+            rebuilt.AddDocument(rebuilt.GetAt(rebuilt.GetSize() - 1), it->title, it->icon, it->folderName,
+                                it->fileName, it->kind);
+    }
+    a.Swap(rebuilt);
+    ASSERT_TRUE(m.Save());
+    ProjectModel back;
+    back.Open(path);
+    const QStringList t = titles(back);
+    EXPECT_EQ(t.indexOf("AI Chat") + 1, t.indexOf("Planner"));
+    EXPECT_EQ(t.last(), "Bin");
+    EXPECT_EQ(t.count("My Notes"), 1);
+    EXPECT_EQ(t.count("Notes"), 0);
+}
+
+TEST(ProjectFiles, KindsAndTitles)
+{
+    const struct { QString path; int kind; } kinds[] = {
+        {"a/b.TXT", 2}, {"x.text", 0}, {"noext", 0}, {"p.korrin", 100}, {"c.Chr", 6}, {"c.chat", 17},
+        {"dir.txt/file", 0},
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(GetDocumentKindFromPath(k.path), k.kind) << k.path.toStdString();
+    for (int kind : {2, 5, 7, 9, 0, 14})
+        EXPECT_EQ(GetExtensionForKind(kind), "txt");
+    EXPECT_EQ(GetExtensionForKind(16), "plb");
+
+    twtest::TempDir dir;
+    EXPECT_EQ(ReadArchiveTitle(dir.write("t.chr", titleFile("Mara") + "more")), "Mara");
+    EXPECT_EQ(ReadArchiveTitle(dir.write("short.chr", "ab")), "");
+    EXPECT_EQ(ReadArchiveTitle(dir.file("none.chr")), "");
+    EXPECT_EQ((ProjectDocumentRef{"Texts", ""}.GetPath("/p")), "");
+    EXPECT_EQ((ProjectDocumentRef{"..", "x"}.GetPath("/p")), "");
+    EXPECT_EQ((ProjectDocumentRef{"Texts", "a.txt"}.GetPath("/p")), "/p/Texts/a.txt");
+}
