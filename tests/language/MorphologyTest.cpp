@@ -1,0 +1,243 @@
+#include <cstring>
+
+#include "LangTestUtil.h"
+#include "language/Dictionary.h"
+#include "language/PosLexicon.h"
+#include "language/TextRules.h"
+#include "platform/Archive.h"
+#include "support/TestSupport.h"
+
+using namespace langtest;
+
+namespace {
+// A lexicon without data files, filled with words and their tags.
+struct Lexicon : CPosLexicon {
+    Lexicon() : CPosLexicon(false) {}
+    Lexicon& add(const std::string& word, std::initializer_list<uint8_t> tags = {21}, int value = 0)
+    {
+        uint8_t t[5] = {};
+        size_t i = 0;
+        for (uint8_t x : tags) t[i++] = x;
+        m_Words.AddTaggedWord(word, value, uint32_t(tags.size()), t);
+        return *this;
+    }
+    Lexicon& words(std::initializer_list<const char*> ws)
+    {
+        for (const char* w : ws) add(w);
+        return *this;
+    }
+};
+
+std::string tagsOf(const uint8_t t[5], int count)
+{
+    std::string s;
+    for (int i = 0; i < count && i < 5; ++i) s += std::to_string(t[i]) + " ";
+    return s;
+}
+} // namespace
+
+TEST(PosTags, DescriptionsAndLookUpTexts)
+{
+    EXPECT_EQ(GetPosTagDescription(9), "");
+    EXPECT_EQ(GetPosTagDescription(50), "");
+    EXPECT_EQ(GetPosTagDescription(10), "Coord Conjuncn");
+    EXPECT_EQ(GetPosTagDescription(49), "Uncountable");
+    struct C { const char* text; int id; };
+    for (const C c : {C{"nn", 21}, C{"NN", 21}, C{"noun", 21}, C{"pp$", 27}, C{"Verb present", 41}, C{"Verb, present", 0},
+                      C{"Adverb comparative", 30}, C{"Noun plural", 24}, C{"Noun, plural", 0}, C{"xyz", 0}})
+        EXPECT_EQ(GetPosTagIdByDescription(c.text), c.id) << c.text;
+    struct G { int tag, group; const char* abbr; };
+    for (const G g : {G{28, 21, "NN"}, G{49, 21, "NN"}, G{18, 16, "JJ"}, G{31, 29, "RB"}, G{42, 37, "VB"},
+                      G{101, 101, "AN"}, G{13, 0, "OT"}}) {
+        EXPECT_EQ(GetWordGroupOfTag(g.tag), g.group);
+        EXPECT_EQ(GetGroupAbbreviationOfTag(g.tag), g.abbr);
+    }
+}
+
+TEST(PosLexicon, TagQueries)
+{
+    Lexicon lx;
+    lx.add("cats", {21}).add("cat", {21}).add("running", {21, 39}).add("run", {37, 38, 41, 42}, 7)
+      .add("Peter", {22}).add("can", {20}).add("walks", {42}).add("he", {28}).add("there", {13})
+      .add("rice", {21, 49}).add("solo", {16});
+    lx.m_Words.FindEntry("solo")->flags = 1;
+    lx.m_Words.FindEntry("solo")->tags[1] = 77;   // a stored byte beyond the tag count
+
+    int value, count;
+    uint8_t t[5];
+    struct C { const char* word; int ret; const char* tags; };
+    for (const C c : {C{"cats", 1, "24 "}, C{"cat", 1, "21 "}, C{"running", 1, "39 21 "}, C{"nothing", 0, ""}}) {
+        EXPECT_EQ(lx.GetTags(c.word, 0, value, count, t), c.ret) << c.word;
+        EXPECT_EQ(tagsOf(t, count), c.tags) << c.word;
+    }
+    lx.GetTags("run", 0, value, count, t);
+    EXPECT_EQ(value, 7);
+
+    struct F { const char* word; int prev; const char* tags; };
+    for (const F f : {F{"run", 12, "21 38 41 42 "}, F{"walks", 12, "42 "}, F{"cats", 20, "37 "}, F{"cat", 20, "37 "},
+                      F{"cats", 0, "24 "}, F{"catted", 0, "21 "}}) {
+        EXPECT_EQ(lx.GetTagsWithFallback(f.word, f.prev, value, count, t), 1) << f.word;
+        EXPECT_EQ(tagsOf(t, count), f.tags) << f.word;
+    }
+    ASSERT_EQ(lx.GetTagsWithFallback("Peter's", 0, value, count, t), 1);
+    EXPECT_EQ(t[0], 22);
+    EXPECT_EQ(t[1], 25);
+    EXPECT_EQ(lx.GetTagsWithFallback("zzz", 0, value, count, t), 0);
+    EXPECT_EQ(count, 0);
+
+    EXPECT_EQ(lx.GetWordGroup("he"), 21);
+    EXPECT_EQ(lx.GetWordGroup("there"), 0);
+    EXPECT_EQ(lx.GetGroupAbbreviation("there"), "OT");
+    EXPECT_EQ(lx.GetGroupAbbreviation("zzz"), "");
+    int second, third, unc;
+    EXPECT_EQ(lx.GetTopTags("solo", second, third), 16);
+    EXPECT_EQ(second, 77);
+    EXPECT_EQ(third, 0);
+    EXPECT_EQ(lx.GetTagAndUncountable("rice", unc), 21);
+    EXPECT_EQ(unc, 49);
+}
+
+TEST(PosLexicon, DescribeWordTagsAndKnownWords)
+{
+    Lexicon lx;
+    lx.add("dog", {21, 37}).add("cat", {21}).add("cats", {24}).add("hello", {35}).add("do", {37}).add("Peter", {22}).add("walk", {37}).add("you", {28});
+    struct C { const char* word; const char* text; int first; };
+    for (const C c : {C{"dog", "Noun, Verb", 21}, C{"dog's", "Noun, Verb, Possessive", 21}, C{"cat's", "Noun, Possessive", 21},
+                      C{"cats'", "Noun, plural, Possessive", 24}, C{"dogs'", "", -1},
+                      C{"Hello", "Interjection", 35}, C{"don't", "Verb", 37}, C{"Peter's", "", -1}, C{"xyz", "", -1}}) {
+        int first = -1;
+        EXPECT_EQ(lx.DescribeWordTags(c.word, first), c.text) << c.word;
+        EXPECT_EQ(first, c.first) << c.word;
+    }
+    struct K { const char* word; int known; };
+    for (const K k : {K{"\n", 1}, K{"\r\n", 1}, K{"3.14", 1}, K{"2024-01-02", 1}, K{"", 1}, K{"Xyzzy", 0}, K{"xyzzy", 0},
+                      K{"walked", 1}, K{"walking", 1}, K{"you're", 1}, K{"Walk", 1}, K{"WALKED", 0}})
+        EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
+    EXPECT_EQ(lx.StripSimpleSuffix("walks"), "walk");
+    EXPECT_EQ(lx.StripSimpleSuffix("walkx"), "");
+    std::string w = "can't";
+    EXPECT_EQ(StripContraction(w), 1);
+    EXPECT_EQ(w, "ca");
+    for (const char* s : {"I'm", "o'clock", "a"}) {
+        w = s;
+        EXPECT_EQ(StripContraction(w), 0);
+    }
+}
+
+TEST(PosLexicon, GoldenFileLoadsAndBadFilesKeepTheWords)
+{
+    twtest::TempDir dir;
+    const std::string store = storeWith(3, 1, entry(HashWord("dog"), 0, 2, "dog", 0, 21, 37));
+    const std::string file = le32(0xD1C1) + store + strW("Lexicon") + strW("English|2024.1") + u8(100) + le32(0) + u8(0) + u8(0);
+    Lexicon lx;
+    ASSERT_EQ(lx.Load(dir.write("lexicon.pos", file)), 1);
+    EXPECT_EQ(lx.m_strVersion, "2024.1");
+    EXPECT_EQ(lx.GetWordGroup("dog"), 21);
+    // The same bytes are what the dictionary container writes for it.
+    CDictionary d;
+    ASSERT_EQ(d.Load(dir.file("lexicon.pos")), 1);
+    ASSERT_EQ(d.Save(dir.file("again.pos")), 1);
+    EXPECT_EQ(twtest::readFile(dir.file("again.pos")), file);
+
+    twtest::MessageBoxRecorder boxes;
+    std::string badBucket = file;
+    badBucket[4 + 12] = 0;
+    for (const std::string& bad : {le32(0xD1C2) + file.substr(4), file.substr(0, 40), badBucket, std::string("ab")}) {
+        EXPECT_EQ(lx.Load(dir.write("bad.pos", bad)), 0);
+        EXPECT_EQ(lx.GetWordGroup("dog"), 21);
+        EXPECT_EQ(lx.m_strVersion, "2024.1");
+    }
+    EXPECT_EQ(lx.Load(dir.file("missing.pos")), 0);
+}
+
+TEST(BaseForms, BySuffixByTagAndGeneral)
+{
+    Lexicon lx;
+    lx.words({"stop", "cry", "love", "hop", "run", "happy", "basic", "natural", "box", "city", "big", "tall", "nice",
+              "fireman", "analysis", "wolf", "walk", "do", "wellknown", "bag", "children"});
+    lx.add("Paris", {22}).add("the", {12}).add("dogs", {24}).add("dog", {21}).add("is", {42}).add("running", {39})
+      .add("walked", {16, 38});
+    struct S { const char* word; const char* base; };
+    for (const S s : {S{"stopped", "stop"}, S{"cried", "cry"}, S{"loved", "love"}, S{"hopping", "hop"}, S{"running", ""},
+                      S{"happily", "happy"}, S{"basically", "basic"}, S{"naturally", "natural"}, S{"boxes", "box"},
+                      S{"cities", "city"}, S{"biggest", "big"}, S{"happiest", "happy"}, S{"bigger", "big"},
+                      S{"bagging", "bag"}, S{"boxx", ""}})
+        EXPECT_EQ(lx.GetBaseFormBySuffix(s.word), s.base) << s.word;
+
+    struct T { const char* word; int tag; const char* base; };
+    for (const T t : {T{"has", 42, "have"}, T{"Does", 42, ""}, T{"children", 24, ""}, T{"firemen", 24, "fireman"},
+                      T{"analyses", 24, "analysis"}, T{"wolves", 24, "wolf"}, T{"nicer", 17, "nice"},
+                      T{"tallest", 18, "tall"}, T{"running", 39, ""}, T{"walked", 9, ""}})
+        EXPECT_EQ(lx.GetBaseFormByTag(t.word, t.tag), t.base) << t.word;
+    Lexicon empty;
+    EXPECT_EQ(empty.GetBaseFormByTag("has", 42), "have");
+
+    for (const S s : {S{"is", "is"}, S{"dog's", "dog"}, S{"dogs'", "dog"}, S{"Paris", "Paris"}, S{"The", "the"},
+                      S{"well-known", "wellknown"}, S{"quickness", ""}, S{"children", "children"}, S{"running", "running"},
+                      S{"walked", "walk"}, S{"don't", "do"}})
+        EXPECT_EQ(lx.GetBaseForm(s.word), s.base) << s.word;
+}
+
+TEST(Inflections, AdverbsPluralsPastAndIngForms)
+{
+    Lexicon lx;
+    lx.words({"possibly", "truly", "happily", "widely", "quickly", "beautifully", "beautiful", "mice", "analyses",
+              "knives", "leaves", "indices", "indexes", "churches", "boxes", "walk", "hugged",
+              "dying", "feeling", "sitting", "travelling", "making", "swimming", "looking", "seeing", "visiting",
+              "stopped", "went", "singing", "sing", "panicked", "referring", "planned"});
+    lx.add("walked", {38}).add("walking", {39});
+    struct P { const char* in; const char* out; };
+    for (const P p : {P{"possible", "possibly"}, P{"true", "truly"}, P{"happy", "happily"}, P{"wide", "widely"},
+                      P{"quick", "quickly"}, P{"beautiful", "beautifully"}, P{"zzz", "zzz"}})
+        EXPECT_EQ(lx.MakeAdverb(p.in), p.out) << p.in;
+    for (const P p : {P{"mouse", "mice"}, P{"Mouse", "Mouse"}, P{"analysis", "analyses"}, P{"knife", "knives"},
+                      P{"leaf", "leaves"}, P{"index", "indices"}, P{"church", "churches"}, P{"box", "boxes"},
+                      P{"zzz", "zzz"}})
+        EXPECT_EQ(lx.MakePlural(p.in), p.out) << p.in;
+    EXPECT_EQ(Lexicon().MakePlural("child"), "children");
+
+    // Past forms: the verb table's spelling, sound regular rules, and the word kept when unknown.
+    lx.m_VerbTable.baseForms = {"go"};
+    lx.m_VerbTable.pastForms = {"went"};
+    lx.m_VerbTable.thirdForms = {"gone"};
+    for (const P p : {P{"walking", "walked"}, P{"hug", "hugged"}, P{"Go", "went"}, P{"stop", "stopped"},
+                      P{"panic", "panicked"}, P{"plan", "planned"}, P{"refer", "refer"}, P{"blorping", "blorping"},
+                      P{"xyz", "xyz"}})
+        EXPECT_EQ(lx.MakePastForm(p.in), p.out) << p.in;
+
+    for (const P p : {P{"walked", "walking"}, P{"die", "dying"}, P{"feel", "feeling"}, P{"sit", "sitting"},
+                      P{"travel", "travelling"}, P{"make", "making"}, P{"swimming", "swimming"}, P{"look", "looking"},
+                      P{"see", "seeing"}, P{"visit", "visiting"}, P{"sing", "singing"}, P{"refer", "referring"},
+                      P{"blorped", "blorped"}, P{"embed", "embed"}}) {
+        EXPECT_EQ(lx.MakeIngForm(p.in), p.out) << p.in;
+        EXPECT_EQ(lx.MakeIngFormForLookup(p.in), p.out) << p.in;
+    }
+}
+
+TEST(Inflections, MannerAdverbs)
+{
+    struct C { const char* word; int manner; };
+    for (const C c : {C{"quickly", 1}, C{"Only", 0}, C{"costly", 0}, C{"fly", 1}, C{"ly", 0}, C{"QUICKLY", 0},
+                      C{"fast", 0}, C{"", 0}, C{"yearly", 0}})
+        EXPECT_EQ(IsMannerLyAdverb(c.word), c.manner) << c.word;
+}
+
+TEST(SpellingSuggestions, EditsInOrderAndTheCorrectionFirst)
+{
+    Lexicon lx;
+    lx.words({"the", "tea", "ten"});
+    EXPECT_EQ(lx.GetSpellingSuggestions("teh", true), "the, tea, ten");
+    EXPECT_EQ(lx.GetSpellingSuggestions("teh", false), "the\r\ntea\r\nten\r\n");
+    EXPECT_EQ(lx.GetSpellingSuggestions("", true), "");
+    EXPECT_EQ(lx.GetSpellingSuggestions("qqqqqq", true), "");
+    EXPECT_EQ(lx.GetSpellingSuggestions("qqqqqq", false), "");
+    lx.words({"hello", "a", "ab"});
+    EXPECT_EQ(lx.GetSpellingSuggestions("Hello", true), "hello");
+    EXPECT_EQ(lx.GetSpellingSuggestions("b", true), "ab, a");   // insertions, appends, replacements
+
+    // The rules' correction comes first when the lexicon knows it, and only then.
+    lx.words({"separate", "thing"});
+    EXPECT_EQ(lx.GetSpellingSuggestions("seperate", true), "separate");
+    EXPECT_EQ(lx.GetSpellingSuggestions("thign", true), "thing");
+    EXPECT_EQ(lx.GetSpellingSuggestions("garanteez", true), "");
+}
