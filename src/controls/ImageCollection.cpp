@@ -31,6 +31,7 @@ bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int 
     if (!buffer.open(QIODevice::WriteOnly))
         return false;
     QImageWriter writer(&buffer, "png");
+    writer.setQuality(80);   // light deflate: photos barely shrink further at higher levels
     if (!writer.write(img) || bytes.isEmpty())
         return false;
     out.assign(bytes.constData(), size_t(bytes.size()));
