@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSet>
 
 #include "app/UserDiffData.h"
@@ -114,6 +116,26 @@ const OrphanRow kOrphanRows[] = {
     {u"Characters", u"chr", 6, u"Character"}, {u"Settings", u"plc", 12, u"Settings"},
     {u"Wordsheets", u"xbl", 15, u"Wordsheet"}, {u"Chat", u"chat", 17, u"AI Chat"},
     {u"Plots", u"plb", 16, u"Plot"},
+};
+
+// The wait cursor for the life of a longer file operation (only with a GUI).
+class WaitCursor {
+public:
+    WaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
 };
 
 } // namespace
@@ -706,6 +728,7 @@ int ProjectModel::CreateSnapshot(int itemId)
     const ProjectItem* src = m_Items.FindById(itemId);
     if (!src || m_FileName.isEmpty() || src->fileName.isEmpty() || src->kind == 4)
         return 0;
+    const WaitCursor wait;
     const QString title = src->title;
     const int32_t words = src->wordCount;
     const ProjectFolder folder = MakeFolder();
