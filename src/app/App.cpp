@@ -97,7 +97,7 @@ CQuorvelWriterApp::CQuorvelWriterApp()
 
 CQuorvelWriterApp::~CQuorvelWriterApp()
 {
-    delete m_pMainWnd.data();
+    delete m_pMainWnd;
     if (s_app == this)
         s_app = nullptr;
 }

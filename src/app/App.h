@@ -63,7 +63,7 @@ public:
 private:
     void SwitchProject(const QString& path);
 
-    QPointer<CMainFrame> m_pMainWnd;
+    CMainFrame* m_pMainWnd = nullptr;
 };
 
 // The one application object while it exists.

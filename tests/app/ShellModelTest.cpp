@@ -1,0 +1,214 @@
+// Project lists, document titles, document kinds and the first-run copy.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/KnownProjects.h"
+#include "app/Migration.h"
+#include "platform/Archive.h"
+#include "ShellTestEnv.h"
+
+namespace {
+
+std::string u16(const QString& s)
+{
+    std::string out;
+    for (QChar c : s) {
+        out.push_back(char(c.unicode() & 0xFF));
+        out.push_back(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(KnownProjects, FileHasTheArchiveLayoutByteForByte)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("allprojects.prj");
+    const QStringList list{QStringLiteral("C:\\W\\a.korrin"), QStringLiteral("/home/é.korrin")};
+    ASSERT_TRUE(knownprojects::Save(path, list));
+
+    std::string expected("\x02\x00\x00\x00", 4);
+    for (const QString& p : list)
+        expected += std::string("\xFF\xFE\xFF", 3) + char(p.size()) + u16(p);
+    expected.push_back('\0');
+    EXPECT_EQ(twtest::readFile(path), expected);
+    // 4 + (4 + 2n) per path + 1.
+    EXPECT_EQ(expected.size(), size_t(4 + (4 + 2 * 13) + (4 + 2 * 14) + 1));
+
+    QStringList back;
+    ASSERT_TRUE(knownprojects::Load(path, back));
+    EXPECT_EQ(back, list);
+}
+
+TEST(KnownProjects, LongPathUsesTheSixteenBitLength)
+{
+    tw::ArchiveWriter ar;
+    knownprojects::Write(ar, {QString(255, QLatin1Char('p'))});
+    const std::string& b = ar.data();
+    ASSERT_GE(b.size(), 10u);
+    EXPECT_EQ(b.substr(4, 6), std::string("\xFF\xFE\xFF\xFF\xFF\x00", 6));
+    EXPECT_EQ(b.size(), size_t(4 + 3 + 3 + 510 + 1));
+}
+
+TEST(KnownProjects, DamagedOrMissingFileKeepsWhatWasRead)
+{
+    twtest::TempDir dir;
+    tw::ArchiveWriter ar;
+    knownprojects::Write(ar, {QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin"), QStringLiteral("/c.korrin")});
+    // Cut in the middle of the third path; a count of a billion must not allocate.
+    const QString cut = dir.write("cut.prj", ar.data().substr(0, ar.data().size() - 6));
+    const QString huge = dir.write("huge.prj", std::string("\x00\xCA\x9A\x3B", 4) + "\x01x");
+
+    QStringList list{QStringLiteral("old")};
+    EXPECT_FALSE(knownprojects::Load(dir.file("missing.prj"), list));
+    EXPECT_EQ(list, QStringList{QStringLiteral("old")});
+    EXPECT_FALSE(knownprojects::Load(cut, list));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")}));
+    EXPECT_FALSE(knownprojects::Load(huge, list));
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(KnownProjects, HeadInsertionReplacesAnEntryInOtherLetterCase)
+{
+    QStringList list{"/p/one.korrin", "/p/two.korrin", "/p/three.korrin", "/p/Novel.korrin", "/p/five.korrin"};
+    EXPECT_TRUE(knownprojects::AddAtHead(list, "/P/NOVEL.korrin"));
+    EXPECT_EQ(list, (QStringList{"/P/NOVEL.korrin", "/p/one.korrin", "/p/two.korrin", "/p/three.korrin",
+                                 "/p/five.korrin"}));
+    EXPECT_FALSE(knownprojects::AddAtHead(list, QString()));
+    EXPECT_EQ(list.size(), 5);
+}
+
+TEST(KnownProjects, FailedSaveIsReported)
+{
+    ShellTestEnv env;
+    twtest::MessageBoxRecorder boxes;
+    CQuorvelWriterApp app;
+    // A folder where the file should be: the save cannot replace it.
+    const QString path = env.dir.file("Documents/Tamblewick/allprojects.prj");
+    ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    app.m_strKnownProjectsPath = path;
+    app.AddKnownProject(QStringLiteral("/x/new.korrin"));
+    EXPECT_EQ(app.m_KnownProjects, QStringList{QStringLiteral("/x/new.korrin")});
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: ")));
+}
+
+TEST(RecentProjects, MenuShowsTheCapitalisedProjectName)
+{
+    ShellTestEnv env;
+    tw::Settings::setString("Recent File List", "File1", "C:\\Books\\my novel.korrin");
+    tw::Settings::setString("Recent File List", "File2", "/home/w/saga.v2.korrin");
+    CMyRecentFileList recent;
+    recent.ReadList();
+    ASSERT_EQ(recent.GetSize(), 2);
+    const struct { int index; QString folder; bool ok; QString name; } cases[] = {
+        {0, ".", true, "My novel"},
+        {1, ".", true, "Saga.v2"},
+        {0, "", false, ""},
+        {5, ".", false, ""},
+    };
+    for (const auto& c : cases) {
+        QString name;
+        EXPECT_EQ(recent.GetDisplayName(name, c.index, c.folder), c.ok) << c.index;
+        EXPECT_EQ(name, c.name) << c.index;
+    }
+    recent.Add("/HOME/W/SAGA.V2.korrin");
+    recent.WriteList();
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/HOME/W/SAGA.V2.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
+    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
+}
+
+TEST(DocumentTitles, ShortTitleAndKinds)
+{
+    const struct { QString in; QString out; } titles[] = {
+        {"", "<Text>"},
+        {QString(20, 'a'), QString(20, 'a')},
+        {QString(21, 'b'), QString(20, 'b') + "..."},
+    };
+    for (const auto& t : titles)
+        EXPECT_EQ(MakeShortDocumentTitle(t.in), t.out);
+
+    const struct { const char* path; int kind; bool opens; } kinds[] = {
+        {"a.TXT", 2, true}, {"b.img", 3, true}, {"c.chr", 6, true}, {"d.tml", 8, true}, {"e.plc", 12, true},
+        {"f.xbl", 15, true}, {"g.plb", 16, true}, {"h.chat", 17, true}, {"i.Korrin", 100, false},
+        {"j.doc", 0, false}, {"noext", 0, false},
+    };
+    for (const auto& k : kinds) {
+        EXPECT_EQ(GetDocumentKindFromPath(k.path), k.kind) << k.path;
+        EXPECT_EQ(TemplateForKind(k.kind) != nullptr, k.opens) << k.path;
+    }
+    EXPECT_EQ(TemplateForKind(7)->resourceId, 130);
+    EXPECT_EQ(TemplateForKind(5), nullptr);
+}
+
+TEST(DocumentTitles, NotesFolderGivesTheNotesIcon)
+{
+    const struct { const char* path; int kind; bool notes; } cases[] = {
+        {"/p/Notes/idea.txt", 7, true},
+        {"C:\\p\\NOTES\\idea.txt", 2, true},
+        {"/p/Texts/idea.txt", 2, false},
+        {"/p/notes/board.img", 3, false},
+    };
+    for (const auto& c : cases) {
+        auto* doc = new ShellDocument(c.path, c.kind);
+        CChildFrame frame(doc, nullptr);
+        EXPECT_EQ(frame.ShowsNotesIcon(), c.notes) << c.path;
+    }
+}
+
+TEST(Migration, CopiesTheOldFolderAndListsOnlyProjectFiles)
+{
+    twtest::TempDir dir;
+    const QString docs = dir.path();
+    dir.write("KorrinWriter/Projects/Saga/saga.korrin", "P1");
+    dir.write("KorrinWriter/Projects/Saga/Texts/ch1.txt", "text");
+    dir.write("KorrinWriter/Projects/Deep/a/b/deep.korrin", "P2");
+    dir.write("KorrinWriter/Projects/Shout/SHOUT.KORRIN", "P3");
+    dir.write("KorrinWriter/Dictionaries/mine.dic", "D");
+    dir.write("KorrinWriter/Dictionaries/sub/skip.dic", "S");
+    dir.write("KorrinWriter/Settings/allprojects.prj", "OLD LIST");
+    dir.write("KorrinWriter/Settings/colors.clr", "C");
+    dir.write("Outside/secret.korrin", "X");
+    QFile::link(dir.file("Outside"), dir.file("KorrinWriter/Projects/Link"));
+    dir.write("Tamblewick/Settings/allprojects.prj", "NEW LIST");
+
+    QStringList known{"/earlier.korrin"};
+    EXPECT_TRUE(migration::Migrate(docs, true, true, true, false, &known));
+
+    const QString neu = docs + "/Tamblewick/";
+    QStringList added = known.mid(1);
+    added.sort();
+    EXPECT_EQ(added, (QStringList{neu + "Projects/Deep/a/b/deep.korrin", neu + "Projects/Saga/saga.korrin"}));
+    EXPECT_EQ(twtest::readFile(neu + "Projects/Saga/Texts/ch1.txt"), "text");
+    EXPECT_EQ(twtest::readFile(neu + "Projects/Shout/SHOUT.KORRIN"), "P3");
+    EXPECT_FALSE(QFileInfo::exists(neu + "Projects/Link"));
+    EXPECT_EQ(twtest::readFile(neu + "Dictionaries/mine.dic"), "D");
+    EXPECT_FALSE(QFileInfo::exists(neu + "Dictionaries/sub"));
+    EXPECT_EQ(twtest::readFile(neu + "Settings/allprojects.prj"), "NEW LIST");
+    EXPECT_EQ(twtest::readFile(neu + "Settings/colors.clr"), "C");
+    EXPECT_FALSE(QFileInfo::exists(neu + "Assistants"));
+    // The old folder is untouched.
+    EXPECT_EQ(twtest::readFile(docs + "/KorrinWriter/Settings/allprojects.prj"), "OLD LIST");
+}
+
+TEST(Migration, NothingChosenOnlyMakesTheNewFolder)
+{
+    twtest::TempDir dir;
+    dir.write("KorrinWriter/Projects/a.korrin", "P");
+    QStringList known;
+    EXPECT_TRUE(migration::Migrate(dir.path(), false, false, false, false, &known));
+    EXPECT_TRUE(QFileInfo(dir.file("Tamblewick")).isDir());
+    EXPECT_TRUE(QDir(dir.file("Tamblewick")).isEmpty());
+    EXPECT_TRUE(known.isEmpty());
+    // A missing old folder is no failure.
+    twtest::TempDir empty;
+    EXPECT_TRUE(migration::Migrate(empty.path(), true, true, true, true, &known));
+}

@@ -1,0 +1,103 @@
+#pragma once
+// A private world for one shell test: settings, the secret key, the user's
+// Documents folder and the program folder all live in a temporary folder.
+#include <functional>
+#include <mutex>
+#include <condition_variable>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "app/LanguageAccess.h"
+#include "app/UserDiffData.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+// Runs the event loop until pred holds (or about five seconds pass).
+inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+class ShellTestEnv {
+public:
+    ShellTestEnv()
+    {
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        tw::setSecretKeyFile(dir.file("key.bin"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.file("Documents"));
+        CUserDiffData::SetProgramFolderForTesting(dir.file("Program"));
+    }
+    ~ShellTestEnv()
+    {
+        shell::setLexiconFactory({});
+        shell::setAssistantFactory({});
+        CUserDiffData::SetDocumentsRootForTesting({});
+        CUserDiffData::SetProgramFolderForTesting({});
+        tw::setSecretKeyFile({});
+        tw::Settings::setFile(dir.file("unused.ini"));
+    }
+    QString Documents() const { return dir.file("Documents"); }
+    twtest::TempDir dir;
+};
+
+// A lexicon that knows a few words and can hold the worker inside a look-up
+// until the test opens the gate.
+class FakeLexicon : public LexiconAccess {
+public:
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool gateClosed = false;
+        int inside = 0;
+        std::vector<std::string> described;
+        void Close() { std::lock_guard g(m); gateClosed = true; }
+        void Open() { { std::lock_guard g(m); gateClosed = false; } cv.notify_all(); }
+        bool WaitInside(int n)
+        {
+            std::unique_lock l(m);
+            return cv.wait_for(l, std::chrono::seconds(5), [&] { return inside >= n; });
+        }
+    };
+    explicit FakeLexicon(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}
+    bool Load(const QString&) override
+    {
+        std::unique_lock l(m_s->m);
+        m_s->cv.wait(l, [&] { return !m_s->gateClosed; });
+        return true;
+    }
+    QString Version() const override { return QStringLiteral("2.5"); }
+    std::string DescribeWordTags(const std::string& word, int& firstTag) const override
+    {
+        std::unique_lock l(m_s->m);
+        m_s->described.push_back(word);
+        ++m_s->inside;
+        m_s->cv.notify_all();
+        m_s->cv.wait(l, [&] { return !m_s->gateClosed; });
+        firstTag = word == "running" || word == "run" ? 39 : (word == "cat" ? 21 : 0);
+        return firstTag ? "Verb, gerund" : "";
+    }
+    std::string GetBaseForm(const std::string& word) const override
+    {
+        return word == "running" || word == "Running" ? "run" : "";
+    }
+    int GetFirstTopTag(const std::string& word) const override { return word == "cat" ? 21 : 0; }
+    std::string GetSpellingSuggestions(const std::string& word, int) const override
+    {
+        return word == "teh" ? "the, tea" : "";
+    }
+    bool ContainsWord(const std::string& word) const override { return word == "cat" || word == "the"; }
+
+private:
+    std::shared_ptr<Shared> m_s;
+};

@@ -1,0 +1,6 @@
+tw_test(test_shell
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ShellModelTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LanguageWorkerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
+  DEPS tw_app)
