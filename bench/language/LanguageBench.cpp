@@ -1,0 +1,180 @@
+// Speed and memory of the language engine: dictionary loading, look-ups,
+// spelling suggestions, the entry-text packer and word counting.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "language/Dictionary.h"
+#include "language/PosLexicon.h"
+#include "language/Shoco.h"
+#include "language/WordList.h"
+
+namespace {
+
+const char* const kSyllables[] = {"ka", "lo", "mer", "tin", "sa", "ve", "ron", "di", "pel", "an", "qu", "es",
+                                  "tor", "ni", "bel", "ul", "ga", "shi", "ze", "wo"};
+
+std::string MakeWord(uint32_t n)
+{
+    std::string w;
+    do {
+        w += kSyllables[n % 20];
+        n /= 20;
+    } while (n);
+    return w;
+}
+
+std::vector<std::string> Words(size_t count)
+{
+    std::vector<std::string> v;
+    v.reserve(count);
+    for (size_t i = 0; i < count; ++i) v.push_back(MakeWord(uint32_t(i * 7919 + 13)));
+    return v;
+}
+
+long ResidentKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+struct DictionaryFixture {
+    QTemporaryDir dir;
+    QString path;
+    std::vector<std::string> words;
+    DictionaryFixture()
+    {
+        words = Words(150000);
+        CDictionary d;
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::string text;
+            for (int k = 1; k <= 6; ++k) text += (k > 1 ? ", " : "") + words[(i * 31 + size_t(k) * 977) % words.size()];
+            d.wordStore.AddEntry(words[i], text, int32_t(words[i].size()), 1, uint8_t(i % 2 ? 21 : 37));
+        }
+        path = dir.filePath("big.dic");
+        d.Save(path);
+    }
+    static DictionaryFixture& Get()
+    {
+        static DictionaryFixture f;
+        return f;
+    }
+};
+
+void BM_LoadDictionary150k(benchmark::State& state)
+{
+    auto& fx = DictionaryFixture::Get();
+    long grew = 0;
+    int entries = 0;
+    for (auto _ : state) {
+        const long before = ResidentKb();
+        auto d = std::make_unique<CDictionary>();
+        d->Load(fx.path);
+        grew = std::max(grew, ResidentKb() - before);
+        entries = d->GetEntryCount();
+    }
+    state.counters["entries"] = entries;
+    state.counters["resident_growth_MB"] = double(grew) / 1024.0;
+}
+BENCHMARK(BM_LoadDictionary150k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LookUp(benchmark::State& state)
+{
+    auto& fx = DictionaryFixture::Get();
+    static CDictionary d;
+    if (d.GetEntryCount() == 0) d.Load(fx.path);
+    const bool hits = state.range(0) != 0;
+    std::vector<std::string> probes;
+    for (size_t i = 0; i < 4096; ++i) probes.push_back(hits ? fx.words[i * 37 % fx.words.size()] : fx.words[i] + "zq");
+    size_t i = 0, found = 0;
+    for (auto _ : state) {
+        found += d.wordStore.FindEntry(probes[i++ & 4095]) != nullptr;
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetLabel(hits ? "hits" : "misses");
+}
+BENCHMARK(BM_LookUp)->Arg(1)->Arg(0);
+
+void BM_SpellingSuggestions(benchmark::State& state)
+{
+    static CPosLexicon* lx = [] {
+        auto* l = new CPosLexicon(false);
+        const uint8_t tags[5] = {21, 0, 0, 0, 0};
+        for (const auto& w : Words(100000)) l->m_Words.AddTaggedWord(w, 0, 1, tags);
+        return l;
+    }();
+    const std::string word = std::string("kalomertinsavegronditpelanquestorni").substr(0, size_t(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(lx->GetSpellingSuggestions(word, true));
+    state.SetLabel(std::to_string(state.range(0)) + " letters");
+}
+BENCHMARK(BM_SpellingSuggestions)->Arg(3)->Arg(8)->Arg(15)->Arg(25)->Unit(benchmark::kMicrosecond);
+
+std::string SampleText(size_t bytes)
+{
+    static const char* const text =
+        "the writer sat at the window and watched the rain, thinking of the letters she had never sent. "
+        "Harriet's mother had warned her about the house on the hill, but the lamp was still burning there. ";
+    std::string s;
+    while (s.size() < bytes) s += text;
+    s.resize(bytes);
+    return s;
+}
+
+void BM_Pack(benchmark::State& state)
+{
+    const std::string in = SampleText(64);
+    std::string out(in.size() * 2, '\0');
+    for (auto _ : state) benchmark::DoNotOptimize(ShocoCompress(in.data(), in.size(), out.data(), out.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+}
+BENCHMARK(BM_Pack);
+
+void BM_Unpack(benchmark::State& state)
+{
+    const std::string in = SampleText(64);
+    std::string packed(in.size() * 2, '\0');
+    packed.resize(ShocoCompress(in.data(), in.size(), packed.data(), packed.size()));
+    std::string out(in.size(), '\0');
+    for (auto _ : state) benchmark::DoNotOptimize(ShocoDecompress(packed.data(), packed.size(), out.data(), out.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+}
+BENCHMARK(BM_Unpack);
+
+void BM_CountWords5MB(benchmark::State& state)
+{
+    // A 5 MB text over a vocabulary of 50,000 words.
+    const auto vocab = Words(50000);
+    std::vector<const std::string*> text;
+    std::mt19937 gen(7);
+    size_t bytes = 0;
+    while (bytes < 5u << 20) {
+        const std::string& w = vocab[gen() % vocab.size()];
+        text.push_back(&w);
+        bytes += w.size() + 1;
+    }
+    for (auto _ : state) {
+        CWordList list;
+        for (const std::string* w : text) list.AddOrCount(*w);
+        benchmark::DoNotOptimize(list.GetSize());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_CountWords5MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
