@@ -548,13 +548,18 @@ int ProjectModel::DeleteItemFiles(const QStringList& relativePaths)
         const QString name = slash < 0 ? rel : rel.mid(slash + 1);
         const QString path = folder.ItemPath(sub, name, false);
         if (path.isEmpty()) {
-            // Not a path inside the project (or its folder is gone).
-            if (!tw::paths::isSafeComponent(sub) || !tw::paths::isSafeComponent(name) ||
-                folder.GetProjectPath().isEmpty()) {
+            // Refused (not a path inside the project), unless the names are
+            // sound and their folder is simply gone: then there is nothing to delete.
+            const QString project = folder.GetProjectPath();
+            const bool folderGone = !project.isEmpty() && tw::paths::isSafeComponent(sub) &&
+                                    tw::paths::isSafeComponent(name) &&
+                                    !QFileInfo::exists(tw::paths::childPath(project, sub)) &&
+                                    tw::paths::findIgnoringCase(project, sub).isEmpty();
+            if (!folderGone) {
                 failed.append(raw);
                 continue;
             }
-            m_Items.RemoveItemByPath(rel);   // its folder does not exist: nothing to delete
+            m_Items.RemoveItemByPath(rel);
             continue;
         }
         if (QFileInfo::exists(path) && !QFile::remove(path)) {

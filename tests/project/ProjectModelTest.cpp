@@ -323,7 +323,12 @@ TEST_F(ProjectModelTest, RecordsNamingOutsideFilesAreRefused)
     create(m);
     const QString victim = work.write("Books/x", "keep me");
     ProjectItem* manuscript = m.m_Items.GetAt(0);
-    const struct { QString folder; QString file; } bad[] = {{"..", "x"}, {"Texts", "../../x"}, {"Texts", ".."}};
+    // A subfolder that links out of the project counts as outside too.
+    twtest::TempDir elsewhere;
+    const QString linked = elsewhere.write("x", "keep me too");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), work.file("Books/my novel/Escape")));
+    const struct { QString folder; QString file; } bad[] = {
+        {"..", "x"}, {"Texts", "../../x"}, {"Texts", ".."}, {"Escape", "x"}};
     for (const auto& b : bad) {
         ProjectItem* rec = m.m_Items.AddDocument(manuscript, "evil", 2, b.folder, b.file, 2);
         int kind = -1;
@@ -336,8 +341,9 @@ TEST_F(ProjectModelTest, RecordsNamingOutsideFilesAreRefused)
     }
     QStringList bin;
     m.m_Items.CollectBinPaths(bin);
-    EXPECT_EQ(m.DeleteItemFiles(bin), 3);
+    EXPECT_EQ(m.DeleteItemFiles(bin), 4);
     EXPECT_EQ(twtest::readFile(victim), "keep me");
+    EXPECT_EQ(twtest::readFile(linked), "keep me too");
     EXPECT_NE(findTitle(m, "evil"), nullptr);
 }
 
