@@ -13,4 +13,7 @@ tw_library(tw_controls WIDGETS
     GaugeCounter.cpp
     SelectorWindow.cpp
     ColorWheel.cpp
-  DEPS tw_platform)
+    BezierArrow.cpp
+    WordBubble.cpp
+    TitleControls.cpp
+  DEPS tw_platform tw_imaging tw_appcore)

@@ -1,6 +1,7 @@
 // Image files: type decision, readers and writers per type code, resolution.
 #include <gtest/gtest.h>
 
+#include <Magick++.h>
 #include <webp/encode.h>
 
 #include <QFile>
@@ -405,4 +406,50 @@ TEST(ImageFiles, PackedDib)
     }
     CISImageEx img;
     EXPECT_EQ(img.LoadFromDIB("\x28\0\0\0", 4), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, MetafilesRenderOrAnswerUnsupported)
+{
+    // A placeable metafile with one red rectangle, 200 x 100 twips.
+    const std::string wmf(
+        "\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\xc8\x00\x64\x00\xa0\x05\x00\x00\x00\x00\x1d\x52\x01\x00\x09\x00"
+        "\x00\x03\x1e\x00\x00\x00\x01\x00\x07\x00\x00\x00\x00\x00\x07\x00\x00\x00\xfc\x02\x00\x00\xff\x00\x00\x00"
+        "\x00\x00\x04\x00\x00\x00\x2d\x01\x00\x00\x07\x00\x00\x00\x1b\x04\x64\x00\xc8\x00\x00\x00\x00\x00\x03\x00"
+        "\x00\x00\x00\x00", 82);
+    twtest::TempDir dir;
+    const QString path = dir.write("shape.wmf", wmf);
+    EXPECT_EQ(GetImageTypeFromFile(path), IMGTYPE_WMF);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(path), IMG_OK);
+    EXPECT_EQ(img.TypeCode(), IMGTYPE_WMF);
+    EXPECT_EQ(img.BitsPerPixel(), 24);
+    EXPECT_GT(img.Width(), 0u);
+    EXPECT_EQ(img.SourcePath(), path);
+    // Enhanced metafiles are not rendered (Windows-only) and no metafile is written.
+    EXPECT_EQ(img.Load(path, IMGTYPE_EMF), IMG_EMPTY_OR_UNKNOWN);
+    CISImageEx src;
+    MakeEightColours(src);
+    std::string out;
+    EXPECT_EQ(src.SaveToDest(out, IMGTYPE_WMF), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, PhotoCdReadsAtBaseResolution)
+{
+    // A Photo CD fixture made by the decoder library itself.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image pcd(Magick::Geometry(64, 48), Magick::Color("red"));
+    Magick::Blob blob;
+    pcd.write(&blob, "PCD");
+    twtest::TempDir dir;
+    const QString path =
+        dir.write("scan.pcd", std::string(static_cast<const char*>(blob.data()), blob.length()));
+    EXPECT_EQ(GetImageTypeFromFile(path), IMGTYPE_PCD);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(path), IMG_OK);
+    EXPECT_EQ(img.TypeCode(), IMGTYPE_PCD);
+    EXPECT_EQ(img.BitsPerPixel(), 24);
+    EXPECT_EQ(img.Width(), 768u);
+    EXPECT_GT(img.Pixels()[0], 200);   // red
+    std::string out;
+    EXPECT_EQ(img.SaveToDest(out, IMGTYPE_PCD), IMG_EMPTY_OR_UNKNOWN);
 }

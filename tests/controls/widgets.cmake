@@ -8,4 +8,5 @@ tw_test(test_controls
     test_inplace_edit.cpp
     test_gauge_selector.cpp
     test_color_wheel.cpp
+    test_drawing_pieces.cpp
   DEPS tw_controls Qt6::Test)

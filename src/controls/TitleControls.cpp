@@ -1,0 +1,275 @@
+#include "controls/TitleControls.h"
+
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "app/UserDiffData.h"
+#include "controls/WordBubble.h"
+
+namespace tw {
+
+CTitleEdit::CTitleEdit(QWidget* parent)
+    : QLineEdit(parent), backgroundColor(fromQColor(palette().color(QPalette::Button)))
+{
+    applyColors();
+}
+
+void CTitleEdit::SetFontHeight(int h)
+{
+    QFont f = menuFont();
+    f.setPixelSize(std::max(1, h));
+    f.setWeight(QFont::Normal);
+    lineHeight = h + h * 80 / 100;
+    setFont(f);
+}
+
+QString CTitleEdit::GetTitleText() const
+{
+    if (m_cueShown && !cueText.isEmpty())
+        return {};
+    if (!cueText.isEmpty() && text() == cueText)
+        return {};
+    return text();
+}
+
+void CTitleEdit::SetWindowText(const QString& t)
+{
+    if (t.isEmpty() && m_cueShown)
+        return;
+    if (t != cueText)
+        m_cueShown = false;
+    setText(t);
+    applyColors();
+}
+
+void CTitleEdit::showCue()
+{
+    m_cueShown = true;
+    setText(cueText);
+    applyColors();
+}
+
+void CTitleEdit::setBackgroundColor(COLORREF c)
+{
+    backgroundColor = c;
+    applyColors();
+}
+
+void CTitleEdit::applyColors()
+{
+    QPalette pal;
+    if (isEnabled()) {
+        pal.setColor(QPalette::Base, toQColor(backgroundColor));
+        pal.setColor(QPalette::Text, (m_cueShown && !cueText.isEmpty()) ? toQColor(cueColor) : QColor(Qt::black));
+    }
+    setPalette(pal);
+}
+
+void CTitleEdit::clearCue()
+{
+    if (m_cueShown && !cueText.isEmpty()) {
+        m_cueShown = false;
+        setText(QString());
+        applyColors();
+    }
+}
+
+void CTitleEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (m_cueShown && !cueText.isEmpty()) {
+        deselect();
+        setCursorPosition(int(cueText.size()));
+    }
+}
+
+void CTitleEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (!m_cueShown && text().isEmpty() && !cueText.isEmpty())
+        showCue();
+}
+
+void CTitleEdit::keyPressEvent(QKeyEvent* e)
+{
+    clearCue();
+    QLineEdit::keyPressEvent(e);
+}
+
+void CTitleEdit::mousePressEvent(QMouseEvent* e)
+{
+    clearCue();
+    if (e->button() == Qt::LeftButton && m_cueShown && cueText.isEmpty()) {
+        m_cueShown = false;
+        applyColors();
+    }
+    QLineEdit::mousePressEvent(e);
+}
+
+void CTitleEdit::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::EnabledChange)
+        applyColors();
+    QLineEdit::changeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+
+CTitleWnd::CTitleWnd(QWidget* parent) : NotifyingWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizesFrom(std::abs(QFontInfo(menuFont()).pixelSize()));
+}
+
+void CTitleWnd::setSizesFrom(int h)
+{
+    smallSize = std::max(10, h * 110 / 96);
+    largeSize = std::max(18, h * 190 / 96);
+}
+
+void CTitleWnd::SetTitle(const QString& t, const QString& sub, int ul, COLORREF band)
+{
+    title = t;
+    subtitle = sub;
+    underline = ul;
+    bandColor = band;
+    repaint();
+}
+
+void CTitleWnd::LoadDictionaryPictures(const QString& name, const QString& secondName)
+{
+    CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"));
+    if (!name.isEmpty()) {
+        const QString path = data.FindDataFile(name);
+        if (!path.isEmpty())
+            picture.Load(path, IMGTYPE_UNKNOWN);
+        textOverPicture = 0;
+    }
+    if (!secondName.isEmpty()) {
+        const QString path = data.FindDataFile(secondName);
+        if (!path.isEmpty())
+            secondPicture.Load(path, IMGTYPE_UNKNOWN);
+    }
+}
+
+void CTitleWnd::LoadPictureFile(const QString& path)
+{
+    picture.Load(path, IMGTYPE_UNKNOWN);
+    if (picture.IsEmpty())
+        return;
+    picture.ConvertTo24Bit();
+    textOverPicture = 1;
+    pictureMode = 1;
+    if (picture.Width() > 0 && picture.Height() > 0 && height() > 0)
+        picture.Resize(QSize(int(height() * (double(picture.Width()) / picture.Height())), height()));
+}
+
+COLORREF CTitleWnd::PickTextColor()
+{
+    if (picture.IsEmpty() || picture.Height() == 0)
+        return textColor;
+    const int bytes = std::max(1, picture.BitsPerPixel() / 8);
+    if (bytes < 3)
+        return textColor;
+    unsigned long long r = 0, g = 0, b = 0;
+    const size_t stride = picture.RowBytes();
+    const uint8_t* px = picture.Pixels();
+    for (unsigned y = 0; y < picture.Height(); ++y) {
+        const uint8_t* p = px + y * stride;
+        r += p[0];
+        g += p[1];
+        b += p[2];
+    }
+    const int R = int(r / picture.Height()), G = int(g / picture.Height()), B = int(b / picture.Height());
+    background = RGB(R, G, B);
+    const int lum = ((G * 587 + R * 299 + B * 114) / 1000) & 0xFF;
+    textColor = lum < 143 ? 0xFFFFFF : 0x000000;
+    return textColor;
+}
+
+QFont CTitleWnd::titleFont() const
+{
+    QFont f = menuFont();
+    f.setPixelSize(std::max(1, lineCount > 1 ? int(smallSize * 1.2) : smallSize));
+    f.setBold(true);
+    return f;
+}
+
+QFont CTitleWnd::subtitleFont() const
+{
+    QFont f = menuFont();
+    f.setPixelSize(std::max(1, int(smallSize * 0.8)));
+    f.setWeight(QFont::Normal);
+    f.setItalic(true);
+    return f;
+}
+
+WRect CTitleWnd::titleRect() const
+{
+    WRect r{smallSize, 0, width() - smallSize, largeSize};
+    const CISImageEx& pic = pictureMode == 2 ? secondPicture : picture;
+    if (!pic.IsEmpty() && textOverPicture == 0)
+        r.right = width() - int(pic.Width());
+    return r;
+}
+
+WRect CTitleWnd::subtitleRect() const
+{
+    return {smallSize, largeSize - smallSize / 2, width() - smallSize, 2 * largeSize};
+}
+
+WRect CTitleWnd::bandRect() const
+{
+    return {0, height() - smallSize / 2, width(), height()};
+}
+
+void CTitleWnd::paintEvent(QPaintEvent*)
+{
+    QPainter target(this);
+    CMemDC2 dc(&target, rect());
+    QPainter* p = dc.painter();
+    p->fillRect(rect(), toQColor(background));
+    if (pictureMode == 1 && !picture.IsEmpty())
+        picture.Draw(*p, QPoint(width() - int(picture.Width()), 0));
+    else if (pictureMode == 2 && !secondPicture.IsEmpty())
+        secondPicture.Draw(*p, QPoint(width() - int(secondPicture.Width()), 0));
+    const QFont tf = titleFont();
+    p->setFont(tf);
+    const QRect tr = titleRect().toQRect();
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    const QRect measured = p->fontMetrics().boundingRect(tr, flags, title);
+    if (underline) {
+        const int y = measured.y() + measured.height();
+        const auto pts = CDrawWordwnd::zigzag(measured.x(), measured.x() + measured.width(), y);
+        p->setPen(QPen(toQColor(underlineColor), 1));
+        p->drawPolyline(pts.data(), int(pts.size()));
+    } else if (highlight) {
+        p->fillRect(measured, toQColor(highlightColor));
+    }
+    p->setPen(toQColor(textColor));
+    p->drawText(tr, flags, title);
+    if (lineCount > 1) {
+        p->fillRect(bandRect().toQRect(), toQColor(bandColor));
+        p->setFont(subtitleFont());
+        const QRect sr = subtitleRect().toQRect();
+        p->drawText(sr, flags, p->fontMetrics().elidedText(subtitle, Qt::ElideRight, sr.width()));
+    } else if (!subtitle.isEmpty()) {
+        const int tw = QFontMetrics(tf).horizontalAdvance(title);
+        QRect sr = tr;
+        sr.setLeft(smallSize + tw + smallSize / 2);
+        sr.setTop(sr.top() + smallSize / 4);
+        sr.setRight(width() - smallSize - 1);
+        p->setFont(subtitleFont());
+        p->drawText(sr, flags, p->fontMetrics().elidedText(subtitle, Qt::ElideRight, sr.width()));
+    }
+}
+
+void CTitleWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        postNotify(notificationCode);
+    QWidget::mousePressEvent(e);
+}
+
+} // namespace tw

@@ -1,0 +1,88 @@
+#pragma once
+// The title edit (a single-line edit with a grey cue text while empty) and
+// the title banner (bold title, subtitle, picture, underline or highlight,
+// click notification).
+#include <QLineEdit>
+
+#include "controls/DrawHelpers.h"
+#include "controls/ISImageEx.h"
+
+namespace tw {
+
+class CTitleEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CTitleEdit(QWidget* parent = nullptr);
+
+    void SetFontHeight(int h);
+    // The typed title: never the cue text.
+    QString GetTitleText() const;
+    // Sets the shown text like a window-text change: an empty text while the
+    // cue is shown is ignored; a text other than the cue clears the cue flag.
+    void SetWindowText(const QString& text);
+    // The window text as read back: empty while the cue is shown.
+    QString windowText() const { return m_cueShown ? QString() : text(); }
+    // Shows the cue in place of an empty title.
+    void showCue();
+    void setBackgroundColor(COLORREF c);
+
+    bool cueShown() const { return m_cueShown; }
+    void setCueShown(bool on) { m_cueShown = on; applyColors(); }
+    QString cueText;
+    COLORREF cueColor = 0x808D8B;
+    COLORREF backgroundColor;
+    int lineHeight = 0;
+
+protected:
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void clearCue();
+    void applyColors();
+    bool m_cueShown = false;
+};
+
+class CTitleWnd : public NotifyingWidget {
+    Q_OBJECT
+public:
+    explicit CTitleWnd(QWidget* parent = nullptr);
+
+    void SetTitle(const QString& title, const QString& subtitle, int underline, COLORREF band);
+    void LoadDictionaryPictures(const QString& name, const QString& secondName);
+    void LoadPictureFile(const QString& path);
+    COLORREF PickTextColor();
+    // Sets the sizes from a menu-font height (the constructor uses the real one).
+    void setSizesFrom(int menuFontHeight);
+    QFont titleFont() const;
+    QFont subtitleFont() const;
+    WRect titleRect() const;
+    WRect subtitleRect() const;  // for line count above 1
+    WRect bandRect() const;      // for line count above 1
+
+    int underline = 0;
+    CISImageEx picture;
+    CISImageEx secondPicture;
+    int pictureMode = 0;
+    int lineCount = 1;
+    QString title, subtitle;
+    COLORREF background = 0xFFFFFF;
+    COLORREF textColor = 0x000000;
+    int smallSize = 10;
+    int largeSize = 18;
+    COLORREF bandColor = 0xFFFFFF;
+    int notificationCode = 0;
+    int textOverPicture = 0;
+    COLORREF underlineColor = 0x0000FF;
+    int highlight = 0;
+    COLORREF highlightColor = 0xFFD41C;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+};
+
+} // namespace tw

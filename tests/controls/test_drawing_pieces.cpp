@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controls/BezierArrow.h"
+#include "controls/TitleControls.h"
+#include "controls/WordBubble.h"
+
+using namespace tw;
+
+TEST(BezierArrow, SamplingAndHead)
+{
+    std::vector<QPoint> pts;
+    BezierArrow::SampleCurve(pts, 0, 0, 100, 0, 0, 0, 100, 0, 5);
+    ASSERT_EQ(pts.size(), 5u);
+    EXPECT_EQ(pts.front(), QPoint(0, 0));
+    EXPECT_EQ(pts.back(), QPoint(100, 0));
+    EXPECT_EQ(pts[2], QPoint(50, 0));
+    BezierArrow::SampleCurve(pts, 0, 0, 0, 100, 100, 0, 100, 100, 3);
+    EXPECT_EQ(pts[1], QPoint(75, 50)); // 3/8 * 100 * 2 at t = 0.5
+
+    BezierArrow a;
+    EXPECT_NEAR(a.headLength(7.0f), 9.59f, 0.01f);
+    BezierArrow::SampleCurve(pts, 0, 0, 100, 0, 30, 0, 70, 0, 101);
+    const auto head = a.headTriangle(pts, 7.0f);
+    ASSERT_EQ(head.size(), 3u);
+    EXPECT_EQ(head[0], QPointF(100, 0));
+    EXPECT_NEAR(head[1].x(), 90, 1.5); // base about 9.6 pixels back
+    EXPECT_NEAR(std::abs(head[1].y() - head[2].y()), 7.0, 0.01);
+}
+
+TEST(BezierArrow, DrawingLimits)
+{
+    QImage img(120, 120, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    BezierArrow a;
+    a.pointCount = 2;
+    a.Draw(&p, 10, 10, 11, 11, 10, 10, 11, 11, 0x0000FF, 1.0f, 1.0f); // 1 pixel apart: nothing
+    EXPECT_EQ(a.pointCount, 2);
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
+    a.Draw(&p, 10, 10, 100, 100, 50, 10, 60, 100, 0x0000FF, 1.0f, 1.0f);
+    EXPECT_EQ(a.pointCount, 4); // raised
+    p.end();
+    EXPECT_EQ(img.pixelColor(10, 10).red(), 255);
+    EXPECT_LT(img.pixelColor(10, 10).green(), 100); // start dot
+}
+
+TEST(WordBubble, LayoutColoursAndSizes)
+{
+    CDrawWordwnd w;
+    w.setSizesFrom(12, true);
+    EXPECT_EQ(w.fontHeight, 17);
+    EXPECT_EQ(w.bubbleHeight, 29);
+    EXPECT_EQ(CDrawWordwnd::secondTextColor(0x202020), 0xFFFFFFu);
+    EXPECT_EQ(CDrawWordwnd::secondTextColor(0xFFDCDC), 0x000000u);
+
+    w.first.clear();
+    auto l = w.layout(400, 60);
+    EXPECT_FALSE(l.hasFirst);
+    const int w2 = l.bubble2.width();
+    const int total = w.fontHeight / 2 + w2; // no first word: the group is half a font height and bubble 2
+    EXPECT_EQ(l.bubble2.left, w.fontHeight / 2 + (400 - total) / 2);
+
+    w.first = "Plum";
+    w.second.clear();
+    l = w.layout(400, 60);
+    EXPECT_TRUE(l.hasFirst);
+    EXPECT_FALSE(l.hasSecond);
+    EXPECT_LE(std::abs(l.bubble1.left - (400 - (l.bubble1.right + w.bubbleHeight + 1))), 1);
+
+    const auto zz = CDrawWordwnd::zigzag(13, 20, 17);
+    EXPECT_EQ(zz, (std::vector<QPoint>{{13, 17}, {15, 19}, {17, 17}, {19, 19}, {20, 18}}));
+}
+
+TEST(TitleEdit, CueText)
+{
+    QWidget host;
+    auto* e = new CTitleEdit(&host);
+    auto* other = new QLineEdit(&host);
+    other->move(0, 40);
+    e->cueText = "Untitled";
+    e->SetFontHeight(15);
+    EXPECT_EQ(e->lineHeight, 27);
+    e->SetFontHeight(16);
+    EXPECT_EQ(e->lineHeight, 28);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    e->setFocus();
+    other->setFocus(); // empty edit loses the focus: cue shown
+    EXPECT_TRUE(e->cueShown());
+    EXPECT_EQ(e->text(), "Untitled");
+    EXPECT_EQ(e->GetTitleText(), "");
+    EXPECT_EQ(e->windowText(), "");
+    EXPECT_EQ(e->palette().color(QPalette::Text), toQColor(0x808D8B));
+    e->SetWindowText(""); // ignored while the cue is shown
+    EXPECT_TRUE(e->cueShown());
+
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A); // typing clears the cue first
+    EXPECT_EQ(e->text(), "a");
+    EXPECT_FALSE(e->cueShown());
+    EXPECT_EQ(e->GetTitleText(), "a");
+
+    e->SetWindowText("Untitled"); // the cue text set as text by the owner
+    EXPECT_FALSE(e->cueShown());
+    EXPECT_EQ(e->GetTitleText(), "");
+}
+
+TEST(TitleWnd, GeometryColoursAndClick)
+{
+    CTitleWnd t;
+    t.resize(300, 50);
+    t.smallSize = 13;
+    t.largeSize = 22;
+    t.lineCount = 2;
+    EXPECT_EQ(t.bandRect(), (WRect{0, 44, 300, 50}));
+    EXPECT_EQ(t.subtitleRect().top, 16);
+    EXPECT_EQ(t.subtitleRect().bottom, 44);
+
+    struct Case { int r, g, b; COLORREF text; };
+    for (const Case c : {Case{200, 200, 200, 0x000000}, Case{40, 60, 200, 0xFFFFFF}}) {
+        QImage img(8, 4, QImage::Format_RGB888);
+        img.fill(QColor(c.r, c.g, c.b));
+        ASSERT_EQ(t.picture.FromQImage(img), 0);
+        EXPECT_EQ(t.PickTextColor(), c.text);
+        EXPECT_EQ(t.background, RGB(c.r, c.g, c.b));
+    }
+
+    t.notificationCode = 5;
+    t.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
+    QSignalSpy spy(&t, &NotifyingWidget::notify);
+    QTest::mouseClick(&t, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
+}
