@@ -540,7 +540,9 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     try {
         Magick::Image m;
         m.quiet(true);
-        m.subRange(1);   // the first image only: no multi-page or animation
+        if (type == IMGTYPE_PCD)
+            m.subImage(3);   // Photo CD: the 768 x 512 base image
+        m.subRange(1);       // one image only: no multi-page or animation
         if (type == IMGTYPE_JPEG) {
             // The decoder scales down by the DCT factor while reading.
             JpegInfo info;
