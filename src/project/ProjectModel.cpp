@@ -302,6 +302,12 @@ QString ProjectModel::Open(const QString& rawPath)
         return {};
     }
     EnsureStandardFolders();
+    // The stored names may differ in letter case from the files on disk.
+    if (!m_LastDocument.fileName.isEmpty()) {
+        const QString found = MakeFolder().ItemPath(m_LastDocument.folderName, m_LastDocument.fileName, false);
+        if (!found.isEmpty())
+            return found;
+    }
     return m_LastDocument.GetPath(m_Folder);
 }
 

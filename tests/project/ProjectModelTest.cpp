@@ -224,6 +224,12 @@ TEST_F(ProjectModelTest, WholeLifeOfAProject)
     EXPECT_EQ(modelBytes(back), modelBytes(m));
     EXPECT_EQ(back.m_Folder, folder);
     EXPECT_EQ(back.m_FileName, "my novel.korrin");
+
+    // Stored names in other letter cases still find the last document.
+    back.m_LastDocument = ProjectDocumentRef{"drafts", "DRAFT00001.TXT"};
+    ASSERT_TRUE(back.Save());
+    ProjectModel again;
+    EXPECT_EQ(again.Open(path), draft);
 }
 
 TEST_F(ProjectModelTest, UnreadableProjectIsNeverOverwritten)
