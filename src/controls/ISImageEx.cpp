@@ -581,6 +581,14 @@ int CISImageEx::Draw(QPainter& p, const QPoint& topLeft) const
     return IMG_OK;
 }
 
+int DrawRGB(QPainter& p, const uint8_t* rgb, int width, int height, int rowBytes, int x, int y)
+{
+    if (!rgb || width < 1 || height < 1 || rowBytes < width * 3)
+        return IMG_EMPTY_OR_UNKNOWN;
+    p.drawImage(QPoint(x, y), QImage(rgb, width, height, rowBytes, QImage::Format_RGB888));
+    return IMG_OK;
+}
+
 int CISImageEx::DrawStripFrame(QPainter& p, const QPoint& topLeft, int index, int count) const
 {
     if (IsEmpty())

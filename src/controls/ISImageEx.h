@@ -189,3 +189,7 @@ private:
     QString m_sourcePath;
     std::unique_ptr<uint8_t[]> m_pixels;
 };
+
+// Draws a packed 24-bit R,G,B buffer (rowBytes per row) with its top-left
+// corner at (x, y): the drawing windows use for pixel rows of their own.
+int DrawRGB(QPainter& p, const uint8_t* rgb, int width, int height, int rowBytes, int x, int y);

@@ -31,6 +31,8 @@ public:
     // Adds a copy of the image (cut to its top-left maxWidth x maxHeight when both
     // maxima are positive and it is larger); returns the new id, or -1.
     int Add(const CISImageEx& image, int maxWidth = 0, int maxHeight = 0);
+    // Adds a copy of the image at its full size; returns the new id, or -1.
+    int AddImage(const CISImageEx& image) { return Add(image, 0, 0); }
     // Deletes the first entry with that id: 1 when found, else 0.
     int Remove(int id);
     // Storing throws tw::ArchiveError when a picture cannot be encoded.

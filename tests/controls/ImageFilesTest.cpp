@@ -177,13 +177,22 @@ TEST(ImageFiles, AlphaSwitches)
     ASSERT_EQ(without.Save(dir.file("without.png")), IMG_OK);
     EXPECT_EQ(twtest::readFile(dir.file("without.png"))[25], '\x02');
 
-    // The BMP switch reads a 32-bit BMP with its alpha.
-    std::string bmp32;
+    // The BMP switch reads a 32-bit BMP (made by the decoder library) with its alpha.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image m(6, 4, "RGBA", MagickCore::CharPixel, rgba.Pixels());
+    m.matte(true);
+    Magick::Blob blob;
+    m.write(&blob, "BMP");
+    const QString bmpPath = dir.write("b.bmp", std::string(static_cast<const char*>(blob.data()), blob.length()));
     CISImageEx bmpAlpha;
     bmpAlpha.m_bBmpAlpha = true;
-    ASSERT_EQ(rgba.SaveToDest(bmp32, 7), IMG_OK);
-    ASSERT_EQ(bmpAlpha.Load(dir.write("b.png", bmp32)), IMG_OK);
+    ASSERT_EQ(bmpAlpha.Load(bmpPath), IMG_OK);
     EXPECT_EQ(bmpAlpha.BitsPerPixel(), 32);
+    EXPECT_TRUE(bmpAlpha.HasAlpha());
+    EXPECT_EQ(imgtest::Bytes(bmpAlpha), imgtest::Bytes(rgba));
+    CISImageEx bmpPlain;
+    ASSERT_EQ(bmpPlain.Load(bmpPath), IMG_OK);
+    EXPECT_EQ(bmpPlain.BitsPerPixel(), 24);
 }
 
 TEST(ImageFiles, BmpResolutionPerMetre)

@@ -186,7 +186,11 @@ TEST(ImageObject, DrawingAndStripFrames)
     CISImageEx rgba;
     imgtest::MakePattern(rgba, 4, 4, 32);
     EXPECT_EQ(rgba.StretchDraw(p, QRect(0, 0, 12, 12)), IMG_BAD_DEPTH);
+    const uint8_t rows[2 * 6] = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};   // rows of 2 pixels, stride 6
+    EXPECT_EQ(DrawRGB(p, rows, 1, 2, 6, 15, 15), IMG_OK);
+    EXPECT_EQ(DrawRGB(p, rows, 3, 2, 6, 15, 15), IMG_EMPTY_OR_UNKNOWN);   // stride shorter than a row
     p.end();
+    EXPECT_EQ(qRed(canvas.pixel(15, 15)), 9);
     EXPECT_EQ(qRed(canvas.pixel(1, 1)), 50);
     EXPECT_EQ(qRed(canvas.pixel(0, 6)), 0);
     EXPECT_EQ(qRed(canvas.pixel(2, 10)), 100);
