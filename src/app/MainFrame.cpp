@@ -124,6 +124,7 @@ QAction* CMainFrame::Action(int id) const
 
 bool CMainFrame::TriggerCommand(int id)
 {
+    UpdateCommandStates();
     QAction* a = Action(id);
     if (!a || !a->isEnabled())
         return false;
@@ -240,6 +241,10 @@ void CMainFrame::CreateMenus()
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Tamblewick...")), &QAction::triggered, this,
             [app] { if (app) app->OnAppAbout(); });
+
+    // Menu entries follow what is installed and whether a project is open.
+    for (QMenu* m : bar->findChildren<QMenu*>())
+        connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
     // Commands whose subsystems carry them out.
     for (int id : {ID_SEARCH_TAGS, ID_USER_KEYWORDS, ID_SPELLING_EXCEPTION}) {

@@ -1,0 +1,362 @@
+// The main frame and the application object: layout, active-view dispatch,
+// settings commands, closing, start-up settings and project commands.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/GlobalDg.h"
+#include "app/MainFrame.h"
+#include "app/Panes.h"
+#include "controls/GlobalScale.h"
+#include "ShellTestEnv.h"
+
+namespace {
+
+// A view of any kind that records what it is given.
+class FakeView : public QWidget, public ShellView {
+public:
+    FakeView(Kind kind, QString text, QString before = {}) : m_kind(kind), m_text(std::move(text)), m_before(std::move(before)) {}
+    Kind ViewKind() const override { return m_kind; }
+    void InsertText(const QString& text, int mode) override { inserted << QStringLiteral("%1/%2").arg(text).arg(mode); }
+    QString SelectedText() const override { return m_text.left(3); }
+    QString AllText() const override { return m_text; }
+    QString TextBeforeSelection() const override { return m_before; }
+    QStringList inserted;
+
+private:
+    Kind m_kind;
+    QString m_text, m_before;
+};
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gate = std::make_shared<FakeLexicon::Shared>();
+        shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
+        saved = shell::services();
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->OnCreate());
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    }
+    void TearDown() override
+    {
+        gate->Open();
+        frame.reset();
+        shell::services() = saved;
+        CGlobalDg::SetRunHook({});
+    }
+    FakeView* Open(const QString& path, int kind, ShellView::Kind viewKind, const QString& text,
+                   const QString& before = {})
+    {
+        auto* view = new FakeView(viewKind, text, before);
+        frame->AddDocument(new ShellDocument(path, kind), view);
+        return view;
+    }
+
+    ShellTestEnv env;
+    std::shared_ptr<FakeLexicon::Shared> gate;
+    shell::Services saved;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(FrameTest, BarsAndPanesArePlacedAsBuilt)
+{
+    frame->show();
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    auto* toolbar = frame->findChild<QToolBar*>("Standard");
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->windowTitle(), "Standard");
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+
+    const struct { QDockWidget* pane; const char* caption; Qt::DockWidgetArea area; bool visible; } panes[] = {
+        {frame->FoldersPane(), "Folders", Qt::LeftDockWidgetArea, true},
+        {frame->AiPane(), "AI Assistant", Qt::BottomDockWidgetArea, true},
+        {frame->WordBoardPane(), "Word Board", Qt::BottomDockWidgetArea, false},
+        {frame->StyleAssistantPane(), "Style Assistant", Qt::BottomDockWidgetArea, true},
+        {frame->ThesaurusPane(), "Thesaurus", Qt::RightDockWidgetArea, true},
+    };
+    for (const auto& p : panes) {
+        ASSERT_TRUE(p.pane) << p.caption;
+        EXPECT_EQ(p.pane->windowTitle(), p.caption);
+        EXPECT_EQ(frame->dockWidgetArea(p.pane), p.area) << p.caption;
+        EXPECT_EQ(p.pane->isVisible(), p.visible) << p.caption;
+    }
+    EXPECT_TRUE(frame->tabifiedDockWidgets(frame->StyleAssistantPane()).contains(frame->AiPane()));
+    EXPECT_EQ(CMainFrame::AssistantPaneHeight(-12), 300);
+    EXPECT_EQ(CMainFrame::WordBoardHeight(-12), 72);
+    EXPECT_EQ(CMainFrame::TagColor(9), 0xA1CEBEu);
+}
+
+TEST_F(FrameTest, ActiveViewDispatchAndFallback)
+{
+    EXPECT_EQ(frame->GetActiveViewText(), "");   // nothing open
+
+    FakeView* character = Open("/p/Characters/ann.chr", 6, ShellView::Character, "tall and quiet", "ignored");
+    EXPECT_EQ(frame->GetActiveViewTextBefore(), "ignored");
+    frame->InsertTextInActiveView("brave", 0);
+    EXPECT_EQ(character->inserted, QStringList{"brave/0"});
+
+    // An image board has no text: queries are empty and insertions dropped.
+    FakeView* board = Open("/p/Boards/b.img", 3, ShellView::Other, "never");
+    EXPECT_EQ(frame->GetActiveViewText(), "");
+    EXPECT_EQ(frame->GetActiveViewSelection(), "");
+    frame->InsertTextInActiveView("lost", 3);
+    EXPECT_TRUE(board->inserted.isEmpty());
+
+    // A document shown in a manuscript view and in another view: the fallback
+    // reaches every manuscript view of the active document.
+    FakeView* text1 = Open("/p/Texts/ch1.txt", 2, ShellView::Manuscript, "Once upon", "Once");
+    FakeView* text2 = Open("/p/Texts/ch1.txt", 2, ShellView::Manuscript, "Once upon", "Once");
+    FakeView* other = Open("/p/Texts/ch1.txt", 2, ShellView::Other, "x");
+    EXPECT_EQ(frame->GetActiveViewText(), "Once upon");
+    EXPECT_EQ(frame->GetActiveViewSelection(), "Onc");
+    EXPECT_EQ(frame->GetActiveViewTextBefore(), "Once");
+    frame->InsertTextInActiveView("word", 2);
+    EXPECT_EQ(text1->inserted, QStringList{"word/2"});
+    EXPECT_EQ(text2->inserted, QStringList{"word/2"});
+    EXPECT_TRUE(other->inserted.isEmpty());
+    EXPECT_TRUE(character->inserted.size() == 1);
+}
+
+TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
+{
+    twtest::MessageBoxRecorder boxes;
+    ServerSettings seen;
+    shell::services().serverSettings = [&](QWidget*, ServerSettings& s) {
+        seen = s;
+        s = {"http://localhost:11434", "sk-secret-123", "llama3:8b", 1, {"llama3:8b", "phi3"}};
+        return true;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_SERVER_SETTINGS));
+    EXPECT_TRUE(seen.url.isEmpty());   // first start: the dialog keeps its own defaults
+    EXPECT_EQ(tw::Settings::getString("Settings", "GLBCurrent_API"), "http://localhost:11434");
+    EXPECT_EQ(tw::Settings::getString("Settings", "GLBCurrent_Model"), "llama3:8b");
+    EXPECT_EQ(tw::Settings::getInt("Settings", "GLBCurrent_APItype", 3), 1);
+    const QString stored = tw::Settings::getString("Settings", "GLBCurrent_APIkey");
+    EXPECT_TRUE(stored.startsWith("dpapi:"));
+    EXPECT_EQ(tw::unprotectSecret(stored), "sk-secret-123");
+    EXPECT_EQ(twtest::readFile(tw::Settings::fileName()).find("sk-secret-123"), std::string::npos);
+    EXPECT_EQ(frame->m_ModelNames, (QStringList{"llama3:8b", "phi3"}));
+
+    ContextSettings ctx;
+    shell::services().contextSettings = [&](QWidget*, ContextSettings& c) {
+        ctx = c;
+        c.maxTokens = 8192;
+        c.temperature = 0.7;
+        c.overrideTemperature = true;
+        return true;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_CONTEXT_SETTINGS));
+    EXPECT_EQ(ctx.cloneBaseModel, "llama3");
+    EXPECT_EQ(tw::Settings::getInt("Settings", "GLBMaxTokens", 0), 8192);
+    EXPECT_DOUBLE_EQ(frame->m_dTemperature, 0.7);
+    EXPECT_FALSE(tw::Settings::contains("Settings", "Temperature"));
+
+    shell::services().predictSettings = [](QWidget*, int& length, int& randomise) {
+        EXPECT_EQ(length, 1);   // "Medium" by default
+        length = 2;             // "Long"
+        randomise = 0;
+        return true;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_PREDICT_SETTINGS));
+    EXPECT_EQ(tw::Settings::getInt("Settings", "PredictWords", 0), 3);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "PredictRand", 1), 0);
+
+    // Cancelled dialogs change nothing.
+    shell::services().serverSettings = [](QWidget*, ServerSettings& s) { s.url = "changed"; return false; };
+    frame->TriggerCommand(ID_SERVER_SETTINGS);
+    EXPECT_EQ(tw::Settings::getString("Settings", "GLBCurrent_API"), "http://localhost:11434");
+
+    // A later start reads the key back.
+    CMainFrame again;
+    EXPECT_EQ(again.m_strApiKey, "sk-secret-123");
+    EXPECT_EQ(again.m_nMaxTokens, 8192);
+    EXPECT_DOUBLE_EQ(again.m_dTemperature, 1.0);
+}
+
+TEST_F(FrameTest, PlainKeyOfAnEarlierVersionIsStoredProtected)
+{
+    tw::Settings::setString("Settings", "GLBCurrent_APIkey", "sk-plain-old");
+    CMainFrame f;
+    EXPECT_EQ(f.m_strApiKey, "sk-plain-old");
+    EXPECT_TRUE(tw::Settings::getString("Settings", "GLBCurrent_APIkey").startsWith("dpapi:"));
+    EXPECT_EQ(twtest::readFile(tw::Settings::fileName()).find("sk-plain-old"), std::string::npos);
+}
+
+TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
+{
+    const int before = g_nGlobFontSize;
+    const struct { const char* typed; bool ok; int stored; } cases[] = {
+        {"50", true, 80}, {"250", true, 200}, {"125", true, 125}, {"150", false, -1},
+    };
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder boxes;
+        tw::Settings::remove("Settings", "GlobFontSize");
+        CGlobalDg::SetRunHook([&](CGlobalDg& dlg) {
+            dlg.Edit()->setText(c.typed);
+            return c.ok && dlg.DoDataExchange();
+        });
+        frame->TriggerCommand(ID_GLOBAL_SETTINGS);
+        EXPECT_EQ(tw::Settings::getInt("Settings", "GlobFontSize", -1), c.stored) << c.typed;
+        EXPECT_EQ(boxes.requests().size(), c.ok ? 1u : 0u) << c.typed;
+        if (c.ok)
+            EXPECT_EQ(boxes.lastText(), "You need to restart the application for the changes to appear.");
+    }
+    // Text that is not a number is refused and keeps the dialog open.
+    twtest::MessageBoxRecorder boxes;
+    CGlobalDg dlg;
+    dlg.SetPercent(100);
+    dlg.Edit()->setText("big");
+    EXPECT_FALSE(dlg.DoDataExchange());
+    EXPECT_EQ(dlg.Percent(), 100);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    g_nGlobFontSize = before;
+}
+
+TEST_F(FrameTest, ClosingIsRefusedWhileTheWorkerIsBusy)
+{
+    frame->show();
+    gate->inside = 0;
+    gate->Close();
+    frame->RequestThesaurusLookup("cat", "", true);
+    ASSERT_TRUE(gate->WaitInside(1));
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    gate->Open();
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    EXPECT_TRUE(frame->close());
+}
+
+TEST_F(FrameTest, WordBoardShowsItselfAndKeepsOneItemPerWord)
+{
+    frame->show();
+    EXPECT_FALSE(frame->WordBoardPane()->isVisible());
+    frame->AddToWordBoard("cat");
+    EXPECT_TRUE(frame->WordBoardPane()->isVisible());
+    frame->AddToWordBoard("two words");
+    frame->AddToWordBoard("cat");
+    EXPECT_EQ(frame->WordBoardPane()->Panel()->Words(), (QStringList{"cat", "two words"}));
+    EXPECT_EQ(frame->WordBoardPane()->Panel()->FlashIndex(), 0);
+}
+
+TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
+{
+    const struct { const char* stored; int expected; } cases[] = {
+        {"79", 80}, {"80", 80}, {"200", 200}, {"201", 200}, {nullptr, 100}, {"junk", 100},
+    };
+    for (const auto& c : cases) {
+        ShellTestEnv env;
+        const shell::Services saved = shell::services();
+        if (c.stored)
+            tw::Settings::setString("Settings", "GlobFontSize", c.stored);
+        int dialogs = 0;
+        shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList&) {
+            ++dialogs;
+            return ProjectDialogResult{};
+        };
+        {
+            CQuorvelWriterApp app;
+            ASSERT_TRUE(app.InitInstance({}, false));
+            EXPECT_EQ(g_nGlobFontSize, c.expected) << (c.stored ? c.stored : "missing");
+            EXPECT_EQ(dialogs, 1);
+            waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+        }
+        shell::services() = saved;
+    }
+    g_nGlobFontSize = 100;
+}
+
+TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    int dialogs = 0;
+    shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList&) {
+        ++dialogs;
+        return ProjectDialogResult{};
+    };
+    const QString text = env.dir.write("Documents/Tamblewick/Projects/Saga/Texts/ch1.txt", "Once");
+    const QString project = env.dir.write("Documents/Tamblewick/Projects/Saga/saga.korrin", "P");
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({text}, false));
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_TRUE(app.MainFrame()->TabHost()->Children().isEmpty());
+        EXPECT_TRUE(app.MainFrame()->m_Project.filePath.isEmpty());
+
+        app.OpenDocumentFile(project);
+        EXPECT_EQ(app.MainFrame()->m_Project.filePath, project);
+        EXPECT_EQ(app.m_KnownProjects, QStringList{project});
+        EXPECT_EQ(app.m_RecentFiles[0], project);
+
+        // Opening by kind: only files that exist and kinds with a template.
+        EXPECT_NE(app.OpenProjectDocument(text, 2), nullptr);
+        EXPECT_EQ(app.OpenProjectDocument(text, 5), nullptr);
+        EXPECT_EQ(app.OpenProjectDocument(project, 100), nullptr);
+        EXPECT_EQ(app.OpenProjectDocument(env.dir.file("none.txt"), 2), nullptr);
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
+TEST(AppStartup, RecentProjectThatIsGoneIsReportedAndRemoved)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    tw::Settings::setString("Recent File List", "File1", env.dir.file("gone.korrin"));
+    tw::Settings::setString("Recent File List", "File2", env.dir.write("here.korrin", "P"));
+    {
+        twtest::MessageBoxRecorder boxes;
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        app.OnOpenRecentFile(0);
+        EXPECT_EQ(boxes.lastText(), "That project no longer exist!");
+        ASSERT_EQ(app.m_RecentFiles.GetSize(), 1);
+        EXPECT_EQ(app.m_RecentFiles[0], env.dir.file("here.korrin"));
+        EXPECT_FALSE(tw::Settings::contains("Recent File List", "File2"));
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
+TEST(AppStartup, LayoutIsRestoredFromTheSecondStartAndResetOnRequest)
+{
+    ShellTestEnv env;
+    {
+        CMainFrame f;
+        ASSERT_TRUE(f.OnCreate());
+        f.LoadState();   // first start: built-in layout, nothing restored
+        EXPECT_EQ(tw::Settings::getInt("Settings", "ResetState", 0), 2);
+        EXPECT_EQ(tw::Settings::getInt("Settings", "MenuVersion", 0), 1);
+        f.removeDockWidget(f.ThesaurusPane());
+        f.SaveState();
+        waitUntil([&] { return !f.IsWorkerBusy(); });
+    }
+    EXPECT_FALSE(tw::Settings::getBinary("Workspace", "State").isEmpty());
+
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        app.OnResetLayout();
+        EXPECT_FALSE(app.m_bSaveState);
+        EXPECT_TRUE(boxes.lastText().startsWith("Now close the application"));
+        app.MainFrame()->SaveState();
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    EXPECT_TRUE(tw::Settings::getBinary("Workspace", "State").isEmpty());
+    shell::services() = saved;
+}
