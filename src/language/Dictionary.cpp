@@ -4,10 +4,10 @@
 
 #include "language/TextRules.h"
 #include "language/WordList.h"
+#include "language/DataFiles.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
-#include "platform/UiHooks.h"
 
 namespace {
 QString LastPathComponent(const QString& path)
@@ -40,7 +40,7 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
     const int32_t magic = ar.readI32();
     if (magic == kMagicSecond) secondFormat = 1;
     else if (magic != kMagicFirst) {
-        tw::ui::messageBox(QStringLiteral("Not the correct Dictionary File"), tw::ui::MB_OK);
+        lang::ReportError(QStringLiteral("Not the correct Dictionary File"));
         return false;
     }
     // Reading stops at a rejected bucket block: what follows it would be read
@@ -77,7 +77,7 @@ int CDictionary::Load(const QString& path)
         tw::ArchiveReader ar(bytes);
         ok = fresh.Read(ar, shortName);
     } catch (const tw::ArchiveError&) {
-        tw::ui::messageBox(QStringLiteral("Dictionary file corrupted: \r\n") + path, tw::ui::MB_OK);
+        lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
         return 0;
     }
     if (!ok) return 0;
@@ -100,11 +100,11 @@ int CDictionary::Save(const QString& path)
     try {
         Write(ar);
     } catch (const tw::ArchiveError& e) {
-        tw::ui::messageBox(QStringLiteral("File could not be saved: ") + QString::fromUtf8(e.what()), tw::ui::MB_OK);
+        lang::ReportError(QStringLiteral("File could not be saved: ") + QString::fromUtf8(e.what()));
         return 0;
     }
     if (!tw::saveFileAtomic(path, ar.data(), &error)) {
-        tw::ui::messageBox(error.left(1024), tw::ui::MB_OK);
+        lang::ReportError(error.left(1024));
         return 0;
     }
     return 1;

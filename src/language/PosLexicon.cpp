@@ -6,10 +6,10 @@
 
 #include "language/TextRules.h"
 #include "language/WordList.h"
+#include "language/DataFiles.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
-#include "platform/UiHooks.h"
 
 using lang::EqualsNoCase;
 using tw::cp::lower8;
@@ -160,7 +160,7 @@ int CPosLexicon::Load(const QString& path)
         nameVersion = ar.readString();
         ar.readU8();
     } catch (const tw::ArchiveError&) {
-        tw::ui::messageBox(QStringLiteral("Dictionary file corrupted: \r\n") + path, tw::ui::MB_OK);
+        lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
         return 0;
     }
     m_Words.Swap(fresh);

@@ -5,7 +5,6 @@
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
-#include "platform/UiHooks.h"
 
 namespace {
 bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
@@ -95,7 +94,7 @@ int CVerbTable::Load(const QString& path)
         tw::ArchiveReader ar(bytes);
         fresh.Read(ar);
     } catch (const tw::ArchiveError&) {
-        tw::ui::messageBox(QStringLiteral("File is corrupted: ") + path, tw::ui::MB_OK);
+        lang::ReportError(QStringLiteral("File is corrupted: ") + path);
         return 0;
     }
     SwapEntries(fresh);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "language/DataFiles.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
-#include "platform/UiHooks.h"
 
 namespace {
 constexpr int32_t kBucketMagic = 222222;
@@ -65,11 +65,6 @@ std::unique_ptr<DictionaryEntry> DictionaryEntry::Clone() const
     e->text.Set(text.Get());
     std::memcpy(e->tags, tags, 5);
     return e;
-}
-
-void SetTextUncompressed(DictionaryEntry& entry, std::string text)
-{
-    entry.text.SetUncompressed(std::move(text));
 }
 
 int WordSlot(size_t length)
@@ -444,7 +439,7 @@ bool CWordStore::Read(tw::ArchiveReader& ar, const QString& fileName)
 {
     for (int s = 2; s < 16; ++s) {
         if (!m_buckets[size_t(s)]->Read(ar)) {
-            tw::ui::messageBox(QStringLiteral("Bad file: old File Type: ") + fileName, tw::ui::MB_OK);
+            lang::ReportError(QStringLiteral("Bad file: old File Type: ") + fileName);
             return false;
         }
     }

@@ -37,10 +37,9 @@ struct DictionaryEntry {
     // A link to another head word (only followed in second-format dictionaries).
     bool LooksLikeLink() const { return flags > 5 && text.UnpackedLength() == 0 && text.StoredBytes() == ">"; }
     std::unique_ptr<DictionaryEntry> Clone() const;
+    // Sets an entry's text without packing (image references and the like).
+    static void SetTextUncompressed(DictionaryEntry& entry, std::string text) { entry.text.SetUncompressed(std::move(text)); }
 };
-
-// Sets an entry's text without packing (image references and the like).
-void SetTextUncompressed(DictionaryEntry& entry, std::string text);
 
 // The bucket slot of a word of the given byte length: 2..15, or -1 for an empty word.
 int WordSlot(size_t length);
