@@ -16,4 +16,5 @@ tw_library(tw_controls WIDGETS
     BezierArrow.cpp
     WordBubble.cpp
     TitleControls.cpp
+    SmallControls.cpp
   DEPS tw_platform tw_imaging tw_appcore)

@@ -9,4 +9,5 @@ tw_test(test_controls
     test_gauge_selector.cpp
     test_color_wheel.cpp
     test_drawing_pieces.cpp
+    test_small_controls.cpp
   DEPS tw_controls Qt6::Test)
