@@ -176,6 +176,7 @@ public:
 
 private:
     friend struct ImageFileAccess;
+    friend struct ImageBlockAccess;
     int AllocateBuffer(unsigned width, unsigned height, int bpp);
 
     bool m_bAlpha = false;

@@ -1,6 +1,11 @@
 #include "controls/ImageCollection.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <new>
 
@@ -61,6 +66,7 @@ bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned heig
     if (!buffer.open(QIODevice::ReadOnly))
         return false;
     QImageReader reader(&buffer, "png");
+    reader.setAllocationLimit(int((tw::imaging::kMaxBlockArea * 4 * 2) >> 20));
     const QSize sz = reader.size();
     if (sz.width() != int(width) || sz.height() != int(height))
         return false;
@@ -111,30 +117,88 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     ar.writeI32(-1);
 }
 
-void CISImageEx::Serialize(tw::ArchiveReader& ar)
+namespace {
+
+// An image block read from the archive, its PNG not yet decoded.
+struct PendingBlock {
+    bool present = false;
+    int32_t w = 0, h = 0, b = 0;
+    std::string_view png;
+};
+
+PendingBlock ReadBlock(tw::ArchiveReader& ar)
 {
+    PendingBlock p;
     const int32_t present = ar.readI32();
-    if (present == 0) {
-        ar.readI32();   // end marker, value not checked
-        return;
-    }
-    const int32_t w = ar.readI32();
-    const int32_t h = ar.readI32();
-    const int32_t b = ar.readI32();
-    // The header is checked before anything is allocated.
-    if ((b != 3 && b != 4) || w <= 0 || h <= 0 || uint64_t(w) > tw::imaging::kMaxImageSide ||
-        uint64_t(h) > tw::imaging::kMaxImageSide || uint64_t(w) * uint64_t(h) > tw::imaging::kMaxImageArea)
-        throw tw::ArchiveError("Corrupt image block.");
-    const int32_t n = ar.readI32();
-    if (n < 0)
-        throw tw::ArchiveError("Corrupt image block.");
-    const std::string_view png = ar.view(size_t(n));   // throws when the archive is short
-    Free();
-    if (AllocateBuffer(unsigned(w), unsigned(h), b * 8) == IMG_OK) {
-        if (!tw::imaging::DecodeBlockPng(png.data(), png.size(), unsigned(w), unsigned(h), b, m_pixels.get()))
-            std::memset(m_pixels.get(), 0, ByteSize());   // missing or unusable PNG: a blank picture
+    if (present != 0) {
+        p.present = true;
+        p.w = ar.readI32();
+        p.h = ar.readI32();
+        p.b = ar.readI32();
+        // The header is checked before anything is allocated.
+        if ((p.b != 3 && p.b != 4) || p.w <= 0 || p.h <= 0 || uint64_t(p.w) > tw::imaging::kMaxImageSide ||
+            uint64_t(p.h) > tw::imaging::kMaxImageSide ||
+            uint64_t(p.w) * uint64_t(p.h) > tw::imaging::kMaxBlockArea)
+            throw tw::ArchiveError("Corrupt image block.");
+        const int32_t n = ar.readI32();
+        if (n < 0)
+            throw tw::ArchiveError("Corrupt image block.");
+        p.png = ar.view(size_t(n));   // throws when the archive is short
     }
     ar.readI32();   // end marker, value not checked
+    return p;
+}
+
+} // namespace
+
+struct ImageBlockAccess {
+    static void Finish(CISImageEx& img, const PendingBlock& p)
+    {
+        if (!p.present)
+            return;   // the image is left as it was
+        img.Free();
+        if (img.AllocateBuffer(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK)
+            return;   // no memory: the image stays empty
+        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels()))
+            std::memset(img.Pixels(), 0, img.ByteSize());   // missing or unusable PNG: a blank picture
+    }
+};
+
+void CISImageEx::Serialize(tw::ArchiveReader& ar)
+{
+    ImageBlockAccess::Finish(*this, ReadBlock(ar));
+}
+
+// Runs work(i) for i in [0, count) on up to eight threads; rethrows the first failure.
+template <class Work>
+static void ParallelFor(size_t count, Work work)
+{
+    std::atomic<size_t> next{0};
+    auto loop = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    const size_t threads = std::min<size_t>(count, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::vector<std::future<void>> jobs;
+    for (size_t t = 1; t < threads; ++t)
+        jobs.push_back(std::async(std::launch::async, loop));
+    std::exception_ptr failure;
+    try {
+        loop();
+    } catch (...) {
+        failure = std::current_exception();
+        next = count;
+    }
+    for (auto& j : jobs) {
+        try {
+            j.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -165,10 +229,18 @@ int CImageCollection::Remove(int id)
 
 void CImageCollection::Serialize(tw::ArchiveWriter& ar) const
 {
-    ar.writeI32(int32_t(m_entries.size()));
-    for (const auto& e : m_entries) {
-        ar.writeI32(e->m_nId);
-        e->m_image.Serialize(ar);
+    // The pictures are encoded side by side, then written in order.
+    const size_t count = m_entries.size();
+    std::vector<std::string> blocks(count);
+    ParallelFor(count, [&](size_t i) {
+        tw::ArchiveWriter w;
+        m_entries[i]->m_image.Serialize(w);
+        blocks[i] = w.take();
+    });
+    ar.writeI32(int32_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        ar.writeI32(m_entries[i]->m_nId);
+        ar.writeBytes(blocks[i]);
         ar.writeU8(0);
     }
     ar.writeU8(0);
@@ -182,15 +254,23 @@ void CImageCollection::Serialize(tw::ArchiveReader& ar)
         throw tw::ArchiveError("Corrupt image collection.");
     // Smallest entry: id, an empty block (present + end marker) and the 0 byte.
     ar.checkCount(uint64_t(count), 4 + 8 + 1);
+    // The whole block list is read (and checked) first; the pictures are then
+    // decoded side by side.
+    std::vector<PendingBlock> pending;
+    pending.reserve(size_t(count));
+    std::vector<std::unique_ptr<ImageCollectionEntry>> entries;
+    entries.reserve(size_t(count));
     int next = 0;
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<ImageCollectionEntry>();
         entry->m_nId = ar.readI32();
-        entry->m_image.Serialize(ar);
+        pending.push_back(ReadBlock(ar));
         ar.readU8();
         next = std::max(next, entry->m_nId);
-        m_entries.push_back(std::move(entry));
+        entries.push_back(std::move(entry));
     }
-    m_nNextId = next + 1;
     ar.readU8();
+    ParallelFor(entries.size(), [&](size_t i) { ImageBlockAccess::Finish(entries[i]->m_image, pending[i]); });
+    m_entries = std::move(entries);
+    m_nNextId = next + 1;
 }

@@ -15,6 +15,7 @@ void EnsureDecoder();
 constexpr uint64_t kMaxImageSide = 32768;            // pixels per side
 constexpr uint64_t kMaxImageArea = 256ull << 20;     // pixels
 constexpr uint64_t kMaxDecoderMemory = 1024ull << 20; // bytes
+constexpr uint64_t kMaxBlockArea = 128ull << 20;    // pixels of one stored picture
 constexpr int64_t kMaxImageFileBytes = 512ll << 20;  // bytes read from one file
 
 // 256-colour quantisation of 24-bit pixels into 8-bit indices and a palette.
