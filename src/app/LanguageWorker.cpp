@@ -319,11 +319,13 @@ void CLanguageWorker::customEvent(QEvent* event)
         job = a->job;
     else if (const auto* n = msg->payloadAs<int>())
         job = *n;
-    if (job != m_nJobSeq)
-        return; // from a job that was superseded
-    m_bJobPending = false;
+    const bool current = job == m_nJobSeq;
+    if (current)
+        m_bJobPending = false;
     switch (msg->id()) {
     case WM_LOOKUP_DONE:
+        if (!current)
+            return; // from a look-up that was superseded
         if (!m_LookupWord.empty()) {
             // A newer word is waiting: drop this result and look that one up.
             StartPendingLookup();
@@ -336,13 +338,15 @@ void CLanguageWorker::customEvent(QEvent* event)
         const QString title = m_strDictionaryStatus == kMainThesaurus ? QStringLiteral("Thesaurus Loaded")
                                                                        : m_strDictionaryStatus;
         emit dictionariesLoaded({title, m_Thesaurus.name, 0xC8C8FF});
-        StartPendingLookup();
+        if (current)
+            StartPendingLookup();
         break;
     }
     case WM_ASSISTANT_LOADED:
         if (const auto* r = msg->payloadAs<AssistantLoadResult>())
             emit assistantLoaded(*r);
-        StartPendingLookup();
+        if (current)
+            StartPendingLookup();
         break;
     default:
         break;

@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFontInfo>
+#include <QInputDialog>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,7 +148,11 @@ void CMainFrame::CreateMenus()
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
     file->addSeparator();
     connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
-            [this] { tw::ui::messageBox(this, QStringLiteral("The system print settings are used."), QString(), tw::ui::MB_OK); });
+            [this] {
+                static QPrinter printer;
+                QPageSetupDialog dlg(&printer, this);
+                dlg.exec();
+            });
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent Projects"));
     file->addSeparator();
@@ -153,15 +160,11 @@ void CMainFrame::CreateMenus()
 
     QMenu* project = bar->addMenu(QStringLiteral("&Project"));
     connect(AddCommand(project, ID_EXPORT_MANUSCRIPT, QStringLiteral("Export Manuscript...")), &QAction::triggered,
-            this, [this] {
-                SaveAll();
-                if (auto f = shell::command(ID_EXPORT_MANUSCRIPT))
-                    f();
-            });
+            this, &CMainFrame::OnExportManuscript);
     QMenu* options = project->addMenu(QStringLiteral("Options"));
     connect(AddCommand(options, ID_PROJECT_TITLE, QStringLiteral("Project Title")), &QAction::triggered, this, [this] {
-        QString a, t;
-        EditProjectTitle(a, t);
+        QString author, title;
+        EditProjectTitle(author, title);
     });
     connect(AddCommand(options, ID_GLOBAL_SETTINGS, QStringLiteral("Global...")), &QAction::triggered, this,
             &CMainFrame::OnGlobalSettings);
@@ -185,13 +188,16 @@ void CMainFrame::CreateMenus()
     }
     connect(AddCommand(document, ID_IMPORT, QStringLiteral("Import...")), &QAction::triggered, this,
             &CMainFrame::OnImport);
-    AddCommand(document, ID_SEARCH_TAGS, QStringLiteral("Search for Tags"));
+    connect(AddCommand(document, ID_SEARCH_TAGS, QStringLiteral("Search for Tags")), &QAction::triggered, this,
+            &CMainFrame::OnSearchForTags);
     QMenu* extras = document->addMenu(QStringLiteral("Extras"));
     connect(AddCommand(extras, ID_EPUB_TO_TXT, QStringLiteral("EPUB to TXT")), &QAction::triggered, this,
             &CMainFrame::OnEpubToTxt);
 
     QMenu* spelling = bar->addMenu(QStringLiteral("Spelling && Warnings"));
-    AddCommand(spelling, ID_USER_KEYWORDS, QStringLiteral("Define User Keywords"));
+    connect(AddCommand(spelling, ID_USER_KEYWORDS, QStringLiteral("Define User Keywords")), &QAction::triggered, this,
+            &CMainFrame::OnUserKeywords);
+    // The manuscript view carries this one (it knows the word at the caret).
     AddCommand(spelling, ID_SPELLING_EXCEPTION, QStringLiteral("Add Word To Spelling Exceptions"));
 
     QMenu* dictionaries = bar->addMenu(QStringLiteral("Dictionaries"));
@@ -236,7 +242,20 @@ void CMainFrame::CreateMenus()
     QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     connect(AddCommand(window, ID_NEW_TAB_GROUP, QStringLiteral("New Vertical Tab Group")), &QAction::triggered,
             this, [this] { m_tabs->NewTabGroup(); });
-    AddCommand(window, ID_WINDOWS, QStringLiteral("&Windows..."));
+    connect(AddCommand(window, ID_WINDOWS, QStringLiteral("&Windows...")), &QAction::triggered, this, [this] {
+        QStringList titles;
+        const QList<CChildFrame*> children = m_tabs->Children();
+        for (CChildFrame* c : children)
+            titles << (c->Document() ? c->Document()->Title() : QString());
+        if (titles.isEmpty())
+            return;
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Windows"), QStringLiteral("Select window:"),
+                                                     titles, 0, false, &ok);
+        const int i = titles.indexOf(chosen);
+        if (ok && i >= 0)
+            m_tabs->Activate(children[i]);
+    });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, ID_APP_ABOUT, QStringLiteral("&About Tamblewick...")), &QAction::triggered, this,
@@ -246,13 +265,10 @@ void CMainFrame::CreateMenus()
     for (QMenu* m : bar->findChildren<QMenu*>())
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
-    // Commands whose subsystems carry them out.
-    for (int id : {ID_SEARCH_TAGS, ID_USER_KEYWORDS, ID_SPELLING_EXCEPTION}) {
-        connect(Action(id), &QAction::triggered, this, [id] {
-            if (auto f = shell::command(id))
-                f();
-        });
-    }
+    connect(Action(ID_SPELLING_EXCEPTION), &QAction::triggered, this, [] {
+        if (auto f = shell::command(ID_SPELLING_EXCEPTION))
+            f();
+    });
 }
 
 void CMainFrame::UpdateCommandStates()
@@ -262,8 +278,12 @@ void CMainFrame::UpdateCommandStates()
         if (QAction* a = Action(id))
             a->setEnabled(on);
     };
-    for (int id : {ID_EXPORT_MANUSCRIPT, ID_SEARCH_TAGS, ID_USER_KEYWORDS, ID_SPELLING_EXCEPTION})
-        enable(id, bool(shell::command(id)));
+    const bool project = !m_Project.filePath.isEmpty();
+    enable(ID_EXPORT_MANUSCRIPT, project && bool(s.exportManuscript));
+    enable(ID_SEARCH_TAGS, project && bool(s.findTagDialog));
+    enable(ID_USER_KEYWORDS, project && bool(s.userKeywords));
+    enable(ID_PROJECT_TITLE, project && bool(s.projectTitle));
+    enable(ID_SPELLING_EXCEPTION, bool(shell::command(ID_SPELLING_EXCEPTION)));
     enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
     enable(ID_EDIT_LEXICON, bool(s.dictionaryEditor));
     enable(ID_EDIT_THESAURUS, false);
@@ -276,10 +296,9 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_EDIT_TEMPLATES, bool(s.editTemplates));
     enable(ID_SERVER_SETTINGS, bool(s.serverSettings));
     enable(ID_CONTEXT_SETTINGS, bool(s.contextSettings));
-    const bool project = !m_Project.filePath.isEmpty();
     for (int id : {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE, ID_ADD_WORDSHEET,
                    ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT})
-        enable(id, project && bool(shell::command(id)));
+        enable(id, project && bool(s.addNewProjectItem));
 }
 
 void CMainFrame::CreateToolBar()
@@ -503,13 +522,8 @@ QString CMainFrame::OpenProject(const QString& path)
 
 void CMainFrame::AddNewProjectItem(int kind)
 {
-    const int ids[] = {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE,
-                       ID_ADD_WORDSHEET, ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT};
-    const int kinds[] = {2, 7, 6, 12, 8, 15, 3, 16, 17};
-    for (size_t i = 0; i < std::size(ids); ++i)
-        if (kinds[i] == kind)
-            if (auto f = shell::command(ids[i]))
-                f();
+    if (auto& f = shell::services().addNewProjectItem)
+        f(m_Project, kind);
 }
 
 // --- language worker --------------------------------------------------------
@@ -705,16 +719,74 @@ void CMainFrame::ShowSpellingCloud(const std::string& text)
 
 bool CMainFrame::EditProjectTitle(QString& author, QString& title)
 {
-    author = m_Project.author;
-    title = m_Project.title;
-    auto f = shell::command(ID_PROJECT_TITLE);
-    if (!f)
+    ProjectTitleFields f;
+    f.defaultAssistant = m_Project.defaultAssistant.isEmpty() ? m_Project.assistantFile : m_Project.defaultAssistant;
+    f.defaultThesaurus = m_Project.defaultThesaurus;
+    f.author = m_Project.author;
+    f.title = m_Project.title;
+    f.notes = m_Project.notes;
+    f.alwaysDefault = m_Project.alwaysDefault;
+    // A cancelled dialog still hands back the current values.
+    author = f.author;
+    title = f.title;
+    auto& dlg = shell::services().projectTitle;
+    if (!dlg || !dlg(this, f))
         return false;
-    const ShellProject before = m_Project;
-    f(); // the project module's dialog edits m_Project
-    author = m_Project.author;
-    title = m_Project.title;
-    return before.author != author || before.title != title;
+    m_Project.defaultAssistant = f.defaultAssistant;
+    m_Project.defaultThesaurus = f.defaultThesaurus;
+    m_Project.author = f.author;
+    m_Project.title = f.title;
+    m_Project.notes = f.notes;
+    m_Project.alwaysDefault = f.alwaysDefault;
+    author = f.author;
+    title = f.title;
+    return true;
+}
+
+bool CMainFrame::AddSpellingException(const QString& word)
+{
+    auto& dlg = shell::services().spellExceptions;
+    QString list = m_Project.spellingExceptions;
+    if (!dlg || !dlg(this, word, list))
+        return false;
+    m_Project.spellingExceptions = list;
+    return true;
+}
+
+void CMainFrame::OnUserKeywords()
+{
+    auto& dlg = shell::services().userKeywords;
+    if (!dlg || !dlg(this, m_Project))
+        return;
+    for (CChildFrame* c : m_tabs->Children())
+        if (ShellView* v = c->ActiveView(); v && v->ViewKind() == ShellView::Manuscript)
+            v->Rehighlight();
+}
+
+void CMainFrame::OnSearchForTags()
+{
+    if (m_FindTagDlg) {
+        m_FindTagDlg->show();
+        m_FindTagDlg->raise();
+        m_FindTagDlg->activateWindow();
+        return;
+    }
+    auto& make = shell::services().findTagDialog;
+    if (!make)
+        return;
+    m_FindTagDlg = make(this, m_bTagMatchWhole, m_nTagSearchMode);
+    if (m_FindTagDlg) {
+        m_FindTagDlg->setAttribute(Qt::WA_DeleteOnClose);
+        m_FindTagDlg->show();
+    }
+}
+
+void CMainFrame::OnExportManuscript()
+{
+    // Save first, so that the export reads what is on screen.
+    SaveAll();
+    if (auto& f = shell::services().exportManuscript)
+        f(this, m_Project);
 }
 
 void CMainFrame::AddToWordBoard(const QString& word)
@@ -770,8 +842,8 @@ void CMainFrame::OnImport()
     if (GetDocumentKindFromPath(path) == 100) {
         if (CQuorvelWriterApp* app = theApp())
             app->OpenProjectFile(path);
-    } else if (auto f = shell::command(ID_IMPORT)) {
-        f();
+    } else if (auto& f = shell::services().importFile) {
+        f(m_Project, path);
     }
     const QString folder = GetFolderFromPath(path);
     if (!folder.isEmpty())

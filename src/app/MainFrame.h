@@ -124,6 +124,11 @@ public:
 
     // Document and project commands.
     bool EditProjectTitle(QString& author, QString& title);
+    bool AddSpellingException(const QString& word);
+    void OnUserKeywords();
+    void OnSearchForTags();
+    void OnExportManuscript();
+    QWidget* FindTagDialog() const { return m_FindTagDlg; }
     void AddToWordBoard(const QString& word);
     void OnGoToDictionaryFolder();
     void OnGoToAssistantsFolder();
@@ -179,4 +184,5 @@ private:
     COutputWnd* m_wndOutput = nullptr;
     CPropertiesWnd* m_wndProperties = nullptr;
     QLabel* m_statusMessage = nullptr;
+    QPointer<QWidget> m_FindTagDlg;
 };

@@ -27,6 +27,7 @@ struct ShellProject {
     QString notes;
     QString firstTextDocument;        // set by the open/create dialog for a new project
     QString lastDocument;             // the document to reopen
+    QString spellingExceptions;       // the project's spelling exceptions, joined with ", "
     QString Folder() const;
 };
 
@@ -40,6 +41,14 @@ public:
     virtual QString SelectedText() const = 0;
     virtual QString AllText() const = 0;
     virtual QString TextBeforeSelection() const = 0;
+    // Clears and re-applies the view's highlighting over its whole text.
+    virtual void Rehighlight() {}
+};
+
+// The fields of the project title dialog.
+struct ProjectTitleFields {
+    QString defaultAssistant, defaultThesaurus, author, title, notes;
+    int alwaysDefault = 0;
 };
 
 struct ProjectDialogResult {
@@ -70,6 +79,19 @@ struct Services {
     std::function<bool(ShellProject&)> saveProject;
     // Project open/create dialog (modal). Gets the known-project list, may change it.
     std::function<ProjectDialogResult(QWidget* parent, ShellProject&, QStringList& known)> projectOpenCreate;
+    // Project commands carried out by the project and editor modules.
+    std::function<bool(QWidget*, ProjectTitleFields&)> projectTitle;
+    // The spelling exceptions dialog: the word and the list text in, the list text out.
+    std::function<bool(QWidget*, const QString& word, QString& listText)> spellExceptions;
+    std::function<bool(QWidget*, ShellProject&)> userKeywords;
+    std::function<void(QWidget*, ShellProject&)> exportManuscript;
+    // Creates the modeless tag search window; it writes both options back when it searches.
+    std::function<QWidget*(QWidget* owner, int& matchWhole, int& mode)> findTagDialog;
+    // Imports a document of a known kind into the project and opens it.
+    std::function<void(ShellProject&, const QString& path)> importFile;
+    // Creates a new item of the kind in the project's folder for it and opens it.
+    std::function<void(ShellProject&, int kind)> addNewProjectItem;
+
     // Document views: makes the view of a document kind for a file (nullptr: the kind is not available).
     std::function<QWidget*(int kind, const QString& path, QWidget* parent)> createView;
 

@@ -24,6 +24,8 @@ class FakeView : public QWidget, public ShellView {
 public:
     FakeView(Kind kind, QString text, QString before = {}) : m_kind(kind), m_text(std::move(text)), m_before(std::move(before)) {}
     Kind ViewKind() const override { return m_kind; }
+    void Rehighlight() override { ++rehighlights; }
+    int rehighlights = 0;
     void InsertText(const QString& text, int mode) override { inserted << QStringLiteral("%1/%2").arg(text).arg(mode); }
     QString SelectedText() const override { return m_text.left(3); }
     QString AllText() const override { return m_text; }
@@ -247,6 +249,82 @@ TEST_F(FrameTest, WordBoardShowsItselfAndKeepsOneItemPerWord)
     frame->AddToWordBoard("cat");
     EXPECT_EQ(frame->WordBoardPane()->Panel()->Words(), (QStringList{"cat", "two words"}));
     EXPECT_EQ(frame->WordBoardPane()->Panel()->FlashIndex(), 0);
+}
+
+TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
+{
+    frame->m_Project.filePath = env.dir.file("saga.korrin");
+    frame->m_Project.author = "Ann";
+    frame->m_Project.title = "Saga";
+    frame->m_Project.assistantFile = "Ilsa Morrow.ast";
+
+    // Project Title: cancelled hands back the current values; OK writes the fields back.
+    ProjectTitleFields seen;
+    bool answer = false;
+    shell::services().projectTitle = [&](QWidget*, ProjectTitleFields& f) {
+        seen = f;
+        f.author = "Bea";
+        f.title = "Saga II";
+        f.alwaysDefault = 1;
+        return answer;
+    };
+    QString author, title;
+    EXPECT_FALSE(frame->EditProjectTitle(author, title));
+    EXPECT_EQ(author, "Ann");
+    EXPECT_EQ(title, "Saga");
+    EXPECT_EQ(seen.defaultAssistant, "Ilsa Morrow.ast");   // filled from the current assistant
+    answer = true;
+    EXPECT_TRUE(frame->EditProjectTitle(author, title));
+    EXPECT_EQ(author, "Bea");
+    EXPECT_EQ(frame->m_Project.title, "Saga II");
+    EXPECT_EQ(frame->m_Project.defaultAssistant, "Ilsa Morrow.ast");
+    EXPECT_EQ(frame->m_Project.alwaysDefault, 1);
+
+    // Spelling exceptions: the list text goes in and comes back on OK only.
+    frame->m_Project.spellingExceptions = "Aldor, Brin";
+    shell::services().spellExceptions = [](QWidget*, const QString& word, QString& list) {
+        list += ", " + word;
+        return word != "no";
+    };
+    EXPECT_TRUE(frame->AddSpellingException("Cael"));
+    EXPECT_FALSE(frame->AddSpellingException("no"));
+    EXPECT_EQ(frame->m_Project.spellingExceptions, "Aldor, Brin, Cael");
+
+    // User keywords: every manuscript view is highlighted again, other views are left alone.
+    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "a");
+    FakeView* note = Open("/p/Notes/b.txt", 7, ShellView::Manuscript, "b");
+    FakeView* grid = Open("/p/Sheets/c.xbl", 15, ShellView::Grid, "c");
+    shell::services().userKeywords = [](QWidget*, ShellProject&) { return true; };
+    ASSERT_TRUE(frame->TriggerCommand(ID_USER_KEYWORDS));
+    EXPECT_EQ(text->rehighlights, 1);
+    EXPECT_EQ(note->rehighlights, 1);
+    EXPECT_EQ(grid->rehighlights, 0);
+
+    // Search for Tags: one window at a time, options kept between uses.
+    int made = 0;
+    shell::services().findTagDialog = [&](QWidget* owner, int& whole, int& mode) -> QWidget* {
+        ++made;
+        whole = 0;   // the window writes back what the user searched with
+        mode = 2;
+        auto* w = new QWidget(owner, Qt::Window);
+        return w;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_SEARCH_TAGS));
+    ASSERT_TRUE(frame->TriggerCommand(ID_SEARCH_TAGS));
+    EXPECT_EQ(made, 1);
+    frame->FindTagDialog()->close();
+    ASSERT_TRUE(waitUntil([&] { return frame->FindTagDialog() == nullptr; }));
+    ASSERT_TRUE(frame->TriggerCommand(ID_SEARCH_TAGS));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(frame->m_bTagMatchWhole, 0);
+    EXPECT_EQ(frame->m_nTagSearchMode, 2);
+
+    // Export saves the project before the export reads it.
+    std::vector<std::string> order;
+    shell::services().saveProject = [&](ShellProject&) { order.push_back("save"); return true; };
+    shell::services().exportManuscript = [&](QWidget*, ShellProject&) { order.push_back("export"); };
+    ASSERT_TRUE(frame->TriggerCommand(ID_EXPORT_MANUSCRIPT));
+    EXPECT_EQ(order, (std::vector<std::string>{"save", "export"}));
 }
 
 TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
