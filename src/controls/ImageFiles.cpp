@@ -561,6 +561,12 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             if ((type != IMGTYPE_PSD && type != IMGTYPE_PSD_PAL) || !ReadIndexedPsd(bytes, m))
                 throw;
         }
+        // CMYK and other colour spaces are turned into RGB before the pixels are taken.
+        const MagickCore::ColorspaceType cs = m.colorSpace();
+        if (cs != MagickCore::sRGBColorspace && cs != MagickCore::RGBColorspace &&
+            cs != MagickCore::GRAYColorspace && cs != MagickCore::TransparentColorspace &&
+            cs != MagickCore::UndefinedColorspace)
+            m.colorSpace(MagickCore::sRGBColorspace);
         const size_t w = m.columns(), h = m.rows();
         const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
                             (type == IMGTYPE_BMP && img.m_bBmpAlpha);

@@ -462,3 +462,45 @@ TEST(ImageFiles, PhotoCdReadsAtBaseResolution)
     std::string out;
     EXPECT_EQ(img.SaveToDest(out, IMGTYPE_PCD), IMG_EMPTY_OR_UNKNOWN);
 }
+
+TEST(ImageFiles, JpegWriterOptionsAndCmykReading)
+{
+    CISImageEx img;
+    imgtest::MakePattern(img, 64, 64, 24);
+    auto sof = [](const std::string& jpg) {
+        size_t p = jpg.find("\xFF\xC0");
+        if (p == std::string::npos)
+            p = jpg.find("\xFF\xC2");
+        return p;
+    };
+    struct Case { int fullChroma; bool progressive; int marker; uint8_t lumaSampling; };
+    for (const Case c : {Case{1, false, 0xC0, 0x11}, Case{0, false, 0xC0, 0x22}, Case{1, true, 0xC2, 0x11}}) {
+        img.m_bFullChroma = c.fullChroma;
+        img.m_bJpegWriteFlag = c.progressive;
+        std::string jpg;
+        ASSERT_EQ(img.SaveToDest(jpg, 0), IMG_OK);
+        const size_t p = sof(jpg);
+        ASSERT_NE(p, std::string::npos);
+        EXPECT_EQ(uint8_t(jpg[p + 1]), c.marker);
+        EXPECT_EQ(uint8_t(jpg[p + 11]), c.lumaSampling);
+    }
+    img.m_bJpegWriteFlag = false;
+    std::string low, high;
+    img.m_nJpegQuality = 20;
+    ASSERT_EQ(img.SaveToDest(low, 0), IMG_OK);
+    img.m_nJpegQuality = 95;
+    ASSERT_EQ(img.SaveToDest(high, 0), IMG_OK);
+    EXPECT_LT(low.size(), high.size());
+
+    // A CMYK JPEG reads with its real colours.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image cmyk(Magick::Geometry(8, 8), Magick::Color("red"));
+    cmyk.colorSpace(MagickCore::CMYKColorspace);
+    Magick::Blob blob;
+    cmyk.write(&blob, "JPEG");
+    CISImageEx back;
+    ASSERT_EQ(back.LoadFromMemory(blob.data(), blob.length()), IMG_OK);
+    EXPECT_GT(back.Pixels()[0], 200);
+    EXPECT_LT(back.Pixels()[1], 60);
+    EXPECT_LT(back.Pixels()[2], 60);
+}
