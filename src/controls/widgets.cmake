@@ -17,4 +17,5 @@ tw_library(tw_controls WIDGETS
     WordBubble.cpp
     TitleControls.cpp
     SmallControls.cpp
+    WordGraph.cpp
   DEPS tw_platform tw_imaging tw_appcore)

@@ -10,4 +10,5 @@ tw_test(test_controls
     test_color_wheel.cpp
     test_drawing_pieces.cpp
     test_small_controls.cpp
+    test_word_graph.cpp
   DEPS tw_controls Qt6::Test)

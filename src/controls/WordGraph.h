@@ -1,0 +1,112 @@
+#pragma once
+// A star-shaped word graph: one word in the middle, related words hanging on
+// edges around it, moved apart step by step until they settle. Clicking a
+// word notifies its node index; a back node leads to the word shown before.
+//
+// The layout steps run on a timer of the window's own thread, so a step and a
+// paint can never overlap and stopping never has a thread to end.
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "controls/ColorControls.h"
+#include "controls/DrawHelpers.h"
+
+class CImageCollection;
+class QTimer;
+
+namespace tw {
+
+struct Node {
+    double x = 0, y = 0;
+    double linkLength = 0.2;
+    QString text;
+    QString key;
+    WRect labelRect;
+    WRect dotRect;
+    int parent = 0;
+    int kind = 0;        // 0 word, 1 root, 2 back node, 3 secondary word, 4 shaded word
+    int textWidth = 0;
+    int textHeight = 0;
+    int id = 0;
+    double forceX = 0, forceY = 0;
+    bool overlapped = false;
+    COLORREF color = 0xC2DFFF;
+    int imageIndex = -1;
+};
+
+class CFroceDirectedGraph : public NotifyingWidget {
+    Q_OBJECT
+public:
+    explicit CFroceDirectedGraph(QWidget* parent = nullptr);
+    ~CFroceDirectedGraph() override;
+
+    void ApplyUiScale();
+    // Sizes for a menu-font height and UI scale percent (ApplyUiScale uses the real ones).
+    void applySizes(int menuFontHeight, int percent);
+    void Clear();
+    void AddRootNode(const QString& text, COLORREF color, int id);
+    void AddNode(const QString& text, COLORREF color, int id);
+    void AddNodeIfNew(const QString& text, COLORREF color, int id);
+    void AddShadedNode(const QString& text, COLORREF color, int id);
+    void AddSecondaryNode(const QString& text);
+    QString AddBackNode();
+    void PopHistory();
+    QString GetPreviousWord() const;
+    QString GetHistoryText() const;
+    void StartLayout();
+    void StopLayout();
+    bool isLayoutRunning() const;
+
+    // One layout step (repulsion, then move); what the timer runs.
+    void step();
+    void repulsionStep();
+    void moveStep();
+    // Lays out labels and dots for a client size (the paint's geometry; also
+    // grows the links of overlapping labels, as every paint does).
+    void computeGeometry(const QSize& clientSize);
+    // Splits "<key>text" into key and displayed text.
+    static void splitTagged(const QString& given, QString& key, QString& text);
+    // Picture number of a "#IMG:<n>" key, 0 when none.
+    static int imageNumber(const QString& key);
+    QFont labelFont() const;
+
+    std::vector<Node> m_nodes;
+    QStringList m_history;
+    std::vector<unsigned> m_historyIds;
+    int m_nClickedImage = -1;
+    QString m_strClickedKey;
+    int m_nClickedId = 0;
+    COLORREF m_crClicked = 0;
+    COLORREF m_crRemembered = 0;
+    int m_nHover = -1;
+    int m_nFontHeight;
+    int m_nLabelGap;
+    int m_nStep = 0;
+    double m_dSupersample = 4.0;
+    CImageCollection* m_pImages = nullptr;
+    double m_dUiScale = 1.0;
+    bool m_bMouseDown = false;
+    int m_nPressed = -1;
+    int m_nStepLimit = 200;
+    RandomSource random;
+    int stepIntervalMs = 30;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    Node makeNode(const QString& given, COLORREF color, int id, int kind, bool place);
+    int dotRadius() const { return int(m_dSupersample * 2.5); }
+    QPoint toCanvas(const QPointF& p) const;
+    void drawLabels(QPainter* p);
+    void drawCaption(QPainter* p, const Node& n, const QRect& box);
+    QTimer* m_timer;
+    QSize m_canvas;
+};
+
+} // namespace tw
