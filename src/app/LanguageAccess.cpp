@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include "language/PosLexicon.h"
+
 namespace {
 std::mutex s_mutex;
 shell::LexiconFactory s_lexicon;
@@ -29,7 +31,7 @@ std::unique_ptr<LexiconAccess> makeLexicon()
     std::lock_guard g(s_mutex);
     if (s_lexicon)
         return s_lexicon();
-    return std::make_unique<StandInLexicon>();
+    return std::make_unique<PosLexiconAccess>();
 }
 
 std::unique_ptr<AssistantAccess> makeAssistant()
@@ -55,4 +57,44 @@ bool StandInAssistant::LoadFile(const QString& path)
     m_title = info.fileName();
     m_name = info.completeBaseName();
     return true;
+}
+
+PosLexiconAccess::PosLexiconAccess() : m_lexicon(std::make_unique<CPosLexicon>()) {}
+
+PosLexiconAccess::~PosLexiconAccess() = default;
+
+bool PosLexiconAccess::Load(const QString& path)
+{
+    return !path.isEmpty() && m_lexicon->Load(path) != 0;
+}
+
+QString PosLexiconAccess::Version() const
+{
+    return m_lexicon->m_strVersion;
+}
+
+std::string PosLexiconAccess::DescribeWordTags(const std::string& word, int& firstTag) const
+{
+    return m_lexicon->DescribeWordTags(word, firstTag);
+}
+
+std::string PosLexiconAccess::GetBaseForm(const std::string& word) const
+{
+    return m_lexicon->GetBaseForm(word);
+}
+
+int PosLexiconAccess::GetFirstTopTag(const std::string& word) const
+{
+    int second = 0, third = 0;
+    return m_lexicon->GetTopTags(word, second, third);
+}
+
+std::string PosLexiconAccess::GetSpellingSuggestions(const std::string& word, int count) const
+{
+    return m_lexicon->GetSpellingSuggestions(word, count != 0);
+}
+
+bool PosLexiconAccess::ContainsWord(const std::string& word) const
+{
+    return m_lexicon->ContainsWord(word) != 0;
 }

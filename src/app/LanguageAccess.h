@@ -1,9 +1,9 @@
 #pragma once
 // What the shell needs of the part-of-speech lexicon and of the style
-// assistant, behind two small interfaces. The language and assistant modules
-// install their real objects with setLexiconFactory / setAssistantFactory;
-// until then the shell runs on the stand-ins below, which load nothing and
-// answer every query with "nothing known".
+// assistant, behind two small interfaces. The lexicon is the language
+// engine's; the assistant module installs its object with setAssistantFactory,
+// and until then the shell runs on the stand-in below. Tests install their own
+// lexicon with setLexiconFactory.
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +57,26 @@ void setAssistantFactory(AssistantFactory factory);
 std::unique_ptr<LexiconAccess> makeLexicon();
 std::unique_ptr<AssistantAccess> makeAssistant();
 } // namespace shell
+
+class CPosLexicon;
+
+// The part-of-speech lexicon of the language engine behind the shell's interface.
+class PosLexiconAccess : public LexiconAccess {
+public:
+    PosLexiconAccess();
+    ~PosLexiconAccess() override;
+    CPosLexicon& Get() { return *m_lexicon; }
+    bool Load(const QString& path) override;
+    QString Version() const override;
+    std::string DescribeWordTags(const std::string& word, int& firstTag) const override;
+    std::string GetBaseForm(const std::string& word) const override;
+    int GetFirstTopTag(const std::string& word) const override;
+    std::string GetSpellingSuggestions(const std::string& word, int count) const override;
+    bool ContainsWord(const std::string& word) const override;
+
+private:
+    std::unique_ptr<CPosLexicon> m_lexicon;
+};
 
 // Stand-ins used until the real modules are installed.
 class StandInLexicon : public LexiconAccess {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -144,22 +145,22 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
     m_panel->suggestions = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), 0) != 0;
     m_panel->cloudView = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), 1) != 0;
 
-    struct Button { int id; const char* text; const char* tip; };
+    struct Button { int id; const char* text; const char* tip; QStyle::StandardPixmap icon; };
     const Button buttons[] = {
-        {154, "Deep Dive", "Synonyms"},
-        {151, "Swap Dictionaries", "Swap between Main and Last loaded"},
-        {152, "Word Spelling", "Re-spell"},
-        {0, nullptr, nullptr},
-        {32996, "Lookup entry for General Thesaurus", "Re-Fetch Entry"},
-        {32997, "Display Shortened Thesaurus", "Conciese Entries"},
-        {32998, "", "Display As Text"},
+        {154, "Deep Dive", "Synonyms", QStyle::SP_FileDialogContentsView},
+        {151, "Swap Dictionaries", "Swap between Main and Last loaded", QStyle::SP_BrowserReload},
+        {152, "Word Spelling", "Re-spell", QStyle::SP_DialogApplyButton},
+        {0, nullptr, nullptr, QStyle::SP_CustomBase},
+        {32996, "Lookup entry for General Thesaurus", "Re-Fetch Entry", QStyle::SP_ArrowDown},
+        {32997, "Display Shortened Thesaurus", "Conciese Entries", QStyle::SP_FileDialogListView},
+        {32998, "", "Display As Text", QStyle::SP_FileDialogDetailedView},
     };
     for (const Button& b : buttons) {
         if (!b.text) {
             m_toolBar->addSeparator();
             continue;
         }
-        QAction* a = m_toolBar->addAction(QString::fromLatin1(b.tip));
+        QAction* a = m_toolBar->addAction(style()->standardIcon(b.icon), QString::fromLatin1(b.tip));
         a->setData(b.id);
         a->setToolTip(QString::fromLatin1(b.tip));
         a->setStatusTip(QString::fromLatin1(b.text));
