@@ -92,6 +92,20 @@ TEST(CompressedString, GoldenRecordReadsAndWritesBack)
     EXPECT_EQ(w2.data(), record);
 }
 
+TEST(CompressedString, LongTextsUseTheThirdLengthForm)
+{
+    const std::string digits(70000, '7');   // no gain: stored plain
+    CompressedString cs;
+    cs.Set(digits);
+    tw::ArchiveWriter w;
+    cs.Write(w);
+    EXPECT_EQ(w.data(), std::string("\xFF\xFF\xFF", 3) + le32(70000) + digits + le32(0));
+    tw::ArchiveReader ar(w.data());
+    CompressedString back;
+    back.Read(ar);
+    EXPECT_EQ(back.Get(), digits);
+}
+
 TEST(CompressedString, WrongRecordedLengthReadsEmpty)
 {
     const std::string packed("\xE2\x00\x30\x18\xC1\x80", 6);

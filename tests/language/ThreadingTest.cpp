@@ -44,3 +44,46 @@ TEST(LanguageThreads, LexiconAnswersTwoThreadsAtOnce)
     EXPECT_TRUE(a);
     EXPECT_TRUE(b);
 }
+
+#include "language/VerbTable.h"
+#include "language/WordList.h"
+
+// Every prefix of a good file is refused (or, for a complete file, read) without a crash,
+// and the object keeps what it held.
+TEST(DamagedFiles, EveryTruncationOfEachKindIsRefused)
+{
+    using namespace langtest;
+    twtest::TempDir dir;
+    twtest::MessageBoxRecorder boxes;
+    const std::string store = storeWith(3, 1, entry(HashWord("dog"), 3, 2, "dog", 0, 21, 37));
+    const std::string dict = le32(0xD1C2) + store + strW("d") + strW("n|1") + u8(100) + le32(1) + le32(5) + le32(0)
+                           + le32(0xFFFFFFFF) + u8(0) + u8(0) + u8(0);
+    const std::string verbs = bucket(1, entry(HashWord("went"), 0, 0, "go", 0)) + le32(1) + str8("go") + str8("went")
+                            + str8("gone");
+    const std::string words = le32(2) + str8("a") + le32(1) + str8("b") + le32(2) + u8(0);
+
+    CDictionary d;
+    d.wordStore.AddEntry("keep", "kept", 4, 1, 0);
+    CPosLexicon lx(false);
+    lx.m_Words.AddEntry("keep", "keep", 0, 1, 21);
+    CVerbTable vt(false);
+    vt.baseForms = {"keep"};
+    vt.pastForms = {"kept"};
+    vt.thirdForms = {"kept"};
+    CWordList wl;
+    wl.Add("keep", 1);
+    for (size_t n = 0; n < dict.size(); ++n) {
+        const QString p = dir.write("t.bin", dict.substr(0, n));
+        EXPECT_EQ(d.Load(p), 0) << n;
+        EXPECT_EQ(lx.Load(p), 0) << n;
+        if (n < verbs.size()) EXPECT_EQ(vt.Load(dir.write("v.bin", verbs.substr(0, n))), 0) << n;
+        if (n < words.size()) EXPECT_EQ(wl.LoadFromFile(dir.write("w.bin", words.substr(0, n))), 0) << n;
+    }
+    EXPECT_EQ(d.GetEntryText("keep"), "kept");
+    EXPECT_EQ(lx.ContainsWord("keep"), 1);
+    EXPECT_EQ(vt.GetPastForm("keep"), "kept");
+    EXPECT_EQ(wl.GetWord(0), "keep");
+    EXPECT_EQ(d.Load(dir.write("t.bin", dict)), 1);
+    EXPECT_EQ(d.GetEntryText("dog"), "dog");
+    EXPECT_EQ(d.images.m_nNextId, 6);
+}
