@@ -12,6 +12,7 @@
 #include "app/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
+#include "project/ProjectFiles.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
@@ -46,19 +47,6 @@ const DocumentTemplate* TemplateForKind(int kind)
             if (k == kind)
                 return &t;
     return nullptr;
-}
-
-int GetDocumentKindFromPath(const QString& path)
-{
-    const QString ext = GetFileExtension(path).toLower();
-    static const struct { const char* ext; int kind; } table[] = {
-        {"txt", 2}, {"img", 3}, {"chr", 6}, {"tml", 8}, {"plc", 12},
-        {"xbl", 15}, {"plb", 16}, {"chat", 17}, {"korrin", 100},
-    };
-    for (const auto& e : table)
-        if (ext == QLatin1String(e.ext) || ext == QLatin1Char('.') + QLatin1String(e.ext))
-            return e.kind;
-    return 0;
 }
 
 void InstallThreadSafeMessageBoxes()
@@ -252,6 +240,8 @@ void CQuorvelWriterApp::OnFileNew()
     ProjectDialogResult r = dlg(frame, frame->m_Project, m_KnownProjects);
     if (r.ok) {
         if (r.createdNew) {
+            if (!shell::services().openProject)
+                frame->SyncFromModel();   // the dialog filled the project model
             const QString first = frame->m_Project.firstTextDocument;
             if (!first.isEmpty()) {
                 const ShellProject created = frame->m_Project;

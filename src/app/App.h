@@ -22,8 +22,6 @@ struct DocumentTemplate {
 };
 // The template for a document kind (nullptr for 4 folder, 5, 100 project and unknown kinds).
 const DocumentTemplate* TemplateForKind(int kind);
-// Kind code from a path's extension (ignoring case); 0 when unknown.
-int GetDocumentKindFromPath(const QString& path);
 
 class CQuorvelWriterApp : public QObject {
     Q_OBJECT

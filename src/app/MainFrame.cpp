@@ -21,9 +21,11 @@
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
 #include "app/UserDiffData.h"
+#include "project/ProjectFiles.h"
 #include "controls/GlobalScale.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "project/ProjectModel.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -72,7 +74,8 @@ uint32_t CMainFrame::TagColor(int colourTag)
     return m_TagPalette[size_t(((colourTag % n) + n) % n)];
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), m_worker(std::make_unique<CLanguageWorker>())
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent), m_pProjectModel(std::make_unique<ProjectModel>()), m_worker(std::make_unique<CLanguageWorker>())
 {
     setObjectName(QStringLiteral("MainFrame"));
     ReadSettings();
@@ -486,10 +489,47 @@ CChildFrame* CMainFrame::FindOpenDocument(const QString& path) const
     return nullptr;
 }
 
+void CMainFrame::SyncFromModel()
+{
+    const ProjectModel& m = *m_pProjectModel;
+    m_Project.filePath = m.m_FilePath;
+    m_Project.author = m.m_Author;
+    m_Project.title = m.m_BookTitle;
+    m_Project.notes = m.m_WorkingTitles;
+    m_Project.assistantFile = m.m_Assistant;
+    m_Project.defaultAssistant = m.m_DefaultAssistant;
+    m_Project.defaultThesaurus = m.m_DefaultThesaurus;
+    m_Project.alwaysDefault = m.m_UseDefaults;
+    m_Project.wordViewMode = m.m_AssistantViewMode;
+    m_Project.firstTextDocument = m.m_FirstDocumentPath;
+    m_Project.spellingExceptions = tw::cp::fromCp1252(m.m_Keywords.SpellingExceptions().JoinComma());
+}
+
+void CMainFrame::SyncToModel()
+{
+    ProjectModel& m = *m_pProjectModel;
+    m.m_Author = m_Project.author;
+    m.m_BookTitle = m_Project.title;
+    m.m_WorkingTitles = m_Project.notes;
+    m.m_Assistant = m_Project.assistantFile;
+    m.m_DefaultAssistant = m_Project.defaultAssistant;
+    m.m_DefaultThesaurus = m_Project.defaultThesaurus;
+    m.m_UseDefaults = m_Project.alwaysDefault;
+    m.m_AssistantViewMode = m_Project.wordViewMode;
+    if (tw::cp::fromCp1252(m.m_Keywords.SpellingExceptions().JoinComma()) != m_Project.spellingExceptions)
+        m.m_Keywords.SetSpellingExceptions(m_Project.spellingExceptions);
+}
+
 void CMainFrame::SaveAll()
 {
-    if (!m_Project.filePath.isEmpty() && shell::services().saveProject)
+    if (m_Project.filePath.isEmpty())
+        return;
+    if (shell::services().saveProject) {
         shell::services().saveProject(m_Project);
+        return;
+    }
+    SyncToModel();
+    m_pProjectModel->Save();
 }
 
 void CMainFrame::CloseProject()
@@ -505,11 +545,21 @@ QString CMainFrame::OpenProject(const QString& path)
 {
     if (AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr)
         panel->SetAssistantInfo(QStringLiteral("Loading Assistant..."), QString(), QString());
-    ShellProject project;
-    project.filePath = path;
-    if (shell::services().openProject)
+    if (shell::services().openProject) {
+        ShellProject project;
+        project.filePath = path;
         shell::services().openProject(project, path);
-    m_Project = project;
+        m_Project = project;
+    } else {
+        m_pProjectModel->Reset();
+        m_Project = ShellProject();
+        m_Project.lastDocument = m_pProjectModel->Open(path);
+        const QString last = m_Project.lastDocument;
+        SyncFromModel();
+        m_Project.lastDocument = last;
+        if (m_Project.filePath.isEmpty() && !m_pProjectModel->m_FilePath.isEmpty())
+            m_Project.filePath = m_pProjectModel->m_FilePath;
+    }
     AssistantJob job{m_Project.assistantFile, m_Project.defaultAssistant, m_Project.defaultThesaurus,
                      m_Project.alwaysDefault != 0};
     {

@@ -27,6 +27,7 @@ class CPropertiesWnd;
 class CWordMemoryWnd;
 class ShellDocument;
 class ShellView;
+class ProjectModel;
 
 // Command ids of the menus (the numbers the rest of the program uses).
 enum ShellCommand : int {
@@ -57,8 +58,12 @@ public:
     void LoadState();
     void SaveState();
 
-    // The project and the language data.
+    // The project and the language data. m_Project is the shell's view of the
+    // open project model; SyncFromModel/SyncToModel move the fields across.
     ShellProject m_Project;
+    ProjectModel& Model() { return *m_pProjectModel; }
+    void SyncFromModel();
+    void SyncToModel();
     CLanguageWorker& Worker() { return *m_worker; }
     LexiconAccess& Lexicon() { return m_worker->Lexicon(); }
     AssistantAccess& Corpus() { return m_worker->Corpus(); }
@@ -173,6 +178,7 @@ private:
     void OnAssistantLoaded(const AssistantLoadResult& r);
     void AddNewProjectItem(int kind);
 
+    std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
     std::map<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;

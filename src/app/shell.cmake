@@ -13,7 +13,7 @@ tw_library(tw_app WIDGETS
     ${CMAKE_CURRENT_LIST_DIR}/Panes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ShellServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StandIns.cpp
-  DEPS tw_appcore tw_controls tw_language QScintilla::QScintilla)
+  DEPS tw_appcore tw_controls tw_language tw_project QScintilla::QScintilla)
 
 add_executable(tamblewick ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tamblewick PRIVATE tw_app)

@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "controls/GlobalScale.h"
+#include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 
 namespace {
@@ -363,8 +364,15 @@ TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
         ++dialogs;
         return ProjectDialogResult{};
     };
-    const QString text = env.dir.write("Documents/Tamblewick/Projects/Saga/Texts/ch1.txt", "Once");
-    const QString project = env.dir.write("Documents/Tamblewick/Projects/Saga/saga.korrin", "P");
+    const QString text = env.dir.write("Documents/Tamblewick/Projects/Notes/ch1.txt", "Once");
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+        made.m_Author = "Ann";
+        ASSERT_TRUE(made.Save());
+    }
     {
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({text}, false));
@@ -374,6 +382,8 @@ TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
 
         app.OpenDocumentFile(project);
         EXPECT_EQ(app.MainFrame()->m_Project.filePath, project);
+        EXPECT_EQ(app.MainFrame()->m_Project.author, "Ann");
+        EXPECT_EQ(app.MainFrame()->m_Project.assistantFile, "Ilsa Morrow.ast");
         EXPECT_EQ(app.m_KnownProjects, QStringList{project});
         EXPECT_EQ(app.m_RecentFiles[0], project);
 

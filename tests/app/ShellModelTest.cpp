@@ -9,6 +9,7 @@
 #include "app/ChildFrame.h"
 #include "app/KnownProjects.h"
 #include "app/Migration.h"
+#include "project/ProjectFiles.h"
 #include "platform/Archive.h"
 #include "ShellTestEnv.h"
 
