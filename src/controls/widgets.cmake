@@ -18,4 +18,6 @@ tw_library(tw_controls WIDGETS
     TitleControls.cpp
     SmallControls.cpp
     WordGraph.cpp
+    ImageBrowser.cpp
+    PresetImageDialog.cpp
   DEPS tw_platform tw_imaging tw_appcore)

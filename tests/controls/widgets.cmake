@@ -11,4 +11,5 @@ tw_test(test_controls
     test_drawing_pieces.cpp
     test_small_controls.cpp
     test_word_graph.cpp
+    test_image_browser.cpp
   DEPS tw_controls Qt6::Test)

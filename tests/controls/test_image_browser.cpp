@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/UserDiffData.h"
+#include "controls/ImageBrowser.h"
+#include "controls/PresetImageDialog.h"
+#include "support/TestSupport.h"
+
+using namespace tw;
+
+namespace {
+void writeImage(const QString& path, int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    ASSERT_TRUE(img.save(path)) << path.toStdString();
+}
+
+// root/
+//   Pics/  Beta/ alpha/ Gamma/ .hidden/  Rose.png crow.jpg apple.png Zebra.bmp tiny.png notes.txt pic.webp
+struct Fixture : ::testing::Test {
+    twtest::TempDir dir;
+    QString root, pics;
+    void SetUp() override
+    {
+        root = dir.path() + "/root";
+        pics = root + "/Pics";
+        for (const char* sub : {"Beta", "alpha", "Gamma", ".hidden"})
+            ASSERT_TRUE(QDir().mkpath(pics + "/" + sub));
+        writeImage(pics + "/Rose.png", 300, 200, Qt::red);
+        writeImage(pics + "/crow.jpg", 800, 600, Qt::black);
+        writeImage(pics + "/apple.png", 60, 40, Qt::green);
+        writeImage(pics + "/Zebra.bmp", 120, 90, Qt::gray);
+        writeImage(pics + "/tiny.png", 10, 10, Qt::blue);
+        dir.write("root/Pics/notes.txt", "text");
+        dir.write("root/Pics/pic.webp", "RIFF");
+    }
+    std::vector<QString> names(const CMultipleSelectorBrowser& b) const
+    {
+        std::vector<QString> out;
+        for (const auto& e : b.m_entries)
+            out.push_back(e.path.mid(pics.size() + 1));
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(Fixture, ListsFoldersThenPicturesAndFiltersByTyping)
+{
+    CMultipleSelectorBrowser b;
+    b.m_strRoot = root + "/";
+    b.ScanFolder(pics);
+    EXPECT_EQ(names(b), (std::vector<QString>{"..", "alpha", "Beta", "Gamma", "apple.png", "crow.jpg", "Rose.png",
+                                              "tiny.png", "Zebra.bmp"}));
+    b.resize(4 * 170 + 10, 400);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    QTest::mouseMove(&b, QPoint(50, 50));
+    QTest::keyClick(&b, Qt::Key_R);
+    QTest::keyClick(&b, Qt::Key_O);
+    EXPECT_EQ(b.m_strSearch, "ro");
+    EXPECT_EQ(names(b), (std::vector<QString>{"crow.jpg", "Rose.png"}));
+    QTest::keyClick(&b, Qt::Key_Escape);
+    EXPECT_EQ(b.m_entries.size(), 9u);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(&b, Qt::Key_A);
+    EXPECT_EQ(b.m_strSearch.size(), 11);
+    // A click on a cell makes the next key replace the search text.
+    b.typeKey(Qt::Key_Escape, {});
+    b.typeKey(Qt::Key_E, {});
+    b.repaint();
+    QTest::mouseClick(&b, Qt::LeftButton, {}, b.cellRect(0).center());
+    QTest::keyClick(&b, Qt::Key_Z);
+    EXPECT_EQ(b.m_strSearch, "z");
+    EXPECT_EQ(names(b), (std::vector<QString>{"Zebra.bmp"}));
+}
+
+TEST_F(Fixture, NavigatesButNeverAboveTheRoot)
+{
+    CMultipleSelectorBrowser b;
+    b.m_strRoot = root + "/";
+    b.ScanFolder(pics);
+    b.GoToParentFolder();
+    EXPECT_EQ(b.m_strFolder, root + "/");
+    ASSERT_FALSE(b.m_entries.empty());
+    EXPECT_FALSE(b.m_entries.front().path.endsWith("..")); // at the root: no ".." cell
+    b.GoToParentFolder();
+    EXPECT_EQ(b.m_strFolder, root + "/"); // going up from the root lists it again
+    b.NavigateTo(root + "/missing");
+    EXPECT_EQ(b.m_entries.size(), b.topLevelFolders().size());
+}
+
+TEST_F(Fixture, ThumbnailsLoadOffTheWindowThread)
+{
+    CMultipleSelectorBrowser b;
+    b.loaderIntervalMs = 10;
+    b.m_strRoot = root + "/";
+    b.ScanFolder(pics);
+    b.resize(4 * 170 + 10, 600);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    b.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    EXPECT_EQ(b.slotState(pics + "/tiny.png"), 1);
+    // Reusing the slots while the loader runs (a new listing) is safe.
+    for (int i = 0; i < 20; ++i) {
+        b.ScanFolder(pics);
+        b.repaint();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    b.stopLoader();
+    EXPECT_FALSE(b.isLoaderRunning());
+}
+
+TEST_F(Fixture, ClickDragAndSpringBack)
+{
+    CMultipleSelectorBrowser b;
+    b.m_strRoot = root + "/";
+    for (int i = 0; i < 10; ++i)
+        b.ScanFolder(pics); // 90 cells: taller than the window
+    b.resize(2 * 170 + 10, 300);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    b.repaint();
+    ASSERT_LT(b.m_nScrollMin, 0);
+    QSignalSpy ended(&b, &CMultipleSelectorBrowser::pressEnded);
+
+    const QPoint c = b.cellRect(1).center();
+    QTest::mousePress(&b, Qt::LeftButton, {}, c);
+    QTest::mouseMove(&b, c + QPoint(0, 4));
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, c + QPoint(0, 4));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(b.m_strClickedPath, pics + "/alpha");
+    EXPECT_EQ(b.m_nScroll, 0);
+
+    QTest::mousePress(&b, Qt::LeftButton, {}, c);
+    QTest::mouseMove(&b, c + QPoint(0, 5));
+    QTest::mouseMove(&b, c + QPoint(0, 45));
+    EXPECT_EQ(b.m_nScroll, 45); // follows the pointer from the press on, past the top
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, c + QPoint(0, 45));
+    EXPECT_EQ(ended.count(), 2);
+    b.springBackStep();
+    EXPECT_EQ(b.m_nScroll, int(45 / 1.4));
+    QTRY_COMPARE(b.m_nScroll, 0);
+
+    b.m_nScroll = b.m_nScrollMin - 100;
+    b.springBackStep();
+    EXPECT_EQ(b.m_nScroll, b.m_nScrollMin - 80);
+    b.m_nScroll = b.m_nScrollMin - 4;
+    b.springBackStep();
+    EXPECT_EQ(b.m_nScroll, b.m_nScrollMin);
+}
+
+TEST(ImageBrowser, ColumnsFollowTheWidth)
+{
+    CMultipleSelectorBrowser b;
+    struct Case { int width, columns; };
+    for (const Case c : {Case{5 * 170 + 10, 5}, Case{100, 1}, Case{3000, 8}, Case{170 + 9, 1}, Case{2 * 170 + 10, 2}}) {
+        b.resize(c.width, 300);
+        QResizeEvent ev(b.size(), QSize());
+        QCoreApplication::sendEvent(&b, &ev);
+        EXPECT_EQ(b.m_nColumns, c.columns) << c.width;
+    }
+    b.m_entries.clear();
+    b.resize(400, 300);
+    EXPECT_FALSE(b.grab().isNull()); // empty list: one empty row, no thumb
+    EXPECT_TRUE(b.m_rcThumb.isEmpty());
+}
+
+TEST_F(Fixture, PresetDialogStaysInsideAssets)
+{
+    twtest::TempDir prog;
+    ASSERT_TRUE(QDir().mkpath(prog.path() + "/Assets/Character"));
+    writeImage(prog.path() + "/Assets/Character/hero.png", 50, 50, Qt::yellow);
+    CUserDiffData::SetProgramFolderForTesting(prog.path());
+    {
+        CImageBrowserDlg dlg;
+        dlg.m_strSubfolder = "Character";
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        CMultipleSelectorBrowser* b = dlg.browser();
+        ASSERT_EQ(b->m_entries.size(), 2u);
+        EXPECT_TRUE(b->m_entries[0].path.endsWith(".."));
+        QPushButton* up = nullptr;
+        for (auto* btn : dlg.findChildren<QPushButton*>())
+            if (btn->text() == "<<") up = btn;
+        ASSERT_TRUE(up);
+        up->click();
+        EXPECT_EQ(b->m_entries.size(), 1u); // the Character folder, no ".."
+        up->click();
+        EXPECT_EQ(b->m_entries.size(), 1u);
+        b->m_strClickedPath = prog.path() + "/Assets/Character/hero.png";
+        dlg.accept();
+        EXPECT_EQ(dlg.m_strResult, b->m_strClickedPath);
+    }
+    {
+        CImageBrowserDlg dlg;
+        dlg.m_strSubfolder = "Assets";
+        dlg.initDialog();
+        EXPECT_EQ(dlg.browser()->m_entries.size(), 1u); // at the root: no ".." cell
+        dlg.reject();
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_TRUE(dlg.m_strResult.isEmpty());
+    }
+    CUserDiffData::SetProgramFolderForTesting(QString());
+}
