@@ -345,6 +345,15 @@ bool CMainFrame::CreateDockingWindows()
 
     const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
 
+    // The global AI templates and system text (user copy first, then the shipped one).
+    const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
+    const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
+    if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
+        shell::services().loadGlobalTemplates(templates);
+    const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
+    if (!system.isEmpty() && shell::services().loadGlobalSystem)
+        shell::services().loadGlobalSystem(system);
+
     m_wndAiDock = new QDockWidget(QStringLiteral("AI Assistant"), this);
     m_wndAiDock->setObjectName(QStringLiteral("pane415"));
     QWidget* aiPanel = shell::panelFactories().ai ? shell::panelFactories().ai(m_wndAiDock) : nullptr;
@@ -937,8 +946,17 @@ void CMainFrame::OnEpubToTxt()
 
 void CMainFrame::OnEditTemplates()
 {
-    if (auto& dlg = shell::services().editTemplates)
-        dlg(this, m_nGlobalTemplateIndex);
+    auto& dlg = shell::services().editTemplates;
+    if (!dlg || !dlg(this, m_nGlobalTemplateIndex))
+        return;
+    // Always saved to the user folder, also when the shipped copy was loaded.
+    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
+    const QString path = data.GetUserFilePath(QStringLiteral("GlobalTemplate.tpl"));
+    auto& save = shell::services().saveGlobalTemplates;
+    QString error;
+    if (save && !save(path, &error))
+        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
 }
 
 void CMainFrame::OnServerSettings()

@@ -99,7 +99,11 @@ struct Services {
     std::function<bool(QWidget*, int& phraseLengthIndex, int& randomise)> predictSettings;
     std::function<bool(QWidget*, ServerSettings&)> serverSettings;
     std::function<bool(QWidget*, ContextSettings&)> contextSettings;
-    std::function<bool(QWidget*, int firstTemplate)> editTemplates;   // edits and saves the templates itself
+    // The global AI prompt templates and system text, kept by the AI module.
+    std::function<bool(const QString& path)> loadGlobalTemplates;
+    std::function<bool(const QString& path)> loadGlobalSystem;   // false on a damaged file: the text stays empty
+    std::function<bool(const QString& path, QString* error)> saveGlobalTemplates;
+    std::function<bool(QWidget*, int firstTemplate)> editTemplates;  // true when the user confirmed
     std::function<void(QWidget*)> epubToTxt;
 
     // Language tools.

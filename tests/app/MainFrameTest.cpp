@@ -187,6 +187,33 @@ TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
     EXPECT_DOUBLE_EQ(again.m_dTemperature, 1.0);
 }
 
+TEST_F(FrameTest, TemplatesAreSavedToTheUserFolderAndAFailureIsReported)
+{
+    twtest::MessageBoxRecorder boxes;
+    QStringList savedTo;
+    bool saveWorks = true;
+    shell::services().editTemplates = [](QWidget*, int) { return true; };
+    shell::services().saveGlobalTemplates = [&](const QString& path, QString* error) {
+        savedTo << path;
+        if (!saveWorks && error)
+            *error = "disk full";
+        return saveWorks;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_TEMPLATES));
+    ASSERT_EQ(savedTo.size(), 1);
+    EXPECT_EQ(savedTo[0], env.Documents() + "/Tamblewick/AISettings/GlobalTemplate.tpl");
+    EXPECT_TRUE(boxes.requests().empty());
+    saveWorks = false;
+    ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_TEMPLATES));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: "));
+    EXPECT_TRUE(boxes.lastText().endsWith("disk full"));
+    // Cancelled: nothing saved.
+    shell::services().editTemplates = [](QWidget*, int) { return false; };
+    frame->TriggerCommand(ID_EDIT_TEMPLATES);
+    EXPECT_EQ(savedTo.size(), 2);
+}
+
 TEST_F(FrameTest, PlainKeyOfAnEarlierVersionIsStoredProtected)
 {
     tw::Settings::setString("Settings", "GLBCurrent_APIkey", "sk-plain-old");
