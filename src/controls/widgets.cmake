@@ -20,4 +20,5 @@ tw_library(tw_controls WIDGETS
     WordGraph.cpp
     ImageBrowser.cpp
     PresetImageDialog.cpp
-  DEPS tw_platform tw_imaging tw_appcore)
+    PictureCombo.cpp
+  DEPS tw_platform tw_imaging tw_imaging_widgets tw_appcore)

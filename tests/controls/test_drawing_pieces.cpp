@@ -138,3 +138,41 @@ TEST(TitleWnd, GeometryColoursAndClick)
     ASSERT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
 }
+
+#include "controls/PictureCombo.h"
+#include "support/TestSupport.h"
+
+TEST(PictureCombo, PicturesColoursAndCache)
+{
+    twtest::TempDir dir;
+    QDir().mkpath(dir.path() + "/a");
+    QDir().mkpath(dir.path() + "/b");
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < 30; ++y)
+        img.setPixelColor(0, y, QColor(20, 20, 60)); // dark left edge
+    ASSERT_TRUE(img.save(dir.path() + "/a/thes.jpg", "JPG", 100));
+    ASSERT_TRUE(img.save(dir.path() + "/b/thes.jpg", "JPG", 100));
+
+    CBlackComboBox c;
+    const COLORREF colour = c.LoadItemPicture(dir.path() + "/a/thes.jpg");
+    EXPECT_TRUE(c.lastLoadOk);
+    EXPECT_EQ(int(c.current.Height()), c.itemHeight);
+    EXPECT_LT(GetRValue(colour), 80);
+    EXPECT_EQ(CBlackComboBox::textColorFor(colour), 0xFFFFFFu);
+    c.LoadItemPicture(dir.path() + "/b/thes.jpg");
+    EXPECT_EQ(c.cache.GetSize(), 1u); // the key is the file name
+
+    EXPECT_EQ(c.LoadItemPicture(dir.path() + "/missing.jpg"), 0xFFFFFFu);
+    EXPECT_FALSE(c.lastLoadOk);
+    EXPECT_EQ(c.cache.GetSize(), 1u); // a failed load caches nothing (tried again next time)
+    EXPECT_EQ(CBlackComboBox::textColorFor(0xF0F0F0), 0x000000u);
+
+    c.AddItem("Main", dir.path() + "/a/thes.jpg");
+    c.AddItem("None", dir.path() + "/missing.jpg");
+    QImage canvas(200, c.itemHeight, QImage::Format_RGB32);
+    QPainter p(&canvas);
+    c.drawItem(&p, canvas.rect(), 1, 0);
+    p.end();
+    EXPECT_EQ(canvas.pixelColor(2, 2), QColor(Qt::white));
+}
