@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <thread>
+
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/GlobalDg.h"
@@ -355,6 +357,63 @@ TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
     EXPECT_EQ(order, (std::vector<std::string>{"save", "export"}));
 }
 
+TEST_F(FrameTest, SpellingCloudAndSuggestions)
+{
+    twtest::MessageBoxRecorder boxes;
+    QStringList captions, words;
+    QString shownWord;
+    shell::services().deepDive = [&](QWidget*, const QString& caption, const QStringList& list, const QString& word,
+                                     QString& chosen, int& mode) {
+        captions << caption;
+        words = list;
+        shownWord = word;
+        chosen = list.value(0);
+        mode = 0;
+        return true;
+    };
+    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "teh cat");
+
+    frame->ShowSpellingCloud("t");          // too short: nothing at all
+    frame->ShowSpellingCloud("zzz");        // no candidates
+    EXPECT_TRUE(captions.isEmpty());
+    EXPECT_EQ(boxes.lastText(), "No alternative spelling or appropriate spell correction found");
+
+    frame->ShowSpellingCloud("teh");
+    ASSERT_EQ(captions, QStringList{"Spellig Cloud - Misspells and Mistakes"});
+    EXPECT_EQ(words, (QStringList{"the", "tea"}));
+    EXPECT_EQ(shownWord, "teh [sic]");
+    EXPECT_EQ(text->inserted, QStringList{"the/0"});
+
+    frame->ShowSpellingSuggestions("teh");
+    auto* pane = dynamic_cast<StandInThesaurusPanel*>(frame->ThesaurusPane()->Panel());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->ShownText(), "Spelling:\nthe, tea");
+}
+
+TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
+{
+    CPropertiesWnd* pane = frame->ThesaurusPane();
+    pane->UpdateCommandStates();
+    EXPECT_FALSE(pane->Action(151)->isEnabled());   // nothing loaded besides the main thesaurus
+    EXPECT_TRUE(pane->Action(32996)->isEnabled());
+    pane->Panel()->SelectDictionaryName("sea.dic");
+    pane->UpdateCommandStates();
+    EXPECT_TRUE(pane->Action(151)->isEnabled());
+    EXPECT_FALSE(pane->Action(32996)->isEnabled());
+    pane->OnSwapDictionaries();
+    EXPECT_EQ(pane->Panel()->CurrentDictionary(), "en_thesaurus.dic");
+    pane->OnSwapDictionaries();
+    EXPECT_EQ(pane->Panel()->CurrentDictionary(), "sea.dic");
+
+    // Display As Text writes the setting and tells the worker.
+    const bool cloud = pane->Panel()->cloudView;
+    pane->OnDisplayAsText();
+    EXPECT_EQ(tw::Settings::getInt("Settings", "SynColorView", -1), cloud ? 0 : 1);
+    EXPECT_EQ(frame->Worker().SynColorView(), !cloud);
+    pane->OnWordSpelling();
+    EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 1);
+}
+
 TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
 {
     const struct { const char* stored; int expected; } cases[] = {
@@ -443,6 +502,29 @@ TEST(AppStartup, RecentProjectThatIsGoneIsReportedAndRemoved)
         waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
     }
     shell::services() = saved;
+}
+
+TEST(AppStartup, WorkerMessagesAreShownOnTheWindowThread)
+{
+    ShellTestEnv env;
+    twtest::ensureApp();
+    std::vector<bool> onWindowThread;
+    tw::ui::Hooks old = tw::ui::setHooks({});
+    tw::ui::Hooks hooks;
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest&) {
+        onWindowThread.push_back(QThread::currentThread() == qApp->thread());
+        return tw::ui::IDOK;
+    };
+    tw::ui::setHooks(hooks);
+    InstallThreadSafeMessageBoxes();
+    int answer = 0;
+    std::thread worker([&] { answer = tw::ui::messageBox(QStringLiteral("Dictionary file corrupted: "), tw::ui::MB_OK); });
+    worker.join();
+    EXPECT_EQ(answer, tw::ui::IDOK);
+    EXPECT_TRUE(onWindowThread.empty());   // not shown from the worker
+    waitUntil([&] { return !onWindowThread.empty(); });
+    EXPECT_EQ(onWindowThread, std::vector<bool>{true});
+    tw::ui::setHooks(old);
 }
 
 TEST(AppStartup, LayoutIsRestoredFromTheSecondStartAndResetOnRequest)
