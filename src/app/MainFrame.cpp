@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDockWidget>
 #include <QFontInfo>
 #include <QInputDialog>
@@ -233,9 +237,6 @@ void CMainFrame::CreateMenus()
             &CMainFrame::OnContextSettings);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    m_actions[ID_VIEW_TOOLBAR] = nullptr;
-    view->addSeparator();
-    m_actions.erase(ID_VIEW_TOOLBAR);
     QMenu* panes = view->addMenu(QStringLiteral("Panels"));
     panes->setObjectName(QStringLiteral("PanelsMenu"));
     view->addSeparator();
@@ -397,6 +398,7 @@ bool CMainFrame::CreateDockingWindows()
 bool CMainFrame::OnCreate()
 {
     setWindowTitle(QStringLiteral("Tamblewick"));
+    setAcceptDrops(true);
     m_tabs = new CMdiTabHost(this);
     setCentralWidget(m_tabs);
     connect(m_tabs, &CMdiTabHost::activeChildChanged, this, [this](CChildFrame* child) {
@@ -467,6 +469,27 @@ void CMainFrame::RebuildRecentMenu()
         connect(a, &QAction::triggered, this, [app, i] { app->OnOpenRecentFile(i); });
     }
     m_recentMenu->setEnabled(!m_recentMenu->isEmpty());
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (auto& drop = shell::services().dropFile)
+            drop(path);
+        else if (GetDocumentKindFromPath(path) == 100 && theApp())
+            theApp()->OpenProjectFile(path);
+        event->acceptProposedAction();
+        break;
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

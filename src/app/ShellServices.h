@@ -92,6 +92,9 @@ struct Services {
     // Creates a new item of the kind in the project's folder for it and opens it.
     std::function<void(ShellProject&, int kind)> addNewProjectItem;
 
+    // A file dropped on the main window (without it, project files are opened).
+    std::function<void(const QString& path)> dropFile;
+
     // Document views: makes the view of a document kind for a file (nullptr: the kind is not available).
     std::function<QWidget*(int kind, const QString& path, QWidget* parent)> createView;
 

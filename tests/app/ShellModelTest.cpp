@@ -3,11 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QFileInfo>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/KnownProjects.h"
+#include "app/MigrateDlg.h"
 #include "app/Migration.h"
 #include "project/ProjectFiles.h"
 #include "platform/Archive.h"
@@ -212,4 +214,29 @@ TEST(Migration, NothingChosenOnlyMakesTheNewFolder)
     // A missing old folder is no failure.
     twtest::TempDir empty;
     EXPECT_TRUE(migration::Migrate(empty.path(), true, true, true, true, &known));
+}
+
+TEST(Migration, DialogAsksBeforeCancellingAndReportsTheCopy)
+{
+    twtest::TempDir dir;
+    dir.write("KorrinWriter/Projects/a/a.korrin", "P");
+    QStringList known;
+    CMigrateDlg dlg(&known);
+    dlg.m_strDocuments = dir.path();
+    dlg.m_bDictionaries->setChecked(false);
+    dlg.show();
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        dlg.reject();   // Escape and the close box ask the same question
+        EXPECT_TRUE(boxes.lastText().startsWith("If you cancel the Migration"));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_FALSE(dlg.m_bDictionaries->isChecked());
+    }
+    {
+        twtest::MessageBoxRecorder boxes;
+        dlg.OnCopy();
+        EXPECT_EQ(boxes.lastText(), "Migration finished.");
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(known, QStringList{dir.path() + "/Tamblewick/Projects/a/a.korrin"});
+    }
 }
