@@ -339,9 +339,14 @@ void ButtonRenderer::DrawTextButton(QPainter* p, ButtonRendererItem& it, bool sh
             label = chipInitial(label);
         textRect = it.rect.toQRect();
     } else {
-        if (it.kind != ButtonRendererItem::Label)
+        if (it.kind != ButtonRendererItem::Label) {
             DrawRoundedBox(p, it.rect, pillShape ? it.rect.height() / 2 : 8, fill, background, border);
-        textRect = it.rect.toQRect().adjusted(s(8), s(4), -s(8), -s(4));
+            textRect = it.rect.toQRect().adjusted(s(8), s(4), -s(8), -s(4));
+        } else {
+            // A label is only s(4) wider than its text each side: narrowing it
+            // like a box would cut its text.
+            textRect = it.rect.toQRect();
+        }
     }
     p->setPen(toQColor(text));
     p->drawText(textRect, textFlags, label);
@@ -381,6 +386,7 @@ void ButtonRenderer::DrawSpinner(QPainter* p, ButtonRendererItem& it)
     const QPointF c = square.center();
     const qreal r = int(3 * n * 0.8) / 2 / 3.0;
     PainterStateGuard g(p);
+    p->fillRect(square, toQColor(fill)); // the spinner's picture covers the label beneath
     p->setPen(QPen(toQColor(text), std::max(1.0, s(4) * 1.0), Qt::SolidLine, Qt::FlatCap));
     p->setBrush(Qt::NoBrush);
     p->translate(c);

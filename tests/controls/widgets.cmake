@@ -12,4 +12,5 @@ tw_test(test_controls
     test_small_controls.cpp
     test_word_graph.cpp
     test_image_browser.cpp
+    test_render_sheets.cpp
   DEPS tw_controls Qt6::Test)
