@@ -261,7 +261,7 @@ void CQuorvelWriterApp::OnFileNew()
 void CQuorvelWriterApp::OnAppAbout()
 {
     QString text = QStringLiteral("Tamblewick\n") + QStringLiteral("Version: 3.0.") + QStringLiteral("25.04.11");
-    if (m_pMainWnd) {
+    if (m_pMainWnd && !m_pMainWnd->IsWorkerBusy()) {
         text += QStringLiteral("\nThesaurus: ") + m_pMainWnd->Thesaurus().version;
         text += QStringLiteral("\nLexicon: ") + m_pMainWnd->Lexicon().Version();
     }

@@ -404,6 +404,9 @@ bool CMainFrame::OnCreate()
     connect(m_tabs, &CMdiTabHost::activeChildChanged, this, [this](CChildFrame* child) {
         const QString title = child && child->Document() ? child->Document()->Title() : QString();
         setWindowTitle(title.isEmpty() ? QStringLiteral("Tamblewick") : title + QStringLiteral(" - Tamblewick"));
+        // The project tree follows the active tab.
+        if (auto& f = shell::services().activeDocumentChanged)
+            f(child && child->Document() ? child->Document()->Path() : QString());
     });
     CreateMenus();
     CreateToolBar();
@@ -760,7 +763,7 @@ void CMainFrame::ShowDeepDiveDialog(const QString& word, const QString& text, in
 
 void CMainFrame::ShowSpellingSuggestions(const std::string& word)
 {
-    const std::string s = Lexicon().GetSpellingSuggestions(word, 0);
+    const std::string s = LexiconReady() ? Lexicon().GetSpellingSuggestions(word, 0) : std::string();
     const QString entry = QStringLiteral("Spelling:\r\n") + tw::cp::fromCp1252(s);
     const LookupResult& r = m_lastLookup;
     if (m_wndProperties)
@@ -773,7 +776,7 @@ void CMainFrame::ShowSpellingCloud(const std::string& text)
 {
     if (text.size() < 2)
         return;
-    const std::string s = Lexicon().GetSpellingSuggestions(text, 1);
+    const std::string s = LexiconReady() ? Lexicon().GetSpellingSuggestions(text, 1) : std::string();
     if (s.empty()) {
         tw::ui::messageBox(this, QStringLiteral("No alternative spelling or appropriate spell correction found"),
                            QString(), tw::ui::MB_OK);
@@ -879,7 +882,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
     }
     uint32_t colour = 0xFFFFFF;
     if (!word.contains(QLatin1Char(' '))) {
-        const int tag = Lexicon().GetFirstTopTag(to8(word));
+        const int tag = LexiconReady() ? Lexicon().GetFirstTopTag(to8(word)) : 0;
         int kind = tag;
         switch (tag) {
         case 16: case 17: case 18: kind = 16; break;                       // JJ JJR JJS
@@ -1043,6 +1046,8 @@ void CMainFrame::OnContextSettings()
 
 std::string CMainFrame::GeneratePhrase(const std::string& first, const std::string& second, int option)
 {
+    // The assistant is the worker's while a look-up runs: queue behind it.
+    WaitForThreadExit(*m_worker, CThread::kWaitForever);
     return Corpus().PredictPhrase(first, second, Thesaurus(), m_nPredictWords, m_nPredictRand, option);
 }
 

@@ -71,6 +71,8 @@ public:
     CDictionary& UserDictionary() { return m_worker->UserDictionary(); }
     CDictionary& SecondaryThesaurus() { return m_worker->SecondaryThesaurus(); }
     bool IsWorkerBusy() const { return m_worker->IsBusy(); }
+    // The lexicon may be read on this thread once the worker has loaded it.
+    bool LexiconReady() const { return m_worker->WorkerMode() != CLanguageWorker::ModeLoadDictionaries; }
 
     // AI server settings ("Settings" section).
     QString m_strApiUrl, m_strApiKey, m_strModel;

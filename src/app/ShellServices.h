@@ -92,6 +92,8 @@ struct Services {
     // Creates a new item of the kind in the project's folder for it and opens it.
     std::function<void(ShellProject&, int kind)> addNewProjectItem;
 
+    // The active document tab changed (its file path; "" when none is left).
+    std::function<void(const QString& path)> activeDocumentChanged;
     // A file dropped on the main window (without it, project files are opened).
     std::function<void(const QString& path)> dropFile;
 
