@@ -382,10 +382,8 @@ bool CMainFrame::CreateDockingWindows()
     connect(m_wndProperties, &CPropertiesWnd::deepDiveRequested, this, [this] { ShowDeepDiveDialog({}, {}, 0); });
     connect(m_wndProperties, &CPropertiesWnd::spellingSuggestionsRequested, this,
             [this](const QString& w) { ShowSpellingSuggestions(to8(w)); });
-    connect(m_wndProperties, &CPropertiesWnd::cloudViewChanged, this, [this](bool cloud) {
-        m_worker->WaitIdle();
-        m_worker->SetSynColorView(cloud);
-    });
+    connect(m_wndProperties, &CPropertiesWnd::cloudViewChanged, this,
+            [this](bool cloud) { m_worker->SetSynColorView(cloud); });
     connect(m_wndWordMemory->Panel(), &CWordmemoryPanel::wordActivated, this,
             [this](const QString& w) { InsertTextInActiveView(w, 3); });
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -388,6 +390,22 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
     auto* pane = dynamic_cast<StandInThesaurusPanel*>(frame->ThesaurusPane()->Panel());
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->ShownText(), "Spelling:\nthe, tea");
+}
+
+TEST_F(FrameTest, GoToFolderOpensTheUserFolder)
+{
+    QStringList opened;
+    tw::ui::Hooks old = tw::ui::hooks();
+    tw::ui::Hooks hooks = old;
+    hooks.openExternal = [&](const QString& p) { opened << p; return true; };
+    tw::ui::setHooks(hooks);
+    ASSERT_TRUE(frame->TriggerCommand(ID_GOTO_DICTIONARIES));
+    ASSERT_TRUE(frame->TriggerCommand(ID_GOTO_ASSISTANTS));
+    tw::ui::setHooks(old);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(QDir(opened[0]), QDir(env.Documents() + "/Tamblewick/Dictionaries"));
+    EXPECT_EQ(QDir(opened[1]), QDir(env.Documents() + "/Tamblewick/Assistants"));
+    EXPECT_TRUE(QFileInfo(opened[1]).isDir());
 }
 
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
