@@ -1,5 +1,7 @@
 #include "controls/ColorWheel.h"
 
+#include "controls/Resample.h"
+
 #include <cmath>
 
 #include <QFontInfo>
@@ -81,8 +83,10 @@ void CColorWheelCtrl::BuildWheel()
         ring = QImage();
         return;
     }
-    QImage big(n, n, QImage::Format_RGB32);
-    big.fill(toQColor(background));
+    // Drawn at twice the size and reduced with the two-pass resampler for smooth edges.
+    CQuickBitmap big;
+    big.Create(n, n);
+    big.Fill(background);
     const int a = n / 2;
     const int ro = a - n / 16;
     const int ri = a - 2 * (n / 16) - 2;
@@ -90,7 +94,7 @@ void CColorWheelCtrl::BuildWheel()
     innerRadius = ri / 2;
     markerRadius = ((n / 16 + 2) / 2 + ri) / 2;
     for (int py = 0; py < n; ++py) {
-        auto* line = reinterpret_cast<QRgb*>(big.scanLine(py));
+        uint8_t* line = big.m_pPixels + size_t(n - 1 - py) * size_t(n) * 4; // bottom-up rows, BGRA
         const int y = py - a;
         for (int px = 0; px < n; ++px) {
             const int x = px - a;
@@ -114,10 +118,15 @@ void CColorWheelCtrl::BuildWheel()
             }
             if (r <= ri + 3 || r >= ro - 3)
                 for (double& v : c) v *= 0.9;
-            line[px] = qRgb(int(c[0] * 255), int(c[1] * 255), int(c[2] * 255));
+            uint8_t* px4 = line + size_t(px) * 4;
+            px4[0] = uint8_t(int(c[2] * 255));
+            px4[1] = uint8_t(int(c[1] * 255));
+            px4[2] = uint8_t(int(c[0] * 255));
+            px4[3] = 255;
         }
     }
-    ring = big.scaled(n / 2, n / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    big.Resize(n / 2, n / 2);
+    ring = big.ToImage().convertToFormat(QImage::Format_RGB32);
     const int side = int(std::sqrt(2.0 * (ri / 2) * (ri / 2))) - (n / 2) / 20;
     square = side > 0 ? QImage(side, side, QImage::Format_RGB32) : QImage();
     BuildValueBar();

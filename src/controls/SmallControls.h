@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces used by windows of other subsystems: a translucent drawing
+// Small controls used by windows of other subsystems: a translucent drawing
 // layer, an edit with a word-command context menu, a strip of mini icon
 // buttons over another control, a two-colour monochrome picture button and
 // the colour-wheel dialog.
