@@ -4,8 +4,10 @@
 #include <QTest>
 
 #include "controls/BezierArrow.h"
+#include "controls/PictureCombo.h"
 #include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
+#include "support/TestSupport.h"
 
 using namespace tw;
 
@@ -130,6 +132,17 @@ TEST(TitleWnd, GeometryColoursAndClick)
         EXPECT_EQ(t.background, RGB(c.r, c.g, c.b));
     }
 
+    // A picture file fills the banner's height at the right; the title may run over it.
+    twtest::TempDir dir;
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(QColor(40, 60, 200));
+    ASSERT_TRUE(pic.save(dir.file("banner.png")));
+    t.LoadPictureFile(dir.file("banner.png"));
+    EXPECT_EQ(t.pictureMode, 1);
+    EXPECT_EQ(t.textOverPicture, 1);
+    EXPECT_EQ(int(t.picture.Height()), 50);
+    EXPECT_EQ(int(t.picture.Width()), 100);
+
     t.notificationCode = 5;
     t.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
@@ -139,8 +152,6 @@ TEST(TitleWnd, GeometryColoursAndClick)
     EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
 }
 
-#include "controls/PictureCombo.h"
-#include "support/TestSupport.h"
 
 TEST(PictureCombo, PicturesColoursAndCache)
 {

@@ -208,3 +208,35 @@ TEST_F(Fixture, PresetDialogStaysInsideAssets)
     }
     CUserDiffData::SetProgramFolderForTesting(QString());
 }
+
+TEST_F(Fixture, DoubleClicksAndDelete)
+{
+    CMultipleSelectorBrowser b;
+    b.m_strRoot = root + "/";
+    b.ScanFolder(pics);
+    b.resize(4 * 170 + 10, 600);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    b.repaint();
+    QSignalSpy files(&b, &CMultipleSelectorBrowser::fileActivated);
+    QSignalSpy folders(&b, &CMultipleSelectorBrowser::folderEntered);
+    QSignalSpy deletes(&b, &CMultipleSelectorBrowser::deleteRequested);
+
+    const QPoint file = b.cellRect(4).center(); // apple.png
+    QTest::mouseClick(&b, Qt::LeftButton, {}, file);
+    QTest::mouseDClick(&b, Qt::LeftButton, {}, file);
+    EXPECT_EQ(files.count(), 1);
+    EXPECT_EQ(b.m_strClickedPath, pics + "/apple.png");
+
+    QTest::mouseMove(&b, file);
+    QTest::keyClick(&b, Qt::Key_Delete);
+    EXPECT_EQ(deletes.count(), 1);
+    EXPECT_TRUE(b.m_strSearch.isEmpty());
+
+    const QPoint folder = b.cellRect(1).center(); // alpha
+    QTest::mouseClick(&b, Qt::LeftButton, {}, folder);
+    QTest::mouseDClick(&b, Qt::LeftButton, {}, folder);
+    EXPECT_EQ(folders.count(), 1);
+    EXPECT_EQ(b.m_strFolder, pics + "/alpha/");
+    ASSERT_EQ(b.m_entries.size(), 1u); // only ".."
+}
