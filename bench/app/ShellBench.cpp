@@ -65,8 +65,12 @@ void BM_LoadUntilFirstLookup(benchmark::State& state)
     for (auto _ : state) {
         CLanguageWorker worker;
         bool loaded = false, answered = false;
+        LookupResult result;
         QObject::connect(&worker, &CLanguageWorker::dictionariesLoaded, [&](const ThesaurusStatus&) { loaded = true; });
-        QObject::connect(&worker, &CLanguageWorker::lookupDone, [&](const LookupResult&) { answered = true; });
+        QObject::connect(&worker, &CLanguageWorker::lookupDone, [&](const LookupResult& r) {
+            result = r;
+            answered = true;
+        });
         const auto start = Clock::now();
         worker.StartLoadDictionaries();
         worker.RequestThesaurusLookup("bright", "", false);   // asked while loading: answered afterwards
@@ -79,6 +83,7 @@ void BM_LoadUntilFirstLookup(benchmark::State& state)
         state.SetIterationTime(seconds(start, end));
         benchmark::DoNotOptimize(worker.Thesaurus().GetEntryCount());
         state.counters["entries"] = worker.Thesaurus().GetEntryCount();
+        state.counters["answer_chars"] = double(result.entryText.size() + result.tagDescription.size());
     }
     state.counters["load_ms"] = 1000 * load / double(state.iterations());
     state.counters["first_lookup_ms"] = 1000 * lookup / double(state.iterations());

@@ -44,11 +44,6 @@ std::unique_ptr<AssistantAccess> makeAssistant()
 
 } // namespace shell
 
-bool StandInLexicon::Load(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
 bool StandInAssistant::LoadFile(const QString& path)
 {
     const QFileInfo info(path);

@@ -78,21 +78,7 @@ private:
     std::unique_ptr<CPosLexicon> m_lexicon;
 };
 
-// Stand-ins used until the real modules are installed.
-class StandInLexicon : public LexiconAccess {
-public:
-    bool Load(const QString& path) override;
-    QString Version() const override { return m_version; }
-    std::string DescribeWordTags(const std::string&, int& firstTag) const override { firstTag = 0; return {}; }
-    std::string GetBaseForm(const std::string&) const override { return {}; }
-    int GetFirstTopTag(const std::string&) const override { return 0; }
-    std::string GetSpellingSuggestions(const std::string&, int) const override { return {}; }
-    bool ContainsWord(const std::string&) const override { return false; }
-
-private:
-    QString m_version;
-};
-
+// The style assistant's stand-in, used until the assistant module is installed.
 class StandInAssistant : public AssistantAccess {
 public:
     bool LoadFile(const QString& path) override;
