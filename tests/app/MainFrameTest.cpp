@@ -392,6 +392,47 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
     EXPECT_EQ(pane->ShownText(), "Spelling:\nthe, tea");
 }
 
+TEST_F(FrameTest, OpeningAProjectLoadsItsAssistantAndThesaurus)
+{
+    QString path;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        made.m_DefaultThesaurus = "sea.dic";
+        made.m_UseDefaults = 1;
+        ASSERT_TRUE(made.Save());
+        path = made.m_FilePath;
+    }
+    {
+        CDictionary sea;
+        sea.name = "Sea Words";
+        sea.wordStore.AddEntry("wave", "swell", 0, 0, 100);
+        QDir().mkpath(env.Documents() + "/Tamblewick/Dictionaries");
+        ASSERT_TRUE(sea.Save(env.Documents() + "/Tamblewick/Dictionaries/sea.dic"));
+    }
+    auto* panel = dynamic_cast<StandInAssistantPanel*>(frame->StyleAssistantPane()->Panel());
+    auto* pane = dynamic_cast<StandInThesaurusPanel*>(frame->ThesaurusPane()->Panel());
+    ASSERT_TRUE(panel && pane);
+
+    // The project's assistant is missing.
+    frame->OpenProject(path);
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    EXPECT_EQ(panel->ShownName(), "Error loading");
+    EXPECT_TRUE(frame->Worker().SecondaryActive());
+    EXPECT_EQ(pane->ShownTitle(), "Sea Words");
+    EXPECT_EQ(pane->ShownText(), "1 entries");
+    EXPECT_EQ(pane->CurrentDictionary(), "sea.dic");
+
+    // Closing drops the project's thesaurus; with the assistant in place it loads.
+    frame->CloseProject();
+    EXPECT_FALSE(frame->Worker().SecondaryActive());
+    env.dir.write("Documents/Tamblewick/Assistants/Ilsa Morrow.ast", "A");
+    frame->OpenProject(path);
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    EXPECT_EQ(panel->ShownName(), "Ilsa Morrow");
+    EXPECT_EQ(frame->m_Project.assistantFile, "Ilsa Morrow.ast");
+}
+
 TEST_F(FrameTest, GoToFolderOpensTheUserFolder)
 {
     QStringList opened;
