@@ -542,6 +542,41 @@ TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
     shell::services() = saved;
 }
 
+TEST(AppStartup, NewProjectFromTheDialogOpensItsFirstText)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    QString created;
+    shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList& known) {
+        ProjectDialogResult r;
+        ProjectModel& model = theApp()->MainFrame()->Model();
+        if (!model.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "fresh.korrin"))
+            return r;
+        created = model.m_FilePath;
+        known.removeAll("/gone.korrin");   // the dialog pruned the list
+        r.ok = r.createdNew = r.knownListChanged = true;
+        r.path = created;
+        return r;
+    };
+    {
+        CQuorvelWriterApp app;
+        app.m_KnownProjects = {"/gone.korrin"};
+        ASSERT_TRUE(app.InitInstance({}, false));
+        ASSERT_FALSE(created.isEmpty());
+        EXPECT_EQ(app.m_KnownProjects, QStringList{created});
+        QStringList onDisk;
+        EXPECT_TRUE(knownprojects::Load(knownprojects::DefaultPath(), onDisk));
+        EXPECT_EQ(onDisk, QStringList{created});
+        EXPECT_EQ(app.MainFrame()->m_Project.filePath, created);
+        const auto children = app.MainFrame()->TabHost()->Children();
+        ASSERT_EQ(children.size(), 1);
+        EXPECT_EQ(children[0]->Document()->Kind(), 2);
+        EXPECT_EQ(app.m_RecentFiles.GetSize(), 0);   // a new project does not enter the recent list
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
 TEST(AppStartup, RecentProjectThatIsGoneIsReportedAndRemoved)
 {
     ShellTestEnv env;
