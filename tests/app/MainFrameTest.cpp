@@ -281,6 +281,11 @@ TEST_F(FrameTest, WordBoardShowsItselfAndKeepsOneItemPerWord)
     frame->AddToWordBoard("cat");
     EXPECT_EQ(frame->WordBoardPane()->Panel()->Words(), (QStringList{"cat", "two words"}));
     EXPECT_EQ(frame->WordBoardPane()->Panel()->FlashIndex(), 0);
+
+    // A double-click puts the word into the active document with insert mode 3.
+    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "");
+    emit frame->WordBoardPane()->Panel()->wordActivated("cat");
+    EXPECT_EQ(text->inserted, QStringList{"cat/3"});
 }
 
 TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
