@@ -31,7 +31,7 @@ BENCHMARK(BM_MemDCCopy);
 static void BM_WordGraphPaint(benchmark::State& st)
 {
     CFroceDirectedGraph g;
-    g.random = [n = 1]() mutable { n = (n * 1103515245 + 12345) & 0x7FFFFFFF; return n % 32768; };
+    g.random = [n = 1u]() mutable { n = n * 1103515245u + 12345u; return int((n >> 16) % 32768u); };
     g.applySizes(12, int(st.range(0)));
     g.resize(420, 320);
     g.AddRootNode("lantern", 0xFFFFFF, 0);

@@ -368,7 +368,7 @@ TEST(RenderSheets, WordGraphAndBrowser)
     std::vector<Tile> tiles;
     for (int percent : {100, 151}) {
         CFroceDirectedGraph g;
-        g.random = [n = 1]() mutable { n = (n * 1103515245 + 12345) & 0x7FFFFFFF; return n % 32768; };
+        g.random = [n = 1u]() mutable { n = n * 1103515245u + 12345u; return int((n >> 16) % 32768u); };
         g.applySizes(12, percent);
         g.resize(420, 300);
         g.AddRootNode("lantern", 0xFFFFFF, 0);
