@@ -227,26 +227,30 @@ void LlmClient::AddSystemMessage(const std::string& text) { messages.push_back({
 void LlmClient::AddUserMessage(const std::string& text) { messages.push_back({"user", text}); }
 void LlmClient::AddAssistantMessage(const std::string& text) { messages.push_back({"assistant", text}); }
 
-void LlmClient::AppendToLastUserMessage(const std::string& text)
+namespace {
+
+// Adds "\n" + text to the newest message of the role; false when there is none.
+bool appendToNewest(std::vector<LlmMessage>& messages, std::string_view role, const std::string& text)
 {
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (it->role == "user") {
+        if (it->role == role) {
             it->content += "\n" + text;
-            return;
+            return true;
         }
     }
-    AddUserMessage(text);
+    return false;
+}
+
+} // namespace
+
+void LlmClient::AppendToLastUserMessage(const std::string& text)
+{
+    if (!appendToNewest(messages, "user", text)) AddUserMessage(text);
 }
 
 void LlmClient::AppendToLastAssistantMessage(const std::string& text)
 {
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (it->role == "assistant") {
-            it->content += "\n" + text;
-            return;
-        }
-    }
-    AddAssistantMessage(text);
+    if (!appendToNewest(messages, "assistant", text)) AddAssistantMessage(text);
 }
 
 void LlmClient::SanitizeMessagesUtf8()

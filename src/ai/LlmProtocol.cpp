@@ -1,5 +1,6 @@
 #include "ai/LlmProtocol.h"
 
+#include "ai/LlmText.h"
 #include "ai/SseStream.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,9 @@ using nlohmann::json;
 namespace llm {
 
 namespace {
+
+// Most a model-list parse error may hold.
+constexpr std::size_t kMaxModelErrorBytes = 1000;
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
@@ -171,7 +175,9 @@ std::string ParseModelList(std::string_view answer)
         }
         return names;
     } catch (const json::exception& e) {
-        return std::string("Error parsing model response: ") + e.what();
+        // The library quotes what it last read, which may be most of a long,
+        // malformed answer: the text is shown as it stands, so keep it short and clean.
+        return CleanErrorText(std::string("Error parsing model response: ") + e.what(), kMaxModelErrorBytes);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/LlmProtocol.h"
+#include "ai/LlmText.h"
 
 namespace {
 
@@ -136,6 +137,15 @@ TEST(LlmModelList, NamesInOrderOthersSkipped)
     for (const auto& c : cases) EXPECT_EQ(llm::ParseModelList(c.answer), c.names) << c.answer;
     for (std::string bad : {"", "not json", "<html>"})
         EXPECT_TRUE(llm::ParseModelList(bad).starts_with("Error parsing model response: ")) << bad;
+    // The library's text quotes the bytes it read: a long malformed answer gives a
+    // short, valid and clean message all the same.
+    for (std::string bad : {"\"" + std::string(5000, 'a') + "\xFF tail", "[" + std::string(5000, '1') + "\x01x"}) {
+        std::string text = llm::ParseModelList(bad);
+        EXPECT_TRUE(text.starts_with("Error parsing model response: ")) << text;
+        EXPECT_LE(text.size(), 1000u);
+        EXPECT_TRUE(IsValidUtf8(text));
+        EXPECT_EQ(text.find('\x01'), std::string::npos);
+    }
 }
 
 } // namespace
