@@ -389,11 +389,14 @@ void ButtonRenderer::DrawSpinner(QPainter* p, ButtonRendererItem& it)
     p->fillRect(square, toQColor(fill)); // the spinner's picture covers the label beneath
     p->setPen(QPen(toQColor(text), std::max(1.0, s(4) * 1.0), Qt::SolidLine, Qt::FlatCap));
     p->setBrush(Qt::NoBrush);
-    p->translate(c);
-    p->rotate(spinAngle);
-    // Three quarters of a circle, from (r, 0) counter-clockwise to (0, r).
-    p->drawArc(QRectF(-r + s(2) / 2.0, -r + s(2) / 2.0, 2 * r - s(2), 2 * r - s(2)), 0, 270 * 16);
-    p->resetTransform();
+    {
+        // Rotated about the centre on top of whatever transform the host painter has.
+        PainterStateGuard rotated(p);
+        p->translate(c);
+        p->rotate(spinAngle);
+        // Three quarters of a circle, from (r, 0) counter-clockwise to (0, r).
+        p->drawArc(QRectF(-r + s(2) / 2.0, -r + s(2) / 2.0, 2 * r - s(2), 2 * r - s(2)), 0, 270 * 16);
+    }
     const qreal u = int(3 * n * 0.4) / 2 / 3.0;
     p->fillRect(QRectF(c.x() - u, c.y() - u, 2 * u, 2 * u), toQColor(text));
 }

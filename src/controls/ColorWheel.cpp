@@ -268,9 +268,8 @@ void CColorWheelCtrl::mouseMoveEvent(QMouseEvent* e)
 
 void CColorWheelCtrl::mouseReleaseEvent(QMouseEvent* e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
-    // The press was this control's (Qt grabs the mouse for the pressed widget).
+    if (e->button() != Qt::LeftButton || dragMode == 0)
+        return; // only the end of a drag on the ring or the square is reported
     dragMode = 0;
     update();
     postNotify(0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 
 #include "controls/ButtonRenderer.h"
@@ -215,6 +216,25 @@ TEST(ButtonRenderer, SpinnerStepsAtMostEvery16ms)
     s.spinAngle = 355.0f;
     EXPECT_TRUE(s.OnTimer(1160u));
     EXPECT_NEAR(s.spinAngle, 355.0f + 12.96f - 360.0f, 0.01f);
+}
+
+TEST(ButtonRenderer, SpinnerDrawsAtItsButtonThroughAnOffsetBuffer)
+{
+    // A host buffering only part of its window: the painter it hands over is
+    // translated, and the spinner's centre square must still land on the button.
+    Strip s;
+    s.background = 0xFFFFFF;
+    s.AddButton(item(5, "busy", Item::Spinner));
+    QImage target(400, 120, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter p(&target);
+        CMemDC2 dc(&p, QRect(50, 30, 300, 60));
+        s.Draw(dc.painter(), WRect{50, 30, 350, 90});
+    }
+    const WRect r = s.items[0].rect;
+    const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(target.pixel(centre) & 0xFFFFFF, 0u) << centre.x() << "," << centre.y();
 }
 
 TEST(ButtonRendererWnd, ClickCallsBackWithId)

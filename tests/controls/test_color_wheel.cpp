@@ -66,6 +66,15 @@ TEST(ColorWheel, GeometryDragsAndNotification)
     ASSERT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
 
+    // A click beside the ring and the square (on the swatches) starts no drag
+    // and reports nothing: the parent must not take a colour nobody picked.
+    spy.clear();
+    const int hueBefore = w.hue;
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.oldSwatch.left + 5, w.oldSwatch.top + 5));
+    QTest::qWait(20);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(w.hue, hueBefore);
+
     // Dragging the square past its corner pins saturation and value.
     const WRect sq = w.GetValueBarRect();
     w.dragMode = 1;
