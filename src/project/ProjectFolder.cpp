@@ -108,7 +108,9 @@ int ProjectFolder::ReadCounter(const QString& subfolder) const
         return 1;
     try {
         tw::ArchiveReader ar(bytes);
-        return ar.readI32();
+        // Numbers handed out start at 1: anything lower is a damaged counter.
+        const int32_t value = ar.readI32();
+        return value < 1 ? 1 : value;
     } catch (const tw::ArchiveError&) {
         return 1;
     }
@@ -146,7 +148,7 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
         name = stem + QString::asprintf("%05d", n) + ext;
         if (!taken.contains(name.toLower()) && !QFileInfo::exists(dir + name))
             break;
-        ++n;
+        n = n == INT32_MAX ? 1 : n + 1;
     }
     WriteCounter(subfolder, n);
     return dir + name;

@@ -277,7 +277,11 @@ bool ProjectModel::Load(const QString& path)
 
 QString ProjectModel::Open(const QString& rawPath)
 {
-    const QString path = normalised(rawPath);
+    // A path given relative to the working directory (a command line) is
+    // made absolute: item paths are only ever built below an absolute folder.
+    QString path = normalised(rawPath);
+    if (!path.isEmpty() && QDir::isRelativePath(path))
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     Reset();
     m_Folder = beforeLast(path);
     m_Location = beforeLast(m_Folder);
@@ -789,14 +793,19 @@ int ProjectModel::CreateSnapshot(int itemId)
         QString digits = t.mid(open);
         digits.remove(u'(');
         digits.remove(u')');
-        int k = 0;
+        // A number too large to be followed by another is no running number.
+        int64_t k = 0;
         for (QChar c : digits) {
             if (!c.isDigit() || c.unicode() > '9')
                 break;
             k = k * 10 + (c.unicode() - '0');
+            if (k >= INT32_MAX)
+                break;
         }
+        if (k >= INT32_MAX)
+            continue;
         if (k >= n)
-            n = k + 1;
+            n = int(k + 1);
     }
     ProjectItem* rec = m_Items.AddSnapshotItem(archive, title + QString::asprintf(" (%d)", n),
                                                GetParentFolderName(snap), lastPart(snap));

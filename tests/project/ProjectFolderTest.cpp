@@ -38,6 +38,10 @@ TEST(ProjectFolder, NumberedNamesFollowTheCounter)
         // ...but another spelling of the same name does (case-sensitive disk).
         {3, {"text00003.txt"}, "Text.txt", "Text00004.txt"},
         {3, {"TEXT00003.TXT", "Text00004.txt"}, "Text.txt", "Text00005.txt"},
+        // A counter below 1 is damaged; the highest counter does not run over.
+        {-7, {}, "Text.txt", "Text00001.txt"},
+        {0, {}, "Text.txt", "Text00001.txt"},
+        {INT32_MAX, {"Text2147483647.txt"}, "Text.txt", "Text00001.txt"},
     };
     int i = 0;
     for (const Case& c : cases) {

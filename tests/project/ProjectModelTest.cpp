@@ -375,6 +375,38 @@ TEST_F(ProjectModelTest, ShreddingGoesOnPastAFileThatStays)
     EXPECT_FALSE(QFileInfo::exists(a));
 }
 
+TEST_F(ProjectModelTest, SnapshotNumberFollowsTheHighestUsableOne)
+{
+    ProjectModel m;
+    create(m);
+    ASSERT_TRUE(m.RenameItem(m.m_FirstDocumentPath, "Log"));
+    ProjectItem* archive = m.m_Items.FindFolderByKind(5);
+    // A renamed snapshot whose number cannot be followed is passed over.
+    for (const char* title : {"Log (2)", "Log (99999999999)", "Log (2147483647)"})
+        m.m_Items.AddSnapshotItem(archive, title, "Archive", "x.txt");
+    ASSERT_EQ(m.CreateSnapshot(15), 1);
+    EXPECT_EQ(m.m_Items.GetAt(m.m_Items.IndexOf(archive) + 1)->title, "Log (3)");
+}
+
+TEST_F(ProjectModelTest, RelativePathOpensAsAbsolute)
+{
+    ProjectModel m;
+    const QString path = create(m);
+    m.SetLastDocument(m.m_FirstDocumentPath);
+    ASSERT_TRUE(m.Save());
+
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.file("Books")));
+    ProjectModel back;
+    const QString last = back.Open("my novel/my novel.korrin");
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(back.m_FilePath, path);
+    EXPECT_EQ(back.m_Location, work.file("Books"));
+    EXPECT_EQ(last, m.m_FirstDocumentPath);
+    int kind = 0;
+    EXPECT_EQ(back.GetItemPath(back.FindItemId(last), kind), m.m_FirstDocumentPath);
+}
+
 TEST_F(ProjectModelTest, CreatingStartsCleanAndFailureKeepsTheOldProject)
 {
     twtest::MessageBoxRecorder boxes;
