@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/UserDiffData.h"
+#include "items/ArchiveFile.h"
 #include "platform/Archive.h"
-#include "platform/FileIO.h"
 
 const uint32_t kPaletteColors14[14] = {0xE4A88A, 0x75DBFF, 0x9FCDBD, 0x9F9EF0, 0xE1A6BA, 0xB4BF9A, 0x83B6F7,
                                        0xC0ABD8, 0x83F7BB, 0x8AC1E4, 0x8AE492, 0xC38AE4, 0xF7F183, 0x8398F7};
@@ -308,33 +308,16 @@ void TraitsItemList::Read(tw::ArchiveReader& ar)
 
 int TraitsItemList::LoadFromFile(const QString& path)
 {
-    std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
-        return 0;
-    try {
-        tw::ArchiveReader ar(bytes);
-        Read(ar);
-        return 1;
-    } catch (const tw::ArchiveError&) {
-        return 0;
-    }
+    return LoadArchiveBlockFile(path, [this](tw::ArchiveReader& ar) { Read(ar); });
 }
 
 int TraitsItemList::SaveToFile(const QString& path)
 {
     const int wasModified = modified;
-    tw::ArchiveWriter ar;
-    try {
-        Write(ar);
-    } catch (const tw::ArchiveError&) {
-        modified = wasModified;
-        return 0;
-    }
-    if (!tw::saveFileAtomic(path, ar.data())) {
-        modified = wasModified;   // still unsaved
-        return 0;
-    }
-    return 1;
+    if (SaveArchiveBlockFile(path, [this](tw::ArchiveWriter& ar) { Write(ar); }))
+        return 1;
+    modified = wasModified;   // still unsaved
+    return 0;
 }
 
 void TraitsItemList::EnsureDictionaryLoaded(const QString& fileName)

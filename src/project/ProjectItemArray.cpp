@@ -15,6 +15,23 @@ bool sameName(const QString& a, const QString& b)
 // Smallest stored record: icon, 2 ints, 3 empty strings, 5 ints, empty string, end byte.
 constexpr uint64_t kMinRecordBytes = 1 + 4 + 4 + 1 + 1 + 1 + 4 * 5 + 1 + 1;
 
+// A new folder or document record taking the next id; a document gets its link key.
+std::unique_ptr<ProjectItem> newRecord(int32_t& nextId, bool folder, const QString& title, int icon,
+                                       const QString& folderName, const QString& fileName, int kind)
+{
+    auto it = std::make_unique<ProjectItem>();
+    it->icon = uint8_t(icon);
+    it->isFolder = folder ? 1 : 0;
+    it->title = title;
+    it->folderName = folderName;
+    it->fileName = fileName;
+    it->kind = kind;
+    it->id = nextId++;
+    if (!folder)
+        it->linkKey = ProjectItemArray::ComputeLinkKey(folderName, fileName);
+    return it;
+}
+
 } // namespace
 
 ProjectItemArray::~ProjectItemArray() = default;
@@ -214,14 +231,8 @@ void ProjectItemArray::CollectFolderItems(int folderId, QStringList& paths, QStr
 ProjectItem* ProjectItemArray::AddFolder(const QString& title, int icon, const QString& folderName, int kind,
                                          int open)
 {
-    auto it = std::make_unique<ProjectItem>();
-    it->icon = uint8_t(icon);
-    it->isFolder = 1;
+    auto it = newRecord(m_NextId, true, title, icon, folderName, QString(), kind);
     it->open = open;
-    it->title = title;
-    it->folderName = folderName;
-    it->kind = kind;
-    it->id = m_NextId++;
     m_Modified = 1;
     return Insert(-1, std::move(it));
 }
@@ -261,35 +272,21 @@ ProjectItem* ProjectItemArray::FindOrAddChatFolder(const QString& title, const Q
             at = int(i);
             break;
         }
-    auto it = std::make_unique<ProjectItem>();
-    it->icon = 17;
-    it->title = title;
-    it->folderName = folderName;
-    it->kind = 17;
-    it->id = m_NextId++;
     m_Modified = 1;
-    return Insert(at, std::move(it));
+    return Insert(at, newRecord(m_NextId, true, title, 17, folderName, QString(), 17));
 }
 
 ProjectItem* ProjectItemArray::AddUserFolder(int parentFolderId, const QString& title, const QString& folderName)
 {
+    // After the parent's documents; first in the tree when no folder follows.
     int at = 0;
     const int p = IndexOfId(parentFolderId);
     if (p >= 0) {
-        for (size_t i = size_t(p) + 1; i < m_items.size(); ++i)
-            if (m_items[i]->isFolder) {
-                at = int(i);
-                break;
-            }
+        const int end = EndOfFolder(p);
+        at = end < GetSize() ? end : 0;
     }
-    auto it = std::make_unique<ProjectItem>();
-    it->icon = 0;
-    it->title = title;
-    it->folderName = folderName;
-    it->kind = 14;
-    it->id = m_NextId++;
     m_Modified = 1;
-    return Insert(at, std::move(it));
+    return Insert(at, newRecord(m_NextId, true, title, 0, folderName, QString(), 14));
 }
 
 int ProjectItemArray::FolderIndexOf(int index) const
@@ -311,15 +308,7 @@ int ProjectItemArray::EndOfFolder(int folderIndex) const
 ProjectItem* ProjectItemArray::AddDocument(const ProjectItem* after, const QString& title, int icon,
                                            const QString& folderName, const QString& fileName, int kind)
 {
-    auto it = std::make_unique<ProjectItem>();
-    it->icon = uint8_t(icon < 2 ? 2 : icon);
-    it->isFolder = 0;
-    it->title = title;
-    it->folderName = folderName;
-    it->fileName = fileName;
-    it->kind = kind;
-    it->id = m_NextId++;
-    it->linkKey = ComputeLinkKey(folderName, fileName);
+    auto it = newRecord(m_NextId, false, title, icon < 2 ? 2 : icon, folderName, fileName, kind);
     m_Modified = 1;
     int at = -1;
     const int a = IndexOf(after);
@@ -334,15 +323,7 @@ ProjectItem* ProjectItemArray::AddDocument(const ProjectItem* after, const QStri
 ProjectItem* ProjectItemArray::AddSnapshotItem(const ProjectItem* after, const QString& title,
                                                const QString& folderName, const QString& fileName)
 {
-    auto it = std::make_unique<ProjectItem>();
-    it->icon = 5;
-    it->isFolder = 0;
-    it->title = title;
-    it->folderName = folderName;
-    it->fileName = fileName;
-    it->kind = 5;
-    it->id = m_NextId++;
-    it->linkKey = ComputeLinkKey(folderName, fileName);
+    auto it = newRecord(m_NextId, false, title, 5, folderName, fileName, 5);
     m_Modified = 1;
     int at = -1;
     const int a = IndexOf(after);

@@ -1,8 +1,8 @@
 #include "project/UserKeywordList.h"
 
+#include "items/ArchiveFile.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
-#include "platform/FileIO.h"
 
 namespace {
 
@@ -137,21 +137,10 @@ void UserKeywordList::Read(tw::ArchiveReader& ar)
 
 int UserKeywordList::LoadFromFile(const QString& path)
 {
-    std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
-        return 0;
-    try {
-        tw::ArchiveReader ar(bytes);
-        Read(ar);
-        return 1;
-    } catch (const tw::ArchiveError&) {
-        return 0;
-    }
+    return LoadArchiveBlockFile(path, [this](tw::ArchiveReader& ar) { Read(ar); });
 }
 
 int UserKeywordList::SaveToFile(const QString& path, QString* error) const
 {
-    tw::ArchiveWriter ar;
-    Write(ar);
-    return tw::saveFileAtomic(path, ar.data(), error) ? 1 : 0;
+    return SaveArchiveBlockFile(path, [this](tw::ArchiveWriter& ar) { Write(ar); }, error);
 }
