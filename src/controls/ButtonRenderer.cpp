@@ -423,16 +423,22 @@ void ButtonRenderer::DrawMenuButton(QPainter* p, ButtonRendererItem& it)
 {
     if (it.rect.left >= it.rect.right)
         return;
-    const QString label = FitLabel(it, it.rect.width() - s(16));
     COLORREF fill, text, border;
     GetButtonColors(it, fill, text, border);
+    drawMenuFace(p, it, fill, text, border);
+    drawTriangle(p, it, text, 0);
+}
+
+void ButtonRenderer::drawMenuFace(QPainter* p, const ButtonRendererItem& it, COLORREF fill, COLORREF text, COLORREF border)
+{
+    // Box, label left of the triangle zone, and the separator before that zone.
+    const QString label = FitLabel(it, it.rect.width() - s(16));
     DrawRoundedBox(p, it.rect, pillShape ? it.rect.height() / 2 : 8, fill, background, border);
     p->setPen(toQColor(text));
     p->drawText(it.rect.toQRect().adjusted(s(8), s(4), -(s(8) + s(16)), -s(4)), textFlags, label);
     const int x = it.rect.right - s(4) - s(16);
     p->setPen(QPen(toQColor(border), 1));
     p->drawLine(x, it.rect.top + s(2), x, it.rect.bottom - s(2));
-    drawTriangle(p, it, text, 0);
 }
 
 void ButtonRenderer::DrawGroupHeader(QPainter* p, ButtonRendererItem& it)
@@ -456,13 +462,7 @@ void ButtonRenderer::DrawGroupHeader(QPainter* p, ButtonRendererItem& it)
         p->setBrush(Qt::NoBrush);
         p->drawRect(QRect(QPoint(left, it.rect.top - s(4)), QPoint(right - 1, it.rect.bottom + s(4) - 1)));
     }
-    const QString label = FitLabel(it, it.rect.width() - s(16));
-    DrawRoundedBox(p, it.rect, pillShape ? it.rect.height() / 2 : 8, fill, background, border);
-    p->setPen(toQColor(text));
-    p->drawText(it.rect.toQRect().adjusted(s(8), s(4), -(s(8) + s(16)), -s(4)), textFlags, label);
-    const int x = it.rect.right - s(4) - s(16);
-    p->setPen(QPen(toQColor(border), 1));
-    p->drawLine(x, it.rect.top + s(2), x, it.rect.bottom - s(2));
+    drawMenuFace(p, it, fill, text, border);
     drawTriangle(p, it, text, expanded ? 2 : 1);
 }
 

@@ -107,6 +107,7 @@ private:
     void DrawSpinner(QPainter* p, ButtonRendererItem& item);
     void DrawMenuButton(QPainter* p, ButtonRendererItem& item);
     void DrawGroupHeader(QPainter* p, ButtonRendererItem& item);
+    void drawMenuFace(QPainter* p, const ButtonRendererItem& item, COLORREF fill, COLORREF text, COLORREF border);
     void drawTriangle(QPainter* p, const ButtonRendererItem& item, COLORREF textColor, int dir);
     QElapsedTimer m_clock;
 };
