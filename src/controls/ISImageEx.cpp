@@ -258,87 +258,59 @@ int CISImageEx::ConvertTo32Bit()
 
 int CISImageEx::ConvertTo24BitInto(CISImageEx& dst) const
 {
-    if (IsEmpty())
-        return IMG_EMPTY_OR_UNKNOWN;
-    if (&dst == this) {
-        CISImageEx tmp;
-        const int r = ConvertTo24BitInto(tmp);
-        if (r == IMG_OK)
-            const_cast<CISImageEx&>(*this).TakeOver(tmp);
-        return r;
-    }
-    if (m_bpp == 24)
-        return dst.Copy(*this);
-    if (m_bpp == 1) {
-        CISImageEx tmp;
-        int r = ConvertTo8BitInto(tmp);
-        if (r != IMG_OK)
-            return r;
-        return tmp.ConvertTo24BitInto(dst);
-    }
-    int r = dst.Create(m_width, m_height, 24);
-    if (r != IMG_OK)
-        return r;
-    const size_t n = size_t(m_width) * m_height;
-    const uint8_t* s = m_pixels.get();
-    uint8_t* d = dst.m_pixels.get();
-    if (m_bpp == 8) {
-        for (size_t i = 0; i < n; ++i) {
-            const ImagePaletteEntry& e = m_palette[s[i]];
-            d[i * 3] = e.red;
-            d[i * 3 + 1] = e.green;
-            d[i * 3 + 2] = e.blue;
-        }
-    } else if (m_bpp == 32) {
-        for (size_t i = 0; i < n; ++i)
-            std::memcpy(d + i * 3, s + i * 4, 3);
-    } else {
-        dst.Free();
-        return IMG_BAD_DEPTH;
-    }
-    dst.m_paletteSize = 0;
-    FinishInto(*this, dst);
-    return IMG_OK;
+    return ConvertToDirectInto(dst, 24);
 }
 
 int CISImageEx::ConvertTo32BitInto(CISImageEx& dst) const
+{
+    return ConvertToDirectInto(dst, 32);
+}
+
+// A 24-bit or 32-bit copy: palette pictures expand through their palettes, a
+// 32-bit source loses its alpha bytes (no blending) and a 24-bit source gains
+// alpha 255.
+int CISImageEx::ConvertToDirectInto(CISImageEx& dst, int bpp) const
 {
     if (IsEmpty())
         return IMG_EMPTY_OR_UNKNOWN;
     if (&dst == this) {
         CISImageEx tmp;
-        const int r = ConvertTo32BitInto(tmp);
+        const int r = ConvertToDirectInto(tmp, bpp);
         if (r == IMG_OK)
             const_cast<CISImageEx&>(*this).TakeOver(tmp);
         return r;
     }
-    if (m_bpp == 32)
+    if (m_bpp == bpp)
         return dst.Copy(*this);
     if (m_bpp == 1) {
+        dst.Free();   // a failed step leaves the destination empty
         CISImageEx tmp;
         int r = ConvertTo8BitInto(tmp);
         if (r != IMG_OK)
             return r;
-        return tmp.ConvertTo32BitInto(dst);
+        return tmp.ConvertToDirectInto(dst, bpp);
     }
-    int r = dst.Create(m_width, m_height, 32);
+    int r = dst.Create(m_width, m_height, bpp);
     if (r != IMG_OK)
         return r;
     const size_t n = size_t(m_width) * m_height;
+    const size_t sb = size_t(m_bpp / 8), db = size_t(bpp / 8);
     const uint8_t* s = m_pixels.get();
     uint8_t* d = dst.m_pixels.get();
     if (m_bpp == 8) {
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i, d += db) {
             const ImagePaletteEntry& e = m_palette[s[i]];
-            d[i * 4] = e.red;
-            d[i * 4 + 1] = e.green;
-            d[i * 4 + 2] = e.blue;
-            d[i * 4 + 3] = 255;
+            d[0] = e.red;
+            d[1] = e.green;
+            d[2] = e.blue;
+            if (db == 4)
+                d[3] = 255;
         }
-    } else if (m_bpp == 24) {
-        for (size_t i = 0; i < n; ++i) {
-            std::memcpy(d + i * 4, s + i * 3, 3);
-            d[i * 4 + 3] = 255;
+    } else if (m_bpp == 24 || m_bpp == 32) {
+        for (size_t i = 0; i < n; ++i, d += db) {
+            std::memcpy(d, s + i * sb, 3);
+            if (db == 4)
+                d[3] = 255;
         }
     } else {
         dst.Free();

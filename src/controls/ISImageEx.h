@@ -178,6 +178,7 @@ private:
     friend struct ImageFileAccess;
     friend struct ImageBlockAccess;
     int AllocateBuffer(unsigned width, unsigned height, int bpp);
+    int ConvertToDirectInto(CISImageEx& dst, int bpp) const;   // bpp 24 or 32
 
     bool m_bAlpha = false;
     double m_readResX = 0, m_readResY = 0;

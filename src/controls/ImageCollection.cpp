@@ -267,6 +267,8 @@ void CImageCollection::Serialize(tw::ArchiveReader& ar)
         pending.push_back(ReadBlock(ar));
         ar.readU8();
         next = std::max(next, entry->m_nId);
+        if (next == INT32_MAX)   // no number would be left for the next picture
+            throw tw::ArchiveError("Corrupt image collection.");
         entries.push_back(std::move(entry));
     }
     ar.readU8();

@@ -643,6 +643,8 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
     }
     int r;
     if (type == IMGTYPE_WEBP) {
+        if (bytes.empty())
+            return IMG_NOT_READ;   // an empty file is a failed read, as for WebP names
         r = LoadBySignature(img, bytes);
     } else if (type == IMGTYPE_EMF) {
         return IMG_EMPTY_OR_UNKNOWN;   // Windows metafiles of the enhanced kind are not rendered here

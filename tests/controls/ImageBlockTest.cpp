@@ -240,7 +240,9 @@ TEST(ImageCollection, AddCutsToMaximaKeepingTopLeft)
 
 TEST(ImageCollection, CorruptCountsAreRefused)
 {
-    for (const std::string& bytes : {Le32(-1) + std::string(1, '\0'), Le32(1000000) + std::string(20, '\0')}) {
+    for (const std::string& bytes : {Le32(-1) + std::string(1, '\0'), Le32(1000000) + std::string(20, '\0'),
+                                     // an id that leaves no number for the next picture
+                                     Le32(1) + Le32(INT32_MAX) + Le32(0) + Le32(-1) + std::string(2, '\0')}) {
         CImageCollection c;
         tw::ArchiveReader r(bytes);
         EXPECT_THROW(c.Serialize(r), tw::ArchiveError);

@@ -133,8 +133,9 @@ TEST(ImageFiles, WritersAndReadersPerTypeCode)
         EXPECT_EQ(back.SourcePath(), path);
         ASSERT_EQ(back.Width(), src.Width());
         ASSERT_EQ(back.Height(), src.Height());
-        if (!c.lossy)
+        if (!c.lossy) {
             EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(src));
+        }
     }
     // A grey JPEG reads as type 1 and ends grey in 24 bits.
     std::string grey;
@@ -338,11 +339,17 @@ TEST(ImageFiles, WebPNamesReadBySignature)
             EXPECT_EQ(img.BitsPerPixel(), 24);
             EXPECT_EQ(img.Width(), 16u);
         }
-        if (c.exact)
+        if (c.exact) {
             EXPECT_EQ(imgtest::Bytes(img), imgtest::Bytes(src));
+        }
     }
     CISImageEx missing;
     EXPECT_EQ(missing.Load(dir.file("missing.webp")), IMG_NO_FILE);
+    // Read as WebP by request, whatever the name.
+    EXPECT_EQ(missing.Load(dir.write("empty.bin", std::string()), IMGTYPE_WEBP), IMG_NOT_READ);
+    EXPECT_EQ(missing.Load(dir.write("short.bin", std::string("RIFF\0\0\0\0WEB", 11)), IMGTYPE_WEBP), IMG_OK);
+    EXPECT_EQ(missing.Load(dir.file("real.webp"), IMGTYPE_WEBP), IMG_OK);
+    EXPECT_FALSE(missing.IsEmpty());
     CISImageEx withAlpha;
     withAlpha.m_bPngAlpha = true;
     ASSERT_EQ(withAlpha.Load(dir.file("real.webp")), IMG_OK);

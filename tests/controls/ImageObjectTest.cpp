@@ -288,3 +288,25 @@ TEST(ImageObject, SharpenFillBlendText)
     ASSERT_EQ(q.FromQImage(src), IMG_OK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(q.Pixels()), 3), std::string("\x0A\x14\x1E", 3));
 }
+
+TEST(ImageObject, ConversionsReportAFailedAllocation)
+{
+    // A 1-bit picture whose 8-bit and deeper copies are larger than any buffer
+    // the object allocates (its own pixels are never touched).
+    CISImageEx bits;
+    ASSERT_EQ(bits.Create(50000, 50000, 1), IMG_OK);
+    struct Case { const char* name; int (*convert)(const CISImageEx&, CISImageEx&); };
+    const Case cases[] = {
+        {"two-level", [](const CISImageEx& s, CISImageEx& d) { return s.ConvertToTwoLevelInto(d, 128); }},
+        {"grey", [](const CISImageEx& s, CISImageEx& d) { return s.ConvertToGrayInto(d); }},
+        {"8-bit", [](const CISImageEx& s, CISImageEx& d) { return s.ConvertTo8BitInto(d); }},
+        {"24-bit", [](const CISImageEx& s, CISImageEx& d) { return s.ConvertTo24BitInto(d); }},
+        {"32-bit", [](const CISImageEx& s, CISImageEx& d) { return s.ConvertTo32BitInto(d); }},
+    };
+    for (const Case& c : cases) {
+        CISImageEx dst;
+        imgtest::MakePattern(dst, 2, 2, 24);
+        EXPECT_EQ(c.convert(bits, dst), IMG_NO_MEMORY) << c.name;
+        EXPECT_TRUE(dst.IsEmpty()) << c.name;
+    }
+}
