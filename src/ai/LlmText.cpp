@@ -46,6 +46,28 @@ char latinLetter(unsigned char b)
     return '?';
 }
 
+// Copies ASCII bytes and every sequence that keep accepts; every other byte of
+// 0x80 or above becomes substitute(byte).
+template <typename Keep, typename Substitute>
+std::string rewriteHighBytes(std::string_view bytes, Keep keep, Substitute substitute)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) { out += bytes[i++]; continue; }
+        int n = sequenceLength(c);
+        if (keep(bytes, i, n)) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            out += substitute(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view bytes)
@@ -62,40 +84,12 @@ bool IsValidUtf8(std::string_view bytes)
 
 std::string ReplaceMalformedUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) { out += bytes[i++]; continue; }
-        int n = sequenceLength(c);
-        if (hasShape(bytes, i, n)) {
-            out.append(bytes.substr(i, n));
-            i += n;
-        } else {
-            out += ' ';
-            ++i;
-        }
-    }
-    return out;
+    return rewriteHighBytes(bytes, hasShape, [](unsigned char) { return ' '; });
 }
 
 std::string TransliterateInvalidUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) { out += bytes[i++]; continue; }
-        int n = sequenceLength(c);
-        if (validSequence(bytes, i, n)) {
-            out.append(bytes.substr(i, n));
-            i += n;
-        } else {
-            out += latinLetter(c);
-            ++i;
-        }
-    }
-    return out;
+    return rewriteHighBytes(bytes, validSequence, latinLetter);
 }
 
 std::string CleanErrorText(std::string_view text, std::size_t maxBytes)

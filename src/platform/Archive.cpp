@@ -7,6 +7,20 @@
 
 namespace tw {
 
+namespace {
+
+// The n UTF-16 units of a wide string, checked against the bytes left first.
+QString readWideChars(ArchiveReader& r, uint64_t n)
+{
+    r.checkCount(n, 2);
+    QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
+    for (uint64_t i = 0; i < n; ++i)
+        s[static_cast<qsizetype>(i)] = QChar(r.readU16());
+    return s;
+}
+
+} // namespace
+
 void ArchiveWriter::writeU16(uint16_t v)
 {
     writeU8(static_cast<uint8_t>(v));
@@ -207,13 +221,8 @@ QString ArchiveReader::readString()
 {
     bool wide = false;
     uint64_t n = readStringLength(wide);
-    if (wide) {
-        checkCount(n, 2);
-        QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
-        for (uint64_t i = 0; i < n; ++i)
-            s[static_cast<qsizetype>(i)] = QChar(readU16());
-        return s;
-    }
+    if (wide)
+        return readWideChars(*this, n);
     return cp::fromCp1252(view(static_cast<size_t>(n)));
 }
 
@@ -221,13 +230,8 @@ std::string ArchiveReader::readStringA()
 {
     bool wide = false;
     uint64_t n = readStringLength(wide);
-    if (wide) {
-        checkCount(n, 2);
-        QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
-        for (uint64_t i = 0; i < n; ++i)
-            s[static_cast<qsizetype>(i)] = QChar(readU16());
-        return cp::toCp1252(s);
-    }
+    if (wide)
+        return cp::toCp1252(readWideChars(*this, n));
     return readBytes(static_cast<size_t>(n));
 }
 
