@@ -70,8 +70,9 @@ TEST(ButtonRenderer, Layouts)
         for (const auto& it : cases[i].items) s.AddButton(it);
         const bool shrunk = s.Layout({0, 0, cases[i].width, 40});
         EXPECT_EQ(shrunk, cases[i].shrunk) << "case " << i;
-        if (!cases[i].shrunk)
+        if (!cases[i].shrunk) {
             EXPECT_EQ(s.contentWidth, cases[i].contentWidth) << "case " << i;
+        }
         for (size_t k = 0; k < cases[i].spans.size(); ++k) {
             if (!s.items[k].visible) continue;
             EXPECT_EQ(s.items[k].rect.left, cases[i].spans[k].first) << "case " << i << " item " << k;
