@@ -295,7 +295,7 @@ QString ProjectModel::Open(const QString& rawPath)
         // nothing is ever saved over it.
         QString error;
         std::string dummy;
-        tw::readWholeFile(path, dummy, 1, &error);
+        tw::readWholeFile(path, dummy, &error);   // the reason, for the message
         tw::ui::messageBox(QStringLiteral("Project could not be opened: %1\r\n%2").arg(path, error),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         Reset();
