@@ -24,13 +24,6 @@ QString wide(const std::string& s)
     return tw::cp::fromCp1252(s);
 }
 
-QString withJpg(QString name)
-{
-    if (name.endsWith(QStringLiteral(".ast"), Qt::CaseInsensitive))
-        name.chop(4);
-    return name + QStringLiteral(".jpg");
-}
-
 } // namespace
 
 CLanguageWorker::CLanguageWorker(QObject* parent)
@@ -89,6 +82,11 @@ bool CLanguageWorker::StartLoadAssistant(const AssistantJob& job)
 
 bool CLanguageWorker::StartLookupNow()
 {
+    if (m_nHold > 0) {
+        // Looked up on the last release.
+        m_LookupWord = m_strCurrentWord;
+        return false;
+    }
     m_bAssistantVisible = m_assistantVisible ? m_assistantVisible() : true;
     m_bThesaurusVisible = m_thesaurusVisible ? m_thesaurusVisible() : true;
     return Launch(ModeLookup);
@@ -96,7 +94,7 @@ bool CLanguageWorker::StartLookupNow()
 
 void CLanguageWorker::RequestThesaurusLookup(const std::string& word, const std::string& context, bool force)
 {
-    if (IsBusy() || m_nWorkerMode.load() != ModeLookup) {
+    if (IsBusy() || m_nHold > 0 || m_nWorkerMode.load() != ModeLookup) {
         // Busy, or the language data is not ready yet: keep only the latest word;
         // it is looked up when the running job ends.
         m_LookupWord = word;
@@ -297,9 +295,20 @@ LookupResult CLanguageWorker::Lookup()
     return r;
 }
 
+void CLanguageWorker::Hold()
+{
+    ++m_nHold;
+}
+
+void CLanguageWorker::Release()
+{
+    if (m_nHold > 0 && --m_nHold == 0 && !IsBusy() && m_nWorkerMode.load() == ModeLookup)
+        StartPendingLookup();
+}
+
 void CLanguageWorker::StartPendingLookup()
 {
-    if (m_LookupWord.empty())
+    if (m_LookupWord.empty() || m_nHold > 0)
         return;
     m_strCurrentWord = m_LookupWord;
     m_LookupWord.clear();

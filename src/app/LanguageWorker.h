@@ -112,6 +112,21 @@ public:
     void WaitIdle();
     // Drops the project's data (secondary thesaurus, assistant) after waiting for the worker.
     void DropProjectData();
+    // While held, no look-up starts: requests are queued (latest word kept) and
+    // the queued word is looked up on the last release. For the window thread
+    // changing the language data inside a modal dialog, whose event loop would
+    // otherwise let a queued look-up start.
+    void Hold();
+    void Release();
+    class HoldGuard {
+    public:
+        explicit HoldGuard(CLanguageWorker& w) : m_w(w) { m_w.Hold(); }
+        ~HoldGuard() { m_w.Release(); }
+        HoldGuard(const HoldGuard&) = delete;
+        HoldGuard& operator=(const HoldGuard&) = delete;
+    private:
+        CLanguageWorker& m_w;
+    };
 
     // Busy from the start of a job until its result has been handled here.
     bool IsBusy() const { return m_bJobPending || IsRunning(); }
@@ -160,6 +175,7 @@ private:
     std::atomic<int> m_nCompletedLookups { 0 };
     int m_nJobSeq = 0;                 // window thread
     bool m_bJobPending = false;        // window thread
+    int m_nHold = 0;                   // window thread
     std::atomic<int> m_nRunSeq { 0 };  // the job the thread runs
     std::function<bool()> m_assistantVisible;
     std::function<bool()> m_thesaurusVisible;

@@ -881,15 +881,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
     uint32_t colour = 0xFFFFFF;
     if (!word.contains(QLatin1Char(' '))) {
         const int tag = LexiconReady() ? Lexicon().GetFirstTopTag(to8(word)) : 0;
-        int kind = tag;
-        switch (tag) {
-        case 16: case 17: case 18: kind = 16; break;                       // JJ JJR JJS
-        case 21: case 22: case 23: case 24: case 28: kind = 21; break;     // NN NNP NNPS NNS PRP
-        case 29: case 30: case 31: case 46: kind = 29; break;              // RB RBR RBS WRB
-        case 37: case 38: case 39: case 40: case 41: case 42: kind = 37; break;
-        default: break;
-        }
-        colour = GetWordKindColor(kind, 0xFFFFFF);
+        colour = GetWordKindColor(word_group(tag), 0xFFFFFF);
     }
     m_wndWordMemory->Panel()->AddWord(word, colour);
 }
@@ -1143,6 +1135,8 @@ void CMainFrame::OnSelectAssistant()
     if (!dlg)
         return;
     QString file, picture;
+    // The picker loads into the assistant: no look-up may start during its event loop.
+    CLanguageWorker::HoldGuard hold(*m_worker);
     m_worker->WaitIdle();
     const int r = dlg(this, file, picture);
     if (r == 1) {

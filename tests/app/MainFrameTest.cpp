@@ -271,6 +271,33 @@ TEST_F(FrameTest, ClosingIsRefusedWhileTheWorkerIsBusy)
     EXPECT_TRUE(frame->close());
 }
 
+TEST_F(FrameTest, NoLookUpStartsWhileTheAssistantPickerLoads)
+{
+    // A word waits for the dictionaries; they finish while the picker is about
+    // to open, so their message arrives inside the picker's event loop.
+    frame->show();
+    gate->Close();
+    ASSERT_TRUE(frame->Worker().StartLoadDictionaries());
+    frame->RequestThesaurusLookup("cat", "", false);
+    const int before = frame->Worker().CompletedLookups();
+    std::thread opener([g = gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g->Open();
+    });
+    bool startedInside = true;
+    shell::services().selectAssistant = [&](QWidget*, QString&, QString&) {
+        startedInside = waitUntil([&] { return frame->Worker().IsRunning() || frame->Worker().CompletedLookups() > before; },
+                                  300);
+        return 0;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_SELECT_ASSISTANT));
+    opener.join();
+    EXPECT_FALSE(startedInside);
+    // The queued word is looked up once the picker has closed.
+    ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() > before && !frame->IsWorkerBusy(); }));
+    EXPECT_EQ(frame->m_lastLookup.word, "cat");
+}
+
 TEST_F(FrameTest, WordBoardShowsItselfAndKeepsOneItemPerWord)
 {
     frame->show();
