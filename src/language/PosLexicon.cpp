@@ -59,8 +59,10 @@ RULES(kTagNNS, {"ses", "sis"}, {"oes", "o"}, {"ies", "y"}, {"ves", "fe"}, {"ves"
       {"s", ""});
 RULES(kTagNNSn, {"men", "man"});
 RULES(kTagRB, {"cally", "c"}, {"ily", "y"}, {"ally", "al"}, {"ally", ""}, {"ly", "le"}, {"ly", ""});
-RULES(kTagComparative, {"ier", "y"}, {"dder", "d"}, {"ger", ""}, {"hier", "hy"}, {"ler", "le"}, {"er", "y"},
-      {"er", "e"}, {"er", ""});
+// "er" -> "y" comes last: tried earlier it turns taller into tally and harder
+// into hardy whenever those words are known.
+RULES(kTagComparative, {"ier", "y"}, {"dder", "d"}, {"ger", ""}, {"hier", "hy"}, {"ler", "le"}, {"er", "e"},
+      {"er", ""}, {"er", "y"});
 RULES(kTagJJ, {"ied", "y"}, {"mmed", "m"}, {"ed", ""});
 RULES(kTagNN, {"ves", "f"});
 RULES(kTagSuperlative, {"gest", ""}, {"hiest", "hy"}, {"iest", "y"}, {"est", ""}, {"est", "e"});
@@ -363,8 +365,9 @@ std::string CPosLexicon::GetBaseFormBySuffix(const std::string& word) const
     }
 }
 
-// Irregular plurals and comparisons (mice, children, better, worst) are kept in
-// the verb table's map of inflected forms too; the base must be a known word.
+// Irregular plurals, comparisons and -ing forms (mice, children, better, worst,
+// lying) are kept in the verb table's map of inflected forms too; the base must
+// be a known word.
 std::string CPosLexicon::IrregularBase(const std::string& word) const
 {
     std::string base = m_VerbTable.GetEntryText(lower8(word));
@@ -382,7 +385,10 @@ std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) cons
         if (!base.empty()) return base;
         return last == 'd' ? FirstKnown(word, kTagPast, Count(kTagPast)) : std::string();
     }
-    case 39: return last == 'g' ? FirstKnown(word, kTagVBG, Count(kTagVBG)) : std::string();
+    case 39:
+        // Recorded forms first: lying is lie, not the le that "ying" -> "e" makes.
+        if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
+        return last == 'g' ? FirstKnown(word, kTagVBG, Count(kTagVBG)) : std::string();
     case 42:
         if (word == "does") return "do";
         if (word == "has") return "have";
@@ -470,13 +476,27 @@ std::string CPosLexicon::MakeAdverb(const std::string& adjective) const
     return r.empty() ? adjective : r;
 }
 
+std::string CPosLexicon::PickKnownForm(const std::string& base, const std::vector<std::string>& candidates) const
+{
+    // The lexicon also knows misspellings and unrelated words (begining, knifes):
+    // a form that the verb table records for this very base wins over them.
+    const std::string lowerBase = lower8(base);
+    for (const auto& c : candidates)
+        if (!c.empty() && Known(c) && m_VerbTable.GetEntryText(c) == lowerBase) return c;
+    for (const auto& c : candidates)
+        if (!c.empty() && Known(c)) return c;
+    return {};
+}
+
 std::string CPosLexicon::MakePlural(const std::string& noun) const
 {
     static const char* const irregular[][2] = {{"mouse", "mice"}, {"foot", "feet"}, {"tooth", "teeth"},
                                                {"man", "men"}, {"woman", "women"}, {"child", "children"}};
     for (const auto& p : irregular)
         if (noun == p[0]) return p[1];
-    std::string r = FirstKnown(noun, kPlural, Count(kPlural));
+    std::vector<std::string> candidates;
+    for (const auto& rule : kPlural) candidates.push_back(ReplaceSuffixCopy(noun, rule[0], rule[1]));
+    std::string r = PickKnownForm(noun, candidates);
     return r.empty() ? noun : r;
 }
 
@@ -487,10 +507,9 @@ std::string CPosLexicon::MakePastForm(std::string verb) const
         std::string base = GetBaseForm(verb);
         if (!base.empty()) verb = base;
     }
-    const std::string p = m_VerbTable.GetPastForm(verb);
-    if (Known(p)) return p;
-    for (const auto& c : CVerbTable::RegularPastCandidates(lower8(verb)))
-        if (Known(c)) return c;
+    std::vector<std::string> candidates{m_VerbTable.GetPastForm(verb)};
+    for (auto& c : CVerbTable::RegularPastCandidates(lower8(verb))) candidates.push_back(std::move(c));
+    if (std::string r = PickKnownForm(verb, candidates); !r.empty()) return r;
     if (Known(verb + "ed")) return verb + "ed";
     std::string r = ReplaceSuffixIfKnown(verb, "g", "gged");
     if (!r.empty()) return r;
@@ -505,8 +524,7 @@ std::string CPosLexicon::MakeIngForm(std::string verb) const
     }
     // A verb that itself ends in "ing" (sing, bring) has a form of its own.
     if (verb.size() > 3 && EndsWith(verb, "ing") && Known(verb + "ing")) return verb + "ing";
-    for (const auto& c : CVerbTable::IngCandidates(verb))
-        if (Known(c)) return c;
+    if (std::string r = PickKnownForm(verb, CVerbTable::IngCandidates(verb)); !r.empty()) return r;
     if (Known(verb + "ing")) return verb + "ing";
     return verb;
 }

@@ -6,6 +6,7 @@
 // read, and each keeps its look-up position to itself. Loading must not overlap them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -57,6 +58,8 @@ private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     std::string IrregularBase(const std::string& word) const;
     std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const;
+    // The first known candidate, preferring one the verb table records as a form of base; "" when none is known.
+    std::string PickKnownForm(const std::string& base, const std::vector<std::string>& candidates) const;
 };
 
 // Tag ids and their texts.

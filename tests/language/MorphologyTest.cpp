@@ -214,6 +214,27 @@ TEST(Inflections, AdverbsPluralsPastAndIngForms)
     }
 }
 
+TEST(Inflections, RecordedFormsWinOverKnownMisspellings)
+{
+    // A real lexicon also holds misspellings and unrelated words that a rule can
+    // build; the forms the verb table records for the word decide.
+    Lexicon lx;
+    lx.words({"begining", "beginning", "occured", "occurred", "knifes", "knives", "leafs", "leaves", "le", "lie",
+              "tally", "tall", "hardy", "hard"});
+    lx.add("lying", {39});
+    for (const auto& [form, base] : {std::pair{"beginning", "begin"}, {"occurred", "occur"}, {"knives", "knife"},
+                                     {"leaves", "leaf"}, {"lying", "lie"}})
+        lx.m_VerbTable.AddEntry(form, base, 0, 0, 0);
+    EXPECT_EQ(lx.MakeIngForm("begin"), "beginning");
+    EXPECT_EQ(lx.MakePastForm("occur"), "occurred");
+    EXPECT_EQ(lx.MakePlural("knife"), "knives");
+    EXPECT_EQ(lx.MakePlural("leaf"), "leaves");
+    EXPECT_EQ(lx.GetBaseFormByTag("lying", 39), "lie");
+    EXPECT_EQ(lx.GetBaseForm("lying"), "lie");
+    EXPECT_EQ(lx.GetBaseFormByTag("taller", 17), "tall");
+    EXPECT_EQ(lx.GetBaseFormByTag("harder", 30), "hard");
+}
+
 TEST(Inflections, MannerAdverbs)
 {
     struct C { const char* word; int manner; };
