@@ -62,6 +62,30 @@ void FinishInto(const CISImageEx& src, CISImageEx& dst)
     dst.SetTypeCode(src.TypeCode());
 }
 
+// Fills the 8-bit pixels d (one byte per pixel, the source's size): 1-bit and
+// 8-bit sources through their palette's table, 24-bit and 32-bit pixels through
+// rgb (given a pointer to the pixel's red, green, blue bytes).
+template <class Rgb>
+void MapTo8Bit(const CISImageEx& src, const uint8_t (&table)[256], uint8_t* d, Rgb rgb)
+{
+    const unsigned w = src.Width(), h = src.Height();
+    const uint8_t* s = src.Pixels();
+    const size_t n = size_t(w) * h;
+    if (src.BitsPerPixel() == 1) {
+        const size_t row = src.RowBytes();
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                d[size_t(y) * w + x] = table[GetBit(s + row * y, x)];
+    } else if (src.BitsPerPixel() == 8) {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = table[s[i]];
+    } else {
+        const size_t b = size_t(src.BitsPerPixel() / 8);
+        for (size_t i = 0; i < n; ++i)
+            d[i] = rgb(s + i * b);
+    }
+}
+
 void GreyPalette(CISImageEx& img)
 {
     for (int i = 0; i < 256; ++i)
@@ -397,24 +421,9 @@ int CISImageEx::ConvertToGrayInto(CISImageEx& dst) const
         const ImagePaletteEntry& e = m_palette[i];
         table[i] = uint8_t(int(0.299 * e.red + 0.587 * e.green + 0.114 * e.blue));
     }
-    const uint8_t* s = m_pixels.get();
-    uint8_t* d = dst.m_pixels.get();
-    const size_t n = size_t(m_width) * m_height;
-    if (m_bpp == 1) {
-        const size_t row = RowBytes();
-        for (unsigned y = 0; y < m_height; ++y)
-            for (unsigned x = 0; x < m_width; ++x)
-                d[size_t(y) * m_width + x] = table[GetBit(s + row * y, x)];
-    } else if (m_bpp == 8) {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = table[s[i]];
-    } else {
-        const size_t b = size_t(m_bpp / 8);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = s + i * b;
-            d[i] = uint8_t(int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
-        }
-    }
+    MapTo8Bit(*this, table, dst.m_pixels.get(), [](const uint8_t* p) {
+        return uint8_t(int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+    });
     GreyPalette(dst);
     FinishInto(*this, dst);
     return IMG_OK;
@@ -446,24 +455,9 @@ int CISImageEx::ConvertToTwoLevelInto(CISImageEx& dst, int threshold) const
     uint8_t map[256];
     for (int i = 0; i < 256; ++i)
         map[i] = IsTwoLevelWhite(m_palette[i].red, m_palette[i].green, m_palette[i].blue, threshold) ? 1 : 0;
-    const uint8_t* s = m_pixels.get();
-    uint8_t* d = dst.m_pixels.get();
-    const size_t n = size_t(m_width) * m_height;
-    if (m_bpp == 1) {
-        const size_t row = RowBytes();
-        for (unsigned y = 0; y < m_height; ++y)
-            for (unsigned x = 0; x < m_width; ++x)
-                d[size_t(y) * m_width + x] = map[GetBit(s + row * y, x)];
-    } else if (m_bpp == 8) {
-        for (size_t i = 0; i < n; ++i)
-            d[i] = map[s[i]];
-    } else {
-        const size_t b = size_t(m_bpp / 8);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = s + i * b;
-            d[i] = IsTwoLevelWhite(p[0], p[1], p[2], threshold) ? 1 : 0;
-        }
-    }
+    MapTo8Bit(*this, map, dst.m_pixels.get(), [threshold](const uint8_t* p) {
+        return uint8_t(IsTwoLevelWhite(p[0], p[1], p[2], threshold) ? 1 : 0);
+    });
     TwoLevelPalette(dst);
     FinishInto(*this, dst);
     return IMG_OK;

@@ -151,6 +151,25 @@ TEST(ImageObject, GreyConversion)
     EXPECT_EQ(grey.Pixels()[0], 76);       // 0.299 * 255 cut toward zero
     EXPECT_EQ(grey.PaletteSize(), 256);
     EXPECT_EQ(grey.Palette()[76].green, 76);
+
+    // Palette pictures go through their palettes: index 5 is red, 1-bit index 1 white.
+    CISImageEx pal, bits;
+    ASSERT_EQ(pal.Create(2, 1, 8), IMG_OK);
+    pal.Palette()[5] = ImagePaletteEntry{0, 0, 255, 0};
+    pal.Palette()[0] = ImagePaletteEntry{0, 0, 0, 0};
+    pal.Pixels()[0] = 5;
+    pal.Pixels()[1] = 0;
+    ASSERT_EQ(pal.ConvertToGrayInto(grey), IMG_OK);
+    EXPECT_EQ(imgtest::Bytes(grey), std::string("\x4C\x00", 2));
+    ASSERT_EQ(bits.Create(10, 2, 1), IMG_OK);
+    bits.Palette()[0] = ImagePaletteEntry{0, 0, 0, 0};
+    bits.Palette()[1] = ImagePaletteEntry{255, 255, 255, 0};
+    const uint8_t rows[4] = {0x80, 0x40, 0x00, 0x80};   // row 0: pixels 0 and 9; row 1: pixel 8
+    std::memcpy(bits.Pixels(), rows, 4);
+    ASSERT_EQ(bits.ConvertToGrayInto(grey), IMG_OK);
+    std::string expected(20, '\0');
+    expected[0] = expected[9] = expected[18] = '\xFF';
+    EXPECT_EQ(imgtest::Bytes(grey), expected);
 }
 
 TEST(ImageObject, DrawingAndStripFrames)
