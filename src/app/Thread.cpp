@@ -65,27 +65,27 @@ CThread::~CThread()
         m_thread.detach();
         return;
     }
-    waitPumping([this] { return !m_running.load(); }, kWaitForever);
+    waitPumping([this] { return !m_running->load(); }, kWaitForever);
     joinIfEnded();
 }
 
 void CThread::joinIfEnded()
 {
-    if (m_thread.joinable() && !m_running.load() && m_thread.get_id() != std::this_thread::get_id())
+    if (m_thread.joinable() && !m_running->load() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
 
 bool CThread::Start()
 {
-    if (m_running.load() && !Stop())
+    if (m_running->load() && !Stop())
         return false;
     joinIfEnded();
     if (m_thread.joinable())
         return false; // called from the worker itself
     m_bStop.store(false);
-    m_running.store(true);
+    m_running->store(true);
     try {
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, running = m_running] {
             try {
                 Run();
             } catch (const std::exception& e) {
@@ -95,14 +95,14 @@ bool CThread::Start()
             }
             {
                 std::lock_guard g(s_endMutex);
-                m_running.store(false);
+                running->store(false);
             }
             // Nothing of this object may be touched from here on: the owner
             // may destroy it as soon as the flag is down.
             s_endSignal.notify_all();
         });
     } catch (const std::system_error&) {
-        m_running.store(false);
+        m_running->store(false);
         return false;
     }
     return true;
@@ -113,7 +113,7 @@ bool CThread::Stop(unsigned timeoutMs)
     m_bStop.store(true);
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
         return false;
-    const bool ended = waitPumping([this] { return !m_running.load(); }, timeoutMs);
+    const bool ended = waitPumping([this] { return !m_running->load(); }, timeoutMs);
     if (ended)
         joinIfEnded();
     return ended;
@@ -123,7 +123,7 @@ bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs)
 {
     if (timeoutMs == 0)
         return true;
-    return !waitPumping([&thread] { return !thread.m_running.load(); }, timeoutMs);
+    return !waitPumping([&thread] { return !thread.m_running->load(); }, timeoutMs);
 }
 
 CLock::CLock() : m_hMutex(std::make_unique<std::recursive_mutex>()) {}

@@ -38,7 +38,7 @@ public:
     virtual bool Stop(unsigned timeoutMs = kStopTimeoutMs);
 
     // The busy test: true from Start() until Run() has returned.
-    bool IsRunning() const { return m_running.load(); }
+    bool IsRunning() const { return m_running->load(); }
     // True once a stop was asked for; Run() polls it.
     bool StopRequested() const { return m_bStop.load(); }
 
@@ -52,7 +52,9 @@ private:
     friend bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs);
     void joinIfEnded();
 
-    std::atomic<bool> m_running { false };
+    // Shared with the worker, which clears it after Run() returns: the object
+    // itself may be gone by then when Run() destroyed it.
+    std::shared_ptr<std::atomic<bool>> m_running = std::make_shared<std::atomic<bool>>(false);
     std::thread m_thread;
 };
 

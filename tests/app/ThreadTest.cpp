@@ -99,6 +99,39 @@ TEST(Thread, StartRefusesWhileAStubbornWorkerStillRuns)
     EXPECT_EQ(w.maxConcurrent, 1);
 }
 
+TEST(Thread, AWorkerMayDestroyItselfAtTheEndOfItsRun)
+{
+    // A fire-and-forget task lets go of itself as its last act; nothing of the
+    // object may be touched after that.
+    class SelfEnding : public CThread {
+    public:
+        SelfEnding(std::atomic<bool>& go, std::atomic<bool>& done) : m_go(go), m_done(done) {}
+
+    protected:
+        void Run() override
+        {
+            while (!m_go)
+                std::this_thread::sleep_for(1ms);
+            std::atomic<bool>& done = m_done;
+            delete this;
+            done = true;
+        }
+
+    private:
+        std::atomic<bool>& m_go;
+        std::atomic<bool>& m_done;
+    };
+    std::atomic<bool> go { false };
+    std::atomic<bool> done { false };
+    ASSERT_TRUE((new SelfEnding(go, done))->Start());
+    go = true;
+    const auto t0 = Clock::now();
+    while (!done && Clock::now() - t0 < 5s)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(done);
+    std::this_thread::sleep_for(50ms); // the detached thread winds down
+}
+
 TEST(Thread, WaitForThreadExitShortTimeOuts)
 {
     struct Case { std::chrono::milliseconds runFor; bool stillRuns; };
