@@ -61,6 +61,7 @@ void CHeadStatic::paintEvent(QPaintEvent*)
 CHelpStatic::CHelpStatic(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true); // the bar's thumb lights up under the pointer
     scrollBar.m_bShowAlways = true;
 }
 

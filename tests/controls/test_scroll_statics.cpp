@@ -182,6 +182,11 @@ TEST(Statics, HelpTextScrolling)
     s.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
     s.repaint();
+    // Moving over the bar without a button lights the thumb; leaving it again does not.
+    QTest::mouseMove(&s, QPoint(s.width() - 4, 40));
+    EXPECT_TRUE(s.scrollBar.m_bHover);
+    QTest::mouseMove(&s, QPoint(20, 40));
+    EXPECT_FALSE(s.scrollBar.m_bHover);
     QTest::mousePress(&s, Qt::LeftButton, {}, QPoint(s.width() - 4, s.height() - 1));
     QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(s.width() - 4, s.height() - 1));
     EXPECT_EQ(s.scrollBar.m_nOffset, s.scrollBar.m_nRange);
