@@ -87,6 +87,17 @@ bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned heig
 // ---------------------------------------------------------------------------
 // Image block
 
+namespace {
+
+// The picture sizes a block may hold: what is stored must load back.
+bool BlockSizeFits(uint64_t w, uint64_t h)
+{
+    return w > 0 && h > 0 && w <= tw::imaging::kMaxImageSide && h <= tw::imaging::kMaxImageSide &&
+           w * h <= tw::imaging::kMaxBlockArea;
+}
+
+} // namespace
+
 void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
 {
     if (IsEmpty()) {
@@ -94,6 +105,8 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
         ar.writeI32(-1);
         return;
     }
+    if (!BlockSizeFits(m_width, m_height))
+        throw tw::ArchiveError("The picture is too large to be stored.");
     // 1-bit and 8-bit pictures are stored as 24-bit so that they load back.
     const CISImageEx* src = this;
     CISImageEx converted;
@@ -136,9 +149,7 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
         p.h = ar.readI32();
         p.b = ar.readI32();
         // The header is checked before anything is allocated.
-        if ((p.b != 3 && p.b != 4) || p.w <= 0 || p.h <= 0 || uint64_t(p.w) > tw::imaging::kMaxImageSide ||
-            uint64_t(p.h) > tw::imaging::kMaxImageSide ||
-            uint64_t(p.w) * uint64_t(p.h) > tw::imaging::kMaxBlockArea)
+        if ((p.b != 3 && p.b != 4) || p.w <= 0 || p.h <= 0 || !BlockSizeFits(uint64_t(p.w), uint64_t(p.h)))
             throw tw::ArchiveError("Corrupt image block.");
         const int32_t n = ar.readI32();
         if (n < 0)

@@ -125,6 +125,16 @@ TEST(ImageBlock, IncompressiblePictureIsNotLost)
     EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(img));
 }
 
+TEST(ImageBlock, PictureTooLargeToLoadBackIsNotStored)
+{
+    // Over the pixel area a block may hold (the pixels are never touched): the
+    // save fails instead of writing a block that no load would accept.
+    CISImageEx huge;
+    ASSERT_EQ(huge.Create(32768, 4097, 24), IMG_OK);
+    tw::ArchiveWriter w;
+    EXPECT_THROW(huge.Serialize(w), tw::ArchiveError);
+}
+
 TEST(ImageBlock, CorruptHeadersAreRefused)
 {
     const std::string tail = Le32(0) + Le32(-1);
