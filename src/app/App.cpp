@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include "app/ChildFrame.h"
@@ -117,7 +118,9 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     QString projectPath;
     for (const QString& a : args) {
         if (!a.startsWith(QLatin1Char('-'))) {
-            projectPath = a;
+            // Kept in the project lists: a path relative to where the program
+            // was started would not find the project next time.
+            projectPath = QFileInfo(a).absoluteFilePath();
             break;
         }
     }

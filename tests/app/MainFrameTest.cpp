@@ -574,6 +574,34 @@ TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
     shell::services() = saved;
 }
 
+TEST(AppStartup, RelativeProjectPathOnTheCommandLineIsKeptAbsolute)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        ASSERT_TRUE(made.Save());
+        project = made.m_FilePath;
+    }
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(env.dir.path()));
+    {
+        CQuorvelWriterApp app;
+        const bool started = app.InitInstance({QDir(env.dir.path()).relativeFilePath(project)}, false);
+        QDir::setCurrent(cwd);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(QFileInfo(app.MainFrame()->m_Project.filePath), QFileInfo(project));
+        ASSERT_EQ(app.m_KnownProjects.size(), 1);
+        EXPECT_TRUE(QFileInfo(app.m_KnownProjects[0]).isAbsolute());
+        EXPECT_TRUE(QFileInfo(app.m_RecentFiles[0]).isAbsolute());
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
 TEST(AppStartup, NewProjectFromTheDialogOpensItsFirstText)
 {
     ShellTestEnv env;
