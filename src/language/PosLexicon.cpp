@@ -180,8 +180,29 @@ std::string CPosLexicon::ReplaceSuffixIfKnown(const std::string& word, const std
     return (!candidate.empty() && Known(candidate)) ? candidate : std::string();
 }
 
-std::string CPosLexicon::FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const
+bool CPosLexicon::HasGroup(const std::string& word, int group, int otherGroup) const
 {
+    const DictionaryEntry* e = m_Words.Lookup(word);
+    if (!e) return false;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int g = GetWordGroupOfTag(e->tags[i]);
+        if (g == group || g == otherGroup) return true;
+    }
+    return false;
+}
+
+std::string CPosLexicon::FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n, int group,
+                                    int otherGroup) const
+{
+    // The lexicon knows many short words of other classes (us, ti, bas): a
+    // candidate of the class the form belongs to is taken first, so that used
+    // gives use and tired tire; the plain rule order decides when none is.
+    if (group > 0)
+        for (size_t i = 0; i < n; ++i) {
+            std::string r = ReplaceSuffixIfKnown(word, rules[i][0], rules[i][1]);
+            if (!r.empty() && HasGroup(r, group, otherGroup)) return r;
+        }
     for (size_t i = 0; i < n; ++i) {
         std::string r = ReplaceSuffixIfKnown(word, rules[i][0], rules[i][1]);
         if (!r.empty()) return r;
@@ -383,35 +404,35 @@ std::string CPosLexicon::GetBaseFormByTag(const std::string& word, int tag) cons
     case 40: {
         std::string base = m_VerbTable.GetEntryText(lower8(word));
         if (!base.empty()) return base;
-        return last == 'd' ? FirstKnown(word, kTagPast, Count(kTagPast)) : std::string();
+        return last == 'd' ? FirstKnown(word, kTagPast, Count(kTagPast), 37) : std::string();
     }
     case 39:
         // Recorded forms first: lying is lie, not the le that "ying" -> "e" makes.
         if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
-        return last == 'g' ? FirstKnown(word, kTagVBG, Count(kTagVBG)) : std::string();
+        return last == 'g' ? FirstKnown(word, kTagVBG, Count(kTagVBG), 37) : std::string();
     case 42:
         if (word == "does") return "do";
         if (word == "has") return "have";
-        return last == 's' ? FirstKnown(word, kTagVBZ, Count(kTagVBZ)) : std::string();
+        return last == 's' ? FirstKnown(word, kTagVBZ, Count(kTagVBZ), 37) : std::string();
     case 24: {
         if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
         if (last == 's') {
-            std::string r = FirstKnown(word, kTagNNS, Count(kTagNNS));
+            std::string r = FirstKnown(word, kTagNNS, Count(kTagNNS), 21);
             if (!r.empty()) return r;
         }
-        return last == 'n' ? FirstKnown(word, kTagNNSn, Count(kTagNNSn)) : std::string();
+        return last == 'n' ? FirstKnown(word, kTagNNSn, Count(kTagNNSn), 21) : std::string();
     }
-    case 29: return last == 'y' ? FirstKnown(word, kTagRB, Count(kTagRB)) : std::string();
+    case 29: return last == 'y' ? FirstKnown(word, kTagRB, Count(kTagRB), 16) : std::string();
     case 17:
     case 30:
         if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
-        return last == 'r' ? FirstKnown(word, kTagComparative, Count(kTagComparative)) : std::string();
+        return last == 'r' ? FirstKnown(word, kTagComparative, Count(kTagComparative), 16, 29) : std::string();
     case 16: return last == 'd' ? FirstKnown(word, kTagJJ, Count(kTagJJ)) : std::string();
-    case 21: return last == 's' ? FirstKnown(word, kTagNN, Count(kTagNN)) : std::string();
+    case 21: return last == 's' ? FirstKnown(word, kTagNN, Count(kTagNN), 21) : std::string();
     case 18:
     case 31:
         if (const std::string irregular = IrregularBase(word); !irregular.empty()) return irregular;
-        return last == 't' ? FirstKnown(word, kTagSuperlative, Count(kTagSuperlative)) : std::string();
+        return last == 't' ? FirstKnown(word, kTagSuperlative, Count(kTagSuperlative), 16, 29) : std::string();
     default: return {};
     }
 }
@@ -464,6 +485,13 @@ std::string CPosLexicon::GetBaseForm(std::string word) const
     for (int i = 0; i < 5; ++i) {
         std::string b = GetBaseFormByTag(word, e->tags[i]);
         if (!b.empty()) return b;
+        // Read as a base verb before any inflected reading (feed, shed, seed):
+        // the word is its own base, not fe, shy or se, unless the verb table
+        // records one for it (are is be).
+        if (e->tags[i] == 37 || e->tags[i] == 41) {
+            const std::string recorded = IrregularBase(word);
+            return recorded.empty() ? word : recorded;
+        }
     }
     return word;
 }
@@ -476,13 +504,15 @@ std::string CPosLexicon::MakeAdverb(const std::string& adjective) const
     return r.empty() ? adjective : r;
 }
 
-std::string CPosLexicon::PickKnownForm(const std::string& base, const std::vector<std::string>& candidates) const
+std::string CPosLexicon::PickKnownForm(const std::string& base, const std::vector<std::string>& candidates,
+                                       int group) const
 {
     // The lexicon also knows misspellings and unrelated words (begining, knifes):
-    // a form that the verb table records for this very base wins over them.
+    // a form of the right word group (-1: none) that the verb table records for
+    // this very base wins over them.
     const std::string lowerBase = lower8(base);
     for (const auto& c : candidates)
-        if (!c.empty() && Known(c) && m_VerbTable.GetEntryText(c) == lowerBase) return c;
+        if (!c.empty() && HasGroup(c, group, -1) && m_VerbTable.GetEntryText(c) == lowerBase) return c;
     for (const auto& c : candidates)
         if (!c.empty() && Known(c)) return c;
     return {};
@@ -496,7 +526,9 @@ std::string CPosLexicon::MakePlural(const std::string& noun) const
         if (noun == p[0]) return p[1];
     std::vector<std::string> candidates;
     for (const auto& rule : kPlural) candidates.push_back(ReplaceSuffixCopy(noun, rule[0], rule[1]));
-    std::string r = PickKnownForm(noun, candidates);
+    // Recorded forms count only for a word read first as a noun: has is recorded
+    // for have, but as its verb form.
+    std::string r = PickKnownForm(noun, candidates, GetWordGroup(noun) == 21 ? 21 : -1);
     return r.empty() ? noun : r;
 }
 
@@ -509,7 +541,7 @@ std::string CPosLexicon::MakePastForm(std::string verb) const
     }
     std::vector<std::string> candidates{m_VerbTable.GetPastForm(verb)};
     for (auto& c : CVerbTable::RegularPastCandidates(lower8(verb))) candidates.push_back(std::move(c));
-    if (std::string r = PickKnownForm(verb, candidates); !r.empty()) return r;
+    if (std::string r = PickKnownForm(verb, candidates, 37); !r.empty()) return r;
     if (Known(verb + "ed")) return verb + "ed";
     std::string r = ReplaceSuffixIfKnown(verb, "g", "gged");
     if (!r.empty()) return r;
@@ -524,7 +556,7 @@ std::string CPosLexicon::MakeIngForm(std::string verb) const
     }
     // A verb that itself ends in "ing" (sing, bring) has a form of its own.
     if (verb.size() > 3 && EndsWith(verb, "ing") && Known(verb + "ing")) return verb + "ing";
-    if (std::string r = PickKnownForm(verb, CVerbTable::IngCandidates(verb)); !r.empty()) return r;
+    if (std::string r = PickKnownForm(verb, CVerbTable::IngCandidates(verb), 37); !r.empty()) return r;
     if (Known(verb + "ing")) return verb + "ing";
     return verb;
 }

@@ -57,9 +57,14 @@ public:
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     std::string IrregularBase(const std::string& word) const;
-    std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n) const;
-    // The first known candidate, preferring one the verb table records as a form of base; "" when none is known.
-    std::string PickKnownForm(const std::string& base, const std::vector<std::string>& candidates) const;
+    // The first rule result the lexicon knows; with a group given, one that the
+    // lexicon tags with that word group (or otherGroup) is preferred.
+    std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n, int group = 0,
+                           int otherGroup = -1) const;
+    bool HasGroup(const std::string& word, int group, int otherGroup) const;
+    // The first known candidate, preferring one of the word group that the verb
+    // table records as a form of base; "" when none is known.
+    std::string PickKnownForm(const std::string& base, const std::vector<std::string>& candidates, int group) const;
 };
 
 // Tag ids and their texts.

@@ -219,20 +219,40 @@ TEST(Inflections, RecordedFormsWinOverKnownMisspellings)
     // A real lexicon also holds misspellings and unrelated words that a rule can
     // build; the forms the verb table records for the word decide.
     Lexicon lx;
-    lx.words({"begining", "beginning", "occured", "occurred", "knifes", "knives", "leafs", "leaves", "le", "lie",
-              "tally", "tall", "hardy", "hard"});
-    lx.add("lying", {39});
+    lx.words({"knives", "leaves", "le", "lie", "tally", "tall", "hardy", "hard", "haves"});
+    lx.add("begining", {39}).add("beginning", {39, 21}).add("occured", {38}).add("occurred", {38, 40})
+      .add("knifes", {42}).add("leafs", {42, 24}).add("lying", {39}).add("has", {42, 24}).add("have", {41, 37, 21}).add("knife", {21, 37}).add("leaf", {21});
     for (const auto& [form, base] : {std::pair{"beginning", "begin"}, {"occurred", "occur"}, {"knives", "knife"},
-                                     {"leaves", "leaf"}, {"lying", "lie"}})
+                                     {"leaves", "leaf"}, {"lying", "lie"}, {"has", "have"}})
         lx.m_VerbTable.AddEntry(form, base, 0, 0, 0);
     EXPECT_EQ(lx.MakeIngForm("begin"), "beginning");
     EXPECT_EQ(lx.MakePastForm("occur"), "occurred");
     EXPECT_EQ(lx.MakePlural("knife"), "knives");
     EXPECT_EQ(lx.MakePlural("leaf"), "leaves");
+    EXPECT_EQ(lx.MakePlural("have"), "haves");   // has is recorded for have, but as a verb
     EXPECT_EQ(lx.GetBaseFormByTag("lying", 39), "lie");
     EXPECT_EQ(lx.GetBaseForm("lying"), "lie");
     EXPECT_EQ(lx.GetBaseFormByTag("taller", 17), "tall");
     EXPECT_EQ(lx.GetBaseFormByTag("harder", 30), "hard");
+}
+
+TEST(BaseForms, ShortWordsOfOtherClassesDoNotWin)
+{
+    // us, ti and fe are known words, but not verbs; feed and shed are verbs in their own right.
+    Lexicon lx;
+    lx.add("us", {28}).add("use", {37}).add("ti", {21}).add("tire", {37, 21}).add("fe", {21}).add("fee", {21, 37})
+      .add("shy", {16, 37}).add("used", {40, 38, 16}).add("tired", {16, 40, 38}).add("feed", {21, 37, 41, 38})
+      .add("shed", {37, 38, 40}).add("are", {41, 21}).add("be", {37});
+    lx.m_VerbTable.AddEntry("are", "be", 0, 0, 0);
+    struct C { const char* word; const char* base; };
+    for (const C c : {C{"used", "use"}, C{"tired", "tire"}, C{"feed", "feed"}, C{"shed", "shed"}, C{"are", "be"}})
+        EXPECT_EQ(lx.GetBaseForm(c.word), c.base) << c.word;
+    EXPECT_EQ(lx.GetBaseFormByTag("used", 38), "use");
+    EXPECT_EQ(lx.GetBaseFormByTag("feed", 38), "fee");   // as a past form it is one
+    EXPECT_EQ(lx.MakeIngForm("feed"), "feed");          // feeding is not in this lexicon; the word is kept
+    lx.add("feeding", {39}).add("shedding", {39});
+    EXPECT_EQ(lx.MakeIngForm("feed"), "feeding");
+    EXPECT_EQ(lx.MakeIngForm("shed"), "shedding");
 }
 
 TEST(Inflections, MannerAdverbs)
