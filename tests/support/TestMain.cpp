@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     twtest::ensureApp();
+    twtest::guardDialogs();
     return RUN_ALL_TESTS();
 }

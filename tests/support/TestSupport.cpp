@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,42 @@ void ensureApp()
     new QApplication(argc, argv);
 }
 
+namespace {
+
+// What a box answers when a test gave no answer of its own: No or Cancel where
+// the box has one, else OK.
+int defaultAnswer(unsigned type)
+{
+    switch (type & 0x0F) {
+    case tw::ui::MB_YESNO: return int(tw::ui::IDNO);
+    case tw::ui::MB_OKCANCEL:
+    case tw::ui::MB_YESNOCANCEL:
+    case tw::ui::MB_RETRYCANCEL: return int(tw::ui::IDCANCEL);
+    default: return int(tw::ui::IDOK);
+    }
+}
+
+} // namespace
+
+void guardDialogs()
+{
+    tw::ui::Hooks h;
+    h.messageBox = [](const tw::ui::MessageBoxRequest& r) {
+        ADD_FAILURE() << "A message box came up that the test does not answer: "
+                      << r.text.toStdString();
+        return defaultAnswer(r.type);
+    };
+    h.fileDialog = [](const tw::ui::FileDialogRequest& r) {
+        ADD_FAILURE() << "A file dialog came up that the test does not answer: " << r.caption.toStdString();
+        return QStringList();
+    };
+    h.colorDialog = [](QWidget*, uint32_t&) {
+        ADD_FAILURE() << "A colour dialog came up that the test does not answer";
+        return false;
+    };
+    tw::ui::setHooks(h);
+}
+
 MessageBoxRecorder::MessageBoxRecorder(std::vector<int> answers) : m_answers(std::move(answers))
 {
     tw::ui::Hooks h = tw::ui::hooks();
@@ -72,13 +110,7 @@ MessageBoxRecorder::MessageBoxRecorder(std::vector<int> answers) : m_answers(std
         m_requests.push_back(r);
         if (m_next < m_answers.size())
             return m_answers[m_next++];
-        switch (r.type & 0x0F) {
-        case tw::ui::MB_YESNO: return int(tw::ui::IDNO);
-        case tw::ui::MB_OKCANCEL:
-        case tw::ui::MB_YESNOCANCEL:
-        case tw::ui::MB_RETRYCANCEL: return int(tw::ui::IDCANCEL);
-        default: return int(tw::ui::IDOK);
-        }
+        return defaultAnswer(r.type);
     };
     m_old = tw::ui::setHooks(h);
 }

@@ -29,6 +29,11 @@ std::string readFile(const QString& path);
 // Makes sure a QApplication exists (offscreen in tests).
 void ensureApp();
 
+// Installs hooks under which a message box, file dialog or colour dialog that
+// no test answers fails the running test at once instead of blocking the run.
+// The runner calls it before the tests start.
+void guardDialogs();
+
 // Answers message boxes with the given results in turn (then IDOK/IDCANCEL by type)
 // and records every request; restores the previous hooks on destruction.
 class MessageBoxRecorder {
