@@ -70,6 +70,18 @@ void ReplaceAll(std::string& s, const std::string& find, const std::string& repl
     s = std::move(out);
 }
 
+std::string SplitManWomanForm(std::string& word)
+{
+    const size_t at = word.find("/woman");
+    if (at == std::string::npos || at == 0) return {};
+    ReplaceAll(word, "/woman", "");
+    std::string man = word;
+    word += ' ';
+    ReplaceAll(word, "man ", "woman");   // the space is consumed
+    word = Trim(word);
+    return man;
+}
+
 namespace {
 uint32_t (*g_randomSource)() = nullptr;
 } // namespace
@@ -635,13 +647,9 @@ void ExpandManWomanForms(CWordList& list)
     const int n = list.GetSize();
     for (int i = 0; i < n; ++i) {
         std::string s = list.GetWord(i);
-        const size_t w = s.find("/woman");
-        if (w != std::string::npos && w > 0) {
-            lang::ReplaceAll(s, "/woman", "");
-            list.AddOrCount(s);
-            s += ' ';
-            lang::ReplaceAll(s, "man ", "woman");
-            s = Trim(s);
+        const std::string man = lang::SplitManWomanForm(s);
+        if (!man.empty()) {
+            list.AddOrCount(man);
             list.SetWord(i, s);
         }
         const size_t p = s.find('/');

@@ -119,6 +119,10 @@ std::string CommaFinish(const std::string& s);
 int CompareNoCase(const std::string& a, const std::string& b);
 bool EqualsNoCase(const std::string& a, const std::string& b);
 void ReplaceAll(std::string& s, const std::string& find, const std::string& replacement);
+// For a word like 'chairman/woman': returns the man form (chairman) and turns the
+// word into the woman form (chairwoman). "" and the word unchanged when "/woman"
+// does not stand after its first byte.
+std::string SplitManWomanForm(std::string& word);
 // Replaces the system's random source (tests); an empty function restores it.
 void SetRandomSource(uint32_t (*next)());
 uint32_t NextRandom();

@@ -243,14 +243,8 @@ int CWordBucket::CleanUpTexts()
         words.AddOrCountCommaSeparated(text);
         for (int i = 0; i < words.GetSize(); ++i) {
             std::string w = words.GetWord(i);
-            const size_t at = w.find("/woman");
-            if (at != std::string::npos && at > 0) {
-                lang::ReplaceAll(w, "/woman", "");
-                words.AddOrCount(w);
-                w += ' ';
-                lang::ReplaceAll(w, "man ", "woman");
-                w = lang::TrimRight(w);
-            }
+            const std::string man = lang::SplitManWomanForm(w);
+            if (!man.empty()) words.AddOrCount(man);   // filtered in its turn
             const bool keep = w != "Blackberry" && w.find_first_of(forbidden) == std::string::npos
                               && w.find_first_of("0123456789") == std::string::npos && w.size() <= 25;
             if (keep) kept.AddOrCount(w);

@@ -76,8 +76,12 @@ TEST(DamagedFiles, EveryTruncationOfEachKindIsRefused)
         const QString p = dir.write("t.bin", dict.substr(0, n));
         EXPECT_EQ(d.Load(p), 0) << n;
         EXPECT_EQ(lx.Load(p), 0) << n;
-        if (n < verbs.size()) EXPECT_EQ(vt.Load(dir.write("v.bin", verbs.substr(0, n))), 0) << n;
-        if (n < words.size()) EXPECT_EQ(wl.LoadFromFile(dir.write("w.bin", words.substr(0, n))), 0) << n;
+        if (n < verbs.size()) {
+            EXPECT_EQ(vt.Load(dir.write("v.bin", verbs.substr(0, n))), 0) << n;
+        }
+        if (n < words.size()) {
+            EXPECT_EQ(wl.LoadFromFile(dir.write("w.bin", words.substr(0, n))), 0) << n;
+        }
     }
     EXPECT_EQ(d.GetEntryText("keep"), "kept");
     EXPECT_EQ(lx.ContainsWord("keep"), 1);
