@@ -125,7 +125,7 @@ struct LlmClient::StreamContext {
     CURL* easy = nullptr;
     long status = -1;           // HTTP status, read at the first delivery
     bool sawEvent = false;
-    bool finished = false;      // "[DONE]" or an error event came; the rest is dropped
+    bool finished = false;      // "[DONE]" or an error event came; the transfer ends
     std::string plainBody;      // the body while no event has come, or an error body
     std::string ownError;       // why the transfer was cut here
     bool errorBodyFull = false; // an HTTP error body was cut after kMaxErrorBody bytes
@@ -189,7 +189,7 @@ struct LlmClient::StreamContext {
             return 0;
         }
         if (client->abort.load()) return 0;
-        if (finished) return bytes.size();
+        if (finished) return 0;
         auto events = ExtractSseEvents(bytes, sse);
         if (sse.overflow) {
             ownError = tooLargeText(client->limits.maxAnswerBytes);
@@ -211,7 +211,9 @@ struct LlmClient::StreamContext {
             if (!HandleEvent(ev)) return 0;
             if (finished) break;
         }
-        return bytes.size();
+        // The answer is complete: the transfer ends here, whether or not the
+        // server closes the connection.
+        return finished ? 0 : bytes.size();
     }
 };
 
@@ -376,7 +378,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     curl_multi_remove_handle(multi.get(), h);
 
     if (ctx.exception) std::rethrow_exception(ctx.exception);
-    if (result == CURLE_WRITE_ERROR && ctx.errorBodyFull && !abort.load()) result = CURLE_OK;
+    if (result == CURLE_WRITE_ERROR && (ctx.errorBodyFull || ctx.finished) && !abort.load()) result = CURLE_OK;
     if (result != CURLE_OK) {
         if (abort.load())
             lastError = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);

@@ -293,6 +293,27 @@ TEST_F(LlmClientTest, SlowServerWithinTheIdleLimitIsWaitedFor)
     EXPECT_EQ(client.lastError, "");
 }
 
+// A server (or a proxy) that holds the connection open after the end of the
+// answer: the answer is complete at "[DONE]", or at an error event.
+TEST_F(LlmClientTest, AnswerEndsAtItsLastEventWhileTheConnectionStaysOpen)
+{
+    struct Case {
+        std::string body, reply, error;
+    } cases[] = {
+        {sseAnswer({"all", " there"}), "all there", ""},
+        {sseDelta("\"part\"") + "data: {\"error\":{\"message\":\"overloaded\"}}\n\n", "part", "overloaded"},
+    };
+    for (const auto& c : cases) {
+        LlmClient cl("k", server.baseUrl(), "m");
+        cl.limits.idleTimeoutMs = 3000;
+        server.setDefaultReply({.body = c.body, .pieceSize = c.body.size(), .delayBetweenMs = 20000});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(cl.Chat("q", nullptr, nullptr, -1, 0, -1), c.reply);
+        EXPECT_EQ(cl.lastError, c.error);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+}
+
 TEST_F(LlmClientTest, ErrorTextsHideTheKeyAndAreCleanedAndBounded)
 {
     client.limits.maxErrorBytes = 200;
