@@ -203,6 +203,18 @@ int FamilyFromSignature(std::string_view b)
     return -1;
 }
 
+// Wraps 8-bit "RGB" or "RGBA" pixels in a decoder image. The pixels pass
+// through the decoder's raw reader, which refuses a picture over its limits
+// with an exception; building the image straight from the pixels would abort
+// the process in that case.
+Magick::Image ImageFromPixels(const uint8_t* pixels, unsigned w, unsigned h, const char* map)
+{
+    Magick::Image m;
+    m.quiet(true);
+    m.read(Magick::Blob(pixels, size_t(w) * h * std::strlen(map)), Magick::Geometry(w, h), 8, map);
+    return m;
+}
+
 // An 8-bit indexed Photoshop file (raw or PackBits), into an RGB image.
 bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
 {
@@ -270,7 +282,7 @@ bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
         rgb[i * 3 + 1] = uint8_t(cmap[256 + idx[i]]);
         rgb[i * 3 + 2] = uint8_t(cmap[512 + idx[i]]);
     }
-    out = Magick::Image(w, h, "RGB", MagickCore::CharPixel, rgb.data());
+    out = ImageFromPixels(rgb.data(), w, h, "RGB");
     return true;
 }
 
@@ -414,7 +426,7 @@ int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* in
 {
     EnsureDecoder();
     try {
-        Magick::Image img(width, height, "RGB", MagickCore::CharPixel, rgb);
+        Magick::Image img = ImageFromPixels(rgb, width, height, "RGB");
         img.quantizeColors(256);
         img.quantizeDither(false);
         img.quantize();
@@ -594,7 +606,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
                 if (r != 0 && std::fabs(1 - r) > 0.25) {
                     const double nh = std::trunc(double(img.Height()) / r);
                     if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide))
-                        img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
+                        result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
                 }
             }
         }
@@ -826,10 +838,10 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
         const int bpp = src->BitsPerPixel();
         Magick::Image m;
         if (bpp == 32) {
-            m = Magick::Image(w, h, "RGBA", MagickCore::CharPixel, src->Pixels());
+            m = ImageFromPixels(src->Pixels(), w, h, "RGBA");
             m.matte(true);
         } else if (bpp == 24) {
-            m = Magick::Image(w, h, "RGB", MagickCore::CharPixel, src->Pixels());
+            m = ImageFromPixels(src->Pixels(), w, h, "RGB");
         } else {
             // Palette forms: expand through the palette, then let the writer
             // store them as palette (or grey / bilevel) images.
@@ -837,7 +849,7 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
             r = src->ConvertTo24BitInto(rgb);
             if (r != IMG_OK)
                 return r;
-            m = Magick::Image(w, h, "RGB", MagickCore::CharPixel, rgb.Pixels());
+            m = ImageFromPixels(rgb.Pixels(), w, h, "RGB");
             if (type == IMGTYPE_JPEG_GRAY)
                 m.type(MagickCore::GrayscaleType);
             else if (bpp == 1 || type == IMGTYPE_WBMP) {

@@ -287,6 +287,36 @@ TEST(ImageFiles, TiffAspectCorrection)
     }
 }
 
+TEST(ImageFiles, PicturesOverTheDecoderLimitsFailCleanly)
+{
+    // Wider than the decoder accepts: writing (and quantising for the palette
+    // forms) reports an error instead of taking the process down.
+    for (int bpp : {24, 32}) {
+        CISImageEx wide;
+        ASSERT_EQ(wide.Create(40000, 2, bpp), IMG_OK);
+        std::memset(wide.Pixels(), 0x40, wide.ByteSize());
+        for (int type : {6, 7, 9, 10}) {
+            std::string out;
+            EXPECT_NE(wide.SaveToDest(out, type), IMG_OK) << bpp << " " << type;
+            EXPECT_TRUE(out.empty());
+        }
+        CISImageEx eight;
+        EXPECT_NE(wide.ConvertTo8BitInto(eight), IMG_OK) << bpp;
+    }
+
+    // An indexed Photoshop file wider than the decoder accepts reads nothing,
+    // or reads whole where the decoder's limits allow it.
+    const uint32_t w = 20000;
+    std::string psd = std::string("8BPS\x00\x01", 6) + std::string(6, '\0') + std::string("\x00\x01", 2) +
+                      Be32(1) + Be32(w) + std::string("\x00\x08\x00\x02", 4) + Be32(768) + std::string(768, '\x10') +
+                      Be32(0) + Be32(0) + std::string("\x00\x00", 2) + std::string(w, '\x03');
+    CISImageEx img;
+    if (img.LoadFromMemory(psd.data(), psd.size(), IMGTYPE_PSD_PAL) == IMG_OK)
+        EXPECT_EQ(img.Width(), w);
+    else
+        EXPECT_TRUE(img.IsEmpty());
+}
+
 TEST(ImageFiles, JpegReadTowardDesiredSize)
 {
     CISImageEx big;
