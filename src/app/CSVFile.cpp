@@ -37,10 +37,23 @@ void parseRecord(QStringView text, qsizetype& pos, QStringList& fields)
         QString field;
         if (text[pos] == quote) {
             ++pos;
+            // Where the field's own line ends: a quote that is never closed
+            // ends the field there, so that it does not swallow the rest of the file.
+            qsizetype lineEnd = -1;
+            qsizetype lineEndLength = 0;
             for (;;) {
-                if (pos >= text.size())
+                if (pos >= text.size()) {
+                    if (lineEnd >= 0) {
+                        field.truncate(lineEndLength);
+                        pos = lineEnd;
+                    }
                     break;
+                }
                 const QChar c = text[pos];
+                if (lineEnd < 0 && lineBreakAt(text, pos) > 0) {
+                    lineEnd = pos;
+                    lineEndLength = field.size();
+                }
                 if (c == quote) {
                     if (pos + 1 < text.size() && text[pos + 1] == quote) {
                         field += quote;

@@ -2,7 +2,8 @@
 // Comma-separated values, one record per line, for tables exchanged with other
 // programs. Fields are separated by ","; a field holding a comma, a double
 // quote or a line break is enclosed in double quotes, with inner quotes
-// doubled, and a quoted field may span lines when read.
+// doubled, and a quoted field may span lines when read (a quote that is never
+// closed ends its field at the end of its own line).
 //
 // Files are written as UTF-8 with a byte-order mark and CR LF line ends,
 // through a temporary file that replaces the target only when complete.

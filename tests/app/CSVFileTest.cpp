@@ -105,6 +105,15 @@ TEST(CSVFile, ReadsOlderFilesAndBareLineFeeds)
     // An 8-bit file of an earlier version: not UTF-8, so Windows-1252.
     const QString old = dir.write("old.csv", "caf\xE9,\x80 5\r\n\r\nlast,\"open");
     EXPECT_EQ(readAll(old), (QStringList{QString::fromUtf8("café|€ 5"), "", "last|open"}));
+    // A quote that is never closed ends its field at the end of its line; the
+    // records after it are read as they stand.
+    const QString stray = dir.write("stray.csv", "a,\"open\r\nb,c\r\nd\r\n");
+    EXPECT_EQ(readAll(stray), (QStringList{"a|open", "b|c", "d"}));
+    QString text = "\"open\nnext,row";
+    QStringList fields;
+    ASSERT_TRUE(CCSVFile::ParseLine(fields, text));
+    EXPECT_EQ(fields, QStringList{"open"});
+    EXPECT_EQ(text, "next,row");
     const QString lf = dir.write("lf.csv", "\xEF\xBB\xBFx,\xC3\xA9\ny\n");
     EXPECT_EQ(readAll(lf), (QStringList{QString::fromUtf8("x|é"), "y"}));
     EXPECT_EQ(readAll(dir.write("empty.csv", "")), QStringList{});
