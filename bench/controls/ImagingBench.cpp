@@ -76,15 +76,21 @@ void BM_Resample4000x3000To400x300(benchmark::State& state)
 }
 BENCHMARK(BM_Resample4000x3000To400x300)->Unit(benchmark::kMillisecond);
 
-// A document holding 20 photo blocks (1024 x 768 each): store to disk and load back.
-void BM_DocumentWith20PhotoBlocks(benchmark::State& state)
+// A document holding 20 photo blocks (1024 x 768 each).
+void Add20Photos(CImageCollection& photos)
 {
-    CImageCollection photos;
     for (unsigned i = 0; i < 20; ++i) {
         CISImageEx img;
         MakePhoto(img, 1024, 768, i + 10);
         photos.Add(img);
     }
+}
+
+// Store to disk and load back.
+void BM_DocumentWith20PhotoBlocks(benchmark::State& state)
+{
+    CImageCollection photos;
+    Add20Photos(photos);
     QTemporaryDir dir;
     const QString path = dir.filePath("board.img");
     size_t bytes = 0;
@@ -108,11 +114,7 @@ BENCHMARK(BM_DocumentWith20PhotoBlocks)->Unit(benchmark::kMillisecond);
 void BM_DocumentWith20PhotoBlocksLoadOnly(benchmark::State& state)
 {
     CImageCollection photos;
-    for (unsigned i = 0; i < 20; ++i) {
-        CISImageEx img;
-        MakePhoto(img, 1024, 768, i + 10);
-        photos.Add(img);
-    }
+    Add20Photos(photos);
     tw::ArchiveWriter w;
     photos.Serialize(w);
     for (auto _ : state) {
