@@ -6,6 +6,7 @@
 
 #include "controls/GaugeCounter.h"
 #include "controls/SelectorWindow.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -36,7 +37,7 @@ TEST(GaugeCounter, ClicksStepWithinRangeAndAlwaysNotify)
         QTest::mouseClick(g, Qt::LeftButton, {}, s.at);
         EXPECT_EQ(g->m_nValue, s.value);
     }
-    QTRY_COMPARE(spy.count(), 7);
+    TW_WAIT_EQ(spy.count(), 7, 5000);
     EXPECT_EQ(spy.at(3).at(0).toInt(), 2);
 
     // Creating again only takes the new sizes and shows the control.

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "controls/InplaceEdit.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -58,7 +59,7 @@ TEST_F(Host, EscapeSendsTheOpeningText)
     QSignalSpy spy(e, &CInplaceEdit::finished);
     QTest::keyClicks(e->editor(), "new");
     QTest::keyClick(e->editor(), Qt::Key_Escape);
-    QTRY_VERIFY(alive.isNull()); // deletes itself
+    TW_WAIT_TRUE(alive.isNull(), 5000); // deletes itself
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toString(), "old");
 }
@@ -71,7 +72,7 @@ TEST_F(Host, EnterAndFocusLossReportOnce)
     QTest::keyClick(e->editor(), Qt::Key_End);
     QTest::keyClicks(e->editor(), "yz");
     QTest::keyClick(e->editor(), Qt::Key_Return);
-    QTRY_COMPARE(spy.count(), 1);
+    TW_WAIT_EQ(spy.count(), 1, 5000);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 13);
     EXPECT_EQ(spy.at(0).at(1).toString(), "xyz");
 
@@ -81,7 +82,7 @@ TEST_F(Host, EnterAndFocusLossReportOnce)
     QPointer<CInplaceEdit> alive(f);
     QSignalSpy spy2(f, &CInplaceEdit::finished);
     other->setFocus();
-    QTRY_VERIFY(alive.isNull());
+    TW_WAIT_TRUE(alive.isNull(), 5000);
     ASSERT_EQ(spy2.count(), 1);
     EXPECT_EQ(spy2.at(0).at(0).toInt(), 4);
 }
@@ -137,7 +138,7 @@ TEST_F(Host, MultilineEnterAddsALineAndRightClickCloses)
     QTest::qWait(10);
     EXPECT_EQ(spy.count(), 0);
     QTest::mouseClick(ed->viewport(), Qt::RightButton);
-    QTRY_COMPARE(spy.count(), 1);
+    TW_WAIT_EQ(spy.count(), 1, 5000);
     EXPECT_EQ(spy.at(0).at(1).toString(), "one\ntwo");
 }
 

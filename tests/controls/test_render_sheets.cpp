@@ -22,6 +22,7 @@
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
 #include "support/TestSupport.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -398,12 +399,12 @@ TEST(RenderSheets, WordGraphAndBrowser)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
     b.Init();
     b.repaint();
-    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
     b.m_nFocus = 3;
     tiles.push_back({"browser", shot(b)});
     b.typeKey(Qt::Key_P, {});
     b.repaint();
-    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
     tiles.push_back({"browser search", shot(b)});
     b.stopLoader();
     EXPECT_TRUE(drawnSomething(saveSheet("graph_browser", tiles, 2)));

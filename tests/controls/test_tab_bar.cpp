@@ -49,8 +49,9 @@ TEST(TabBar, MultiRowJustifiesFullRows)
             EXPECT_EQ(bar.m_boxes[i].right, available - 2 * f - 1) << i;
             ++rowsSeen;
         }
-        if (i > 0 && bar.m_boxes[i].top == bar.m_boxes[i - 1].top)
+        if (i > 0 && bar.m_boxes[i].top == bar.m_boxes[i - 1].top) {
             EXPECT_LE(bar.m_boxes[i - 1].left, bar.m_boxes[i].left);
+        }
     }
     EXPECT_EQ(rowsSeen + 1, bar.m_nRows);
 

@@ -7,6 +7,7 @@
 
 #include "controls/ImageCollection.h"
 #include "controls/WordGraph.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -43,7 +44,7 @@ TEST_F(Graph, StarOfTwentyWordsLaysOutPaintsAndClicks)
     EXPECT_EQ(g.m_nStepLimit, 100);
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
-    QTRY_VERIFY_WITH_TIMEOUT(!g.isLayoutRunning(), 10000);
+    TW_WAIT_TRUE(!g.isLayoutRunning(), 10000);
     EXPECT_EQ(g.m_nStep, 101);
     for (size_t i = 1; i < g.m_nodes.size(); ++i)
         EXPECT_NEAR(std::hypot(g.m_nodes[i].x, g.m_nodes[i].y), g.m_nodes[i].linkLength, 1e-9);
@@ -129,7 +130,7 @@ TEST_F(Graph, PhysicsAndStepLimits)
         g.AddNode(QString::number(i), 0xC2DFFF, i);
     g.StartLayout();
     EXPECT_EQ(g.m_nStepLimit, 120);
-    QTRY_VERIFY_WITH_TIMEOUT(!g.isLayoutRunning(), 20000);
+    TW_WAIT_TRUE(!g.isLayoutRunning(), 20000);
     EXPECT_EQ(g.m_nStep, 121);
 }
 
