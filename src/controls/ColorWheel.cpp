@@ -40,8 +40,7 @@ void CColorWheelCtrl::CreateOverPlaceholder(QWidget* dialog, QWidget* placeholde
     setParent(dialog);
     setGeometry(placeholderRect(dialog, placeholder));
     show();
-    if (placeholder)
-        placeholder->hide();
+    hidePlaceholder(placeholder);
 }
 
 void CColorWheelCtrl::SetColor(COLORREF c)

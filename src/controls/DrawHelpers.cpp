@@ -211,8 +211,17 @@ void CreateOverPlaceholder(QWidget* control, QWidget* dialog, QWidget* placehold
             control->show();
         }
     }
-    if (placeholder)
-        placeholder->hide();
+    hidePlaceholder(placeholder);
+}
+
+void hidePlaceholder(QWidget* placeholder)
+{
+    if (!placeholder)
+        return;
+    QSizePolicy policy = placeholder->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    placeholder->setSizePolicy(policy);
+    placeholder->hide();
 }
 
 } // namespace tw

@@ -156,5 +156,8 @@ void CreateOverPlaceholder(QWidget* control, QWidget* dialog, QWidget* placehold
                            int id = kPlaceholderControlId);
 // The placeholder's rectangle in the dialog's coordinates.
 QRect placeholderRect(QWidget* dialog, QWidget* placeholder);
+// Hides a placeholder but keeps its place in the dialog's layout, so that the
+// control standing over it keeps its room and the widgets around it stay put.
+void hidePlaceholder(QWidget* placeholder);
 
 } // namespace tw

@@ -23,8 +23,7 @@ COLORREF CRevCounterWnd::faceColor() const
 void CRevCounterWnd::CreateOverPlaceholder(QWidget* dialog, QWidget* placeholder, int fontHeight, int valueWidth)
 {
     Create(placeholderRect(dialog, placeholder), dialog, fontHeight, valueWidth);
-    if (placeholder)
-        placeholder->hide();
+    hidePlaceholder(placeholder);
 }
 
 void CRevCounterWnd::Create(const QRect& rect, QWidget* dialog, int fontHeight, int valueWidth)

@@ -73,6 +73,14 @@ void CImageBrowserDlg::showEvent(QShowEvent* e)
     m_browser->setGeometry(placeholderRect(this, m_placeholder));
 }
 
+void CImageBrowserDlg::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The grid follows its place in the layout when the user resizes the dialog.
+    if (m_initialised)
+        m_browser->setGeometry(placeholderRect(this, m_placeholder));
+}
+
 void CImageBrowserDlg::accept()
 {
     m_strResult = m_browser->m_strClickedPath;

@@ -453,4 +453,12 @@ void CMyColorDlg::showEvent(QShowEvent* e)
         m_wheel->setGeometry(placeholderRect(this, m_placeholder));
 }
 
+void CMyColorDlg::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The wheel follows its place in the layout when the user resizes the dialog.
+    if (m_wheel && m_placeholder)
+        m_wheel->setGeometry(placeholderRect(this, m_placeholder));
+}
+
 } // namespace tw

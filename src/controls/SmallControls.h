@@ -155,6 +155,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     CColorWheelCtrl* m_wheel = nullptr;

@@ -3,8 +3,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "controls/DrawHelpers.h"
 #include "support/TestSupport.h"
@@ -117,6 +119,30 @@ TEST(Placeholder, CreatesAtPlaceholderGeometryAndHidesIt)
     EXPECT_EQ(ctl->pos(), QPoint(100, 100));
     EXPECT_FALSE(ctl->isHidden());
     EXPECT_TRUE(ph.isHidden());
+}
+
+TEST(Placeholder, HiddenPlaceholderKeepsItsRoomInALayout)
+{
+    // A dialog laid out as placeholder above a button row: once the control
+    // stands over the placeholder the button must not move up into it.
+    QDialog dlg;
+    auto* lay = new QVBoxLayout(&dlg);
+    auto* ph = new QWidget;
+    ph->setMinimumSize(200, 150);
+    auto* button = new QPushButton("OK");
+    lay->addWidget(ph, 1);
+    lay->addWidget(button);
+    dlg.resize(240, 220);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect buttonBefore = button->geometry();
+    auto* ctl = new NotifyingWidget;
+    CreateOverPlaceholder(ctl, &dlg, ph);
+    QTest::qWait(20); // lets the layout run again
+    EXPECT_TRUE(ph->isHidden());
+    EXPECT_EQ(button->geometry(), buttonBefore);
+    EXPECT_EQ(ctl->geometry(), ph->geometry());
+    EXPECT_LE(ctl->geometry().bottom(), button->geometry().top());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "controls/ImageBrowser.h"
 #include "controls/PresetImageDialog.h"
 #include "support/TestSupport.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -104,14 +105,14 @@ TEST_F(Fixture, ThumbnailsLoadOffTheWindowThread)
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
     b.Init();
-    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
     EXPECT_EQ(b.slotState(pics + "/tiny.png"), 1);
     // Reusing the slots while the loader runs (a new listing) is safe.
     for (int i = 0; i < 20; ++i) {
         b.ScanFolder(pics);
         b.repaint();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
     b.stopLoader();
     EXPECT_FALSE(b.isLoaderRunning());
 }
@@ -145,7 +146,7 @@ TEST_F(Fixture, ClickDragAndSpringBack)
     EXPECT_EQ(ended.count(), 2);
     b.springBackStep();
     EXPECT_EQ(b.m_nScroll, int(45 / 1.4));
-    QTRY_COMPARE(b.m_nScroll, 0);
+    TW_WAIT_EQ(b.m_nScroll, 0, 5000);
 
     b.m_nScroll = b.m_nScrollMin - 100;
     b.springBackStep();
@@ -193,6 +194,12 @@ TEST_F(Fixture, PresetDialogStaysInsideAssets)
         EXPECT_EQ(b->m_entries.size(), 1u); // the Character folder, no ".."
         up->click();
         EXPECT_EQ(b->m_entries.size(), 1u);
+        // The button row stays below the grid, also when the dialog is resized:
+        // the grid follows its place in the layout.
+        const QSize before = b->size();
+        dlg.resize(dlg.width() + 100, dlg.height() + 60);
+        TW_WAIT_EQ(b->size(), before + QSize(100, 60), 5000);
+        EXPECT_LE(b->geometry().bottom(), up->geometry().top());
         b->m_strClickedPath = prog.path() + "/Assets/Character/hero.png";
         dlg.accept();
         EXPECT_EQ(dlg.m_strResult, b->m_strClickedPath);

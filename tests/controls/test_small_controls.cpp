@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QDialogButtonBox>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "controls/ColorWheel.h"
 #include "controls/SmallControls.h"
+#include "WaitUntil.h"
 
 using namespace tw;
 
@@ -53,7 +55,7 @@ TEST(MenuEdit, SelectionTrimAndMenu)
     m->actions()[3]->trigger();
     m->actions()[0]->trigger();
     delete m;
-    QTRY_COMPARE(spy.count(), 2);
+    TW_WAIT_EQ(spy.count(), 2, 5000);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0x402);
     EXPECT_EQ(spy.at(1).at(0).toInt(), 0x401);
     e.resize(100, 20);
@@ -151,4 +153,20 @@ TEST(ColorDialog, CancelKeepsTheColour)
     EXPECT_NE(dlg.m_crColor, 0x123456u);
     dlg.reject();
     EXPECT_EQ(dlg.m_crColor, 0x123456u);
+}
+
+TEST(ColorDialog, WheelKeepsItsPlaceAboveTheButtons)
+{
+    CMyColorDlg dlg;
+    dlg.m_crColor = 0x3050A0;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::qWait(20);
+    const auto* ok = dlg.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(ok && dlg.wheel());
+    EXPECT_LE(dlg.wheel()->geometry().bottom(), ok->geometry().top());
+    const QSize before = dlg.wheel()->size();
+    dlg.resize(dlg.width() + 40, dlg.height() + 40);
+    TW_WAIT_EQ(dlg.wheel()->size(), before + QSize(40, 40), 5000);
+    EXPECT_LE(dlg.wheel()->geometry().bottom(), ok->geometry().top());
 }
