@@ -254,30 +254,15 @@ QImage CISImageEx::AsQImage() const
 // ---------------------------------------------------------------------------
 // Conversions
 
+// In place: already at the depth, nothing changes (the same buffer stays).
 int CISImageEx::ConvertTo24Bit()
 {
-    if (IsEmpty())
-        return IMG_EMPTY_OR_UNKNOWN;
-    if (m_bpp == 24)
-        return IMG_OK;
-    CISImageEx tmp;
-    const int r = ConvertTo24BitInto(tmp);
-    if (r == IMG_OK)
-        TakeOver(tmp);
-    return r;
+    return ConvertToDirectInto(*this, 24);
 }
 
 int CISImageEx::ConvertTo32Bit()
 {
-    if (IsEmpty())
-        return IMG_EMPTY_OR_UNKNOWN;
-    if (m_bpp == 32)
-        return IMG_OK;
-    CISImageEx tmp;
-    const int r = ConvertTo32BitInto(tmp);
-    if (r == IMG_OK)
-        TakeOver(tmp);
-    return r;
+    return ConvertToDirectInto(*this, 32);
 }
 
 int CISImageEx::ConvertTo24BitInto(CISImageEx& dst) const
@@ -297,6 +282,8 @@ int CISImageEx::ConvertToDirectInto(CISImageEx& dst, int bpp) const
 {
     if (IsEmpty())
         return IMG_EMPTY_OR_UNKNOWN;
+    if (m_bpp == bpp)
+        return dst.Copy(*this);   // into itself: nothing changes
     if (&dst == this) {
         CISImageEx tmp;
         const int r = ConvertToDirectInto(tmp, bpp);
@@ -304,8 +291,6 @@ int CISImageEx::ConvertToDirectInto(CISImageEx& dst, int bpp) const
             const_cast<CISImageEx&>(*this).TakeOver(tmp);
         return r;
     }
-    if (m_bpp == bpp)
-        return dst.Copy(*this);
     if (m_bpp == 1) {
         dst.Free();   // a failed step leaves the destination empty
         CISImageEx tmp;
