@@ -240,11 +240,21 @@ LanguageData buildLanguageData(const SourceData& src)
     LexiconBuilder lex;
 
     // 1. Tagged corpus words, most frequent tag first.
-    // Tags seen far less often than the word's main one are tagging noise.
+    // Tags seen far less often than the word's main one are tagging noise. A
+    // corpus word that is a known misspelling and no WordNet lemma ("begining")
+    // is left out, so that spelling flags it.
+    std::unordered_set<std::string> lemmas;
+    for (int p = 0; p < 4; ++p)
+        for (const auto& entry : src.index[p])
+            lemmas.insert(entry.first);
+    std::unordered_set<std::string> misspelt;
+    for (const auto& m : src.misspellings)
+        misspelt.insert(m.first);
     for (const auto& [word, tags] : src.tagged)
-        for (const auto& t : tags)
-            if (t.second * 50 >= tags.front().second)
-                lex.add(word, t.first);
+        if (!misspelt.count(word) || lemmas.count(word))
+            for (const auto& t : tags)
+                if (t.second * 50 >= tags.front().second)
+                    lex.add(word, t.first);
 
     // 2. Open-class words of WordNet, ordered by how many senses each class has.
     std::unordered_map<std::string, std::vector<std::pair<int, int>>> classes; // word -> (senses, pos)
@@ -297,7 +307,7 @@ LanguageData buildLanguageData(const SourceData& src)
 
     for (const auto& [lemma, offsets] : src.index[Noun]) {
         (void)offsets;
-        if (!isLowerWord(lemma))
+        if (!isLowerWord(lemma) || lemma.size() < 3)
             continue;
         auto it = irregular[Noun].find(lemma);
         if (it != irregular[Noun].end()) {
@@ -317,7 +327,10 @@ LanguageData buildLanguageData(const SourceData& src)
         std::string past, third, pastBest, thirdBest;
         int pastScore = -1, thirdScore = -1;
         bool hasIng = false, hasZ = false;
+        int pastOrThirdForms = 0;
+        std::string lastForm;
         if (it != irregular[Verb].end()) {
+            std::vector<std::string> unseenForms;
             for (const std::string& f : it->second) {
                 if (endsWith(f, "ing")) {
                     lex.add(f, "VBG");
@@ -332,18 +345,49 @@ LanguageData buildLanguageData(const SourceData& src)
                     hasZ = true;
                     continue;
                 }
-                bool participle = vbn > vbd || (vbd == 0 && vbn == 0 && endsWith(f, "n"));
-                if (participle) {
+                ++pastOrThirdForms;
+                lastForm = f;
+                if (vbd == 0 && vbn == 0) {
+                    unseenForms.push_back(f);
+                    continue;
+                }
+                // A form the corpus uses as past is a past candidate, one it uses as
+                // participle a third-form candidate; "brought" is both.
+                if (vbd > 0) {
+                    lex.add(f, "VBD");
+                    if (vbd > pastScore) { pastScore = vbd; pastBest = f; }
+                }
+                if (vbn > 0) {
                     lex.add(f, "VBN");
                     if (vbn > thirdScore) { thirdScore = vbn; thirdBest = f; }
-                } else {
-                    lex.add(f, "VBD");
-                    if (vbn > 0)
-                        lex.add(f, "VBN");
-                    if (vbd > pastScore) { pastScore = vbd; pastBest = f; }
-                    if (vbn > 0 && vbn > thirdScore) { thirdScore = vbn; thirdBest = f; }
                 }
             }
+            // A form the corpus never uses as a verb fills the column still empty
+            // (drank seen, drunk not: drunk is the participle), else goes by its ending.
+            for (const std::string& f : unseenForms) {
+                const bool participle = pastBest.empty() != thirdBest.empty()
+                    ? thirdBest.empty()
+                    : endsWith(f, "n");
+                if (participle) {
+                    lex.add(f, "VBN");
+                    if (thirdBest.empty())
+                        thirdBest = f;
+                } else {
+                    lex.add(f, "VBD");
+                    if (pastBest.empty())
+                        pastBest = f;
+                }
+            }
+        }
+        // A missing column is the base itself when the corpus uses it so (put, run);
+        // else a verb with a single irregular form uses it for both (bring, brought).
+        if (pastOrThirdForms > 0 && pastBest.empty() && taggerCount(src.tagged, lemma, "VBD") > 0)
+            pastBest = lemma;
+        if (pastOrThirdForms > 0 && thirdBest.empty() && taggerCount(src.tagged, lemma, "VBN") > 0)
+            thirdBest = lemma;
+        if (pastOrThirdForms == 1) {
+            if (pastBest.empty()) { pastBest = lastForm; lex.add(lastForm, "VBD"); }
+            if (thirdBest.empty()) { thirdBest = lastForm; lex.add(lastForm, "VBN"); }
         }
         const bool dblEd = shouldDouble(lemma, "ed", src.tagged);
         const bool dblIng = shouldDouble(lemma, "ing", src.tagged);
@@ -369,12 +413,12 @@ LanguageData buildLanguageData(const SourceData& src)
     // Verbs whose past is the base itself and that WordNet lists no form for.
     for (const auto& [lemma, offsets] : src.index[Verb]) {
         (void)offsets;
-        if (!isLowerWord(lemma) || verbRows.count(lemma) || irregular[Verb].count(lemma))
+        if (!isLowerWord(lemma) || verbRows.count(lemma))
             continue;
         const int vbd = taggerCount(src.tagged, lemma, "VBD");
         const int vbn = taggerCount(src.tagged, lemma, "VBN");
         const std::string reg = regularPast(lemma, shouldDouble(lemma, "ed", src.tagged));
-        if (vbd + vbn > 0 && taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN") == 0) {
+        if (vbd + vbn > taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN")) {
             verbRows[lemma] = VerbRow{lemma, lemma, lemma};
             lex.add(lemma, "VBD");
             lex.add(lemma, "VBN");

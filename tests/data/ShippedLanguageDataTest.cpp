@@ -69,8 +69,21 @@ TEST_F(ShippedLanguageData, BaseForms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(s_lexicon->GetBaseForm(c.word), c.base) << c.word;
-    EXPECT_EQ(s_lexicon->m_VerbTable.GetPastForm("go"), "went");
-    EXPECT_EQ(s_lexicon->m_VerbTable.GetPastForm("Walk"), "walked");
+    struct { const char* verb; const char* past; } pasts[] = {
+        {"go", "went"}, {"Walk", "walked"}, {"bring", "brought"}, {"catch", "caught"},
+        {"hear", "heard"}, {"make", "made"}, {"run", "ran"}, {"put", "put"}, {"be", "was"},
+    };
+    for (const auto& p : pasts)
+        EXPECT_EQ(s_lexicon->m_VerbTable.GetPastForm(p.verb), p.past) << p.verb;
+    struct { const char* verb; const char* third; } participles[] = {
+        {"go", "gone"}, {"bring", "brought"}, {"drink", "drunk"}, {"run", "run"}, {"take", "taken"},
+    };
+    const CVerbTable& verbs = s_lexicon->m_VerbTable;
+    for (const auto& p : participles) {
+        auto at = std::find(verbs.baseForms.begin(), verbs.baseForms.end(), p.verb);
+        ASSERT_NE(at, verbs.baseForms.end()) << p.verb;
+        EXPECT_EQ(verbs.thirdForms[size_t(at - verbs.baseForms.begin())], p.third) << p.verb;
+    }
 }
 
 TEST_F(ShippedLanguageData, ThesaurusLookUpOfHappy)
