@@ -77,7 +77,9 @@ bool CLanguageWorker::StartLoadAssistant(const AssistantJob& job)
     // quickly and the dictionaries must finish loading.
     WaitForThreadExit(*this, kWaitForever);
     m_assistantJob = job;
-    return Launch(ModeLoadAssistant);
+    const bool started = Launch(ModeLoadAssistant);
+    m_nAssistantJob = m_nJobSeq;
+    return started;
 }
 
 bool CLanguageWorker::StartLookupNow()
@@ -352,8 +354,14 @@ void CLanguageWorker::customEvent(QEvent* event)
         break;
     }
     case WM_ASSISTANT_LOADED:
-        if (const auto* r = msg->payloadAs<AssistantLoadResult>())
+        if (const auto* r = msg->payloadAs<AssistantLoadResult>(); r && r->job == m_nAssistantJob) {
+            // The panel reads the assistant: a look-up started since must end first.
+            // (A result superseded by a newer assistant load is dropped: that load
+            // is filling the assistant now.)
+            if (!current)
+                WaitForThreadExit(*this, kWaitForever);
             emit assistantLoaded(*r);
+        }
         if (current)
             StartPendingLookup();
         break;

@@ -176,6 +176,7 @@ private:
     int m_nJobSeq = 0;                 // window thread
     bool m_bJobPending = false;        // window thread
     int m_nHold = 0;                   // window thread
+    int m_nAssistantJob = 0;           // window thread: the latest assistant load
     std::atomic<int> m_nRunSeq { 0 };  // the job the thread runs
     std::function<bool()> m_assistantVisible;
     std::function<bool()> m_thesaurusVisible;

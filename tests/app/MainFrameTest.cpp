@@ -11,6 +11,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "app/App.h"
@@ -503,6 +506,89 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     EXPECT_EQ(frame->Worker().SynColorView(), !cloud);
     pane->OnWordSpelling();
     EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 1);
+}
+
+// An assistant whose loading of "Slow.ast" waits for the test, and which
+// counts reads made while a load is under way.
+class GatedAssistant : public StandInAssistant {
+public:
+    struct Shared {
+        std::mutex m;
+        std::condition_variable cv;
+        bool closed = false;
+        std::atomic<bool> loading { false };
+        std::atomic<int> readsWhileLoading { 0 };
+    };
+    explicit GatedAssistant(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}
+    bool LoadFile(const QString& path) override
+    {
+        m_s->loading = true;
+        if (path.endsWith("Slow.ast")) {
+            std::unique_lock l(m_s->m);
+            m_s->cv.wait(l, [&] { return !m_s->closed; });
+        }
+        const bool ok = StandInAssistant::LoadFile(path);
+        m_s->loading = false;
+        return ok;
+    }
+    QString Name() const override { Note(); return StandInAssistant::Name(); }
+    QString FileTitle() const override { Note(); return StandInAssistant::FileTitle(); }
+
+private:
+    void Note() const
+    {
+        if (m_s->loading)
+            ++m_s->readsWhileLoading;
+    }
+    std::shared_ptr<Shared> m_s;
+};
+
+TEST(ProjectSwitch, AnEarlierAssistantResultIsNotShownWhileTheNextOneLoads)
+{
+    ShellTestEnv env;
+    auto shared = std::make_shared<GatedAssistant::Shared>();
+    shell::setAssistantFactory([shared] { return std::make_unique<GatedAssistant>(shared); });
+    env.dir.write("Documents/Tamblewick/Assistants/Quick.ast", "A");
+    env.dir.write("Documents/Tamblewick/Assistants/Slow.ast", "A");
+    QString paths[2];
+    const char* assistants[2] = {"Quick.ast", "Slow.ast"};
+    for (int i = 0; i < 2; ++i) {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), QStringLiteral("p%1.korrin").arg(i)));
+        made.m_Assistant = assistants[i];
+        ASSERT_TRUE(made.Save());
+        paths[i] = made.m_FilePath;
+    }
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    ASSERT_TRUE(waitUntil([&] { return !frame.IsWorkerBusy(); }));
+    auto* panel = dynamic_cast<StandInAssistantPanel*>(frame.StyleAssistantPane()->Panel());
+    ASSERT_TRUE(panel);
+
+    // The first project's assistant loads; its result is still on its way when
+    // the user switches to the second project, whose assistant takes a while.
+    frame.OpenProject(paths[0]);
+    for (int i = 0; i < 5000 && frame.Worker().IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard g(shared->m);
+        shared->closed = true;
+    }
+    frame.CloseProject();
+    frame.OpenProject(paths[1]);
+    for (int i = 0; i < 5000 && !shared->loading; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(shared->readsWhileLoading.load(), 0);
+    EXPECT_EQ(frame.m_Project.assistantFile, "Slow.ast");
+    {
+        std::lock_guard g(shared->m);
+        shared->closed = false;
+    }
+    shared->cv.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return !frame.IsWorkerBusy(); }));
+    EXPECT_EQ(panel->ShownName(), "Slow");
+    EXPECT_EQ(frame.m_Project.assistantFile, "Slow.ast");
 }
 
 TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
