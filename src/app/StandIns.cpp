@@ -103,13 +103,45 @@ ProjectDialogResult ProjectOpenDlgStandIn::Run(QWidget* parent, ShellProject&, Q
 
 TextViewStandIn::TextViewStandIn(QWidget* parent) : QPlainTextEdit(parent) {}
 
+TextViewStandIn::~TextViewStandIn()
+{
+    SaveIfModified();
+}
+
 bool TextViewStandIn::LoadFile(const QString& path)
 {
     std::string bytes;
     if (!tw::readWholeFile(path, bytes))
         return false;
+    m_crlf = bytes.find("\r\n") != std::string::npos;
     setPlainText(tw::cp::decodeText(bytes));
+    document()->setModified(false);
+    m_path = path;
     return true;
+}
+
+bool TextViewStandIn::SaveIfModified()
+{
+    if (m_path.isEmpty() || !document()->isModified())
+        return true;
+    QString text = toPlainText();
+    if (m_crlf)
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    const QByteArray utf8 = text.toUtf8();
+    QString error;
+    if (!tw::saveFileAtomic(m_path, std::string_view(utf8.constData(), size_t(utf8.size())), &error)) {
+        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return false;
+    }
+    document()->setModified(false);
+    return true;
+}
+
+void TextViewStandIn::focusOutEvent(QFocusEvent* e)
+{
+    SaveIfModified();
+    QPlainTextEdit::focusOutEvent(e);
 }
 
 void TextViewStandIn::InsertText(const QString& text, int mode)

@@ -34,14 +34,26 @@ private:
 };
 
 // A manuscript view's stand-in over a plain text file (UTF-8).
+// Changes are written back (through a temporary file) when the view loses the
+// focus and when it closes, so nothing typed into it is lost.
 class TextViewStandIn : public QPlainTextEdit, public ShellView {
     Q_OBJECT
 public:
     explicit TextViewStandIn(QWidget* parent = nullptr);
+    ~TextViewStandIn() override;
     bool LoadFile(const QString& path);
+    // Writes the text back when it changed; false (with a message) when that failed.
+    bool SaveIfModified();
     Kind ViewKind() const override { return Manuscript; }
     void InsertText(const QString& text, int mode) override;
     QString SelectedText() const override;
     QString AllText() const override { return toPlainText(); }
     QString TextBeforeSelection() const override;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    QString m_path;
+    bool m_crlf = false;
 };
