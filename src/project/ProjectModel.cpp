@@ -315,14 +315,28 @@ QString ProjectModel::Open(const QString& rawPath)
     return m_LastDocument.GetPath(m_Folder);
 }
 
+// Builds the file body; a part that cannot be stored (a picture that does not
+// encode, no memory) fails the save instead of ending the program.
+bool ProjectModel::WriteSafely(tw::ArchiveWriter& ar, QString& error)
+{
+    try {
+        Write(ar);
+        return true;
+    } catch (const tw::ArchiveError& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("not enough memory");
+    }
+    return false;
+}
+
 bool ProjectModel::SaveTo(const QString& path)
 {
     if (path.isEmpty())
         return false;
     tw::ArchiveWriter ar;
-    Write(ar);
     QString error;
-    if (!tw::saveFileAtomic(path, ar.data(), &error)) {
+    if (!WriteSafely(ar, error) || !tw::saveFileAtomic(path, ar.data(), &error)) {
         tw::ui::messageBox(QStringLiteral("Project could not be saved: %1\r\n%2").arg(path, error.left(512)),
                            tw::ui::MB_OK);
         return false;
@@ -342,13 +356,13 @@ bool ProjectModel::Save()
             tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2);
         if (answer != tw::ui::IDYES)
             return false;
-        m_Damaged = false;
     }
     tw::ArchiveWriter ar;
-    Write(ar);
     QString error;
-    bool ok = tw::saveFileAtomic(m_FilePath, ar.data(), &error);
-    if (!ok)
+    bool ok = WriteSafely(ar, error) && tw::saveFileAtomic(m_FilePath, ar.data(), &error);
+    if (ok)
+        m_Damaged = false;   // the file on disk is whole again
+    else
         tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
                            tw::ui::MB_OK);
 

@@ -125,6 +125,7 @@ public:
     void FindOrphanFiles();
 
 private:
+    bool WriteSafely(tw::ArchiveWriter& ar, QString& error);
     void TakeOver(ProjectModel& other);
     ProjectFolder MakeFolder() const;
     QString ParseFile(const std::string& bytes);

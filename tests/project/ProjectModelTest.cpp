@@ -278,9 +278,21 @@ TEST_F(ProjectModelTest, DamagedProjectOpensAndAsksBeforeSaving)
         EXPECT_EQ(twtest::readFile(path), cut);
     }
     {
+        // The user agrees but the save fails: the project still counts as damaged.
+        const QString aside = path + ".aside";
+        ASSERT_TRUE(QFile::rename(path, aside));
+        ASSERT_TRUE(QDir().mkpath(path));
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        EXPECT_FALSE(other.Save());
+        EXPECT_TRUE(other.IsDamaged());
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        ASSERT_TRUE(QFile::rename(aside, path));
+    }
+    {
         twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
         EXPECT_TRUE(other.Save());
         EXPECT_NE(twtest::readFile(path), cut);
+        EXPECT_FALSE(other.IsDamaged());
     }
 
     // A file that ends after the use-defaults flag opens with its fields and the standard tree.
