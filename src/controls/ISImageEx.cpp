@@ -586,6 +586,22 @@ int CISImageEx::StretchDraw(QPainter& p, const QRect& rect) const
 // ---------------------------------------------------------------------------
 // Editing
 
+namespace {
+// The resampler's working buffer can be larger than the picture itself (a very
+// thin picture stretched the other way); running out of memory fails the call.
+bool ScaleSafely(const uint8_t* src, unsigned sw, unsigned sh, uint8_t* dst, unsigned nw, unsigned nh, unsigned bpp)
+{
+    try {
+        tw::resample::ScaleBytes(src, sw, sh, dst, nw, nh, bpp);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+} // namespace
+
 int CISImageEx::ScaleToFitFrom(const CISImageEx& src, unsigned maxWidth, unsigned maxHeight)
 {
     if (src.IsEmpty() || maxWidth == 0 || maxHeight == 0)
@@ -609,7 +625,10 @@ int CISImageEx::ScaleToFitFrom(const CISImageEx& src, unsigned maxWidth, unsigne
     const int res = Create(nw, nh, 24);
     if (res != IMG_OK)
         return res;
-    tw::resample::ScaleBytes(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), nw, nh, 3);
+    if (!ScaleSafely(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), nw, nh, 3)) {
+        Free();
+        return IMG_NO_MEMORY;
+    }
     return IMG_OK;
 }
 
@@ -628,7 +647,10 @@ int CISImageEx::CreateResized(const QSize& size, const CISImageEx& src)
     const int r = Create(unsigned(size.width()), unsigned(size.height()), 24);
     if (r != IMG_OK)
         return r;
-    tw::resample::ScaleBytes(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), m_width, m_height, 3);
+    if (!ScaleSafely(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), m_width, m_height, 3)) {
+        Free();
+        return IMG_NO_MEMORY;
+    }
     return IMG_OK;
 }
 
@@ -649,8 +671,11 @@ int CISImageEx::ResizeFrom(const CISImageEx& src, unsigned width, unsigned heigh
         return r;
     }
     if (src.m_bpp == 24 || src.m_bpp == 32) {
-        tw::resample::ScaleBytes(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), width, height,
-                                 unsigned(src.m_bpp / 8));
+        if (!ScaleSafely(src.Pixels(), src.m_width, src.m_height, m_pixels.get(), width, height,
+                         unsigned(src.m_bpp / 8))) {
+            Free();
+            return IMG_NO_MEMORY;
+        }
     } else {
         // Palette images keep their indices: nearest source pixel.
         const size_t srow = src.RowBytes(), drow = RowBytes();
