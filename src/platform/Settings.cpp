@@ -35,6 +35,39 @@ QString fullKey(const QString& section, const QString& key)
     return section.isEmpty() ? key : section + QLatin1Char('/') + key;
 }
 
+// Section and key names are matched ignoring case, as the registry does: a key
+// stored as "GlobFontSize" is the same value as "globfontsize". The spelling
+// already stored wins; a new key is stored as given.
+QString resolvedKey(QSettings& s, const QString& section, const QString& key)
+{
+    const QString exact = fullKey(section, key);
+    if (s.contains(exact) || (key.isEmpty() && s.childGroups().contains(section)))
+        return exact;
+    const QStringList parts = exact.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList found;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i == parts.size() - 1;
+        const QStringList names = last && !key.isEmpty() ? s.childKeys() : s.childGroups();
+        QString match;
+        for (const QString& n : names)
+            if (n.compare(parts[i], Qt::CaseInsensitive) == 0) {
+                match = n;
+                break;
+            }
+        if (match.isEmpty()) {
+            for (qsizetype k = 0; k < found.size(); ++k)
+                s.endGroup();
+            return exact;
+        }
+        found << match;
+        if (!last)
+            s.beginGroup(match);
+    }
+    for (qsizetype k = 0; k < found.size() - 1; ++k)
+        s.endGroup();
+    return found.join(QLatin1Char('/'));
+}
+
 bool flush(QSettings& s)
 {
     s.sync();
@@ -65,7 +98,7 @@ int Settings::getInt(const QString& section, const QString& key, int def)
 {
     std::lock_guard g(lock());
     auto s = open();
-    const QVariant v = s->value(fullKey(section, key));
+    const QVariant v = s->value(resolvedKey(*s, section, key));
     if (!v.isValid())
         return def;
     bool ok = false;
@@ -80,7 +113,7 @@ bool Settings::setInt(const QString& section, const QString& key, int value)
 {
     std::lock_guard g(lock());
     auto s = open();
-    s->setValue(fullKey(section, key), value);
+    s->setValue(resolvedKey(*s, section, key), value);
     return flush(*s);
 }
 
@@ -88,7 +121,7 @@ QString Settings::getString(const QString& section, const QString& key, const QS
 {
     std::lock_guard g(lock());
     auto s = open();
-    const QVariant v = s->value(fullKey(section, key));
+    const QVariant v = s->value(resolvedKey(*s, section, key));
     if (!v.isValid())
         return def;
     if (v.typeId() == QMetaType::QStringList)
@@ -100,7 +133,7 @@ bool Settings::setString(const QString& section, const QString& key, const QStri
 {
     std::lock_guard g(lock());
     auto s = open();
-    s->setValue(fullKey(section, key), value);
+    s->setValue(resolvedKey(*s, section, key), value);
     return flush(*s);
 }
 
@@ -108,7 +141,7 @@ QByteArray Settings::getBinary(const QString& section, const QString& key, bool*
 {
     std::lock_guard g(lock());
     auto s = open();
-    const QVariant v = s->value(fullKey(section, key));
+    const QVariant v = s->value(resolvedKey(*s, section, key));
     if (found)
         *found = v.isValid();
     return v.isValid() ? v.toByteArray() : QByteArray();
@@ -118,7 +151,7 @@ bool Settings::setBinary(const QString& section, const QString& key, const QByte
 {
     std::lock_guard g(lock());
     auto s = open();
-    s->setValue(fullKey(section, key), value);
+    s->setValue(resolvedKey(*s, section, key), value);
     return flush(*s);
 }
 
@@ -126,14 +159,14 @@ bool Settings::contains(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
     auto s = open();
-    return s->contains(fullKey(section, key));
+    return s->contains(resolvedKey(*s, section, key));
 }
 
 void Settings::remove(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
     auto s = open();
-    s->remove(key.isEmpty() ? section : fullKey(section, key));
+    s->remove(key.isEmpty() ? resolvedKey(*s, section, QString()) : resolvedKey(*s, section, key));
     flush(*s);
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "platform/Settings.h"
@@ -73,6 +74,24 @@ TEST_F(SettingsFile, RemoveValueOrSectionAndNonNumbersGiveTheDefault)
     tw::Settings::remove("Settings", QString());
     EXPECT_FALSE(tw::Settings::contains("Settings", "B"));
     EXPECT_EQ(tw::Settings::getInt("Project", "C", 0), 3);
+}
+
+TEST_F(SettingsFile, NamesMatchIgnoringCaseLikeTheRegistry)
+{
+    tw::Settings::setInt("Settings", "GlobFontSize", 120);
+    EXPECT_EQ(tw::Settings::getInt("settings", "globfontsize", 0), 120);
+    EXPECT_TRUE(tw::Settings::contains("SETTINGS", "GlobFontsize"));
+    // A write in other letter case changes the one stored value.
+    tw::Settings::setInt("Settings", "GLOBFONTSIZE", 150);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "GlobFontSize", 0), 150);
+    EXPECT_EQ(QSettings(dir.file("Writer.ini"), QSettings::IniFormat).allKeys(),
+              QStringList{"Settings/GlobFontSize"});
+    tw::Settings::setString("Recent File List", "File1", "a.korrin");
+    EXPECT_EQ(tw::Settings::getString("recent file list", "FILE1"), "a.korrin");
+    tw::Settings::remove("RECENT FILE LIST", QString());
+    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File1"));
+    tw::Settings::remove("settings", "globfontsize");
+    EXPECT_FALSE(tw::Settings::contains("Settings", "GlobFontSize"));
 }
 
 TEST_F(SettingsFile, WorkersReadAndWriteWhileTheUiThreadDoes)
