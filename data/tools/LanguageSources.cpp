@@ -9,14 +9,19 @@ namespace twdata {
 
 namespace {
 
-bool openLines(const std::string& path, std::ifstream& in, std::string* error)
+// Calls onLine for every line of the file; false when it cannot be read.
+template <typename F>
+bool forEachLine(const std::string& path, std::string* error, F onLine)
 {
-    in.open(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error)
             *error = "cannot read " + path;
         return false;
     }
+    std::string line;
+    while (std::getline(in, line))
+        onLine(line);
     return true;
 }
 
@@ -61,20 +66,16 @@ std::string cleanLemma(std::string w)
 
 bool readTaggerWords(const std::string& path, TaggedWords& out, std::string* error)
 {
-    std::ifstream in;
-    if (!openLines(path, in, error))
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    return forEachLine(path, error, [&](const std::string& line) {
         // word: { tag: n, tag: n }   or   "quoted word": { ... }
         size_t brace = line.find(": {");
         if (brace == std::string::npos || line.rfind('}') == std::string::npos)
-            continue;
+            return;
         std::string word = line.substr(0, brace);
         if (word.size() >= 2 && word.front() == '"' && word.back() == '"')
             word = word.substr(1, word.size() - 2);
         if (word.empty())
-            continue;
+            return;
         std::string body = line.substr(brace + 3, line.rfind('}') - brace - 3);
         std::vector<std::pair<std::string, int>> tags;
         std::stringstream ss(body);
@@ -94,24 +95,19 @@ bool readTaggerWords(const std::string& path, TaggedWords& out, std::string* err
         std::stable_sort(tags.begin(), tags.end(), [](auto& a, auto& b) { return a.second > b.second; });
         if (!tags.empty())
             out[word] = std::move(tags);
-    }
-    return true;
+    });
 }
 
 bool readWordNetData(const std::string& path, char pos, SynsetMap& out, std::string* error)
 {
-    std::ifstream in;
-    if (!openLines(path, in, error))
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    return forEachLine(path, error, [&](const std::string& line) {
         if (line.empty() || line[0] == ' ')
-            continue; // licence header
+            return; // licence header
         std::istringstream ss(line.substr(0, line.find(" | ")));
         std::string offset, lexFile, type, wcntHex;
         ss >> offset >> lexFile >> type >> wcntHex;
         if (!ss)
-            continue;
+            return;
         Synset s;
         s.pos = pos;
         int wcnt = static_cast<int>(std::strtol(wcntHex.c_str(), nullptr, 16));
@@ -135,19 +131,14 @@ bool readWordNetData(const std::string& path, char pos, SynsetMap& out, std::str
             }
         }
         out[static_cast<uint32_t>(std::strtoul(offset.c_str(), nullptr, 10))] = std::move(s);
-    }
-    return true;
+    });
 }
 
 bool readWordNetIndex(const std::string& path, WordNetIndex& out, std::string* error)
 {
-    std::ifstream in;
-    if (!openLines(path, in, error))
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    return forEachLine(path, error, [&](const std::string& line) {
         if (line.empty() || line[0] == ' ')
-            continue;
+            return;
         std::istringstream ss(line);
         std::string lemma, pos;
         int synsetCount = 0, pointerCount = 0;
@@ -166,48 +157,37 @@ bool readWordNetIndex(const std::string& path, WordNetIndex& out, std::string* e
             offsets.push_back(static_cast<uint32_t>(std::strtoul(o.c_str(), nullptr, 10)));
         }
         out.emplace_back(cleanLemma(lemma), std::move(offsets));
-    }
-    return true;
+    });
 }
 
 bool readWordNetExceptions(const std::string& path, Exceptions& out, std::string* error)
 {
-    std::ifstream in;
-    if (!openLines(path, in, error))
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    return forEachLine(path, error, [&](const std::string& line) {
         std::istringstream ss(line);
         std::string form, base;
         if (!(ss >> form))
-            continue;
+            return;
         std::vector<std::string> bases;
         while (ss >> base)
             bases.push_back(cleanLemma(base));
         if (!bases.empty())
             out.emplace_back(cleanLemma(form), std::move(bases));
-    }
-    return true;
+    });
 }
 
 bool readCodespell(const std::string& path, Misspellings& out, std::string* error)
 {
-    std::ifstream in;
-    if (!openLines(path, in, error))
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    return forEachLine(path, error, [&](const std::string& line) {
         size_t arrow = line.find("->");
         if (arrow == std::string::npos)
-            continue;
+            return;
         std::string wrong = trim(line.substr(0, arrow));
         std::string right = trim(line.substr(arrow + 2));
         // Several corrections, or a reason after a comma: not a safe automatic correction.
         if (wrong.empty() || right.empty() || right.find(',') != std::string::npos)
-            continue;
+            return;
         out.emplace_back(wrong, right);
-    }
-    return true;
+    });
 }
 
 } // namespace twdata
