@@ -246,8 +246,9 @@ TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
         frame->TriggerCommand(ID_GLOBAL_SETTINGS);
         EXPECT_EQ(tw::Settings::getInt("Settings", "GlobFontSize", -1), c.stored) << c.typed;
         EXPECT_EQ(boxes.requests().size(), c.ok ? 1u : 0u) << c.typed;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(boxes.lastText(), "You need to restart the application for the changes to appear.");
+        }
     }
     // Text that is not a number is refused and keeps the dialog open.
     twtest::MessageBoxRecorder boxes;

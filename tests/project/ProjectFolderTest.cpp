@@ -107,11 +107,11 @@ TEST(ProjectFolder, ListsFilesOfOneExtension)
     dir.write("P/Texts/c.chr", "");
     QDir().mkpath(dir.file("P/Texts/d.txt"));   // a folder is not listed
     folder.WriteCounter("Texts", 4);
-    for (const QString& mask : {"*.txt", ".txt", "txt"}) {
+    for (const char* mask : {"*.txt", ".txt", "txt"}) {
         QStringList names;
         folder.ListFiles("Texts", mask, names);
         names.sort();
-        EXPECT_EQ(names, QStringList({"B.TXT", "a.txt"})) << mask.toStdString();
+        EXPECT_EQ(names, QStringList({"B.TXT", "a.txt"})) << mask;
     }
     QStringList none;
     folder.ListFiles("Fresh", "txt", none);   // creates the subfolder
