@@ -15,7 +15,7 @@
 
 #include "app/LanguageWorker.h"
 #include "app/MainFrame.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Settings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectFiles.h"

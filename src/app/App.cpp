@@ -8,9 +8,9 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "app/RandMT.h"
+#include "core/RandMT.h"
 #include "app/StandIns.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
 #include "project/ProjectFiles.h"

@@ -1,6 +1,6 @@
 #include "app/KnownProjects.h"
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"

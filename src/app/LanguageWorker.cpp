@@ -1,6 +1,6 @@
 #include "app/LanguageWorker.h"
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 #include "platform/PostEvent.h"

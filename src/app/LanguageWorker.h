@@ -18,7 +18,7 @@
 #include <QString>
 
 #include "app/LanguageAccess.h"
-#include "app/Thread.h"
+#include "core/Thread.h"
 #include "language/Dictionary.h"
 
 // Messages the worker posts to its owner.

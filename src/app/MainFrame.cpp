@@ -24,7 +24,7 @@
 #include "app/ChildFrame.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "project/ProjectFiles.h"
 #include "controls/GlobalScale.h"
 #include "language/WordList.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/Migration.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/UiHooks.h"
 
 CMigrateDlg::CMigrateDlg(QStringList* knownProjects, QWidget* parent)

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/MigrateDlg.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"

@@ -2,12 +2,14 @@
 
 #include "app/App.h"
 #include "app/MainFrame.h"
+#include "platform/UiDefaults.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brackenhyde"));
     QApplication::setApplicationName(QStringLiteral("Writer"));
+    tw::ui::installWidgetDefaults();
     InstallThreadSafeMessageBoxes();
 
     CQuorvelWriterApp writer;

@@ -1,6 +1,6 @@
 #include "controls/ColorWheel.h"
 
-#include "controls/Resample.h"
+#include "imaging/Resample.h"
 
 #include <cmath>
 

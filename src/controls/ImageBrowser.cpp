@@ -15,8 +15,8 @@
 #include <QStorageInfo>
 #include <QTimer>
 
-#include "app/Thread.h"
-#include "controls/ImageFiles.h"
+#include "core/Thread.h"
+#include "imaging/ImageFiles.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "controls/DrawHelpers.h"
-#include "controls/ISImageEx.h"
+#include "imaging/ISImageEx.h"
 
 class QTimer;
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QSize>
 
-#include "app/UserDiffData.h"
-#include "controls/NamedImageCache.h"
+#include "core/UserDiffData.h"
+#include "imaging/NamedImageCache.h"
 
 namespace {
 

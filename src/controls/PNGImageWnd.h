@@ -12,7 +12,7 @@
 
 #include <QWidget>
 
-#include "controls/ISImageEx.h"
+#include "imaging/ISImageEx.h"
 
 class NamedImageCache;
 

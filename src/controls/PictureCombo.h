@@ -5,8 +5,8 @@
 #include <QComboBox>
 
 #include "controls/DrawHelpers.h"
-#include "controls/ISImageEx.h"
-#include "controls/NamedImageCache.h"
+#include "imaging/ISImageEx.h"
+#include "imaging/NamedImageCache.h"
 
 namespace tw {
 

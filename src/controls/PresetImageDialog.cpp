@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "controls/DrawHelpers.h"
 #include "controls/ImageBrowser.h"
 

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "controls/WordBubble.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "controls/DrawHelpers.h"
-#include "controls/ISImageEx.h"
+#include "imaging/ISImageEx.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "controls/GlobalScale.h"
-#include "controls/ImageCollection.h"
+#include "imaging/ImageCollection.h"
 
 namespace tw {
 

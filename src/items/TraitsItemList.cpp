@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "items/ArchiveFile.h"
 #include "platform/Archive.h"
 

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "controls/ImageCollection.h"
+#include "imaging/ImageCollection.h"
 #include "language/Dictionary.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "app/RandMT.h"
-#include "app/UserDiffData.h"
+#include "core/RandMT.h"
+#include "core/UserDiffData.h"
 #include "language/WordList.h"
 #include "platform/UiHooks.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "controls/ImageCollection.h"
+#include "imaging/ImageCollection.h"
 #include "language/WordStore.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }

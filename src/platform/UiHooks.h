@@ -2,7 +2,7 @@
 // Everything that would block on the user or reach outside the program goes
 // through these calls: message boxes, file and colour dialogs, opening a URL or
 // file with the desktop, and starting outside programs. Tests install hooks
-// that answer them; with no hook the real Qt facility runs.
+// that answer them; with no hook the real Qt facility runs (see UiDefaults.h).
 #include <cstdint>
 #include <functional>
 
@@ -64,6 +64,10 @@ struct Hooks {
 // Installs hooks (members left empty keep the real behaviour). Returns the previous set.
 Hooks setHooks(Hooks hooks);
 const Hooks& hooks();
+// The real behaviour under the hooks: the window layer installs the Qt dialogs
+// here (installWidgetDefaults). Without it a message box is written to stderr and
+// answers Cancel/No, and file and colour dialogs answer "cancelled".
+void setDefaultHooks(Hooks hooks);
 
 int messageBox(QWidget* parent, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
 // The application's caption is used.

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QSet>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"

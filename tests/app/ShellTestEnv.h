@@ -10,7 +10,7 @@
 #include <QThread>
 
 #include "app/LanguageAccess.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"

@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
-#include "ImagingTestUtil.h"
-#include "app/UserDiffData.h"
-#include "controls/NamedImageCache.h"
+#include "imaging/ImagingTestUtil.h"
+#include "core/UserDiffData.h"
+#include "imaging/NamedImageCache.h"
 #include "controls/PNGImageWnd.h"
 #include "support/TestSupport.h"
 

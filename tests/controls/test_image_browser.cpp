@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "controls/ImageBrowser.h"
 #include "controls/PresetImageDialog.h"
 #include "support/TestSupport.h"

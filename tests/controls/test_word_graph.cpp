@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "controls/ImageCollection.h"
+#include "imaging/ImageCollection.h"
 #include "controls/WordGraph.h"
 #include "WaitUntil.h"
 

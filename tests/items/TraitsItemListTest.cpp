@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"

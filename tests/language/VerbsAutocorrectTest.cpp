@@ -1,5 +1,5 @@
 #include "LangTestUtil.h"
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "language/Autocorrect.h"
 #include "language/TextRules.h"
 #include "language/VerbTable.h"

@@ -3,7 +3,7 @@
 // point into a temporary folder for the life of the fixture.
 #include <gtest/gtest.h>
 
-#include "app/UserDiffData.h"
+#include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "platform/Settings.h"
+#include "platform/UiDefaults.h"
 
 namespace twtest {
 
@@ -65,6 +66,7 @@ void ensureApp()
     static char name[] = "tamblewick-tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    tw::ui::installWidgetDefaults();
 }
 
 namespace {

@@ -1,3 +1,0 @@
-tw_bench(bench_imaging
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImagingBench.cpp
-  DEPS tw_imaging)

@@ -1,0 +1,131 @@
+// Image engine benchmarks: JPEG decoding, two-pass resampling and image blocks.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include <QDir>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include "imaging/ISImageEx.h"
+#include "imaging/ImageCollection.h"
+#include "imaging/Resample.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+// A photo-like picture: smooth gradients with a little grain.
+void MakePhoto(CISImageEx& img, unsigned w, unsigned h, unsigned seed)
+{
+    img.Create(w, h, 24);
+    std::mt19937 rng(seed);
+    uint8_t* p = img.Pixels();
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const int grain = int(rng() % 9) - 4;
+            const double fx = double(x) / w, fy = double(y) / h;
+            p[0] = uint8_t(std::clamp(int(127 + 100 * std::sin(fx * 6 + seed)) + grain, 0, 255));
+            p[1] = uint8_t(std::clamp(int(255 * fy) + grain, 0, 255));
+            p[2] = uint8_t(std::clamp(int(127 + 120 * std::cos((fx + fy) * 4)) + grain, 0, 255));
+            p += 3;
+        }
+}
+
+const std::string& Jpeg12Mp()
+{
+    static const std::string bytes = [] {
+        CISImageEx img;
+        MakePhoto(img, 4000, 3000, 1);
+        std::string out;
+        img.SaveToDest(out, IMGTYPE_JPEG);
+        return out;
+    }();
+    return bytes;
+}
+
+void BM_DecodeJpeg12Mp(benchmark::State& state)
+{
+    const std::string& jpg = Jpeg12Mp();
+    const int desired = int(state.range(0));
+    for (auto _ : state) {
+        CISImageEx img;
+        img.m_nDesiredWidth = desired;
+        img.m_nDesiredHeight = desired * 3 / 4;
+        if (img.LoadFromMemory(jpg.data(), jpg.size()) != IMG_OK)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(img.Pixels());
+    }
+    state.counters["file_MB"] = double(jpg.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeJpeg12Mp)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_Resample4000x3000To400x300(benchmark::State& state)
+{
+    CISImageEx src;
+    MakePhoto(src, 4000, 3000, 2);
+    std::vector<uint8_t> dst(400 * 300 * 3);
+    for (auto _ : state) {
+        tw::resample::ScaleBytes(src.Pixels(), 4000, 3000, dst.data(), 400, 300, 3);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["source_MP_per_s"] =
+        benchmark::Counter(12.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Resample4000x3000To400x300)->Unit(benchmark::kMillisecond);
+
+// A document holding 20 photo blocks (1024 x 768 each).
+void Add20Photos(CImageCollection& photos)
+{
+    for (unsigned i = 0; i < 20; ++i) {
+        CISImageEx img;
+        MakePhoto(img, 1024, 768, i + 10);
+        photos.Add(img);
+    }
+}
+
+// Store to disk and load back.
+void BM_DocumentWith20PhotoBlocks(benchmark::State& state)
+{
+    CImageCollection photos;
+    Add20Photos(photos);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("board.img");
+    size_t bytes = 0;
+    for (auto _ : state) {
+        tw::ArchiveWriter w;
+        photos.Serialize(w);
+        if (!tw::saveFileAtomic(path, w.data()))
+            state.SkipWithError("save failed");
+        bytes = w.size();
+        std::string data;
+        tw::readWholeFile(path, data);
+        tw::ArchiveReader r(data);
+        CImageCollection loaded;
+        loaded.Serialize(r);
+        benchmark::DoNotOptimize(loaded.m_entries.size());
+    }
+    state.counters["file_MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_DocumentWith20PhotoBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentWith20PhotoBlocksLoadOnly(benchmark::State& state)
+{
+    CImageCollection photos;
+    Add20Photos(photos);
+    tw::ArchiveWriter w;
+    photos.Serialize(w);
+    for (auto _ : state) {
+        tw::ArchiveReader r(w.data());
+        CImageCollection loaded;
+        loaded.Serialize(r);
+        benchmark::DoNotOptimize(loaded.m_entries.size());
+    }
+}
+BENCHMARK(BM_DocumentWith20PhotoBlocksLoadOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,45 @@
+#pragma once
+// Numbered pictures kept beside the words of a dictionary or an item list.
+// Texts refer to a picture by "#IMG:" followed by its id (dictionary entry
+// texts by "<#IMG:%d>"); the owners resolve those against m_entries.
+//
+// Archive form (little-endian):
+//   int32 count; count x (int32 id, image block, byte 0); byte 0.
+// Image block (CISImageEx::Serialize):
+//   int32 present (0 or 1); when present: int32 width, int32 height,
+//   int32 bytes per pixel (3 or 4), int32 PNG length n, n bytes of PNG
+//   (8 bits per channel, colour type 2 or 6); then int32 -1 always.
+#include <memory>
+#include <vector>
+
+#include "imaging/ISImageEx.h"
+
+struct ImageCollectionEntry {
+    int m_nId = 0;
+    CISImageEx m_image;
+};
+
+class CImageCollection {
+public:
+    CImageCollection() = default;
+    ~CImageCollection() { RemoveAll(); }
+    CImageCollection(const CImageCollection&) = delete;
+    CImageCollection& operator=(const CImageCollection&) = delete;
+
+    // Deletes every entry; the next id is kept.
+    void RemoveAll() { m_entries.clear(); }
+    // Adds a copy of the image (cut to its top-left maxWidth x maxHeight when both
+    // maxima are positive and it is larger); returns the new id, or -1.
+    int Add(const CISImageEx& image, int maxWidth = 0, int maxHeight = 0);
+    // Adds a copy of the image at its full size; returns the new id, or -1.
+    int AddImage(const CISImageEx& image) { return Add(image, 0, 0); }
+    // Deletes the first entry with that id: 1 when found, else 0.
+    int Remove(int id);
+    // Storing throws tw::ArchiveError when a picture cannot be encoded.
+    void Serialize(tw::ArchiveWriter& ar) const;
+    // Loading throws tw::ArchiveError for short or corrupt input.
+    void Serialize(tw::ArchiveReader& ar);
+
+    int m_nNextId = 1;
+    std::vector<std::unique_ptr<ImageCollectionEntry>> m_entries;
+};

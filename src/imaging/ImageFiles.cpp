@@ -1,0 +1,948 @@
+// Image files: the type decision, the readers and writers per type code, the
+// resolution kept with an image and the decoder set-up. Decoding and encoding
+// run on Magick++ with every coder named explicitly (file contents never choose
+// a coder); WebP is decoded with libwebp and never encoded.
+#include "imaging/ImageFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <Magick++.h>
+#include <webp/decode.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "imaging/ISImageEx.h"
+#include "imaging/ImagingInternal.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Small readers of the file headers
+
+uint16_t Be16(std::string_view b, size_t o) { return o + 2 <= b.size() ? uint16_t((uint8_t(b[o]) << 8) | uint8_t(b[o + 1])) : 0; }
+uint32_t Be32(std::string_view b, size_t o) { return o + 4 <= b.size() ? (uint32_t(Be16(b, o)) << 16) | Be16(b, o + 2) : 0; }
+uint16_t Le16(std::string_view b, size_t o) { return o + 2 <= b.size() ? uint16_t(uint8_t(b[o]) | (uint8_t(b[o + 1]) << 8)) : 0; }
+uint32_t Le32(std::string_view b, size_t o) { return o + 4 <= b.size() ? uint32_t(Le16(b, o)) | (uint32_t(Le16(b, o + 2)) << 16) : 0; }
+bool StartsWith(std::string_view b, std::string_view sig) { return b.substr(0, sig.size()) == sig; }
+
+struct JpegInfo {
+    int width = 0, height = 0, components = 0;
+};
+
+bool ReadJpegInfo(std::string_view b, JpegInfo& info)
+{
+    if (!StartsWith(b, "\xFF\xD8"))
+        return false;
+    size_t p = 2;
+    while (p + 4 <= b.size()) {
+        if (uint8_t(b[p]) != 0xFF) {
+            ++p;
+            continue;
+        }
+        const uint8_t m = uint8_t(b[p + 1]);
+        if (m == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+            p += 2;
+            continue;
+        }
+        const uint16_t len = Be16(b, p + 2);
+        if (len < 2)
+            return false;
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            if (p + 10 > b.size())
+                return false;
+            info.height = Be16(b, p + 5);
+            info.width = Be16(b, p + 7);
+            info.components = uint8_t(b[p + 9]);
+            return info.width > 0 && info.height > 0;
+        }
+        if (m == 0xD9 || m == 0xDA)
+            return false;
+        p += 2 + len;
+    }
+    return false;
+}
+
+// Depth of a TIFF's first image: bits per sample x samples per pixel.
+int TiffDepth(std::string_view b)
+{
+    const bool le = StartsWith(b, std::string_view("II*\0", 4));
+    const bool be = StartsWith(b, std::string_view("MM\0*", 4));
+    if (!le && !be)
+        return 0;
+    auto u16 = [&](size_t o) { return le ? Le16(b, o) : Be16(b, o); };
+    auto u32 = [&](size_t o) { return le ? Le32(b, o) : Be32(b, o); };
+    const size_t ifd = u32(4);
+    if (ifd + 2 > b.size())
+        return 0;
+    const unsigned n = u16(ifd);
+    int bps = 1, spp = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        const size_t e = ifd + 2 + size_t(i) * 12;
+        if (e + 12 > b.size())
+            break;
+        const unsigned tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+        unsigned value = type == 3 ? u16(e + 8) : u32(e + 8);
+        if (tag == 258) {
+            if (type == 3 && count > 2) {
+                const size_t off = u32(e + 8);
+                value = u16(off);
+            }
+            bps = int(value);
+        } else if (tag == 277) {
+            spp = int(value);
+        }
+    }
+    return bps * spp;
+}
+
+// The refinement of a family's type code by the file's depth. Returns the base
+// type when the header cannot be read.
+int RefineType(int base, std::string_view b)
+{
+    switch (base) {
+    case IMGTYPE_BMP: {
+        if (!StartsWith(b, "BM") || b.size() < 30)
+            return base;
+        const uint32_t hsize = Le32(b, 14);
+        const int depth = hsize == 12 ? Le16(b, 24) : Le16(b, 28);
+        if (depth == 1)
+            return IMGTYPE_BMP1;
+        if (depth >= 1 && depth <= 8)
+            return IMGTYPE_BMP_PAL;
+        return base;
+    }
+    case IMGTYPE_JPEG: {
+        JpegInfo info;
+        if (ReadJpegInfo(b, info) && info.components == 1)
+            return IMGTYPE_JPEG_GRAY;
+        return base;
+    }
+    case IMGTYPE_PNG: {
+        if (b.size() < 26 || !StartsWith(b, "\x89PNG"))
+            return base;
+        const int depth = uint8_t(b[24]), colour = uint8_t(b[25]);
+        if (depth == 1)
+            return IMGTYPE_PNG1;
+        if (depth == 8 && colour == 6)
+            return IMGTYPE_PNG_ALPHA;
+        if (depth <= 8 && (colour == 0 || colour == 3))
+            return IMGTYPE_PNG_PAL;
+        return base;
+    }
+    case IMGTYPE_PCX: {
+        if (b.size() < 128 || uint8_t(b[0]) != 0x0A)
+            return base;
+        const int depth = uint8_t(b[3]) * std::max(1, int(uint8_t(b[65])));
+        return depth <= 8 ? IMGTYPE_PCX_PAL : base;
+    }
+    case IMGTYPE_TIFF: {
+        const int depth = TiffDepth(b);
+        if (depth == 32)
+            return IMGTYPE_TIFF32;
+        if (depth == 1)
+            return IMGTYPE_TIFF1;
+        if (depth >= 1 && depth <= 8)
+            return IMGTYPE_TIFF_PAL;
+        return base;
+    }
+    case IMGTYPE_TGA: {
+        if (b.size() < 18)
+            return base;
+        const int depth = uint8_t(b[16]);
+        if (depth == 32)
+            return IMGTYPE_TGA32;
+        if (depth >= 1 && depth <= 8)
+            return IMGTYPE_TGA_PAL;
+        return base;
+    }
+    case IMGTYPE_PSD: {
+        if (!StartsWith(b, "8BPS") || b.size() < 26)
+            return base;
+        // Bitmap, grey and indexed documents are the palette form.
+        return Be16(b, 24) <= 2 ? IMGTYPE_PSD_PAL : base;
+    }
+    default:
+        return base;
+    }
+}
+
+// The format family from the first bytes; -1 when not recognised.
+int FamilyFromSignature(std::string_view b)
+{
+    if (StartsWith(b, "\x89PNG"))
+        return IMGTYPE_PNG;
+    if (StartsWith(b, "\xFF\xD8\xFF"))
+        return IMGTYPE_JPEG;
+    if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a"))
+        return IMGTYPE_GIF;
+    if (StartsWith(b, "BM") && b.size() >= 26)
+        return IMGTYPE_BMP;
+    if (StartsWith(b, std::string_view("II*\0", 4)) || StartsWith(b, std::string_view("MM\0*", 4)))
+        return IMGTYPE_TIFF;
+    if (StartsWith(b, "8BPS"))
+        return IMGTYPE_PSD;
+    if (StartsWith(b, "\xD7\xCD\xC6\x9A") || StartsWith(b, std::string_view("\x01\x00\x09\x00", 4)) ||
+        StartsWith(b, std::string_view("\x02\x00\x09\x00", 4)))
+        return IMGTYPE_WMF;
+    if (b.size() >= 44 && Le32(b, 0) == 1 && b.substr(40, 4) == " EMF")
+        return IMGTYPE_EMF;
+    if (b.size() >= 2048 + 7 && b.substr(2048, 7) == "PCD_IPI")
+        return IMGTYPE_PCD;
+    if (b.size() >= 128 && uint8_t(b[0]) == 0x0A && uint8_t(b[1]) <= 5 && uint8_t(b[2]) == 1)
+        return IMGTYPE_PCX;
+    return -1;
+}
+
+// Wraps 8-bit "RGB" or "RGBA" pixels in a decoder image. The pixels pass
+// through the decoder's raw reader, which refuses a picture over its limits
+// with an exception; building the image straight from the pixels would abort
+// the process in that case.
+Magick::Image ImageFromPixels(const uint8_t* pixels, unsigned w, unsigned h, const char* map)
+{
+    Magick::Image m;
+    m.quiet(true);
+    m.read(Magick::Blob(pixels, size_t(w) * h * std::strlen(map)), Magick::Geometry(w, h), 8, map);
+    return m;
+}
+
+// An 8-bit indexed Photoshop file (raw or PackBits), into an RGB image.
+bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
+{
+    if (b.size() < 26 || !StartsWith(b, "8BPS") || Be16(b, 4) != 1 || Be16(b, 22) != 8 || Be16(b, 24) != 2)
+        return false;
+    const unsigned channels = Be16(b, 12);
+    const uint32_t h = Be32(b, 14), w = Be32(b, 18);
+    if (channels < 1 || w == 0 || h == 0 || w > 30000 || h > 30000 ||
+        uint64_t(w) * h > tw::imaging::kMaxImageArea)
+        return false;
+    size_t p = 26;
+    const uint32_t cmLen = Be32(b, p);
+    if (cmLen != 768 || b.size() - p < 4 + uint64_t(cmLen))
+        return false;
+    const std::string_view cmap = b.substr(p + 4, 768);
+    p += 4 + cmLen;
+    for (int section = 0; section < 2; ++section) {   // image resources, layers and masks
+        if (b.size() - p < 4)
+            return false;
+        const uint32_t len = Be32(b, p);
+        if (b.size() - p - 4 < len)
+            return false;
+        p += 4 + size_t(len);
+    }
+    if (b.size() - p < 2)
+        return false;
+    const unsigned compression = Be16(b, p);
+    p += 2;
+    std::vector<uint8_t> idx(size_t(w) * h);
+    if (compression == 0) {
+        if (b.size() - p < idx.size())
+            return false;
+        std::memcpy(idx.data(), b.data() + p, idx.size());
+    } else if (compression == 1) {
+        const size_t counts = size_t(h) * channels * 2;
+        if (b.size() - p < counts)
+            return false;
+        size_t q = p + counts;   // rows of the first channel follow the table
+        for (uint32_t y = 0; y < h; ++y) {
+            const size_t rowLen = Be16(b, p + size_t(y) * 2);
+            if (b.size() - q < rowLen)
+                return false;
+            size_t x = 0, r = q;
+            const size_t end = q + rowLen;
+            uint8_t* row = idx.data() + size_t(y) * w;
+            while (r < end && x < w) {
+                const int n = int8_t(b[r++]);
+                if (n >= 0) {
+                    for (int k = 0; k <= n && r < end && x < w; ++k)
+                        row[x++] = uint8_t(b[r++]);
+                } else if (n != -128 && r < end) {
+                    const uint8_t v = uint8_t(b[r++]);
+                    for (int k = 0; k < 1 - n && x < w; ++k)
+                        row[x++] = v;
+                }
+            }
+            q = end;
+        }
+    } else {
+        return false;
+    }
+    std::vector<uint8_t> rgb(idx.size() * 3);
+    for (size_t i = 0; i < idx.size(); ++i) {
+        rgb[i * 3] = uint8_t(cmap[idx[i]]);
+        rgb[i * 3 + 1] = uint8_t(cmap[256 + idx[i]]);
+        rgb[i * 3 + 2] = uint8_t(cmap[512 + idx[i]]);
+    }
+    out = ImageFromPixels(rgb.data(), w, h, "RGB");
+    return true;
+}
+
+const char* CoderFor(int type)
+{
+    switch (type) {
+    case IMGTYPE_JPEG: case IMGTYPE_JPEG_GRAY: return "JPEG";
+    case IMGTYPE_BMP: case IMGTYPE_BMP_PAL: case IMGTYPE_BMP1: return "BMP";
+    case IMGTYPE_PCX: case IMGTYPE_PCX_PAL: return "PCX";
+    case IMGTYPE_PNG: case IMGTYPE_PNG_ALPHA: case IMGTYPE_PNG_PAL: case IMGTYPE_PNG1: return "PNG";
+    case IMGTYPE_TIFF: case IMGTYPE_TIFF_PAL: case IMGTYPE_TIFF32: case IMGTYPE_TIFF1: return "TIFF";
+    case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32: return "TGA";
+    case IMGTYPE_WMF: return "WMF";
+    case IMGTYPE_PSD: case IMGTYPE_PSD_PAL: return "PSD";
+    case IMGTYPE_WBMP: return "WBMP";
+    case IMGTYPE_PCD: return "PCD";
+    case IMGTYPE_GIF: return "GIF";
+    default: return nullptr;
+    }
+}
+
+// The decoder's own error number for an exception (its ExceptionType value).
+int DecoderErrorCode(const std::exception& e)
+{
+    using namespace MagickCore;
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e)) return ResourceLimitError;
+    if (dynamic_cast<const Magick::ErrorCorruptImage*>(&e)) return CorruptImageError;
+    if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return MissingDelegateError;
+    if (dynamic_cast<const Magick::ErrorBlob*>(&e)) return BlobError;
+    if (dynamic_cast<const Magick::ErrorFileOpen*>(&e)) return FileOpenError;
+    if (dynamic_cast<const Magick::ErrorCoder*>(&e)) return CoderError;
+    if (dynamic_cast<const Magick::ErrorDelegate*>(&e)) return DelegateError;
+    if (dynamic_cast<const Magick::ErrorImage*>(&e)) return ImageError;
+    if (dynamic_cast<const Magick::ErrorOption*>(&e)) return OptionError;
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return IMG_NO_MEMORY;
+    return CorruptImageError;
+}
+
+int ResolutionUnitFromDecoder(MagickCore::ResolutionType t)
+{
+    switch (t) {
+    case MagickCore::PixelsPerInchResolution: return RESUNIT_INCH;
+    case MagickCore::PixelsPerCentimeterResolution: return RESUNIT_CM;
+    default: return RESUNIT_NONE;
+    }
+}
+
+bool IsType(int t, std::initializer_list<int> set)
+{
+    return std::find(set.begin(), set.end(), t) != set.end();
+}
+
+// ---------------------------------------------------------------------------
+// PNG, BMP and JPEG resolution fields written directly into an encoded file.
+
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0)
+{
+    static uint32_t table[256];
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    });
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+void PutBe32(std::string& s, uint32_t v)
+{
+    s.push_back(char(v >> 24));
+    s.push_back(char(v >> 16));
+    s.push_back(char(v >> 8));
+    s.push_back(char(v));
+}
+
+// Inserts a pHYs chunk after IHDR (any pHYs the encoder wrote was excluded).
+void InsertPngPhys(std::string& png, uint32_t x, uint32_t y, uint8_t unit)
+{
+    if (png.size() < 33 || !StartsWith(png, "\x89PNG"))
+        return;
+    std::string chunk;
+    PutBe32(chunk, 9);
+    chunk += "pHYs";
+    PutBe32(chunk, x);
+    PutBe32(chunk, y);
+    chunk.push_back(char(unit));
+    PutBe32(chunk, Crc32(reinterpret_cast<const uint8_t*>(chunk.data()) + 4, 13));
+    png.insert(33, chunk);
+}
+
+void PatchBmpResolution(std::string& bmp, int32_t x, int32_t y)
+{
+    if (bmp.size() < 54 || !StartsWith(bmp, "BM") || Le32(bmp, 14) < 40)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        bmp[38 + i] = char(uint32_t(x) >> (8 * i));
+        bmp[42 + i] = char(uint32_t(y) >> (8 * i));
+    }
+}
+
+void PatchJfifDensity(std::string& jpg, uint8_t unit, uint16_t x, uint16_t y)
+{
+    if (jpg.size() < 20 || !StartsWith(jpg, "\xFF\xD8\xFF\xE0") || jpg.substr(6, 5) != std::string_view("JFIF\0", 5))
+        return;
+    jpg[13] = char(unit);
+    jpg[14] = char(x >> 8);
+    jpg[15] = char(x);
+    jpg[16] = char(y >> 8);
+    jpg[17] = char(y);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+namespace tw::imaging {
+
+void EnsureDecoder()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::width(kMaxImageSide);
+        Magick::ResourceLimits::height(kMaxImageSide);
+        Magick::ResourceLimits::area(kMaxImageArea);
+        Magick::ResourceLimits::memory(kMaxDecoderMemory);
+        Magick::ResourceLimits::map(kMaxDecoderMemory);
+        Magick::ResourceLimits::disk(kMaxDecoderMemory * 2);
+        Magick::ResourceLimits::listLength(64);
+    });
+}
+
+int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indices, ImagePaletteEntry* palette,
+                int& paletteSize)
+{
+    EnsureDecoder();
+    try {
+        Magick::Image img = ImageFromPixels(rgb, width, height, "RGB");
+        img.quantizeColors(256);
+        img.quantizeDither(false);
+        img.quantize();
+        MagickCore::Image* core = img.image();
+        if (core->storage_class != MagickCore::PseudoClass || core->colors == 0 || core->colors > 256)
+            return IMG_BAD_DEPTH;
+        img.getConstPixels(0, 0, width, height);
+        const MagickCore::IndexPacket* idx = img.getConstIndexes();
+        if (!idx)
+            return IMG_NO_MEMORY;
+        const size_t n = size_t(width) * height;
+        for (size_t i = 0; i < n; ++i)
+            indices[i] = uint8_t(idx[i]);
+        for (size_t i = 0; i < core->colors; ++i) {
+            const MagickCore::PixelPacket& c = core->colormap[i];
+            palette[i] = ImagePaletteEntry{uint8_t(c.blue / 257), uint8_t(c.green / 257), uint8_t(c.red / 257), 0};
+        }
+        paletteSize = int(core->colors);
+        return IMG_OK;
+    } catch (const std::exception& e) {
+        return DecoderErrorCode(e);
+    }
+}
+
+} // namespace tw::imaging
+
+// ---------------------------------------------------------------------------
+// Type decision
+
+int GetImageTypeFromExtension(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return IMGTYPE_UNKNOWN;
+    const QString ext = path.mid(dot).toLower();
+    static const struct { const char* ext; int type; } table[] = {
+        {".jpg", 0}, {".jpeg", 0}, {".bmp", 2}, {".pcx", 4}, {".png", 6}, {".tif", 10}, {".tiff", 10},
+        {".tga", 14}, {".wmf", 17}, {".emf", 18}, {".psd", 19}, {".wbmp", 21}, {".wbm", 21}, {".gif", 26},
+    };
+    for (const auto& e : table)
+        if (ext == QLatin1String(e.ext))
+            return e.type;
+    return IMGTYPE_UNKNOWN;
+}
+
+static bool IsWebPName(const QString& path)
+{
+    return path.size() > 5 && path.right(5).toLower() == QLatin1String(".webp");
+}
+
+int GetImageTypeFromBytes(std::string_view bytes, const QString& path)
+{
+    if (IsWebPName(path))
+        return IMGTYPE_WEBP;
+    const int family = FamilyFromSignature(bytes);
+    if (family >= 0)
+        return RefineType(family, bytes);
+    const int byExt = GetImageTypeFromExtension(path);
+    return RefineType(byExt, bytes);
+}
+
+int GetImageTypeFromFile(const QString& path)
+{
+    if (IsWebPName(path))
+        return IMGTYPE_WEBP;
+    std::string bytes;
+    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, nullptr))
+        return IMGTYPE_UNKNOWN;
+    return GetImageTypeFromBytes(bytes, path);
+}
+
+int JpegScaleFactor(int W, int H, int w, int h)
+{
+    if (w < 1 || h < 1)
+        return 1;
+    if (w < W / 8 && h < H / 8)
+        return 8;
+    if (w < W / 4 && h < H / 4)
+        return 4;
+    if (w < W / 2 && h < H / 2)
+        return 2;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Access to the private buffer for the file code.
+struct ImageFileAccess {
+    static int Allocate(CISImageEx& img, unsigned w, unsigned h, int bpp) { return img.AllocateBuffer(w, h, bpp); }
+
+    // After every read: 32-bit with the alpha flag when an alpha switch is set,
+    // else 24-bit without it.
+    static void PostReadDepth(CISImageEx& img)
+    {
+        if (img.m_bPngAlpha || img.m_bBmpAlpha) {
+            if (!img.IsEmpty() && img.BitsPerPixel() != 32)
+                img.ConvertTo32Bit();
+            img.SetAlphaFlag(true);
+        } else {
+            if (!img.IsEmpty() && img.BitsPerPixel() != 24)
+                img.ConvertTo24Bit();
+            img.SetAlphaFlag(false);
+        }
+    }
+
+    static int ReadFromSource(CISImageEx& img, std::string_view bytes, int type);
+    static int LoadBySignature(CISImageEx& img, std::string_view bytes);
+    static int LoadBytes(CISImageEx& img, std::string_view bytes, const QString& path, int type);
+};
+
+int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int type)
+{
+    if (img.m_bPngAlpha && type == IMGTYPE_PNG)
+        type = IMGTYPE_PNG_ALPHA;
+    const char* coder = CoderFor(type);
+    if (!coder || type == IMGTYPE_WMF) {
+        PostReadDepth(img);
+        return IMG_OK;   // nothing is read for these codes
+    }
+    tw::imaging::EnsureDecoder();
+    int result = IMG_OK;
+    try {
+        Magick::Image m;
+        m.quiet(true);
+        if (type == IMGTYPE_PCD)
+            m.subImage(3);   // Photo CD: the 768 x 512 base image
+        m.subRange(1);       // one image only: no multi-page or animation
+        if (type == IMGTYPE_JPEG) {
+            // The decoder scales down by the DCT factor while reading.
+            JpegInfo info;
+            if (ReadJpegInfo(bytes, info)) {
+                const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
+                if (f > 1)
+                    m.defineValue("jpeg", "size",
+                                  std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f));
+            }
+        }
+        const Magick::Blob blob(bytes.data(), bytes.size());
+        try {
+            m.read(blob, Magick::Geometry(), coder);
+        } catch (const Magick::Error&) {
+            // The decoder refuses indexed Photoshop files; those are read here.
+            if ((type != IMGTYPE_PSD && type != IMGTYPE_PSD_PAL) || !ReadIndexedPsd(bytes, m))
+                throw;
+        }
+        // CMYK and other colour spaces are turned into RGB before the pixels are taken.
+        const MagickCore::ColorspaceType cs = m.colorSpace();
+        if (cs != MagickCore::sRGBColorspace && cs != MagickCore::RGBColorspace &&
+            cs != MagickCore::GRAYColorspace && cs != MagickCore::TransparentColorspace &&
+            cs != MagickCore::UndefinedColorspace)
+            m.colorSpace(MagickCore::sRGBColorspace);
+        const size_t w = m.columns(), h = m.rows();
+        const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
+                            (type == IMGTYPE_BMP && img.m_bBmpAlpha);
+        result = Allocate(img, unsigned(w), unsigned(h), want32 ? 32 : 24);
+        if (result == IMG_OK) {
+            m.write(0, 0, w, h, want32 ? "RGBA" : "RGB", MagickCore::CharPixel, img.Pixels());
+            if (want32 && (type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_BMP))
+                img.SetAlphaFlag(true);
+            img.SetTypeCode(type);
+            // Resolution as found in the file.
+            double rx = 300, ry = 300;
+            int unit = RESUNIT_NONE;
+            if (IsType(type, {0, 1, 2, 3, 6, 7, 9, 23, 10, 11, 13, 22})) {
+                rx = m.xResolution();
+                ry = m.yResolution();
+                unit = ResolutionUnitFromDecoder(m.resolutionUnits());
+            }
+            img.SetReadResolution(rx, ry, unit);
+            img.m_dpiX = std::trunc(rx);
+            img.m_dpiY = std::trunc(ry);
+            img.m_dpiUnit = unit;
+            // Non-square TIFF pixels are stretched to square ones.
+            if ((type == IMGTYPE_TIFF || type == IMGTYPE_TIFF_PAL) && rx != ry && rx != 0) {
+                const double r = ry / rx;
+                if (r != 0 && std::fabs(1 - r) > 0.25) {
+                    const double nh = std::trunc(double(img.Height()) / r);
+                    if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide))
+                        result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        img.Free();
+        result = DecoderErrorCode(e);
+    }
+    PostReadDepth(img);
+    return result;
+}
+
+int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
+{
+    if (b.size() < 12)
+        return IMG_OK;
+    if (StartsWith(b, "\x89PNG"))
+        return ReadFromSource(img, b, IMGTYPE_PNG);
+    if (StartsWith(b, "\xFF\xD8\xFF"))
+        return ReadFromSource(img, b, IMGTYPE_JPEG);
+    if (StartsWith(b, "RIFF") && b.substr(8, 4) == "WEBP") {
+        int w = 0, h = 0;
+        const auto* data = reinterpret_cast<const uint8_t*>(b.data());
+        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0 && uint64_t(w) <= tw::imaging::kMaxImageSide &&
+            uint64_t(h) <= tw::imaging::kMaxImageSide) {
+            uint8_t* rgb = WebPDecodeRGB(data, b.size(), &w, &h);
+            if (rgb) {
+                if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK) {
+                    std::memcpy(img.Pixels(), rgb, size_t(w) * size_t(h) * 3);
+                    img.SetTypeCode(IMGTYPE_WEBP);
+                }
+                WebPFree(rgb);
+            }
+        }
+        PostReadDepth(img);
+        return IMG_OK;
+    }
+    return IMG_OK;
+}
+
+int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QString& path, int type)
+{
+    if (type == IMGTYPE_UNKNOWN) {
+        type = GetImageTypeFromBytes(bytes, path);
+        if (type == IMGTYPE_UNKNOWN)
+            return IMG_EMPTY_OR_UNKNOWN;
+    }
+    int r;
+    if (type == IMGTYPE_WEBP) {
+        if (bytes.empty())
+            return IMG_NOT_READ;   // an empty file is a failed read, as for WebP names
+        r = LoadBySignature(img, bytes);
+    } else if (type == IMGTYPE_EMF) {
+        return IMG_EMPTY_OR_UNKNOWN;   // Windows metafiles of the enhanced kind are not rendered here
+    } else if (type == IMGTYPE_WMF) {
+        tw::imaging::EnsureDecoder();
+        try {
+            Magick::Image m;
+            m.quiet(true);
+            m.density(Magick::Geometry(100, 100));
+            m.read(Magick::Blob(bytes.data(), bytes.size()), Magick::Geometry(), "WMF");
+            m.backgroundColor(Magick::Color("white"));
+            m.alphaChannel(MagickCore::RemoveAlphaChannel);
+            const size_t w = m.columns(), h = m.rows();
+            r = Allocate(img, unsigned(w), unsigned(h), 24);
+            if (r == IMG_OK) {
+                m.write(0, 0, w, h, "RGB", MagickCore::CharPixel, img.Pixels());
+                img.SetTypeCode(IMGTYPE_WMF);
+            }
+        } catch (const std::exception& e) {
+            img.Free();
+            r = DecoderErrorCode(e);
+        }
+        img.SetSourcePath(path);
+        return r;
+    } else {
+        r = ReadFromSource(img, bytes, type);
+    }
+    img.SetSourcePath(path);
+    return r;
+}
+
+int CISImageEx::Load(const QString& path, int type)
+{
+    Free();
+    if (path.isEmpty())
+        return IMG_NO_FILE;
+    std::string bytes;
+    QString error;
+    if (IsWebPName(path) && (type == IMGTYPE_UNKNOWN || type == IMGTYPE_WEBP)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return IMG_NO_FILE;
+        if (f.size() > tw::imaging::kMaxImageFileBytes)
+            return IMG_NO_MEMORY;
+        f.close();
+        if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error) || bytes.empty())
+            return IMG_NOT_READ;
+        return ImageFileAccess::LoadBytes(*this, bytes, path, IMGTYPE_WEBP);
+    }
+    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error))
+        return QFileInfo::exists(path) ? IMG_NOT_READ : (type == IMGTYPE_UNKNOWN ? IMG_EMPTY_OR_UNKNOWN : IMG_NO_FILE);
+    return ImageFileAccess::LoadBytes(*this, bytes, path, type);
+}
+
+int CISImageEx::LoadFromMemory(const void* data, size_t size, int type)
+{
+    Free();
+    if (!data || size == 0)
+        return IMG_NOT_READ;
+    return ImageFileAccess::LoadBytes(*this, std::string_view(static_cast<const char*>(data), size), QString(), type);
+}
+
+int CISImageEx::LoadPngResource(const QString& resourcePath)
+{
+    Free();
+    QFile f(resourcePath);
+    if (resourcePath.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return IMG_EMPTY_OR_UNKNOWN;
+    const QByteArray bytes = f.readAll();
+    const bool pngAlpha = m_bPngAlpha, bmpAlpha = m_bBmpAlpha;
+    m_bPngAlpha = m_bBmpAlpha = false;   // always 24-bit
+    const int r = ImageFileAccess::ReadFromSource(*this, std::string_view(bytes.constData(), size_t(bytes.size())),
+                                                  IMGTYPE_PNG);
+    m_bPngAlpha = pngAlpha;
+    m_bBmpAlpha = bmpAlpha;
+    m_typeCode = IMGTYPE_UNKNOWN;
+    m_sourcePath.clear();
+    return r;
+}
+
+int CISImageEx::LoadFromDIB(const void* dib, size_t size)
+{
+    Free();
+    if (!dib || size < 12)
+        return IMG_EMPTY_OR_UNKNOWN;
+    const std::string_view d(static_cast<const char*>(dib), size);
+    const uint32_t hsize = Le32(d, 0);
+    if (hsize < 12 || hsize > size)
+        return IMG_EMPTY_OR_UNKNOWN;
+    const int bits = hsize == 12 ? Le16(d, 10) : Le16(d, 14);
+    if (bits == 0)
+        return IMG_EMPTY_OR_UNKNOWN;
+    uint32_t colours = hsize >= 40 ? Le32(d, 32) : 0;
+    if (colours == 0 && bits <= 8)
+        colours = 1u << bits;
+    if (colours > 256)
+        return IMG_EMPTY_OR_UNKNOWN;
+    const uint32_t compression = hsize >= 40 ? Le32(d, 16) : 0;
+    const uint32_t masks = (hsize == 40 && (compression == 3 || compression == 6)) ? (compression == 3 ? 12 : 16) : 0;
+    const uint64_t offset = 14 + uint64_t(hsize) + uint64_t(colours) * (hsize == 12 ? 3 : 4) + masks;
+    if (offset > 14 + uint64_t(size))
+        return IMG_EMPTY_OR_UNKNOWN;
+    std::string file("BM", 2);
+    const uint32_t total = uint32_t(14 + size);
+    for (uint32_t v : {total, 0u, uint32_t(offset)})
+        for (int i = 0; i < 4; ++i)
+            file.push_back(char(v >> (8 * i)));
+    file.append(d);
+    const bool bmpAlpha = m_bBmpAlpha;
+    m_bBmpAlpha = bits == 32;
+    int r = ImageFileAccess::ReadFromSource(*this, file, IMGTYPE_BMP);
+    m_bBmpAlpha = bmpAlpha;
+    m_bAlpha = false;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+int CISImageEx::Save(const QString& path) const
+{
+    if (IsEmpty())
+        return IMG_EMPTY_OR_UNKNOWN;
+    const int type = GetImageTypeFromExtension(path);
+    if (type == IMGTYPE_UNKNOWN)
+        return IMG_EMPTY_OR_UNKNOWN;
+    std::string bytes;
+    const int r = SaveToDest(bytes, type);
+    if (r != IMG_OK)
+        return r;
+    if (!tw::saveFileAtomic(path, bytes))
+        return IMG_NO_FILE;
+    return IMG_OK;
+}
+
+int CISImageEx::SaveToDest(std::string& out, int type) const
+{
+    out.clear();
+    if (IsEmpty())
+        return IMG_EMPTY_OR_UNKNOWN;
+    if (m_bPngAlpha && type == IMGTYPE_PNG)
+        type = IMGTYPE_PNG_ALPHA;
+
+    // Bring the picture to the depth of the format's writer; a temporary
+    // carries the default resolution (300 x 300, no unit).
+    const CISImageEx* src = this;
+    CISImageEx tmp;
+    int r = IMG_OK;
+    if (IsType(type, {0, 2, 4, 6, 10, 14, 17, 18, 19})) {
+        if (m_bpp != 24)
+            r = ConvertTo24BitInto(tmp), src = &tmp;
+    } else if (IsType(type, {7, 13, 16})) {
+        if (m_bpp != 32)
+            r = ConvertTo32BitInto(tmp), src = &tmp;
+    } else if (type == IMGTYPE_JPEG_GRAY) {
+        r = ConvertToGrayInto(tmp), src = &tmp;
+    } else if (IsType(type, {3, 5, 9, 11, 15, 20, 26})) {
+        if (m_bpp != 8)
+            r = ConvertTo8BitInto(tmp), src = &tmp;
+    } else if (type == IMGTYPE_WBMP) {
+        r = ConvertToTwoLevelInto(tmp, m_nWbmpThreshold), src = &tmp;
+    } else if (IsType(type, {22, 23, 24})) {
+        if (m_bpp != 1)
+            r = ConvertTo1BitInto(tmp, 0, 8), src = &tmp;
+    } else {
+        return IMG_EMPTY_OR_UNKNOWN;   // no writer for this code
+    }
+    if (r != IMG_OK)
+        return r;
+    if (type == IMGTYPE_WMF || type == IMGTYPE_EMF)
+        return IMG_EMPTY_OR_UNKNOWN;   // metafiles are not written here
+
+    const double dx = src == this ? m_dpiX : 300, dy = src == this ? m_dpiY : 300;
+    const int dunit = src == this ? m_dpiUnit : RESUNIT_NONE;
+
+    tw::imaging::EnsureDecoder();
+    try {
+        const unsigned w = src->Width(), h = src->Height();
+        const int bpp = src->BitsPerPixel();
+        Magick::Image m;
+        if (bpp == 32) {
+            m = ImageFromPixels(src->Pixels(), w, h, "RGBA");
+            m.matte(true);
+        } else if (bpp == 24) {
+            m = ImageFromPixels(src->Pixels(), w, h, "RGB");
+        } else {
+            // Palette forms: expand through the palette, then let the writer
+            // store them as palette (or grey / bilevel) images.
+            CISImageEx rgb;
+            r = src->ConvertTo24BitInto(rgb);
+            if (r != IMG_OK)
+                return r;
+            m = ImageFromPixels(rgb.Pixels(), w, h, "RGB");
+            if (type == IMGTYPE_JPEG_GRAY)
+                m.type(MagickCore::GrayscaleType);
+            else if (bpp == 1 || type == IMGTYPE_WBMP) {
+                m.type(MagickCore::BilevelType);
+                m.depth(1);
+            }
+            else
+                m.type(MagickCore::PaletteType);
+        }
+        MagickCore::Image* core = m.image();
+        core->units = MagickCore::UndefinedResolution;
+        core->x_resolution = core->y_resolution = 0;
+        std::string magick = CoderFor(type);
+
+        switch (type) {
+        case IMGTYPE_JPEG:
+        case IMGTYPE_JPEG_GRAY:
+            m.quality(size_t(std::clamp(m_nJpegQuality, 1, 100)));
+            if (type == IMGTYPE_JPEG)
+                m.defineValue("jpeg", "sampling-factor", m_bFullChroma ? "1x1,1x1,1x1" : "2x2,1x1,1x1");
+            if (m_bJpegWriteFlag)
+                m.interlaceType(MagickCore::PlaneInterlace);
+            core->x_resolution = std::max(1.0, dx);
+            core->y_resolution = std::max(1.0, dy);
+            break;
+        case IMGTYPE_BMP: case IMGTYPE_BMP_PAL: case IMGTYPE_BMP1:
+            magick = "BMP3";
+            if (type == IMGTYPE_BMP_PAL && m_b8BitBmpFlag)
+                m.compressType(MagickCore::RLECompression);
+            else
+                m.compressType(MagickCore::NoCompression);
+            break;
+        case IMGTYPE_PNG: case IMGTYPE_PNG_ALPHA: case IMGTYPE_PNG_PAL: case IMGTYPE_PNG1:
+            m.defineValue("png", "exclude-chunk", "bKGD,cHRM,EXIF,gAMA,iCCP,iTXt,pHYs,sRGB,tEXt,zCCP,zTXt,date,tIME");
+            m.defineValue("png", "bit-depth", type == IMGTYPE_PNG1 ? "1" : "8");
+            m.defineValue("png", "color-type",
+                          type == IMGTYPE_PNG ? "2" : type == IMGTYPE_PNG_ALPHA ? "6" : "3");
+            break;
+        case IMGTYPE_TIFF: case IMGTYPE_TIFF_PAL: case IMGTYPE_TIFF32: case IMGTYPE_TIFF1: {
+            MagickCore::CompressionType c = MagickCore::NoCompression;
+            switch (m_nTiffCompression) {
+            case 5: c = MagickCore::LZWCompression; break;
+            case 7: c = bpp >= 24 ? MagickCore::JPEGCompression : MagickCore::NoCompression; break;
+            case 8: case 32946: c = MagickCore::ZipCompression; break;
+            case 32773: c = MagickCore::RLECompression; break;
+            case 4: c = bpp == 1 ? MagickCore::Group4Compression : MagickCore::NoCompression; break;
+            default: break;
+            }
+            m.compressType(c);
+            core->x_resolution = dx;
+            core->y_resolution = dy;
+            core->units = dunit == RESUNIT_INCH ? MagickCore::PixelsPerInchResolution
+                          : dunit == RESUNIT_CM ? MagickCore::PixelsPerCentimeterResolution
+                                                : MagickCore::UndefinedResolution;
+            break;
+        }
+        case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32:
+            m.compressType(MagickCore::NoCompression);
+            break;
+        default:
+            break;
+        }
+
+        Magick::Blob blob;
+        m.write(&blob, magick);
+        out.assign(static_cast<const char*>(blob.data()), blob.length());
+
+        // Resolution fields the way the program writes them.
+        if (type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY) {
+            const uint8_t unit = dunit == RESUNIT_INCH ? 1 : dunit == RESUNIT_CM ? 2 : 0;
+            PatchJfifDensity(out, unit, uint16_t(std::clamp(dx, 0.0, 65535.0)), uint16_t(std::clamp(dy, 0.0, 65535.0)));
+        } else if (IsType(type, {2, 3, 24})) {
+            double px = 0, py = 0;
+            if (dunit == RESUNIT_INCH)
+                px = dx * 39.37, py = dy * 39.37;
+            else if (dunit == RESUNIT_CM)
+                px = dx * 100, py = dy * 100;
+            PatchBmpResolution(out, int32_t(px), int32_t(py));
+        } else if (IsType(type, {6, 7, 9, 23})) {
+            double px = dx, py = dy;
+            uint8_t unit = 0;
+            if (dunit == RESUNIT_INCH)
+                px = dx * 39.37, py = dy * 39.37, unit = 1;
+            else if (dunit == RESUNIT_CM)
+                px = std::trunc(dx * 100), py = std::trunc(dy * 100), unit = 1;
+            if (px > 0 && py > 0)
+                InsertPngPhys(out, uint32_t(px), uint32_t(py), unit);
+        }
+    } catch (const std::exception& e) {
+        out.clear();
+        return DecoderErrorCode(e);
+    }
+    if (out.empty())
+        return IMG_EMPTY_OR_UNKNOWN;
+    return IMG_OK;
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "core/Thread.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A worker that runs until stopped, or for a fixed time when it ignores the flag.
+class Worker : public CThread {
+public:
+    explicit Worker(std::chrono::milliseconds ignoreStopFor = 0ms, std::chrono::milliseconds runFor = 1h)
+        : m_ignore(ignoreStopFor), m_runFor(runFor) {}
+    ~Worker() override { Stop(kWaitForever); }
+
+    std::atomic<int> runs { 0 };
+    std::atomic<int> concurrent { 0 };
+    std::atomic<int> maxConcurrent { 0 };
+    std::atomic<bool> sawStopAtStart { false };
+    std::atomic<bool> finishedCleanly { false };
+
+protected:
+    void Run() override
+    {
+        ++runs;
+        const int now = ++concurrent;
+        if (now > maxConcurrent)
+            maxConcurrent = now;
+        sawStopAtStart = m_bStop.load();
+        const auto start = Clock::now();
+        while (Clock::now() - start < m_runFor) {
+            if (m_bStop && Clock::now() - start >= m_ignore)
+                break;
+            std::this_thread::sleep_for(1ms);
+        }
+        finishedCleanly = true;
+        --concurrent;
+    }
+
+private:
+    std::chrono::milliseconds m_ignore;
+    std::chrono::milliseconds m_runFor;
+};
+
+} // namespace
+
+TEST(Thread, StopWhileBusyEndsTheWorkerByItsFlag)
+{
+    Worker w;
+    EXPECT_TRUE(w.Stop()) << "idle object";
+    ASSERT_TRUE(w.Start());
+    EXPECT_TRUE(w.IsRunning());
+    std::this_thread::sleep_for(20ms);
+    const auto t0 = Clock::now();
+    EXPECT_TRUE(w.Stop());
+    EXPECT_LT(Clock::now() - t0, 1000ms);
+    EXPECT_FALSE(w.IsRunning());
+    EXPECT_TRUE(w.finishedCleanly);
+    EXPECT_FALSE(w.sawStopAtStart);
+}
+
+TEST(Thread, AWorkerThatIgnoresTheFlagIsNeverKilled)
+{
+    Worker w(400ms);
+    ASSERT_TRUE(w.Start());
+    EXPECT_FALSE(w.Stop(50)) << "still running after the time-out";
+    EXPECT_TRUE(w.IsRunning());
+    EXPECT_FALSE(w.finishedCleanly);
+    EXPECT_TRUE(w.Stop(CThread::kWaitForever));
+    EXPECT_TRUE(w.finishedCleanly);
+}
+
+TEST(Thread, StartTwiceStopsTheFirstRunAndRunsOneAtATime)
+{
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(w.Start());
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(w.runs, 2);
+    EXPECT_EQ(w.maxConcurrent, 1);
+    EXPECT_FALSE(w.sawStopAtStart) << "the stop flag is cleared for the new run";
+    EXPECT_TRUE(w.IsRunning());
+}
+
+TEST(Thread, StartRefusesWhileAStubbornWorkerStillRuns)
+{
+    Worker w(CThread::kStopTimeoutMs * 1ms + 1500ms, CThread::kStopTimeoutMs * 1ms + 1500ms);
+    ASSERT_TRUE(w.Start());
+    EXPECT_FALSE(w.Start());
+    EXPECT_EQ(w.runs, 1);
+    EXPECT_EQ(w.maxConcurrent, 1);
+}
+
+TEST(Thread, AWorkerMayDestroyItselfAtTheEndOfItsRun)
+{
+    // A fire-and-forget task lets go of itself as its last act; nothing of the
+    // object may be touched after that.
+    class SelfEnding : public CThread {
+    public:
+        SelfEnding(std::atomic<bool>& go, std::atomic<bool>& done) : m_go(go), m_done(done) {}
+
+    protected:
+        void Run() override
+        {
+            while (!m_go)
+                std::this_thread::sleep_for(1ms);
+            std::atomic<bool>& done = m_done;
+            delete this;
+            done = true;
+        }
+
+    private:
+        std::atomic<bool>& m_go;
+        std::atomic<bool>& m_done;
+    };
+    std::atomic<bool> go { false };
+    std::atomic<bool> done { false };
+    ASSERT_TRUE((new SelfEnding(go, done))->Start());
+    go = true;
+    const auto t0 = Clock::now();
+    while (!done && Clock::now() - t0 < 5s)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(done);
+    std::this_thread::sleep_for(50ms); // the detached thread winds down
+}
+
+TEST(Thread, WaitForThreadExitShortTimeOuts)
+{
+    struct Case { std::chrono::milliseconds runFor; bool stillRuns; };
+    for (const Case& c : {Case{5ms, false}, Case{1h, true}}) {
+        Worker w(0ms, c.runFor);
+        ASSERT_TRUE(w.Start());
+        const auto t0 = Clock::now();
+        EXPECT_EQ(WaitForThreadExit(w, 10 + (c.stillRuns ? 0 : 200)), c.stillRuns);
+        const auto waited = Clock::now() - t0;
+        if (c.stillRuns)
+            EXPECT_GE(waited, 10ms);
+        else
+            EXPECT_LT(waited, 150ms) << "returns as soon as the worker ends";
+    }
+}
+
+TEST(Thread, WaitForThreadExitOnIdleAndZeroTimeOut)
+{
+    Worker w;
+    EXPECT_FALSE(WaitForThreadExit(w, 10));
+    ASSERT_TRUE(w.Start());
+    EXPECT_TRUE(WaitForThreadExit(w, 0));
+}
+
+TEST(Thread, WaitingKeepsDispatchingUiEvents)
+{
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    EXPECT_TRUE(WaitForThreadExit(w, 100));
+    EXPECT_TRUE(fired);
+    // A stop asked for from an event handler that runs during the wait.
+    QTimer::singleShot(10, [&] { w.Stop(0); });
+    EXPECT_FALSE(WaitForThreadExit(w, 2000));
+}
+
+TEST(Thread, LockIsExclusiveRecursiveAndKeepsEventsFlowing)
+{
+    CLock none(nullptr);
+    EXPECT_FALSE(none.Lock());
+
+    CLock lock;
+    ASSERT_TRUE(lock.Lock());
+    ASSERT_TRUE(lock.Lock()) << "the holder may lock again";
+    lock.Unlock();
+
+    std::atomic<bool> workerHas { false };
+    std::atomic<bool> release { false };
+    std::thread other([&] {
+        lock.Lock();
+        workerHas = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        lock.Unlock();
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(workerHas) << "still held by the first holder";
+    lock.Unlock();
+    while (!workerHas)
+        std::this_thread::sleep_for(1ms);
+
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    QTimer::singleShot(40, [&] { release = true; });
+    EXPECT_TRUE(lock.Lock());
+    EXPECT_TRUE(fired);
+    lock.Unlock();
+    other.join();
+}

@@ -1,0 +1,260 @@
+// The image block inside archives and the numbered image collection.
+#include <gtest/gtest.h>
+
+#include "ImagingTestUtil.h"
+#include "imaging/ImageCollection.h"
+#include "platform/Archive.h"
+
+using imgtest::Le32;
+
+namespace {
+
+std::string Store(const CISImageEx& img)
+{
+    tw::ArchiveWriter w;
+    img.Serialize(w);
+    return w.take();
+}
+
+// A block written by another encoder: 2x1 RGB (255,0,0) (0,128,255).
+const std::string kPngRgb2x1(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00"
+    "\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0f\x49\x44\x41\x54\x78\xda\x63\xf8\xcf\xc0\xc0\xd0\xf0\x1f\x00\x08\x00"
+    "\x02\x7f\x25\x3e\xfc\x09\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 72);
+// 1x2 RGBA (1,2,3,4) (250,251,252,0).
+const std::string kPngRgba1x2(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x02\x08\x06\x00"
+    "\x00\x00\x99\x81\xb6\x27\x00\x00\x00\x12\x49\x44\x41\x54\x78\xda\x63\x60\x64\x62\x66\x61\xf8\xf5\xfb\x0f\x03"
+    "\x00\x09\x21\x02\xfc\xe1\xe6\x66\xeb\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 75);
+
+std::string Block(int32_t w, int32_t h, int32_t b, const std::string& png)
+{
+    return Le32(1) + Le32(w) + Le32(h) + Le32(b) + Le32(int32_t(png.size())) + png + Le32(-1);
+}
+
+} // namespace
+
+TEST(ImageBlock, EmptyImageIsPresentZeroAndEndMarker)
+{
+    CISImageEx empty;
+    const std::string bytes = Store(empty);
+    EXPECT_EQ(bytes, Le32(0) + Le32(-1));
+
+    // Loading a present-0 block leaves the image as it was.
+    CISImageEx img;
+    imgtest::MakePattern(img, 3, 2, 24);
+    tw::ArchiveReader r(bytes);
+    img.Serialize(r);
+    EXPECT_EQ(img.Width(), 3u);
+    EXPECT_TRUE(r.atEnd());
+}
+
+TEST(ImageBlock, StoresHeaderAndPngAndLoadsBack)
+{
+    struct Case { int bpp; int32_t bytesPerPixel; char colourType; };
+    for (const Case c : {Case{24, 3, 2}, Case{32, 4, 6}}) {
+        SCOPED_TRACE(c.bpp);
+        CISImageEx img;
+        imgtest::MakePattern(img, 5, 3, c.bpp);
+        const std::string bytes = Store(img);
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(bytes.substr(0, 16), Le32(1) + Le32(5) + Le32(3) + Le32(c.bytesPerPixel));
+        tw::ArchiveReader hdr(bytes);
+        hdr.skip(16);
+        const int32_t n = hdr.readI32();
+        ASSERT_EQ(size_t(n), bytes.size() - 24);
+        const std::string png = bytes.substr(20, size_t(n));
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(png[24], '\x08');             // 8 bits per channel
+        EXPECT_EQ(png[25], c.colourType);       // RGB or RGBA
+        EXPECT_EQ(png.find("pHYs"), std::string::npos);
+        EXPECT_EQ(bytes.substr(bytes.size() - 4), Le32(-1));
+
+        CISImageEx back;
+        tw::ArchiveReader r(bytes);
+        back.Serialize(r);
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_EQ(back.BitsPerPixel(), c.bpp);
+        EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(img));
+    }
+}
+
+TEST(ImageBlock, LoadsBlocksWrittenByAnotherEncoder)
+{
+    const std::string b1 = Block(2, 1, 3, kPngRgb2x1), b2 = Block(1, 2, 4, kPngRgba1x2);
+    CISImageEx rgb;
+    tw::ArchiveReader r1(b1);
+    rgb.Serialize(r1);
+    EXPECT_EQ(imgtest::Bytes(rgb), std::string("\xFF\x00\x00\x00\x80\xFF", 6));
+
+    CISImageEx rgba;
+    tw::ArchiveReader r2(b2);
+    rgba.Serialize(r2);
+    EXPECT_EQ(rgba.BitsPerPixel(), 32);
+    EXPECT_EQ(imgtest::Bytes(rgba), std::string("\x01\x02\x03\x04\xFA\xFB\xFC\x00", 8));
+}
+
+TEST(ImageBlock, PaletteAndOneBitPicturesStoreAsRgbAndLoadBack)
+{
+    for (int bpp : {1, 8}) {
+        SCOPED_TRACE(bpp);
+        CISImageEx img;
+        imgtest::MakePattern(img, 9, 4, bpp);
+        CISImageEx expected;
+        ASSERT_EQ(img.ConvertTo24BitInto(expected), IMG_OK);
+        const std::string bytes = Store(img);
+        EXPECT_EQ(bytes.substr(12, 4), Le32(3));
+        CISImageEx back;
+        tw::ArchiveReader r(bytes);
+        back.Serialize(r);
+        EXPECT_EQ(back.BitsPerPixel(), 24);
+        EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(expected));
+    }
+}
+
+TEST(ImageBlock, IncompressiblePictureIsNotLost)
+{
+    // Tall noise: the PNG is larger than the raw pixels plus any fixed margin.
+    CISImageEx img;
+    imgtest::MakeNoise(img, 1, 30000, 24);
+    const std::string bytes = Store(img);
+    EXPECT_GT(bytes.size(), img.ByteSize() + 10000);
+    CISImageEx back;
+    tw::ArchiveReader r(bytes);
+    back.Serialize(r);
+    EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(img));
+}
+
+TEST(ImageBlock, PictureTooLargeToLoadBackIsNotStored)
+{
+    // Over the pixel area a block may hold (the pixels are never touched): the
+    // save fails instead of writing a block that no load would accept.
+    CISImageEx huge;
+    ASSERT_EQ(huge.Create(32768, 4097, 24), IMG_OK);
+    tw::ArchiveWriter w;
+    EXPECT_THROW(huge.Serialize(w), tw::ArchiveError);
+}
+
+TEST(ImageBlock, CorruptHeadersAreRefused)
+{
+    const std::string tail = Le32(0) + Le32(-1);
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"bytes per pixel 1", Le32(1) + Le32(2) + Le32(2) + Le32(1) + tail},
+        {"bytes per pixel 5", Le32(1) + Le32(2) + Le32(2) + Le32(5) + tail},
+        {"zero width", Le32(1) + Le32(0) + Le32(2) + Le32(3) + tail},
+        {"negative height", Le32(1) + Le32(2) + Le32(-2) + Le32(3) + tail},
+        {"huge size", Le32(1) + Le32(0x7FFFFFFF) + Le32(0x7FFFFFFF) + Le32(4) + tail},
+        {"area over the limit", Le32(1) + Le32(30000) + Le32(30000) + Le32(4) + tail},
+        {"negative PNG length", Le32(1) + Le32(2) + Le32(2) + Le32(3) + Le32(-5) + Le32(-1)},
+        {"PNG longer than the archive", Le32(1) + Le32(2) + Le32(1) + Le32(3) + Le32(500) + kPngRgb2x1},
+        {"missing end marker", Block(2, 1, 3, kPngRgb2x1).substr(0, 20 + 72)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        tw::ArchiveReader r(c.bytes);
+        EXPECT_THROW(img.Serialize(r), tw::ArchiveError);
+    }
+}
+
+TEST(ImageBlock, UnusablePngLeavesBlankPictureOfHeaderSize)
+{
+    struct Case { const char* name; std::string png; };
+    const Case cases[] = {
+        {"truncated", kPngRgb2x1.substr(0, 40)},
+        {"not a PNG", std::string("garbage bytes here")},
+        {"other size", kPngRgba1x2},
+        {"missing", std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        const std::string bytes = Block(2, 1, 3, c.png);
+        tw::ArchiveReader r(bytes);
+        img.Serialize(r);
+        EXPECT_TRUE(r.atEnd());
+        ASSERT_EQ(img.Width(), 2u);
+        ASSERT_EQ(img.Height(), 1u);
+        EXPECT_EQ(imgtest::Bytes(img), std::string(6, '\0'));
+    }
+}
+
+TEST(ImageCollection, IdsFollowTheLargestLoadedId)
+{
+    CImageCollection src;
+    CISImageEx pic;
+    imgtest::MakePattern(pic, 2, 2, 24);
+    for (int id : {3, 9, 4}) {
+        src.m_nNextId = id;
+        src.Add(pic);
+    }
+    tw::ArchiveWriter w;
+    src.Serialize(w);
+
+    CImageCollection c;
+    tw::ArchiveReader r(w.data());
+    c.Serialize(r);
+    EXPECT_TRUE(r.atEnd());
+    ASSERT_EQ(c.m_entries.size(), 3u);
+    EXPECT_EQ(c.m_entries[1]->m_nId, 9);
+    EXPECT_EQ(imgtest::Bytes(c.m_entries[2]->m_image), imgtest::Bytes(pic));
+    EXPECT_EQ(c.m_nNextId, 10);
+    EXPECT_EQ(c.Add(pic), 10);
+    EXPECT_EQ(c.Remove(42), 0);
+    EXPECT_EQ(c.m_entries.size(), 4u);
+    EXPECT_EQ(c.Remove(9), 1);
+    EXPECT_EQ(c.m_entries.size(), 3u);
+    EXPECT_EQ(c.Add(pic), 11);   // ids are not reused
+    c.RemoveAll();
+    EXPECT_EQ(c.m_nNextId, 12);
+
+    // Empty and all-negative collections restart at 1.
+    for (const std::string& bytes : {Le32(0) + std::string(1, '\0'),
+                                     Le32(1) + Le32(-7) + Le32(0) + Le32(-1) + std::string(2, '\0')}) {
+        CImageCollection e;
+        tw::ArchiveReader er(bytes);
+        e.Serialize(er);
+        EXPECT_EQ(e.m_nNextId, 1);
+    }
+}
+
+TEST(ImageCollection, StoredLayoutOfTwoEntries)
+{
+    CImageCollection c;
+    CISImageEx empty;
+    c.Add(empty);
+    c.Add(empty);
+    tw::ArchiveWriter w;
+    c.Serialize(w);
+    const std::string entry1 = Le32(1) + Le32(0) + Le32(-1) + std::string(1, '\0');
+    const std::string entry2 = Le32(2) + Le32(0) + Le32(-1) + std::string(1, '\0');
+    EXPECT_EQ(w.data(), Le32(2) + entry1 + entry2 + std::string(1, '\0'));
+}
+
+TEST(ImageCollection, AddCutsToMaximaKeepingTopLeft)
+{
+    CISImageEx pic;
+    imgtest::MakePattern(pic, 400, 300, 32);
+    CImageCollection c;
+    c.Add(pic, 100, 25);
+    c.Add(pic, 0, 25);
+    const CISImageEx& cut = c.m_entries[0]->m_image;
+    ASSERT_EQ(cut.Width(), 100u);
+    ASSERT_EQ(cut.Height(), 25u);
+    EXPECT_EQ(cut.BitsPerPixel(), 32);
+    for (unsigned y : {0u, 24u})
+        EXPECT_EQ(0, std::memcmp(cut.Pixels() + cut.RowBytes() * y, pic.Pixels() + pic.RowBytes() * y, cut.RowBytes()));
+    EXPECT_EQ(c.m_entries[1]->m_image.Width(), 400u);
+}
+
+TEST(ImageCollection, CorruptCountsAreRefused)
+{
+    for (const std::string& bytes : {Le32(-1) + std::string(1, '\0'), Le32(1000000) + std::string(20, '\0'),
+                                     // an id that leaves no number for the next picture
+                                     Le32(1) + Le32(INT32_MAX) + Le32(0) + Le32(-1) + std::string(2, '\0')}) {
+        CImageCollection c;
+        tw::ArchiveReader r(bytes);
+        EXPECT_THROW(c.Serialize(r), tw::ArchiveError);
+    }
+}

@@ -1,0 +1,543 @@
+// Image files: type decision, readers and writers per type code, resolution.
+#include <gtest/gtest.h>
+
+#include <Magick++.h>
+#include <webp/encode.h>
+
+#include <QFile>
+
+#include "ImagingTestUtil.h"
+#include "imaging/ImageFiles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A 16x8 picture of eight colours (fits every palette form without loss).
+void MakeEightColours(CISImageEx& img)
+{
+    ASSERT_EQ(img.Create(16, 8, 24), IMG_OK);
+    static const uint8_t colours[8][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},   {0, 255, 0},
+                                          {0, 0, 255},   {255, 255, 0},   {0, 255, 255}, {128, 64, 32}};
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            std::memcpy(img.Pixels() + (y * 16 + x) * 3, colours[(x / 2 + y) % 8], 3);
+}
+
+// Black and white only, for the two-level and 1-bit forms.
+void MakeBlackWhite(CISImageEx& img)
+{
+    ASSERT_EQ(img.Create(13, 5, 24), IMG_OK);
+    for (unsigned i = 0; i < 65; ++i)
+        std::memset(img.Pixels() + i * 3, ((i * 7) % 3) ? 255 : 0, 3);
+}
+
+std::string Hex(const std::string& s)
+{
+    static const char* d = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += d[c >> 4];
+        out += d[c & 15];
+    }
+    return out;
+}
+
+uint32_t Crc32(const std::string& s)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : s) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+std::string Be32(uint32_t v)
+{
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data)
+{
+    return Be32(uint32_t(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// Offset of a PNG chunk's data, or npos.
+size_t PngChunk(const std::string& png, const std::string& type)
+{
+    const size_t p = png.find(type);
+    return p == std::string::npos ? p : p + 4;
+}
+
+uint32_t ReadBe32(const std::string& s, size_t o)
+{
+    return (uint32_t(uint8_t(s[o])) << 24) | (uint32_t(uint8_t(s[o + 1])) << 16) | (uint32_t(uint8_t(s[o + 2])) << 8) |
+           uint8_t(s[o + 3]);
+}
+
+uint32_t ReadLe32(const std::string& s, size_t o)
+{
+    return uint32_t(uint8_t(s[o])) | (uint32_t(uint8_t(s[o + 1])) << 8) | (uint32_t(uint8_t(s[o + 2])) << 16) |
+           (uint32_t(uint8_t(s[o + 3])) << 24);
+}
+
+} // namespace
+
+TEST(ImageFiles, TypeFromExtension)
+{
+    struct Case { const char* path; int type; };
+    for (const Case c : {Case{"a.b.PNG", 6}, Case{"noext", 28}, Case{"/dir.d/file", 28}, Case{"x.JPEG", 0},
+                         Case{"x.jpg", 0}, Case{"x.wbm", 21}, Case{"x.tiff", 10}, Case{"x.gif", 26}, Case{"x.emf", 18},
+                         Case{"x.webp", 28}, Case{"x.pcd", 28}, Case{"x.Tga", 14}, Case{"x.psd", 19}})
+        EXPECT_EQ(GetImageTypeFromExtension(QString::fromLatin1(c.path)), c.type) << c.path;
+}
+
+TEST(ImageFiles, JpegScaleFactor)
+{
+    struct Case { int W, H, w, h, factor; };
+    for (const Case c : {Case{4000, 3000, 400, 300, 8}, Case{4000, 3000, 0, 0, 1}, Case{4000, 3000, 900, 700, 4},
+                         Case{4000, 3000, 1999, 1499, 2}, Case{4000, 3000, 2000, 1000, 1}, Case{4000, 3000, 400, 0, 1}})
+        EXPECT_EQ(JpegScaleFactor(c.W, c.H, c.w, c.h), c.factor) << c.w << "x" << c.h;
+}
+
+// Every writer writes its group's depth; the file is recognised as the same
+// type code and reads back as 24-bit with the same pixels (lossless forms).
+TEST(ImageFiles, WritersAndReadersPerTypeCode)
+{
+    twtest::TempDir dir;
+    CISImageEx colour, bw;
+    MakeEightColours(colour);
+    MakeBlackWhite(bw);
+    struct Case { int type; const char* ext; bool blackWhite; bool lossy; };
+    const Case cases[] = {
+        {0, "jpg", false, true},   {1, "jpg", false, true},   {2, "bmp", false, false},  {3, "bmp", false, false},
+        {4, "pcx", false, false},  {5, "pcx", false, false},  {6, "png", false, false},  {7, "png", false, false},
+        {9, "png", false, false},  {10, "tif", false, false}, {11, "tif", false, false}, {13, "tif", false, false},
+        {14, "tga", false, false}, {15, "tga", false, false}, {16, "tga", false, false}, {19, "psd", false, false},
+        {20, "psd", false, false}, {21, "wbmp", true, false}, {22, "tif", true, false},  {23, "png", true, false},
+        {24, "bmp", true, false},  {26, "gif", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const CISImageEx& src = c.blackWhite ? bw : colour;
+        std::string bytes;
+        ASSERT_EQ(src.SaveToDest(bytes, c.type), IMG_OK);
+        const QString path = dir.write(QStringLiteral("t%1.%2").arg(c.type).arg(QLatin1String(c.ext)), bytes);
+        EXPECT_EQ(GetImageTypeFromFile(path), c.type);
+        CISImageEx back;
+        ASSERT_EQ(back.Load(path), IMG_OK);
+        EXPECT_EQ(back.TypeCode(), c.type);
+        EXPECT_EQ(back.BitsPerPixel(), 24);
+        EXPECT_FALSE(back.HasAlpha());
+        EXPECT_EQ(back.SourcePath(), path);
+        ASSERT_EQ(back.Width(), src.Width());
+        ASSERT_EQ(back.Height(), src.Height());
+        if (!c.lossy) {
+            EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(src));
+        }
+    }
+    // A grey JPEG reads as type 1 and ends grey in 24 bits.
+    std::string grey;
+    ASSERT_EQ(colour.SaveToDest(grey, 1), IMG_OK);
+    CISImageEx g;
+    ASSERT_EQ(g.Load(dir.write("g.jpg", grey)), IMG_OK);
+    EXPECT_EQ(g.Pixels()[6 * 3], g.Pixels()[6 * 3 + 1]);
+    // Types without a writer write nothing.
+    for (int t : {8, 12, 25, 27, 28, 18}) {
+        std::string none;
+        EXPECT_EQ(colour.SaveToDest(none, t), IMG_EMPTY_OR_UNKNOWN) << t;
+        EXPECT_TRUE(none.empty());
+    }
+}
+
+TEST(ImageFiles, AlphaSwitches)
+{
+    twtest::TempDir dir;
+    CISImageEx rgba;
+    imgtest::MakePattern(rgba, 6, 4, 32);
+    std::string png;
+    ASSERT_EQ(rgba.SaveToDest(png, 7), IMG_OK);
+    EXPECT_EQ(png[25], '\x06');
+    const QString path = dir.write("a.png", png);
+
+    CISImageEx with;
+    with.m_bPngAlpha = true;
+    ASSERT_EQ(with.Load(path), IMG_OK);
+    EXPECT_EQ(with.BitsPerPixel(), 32);
+    EXPECT_TRUE(with.HasAlpha());
+    EXPECT_EQ(with.TypeCode(), 7);
+    EXPECT_EQ(imgtest::Bytes(with), imgtest::Bytes(rgba));
+    ASSERT_EQ(with.Save(dir.file("with.png")), IMG_OK);
+    EXPECT_EQ(twtest::readFile(dir.file("with.png"))[25], '\x06');
+
+    CISImageEx without;
+    ASSERT_EQ(without.Load(path), IMG_OK);
+    EXPECT_EQ(without.BitsPerPixel(), 24);
+    EXPECT_FALSE(without.HasAlpha());
+    ASSERT_EQ(without.Save(dir.file("without.png")), IMG_OK);
+    EXPECT_EQ(twtest::readFile(dir.file("without.png"))[25], '\x02');
+
+    // The BMP switch reads a 32-bit BMP (made by the decoder library) with its alpha.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image m(6, 4, "RGBA", MagickCore::CharPixel, rgba.Pixels());
+    m.matte(true);
+    Magick::Blob blob;
+    m.write(&blob, "BMP");
+    const QString bmpPath = dir.write("b.bmp", std::string(static_cast<const char*>(blob.data()), blob.length()));
+    CISImageEx bmpAlpha;
+    bmpAlpha.m_bBmpAlpha = true;
+    ASSERT_EQ(bmpAlpha.Load(bmpPath), IMG_OK);
+    EXPECT_EQ(bmpAlpha.BitsPerPixel(), 32);
+    EXPECT_TRUE(bmpAlpha.HasAlpha());
+    EXPECT_EQ(imgtest::Bytes(bmpAlpha), imgtest::Bytes(rgba));
+    CISImageEx bmpPlain;
+    ASSERT_EQ(bmpPlain.Load(bmpPath), IMG_OK);
+    EXPECT_EQ(bmpPlain.BitsPerPixel(), 24);
+}
+
+TEST(ImageFiles, BmpResolutionPerMetre)
+{
+    // 2x1 24-bit BMP stored with 2835 pixels per metre.
+    std::string bmp = "BM" + imgtest::Le32(62) + imgtest::Le32(0) + imgtest::Le32(54) + imgtest::Le32(40) +
+                      imgtest::Le32(2) + imgtest::Le32(1) + std::string("\x01\x00\x18\x00", 4) + imgtest::Le32(0) +
+                      imgtest::Le32(8) + imgtest::Le32(2835) + imgtest::Le32(2835) + imgtest::Le32(0) +
+                      imgtest::Le32(0) + std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);
+    twtest::TempDir dir;
+    CISImageEx img;
+    ASSERT_EQ(img.Load(dir.write("r.bmp", bmp)), IMG_OK);
+    EXPECT_EQ(img.TypeCode(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(img.Pixels()), 6), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+    EXPECT_DOUBLE_EQ(img.ReadResolutionX(), 28.35);
+    EXPECT_EQ(img.ReadResolutionUnit(), RESUNIT_CM);
+    EXPECT_EQ(img.m_dpiX, 28);
+    EXPECT_EQ(img.m_dpiUnit, RESUNIT_CM);
+    ASSERT_EQ(img.Save(dir.file("w.bmp")), IMG_OK);
+    const std::string out = twtest::readFile(dir.file("w.bmp"));
+    EXPECT_EQ(ReadLe32(out, 38), 2800u);
+    EXPECT_EQ(ReadLe32(out, 42), 2800u);
+}
+
+TEST(ImageFiles, ResolutionWritten)
+{
+    CISImageEx img;
+    MakeEightColours(img);
+    img.m_dpiX = 300;
+    img.m_dpiY = 150;
+    struct Case { int unit; std::string jfif; uint32_t pngX, pngY; char pngUnit; uint32_t bmpX; };
+    const Case cases[] = {
+        {RESUNIT_NONE, std::string("\x00\x01\x2C\x00\x96", 5), 300, 150, 0, 0},
+        {RESUNIT_INCH, std::string("\x01\x01\x2C\x00\x96", 5), 11811, 5905, 1, 11811},
+        {RESUNIT_CM, std::string("\x02\x01\x2C\x00\x96", 5), 30000, 15000, 1, 30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        img.m_dpiUnit = c.unit;
+        std::string jpg, png, bmp;
+        ASSERT_EQ(img.SaveToDest(jpg, 0), IMG_OK);
+        EXPECT_EQ(Hex(jpg.substr(13, 5)), Hex(c.jfif));
+        ASSERT_EQ(img.SaveToDest(png, 6), IMG_OK);
+        const size_t phys = PngChunk(png, "pHYs");
+        ASSERT_NE(phys, std::string::npos);
+        EXPECT_EQ(ReadBe32(png, phys), c.pngX);
+        EXPECT_EQ(ReadBe32(png, phys + 4), c.pngY);
+        EXPECT_EQ(png[phys + 8], c.pngUnit);
+        ASSERT_EQ(img.SaveToDest(bmp, 2), IMG_OK);
+        EXPECT_EQ(ReadLe32(bmp, 38), c.bmpX);
+
+        // A PNG written with a unit reads back with the same resolution.
+        CISImageEx back;
+        ASSERT_EQ(back.LoadFromMemory(png.data(), png.size(), 6), IMG_OK);
+        if (c.unit == RESUNIT_CM) {
+            EXPECT_EQ(back.ReadResolutionUnit(), RESUNIT_CM);
+            EXPECT_DOUBLE_EQ(back.ReadResolutionX(), 300);
+        }
+        std::string tif;
+        ASSERT_EQ(img.SaveToDest(tif, 10), IMG_OK);
+        ASSERT_EQ(back.LoadFromMemory(tif.data(), tif.size(), 10), IMG_OK);
+        EXPECT_EQ(back.ReadResolutionUnit(), c.unit);
+        EXPECT_EQ(back.m_dpiX, 300);
+    }
+
+    // A converted picture is written with the default resolution.
+    CISImageEx rgba;
+    imgtest::MakePattern(rgba, 4, 4, 32);
+    rgba.m_dpiX = rgba.m_dpiY = 72;
+    rgba.m_dpiUnit = RESUNIT_INCH;
+    std::string jpg;
+    ASSERT_EQ(rgba.SaveToDest(jpg, 0), IMG_OK);
+    EXPECT_EQ(Hex(jpg.substr(13, 5)), Hex(std::string("\x00\x01\x2C\x01\x2C", 5)));
+}
+
+TEST(ImageFiles, TiffAspectCorrection)
+{
+    CISImageEx img;
+    MakeEightColours(img);
+    img.m_dpiUnit = RESUNIT_INCH;
+    struct Case { double x, y; unsigned height; };
+    for (const Case c : {Case{200, 100, 16}, Case{100, 120, 8}}) {
+        img.m_dpiX = c.x;
+        img.m_dpiY = c.y;
+        std::string tif;
+        ASSERT_EQ(img.SaveToDest(tif, 10), IMG_OK);
+        CISImageEx back;
+        ASSERT_EQ(back.LoadFromMemory(tif.data(), tif.size()), IMG_OK);
+        EXPECT_EQ(back.Width(), 16u);
+        EXPECT_EQ(back.Height(), c.height) << c.x << "x" << c.y;
+    }
+}
+
+TEST(ImageFiles, PicturesOverTheDecoderLimitsFailCleanly)
+{
+    // Wider than the decoder accepts: writing (and quantising for the palette
+    // forms) reports an error instead of taking the process down.
+    for (int bpp : {24, 32}) {
+        CISImageEx wide;
+        ASSERT_EQ(wide.Create(40000, 2, bpp), IMG_OK);
+        std::memset(wide.Pixels(), 0x40, wide.ByteSize());
+        for (int type : {6, 7, 9, 10}) {
+            std::string out;
+            EXPECT_NE(wide.SaveToDest(out, type), IMG_OK) << bpp << " " << type;
+            EXPECT_TRUE(out.empty());
+        }
+        CISImageEx eight;
+        EXPECT_NE(wide.ConvertTo8BitInto(eight), IMG_OK) << bpp;
+    }
+
+    // An indexed Photoshop file wider than the decoder accepts reads nothing,
+    // or reads whole where the decoder's limits allow it.
+    const uint32_t w = 20000;
+    std::string psd = std::string("8BPS\x00\x01", 6) + std::string(6, '\0') + std::string("\x00\x01", 2) +
+                      Be32(1) + Be32(w) + std::string("\x00\x08\x00\x02", 4) + Be32(768) + std::string(768, '\x10') +
+                      Be32(0) + Be32(0) + std::string("\x00\x00", 2) + std::string(w, '\x03');
+    CISImageEx img;
+    if (img.LoadFromMemory(psd.data(), psd.size(), IMGTYPE_PSD_PAL) == IMG_OK)
+        EXPECT_EQ(img.Width(), w);
+    else
+        EXPECT_TRUE(img.IsEmpty());
+}
+
+TEST(ImageFiles, JpegReadTowardDesiredSize)
+{
+    CISImageEx big;
+    imgtest::MakePattern(big, 800, 600, 24);
+    std::string jpg;
+    ASSERT_EQ(big.SaveToDest(jpg, 0), IMG_OK);
+    struct Case { int w, h; unsigned width; };
+    CISImageEx img;   // one object: the scale does not stick between reads
+    for (const Case c : {Case{80, 60, 100}, Case{0, 0, 800}, Case{300, 200, 400}, Case{150, 100, 200}, Case{500, 400, 800}}) {
+        img.m_nDesiredWidth = c.w;
+        img.m_nDesiredHeight = c.h;
+        ASSERT_EQ(img.LoadFromMemory(jpg.data(), jpg.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), c.width) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ImageFiles, WebPNamesReadBySignature)
+{
+    twtest::TempDir dir;
+    CISImageEx src;
+    MakeEightColours(src);
+    std::string png, jpg, gif;
+    ASSERT_EQ(src.SaveToDest(png, 6), IMG_OK);
+    ASSERT_EQ(src.SaveToDest(jpg, 0), IMG_OK);
+    ASSERT_EQ(src.SaveToDest(gif, 26), IMG_OK);
+    uint8_t* encoded = nullptr;
+    const size_t n = WebPEncodeLosslessRGB(src.Pixels(), 16, 8, 48, &encoded);
+    ASSERT_GT(n, 0u);
+    const std::string webp(reinterpret_cast<const char*>(encoded), n);
+    WebPFree(encoded);
+
+    struct Case { const char* name; std::string bytes; int result; bool loaded; bool exact; };
+    const Case cases[] = {
+        {"png.webp", png, IMG_OK, true, true},
+        {"jpg.WEBP", jpg, IMG_OK, true, false},
+        {"real.webp", webp, IMG_OK, true, true},
+        {"gif.webp", gif, IMG_OK, false, false},
+        {"short.webp", std::string("RIFF\0\0\0\0WEB", 11), IMG_OK, false, false},
+        {"bad.webp", std::string("RIFF\x10\0\0\0WEBPVP8 garbage", 23), IMG_OK, false, false},
+        {"empty.webp", std::string(), IMG_NOT_READ, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(GetImageTypeFromFile(path), IMGTYPE_WEBP);
+        CISImageEx img;
+        EXPECT_EQ(img.Load(path), c.result);
+        EXPECT_EQ(!img.IsEmpty(), c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(img.BitsPerPixel(), 24);
+            EXPECT_EQ(img.Width(), 16u);
+        }
+        if (c.exact) {
+            EXPECT_EQ(imgtest::Bytes(img), imgtest::Bytes(src));
+        }
+    }
+    CISImageEx missing;
+    EXPECT_EQ(missing.Load(dir.file("missing.webp")), IMG_NO_FILE);
+    // Read as WebP by request, whatever the name.
+    EXPECT_EQ(missing.Load(dir.write("empty.bin", std::string()), IMGTYPE_WEBP), IMG_NOT_READ);
+    EXPECT_EQ(missing.Load(dir.write("short.bin", std::string("RIFF\0\0\0\0WEB", 11)), IMGTYPE_WEBP), IMG_OK);
+    EXPECT_EQ(missing.Load(dir.file("real.webp"), IMGTYPE_WEBP), IMG_OK);
+    EXPECT_FALSE(missing.IsEmpty());
+    CISImageEx withAlpha;
+    withAlpha.m_bPngAlpha = true;
+    ASSERT_EQ(withAlpha.Load(dir.file("real.webp")), IMG_OK);
+    EXPECT_EQ(withAlpha.BitsPerPixel(), 32);
+}
+
+TEST(ImageFiles, BadInputAndUnwritablePaths)
+{
+    twtest::TempDir dir;
+    CISImageEx src;
+    MakeEightColours(src);
+    std::string png;
+    ASSERT_EQ(src.SaveToDest(png, 6), IMG_OK);
+
+    // A PNG header claiming 100000 x 100000 pixels is refused, not allocated.
+    std::string huge = png.substr(0, 8) +
+                       Chunk("IHDR", Be32(100000) + Be32(100000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+                       png.substr(33);
+    struct Case { const char* name; std::string bytes; int type; };
+    const Case cases[] = {
+        {"garbage.png", std::string(100, 'x'), 6},
+        {"truncated.png", png.substr(0, png.size() / 2), 6},
+        {"huge.png", huge, 28},
+        {"short.jpg", std::string("\xFF\xD8\xFF\xE0", 4), 0},
+        {"noise.tga", std::string(40, '\x07'), 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        const int r = img.Load(dir.write(QString::fromLatin1(c.name), c.bytes), c.type);
+        if (r == IMG_OK)
+            EXPECT_TRUE(img.IsEmpty() || img.Width() < 100000);
+        else
+            EXPECT_TRUE(img.IsEmpty());
+    }
+    CISImageEx huge2;
+    EXPECT_NE(huge2.Load(dir.file("huge.png")), IMG_OK);
+
+    CISImageEx img;
+    EXPECT_EQ(img.Load(QString()), IMG_NO_FILE);
+    EXPECT_EQ(img.Load(dir.file("missing.png")), IMG_EMPTY_OR_UNKNOWN);
+    EXPECT_EQ(img.Load(dir.file("missing.png"), 6), IMG_NO_FILE);
+    EXPECT_EQ(img.Load(dir.write("unknown.dat", std::string(50, '\0'))), IMG_EMPTY_OR_UNKNOWN);
+    // Enhanced metafiles are Windows-only.
+    std::string emf = imgtest::Le32(1) + std::string(36, '\0') + " EMF" + std::string(40, '\0');
+    EXPECT_EQ(GetImageTypeFromFile(dir.write("m.emf", emf)), IMGTYPE_EMF);
+    EXPECT_EQ(img.Load(dir.file("m.emf")), IMG_EMPTY_OR_UNKNOWN);
+
+    for (const char* name : {"x.webp", "x.pcd", "noext", "x.emf"}) {
+        EXPECT_EQ(src.Save(dir.file(QString::fromLatin1(name))), IMG_EMPTY_OR_UNKNOWN) << name;
+        EXPECT_FALSE(QFile::exists(dir.file(QString::fromLatin1(name))));
+    }
+    CISImageEx empty;
+    EXPECT_EQ(empty.Save(dir.file("e.png")), IMG_EMPTY_OR_UNKNOWN);
+    EXPECT_EQ(src.Save(dir.file("no/such/folder/x.png")), IMG_NO_FILE);
+    EXPECT_EQ(img.LoadPngResource(QStringLiteral(":/no/such.png")), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, PackedDib)
+{
+    CISImageEx src;
+    MakeEightColours(src);
+    for (int type : {2, 3}) {
+        std::string bmp;
+        ASSERT_EQ(src.SaveToDest(bmp, type), IMG_OK);
+        const std::string dib = bmp.substr(14);
+        CISImageEx img;
+        ASSERT_EQ(img.LoadFromDIB(dib.data(), dib.size()), IMG_OK) << type;
+        EXPECT_EQ(imgtest::Bytes(img), imgtest::Bytes(src)) << type;
+    }
+    CISImageEx img;
+    EXPECT_EQ(img.LoadFromDIB("\x28\0\0\0", 4), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, MetafilesRenderOrAnswerUnsupported)
+{
+    // A placeable metafile with one red rectangle, 200 x 100 twips.
+    const std::string wmf(
+        "\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\xc8\x00\x64\x00\xa0\x05\x00\x00\x00\x00\x1d\x52\x01\x00\x09\x00"
+        "\x00\x03\x1e\x00\x00\x00\x01\x00\x07\x00\x00\x00\x00\x00\x07\x00\x00\x00\xfc\x02\x00\x00\xff\x00\x00\x00"
+        "\x00\x00\x04\x00\x00\x00\x2d\x01\x00\x00\x07\x00\x00\x00\x1b\x04\x64\x00\xc8\x00\x00\x00\x00\x00\x03\x00"
+        "\x00\x00\x00\x00", 82);
+    twtest::TempDir dir;
+    const QString path = dir.write("shape.wmf", wmf);
+    EXPECT_EQ(GetImageTypeFromFile(path), IMGTYPE_WMF);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(path), IMG_OK);
+    EXPECT_EQ(img.TypeCode(), IMGTYPE_WMF);
+    EXPECT_EQ(img.BitsPerPixel(), 24);
+    EXPECT_GT(img.Width(), 0u);
+    EXPECT_EQ(img.SourcePath(), path);
+    // Enhanced metafiles are not rendered (Windows-only) and no metafile is written.
+    EXPECT_EQ(img.Load(path, IMGTYPE_EMF), IMG_EMPTY_OR_UNKNOWN);
+    CISImageEx src;
+    MakeEightColours(src);
+    std::string out;
+    EXPECT_EQ(src.SaveToDest(out, IMGTYPE_WMF), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, PhotoCdReadsAtBaseResolution)
+{
+    // A Photo CD fixture made by the decoder library itself.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image pcd(Magick::Geometry(64, 48), Magick::Color("red"));
+    Magick::Blob blob;
+    pcd.write(&blob, "PCD");
+    twtest::TempDir dir;
+    const QString path =
+        dir.write("scan.pcd", std::string(static_cast<const char*>(blob.data()), blob.length()));
+    EXPECT_EQ(GetImageTypeFromFile(path), IMGTYPE_PCD);
+    CISImageEx img;
+    ASSERT_EQ(img.Load(path), IMG_OK);
+    EXPECT_EQ(img.TypeCode(), IMGTYPE_PCD);
+    EXPECT_EQ(img.BitsPerPixel(), 24);
+    EXPECT_EQ(img.Width(), 768u);
+    EXPECT_GT(img.Pixels()[0], 200);   // red
+    std::string out;
+    EXPECT_EQ(img.SaveToDest(out, IMGTYPE_PCD), IMG_EMPTY_OR_UNKNOWN);
+}
+
+TEST(ImageFiles, JpegWriterOptionsAndCmykReading)
+{
+    CISImageEx img;
+    imgtest::MakePattern(img, 64, 64, 24);
+    auto sof = [](const std::string& jpg) {
+        size_t p = jpg.find("\xFF\xC0");
+        if (p == std::string::npos)
+            p = jpg.find("\xFF\xC2");
+        return p;
+    };
+    struct Case { int fullChroma; bool progressive; int marker; uint8_t lumaSampling; };
+    for (const Case c : {Case{1, false, 0xC0, 0x11}, Case{0, false, 0xC0, 0x22}, Case{1, true, 0xC2, 0x11}}) {
+        img.m_bFullChroma = c.fullChroma;
+        img.m_bJpegWriteFlag = c.progressive;
+        std::string jpg;
+        ASSERT_EQ(img.SaveToDest(jpg, 0), IMG_OK);
+        const size_t p = sof(jpg);
+        ASSERT_NE(p, std::string::npos);
+        EXPECT_EQ(uint8_t(jpg[p + 1]), c.marker);
+        EXPECT_EQ(uint8_t(jpg[p + 11]), c.lumaSampling);
+    }
+    img.m_bJpegWriteFlag = false;
+    std::string low, high;
+    img.m_nJpegQuality = 20;
+    ASSERT_EQ(img.SaveToDest(low, 0), IMG_OK);
+    img.m_nJpegQuality = 95;
+    ASSERT_EQ(img.SaveToDest(high, 0), IMG_OK);
+    EXPECT_LT(low.size(), high.size());
+
+    // A CMYK JPEG reads with its real colours.
+    Magick::InitializeMagick(nullptr);
+    Magick::Image cmyk(Magick::Geometry(8, 8), Magick::Color("red"));
+    cmyk.colorSpace(MagickCore::CMYKColorspace);
+    Magick::Blob blob;
+    cmyk.write(&blob, "JPEG");
+    CISImageEx back;
+    ASSERT_EQ(back.LoadFromMemory(blob.data(), blob.length()), IMG_OK);
+    EXPECT_GT(back.Pixels()[0], 200);
+    EXPECT_LT(back.Pixels()[1], 60);
+    EXPECT_LT(back.Pixels()[2], 60);
+}
