@@ -10,6 +10,9 @@
 # tw_test(NAME SOURCES ... DEPS ...)
 #   One GoogleTest runner registered with CTest; runs headless.
 #
+# tw_fuzz(NAME SOURCES ... DEPS ...)
+#   One libFuzzer target (TW_FUZZ=ON with clang); fuzz/README.md says how to run it.
+#
 # tw_bench(NAME SOURCES ... DEPS ...)
 #   One Google Benchmark executable; built by the "benchmarks" target, never run by tests.
 
@@ -47,4 +50,13 @@ function(tw_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   add_dependencies(benchmarks ${name})
+endfunction()
+
+function(tw_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
