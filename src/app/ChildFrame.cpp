@@ -60,9 +60,9 @@ CChildFrame::CChildFrame(ShellDocument* document, QWidget* view, QWidget* parent
         document->setParent(this);
 }
 
-ShellView* CChildFrame::ActiveView() const
+DocumentView* CChildFrame::ActiveView() const
 {
-    return dynamic_cast<ShellView*>(m_view.data());
+    return dynamic_cast<DocumentView*>(m_view.data());
 }
 
 bool CChildFrame::ShowsNotesIcon() const

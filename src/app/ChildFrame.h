@@ -9,7 +9,7 @@
 
 class QSplitter;
 class QTabWidget;
-class ShellView;
+class DocumentView;
 
 // One open document.
 class ShellDocument : public QObject {
@@ -44,7 +44,7 @@ public:
     CChildFrame(ShellDocument* document, QWidget* view, QWidget* parent = nullptr);
     ShellDocument* Document() const { return m_document; }
     QWidget* ViewWidget() const { return m_view; }
-    ShellView* ActiveView() const;
+    DocumentView* ActiveView() const;
     // The tab's icon: the notes icon for a manuscript in a folder named "notes".
     QIcon FrameIcon() const;
     bool ShowsNotesIcon() const;

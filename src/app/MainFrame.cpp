@@ -684,18 +684,18 @@ void CMainFrame::OnAssistantLoaded(const AssistantLoadResult& r)
 
 // --- active view ------------------------------------------------------------
 
-ShellView* CMainFrame::ActiveShellView() const
+DocumentView* CMainFrame::ActiveShellView() const
 {
     CChildFrame* child = m_tabs ? m_tabs->ActiveChild() : nullptr;
-    ShellView* view = child ? child->ActiveView() : nullptr;
-    if (!view || view->ViewKind() == ShellView::Other)
+    DocumentView* view = child ? child->ActiveView() : nullptr;
+    if (!view || view->ViewKind() == DocumentView::Other)
         return nullptr;
     return view;
 }
 
-QList<ShellView*> CMainFrame::ActiveDocumentManuscriptViews() const
+QList<DocumentView*> CMainFrame::ActiveDocumentManuscriptViews() const
 {
-    QList<ShellView*> views;
+    QList<DocumentView*> views;
     CChildFrame* active = m_tabs ? m_tabs->ActiveChild() : nullptr;
     ShellDocument* doc = active ? active->Document() : nullptr;
     if (!doc)
@@ -703,7 +703,7 @@ QList<ShellView*> CMainFrame::ActiveDocumentManuscriptViews() const
     for (CChildFrame* c : m_tabs->Children()) {
         if (c->Document() != doc && !(c->Document() && c->Document()->Path() == doc->Path()))
             continue;
-        if (ShellView* v = c->ActiveView(); v && v->ViewKind() == ShellView::Manuscript)
+        if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             views.append(v);
     }
     return views;
@@ -711,17 +711,17 @@ QList<ShellView*> CMainFrame::ActiveDocumentManuscriptViews() const
 
 void CMainFrame::InsertTextInActiveView(const QString& text, int mode)
 {
-    if (ShellView* v = ActiveShellView()) {
+    if (DocumentView* v = ActiveShellView()) {
         v->InsertText(text, mode);
         return;
     }
-    for (ShellView* v : ActiveDocumentManuscriptViews())
+    for (DocumentView* v : ActiveDocumentManuscriptViews())
         v->InsertText(text, mode);
 }
 
 QString CMainFrame::GetActiveViewSelection() const
 {
-    if (ShellView* v = ActiveShellView())
+    if (DocumentView* v = ActiveShellView())
         return v->SelectedText();
     const auto views = ActiveDocumentManuscriptViews();
     return views.isEmpty() ? QString() : views.front()->SelectedText();
@@ -729,7 +729,7 @@ QString CMainFrame::GetActiveViewSelection() const
 
 QString CMainFrame::GetActiveViewText() const
 {
-    if (ShellView* v = ActiveShellView())
+    if (DocumentView* v = ActiveShellView())
         return v->AllText();
     const auto views = ActiveDocumentManuscriptViews();
     return views.isEmpty() ? QString() : views.front()->AllText();
@@ -737,7 +737,7 @@ QString CMainFrame::GetActiveViewText() const
 
 QString CMainFrame::GetActiveViewTextBefore() const
 {
-    if (ShellView* v = ActiveShellView())
+    if (DocumentView* v = ActiveShellView())
         return v->TextBeforeSelection();
     const auto views = ActiveDocumentManuscriptViews();
     return views.isEmpty() ? QString() : views.front()->TextBeforeSelection();
@@ -842,7 +842,7 @@ void CMainFrame::OnUserKeywords()
     if (!dlg || !dlg(this, m_Project))
         return;
     for (CChildFrame* c : m_tabs->Children())
-        if (ShellView* v = c->ActiveView(); v && v->ViewKind() == ShellView::Manuscript)
+        if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             v->Rehighlight();
 }
 

@@ -26,7 +26,7 @@ class COutputWnd;
 class CPropertiesWnd;
 class CWordMemoryWnd;
 class ShellDocument;
-class ShellView;
+class DocumentView;
 class ProjectModel;
 
 // Command ids of the menus (the numbers the rest of the program uses).
@@ -174,8 +174,8 @@ private:
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
-    ShellView* ActiveShellView() const;
-    QList<ShellView*> ActiveDocumentManuscriptViews() const;
+    DocumentView* ActiveShellView() const;
+    QList<DocumentView*> ActiveDocumentManuscriptViews() const;
     void ShowAssistantOnPanel();
     void OnLookupDone(const LookupResult& r);
     void OnDictionariesLoaded(const ThesaurusStatus& s);

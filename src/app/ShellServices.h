@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "navigation/DocumentView.h"
+
 class QWidget;
 
 // The open project as the shell sees it.
@@ -29,20 +31,6 @@ struct ShellProject {
     QString lastDocument;             // the document to reopen
     QString spellingExceptions;       // the project's spelling exceptions, joined with ", "
     QString Folder() const;
-};
-
-// What a document view offers the main frame's active-view operations.
-class ShellView {
-public:
-    enum Kind { Other, Manuscript, AiChat, Grid, Place, Character };
-    virtual ~ShellView() = default;
-    virtual Kind ViewKind() const = 0;
-    virtual void InsertText(const QString& text, int mode) = 0;
-    virtual QString SelectedText() const = 0;
-    virtual QString AllText() const = 0;
-    virtual QString TextBeforeSelection() const = 0;
-    // Clears and re-applies the view's highlighting over its whole text.
-    virtual void Rehighlight() {}
 };
 
 // The fields of the project title dialog.

@@ -36,7 +36,7 @@ private:
 // A manuscript view's stand-in over a plain text file (UTF-8).
 // Changes are written back (through a temporary file) when the view loses the
 // focus and when it closes, so nothing typed into it is lost.
-class TextViewStandIn : public QPlainTextEdit, public ShellView {
+class TextViewStandIn : public QPlainTextEdit, public DocumentView {
     Q_OBJECT
 public:
     explicit TextViewStandIn(QWidget* parent = nullptr);

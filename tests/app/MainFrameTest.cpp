@@ -28,7 +28,7 @@
 namespace {
 
 // A view of any kind that records what it is given.
-class FakeView : public QWidget, public ShellView {
+class FakeView : public QWidget, public DocumentView {
 public:
     FakeView(Kind kind, QString text, QString before = {}) : m_kind(kind), m_text(std::move(text)), m_before(std::move(before)) {}
     Kind ViewKind() const override { return m_kind; }
@@ -63,7 +63,7 @@ protected:
         shell::services() = saved;
         CGlobalDg::SetRunHook({});
     }
-    FakeView* Open(const QString& path, int kind, ShellView::Kind viewKind, const QString& text,
+    FakeView* Open(const QString& path, int kind, DocumentView::Kind viewKind, const QString& text,
                    const QString& before = {})
     {
         auto* view = new FakeView(viewKind, text, before);
@@ -111,13 +111,13 @@ TEST_F(FrameTest, ActiveViewDispatchAndFallback)
 {
     EXPECT_EQ(frame->GetActiveViewText(), "");   // nothing open
 
-    FakeView* character = Open("/p/Characters/ann.chr", 6, ShellView::Character, "tall and quiet", "ignored");
+    FakeView* character = Open("/p/Characters/ann.chr", 6, DocumentView::Character, "tall and quiet", "ignored");
     EXPECT_EQ(frame->GetActiveViewTextBefore(), "ignored");
     frame->InsertTextInActiveView("brave", 0);
     EXPECT_EQ(character->inserted, QStringList{"brave/0"});
 
     // An image board has no text: queries are empty and insertions dropped.
-    FakeView* board = Open("/p/Boards/b.img", 3, ShellView::Other, "never");
+    FakeView* board = Open("/p/Boards/b.img", 3, DocumentView::Other, "never");
     EXPECT_EQ(frame->GetActiveViewText(), "");
     EXPECT_EQ(frame->GetActiveViewSelection(), "");
     frame->InsertTextInActiveView("lost", 3);
@@ -125,9 +125,9 @@ TEST_F(FrameTest, ActiveViewDispatchAndFallback)
 
     // A document shown in a manuscript view and in another view: the fallback
     // reaches every manuscript view of the active document.
-    FakeView* text1 = Open("/p/Texts/ch1.txt", 2, ShellView::Manuscript, "Once upon", "Once");
-    FakeView* text2 = Open("/p/Texts/ch1.txt", 2, ShellView::Manuscript, "Once upon", "Once");
-    FakeView* other = Open("/p/Texts/ch1.txt", 2, ShellView::Other, "x");
+    FakeView* text1 = Open("/p/Texts/ch1.txt", 2, DocumentView::Manuscript, "Once upon", "Once");
+    FakeView* text2 = Open("/p/Texts/ch1.txt", 2, DocumentView::Manuscript, "Once upon", "Once");
+    FakeView* other = Open("/p/Texts/ch1.txt", 2, DocumentView::Other, "x");
     EXPECT_EQ(frame->GetActiveViewText(), "Once upon");
     EXPECT_EQ(frame->GetActiveViewSelection(), "Onc");
     EXPECT_EQ(frame->GetActiveViewTextBefore(), "Once");
@@ -314,7 +314,7 @@ TEST_F(FrameTest, WordBoardShowsItselfAndKeepsOneItemPerWord)
     EXPECT_EQ(frame->WordBoardPane()->Panel()->FlashIndex(), 0);
 
     // A double-click puts the word into the active document with insert mode 3.
-    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "");
+    FakeView* text = Open("/p/Texts/a.txt", 2, DocumentView::Manuscript, "");
     emit frame->WordBoardPane()->Panel()->wordActivated("cat");
     EXPECT_EQ(text->inserted, QStringList{"cat/3"});
 }
@@ -359,9 +359,9 @@ TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
     EXPECT_EQ(frame->m_Project.spellingExceptions, "Aldor, Brin, Cael");
 
     // User keywords: every manuscript view is highlighted again, other views are left alone.
-    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "a");
-    FakeView* note = Open("/p/Notes/b.txt", 7, ShellView::Manuscript, "b");
-    FakeView* grid = Open("/p/Sheets/c.xbl", 15, ShellView::Grid, "c");
+    FakeView* text = Open("/p/Texts/a.txt", 2, DocumentView::Manuscript, "a");
+    FakeView* note = Open("/p/Notes/b.txt", 7, DocumentView::Manuscript, "b");
+    FakeView* grid = Open("/p/Sheets/c.xbl", 15, DocumentView::Grid, "c");
     shell::services().userKeywords = [](QWidget*, ShellProject&) { return true; };
     ASSERT_TRUE(frame->TriggerCommand(ID_USER_KEYWORDS));
     EXPECT_EQ(text->rehighlights, 1);
@@ -409,7 +409,7 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
         mode = 0;
         return true;
     };
-    FakeView* text = Open("/p/Texts/a.txt", 2, ShellView::Manuscript, "teh cat");
+    FakeView* text = Open("/p/Texts/a.txt", 2, DocumentView::Manuscript, "teh cat");
 
     frame->ShowSpellingCloud("t");          // too short: nothing at all
     frame->ShowSpellingCloud("zzz");        // no candidates

@@ -1,0 +1,43 @@
+#pragma once
+// What the main frame asks of the view of every open document, whatever its
+// kind: its kind and file, the pin that keeps its tab from being reused, saving,
+// taking another file into a reused tab, the title and colour tag shown in its
+// form, and the text access of the frame's active-view commands. Each
+// document kind's view derives from QWidget and from this class; the tab's
+// child frame finds it with dynamic_cast. Window thread only.
+#include <QString>
+
+class DocumentView {
+public:
+    // The family of the view, for the frame's active-view commands.
+    enum Kind { Other, Manuscript, AiChat, Grid, Place, Character };
+    virtual ~DocumentView() = default;
+
+    virtual Kind ViewKind() const = 0;
+
+    // The project kind of the open document (2, 5, 7, 14 texts, snapshots and
+    // notes; 3 image board; 6 character; 8 timeline; 12 place; 15 wordsheet;
+    // 16 plot board; 17 AI chat); 0 when the view does not know it.
+    virtual int DocumentKind() const { return 0; }
+    virtual QString DocumentPath() const { return {}; }
+    // A pinned tab is never reused for another document.
+    virtual bool IsPinned() const { return false; }
+    virtual bool IsModified() const { return false; }
+    // Writes the document to its file when it is modified, without asking.
+    // False (after telling the user) when that failed; the document stays modified.
+    virtual bool SaveModified() { return true; }
+    // Saves pending changes, reads the file at path and on success takes that
+    // path. False when the file could not be read: the view keeps its document.
+    virtual bool ReopenDocument(const QString& /*path*/) { return false; }
+    // Shows the project item's title, revision and colour tag in the view's form.
+    virtual void SetTitleAndColorTag(const QString& /*title*/, int /*revision*/, int /*colorTag*/,
+                                     const QString& /*path*/) {}
+
+    // Text access of the active view (manuscript and chat views).
+    virtual void InsertText(const QString& /*text*/, int /*mode*/) {}
+    virtual QString SelectedText() const { return {}; }
+    virtual QString AllText() const { return {}; }
+    virtual QString TextBeforeSelection() const { return {}; }
+    // Clears and re-applies the view's highlighting over its whole text.
+    virtual void Rehighlight() {}
+};
