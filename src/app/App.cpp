@@ -8,12 +8,15 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
+#include "app/ProjectOperations.h"
 #include "app/StandIns.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
 #include "project/ProjectFiles.h"
+#include "project/ProjectModel.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
@@ -102,7 +105,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto& services = shell::services();
     if (!services.projectOpenCreate)
-        services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
+        services.projectOpenCreate = &RunProjectStartDialog;
 
     LoadKnownProjects();
 
@@ -165,8 +168,11 @@ void CQuorvelWriterApp::AddKnownProject(const QString& path)
 void CQuorvelWriterApp::SwitchProject(const QString& path)
 {
     CMainFrame* frame = m_pMainWnd;
-    frame->CloseProject();
+    if (!frame->CloseProject())
+        return;
     const QString last = frame->OpenProject(path);
+    if (frame->m_Project.filePath.isEmpty())
+        return;   // not opened (reported): the lists keep their order
     AddKnownProject(path);
     m_RecentFiles.Add(path);
     m_RecentFiles.WriteList();
@@ -209,22 +215,7 @@ void CQuorvelWriterApp::OnOpenRecentFile(int index)
 
 ShellDocument* CQuorvelWriterApp::OpenProjectDocument(const QString& path, int kind)
 {
-    if (!m_pMainWnd || !TemplateForKind(kind) || !FileExists(path))
-        return nullptr;
-    QWidget* view = nullptr;
-    if (shell::services().createView)
-        view = shell::services().createView(kind, path, m_pMainWnd);
-    if (!view && (kind == 2 || kind == 7 || kind == 14)) {
-        auto* text = new TextViewStandIn;
-        text->LoadFile(path);
-        view = text;
-    }
-    if (!view)
-        return nullptr;
-    auto* doc = new ShellDocument(path, kind);
-    SetShortDocumentTitle(doc, RemoveFileExtension(GetFileNameFromPath(path)));
-    m_pMainWnd->AddDocument(doc, view);
-    return doc;
+    return m_pMainWnd ? m_pMainWnd->OpenDocumentWindow(path, kind) : nullptr;
 }
 
 ShellDocument* CQuorvelWriterApp::OpenDocumentByPath(const QString& path)
@@ -242,23 +233,25 @@ void CQuorvelWriterApp::OnFileNew()
         return;
     ProjectDialogResult r = dlg(frame, frame->m_Project, m_KnownProjects);
     if (r.ok) {
-        if (r.createdNew) {
-            if (!shell::services().openProject)
-                frame->SyncFromModel();   // the dialog filled the project model
-            const QString first = frame->m_Project.firstTextDocument;
-            if (!first.isEmpty()) {
-                const ShellProject created = frame->m_Project;
-                frame->CloseProject();
-                frame->m_Project = created;
-                OpenProjectDocument(first, 2);
-                AddKnownProject(r.path);
+        if (r.createdNew && r.created) {
+            // The new project was made in a model of its own: the open project
+            // is saved and closed before the frame takes the new one over.
+            if (frame->CloseProject()) {
+                frame->TakeOverProject(*r.created);
+                const QString first = frame->Model().m_FirstDocumentPath;
+                if (!first.isEmpty())
+                    OpenProjectDocument(first, 2);
             }
-        } else if (!r.path.isEmpty() && r.path != frame->m_Project.filePath) {
+            AddKnownProject(r.path);
+        } else if (!r.createdNew && !r.path.isEmpty() && r.path != frame->m_Project.filePath) {
             SwitchProject(r.path);
         }
     }
     if (r.knownListChanged)
         SaveKnownProjects();
+    if (CMultiTreeCtrl* tree = frame->Tree())
+        tree->RebuildItems();
+    frame->SelectActiveDocumentInTree();
 }
 
 void CQuorvelWriterApp::OnAppAbout()

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -76,6 +78,47 @@ QIcon CChildFrame::FrameIcon() const
     return style->standardIcon(ShowsNotesIcon() ? QStyle::SP_FileDialogInfoView : QStyle::SP_FileIcon);
 }
 
+namespace {
+
+// A tab bar that paints each tab on its own background colour (kept in the
+// tab's data as a COLORREF); the current tab in full, the others paler.
+class ColouredTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionTab opt;
+            initStyleOption(&opt, i);
+            const QVariant data = tabData(i);
+            if (!data.isValid()) {
+                p.drawControl(QStyle::CE_TabBarTab, opt);
+                continue;
+            }
+            const uint32_t c = data.toUInt();
+            QColor fill(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+            if (i != currentIndex())
+                fill = fill.lighter(112);
+            p.fillRect(opt.rect.adjusted(0, 1, -1, 0), fill);
+            p.setPen(fill.darker(140));
+            p.drawRect(opt.rect.adjusted(0, 1, -1, -1));
+            if (i == currentIndex())
+                p.fillRect(QRect(opt.rect.left(), opt.rect.bottom() - 2, opt.rect.width(), 3), fill.darker(160));
+            p.drawControl(QStyle::CE_TabBarTabLabel, opt);
+        }
+    }
+};
+
+class TabGroup : public QTabWidget {
+public:
+    explicit TabGroup(QWidget* parent) : QTabWidget(parent) { setTabBar(new ColouredTabBar(this)); }
+};
+
+} // namespace
+
 CMdiTabHost::CMdiTabHost(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -86,7 +129,7 @@ CMdiTabHost::CMdiTabHost(QWidget* parent) : QWidget(parent), m_splitter(new QSpl
 
 QTabWidget* CMdiTabHost::NewGroup()
 {
-    auto* tabs = new QTabWidget(m_splitter);
+    auto* tabs = new TabGroup(m_splitter);
     tabs->setTabsClosable(true);
     tabs->setMovable(true);
     tabs->setDocumentMode(true);
@@ -169,10 +212,12 @@ void CMdiTabHost::NewTabGroup()
     const int i = from->indexOf(child);
     const QIcon icon = from->tabIcon(i);
     const QString text = from->tabText(i);
+    const QVariant colour = from->tabBar()->tabData(i);
     from->removeTab(i);
     QTabWidget* group = NewGroup();
     m_activeGroup = group;
-    group->addTab(child, icon, text);
+    const int at = group->addTab(child, icon, text);
+    group->tabBar()->setTabData(at, colour);
     emit activeChildChanged(child);
 }
 
@@ -205,12 +250,35 @@ void CMdiTabHost::Prune()
         m_activeGroup = Groups().front();
 }
 
-void CMdiTabHost::SetTabColor(CChildFrame* child, uint32_t colorref)
+bool CMdiTabHost::SetTabColor(CChildFrame* child, uint32_t colorref)
 {
-    const QColor c(int(colorref & 0xFF), int((colorref >> 8) & 0xFF), int((colorref >> 16) & 0xFF));
     for (QTabWidget* g : Groups()) {
         const int i = g->indexOf(child);
-        if (i >= 0)
-            g->tabBar()->setTabTextColor(i, c.darker(250));
+        if (i < 0)
+            continue;
+        QTabBar* bar = g->tabBar();
+        const QVariant old = bar->tabData(i);
+        if (old.isValid() && old.toUInt() == colorref)
+            return false;
+        bar->setTabData(i, QVariant(uint(colorref)));
+        ++m_colorChanges;
+        bar->repaint(bar->tabRect(i));
+        return true;
     }
+    return false;
+}
+
+bool CMdiTabHost::TabColor(CChildFrame* child, uint32_t& colorref) const
+{
+    for (QTabWidget* g : Groups()) {
+        const int i = g->indexOf(child);
+        if (i < 0)
+            continue;
+        const QVariant data = g->tabBar()->tabData(i);
+        if (!data.isValid())
+            return false;
+        colorref = data.toUInt();
+        return true;
+    }
+    return false;
 }

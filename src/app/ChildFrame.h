@@ -17,6 +17,8 @@ class ShellDocument : public QObject {
 public:
     ShellDocument(QString path, int kind, QObject* parent = nullptr);
     QString Path() const { return m_path; }
+    // The file the document shows after a reused tab read another one.
+    void SetPath(const QString& path) { m_path = path; }
     int Kind() const { return m_kind; }
     QString Title() const { return m_title; }
     void SetTitle(const QString& title);
@@ -67,7 +69,13 @@ public:
     // Moves the active tab into a new group to the right.
     void NewTabGroup();
     void CloseChild(CChildFrame* child);
-    void SetTabColor(CChildFrame* child, uint32_t colorref);
+    // Gives the child's tab a background colour (COLORREF); the tab repaints
+    // only when the colour changes. True when it changed.
+    bool SetTabColor(CChildFrame* child, uint32_t colorref);
+    // The tab's background colour; false when it has none.
+    bool TabColor(CChildFrame* child, uint32_t& colorref) const;
+    // How often a tab's colour changed (each change repainted one tab).
+    int TabColorChanges() const { return m_colorChanges; }
 
 signals:
     void activeChildChanged(CChildFrame* child);
@@ -78,4 +86,5 @@ private:
 
     QSplitter* m_splitter;
     QPointer<QTabWidget> m_activeGroup;
+    int m_colorChanges = 0;
 };

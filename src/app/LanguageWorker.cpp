@@ -323,6 +323,14 @@ void CLanguageWorker::customEvent(QEvent* event)
     if (event->type() != tw::PostedMessage::eventType())
         return QObject::customEvent(event);
     auto* msg = static_cast<tw::PostedMessage*>(event);
+    struct IdleNotice {
+        CLanguageWorker* w;
+        ~IdleNotice()
+        {
+            if (!w->IsBusy())
+                emit w->idle();
+        }
+    } notice{this};
     int job = -1;
     if (const auto* r = msg->payloadAs<LookupResult>())
         job = r->job;

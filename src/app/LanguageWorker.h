@@ -141,6 +141,8 @@ signals:
     void dictionariesLoaded(const ThesaurusStatus& status);
     void assistantLoaded(const AssistantLoadResult& result);
     void thesaurusStatus(const ThesaurusStatus& status);
+    // A job's result was handled and no job runs or waits any more.
+    void idle();
 
 protected:
     void Run() override;

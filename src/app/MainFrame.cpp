@@ -16,14 +16,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
+#include "app/ProjectOperations.h"
+#include "navigation/LeftBarWnd.h"
+#include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
 #include "project/ProjectFiles.h"
 #include "controls/GlobalScale.h"
@@ -88,10 +91,12 @@ CMainFrame::CMainFrame(QWidget* parent)
     connect(m_worker.get(), &CLanguageWorker::assistantLoaded, this, &CMainFrame::OnAssistantLoaded);
     connect(m_worker.get(), &CLanguageWorker::thesaurusStatus, this,
             [this](const ThesaurusStatus& s) { ShowThesaurusStatus(s.title, s.text, s.colour); });
+    InitProjectOperations();
 }
 
 CMainFrame::~CMainFrame()
 {
+    EndProjectOperations();
     // The worker reads the language data: end it before anything goes.
     m_worker->WaitIdle();
 }
@@ -153,6 +158,8 @@ void CMainFrame::CreateMenus()
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
     connect(AddCommand(file, ID_FILE_OPEN, QStringLiteral("&Open Project..."), QKeySequence(QStringLiteral("Ctrl+O"))),
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
+    connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, &CMainFrame::SaveAll);
     file->addSeparator();
     connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
             [this] {
@@ -180,6 +187,8 @@ void CMainFrame::CreateMenus()
             &QAction::triggered, this, &CMainFrame::OnGoToDictionaryFolder);
     connect(AddCommand(maintenance, ID_GOTO_ASSISTANTS, QStringLiteral("Go to Assistants Folder")),
             &QAction::triggered, this, &CMainFrame::OnGoToAssistantsFolder);
+    connect(AddCommand(maintenance, ID_FIND_ORPHANS, QStringLiteral("Find Orphans...")), &QAction::triggered, this,
+            &CMainFrame::OnFindOrphans);
 
     QMenu* document = bar->addMenu(QStringLiteral("&Document"));
     QMenu* addNew = document->addMenu(QStringLiteral("Add New"));
@@ -286,7 +295,9 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_EXPORT_MANUSCRIPT, project && bool(s.exportManuscript));
     enable(ID_SEARCH_TAGS, project && bool(s.findTagDialog));
     enable(ID_USER_KEYWORDS, project && bool(s.userKeywords));
-    enable(ID_PROJECT_TITLE, project && bool(s.projectTitle));
+    enable(ID_PROJECT_TITLE, project);
+    enable(ID_SAVE_PROJECT, project);
+    enable(ID_FIND_ORPHANS, project);
     enable(ID_SPELLING_EXCEPTION, bool(shell::command(ID_SPELLING_EXCEPTION)));
     enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
     enable(ID_EDIT_LEXICON, bool(s.dictionaryEditor));
@@ -302,7 +313,7 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_CONTEXT_SETTINGS, bool(s.contextSettings));
     for (int id : {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE, ID_ADD_WORDSHEET,
                    ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT})
-        enable(id, project && bool(s.addNewProjectItem));
+        enable(id, project);
 }
 
 void CMainFrame::CreateToolBar()
@@ -337,12 +348,13 @@ bool CMainFrame::CreateDockingWindows()
     m_wndLeftBar = new QDockWidget(QStringLiteral("Folders"), this);
     m_wndLeftBar->setObjectName(QStringLiteral("pane148"));
     QWidget* folders = shell::panelFactories().folders ? shell::panelFactories().folders(m_wndLeftBar) : nullptr;
-    if (!folders) {
-        auto* tree = new QTreeWidget(m_wndLeftBar);
-        tree->setHeaderHidden(true);
-        folders = tree;
-    }
+    if (!folders)
+        folders = new CLeftBarWnd(m_wndLeftBar);
     m_wndLeftBar->setWidget(folders);
+    if (CMultiTreeCtrl* tree = Tree()) {
+        tree->SetItems(&m_pProjectModel->m_Items);
+        tree->RebuildItems();
+    }
 
     const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
 
@@ -399,13 +411,7 @@ bool CMainFrame::OnCreate()
     setAcceptDrops(true);
     m_tabs = new CMdiTabHost(this);
     setCentralWidget(m_tabs);
-    connect(m_tabs, &CMdiTabHost::activeChildChanged, this, [this](CChildFrame* child) {
-        const QString title = child && child->Document() ? child->Document()->Title() : QString();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Tamblewick") : title + QStringLiteral(" - Tamblewick"));
-        // The project tree follows the active tab.
-        if (auto& f = shell::services().activeDocumentChanged)
-            f(child && child->Document() ? child->Document()->Path() : QString());
-    });
+    connect(m_tabs, &CMdiTabHost::activeChildChanged, this, &CMainFrame::OnActiveChildChanged);
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
@@ -480,23 +486,27 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
 
 void CMainFrame::dropEvent(QDropEvent* event)
 {
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
+    // Every dropped file in the order of the drop.
+    activateWindow();
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString& path : paths) {
         if (auto& drop = shell::services().dropFile)
             drop(path);
-        else if (GetDocumentKindFromPath(path) == 100 && theApp())
-            theApp()->OpenProjectFile(path);
-        event->acceptProposedAction();
-        break;
+        else
+            ImportOrOpenFile(path);
     }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveAll();
-    if (m_worker->IsBusy()) {
+    if (m_worker->IsBusy() || m_bAssistantPending) {
         // The worker is still filling the language data: the user may close again later.
         event->ignore();
         return;
@@ -553,60 +563,13 @@ void CMainFrame::SyncToModel()
         m.m_Keywords.SetSpellingExceptions(m_Project.spellingExceptions);
 }
 
-void CMainFrame::SaveAll()
-{
-    if (m_Project.filePath.isEmpty())
-        return;
-    if (shell::services().saveProject) {
-        shell::services().saveProject(m_Project);
-        return;
-    }
-    SyncToModel();
-    m_pProjectModel->Save();
-}
-
-void CMainFrame::CloseProject()
-{
-    for (CChildFrame* c : m_tabs->Children())
-        m_tabs->CloseChild(c);
-    SaveAll();
-    m_worker->DropProjectData();
-    UpdateCommandStates();
-}
-
-QString CMainFrame::OpenProject(const QString& path)
-{
-    if (AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr)
-        panel->SetAssistantInfo(QStringLiteral("Loading Assistant..."), QString(), QString());
-    if (shell::services().openProject) {
-        ShellProject project;
-        project.filePath = path;
-        shell::services().openProject(project, path);
-        m_Project = project;
-    } else {
-        m_pProjectModel->Reset();
-        m_Project = ShellProject();
-        m_Project.lastDocument = m_pProjectModel->Open(path);
-        const QString last = m_Project.lastDocument;
-        SyncFromModel();
-        m_Project.lastDocument = last;
-        if (m_Project.filePath.isEmpty() && !m_pProjectModel->m_FilePath.isEmpty())
-            m_Project.filePath = m_pProjectModel->m_FilePath;
-    }
-    AssistantJob job{m_Project.assistantFile, m_Project.defaultAssistant, m_Project.defaultThesaurus,
-                     m_Project.alwaysDefault != 0};
-    {
-        WaitCursor wait;
-        m_worker->StartLoadAssistant(job);
-    }
-    UpdateCommandStates();
-    return m_Project.lastDocument;
-}
-
 void CMainFrame::AddNewProjectItem(int kind)
 {
-    if (auto& f = shell::services().addNewProjectItem)
-        f(m_Project, kind);
+    // The menu's add commands make the kind's folder when it is missing.
+    if (m_Project.filePath.isEmpty())
+        return;
+    const int folderId = m_pProjectModel->GetTypeFolderId(kind);
+    AddNewProjectItem(folderId, kind);
 }
 
 // --- language worker --------------------------------------------------------
@@ -669,6 +632,8 @@ void CMainFrame::ShowAssistantOnPanel()
 
 void CMainFrame::OnAssistantLoaded(const AssistantLoadResult& r)
 {
+    if (m_bAssistantPending)
+        return;   // the previous project's assistant: the next one loads once the worker is idle
     m_Project.assistantFile = r.assistantFile;
     ShowAssistantOnPanel();
     AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
@@ -813,7 +778,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     author = f.author;
     title = f.title;
     auto& dlg = shell::services().projectTitle;
-    if (!dlg || !dlg(this, f))
+    if (dlg ? !dlg(this, f) : !RunProjectTitleDialog(this, f))
         return false;
     m_Project.defaultAssistant = f.defaultAssistant;
     m_Project.defaultThesaurus = f.defaultThesaurus;
@@ -821,6 +786,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.title = f.title;
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
+    SyncToModel();
     author = f.author;
     title = f.title;
     return true;
@@ -914,12 +880,10 @@ void CMainFrame::OnImport()
     const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Import Files"), start, filter);
     if (path.isEmpty())
         return;
-    if (GetDocumentKindFromPath(path) == 100) {
-        if (CQuorvelWriterApp* app = theApp())
-            app->OpenProjectFile(path);
-    } else if (auto& f = shell::services().importFile) {
+    if (auto& f = shell::services().importFile; f && GetDocumentKindFromPath(path) != 100)
         f(m_Project, path);
-    }
+    else
+        ImportOrOpenFile(path);
     const QString folder = GetFolderFromPath(path);
     if (!folder.isEmpty())
         tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathImport"), folder);

@@ -15,11 +15,13 @@
 
 #include "app/LanguageWorker.h"
 #include "app/ShellServices.h"
+#include "navigation/ProjectHost.h"
 
 class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
+class QTimer;
 class CChildFrame;
 class CMdiTabHost;
 class COutputWnd;
@@ -28,6 +30,8 @@ class CWordMemoryWnd;
 class ShellDocument;
 class DocumentView;
 class ProjectModel;
+class CMultiTreeCtrl;
+class TraitsItemList;
 
 // Command ids of the menus (the numbers the rest of the program uses).
 enum ShellCommand : int {
@@ -43,10 +47,10 @@ enum ShellCommand : int {
     ID_SPELLING_EXCEPTION = 32895,
     ID_PREDICT_SETTINGS = 33009, ID_GLOBAL_SETTINGS = 33023, ID_EPUB_TO_TXT = 33030, ID_EDIT_TEMPLATES = 33059,
     ID_SERVER_SETTINGS = 33062, ID_CONTEXT_SETTINGS = 33063,
-    ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393,
+    ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393, ID_SAVE_PROJECT = 32829, ID_FIND_ORPHANS = 32852,
 };
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ProjectHost {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -108,11 +112,48 @@ public:
     // Documents.
     CChildFrame* AddDocument(ShellDocument* document, QWidget* view);
     CChildFrame* FindOpenDocument(const QString& path) const;
-    // Closes every document and saves the project.
-    void CloseProject();
-    // Opens a project file: worker loads its assistant. Returns the last document path.
+
+    // --- project operations (ProjectOperations.cpp) ---
+    ProjectModel* Project() override { return m_pProjectModel.get(); }
+    // Opens a project file and returns its last document's path. A file that
+    // cannot be read is reported and leaves no project open. The project's
+    // assistant loads once the worker is idle; until then another open or a
+    // close is refused ("" / false, with a message).
     QString OpenProject(const QString& path);
+    // Saves and closes every document, then saves the project. False when refused.
+    bool CloseProject();
+    // Saves every document and the project (never a project that was not loaded or created).
     void SaveAll();
+    void SaveModifiedDocuments() override;
+    // A project created in a model of its own becomes the open project.
+    void TakeOverProject(ProjectModel& created);
+    bool IsProjectOpening() const { return m_bAssistantPending; }
+    void OnUpdateFrameTitle();
+    void SelectActiveDocumentInTree() override;
+    void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override;
+    bool ActivateOpenDocument(const QString& path);
+    // Shows the file in an unpinned tab of that kind; false when none could
+    // take it (the tabs keep their documents).
+    bool ReuseUnpinnedTab(const QString& path, int kind);
+    void AddNewProjectItem(int folderId, int kind) override;
+    void ShredBinItems(const QStringList& relativePaths) override;
+    // A dropped or imported file: a project file opens, a document is imported and opened.
+    void ImportOrOpenFile(const QString& path);
+    void RenameProjectItem(const QString& documentPath, const QString& title) override;
+    void SetItemColorTag(const QString& documentPath, int revision, int colorTag) override;
+    void OpenItemByLinkKey(int32_t linkKey, int callerKind) override;
+    QString ReadItemAsText(int id) override;
+    int ShowDictionaryEditor(const QString& word) override;
+    void UpdateTabColors() override;
+    void RefreshOpenViews() override;
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* savedStamp) override;
+    uint32_t RandomLightColor() override;
+    void RemoveProjectTag(const QString& text, uint32_t colorref) override;
+    void OnFindOrphans();
+    CMultiTreeCtrl* Tree() const;
+    // Opens a document window for the file with the view of its kind (a
+    // stand-in where that view is not built); null when it cannot.
+    ShellDocument* OpenDocumentWindow(const QString& path, int kind);
 
     // Language worker entry points.
     void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force = false);
@@ -130,7 +171,7 @@ public:
     void ShowSpellingCloud(const std::string& text);
 
     // Document and project commands.
-    bool EditProjectTitle(QString& author, QString& title);
+    bool EditProjectTitle(QString& author, QString& title) override;
     bool AddSpellingException(const QString& word);
     void OnUserKeywords();
     void OnSearchForTags();
@@ -181,6 +222,13 @@ private:
     void OnDictionariesLoaded(const ThesaurusStatus& s);
     void OnAssistantLoaded(const AssistantLoadResult& r);
     void AddNewProjectItem(int kind);
+    void InitProjectOperations();
+    void EndProjectOperations();
+    void StartAssistantWhenIdle();
+    void OnActiveChildChanged(CChildFrame* child);
+    bool RefuseWhileOpening();
+    // The documents of the project's Bin that a shred is about to delete.
+    QList<CChildFrame*> DocumentsAmong(const QStringList& relativePaths) const;
 
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
@@ -195,4 +243,7 @@ private:
     CPropertiesWnd* m_wndProperties = nullptr;
     QLabel* m_statusMessage = nullptr;
     QPointer<QWidget> m_FindTagDlg;
+    bool m_bAssistantPending = false;
+    AssistantJob m_pendingAssistant;
+    QTimer* m_idleCheck = nullptr;
 };

@@ -39,11 +39,15 @@ struct ProjectTitleFields {
     int alwaysDefault = 0;
 };
 
+class ProjectModel;
 struct ProjectDialogResult {
     bool ok = false;
     QString path;                 // the chosen or new project file
     bool createdNew = false;
     bool knownListChanged = false;
+    // A new project, created in a model of its own: the frame takes it over
+    // after it has saved and closed the open project.
+    std::shared_ptr<ProjectModel> created;
 };
 
 struct ServerSettings {
@@ -99,8 +103,15 @@ struct Services {
     std::function<bool(QWidget*, int firstTemplate)> editTemplates;  // true when the user confirmed
     std::function<void(QWidget*)> epubToTxt;
 
+    // The text block of a character (6) or place (12) file, for the AI context;
+    // "" when it cannot be read.
+    std::function<QString(int kind, const QString& path)> exportSheetText;
+
     // Language tools.
     std::function<QString(QWidget*, bool lexiconMode)> dictionaryEditor;  // returns the file last worked on
+    // The dictionary editor on the main thesaurus and the user dictionary,
+    // opened at a start word with its word box locked (character and place forms).
+    std::function<void(QWidget*, const QString& startWord)> dictionaryEditorForWord;
     std::function<void(QWidget*)> synthThesaurus;
     std::function<QString(QWidget*)> createAssistant;                    // returns the saved file name
     std::function<bool(QWidget*, QString& path)> manageAssistants;

@@ -1,105 +1,17 @@
 #include "app/StandIns.h"
 
-#include <QDialogButtonBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/MigrateDlg.h"
 #include "core/UserDiffData.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
-
-ProjectOpenDlgStandIn::ProjectOpenDlgStandIn(QStringList& known, QWidget* parent)
-    : QDialog(parent), m_known(known), m_list(new QListWidget(this))
-{
-    setWindowTitle(QStringLiteral("Open or Create Project"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Projects"), this));
-    layout->addWidget(m_list, 1);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* open = buttons->addButton(QStringLiteral("Open"), QDialogButtonBox::AcceptRole);
-    QPushButton* other = buttons->addButton(QStringLiteral("Open Other Project"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    connect(open, &QPushButton::clicked, this, &ProjectOpenDlgStandIn::OpenSelected);
-    connect(other, &QPushButton::clicked, this, &ProjectOpenDlgStandIn::Browse);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &ProjectOpenDlgStandIn::OpenSelected);
-    layout->addWidget(buttons);
-    resize(520, 360);
-    Reload();
-}
-
-void ProjectOpenDlgStandIn::Reload()
-{
-    m_list->clear();
-    for (const QString& p : m_known) {
-        auto* item = new QListWidgetItem(CapitalizeFirstLetter(RemoveFileExtension(GetFileNameFromPath(p))));
-        item->setToolTip(p);
-        item->setData(Qt::UserRole, p);
-        m_list->addItem(item);
-    }
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
-}
-
-void ProjectOpenDlgStandIn::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_bOffered)
-        return;
-    m_bOffered = true;
-    const QString settings = QStringLiteral("Settings");
-    if (tw::Settings::getInt(settings, QStringLiteral("Migrated"), 0) != 0)
-        return;
-    tw::Settings::setInt(settings, QStringLiteral("Migrated"), 1);
-    QString docs = GetDocumentsFolder();
-    if (!FolderExists(docs + QStringLiteral("/KorrinWriter")))
-        return;
-    QTimer::singleShot(500, this, [this] {
-        CMigrateDlg dlg(&m_known, this);
-        if (dlg.exec() == QDialog::Accepted)
-            Reload();
-        m_result.knownListChanged = true;
-    });
-}
-
-void ProjectOpenDlgStandIn::OpenSelected()
-{
-    QListWidgetItem* item = m_list->currentItem();
-    if (!item)
-        return;
-    m_result.ok = true;
-    m_result.path = item->data(Qt::UserRole).toString();
-    accept();
-}
-
-void ProjectOpenDlgStandIn::Browse()
-{
-    const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Open Other Project"), GetDocumentsFolder(),
-                                                 QStringLiteral("Tamblewick Projects (*.korrin)"));
-    if (path.isEmpty())
-        return;
-    m_result.ok = true;
-    m_result.path = path;
-    accept();
-}
-
-ProjectDialogResult ProjectOpenDlgStandIn::Run(QWidget* parent, ShellProject&, QStringList& known)
-{
-    ProjectOpenDlgStandIn dlg(known, parent);
-    const bool ok = dlg.exec() == QDialog::Accepted;
-    ProjectDialogResult r = dlg.Result();
-    r.ok = ok && r.ok;
-    return r;
-}
 
 TextViewStandIn::TextViewStandIn(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -177,4 +89,113 @@ QString TextViewStandIn::SelectedText() const
 QString TextViewStandIn::TextBeforeSelection() const
 {
     return toPlainText().left(textCursor().selectionStart());
+}
+
+bool TextViewStandIn::ReopenDocument(const QString& path)
+{
+    if (!SaveIfModified())
+        return false;
+    std::string probe;
+    if (!tw::readWholeFile(path, probe))
+        return false;
+    return LoadFile(path);
+}
+
+void TextViewStandIn::contextMenuEvent(QContextMenuEvent* e)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    menu->addSeparator();
+    QAction* pin = menu->addAction(QStringLiteral("Pin Tab"));
+    pin->setCheckable(true);
+    pin->setChecked(m_pinned);
+    connect(pin, &QAction::toggled, this, [this](bool on) { m_pinned = on; });
+    menu->exec(e->globalPos());
+}
+
+namespace {
+
+DocumentView::Kind familyOf(int kind)
+{
+    switch (kind) {
+    case 3: return DocumentView::ImageBoard;
+    case 6: return DocumentView::Character;
+    case 8: return DocumentView::Timeline;
+    case 12: return DocumentView::Place;
+    case 15: return DocumentView::Grid;
+    case 16: return DocumentView::PlotBoard;
+    case 17: return DocumentView::AiChat;
+    default: return DocumentView::Other;
+    }
+}
+
+QString kindName(int kind)
+{
+    switch (kind) {
+    case 3: return QStringLiteral("Image Board");
+    case 6: return QStringLiteral("Character");
+    case 8: return QStringLiteral("Timeline");
+    case 12: return QStringLiteral("Setting");
+    case 15: return QStringLiteral("Wordsheet");
+    case 16: return QStringLiteral("Plot Board");
+    case 17: return QStringLiteral("AI Chat");
+    default: return QStringLiteral("Document");
+    }
+}
+
+} // namespace
+
+DocumentViewStandIn::DocumentViewStandIn(int kind, const QString& path, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_family(familyOf(kind)), m_path(path), m_label(new QLabel(this)),
+      m_pin(new QCheckBox(QStringLiteral("Pin"), this))
+{
+    m_label->setObjectName(QStringLiteral("StandInFile"));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pin->setObjectName(QStringLiteral("StandInPin"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pin, 0, Qt::AlignRight);
+    layout->addWidget(m_label);
+    layout->addStretch(1);
+    ShowFile();
+}
+
+void DocumentViewStandIn::ShowFile()
+{
+    const QString title = m_title.isEmpty() ? QFileInfo(m_path).completeBaseName() : m_title;
+    m_label->setText(QStringLiteral("<h3>%1: %2</h3><p>%3</p><p>This kind of document opens here until its own "
+                                    "window is part of the program. Its file is kept as it is.</p>")
+                         .arg(kindName(m_kind).toHtmlEscaped(), title.toHtmlEscaped(), m_path.toHtmlEscaped()));
+}
+
+bool DocumentViewStandIn::ReopenDocument(const QString& path)
+{
+    std::string probe;
+    if (!tw::readWholeFile(path, probe))
+        return false;
+    m_path = path;
+    m_title.clear();
+    m_modified = false;
+    ShowFile();
+    return true;
+}
+
+void DocumentViewStandIn::SetTitleAndColorTag(const QString& title, int, int, const QString&)
+{
+    m_title = title;
+    ShowFile();
+}
+
+QWidget* MakeDocumentStandIn(int kind, int documentKind, const QString& path)
+{
+    if (kind == 2 || kind == 7 || kind == 14) {
+        auto view = std::make_unique<TextViewStandIn>();
+        if (!view->LoadFile(path))
+            return nullptr;
+        view->SetDocumentKind(documentKind);
+        return view.release();
+    }
+    std::string probe;
+    if (familyOf(kind) == DocumentView::Other || !tw::readWholeFile(path, probe))
+        return nullptr;
+    return new DocumentViewStandIn(kind, path);
 }

@@ -1,18 +1,11 @@
 #include "navigation/ProjectHost.h"
 
-#include "navigation/TagPalette.h"
-
 namespace {
 
 ProjectHost s_default;
 ProjectHost* s_host = nullptr;
 
 } // namespace
-
-uint32_t ProjectHost::TagColor(int colorTag) const
-{
-    return TagPaletteColor(colorTag);
-}
 
 ProjectHost* projectHost()
 {

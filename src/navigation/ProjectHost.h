@@ -53,9 +53,6 @@ public:
     // The project's title fields in the "Project Title" dialog; true on OK.
     virtual bool EditProjectTitle(QString& /*author*/, QString& /*title*/) { return false; }
 
-    // Colour of a colour tag: entry (tag mod 7) of the tag palette (COLORREF).
-    virtual uint32_t TagColor(int colorTag) const;
-
     // Refreshes after a change of the project.
     virtual void SaveModifiedDocuments() {}
     virtual void SelectActiveDocumentInTree() {}

@@ -92,6 +92,12 @@ public:
 
     // Moving and removing.
     int MoveItemToFolder(int itemId, int folderId);
+    // Moves the record at from so that it stands where the record at
+    // insertBefore stood (appends when insertBefore is past the end). The
+    // record keeps its address.
+    bool MoveRecord(int from, int insertBefore);
+    // Removes and deletes the record at index.
+    bool RemoveAt(int index);
     void RemoveItemByPath(const QString& relativePath);
     void RemoveAll();
 

@@ -1,5 +1,7 @@
 #include "project/ProjectItem.h"
 
+#include <algorithm>
+
 #include "items/TraitsItemList.h"
 #include "language/WordStore.h"
 #include "platform/Archive.h"
@@ -373,6 +375,33 @@ int ProjectItemArray::MoveItemToFolder(int itemId, int folderId)
     Insert(at, std::move(copy));
     m_items.erase(m_items.begin() + IndexOf(oldPtr));
     return 1;
+}
+
+bool ProjectItemArray::MoveRecord(int from, int insertBefore)
+{
+    if (from < 0 || from >= GetSize() || insertBefore < 0)
+        return false;
+    int to = std::min(insertBefore, GetSize());
+    if (to > from)
+        --to;
+    if (to == from)
+        return false;
+    std::unique_ptr<ProjectItem> item = std::move(m_items[size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    m_Modified = 1;
+    Advance();
+    return true;
+}
+
+bool ProjectItemArray::RemoveAt(int index)
+{
+    if (index < 0 || index >= GetSize())
+        return false;
+    m_items.erase(m_items.begin() + index);
+    m_Modified = 1;
+    Advance();
+    return true;
 }
 
 void ProjectItemArray::RemoveItemByPath(const QString& relativePath)

@@ -83,6 +83,10 @@ public:
     // Builds the project in a fresh model and takes it over only on success.
     bool CreateProject(const QString& location, const QString& fileName);
     void EnsureStandardFolders();
+    // Takes every field of other (a project created in a model of its own) but
+    // the default location. The item array and the lists are exchanged: other
+    // then holds this model's old ones.
+    void TakeOver(ProjectModel& other);
 
     // --- services on a document path ---
     QString GetItemInfo(const QString& documentPath, int& revision, int& colorTag, int& kind) const;
@@ -126,7 +130,6 @@ public:
 
 private:
     bool WriteSafely(tw::ArchiveWriter& ar, QString& error);
-    void TakeOver(ProjectModel& other);
     ProjectFolder MakeFolder() const;
     QString ParseFile(const std::string& bytes);
 

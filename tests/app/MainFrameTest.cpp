@@ -689,37 +689,64 @@ TEST(AppStartup, RelativeProjectPathOnTheCommandLineIsKeptAbsolute)
     shell::services() = saved;
 }
 
-TEST(AppStartup, NewProjectFromTheDialogOpensItsFirstText)
+TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
 {
     ShellTestEnv env;
     const shell::Services saved = shell::services();
+    const QString projects = env.dir.file("Documents/Tamblewick/Projects");
+    QString old;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(projects, "old.korrin"));
+        old = made.m_FilePath;
+    }
     QString created;
+    int dialogs = 0;
     shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList& known) {
         ProjectDialogResult r;
-        ProjectModel& model = theApp()->MainFrame()->Model();
-        if (!model.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "fresh.korrin"))
+        if (++dialogs == 1)
+            return r;   // the start-up dialog: cancelled
+        // While the dialog creates the new project, the open one is untouched.
+        auto model = std::make_shared<ProjectModel>();
+        if (!model->CreateProject(projects, "fresh.korrin"))
             return r;
-        created = model.m_FilePath;
+        EXPECT_EQ(theApp()->MainFrame()->Model().m_FilePath, old);
+        created = model->m_FilePath;
         known.removeAll("/gone.korrin");   // the dialog pruned the list
         r.ok = r.createdNew = r.knownListChanged = true;
         r.path = created;
+        r.created = model;
         return r;
     };
     {
         CQuorvelWriterApp app;
         app.m_KnownProjects = {"/gone.korrin"};
         ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        app.OpenDocumentFile(old);
+        ASSERT_EQ(frame->m_Project.filePath, old);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); }));
+        frame->m_Project.author = "Unsaved Author";   // a change not yet written
+
+        app.OnFileNew();
         ASSERT_FALSE(created.isEmpty());
-        EXPECT_EQ(app.m_KnownProjects, QStringList{created});
+        ProjectModel reread;
+        reread.Open(old);
+        EXPECT_EQ(reread.m_Author, "Unsaved Author");   // saved in its own file
+        EXPECT_EQ(frame->m_Project.filePath, created);
+        EXPECT_EQ(frame->Model().m_FilePath, created);
+        EXPECT_TRUE(frame->m_Project.author.isEmpty());
+        EXPECT_EQ(app.m_KnownProjects, (QStringList{created, old}));
         QStringList onDisk;
         EXPECT_TRUE(knownprojects::Load(knownprojects::DefaultPath(), onDisk));
-        EXPECT_EQ(onDisk, QStringList{created});
-        EXPECT_EQ(app.MainFrame()->m_Project.filePath, created);
-        const auto children = app.MainFrame()->TabHost()->Children();
+        EXPECT_EQ(onDisk, (QStringList{created, old}));
+        const auto children = frame->TabHost()->Children();
         ASSERT_EQ(children.size(), 1);
         EXPECT_EQ(children[0]->Document()->Kind(), 2);
-        EXPECT_EQ(app.m_RecentFiles.GetSize(), 0);   // a new project does not enter the recent list
-        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+        EXPECT_EQ(children[0]->Document()->Path(), frame->Model().m_FirstDocumentPath);
+        EXPECT_EQ(frame->windowTitle(), "Tamblewick - Fresh");
+        waitUntil([&] { return !frame->IsWorkerBusy(); });
     }
     shell::services() = saved;
 }

@@ -1,0 +1,617 @@
+// The main frame's project operations: opening, saving and closing the
+// project, opening an item in a tab (activating it, reusing an unpinned tab
+// or opening a window), adding, importing and shredding items, the services
+// the document views call (ProjectHost), tab colours and the refresh of open
+// views. Every path to an item comes from ProjectModel::GetItemPath, the
+// model's one checked path function.
+#include "app/ProjectOperations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/MigrateDlg.h"
+#include "app/Panes.h"
+#include "app/StandIns.h"
+#include "core/UserDiffData.h"
+#include "items/TraitsItemList.h"
+#include "navigation/DocumentLists.h"
+#include "navigation/ItemText.h"
+#include "navigation/LeftBarWnd.h"
+#include "navigation/MultiTreeCtrl.h"
+#include "navigation/ProjectOpenCreateDlg.h"
+#include "navigation/ProjectTitleDlg.h"
+#include "navigation/TabColors.h"
+#include "platform/UiHooks.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+// The view family that shows documents of a project kind.
+DocumentView::Kind familyOfKind(int kind)
+{
+    switch (kind) {
+    case 2: case 5: case 7: return DocumentView::Manuscript;
+    case 3: return DocumentView::ImageBoard;
+    case 6: return DocumentView::Character;
+    case 8: return DocumentView::Timeline;
+    case 12: return DocumentView::Place;
+    case 15: return DocumentView::Grid;
+    case 16: return DocumentView::PlotBoard;
+    default: return DocumentView::Other;
+    }
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()).compare(QDir::cleanPath(QFileInfo(b).absoluteFilePath()),
+                                                                   Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void CMainFrame::InitProjectOperations()
+{
+    setProjectHost(this);
+    // Backs up the worker's idle report while an open waits for it.
+    m_idleCheck = new QTimer(this);
+    m_idleCheck->setInterval(100);
+    connect(m_idleCheck, &QTimer::timeout, this, &CMainFrame::StartAssistantWhenIdle);
+    connect(m_worker.get(), &CLanguageWorker::idle, this, &CMainFrame::StartAssistantWhenIdle);
+}
+
+void CMainFrame::EndProjectOperations()
+{
+    if (projectHost() == this)
+        setProjectHost(nullptr);
+}
+
+CMultiTreeCtrl* CMainFrame::Tree() const
+{
+    auto* pane = m_wndLeftBar ? qobject_cast<CLeftBarWnd*>(m_wndLeftBar->widget()) : nullptr;
+    return pane ? pane->Tree() : nullptr;
+}
+
+bool CMainFrame::RefuseWhileOpening()
+{
+    if (!m_bAssistantPending)
+        return false;
+    tw::ui::messageBox(this, QStringLiteral("The project is still opening. Please try again in a moment."), QString(),
+                       tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    return true;
+}
+
+// --- open, save, close -------------------------------------------------------
+
+QString CMainFrame::OpenProject(const QString& path)
+{
+    if (RefuseWhileOpening())
+        return {};
+    AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
+    if (panel)
+        panel->SetAssistantInfo(QStringLiteral("Loading Assistant..."), QString(), QString());
+    CMultiTreeCtrl* tree = Tree();
+    if (tree)
+        tree->EmptyRows();   // the open frees the records the rows point at
+    QString last;
+    if (shell::services().openProject) {
+        ShellProject project;
+        project.filePath = path;
+        shell::services().openProject(project, path);
+        m_Project = project;
+        last = m_Project.lastDocument;
+    } else {
+        ProjectModel& model = *m_pProjectModel;
+        if (!QFileInfo(path).isFile()) {
+            tw::ui::messageBox(this, QStringLiteral("Project could not be opened: %1\r\nThe file does not exist.").arg(path),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            model.Reset();
+            model.m_FilePath.clear();
+            model.m_Folder.clear();
+            model.m_FileName.clear();
+            model.m_Location.clear();
+        } else {
+            last = model.Open(path);   // reports a file it cannot read and then holds no project
+        }
+        m_Project = ShellProject();
+        SyncFromModel();
+        m_Project.lastDocument = last;
+    }
+    if (tree) {
+        tree->RebuildItems();
+        tree->update();
+    }
+    OnUpdateFrameTitle();
+    UpdateCommandStates();
+    if (m_Project.filePath.isEmpty()) {
+        if (panel)
+            panel->SetAssistantInfo(QString(), QString(), QString());
+        return {};
+    }
+    m_pendingAssistant = AssistantJob{m_Project.assistantFile, m_Project.defaultAssistant, m_Project.defaultThesaurus,
+                                      m_Project.alwaysDefault != 0};
+    m_bAssistantPending = true;
+    setCursor(Qt::BusyCursor);
+    StartAssistantWhenIdle();
+    if (m_bAssistantPending)
+        m_idleCheck->start();
+    return last;
+}
+
+void CMainFrame::StartAssistantWhenIdle()
+{
+    if (!m_bAssistantPending || m_worker->IsBusy())
+        return;
+    m_bAssistantPending = false;
+    m_idleCheck->stop();
+    unsetCursor();
+    m_worker->StartLoadAssistant(m_pendingAssistant);
+}
+
+bool CMainFrame::CloseProject()
+{
+    if (RefuseWhileOpening())
+        return false;
+    for (CChildFrame* c : m_tabs->Children()) {
+        DocumentView* view = c->ActiveView();
+        // A document that could not be saved stays open (the view said why).
+        if (view && !view->SaveModified())
+            continue;
+        m_tabs->CloseChild(c);
+    }
+    if (!m_Project.filePath.isEmpty()) {
+        if (shell::services().saveProject) {
+            shell::services().saveProject(m_Project);
+        } else {
+            SyncToModel();
+            m_pProjectModel->Save();
+        }
+    }
+    m_worker->DropProjectData();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::SaveModifiedDocuments()
+{
+    for (CChildFrame* c : m_tabs->Children())
+        if (DocumentView* view = c->ActiveView())
+            view->SaveModified();
+}
+
+void CMainFrame::SaveAll()
+{
+    SaveModifiedDocuments();
+    // Only a project that was loaded or created is ever written.
+    if (m_Project.filePath.isEmpty())
+        return;
+    if (shell::services().saveProject) {
+        shell::services().saveProject(m_Project);
+        return;
+    }
+    SyncToModel();
+    m_pProjectModel->Save();
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+void CMainFrame::TakeOverProject(ProjectModel& created)
+{
+    CMultiTreeCtrl* tree = Tree();
+    if (tree)
+        tree->EmptyRows();
+    m_pProjectModel->TakeOver(created);
+    m_Project = ShellProject();
+    SyncFromModel();
+    if (tree) {
+        tree->RebuildItems();
+        tree->update();
+    }
+    OnUpdateFrameTitle();
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const QString title = m_Project.filePath.isEmpty()
+                              ? QStringLiteral("Tamblewick")
+                              : QStringLiteral("Tamblewick - ") + m_pProjectModel->m_Name;
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void CMainFrame::OnActiveChildChanged(CChildFrame* child)
+{
+    UpdateTabColors();
+    SelectActiveDocumentInTree();
+    OnUpdateFrameTitle();
+    if (auto& f = shell::services().activeDocumentChanged)
+        f(child && child->Document() ? child->Document()->Path() : QString());
+}
+
+void CMainFrame::SelectActiveDocumentInTree()
+{
+    CMultiTreeCtrl* tree = Tree();
+    if (!tree)
+        return;
+    for (QTabWidget* group : m_tabs->Groups()) {
+        auto* child = qobject_cast<CChildFrame*>(group->currentWidget());
+        if (child && child->Document()) {
+            tree->SelectItem(m_pProjectModel->FindItemId(child->Document()->Path()));
+            break;
+        }
+    }
+    tree->update();
+}
+
+// --- opening items -------------------------------------------------------------
+
+void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
+{
+    ProjectModel& model = *m_pProjectModel;
+    int kind = 0;
+    const QString path = model.GetItemPath(id, kind);
+    if (path.isEmpty()) {
+        model.SumFolderWordCounts();
+        return;
+    }
+    if (kind == 4) {
+        if (noOptionDialog)
+            return;
+        const QString name = RemoveFileExtension(GetFileNameFromPath(path)).toUpper();
+        if (name == QStringLiteral("KEYWORDS")) {
+            OnUserKeywords();
+        } else if (name == QStringLiteral("PROJECT TITLE")) {
+            QString author, title;
+            EditProjectTitle(author, title);
+        }
+        return;
+    }
+    SaveModifiedDocuments();
+    if (kind == 5)
+        kind = GetDocumentKindFromPath(path);
+    if (ActivateOpenDocument(path))
+        return;
+    const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind);
+    if (!reused && !OpenDocumentWindow(path, kind)) {
+        UpdateTabColors();
+        model.SumFolderWordCounts();
+        return;
+    }
+    model.SetLastDocument(path);
+    UpdateTabColors();
+    model.SumFolderWordCounts();
+}
+
+bool CMainFrame::ActivateOpenDocument(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const int id = m_pProjectModel->FindItemId(path);
+    if (id == 0)
+        return false;
+    for (CChildFrame* c : m_tabs->Children()) {
+        if (c->Document() && m_pProjectModel->FindItemId(c->Document()->Path()) == id) {
+            m_tabs->Activate(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
+{
+    if (path.isEmpty() || !FileExists(path) || kind == 14 || kind == 17)
+        return false;
+    const DocumentView::Kind family = familyOfKind(kind);
+    if (family == DocumentView::Other)
+        return false;
+    for (QTabWidget* group : m_tabs->Groups()) {
+        QList<int> order{group->currentIndex()};
+        for (int i = 0; i < group->count(); ++i)
+            order << i;
+        for (int i : order) {
+            auto* child = qobject_cast<CChildFrame*>(group->widget(i));
+            DocumentView* view = child ? child->ActiveView() : nullptr;
+            ShellDocument* doc = child ? child->Document() : nullptr;
+            if (!view || !doc || view->ViewKind() != family || view->DocumentKind() != kind || view->IsPinned())
+                continue;
+            // A file the tab cannot read leaves it showing its document.
+            if (!view->ReopenDocument(path))
+                return false;
+            doc->SetPath(path);
+            int revision = 0, colorTag = 0, itemKind = 0;
+            const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, itemKind);
+            SetShortDocumentTitle(doc, m_pProjectModel->FindItemId(path) ? title
+                                                                         : RemoveFileExtension(GetFileNameFromPath(path)));
+            m_tabs->Activate(child);
+            return true;
+        }
+    }
+    return false;
+}
+
+ShellDocument* CMainFrame::OpenDocumentWindow(const QString& path, int kind)
+{
+    if (!TemplateForKind(kind) || !FileExists(path))
+        return nullptr;
+    int revision = 0, colorTag = 0, itemKind = 0;
+    const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, itemKind);
+    const bool inProject = m_pProjectModel->FindItemId(path) != 0;
+    QWidget* view = nullptr;
+    if (shell::services().createView)
+        view = shell::services().createView(kind, path, this);
+    if (!view)
+        view = MakeDocumentStandIn(kind, inProject && itemKind > 0 ? itemKind : kind, path);
+    if (!view)
+        return nullptr;
+    auto* doc = new ShellDocument(path, kind);
+    SetShortDocumentTitle(doc, inProject ? title : RemoveFileExtension(GetFileNameFromPath(path)));
+    AddDocument(doc, view);
+    if (inProject)
+        if (auto* dv = dynamic_cast<DocumentView*>(view))
+            dv->SetTitleAndColorTag(title, revision, colorTag, path);
+    UpdateTabColors();
+    return doc;
+}
+
+void CMainFrame::AddNewProjectItem(int folderId, int kind)
+{
+    const QString path = m_pProjectModel->CreateNewItem(folderId);
+    if (!path.isEmpty() && !ReuseUnpinnedTab(path, kind))
+        OpenDocumentWindow(path, kind);
+    UpdateTabColors();
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+QList<CChildFrame*> CMainFrame::DocumentsAmong(const QStringList& relativePaths) const
+{
+    QStringList itemPaths;
+    for (const QString& rel : relativePaths) {
+        const int cut = rel.lastIndexOf(u'/');
+        const ProjectItem* rec = m_pProjectModel->m_Items.FindItem(cut < 0 ? QString() : rel.left(cut), rel.mid(cut + 1));
+        int kind = 0;
+        const QString path = rec ? m_pProjectModel->GetItemPath(rec->id, kind) : QString();
+        if (!path.isEmpty())
+            itemPaths << path;
+    }
+    QList<CChildFrame*> found;
+    for (CChildFrame* c : m_tabs->Children()) {
+        const QString docPath = c->Document() ? c->Document()->Path() : QString();
+        for (const QString& p : itemPaths)
+            if (samePath(docPath, p)) {
+                found << c;
+                break;
+            }
+    }
+    return found;
+}
+
+void CMainFrame::ShredBinItems(const QStringList& relativePaths)
+{
+    if (relativePaths.isEmpty())
+        return;
+    for (CChildFrame* c : DocumentsAmong(relativePaths)) {
+        if (DocumentView* view = c->ActiveView())
+            view->SaveModified();
+        m_tabs->CloseChild(c);
+    }
+    CMultiTreeCtrl* tree = Tree();
+    if (tree)
+        tree->EmptyRows();
+    m_pProjectModel->DeleteItemFiles(relativePaths);
+    if (tree)
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+void CMainFrame::ImportOrOpenFile(const QString& path)
+{
+    const int kind = GetDocumentKindFromPath(path);
+    if (kind == 100) {
+        if (CQuorvelWriterApp* app = theApp())
+            app->OpenProjectFile(path);
+        return;
+    }
+    if (kind != 0 && !m_Project.filePath.isEmpty()) {
+        const QString imported = m_pProjectModel->ImportFile(path, kind);
+        if (!imported.isEmpty())
+            OpenDocumentWindow(imported, GetDocumentKindFromPath(imported));
+    }
+    UpdateTabColors();
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+void CMainFrame::OnFindOrphans()
+{
+    CMultiTreeCtrl* tree = Tree();
+    if (tree)
+        tree->EmptyRows();
+    m_pProjectModel->FindOrphanFiles();
+    if (tree)
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+// --- services of the document views ---------------------------------------------
+
+void CMainFrame::RenameProjectItem(const QString& documentPath, const QString& title)
+{
+    m_pProjectModel->RenameItem(documentPath, title);
+    if (CMultiTreeCtrl* tree = Tree()) {
+        tree->RebuildItems();
+        tree->update();
+    }
+}
+
+void CMainFrame::SetItemColorTag(const QString& documentPath, int revision, int colorTag)
+{
+    m_pProjectModel->SetItemMarkers(documentPath, revision, colorTag);
+    if (CMultiTreeCtrl* tree = Tree()) {
+        tree->RebuildItems();
+        tree->update();
+    }
+    UpdateTabColors();
+}
+
+void CMainFrame::OpenItemByLinkKey(int32_t linkKey, int callerKind)
+{
+    if (linkKey == 0)
+        return;   // records without a key yet are not links
+    const ProjectItemArray& items = m_pProjectModel->m_Items;
+    const ProjectItem* found = nullptr;
+    for (int i = 0; i < items.GetSize() && !found; ++i)
+        if (items.GetAt(i)->linkKey == linkKey)
+            found = items.GetAt(i);
+    if (!found || found->id == 0)
+        return;
+    OpenProjectItem(found->id, callerKind, false);
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    SelectActiveDocumentInTree();
+}
+
+QString CMainFrame::ReadItemAsText(int id)
+{
+    int kind = 0;
+    const QString path = m_pProjectModel->GetItemPath(id, kind);
+    if (path.isEmpty())
+        return {};
+    switch (kind) {
+    case 6:
+    case 12:
+        if (auto& f = shell::services().exportSheetText)
+            return f(kind, path);
+        return {};
+    case 2:
+    case 7:
+        return ReadUnicodeTextFile(path);
+    case 17:
+        return ChatTranscriptAsContext(ReadUnicodeTextFile(path));
+    default:
+        return {};
+    }
+}
+
+int CMainFrame::ShowDictionaryEditor(const QString& word)
+{
+    // The editor works on the main thesaurus: the worker must not look up in it
+    // meanwhile. Look-ups asked for while it is open run after it closes.
+    WaitForThreadExit(*m_worker, CThread::kWaitForever);
+    CLanguageWorker::HoldGuard hold(*m_worker);
+    if (auto& f = shell::services().dictionaryEditorForWord)
+        f(this, word);
+    return 1;
+}
+
+// --- tab colours, open views, document lists ----------------------------------------
+
+void CMainFrame::UpdateTabColors()
+{
+    for (CChildFrame* c : m_tabs->Children()) {
+        DocumentView* view = c->ActiveView();
+        ShellDocument* doc = c->Document();
+        if (!view || !doc)
+            continue;
+        int revision = 0, colorTag = 0, kind = 0;
+        m_pProjectModel->GetItemInfo(doc->Path(), revision, colorTag, kind);
+        uint32_t colour = 0;
+        if (TabColorFor(view->ViewKind(), view->DocumentKind(), colorTag, colour))
+            m_tabs->SetTabColor(c, colour);
+    }
+}
+
+void CMainFrame::RefreshOpenViews()
+{
+    for (CChildFrame* c : m_tabs->Children()) {
+        DocumentView* view = c->ActiveView();
+        ShellDocument* doc = c->Document();
+        if (!view || !doc || view->ViewKind() == DocumentView::Other)
+            continue;
+        const QString path = doc->Path();
+        if (m_pProjectModel->FindItemId(path) == 0)
+            continue;   // a document of no project item keeps its title
+        int revision = 0, colorTag = 0, kind = 0;
+        const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, kind);
+        view->SetTitleAndColorTag(title, revision, colorTag, path);
+        SetShortDocumentTitle(doc, title);
+        if (view->ViewKind() == DocumentView::AiChat)
+            view->MarkModified();
+    }
+}
+
+void CMainFrame::BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* savedStamp)
+{
+    ::BuildDocumentTagList(m_pProjectModel->m_Items, list, force, savedStamp, [this] { return RandomLightColor(); });
+}
+
+uint32_t CMainFrame::RandomLightColor()
+{
+    return ::RandomLightColor();
+}
+
+void CMainFrame::RemoveProjectTag(const QString& text, uint32_t colorref)
+{
+    m_pProjectModel->m_UserTags.RemoveItem(text, colorref);
+}
+
+// --- the dialogs ------------------------------------------------------------------
+
+ProjectDialogResult RunProjectStartDialog(QWidget* parent, ShellProject&, QStringList& known)
+{
+    CMainFrame* frame = theApp() ? theApp()->MainFrame() : nullptr;
+    auto created = std::make_shared<ProjectModel>();
+    if (frame)
+        created->m_DefaultLocation = frame->Model().m_DefaultLocation;
+    CProjectOpenCreateDlg dlg(parent);
+    dlg.m_Project = created.get();
+    dlg.m_ProjectList = &known;
+    dlg.m_RunMigration = [](QWidget* owner, QStringList* list) {
+        CMigrateDlg wizard(list, owner);
+        return wizard.exec() == QDialog::Accepted;
+    };
+    const int result = dlg.DoModal();
+    if (frame)
+        frame->Model().m_DefaultLocation = created->m_DefaultLocation;
+    ProjectDialogResult r;
+    r.ok = result == tw::ui::IDOK;
+    r.path = dlg.m_ChosenPath;
+    r.createdNew = r.ok && dlg.m_NewProjectCreated;
+    r.knownListChanged = dlg.m_ListChanged != 0;
+    if (r.createdNew)
+        r.created = created;
+    return r;
+}
+
+bool RunProjectTitleDialog(QWidget* parent, ProjectTitleFields& fields)
+{
+    CProjectTitle dlg(parent);
+    dlg.m_Assistant = fields.defaultAssistant;
+    dlg.m_Thesaurus = fields.defaultThesaurus;
+    dlg.m_Author = fields.author;
+    dlg.m_Title = fields.title;
+    dlg.m_Notes = fields.notes;
+    dlg.m_UseDefaults = fields.alwaysDefault;
+    if (dlg.DoModal() != tw::ui::IDOK)
+        return false;
+    fields.defaultAssistant = dlg.m_Assistant;
+    fields.defaultThesaurus = dlg.m_Thesaurus;
+    fields.author = dlg.m_Author;
+    fields.title = dlg.m_Title;
+    fields.notes = dlg.m_Notes;
+    fields.alwaysDefault = dlg.m_UseDefaults;
+    return true;
+}

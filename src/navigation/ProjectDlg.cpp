@@ -1,0 +1,116 @@
+#include "navigation/ProjectDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/DrawHelpers.h"
+#include "controls/PNGImageWnd.h"
+#include "core/UserDiffData.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+std::function<int(CProjectDlg&)> s_hook;
+
+} // namespace
+
+QString CProjectDlg::CleanName(const QString& name)
+{
+    return SanitizeFileName(name, QStringLiteral("_"));
+}
+
+CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
+    : QDialog(parent), m_path(new QLineEdit(this)), m_name(new QLineEdit(this)),
+      m_ok(new QPushButton(QStringLiteral("OK"), this)), m_picture(new CPNGImageWnd(this))
+{
+    setWindowTitle(QStringLiteral(" "));
+    m_ShownPath = location;
+    m_Location = location.isEmpty() ? QString() : RemoveTrailingBackslash(location) + u'/';
+
+    m_path->setObjectName(QStringLiteral("ProjectPath"));
+    m_path->setReadOnly(true);
+    m_path->setText(m_ShownPath);
+    m_name->setObjectName(QStringLiteral("ProjectName"));
+    m_ok->setObjectName(QStringLiteral("OkButton"));
+    m_ok->setDefault(true);
+    m_ok->setEnabled(false);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("BrowseButton"));
+    browse->setFixedWidth(32);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+
+    m_picture->setFixedSize(150, 100);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_picture, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(new QLabel(QStringLiteral("Projects Location"), this), 0, 1, 1, 3);
+    grid->addWidget(m_path, 1, 1, 1, 2);
+    grid->addWidget(browse, 1, 3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addStretch(1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Project Name"), this));
+    nameRow->addWidget(m_name, 3);
+    grid->addLayout(nameRow, 2, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    resize(640, 170);
+    m_picture->LoadImageToFit(QStringLiteral("newproject.png"), tw::fromQColor(palette().color(QPalette::Window)));
+
+    connect(m_name, &QLineEdit::textChanged, this, &CProjectDlg::OnChangeName);
+    connect(browse, &QPushButton::clicked, this, &CProjectDlg::OnBrowseLocation);
+    connect(m_ok, &QPushButton::clicked, this, &CProjectDlg::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CProjectDlg::OnChangeName()
+{
+    const QString clean = CleanName(m_name->text());
+    m_ShownPath = m_Location + clean;
+    m_path->setText(m_ShownPath);
+    m_ok->setEnabled(!clean.isEmpty());
+}
+
+void CProjectDlg::OnBrowseLocation()
+{
+    m_ShownPath = m_path->text();
+    const QString chosen = tw::ui::getExistingDirectory(this, QStringLiteral("Location for Projects"), m_Location);
+    if (chosen.isEmpty())
+        return;
+    m_Location = RemoveTrailingBackslash(chosen) + u'/';
+    m_ShownPath = m_Location + CleanName(m_name->text());
+    m_path->setText(m_ShownPath);
+}
+
+void CProjectDlg::OnOK()
+{
+    const QString typed = m_name->text();
+    if (typed.isEmpty())
+        return;
+    const QString clean = CleanName(typed);
+    m_ProjectFileName = clean + QStringLiteral(".korrin");
+    m_ProjectFolder = m_Location + clean;
+    if (FileExists(m_ProjectFolder)) {
+        tw::ui::messageBox(this, QStringLiteral("The project with that name already exist.\r\nYou need to use a new name."),
+                           QString(), tw::ui::MB_OK);
+        return;
+    }
+    QDialog::accept();
+}
+
+int CProjectDlg::DoModal()
+{
+    if (s_hook)
+        return s_hook(*this);
+    return exec() == QDialog::Accepted ? tw::ui::IDOK : tw::ui::IDCANCEL;
+}
+
+void CProjectDlg::SetRunHook(std::function<int(CProjectDlg&)> hook)
+{
+    s_hook = std::move(hook);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The new-project dialog: the project's name and the folder it goes in. It
+// makes the typed name safe as a folder name, shows the resulting project
+// folder as the name is typed, refuses a name whose folder exists, and lets
+// the user pick another location. It creates nothing on disk.
+#include <functional>
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class CPNGImageWnd;
+
+class CProjectDlg : public QDialog {
+    Q_OBJECT
+public:
+    // location: the folder the project folder goes in (the default location).
+    explicit CProjectDlg(const QString& location, QWidget* parent = nullptr);
+
+    // The name as a folder name: each of + - * ^ & $ % # ~ @ : , ; . \ / | ! ?
+    // ( ) = { } [ ] ' " > < becomes "_".
+    static QString CleanName(const QString& name);
+
+    QString m_Location;          // ends with "/" (unless empty)
+    QString m_ShownPath;         // the path edit's text
+    QString m_ProjectFolder;     // result: m_Location + cleaned name
+    QString m_ProjectFileName;   // result: cleaned name + ".korrin"
+
+    QLineEdit* NameEdit() const { return m_name; }
+    QLineEdit* PathEdit() const { return m_path; }
+    QPushButton* OkButton() const { return m_ok; }
+
+    void OnChangeName();
+    void OnBrowseLocation();
+    // Ends the dialog with OK unless the name is empty or its folder exists.
+    void OnOK();
+    void accept() override { OnOK(); }
+
+    // Runs modally, or through the test hook; tw::ui::IDOK or IDCANCEL.
+    int DoModal();
+    static void SetRunHook(std::function<int(CProjectDlg&)> hook);
+
+private:
+    QLineEdit* m_path;
+    QLineEdit* m_name;
+    QPushButton* m_ok;
+    CPNGImageWnd* m_picture;
+};

@@ -1,0 +1,129 @@
+#include "navigation/ProjectStart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/UserDiffData.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectFolder.h"
+
+namespace {
+
+QString lastPart(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+QString beforeLast(const QString& path)
+{
+    const int cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+} // namespace
+
+int GetPathType(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    QString p = path;
+    p.replace(u'\\', u'/');
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const QFileInfo info(p);
+    if (info.isDir())
+        return 2;
+    if (info.exists())
+        return 1;
+    // A missing parent folder that exists but cannot be searched tells nothing.
+    const QFileInfo parent(info.absolutePath());
+    if (parent.exists() && parent.isDir() && !parent.isExecutable())
+        return -1;
+    return 0;
+}
+
+void RemoveDuplicateProjects(QStringList& list)
+{
+    QStringList kept;
+    for (const QString& entry : list) {
+        const bool seen = std::any_of(kept.begin(), kept.end(),
+                                      [&](const QString& k) { return k.compare(entry, Qt::CaseInsensitive) == 0; });
+        if (!seen)
+            kept.append(entry);
+    }
+    list = kept;
+}
+
+QString ProjectTileTitle(const QString& path)
+{
+    QString name = lastPart(path);
+    const int dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return CapitalizeFirstLetter(name);
+}
+
+void CopyProjectFolder(const QString& source, const QString& destination, int& depth)
+{
+    const QDir dir(source);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString target = destination + u'/' + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (depth == 0)
+                continue;
+            if (GetPathType(target) == 0 && !QDir().mkpath(target))
+                break;   // the rest of this folder is not copied either
+            depth = std::max(depth - 1, 0);
+            CopyProjectFolder(entry.filePath(), target, depth);
+        } else if (entry.isFile()) {
+            // Replaces an existing copy; a file that cannot be copied is skipped.
+            CopyFileAtomic(entry.filePath(), target);
+        }
+    }
+    ++depth;
+}
+
+bool CopyIntroductionProject(QStringList& list, const QString& projectFileName)
+{
+    const int before = list.size();
+    const CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Projects"));
+    const QString user = data.GetUserFilePath(QString());
+    QString stem = projectFileName;
+    const int dot = stem.lastIndexOf(u'.');
+    if (dot >= 0)
+        stem.truncate(dot);
+    const QString source = data.GetFactoryFolder() + u'/' + stem;
+    if (GetPathType(source) != 2 || user.isEmpty())
+        return false;
+    const ProjectFolder folder(user, projectFileName);
+    const QString destination = folder.GetProjectPath();
+    if (destination.isEmpty() || GetPathType(destination) != 2)
+        return false;
+    int depth = 3;
+    CopyProjectFolder(source, destination, depth);
+    for (int i = 0; i < before; ++i)
+        if (lastPart(list[i]).compare(projectFileName, Qt::CaseInsensitive) == 0)
+            return false;
+    list.append(destination + u'/' + projectFileName);
+    return true;
+}
+
+QString RenameProjectFileToFolderName(const QString& missingPath)
+{
+    const QString folder = beforeLast(missingPath);
+    const QString name = lastPart(folder);
+    if (folder.isEmpty() || name.isEmpty())
+        return {};
+    const QStringList found = QDir(folder).entryList({QStringLiteral("*.korrin")}, QDir::Files, QDir::Name);
+    if (found.isEmpty())
+        return {};
+    const QString from = folder + u'/' + found.front();
+    const QString to = folder + u'/' + name + QStringLiteral(".korrin");
+    if (QFileInfo::exists(to) || !QFile::rename(from, to))
+        return {};
+    return to;
+}
