@@ -90,8 +90,8 @@ void CopyProjectFolder(const QString& source, const QString& destination, int& d
 bool CopyIntroductionProject(QStringList& list, const QString& projectFileName)
 {
     const int before = list.size();
-    const CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Projects"));
-    const QString user = data.GetUserFilePath(QString());
+    CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Projects"));
+    const QString user = data.CreateUserFolder();
     QString stem = projectFileName;
     const int dot = stem.lastIndexOf(u'.');
     if (dot >= 0)

@@ -1,0 +1,204 @@
+// The "Folders" pane: its tool bar and menu commands and the tree's
+// notifications, against a frame that records what it is asked.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolBar>
+
+#include "navigation/LeftBarWnd.h"
+#include "navigation/MultiTreeCtrl.h"
+#include "navigation/ProjectHost.h"
+#include "NavTestEnv.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+class RecordingHost : public ProjectHost {
+public:
+    ProjectModel* Project() override { return model; }
+    void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override
+    {
+        calls << QStringLiteral("open %1 %2 %3").arg(id).arg(callerKind).arg(noOptionDialog);
+    }
+    void AddNewProjectItem(int folderId, int kind) override { calls << QStringLiteral("add %1 %2").arg(folderId).arg(kind); }
+    void RefreshOpenViews() override { calls << "refresh"; }
+    void SaveModifiedDocuments() override { calls << "save"; }
+    void ShredBinItems(const QStringList& paths) override { calls << "shred " + paths.join(','); }
+    ProjectModel* model = nullptr;
+    QStringList calls;
+};
+
+class PaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(model.CreateProject(env.Projects(), "saga.korrin"));
+        host.model = &model;
+        pane.Tree()->SetItems(&model.m_Items);
+        pane.Tree()->RebuildItems();
+    }
+    int Id(const QString& title) const
+    {
+        for (int i = 0; i < model.m_Items.GetSize(); ++i)
+            if (model.m_Items.GetAt(i)->title == title)
+                return model.m_Items.GetAt(i)->id;
+        return 0;
+    }
+    void Select(int id)
+    {
+        pane.Tree()->SelectItem(id);
+        pane.Tree()->m_SelectedIsAddNew = 0;
+    }
+
+    NavTestEnv env;
+    ProjectModel model;
+    RecordingHost host;
+    ScopedProjectHost installed{&host};
+    CLeftBarWnd pane;
+};
+
+} // namespace
+
+TEST_F(PaneTest, TheToolBarAddsToTheFirstFolderOfItsKindOrToNone)
+{
+    ASSERT_EQ(pane.ToolBar()->actions().size(), 11);   // ten buttons and a separator
+    pane.ToolAction(CLeftBarWnd::ID_ADD_TEXT)->trigger();
+    pane.ToolAction(CLeftBarWnd::ID_ADD_CHARACTER)->trigger();
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("add %1 2").arg(Id("Manuscript")),
+                                       QStringLiteral("add %1 6").arg(Id("Characters"))}));
+    EXPECT_EQ(pane.ToolAction(CLeftBarWnd::ID_ADD_CHARACTER)->toolTip(), "Add Character");
+
+    // Without a Characters folder the frame is asked with no folder (it creates nothing).
+    pane.Tree()->EmptyRows();
+    model.m_Items.RemoveAt(model.m_Items.IndexOfId(Id("Characters")));
+    host.calls.clear();
+    pane.OnCommand(CLeftBarWnd::ID_ADD_CHARACTER);
+    EXPECT_EQ(host.calls, QStringList{"add 0 6"});
+    EXPECT_TRUE(model.CreateNewItem(0).isEmpty());
+}
+
+TEST_F(PaneTest, WordCountsAndRevisionsExcludeEachOther)
+{
+    CMultiTreeCtrl* tree = pane.Tree();
+    EXPECT_TRUE(pane.ToolAction(CLeftBarWnd::ID_SHOW_REVISIONS)->isChecked());
+    pane.ToolAction(CLeftBarWnd::ID_WORD_COUNT)->trigger();
+    EXPECT_EQ(tree->m_ShowWordCounts, 1);
+    EXPECT_EQ(tree->m_ShowRevisions, 0);
+    EXPECT_FALSE(pane.ToolAction(CLeftBarWnd::ID_SHOW_REVISIONS)->isChecked());
+    pane.ToolAction(CLeftBarWnd::ID_SHOW_REVISIONS)->trigger();
+    EXPECT_EQ(tree->m_ShowRevisions, 1);
+    EXPECT_EQ(tree->m_ShowWordCounts, 0);
+    EXPECT_FALSE(pane.ToolAction(CLeftBarWnd::ID_WORD_COUNT)->isChecked());
+}
+
+TEST_F(PaneTest, DeletingAUserFolderAsksWithItsTitleAndHandsItsItemsToTheFolderAbove)
+{
+    ProjectItem* folder = model.m_Items.AddUserFolder(Id("Characters"), "Rock && Roll", "Texts");
+    ASSERT_TRUE(folder);
+    const int folderId = folder->id;
+    const QString doc = model.CreateNewItem(folderId);
+    ASSERT_FALSE(doc.isEmpty());
+    pane.Tree()->RebuildItems();
+    Select(folderId);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), "Remove folder: Rock & Roll?\r\n\r\nAll items inside the folder will be moved into "
+                                    "the previous folder.");
+        EXPECT_TRUE(model.m_Items.FindById(folderId));
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
+        EXPECT_FALSE(model.m_Items.FindById(folderId));
+        const int docIndex = model.m_Items.IndexOfId(model.FindItemId(doc));
+        ASSERT_GE(docIndex, 0);
+        EXPECT_EQ(model.m_Items.GetAt(model.m_Items.FolderIndexOf(docIndex))->title, "Characters");
+    }
+}
+
+TEST_F(PaneTest, TheFirstFolderIsNotRemovedWhileItHoldsDocuments)
+{
+    // A user folder made first in the array (after the last folder), then given a document.
+    ProjectItem* folder = model.m_Items.AddUserFolder(Id("Bin"), "Drafts", "Texts");
+    ASSERT_EQ(model.m_Items.IndexOf(folder), 0);
+    const int folderId = folder->id;
+    ASSERT_FALSE(model.CreateNewItem(folderId).isEmpty());
+    pane.Tree()->RebuildItems();
+    Select(folderId);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    pane.OnCommand(CLeftBarWnd::ID_DELETE_FOLDER);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The first folder cannot be removed"));
+    EXPECT_TRUE(model.m_Items.FindById(folderId));
+}
+
+TEST_F(PaneTest, ShreddingAsksWithTheNumberOfItemsAndNothingForAnEmptyBin)
+{
+    {
+        twtest::MessageBoxRecorder boxes;
+        pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_TRUE(host.calls.isEmpty());
+    }
+    const int note = model.FindItemId(model.CreateNewItem(model.GetTypeFolderId(7)));
+    model.MoveItemToBin(note);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 1 item in the BIN?\r\n\r\n This operation"));
+        EXPECT_TRUE(host.calls.isEmpty());
+    }
+    model.MoveItemToBin(model.FindItemId(model.CreateNewItem(model.GetTypeFolderId(7))));
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
+    EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 2 items in the BIN?"));
+    ASSERT_EQ(host.calls.size(), 1);
+    EXPECT_TRUE(host.calls[0].startsWith("shred Notes/"));
+}
+
+TEST_F(PaneTest, TreeNotificationsOpenItemsAndRefreshViews)
+{
+    const int doc = Id("Untitled Document");
+    Select(doc);
+    pane.OnTreeNotify(8, 0);
+    pane.OnTreeNotify(8, 3);
+    pane.OnTreeNotify(8, 1);
+    pane.OnTreeNotify(5, doc);
+    pane.OnTreeNotify(5, Id("Manuscript"));   // a renamed folder has no open view
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("open %1 0 0").arg(doc), QStringLiteral("open %1 0 1").arg(doc),
+                                       "refresh"}));
+
+    // A drop on the Snapshot Archive makes a snapshot of the dragged item.
+    host.calls.clear();
+    pane.Tree()->m_DropFolderKind = 5;
+    pane.OnTreeNotify(8, 2);
+    EXPECT_EQ(host.calls, QStringList{"save"});
+    int snapshots = 0;
+    for (int i = 0; i < model.m_Items.GetSize(); ++i)
+        snapshots += model.m_Items.GetAt(i)->kind == 5 && !model.m_Items.GetAt(i)->isFolder;
+    EXPECT_EQ(snapshots, 1);
+
+    // "<Add New>" double-clicked: a new item in that row's folder.
+    host.calls.clear();
+    CMultiTreeCtrl* tree = pane.Tree();
+    tree->RebuildItems();
+    const ProjectItem* addNew = tree->m_AddNewRows.front().get();
+    tree->m_SelectedId = addNew->id;
+    tree->m_SelectedIsAddNew = 1;
+    pane.OnTreeNotify(8, 6);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("add %1 2").arg(Id("Manuscript"))});
+}
+
+TEST_F(PaneTest, AddingAFolderAfterTheLastOnePutsItFirstAndSelectsIt)
+{
+    Select(Id("Bin"));
+    pane.OnCommand(CLeftBarWnd::ID_ADD_FOLDER_AFTER);
+    const ProjectItem* first = model.m_Items.GetAt(0);
+    EXPECT_EQ(first->title, "Folder");
+    EXPECT_EQ(first->kind, 14);
+    EXPECT_EQ(first->folderName, "Texts");
+    EXPECT_EQ(pane.Tree()->m_SelectedId, first->id);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A private world for one navigation test: settings, the user's Documents
+// folder and the program folder live in a temporary folder, and a project
+// made there on request.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/UserDiffData.h"
+#include "platform/Settings.h"
+#include "project/ProjectModel.h"
+#include "support/TestSupport.h"
+
+class NavTestEnv {
+public:
+    NavTestEnv()
+    {
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.file("Documents"));
+        CUserDiffData::SetProgramFolderForTesting(dir.file("Program"));
+    }
+    ~NavTestEnv()
+    {
+        CUserDiffData::SetDocumentsRootForTesting({});
+        CUserDiffData::SetProgramFolderForTesting({});
+        tw::Settings::setFile(dir.file("unused.ini"));
+    }
+    QString Projects() const { return dir.file("Documents/Tamblewick/Projects"); }
+    twtest::TempDir dir;
+};
+
+// Runs the event loop until pred holds (or about five seconds pass).
+inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets posted notifications arrive.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}

@@ -1,0 +1,146 @@
+// The window-free parts of project navigation: tab colours, the project's
+// document list, the pale random colours, reading items as text and the
+// choices of the title dialog.
+#include <gtest/gtest.h>
+
+#include "items/TraitsItemList.h"
+#include "navigation/DocumentLists.h"
+#include "navigation/ItemText.h"
+#include "navigation/TabColors.h"
+#include "navigation/TitleChoices.h"
+#include "project/ProjectItem.h"
+#include "support/QtPrinters.h"
+
+TEST(TabColors, FollowTheViewTheDocumentKindAndTheColourTag)
+{
+    const struct { DocumentView::Kind view; int kind; int tag; bool known; uint32_t colour; } cases[] = {
+        {DocumentView::Manuscript, 2, 0, true, 0xF2D4C5},    // untagged text: palette entry 0
+        {DocumentView::Manuscript, 7, 0, true, 0xC9F7F7},    // untagged note
+        {DocumentView::Manuscript, 7, 2, true, 0xA1CEBE},    // note with tag 2
+        {DocumentView::Manuscript, 5, 0, true, 0xF2D4C5},    // a snapshot shown as text
+        {DocumentView::Manuscript, 2, 7, true, 0xF2D4C5},    // tag 7 is entry 0
+        {DocumentView::Manuscript, 2, 8, true, 0xA1A0F0},
+        {DocumentView::Timeline, 8, 0, true, 0xC9CDF7},
+        {DocumentView::ImageBoard, 3, 0, true, 0xF7C9EC},
+        {DocumentView::Character, 6, 0, true, 0xDDF7C9},
+        {DocumentView::Place, 12, 0, true, 0xF7F6C9},
+        {DocumentView::Grid, 15, 0, true, 0xD7C9F7},
+        {DocumentView::AiChat, 17, 0, true, 0xD7C9F7},
+        {DocumentView::PlotBoard, 16, 4, true, 0x78DCFF},
+        {DocumentView::Other, 2, 3, false, 0},               // other views keep their colour
+    };
+    for (const auto& c : cases) {
+        uint32_t colour = 0;
+        EXPECT_EQ(TabColorFor(c.view, c.kind, c.tag, colour), c.known) << c.view << "/" << c.kind << "/" << c.tag;
+        if (c.known)
+            EXPECT_EQ(colour, c.colour) << c.view << "/" << c.kind << "/" << c.tag;
+    }
+}
+
+namespace {
+
+void addDocuments(ProjectItemArray& items)
+{
+    ProjectItem* folder = items.AddFolder("Manuscript", 0, "Texts", 2, 1);
+    items.AddDocument(folder, "Chapter One", 2, "Texts", "Text00001.txt", 2);
+    ProjectItem* two = items.AddDocument(folder, "Chapter Two", 2, "Texts", "Text00002.txt", 2);
+    two->colorTag = 3;
+    items.AddFolder("Characters", 6, "Characters", 6, 1);
+}
+
+} // namespace
+
+TEST(DocumentTagList, IsBuiltOnlyWhenTheProjectChangedAndGivesEachRecordItsKeyOnce)
+{
+    ProjectItemArray items;
+    addDocuments(items);
+    int draws = 0;
+    auto random = [&] { ++draws; return 0xDDDDDDu; };
+
+    TraitsItemList list;
+    int64_t stamp = -1;
+    ASSERT_TRUE(BuildDocumentTagList(items, list, false, &stamp, random));
+    ASSERT_EQ(list.GetSize(), 2);   // folders are not listed
+    EXPECT_EQ(list.items[0].text, "Chapter One");
+    EXPECT_EQ(list.items[0].kind, 2);
+    EXPECT_EQ(list.items[0].color, 0xDDDDDDu);
+    EXPECT_EQ(list.items[1].color, 0xD7C2A5u);   // tag 3
+    EXPECT_EQ(list.items[1].colorTag, 3);
+    EXPECT_EQ(draws, 1);
+    const int32_t key = items.GetAt(1)->linkKey;
+    EXPECT_NE(key, 0);
+    EXPECT_EQ(list.items[0].linkId, key);
+    EXPECT_EQ(stamp, int64_t(items.m_ChangeStamp));
+
+    // Unchanged project: the list stays empty.
+    TraitsItemList again;
+    EXPECT_FALSE(BuildDocumentTagList(items, again, false, &stamp, random));
+    EXPECT_EQ(again.GetSize(), 0);
+
+    // A title change: built again, with the key the record kept.
+    ASSERT_TRUE(items.SetItemTitle("Texts", "Text00001.txt", "Prologue"));
+    EXPECT_TRUE(BuildDocumentTagList(items, again, false, &stamp, random));
+    ASSERT_EQ(again.GetSize(), 2);
+    EXPECT_EQ(again.items[0].text, "Prologue");
+    EXPECT_EQ(again.items[0].linkId, key);
+
+    // Forced, or without a stamp, it is always built.
+    TraitsItemList forced;
+    EXPECT_TRUE(BuildDocumentTagList(items, forced, true, &stamp, random));
+    TraitsItemList dialog;
+    EXPECT_TRUE(BuildDocumentTagList(items, dialog, false, nullptr, random));
+    EXPECT_EQ(dialog.GetSize(), 2);
+}
+
+TEST(RandomLightColor, StaysPaleOverTheWholeRangeOfDraws)
+{
+    // The ends of the 15-bit range, then many draws of the program's generator.
+    EXPECT_EQ(RandomLightColor(0, 0, 0), 210u | (210u << 8) | (219u << 16));
+    EXPECT_EQ(RandomLightColor(32767, 32767, 32767), 220u | (220u << 8) | (229u << 16));
+    EXPECT_EQ(RandomLightColor(16384, 16384, 16384), 215u | (215u << 8) | (224u << 16));
+    for (int i = 0; i < 5000; ++i) {
+        const uint32_t c = RandomLightColor();
+        const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        ASSERT_TRUE(r >= 210 && r <= 220 && g >= 210 && g <= 220 && b >= 219 && b <= 229) << std::hex << c;
+        ASSERT_EQ(c >> 24, 0u);
+    }
+}
+
+TEST(ItemText, TextFilesAreDecodedByTheirFirstBytes)
+{
+    const struct { std::string bytes; QString text; } cases[] = {
+        {"plain caf\xC3\xA9", QStringLiteral("plain caf\u00E9")},
+        {"\xEF\xBB\xBFmarked", QStringLiteral("marked")},
+        {std::string("\xFF\xFEh\0i\0", 6), QStringLiteral("hi")},
+        {std::string("\xFE\xFF\0h\0i", 6), QStringLiteral("hi")},
+        {std::string("\xFF\xFEh\0i", 5), QStringLiteral("h")},   // an odd last byte is dropped
+        {"", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeUnicodeText(c.bytes), c.text);
+    EXPECT_EQ(ReadUnicodeTextFile(QStringLiteral("/nonexistent/file.txt")), QString());
+    EXPECT_EQ(ChatTranscriptAsContext(QStringLiteral("[###User]: hi [###Assistant]: [x]")),
+              QStringLiteral("[User]: hi [Assistant]: [x]"));
+}
+
+TEST(TitleChoices, ListTheFilesAndSelectTheProjectsChoice)
+{
+    const QStringList thesauri{"Fantasy.dic", "en_thesaurus.dic", "Sea.dic"};
+    const struct { const char* current; int selected; } cases[] = {
+        {"", 0}, {"en_thesaurus.dic", 0}, {"Gone.dic", 0}, {"Fantasy.dic", 1}, {"Sea.dic", 2},
+    };
+    for (const auto& c : cases) {
+        const FileChoices t = ThesaurusChoices(thesauri, QString::fromLatin1(c.current));
+        EXPECT_EQ(t.entries, (QStringList{"Main Thesaurus", "Fantasy", "Sea"}));
+        EXPECT_EQ(t.files, (QStringList{"en_thesaurus.dic", "Fantasy.dic", "Sea.dic"}));
+        EXPECT_EQ(t.selected, c.selected) << c.current;
+    }
+    EXPECT_EQ(StoredThesaurusName("en_thesaurus.dic"), QString());
+    EXPECT_EQ(StoredThesaurusName("EN_Thesaurus.DIC"), QString());
+    EXPECT_EQ(StoredThesaurusName("Fantasy.dic"), "Fantasy.dic");
+
+    const FileChoices a = AssistantChoices({"Ilsa Morrow.ast", "Noir.ast"}, "Noir.ast");
+    EXPECT_EQ(a.entries, (QStringList{"Ilsa Morrow", "Noir"}));
+    EXPECT_EQ(a.selected, 1);
+    EXPECT_EQ(AssistantChoices({"Noir.ast"}, "noir.ast").selected, -1);   // exact names only
+}

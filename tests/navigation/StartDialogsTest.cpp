@@ -1,0 +1,427 @@
+// The project tile window, the start dialog, the new-project dialog and the
+// project title dialog.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/TitleControls.h"
+#include "navigation/ProjectDlg.h"
+#include "navigation/ProjectOpenCreateDlg.h"
+#include "navigation/ProjectStart.h"
+#include "navigation/ProjectTitleDlg.h"
+#include "navigation/ProjectWnd.h"
+#include "NavTestEnv.h"
+#include "support/QtPrinters.h"
+
+TEST(ProjectTiles, TheScrollRangeLeavesRoomBelowTheLastRow)
+{
+    ProjectTiles tiles;
+    tiles.SetMenuFontHeight(12);
+    const int b = 17;
+    const int w = 3 * tiles.m_TileWidth + b + 10;   // three columns
+    const int h = 4 * tiles.m_TileHeight;
+    const struct { int count; int rows; } cases[] = {{101, 35}, {102, 36}, {3, 3}};
+    for (const auto& c : cases) {
+        tiles.RemoveAllTiles();
+        for (int i = 0; i < c.count; ++i)
+            tiles.AddTile(QStringLiteral("P%1").arg(i), QStringLiteral("/p%1.korrin").arg(i));
+        EXPECT_EQ(tiles.Columns(w, b), 3);
+        EXPECT_EQ(tiles.ScrollRange(w, h, b), h - c.rows * tiles.m_TileHeight) << c.count;
+        tiles.m_ScrollOffset = 0;
+        for (int i = 0; i < 500; ++i)
+            tiles.Wheel(-120, w, h, b);
+        EXPECT_EQ(tiles.m_ScrollOffset, std::min(0, tiles.ScrollRange(w, h, b)));
+        tiles.Wheel(120, w, h, b);
+        EXPECT_EQ(tiles.m_ScrollOffset, std::min(0, tiles.ScrollRange(w, h, b) + tiles.m_Unit));
+        for (int i = 0; i < 500; ++i)
+            tiles.Wheel(120, w, h, b);
+        EXPECT_EQ(tiles.m_ScrollOffset, 0);
+    }
+}
+
+TEST(ProjectTiles, HitTestsClampToTheTilesAndNeverDivideByZero)
+{
+    ProjectTiles tiles;
+    tiles.SetMenuFontHeight(12);
+    for (int i = 0; i < 5; ++i)
+        tiles.AddTile("T", QStringLiteral("/p%1").arg(i));
+    const int b = 17;
+    const int w = 3 * tiles.m_TileWidth + b;
+    tiles.ComputeMargin(w, b);
+    const int tw = tiles.m_TileWidth, th = tiles.m_TileHeight;
+    const struct { int x, y; int index; } cases[] = {
+        {tw / 2, th / 2, 0}, {tw + 1, th / 2, 1}, {tw / 2, th + 1, 3},
+        {2 * tw + 5, 5 * th, 4},    // below the last tile: the last tile
+        {-5, th + 3, 3},            // the left margin: the row's first tile
+        {5, -1, -1},                // above the tiles
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tiles.HitTest(c.x, c.y, w, b), c.index) << c.x << "," << c.y;
+
+    // A window narrower than one tile still lays out one column.
+    const int narrow = tw / 2;
+    EXPECT_EQ(tiles.Columns(narrow, b), 1);
+    EXPECT_EQ(tiles.HitTest(10, th + 5, narrow, b), 1);
+    tiles.ComputeMargin(narrow, b);
+    EXPECT_EQ(tiles.TileRect(2, narrow, b).top(), 2 * th);
+    EXPECT_EQ(tiles.ScrollRange(narrow, th, b), th - 7 * th);
+
+    // Selection: a release after a press on a tile notifies; the scroll bar's press does not.
+    tiles.ComputeMargin(w, b);
+    tiles.LButtonDown(tw / 2, th + 1, w, b, false);
+    EXPECT_EQ(tiles.LButtonUp(), std::vector<int>{(3 << 16) | 8});
+    tiles.LButtonDown(tw / 2, 1, w, b, true);
+    EXPECT_TRUE(tiles.LButtonUp().empty());
+    EXPECT_EQ(tiles.m_Selection, 3);
+    EXPECT_EQ(tiles.RButtonDown(tw + 2, 2, w, b), std::vector<int>{(1 << 16) | 8});
+    EXPECT_EQ(tiles.LButtonDblClk(), std::vector<int>{(1 << 16) | 8});
+    EXPECT_TRUE(tiles.m_OpenOnSelect);
+    EXPECT_EQ(tiles.RemoveRequest(), (1 << 16) | 6);
+}
+
+TEST(ProjectTiles, MissingPictureShowsBoxesInADarkFrame)
+{
+    NavTestEnv env;   // no "default.png" in either data folder
+    CProjectWnd wnd;
+    wnd.resize(3 * wnd.m_TileWidth + 40, 2 * wnd.m_TileHeight);
+    wnd.AddTile("New Project", "NEW");
+    wnd.AddTile("Saga", "/x/Saga.korrin");
+    wnd.m_Selection = -1;
+    if (wnd.HasThumbnail())
+        GTEST_SKIP() << "a default.png is in the shared image cache";
+    wnd.ComputeMargin(wnd.width(), 17);
+    for (int i = 0; i < 2; ++i) {
+        const QRect box = wnd.PlaceholderRect(wnd.ThumbnailArea(wnd.TileRect(i, wnd.width(), 17)));
+        EXPECT_EQ(wnd.ColorAt(box.center()), i == 0 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xC5, 0xE0, 0xFF));
+        EXPECT_EQ(wnd.ColorAt(box.topLeft() + QPoint(1, 1)), QColor(0x40, 0x40, 0x40));
+    }
+}
+
+// --- the start dialog --------------------------------------------------------------------
+
+namespace {
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The predecessor's folder is absent unless a test makes it.
+        tw::Settings::setInt("Settings", "Migrated", 1);
+    }
+    void ShipIntroduction()
+    {
+        const QString root = env.dir.file("Program/Projects/IntroductionV3/");
+        env.dir.write("Program/Projects/IntroductionV3/IntroductionV3.korrin", "P");
+        env.dir.write("Program/Projects/IntroductionV3/Texts/Text00001.txt", "one");
+        env.dir.write("Program/Projects/IntroductionV3/a/b/c/three.txt", "3");
+        env.dir.write("Program/Projects/IntroductionV3/a/b/c/d/four.txt", "4");
+    }
+    void Prepare(CProjectOpenCreateDlg& dlg)
+    {
+        dlg.m_Project = &model;
+        dlg.m_ProjectList = &list;
+    }
+
+    NavTestEnv env;
+    ProjectModel model;
+    QStringList list;
+};
+
+} // namespace
+
+TEST_F(StartTest, TheFirstStartCopiesTheIntroductionThreeLevelsDeepAndListsItOnce)
+{
+    ShipIntroduction();
+    const QString copy = env.Projects() + "/IntroductionV3";
+    const QString other = env.dir.file("elsewhere/introductionv3.KORRIN");
+    const struct { QStringList before; QStringList after; } cases[] = {
+        {{}, {copy + "/IntroductionV3.korrin"}},
+        {{other}, {other}},   // the same file name in another case and folder: not listed again
+    };
+    for (const auto& c : cases) {
+        tw::Settings::setInt("Settings", "CopyGuide", 0);
+        QDir(copy).removeRecursively();
+        list = c.before;
+        CProjectOpenCreateDlg dlg;
+        Prepare(dlg);
+        CProjectOpenCreateDlg::SetRunHook([](CProjectOpenCreateDlg&) { return tw::ui::IDCANCEL; });
+        EXPECT_EQ(dlg.DoModal(), tw::ui::IDCANCEL);
+        CProjectOpenCreateDlg::SetRunHook({});
+        EXPECT_EQ(list, c.after);
+        EXPECT_EQ(dlg.m_ListChanged, 1);   // saved by the caller even after Cancel
+        EXPECT_EQ(tw::Settings::getInt("Settings", "CopyGuide", 0), 10);
+        EXPECT_TRUE(QFile::exists(copy + "/IntroductionV3.korrin"));
+        EXPECT_TRUE(QFile::exists(copy + "/Texts/Text00001.txt"));
+        EXPECT_TRUE(QFile::exists(copy + "/a/b/c/three.txt"));
+        EXPECT_FALSE(QFile::exists(copy + "/a/b/c/d/four.txt"));
+        EXPECT_EQ(dlg.ProjectWnd()->m_Titles.front(), "New Project");
+    }
+    // The next start copies nothing.
+    QDir(copy).removeRecursively();
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_ListChanged, 0);
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST_F(StartTest, WithoutAShippedIntroductionNothingIsCopiedButTheGuideIsMarked)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 3);
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(dlg.m_ListChanged, 1);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "CopyGuide", 0), 10);
+}
+
+TEST_F(StartTest, TilesFollowTheListWithDuplicatesCollapsedAndTheButtonFollowsTheTile)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    list = {"/b/saga.korrin", "/a/Notes.korrin", "/B/SAGA.korrin", "/c/x.y.korrin"};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    EXPECT_EQ(list, (QStringList{"/b/saga.korrin", "/a/Notes.korrin", "/c/x.y.korrin"}));
+    EXPECT_EQ(dlg.m_ListChanged, 0);
+    EXPECT_EQ(dlg.ProjectWnd()->m_Titles, (QStringList{"New Project", "Saga", "Notes", "X.y"}));
+    EXPECT_EQ(dlg.ProjectWnd()->m_Paths.front(), "NEW");
+    EXPECT_EQ(dlg.OkButton()->text(), "Create");
+    EXPECT_EQ(dlg.m_ChosenPath, "NEW");
+
+    dlg.ProjectWnd()->m_Selection = 2;
+    dlg.OnTileNotify((2 << 16) | 8);
+    EXPECT_EQ(dlg.OkButton()->text(), "Open");
+    EXPECT_EQ(dlg.m_ChosenPath, "/a/Notes.korrin");
+    dlg.ProjectWnd()->m_Selection = 0;
+    dlg.OnTileNotify(8);
+    EXPECT_EQ(dlg.OkButton()->text(), "Create");
+}
+
+TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const QString saga = env.dir.write("p/Saga/Saga.korrin", "P");
+    list = {saga, "/gone/Old.korrin"};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    dlg.ProjectWnd()->m_Selection = 1;
+    dlg.ProjectWnd()->m_OpenOnSelect = true;
+    dlg.OnTileNotify((1 << 16) | 8);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_ChosenPath, saga);
+    EXPECT_FALSE(dlg.ProjectWnd()->m_OpenOnSelect);
+
+    // "Remove" on the New Project tile asks about 'NEW' and changes nothing.
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        dlg.ProjectWnd()->m_Selection = 0;
+        dlg.OnTileNotify(6);
+        EXPECT_TRUE(boxes.lastText().startsWith("Do you want to remove 'NEW' from this list?"));
+        EXPECT_EQ(list.size(), 2);
+        EXPECT_EQ(dlg.m_ListChanged, 0);
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES});
+    dlg.ProjectWnd()->m_Selection = 2;
+    dlg.OnTileNotify((2 << 16) | 6);
+    EXPECT_EQ(list.size(), 2);
+    dlg.ProjectWnd()->m_Selection = 2;
+    dlg.OnTileNotify((2 << 16) | 6);
+    EXPECT_EQ(list, QStringList{saga});
+    EXPECT_EQ(dlg.m_ListChanged, 1);
+    EXPECT_EQ(dlg.ProjectWnd()->Count(), 2);
+}
+
+TEST_F(StartTest, AProjectWhoseFolderWasRenamedGetsTheFolderName)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const QString old = env.dir.write("p/My Book/Old.korrin", "P");
+    const QString wanted = env.dir.file("p/My Book/My Book.korrin");
+    list = {wanted};
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    dlg.ProjectWnd()->m_Selection = 1;
+    twtest::MessageBoxRecorder boxes;
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_ChosenPath, wanted);
+    EXPECT_TRUE(QFile::exists(wanted));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(boxes.lastText().startsWith("The project file had different name than the project folder."));
+}
+
+TEST_F(StartTest, AMissingProjectIsRemovedFromTheListOnlyWhenTheUserSaysYes)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const QString gone = env.dir.file("p/Gone/Gone.korrin");
+    for (int answer : {tw::ui::IDNO, tw::ui::IDYES}) {
+        list = {gone};
+        CProjectOpenCreateDlg dlg;
+        Prepare(dlg);
+        dlg.OnInitDialog();
+        dlg.ProjectWnd()->m_Selection = 1;
+        twtest::MessageBoxRecorder boxes({tw::ui::IDOK, answer});
+        dlg.OnOK();
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_EQ(boxes.requests()[0].text, gone);
+        EXPECT_TRUE(boxes.lastText().startsWith("The file doesn't seem to exist, or it is inaccessible."));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(list.isEmpty(), answer == tw::ui::IDYES);
+        EXPECT_EQ(dlg.m_ListChanged, answer == tw::ui::IDYES ? 1 : 0);
+    }
+}
+
+TEST_F(StartTest, TheMigrationWizardOpensOnceHalfASecondAfterTheFirstStart)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    const struct { bool predecessor; int wizards; } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        tw::Settings::setInt("Settings", "Migrated", 0);
+        if (c.predecessor)
+            QDir().mkpath(env.dir.file("Documents/KorrinWriter"));
+        int wizards = 0;
+        CProjectOpenCreateDlg dlg;
+        Prepare(dlg);
+        dlg.m_RunMigration = [&](QWidget*, QStringList* l) {
+            ++wizards;
+            l->append("/migrated/Old.korrin");
+            return true;
+        };
+        dlg.OnInitDialog();
+        EXPECT_EQ(tw::Settings::getInt("Settings", "Migrated", 0), 1);
+        EXPECT_EQ(dlg.MigrationTimer().isActive(), c.predecessor);
+        EXPECT_EQ(dlg.MigrationTimer().interval(), 500);
+        waitFor([&] { return false; }, c.predecessor ? 700 : 50);
+        EXPECT_EQ(wizards, c.wizards);
+        if (c.predecessor) {
+            EXPECT_EQ(dlg.m_ListChanged, 1);
+            EXPECT_EQ(dlg.ProjectWnd()->m_Titles.back(), "Old");
+        }
+        // Never again once marked.
+        CProjectOpenCreateDlg next;
+        Prepare(next);
+        next.OnInitDialog();
+        EXPECT_FALSE(next.MigrationTimer().isActive());
+    }
+}
+
+TEST_F(StartTest, ANewProjectIsCreatedInTheDialogsModelAtTheChosenLocation)
+{
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    model.m_DefaultLocation = env.dir.file("Books");
+    CProjectOpenCreateDlg dlg;
+    Prepare(dlg);
+    dlg.OnInitDialog();
+    int runs = 0;
+    CProjectDlg::SetRunHook([&](CProjectDlg& d) {
+        ++runs;
+        if (runs == 1)
+            return tw::ui::IDCANCEL;   // back in the start dialog with nothing changed
+        d.NameEdit()->setText("My Novel: Book 1.2");
+        d.OnOK();
+        return d.result() == QDialog::Accepted ? tw::ui::IDOK : tw::ui::IDCANCEL;
+    });
+    dlg.OnOK();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_NewProjectCreated, 0);
+    EXPECT_TRUE(model.m_FilePath.isEmpty());
+    dlg.OnOK();
+    CProjectDlg::SetRunHook({});
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_NewProjectCreated, 1);
+    const QString folder = env.dir.file("Books/My Novel_ Book 1_2");
+    EXPECT_EQ(dlg.m_ChosenPath, folder + "/My Novel_ Book 1_2.korrin");
+    EXPECT_TRUE(QFile::exists(dlg.m_ChosenPath));
+    EXPECT_EQ(model.m_FilePath, dlg.m_ChosenPath);
+    EXPECT_FALSE(model.m_FirstDocumentPath.isEmpty());
+    EXPECT_EQ(tw::Settings::getString("Project", "SaveFolder3"), env.dir.file("Books") + "/");
+}
+
+TEST(NewProjectDialog, TheNameBecomesASafeFolderNameAndAnExistingFolderIsRefused)
+{
+    NavTestEnv env;
+    QDir().mkpath(env.dir.file("Books/Taken"));
+    env.dir.write("Books/File", "x");
+    CProjectDlg dlg(env.dir.file("Books"));
+    EXPECT_EQ(dlg.PathEdit()->text(), env.dir.file("Books"));   // as given until a name is typed
+    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+    dlg.NameEdit()->setText("My Novel: Book 1.2");
+    EXPECT_EQ(dlg.PathEdit()->text(), env.dir.file("Books") + "/My Novel_ Book 1_2");
+    EXPECT_TRUE(dlg.OkButton()->isEnabled());
+    EXPECT_EQ(CProjectDlg::CleanName("a+b-c*d^e&f$g%h#i~j@k:l,m;n.o\\p/q|r!s?t(u)v=w{x}y[z]'\"><"),
+              "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s_t_u_v_w_x_y_z_____");
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_ProjectFileName, "My Novel_ Book 1_2.korrin");
+    EXPECT_EQ(dlg.m_ProjectFolder, env.dir.file("Books") + "/My Novel_ Book 1_2");
+
+    for (const char* taken : {"Taken", "File"}) {
+        CProjectDlg again(env.dir.file("Books") + "/");
+        again.NameEdit()->setText(taken);
+        twtest::MessageBoxRecorder boxes;
+        again.OnOK();
+        EXPECT_NE(again.result(), QDialog::Accepted) << taken;
+        EXPECT_EQ(boxes.lastText(), "The project with that name already exist.\r\nYou need to use a new name.");
+    }
+    // An empty name does nothing; a new location keeps the typed name.
+    CProjectDlg empty(env.dir.file("Books"));
+    empty.NameEdit()->setText("x");
+    empty.NameEdit()->clear();
+    EXPECT_FALSE(empty.OkButton()->isEnabled());
+    empty.OnOK();
+    EXPECT_NE(empty.result(), QDialog::Accepted);
+    empty.NameEdit()->setText("Taken");
+    tw::ui::Hooks old = tw::ui::hooks();
+    tw::ui::Hooks hooks = old;
+    hooks.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
+        EXPECT_EQ(r.caption, "Location for Projects");
+        return QStringList{env.dir.file("Elsewhere")};
+    };
+    tw::ui::setHooks(hooks);
+    empty.OnBrowseLocation();
+    tw::ui::setHooks(old);
+    EXPECT_EQ(empty.PathEdit()->text(), env.dir.file("Elsewhere") + "/Taken");
+    empty.OnOK();
+    EXPECT_EQ(empty.result(), QDialog::Accepted);   // the same name elsewhere is free
+}
+
+TEST(ProjectTitleDialog, ListsTheDataFilesAndStoresTheMainThesaurusAsEmpty)
+{
+    NavTestEnv env;
+    env.dir.write("Documents/Tamblewick/Dictionaries/Fantasy.dic", "D");
+    env.dir.write("Program/Dictionaries/en_thesaurus.dic", "D");
+    env.dir.write("Documents/Tamblewick/Assistants/Noir.ast", "A");
+    const char* starts[] = {"", "en_thesaurus.dic", "Missing.dic"};
+    for (const char* start : starts) {
+        CProjectTitle dlg;
+        dlg.m_Thesaurus = start;
+        dlg.m_Assistant = "Gone.ast";
+        dlg.OnInitDialog();
+        EXPECT_EQ(dlg.ThesaurusList()->currentText(), "Main Thesaurus") << start;
+        EXPECT_EQ(dlg.ThesaurusList()->count(), 2);
+        EXPECT_EQ(dlg.AssistantList()->currentIndex(), -1);   // an assistant that is gone: no selection
+    }
+    CProjectTitle dlg;
+    dlg.m_Title = "Old Title";
+    dlg.m_Assistant = "Gone.ast";
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.TitleEdit()->text(), "Old Title");
+    dlg.ThesaurusList()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.ThesaurusList()->currentText(), "Fantasy");
+    EXPECT_EQ(dlg.m_Thesaurus, "Fantasy.dic");
+    dlg.ThesaurusList()->setCurrentIndex(0);
+    EXPECT_EQ(dlg.m_Thesaurus, "");
+    EXPECT_EQ(dlg.m_Assistant, "Gone.ast");   // kept unless another is picked
+    dlg.AssistantList()->setCurrentIndex(0);
+    EXPECT_EQ(dlg.m_Assistant, "Noir.ast");
+    dlg.TitleEdit()->setText("The Long Tide");
+    dlg.accept();
+    EXPECT_EQ(dlg.m_Title, "The Long Tide");
+}
