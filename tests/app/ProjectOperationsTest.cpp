@@ -1,0 +1,489 @@
+// The main frame's project operations against the tab host, with the
+// stand-in views: opening items (activate, reuse an unpinned tab, new
+// window), tab colours, import and drop, shredding, reading items as text,
+// the services of the document views and the faults mended on the way.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTest>
+#include <unistd.h>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/StandIns.h"
+#include "items/TraitsItemList.h"
+#include "navigation/LeftBarWnd.h"
+#include "navigation/MultiTreeCtrl.h"
+#include "project/ProjectFiles.h"
+#include "project/ProjectModel.h"
+#include "ShellTestEnv.h"
+#include "support/QtPrinters.h"
+
+namespace {
+
+class OpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gate = std::make_shared<FakeLexicon::Shared>();
+        shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
+        saved = shell::services();
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->OnCreate());
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        {
+            ProjectModel made;
+            ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+            path = made.m_FilePath;
+        }
+        frame->OpenProject(path);
+        ASSERT_EQ(frame->m_Project.filePath, path);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+    }
+    void TearDown() override
+    {
+        gate->Open();
+        frame.reset();
+        shell::services() = saved;
+    }
+    ProjectModel& Model() { return frame->Model(); }
+    int NewItem(int kind)
+    {
+        const QString p = Model().CreateNewItem(Model().GetTypeFolderId(kind));
+        EXPECT_FALSE(p.isEmpty());
+        return Model().FindItemId(p);
+    }
+    QString PathOf(int id)
+    {
+        int kind = 0;
+        return Model().GetItemPath(id, kind);
+    }
+    QList<CChildFrame*> Tabs() const { return frame->TabHost()->Children(); }
+    CChildFrame* Active() const { return frame->TabHost()->ActiveChild(); }
+    DocumentView* View(CChildFrame* c) const { return c ? c->ActiveView() : nullptr; }
+    void Pin(CChildFrame* c)
+    {
+        if (auto* t = dynamic_cast<TextViewStandIn*>(c->ViewWidget()))
+            t->SetPinned(true);
+        else if (auto* d = dynamic_cast<DocumentViewStandIn*>(c->ViewWidget()))
+            d->SetPinned(true);
+    }
+    uint32_t ColourOf(CChildFrame* c) const
+    {
+        uint32_t colour = 0;
+        EXPECT_TRUE(frame->TabHost()->TabColor(c, colour));
+        return colour;
+    }
+    QString LastDocument() { return Model().m_LastDocument.fileName; }
+
+    ShellTestEnv env;
+    std::shared_ptr<FakeLexicon::Shared> gate;
+    shell::Services saved;
+    std::unique_ptr<CMainFrame> frame;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(OpsTest, OpeningAnItemActivatesReusesOrOpensAWindow)
+{
+    const int a = NewItem(2), b = NewItem(2);
+    frame->OpenProjectItem(a, 0, false);
+    ASSERT_EQ(Tabs().size(), 1);
+    EXPECT_EQ(View(Active())->DocumentKind(), 2);
+    EXPECT_EQ(LastDocument(), QFileInfo(PathOf(a)).fileName());
+
+    // An unpinned text tab shows the next text.
+    frame->OpenProjectItem(b, 0, false);
+    ASSERT_EQ(Tabs().size(), 1);
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(b));
+    EXPECT_EQ(View(Active())->DocumentPath(), PathOf(b));
+    EXPECT_EQ(LastDocument(), QFileInfo(PathOf(b)).fileName());
+
+    // A pinned one is kept: a new window opens.
+    Pin(Active());
+    frame->OpenProjectItem(a, 0, false);
+    ASSERT_EQ(Tabs().size(), 2);
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(a));
+
+    // An open document's tab is only activated: neither the last document nor the colours change.
+    Model().SetLastDocument(PathOf(a));
+    const int changes = frame->TabHost()->TabColorChanges();
+    frame->OpenProjectItem(b, 0, false);
+    EXPECT_EQ(Tabs().size(), 2);
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(b));
+    EXPECT_EQ(LastDocument(), QFileInfo(PathOf(a)).fileName());
+    EXPECT_EQ(frame->TabHost()->TabColorChanges(), changes);
+
+    // Unknown ids open nothing.
+    frame->OpenProjectItem(99999, 0, false);
+    EXPECT_EQ(Tabs().size(), 2);
+    EXPECT_EQ(frame->windowTitle(), "Tamblewick - Saga");
+}
+
+TEST_F(OpsTest, LinksNeverReplaceTheCallersOwnKindAndChatsNeverReuse)
+{
+    const int plot1 = NewItem(16), plot2 = NewItem(16), char1 = NewItem(6), char2 = NewItem(6);
+    const int chat1 = NewItem(17), chat2 = NewItem(17);
+    TraitsItemList links;
+    frame->BuildDocumentTagList(links, true, nullptr);   // gives every record its link key
+    auto key = [&](int id) { return Model().m_Items.FindById(id)->linkKey; };
+
+    frame->OpenProjectItem(plot1, 0, false);
+    frame->OpenItemByLinkKey(key(plot2), 16);   // from a plot board card
+    EXPECT_EQ(Tabs().size(), 2);
+    frame->OpenProjectItem(char1, 0, false);
+    ASSERT_EQ(Tabs().size(), 3);
+    EXPECT_EQ(View(Active())->ViewKind(), DocumentView::Character);
+    frame->OpenItemByLinkKey(key(char2), 16);
+    EXPECT_EQ(Tabs().size(), 3);   // the unpinned character tab shows it
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(char2));
+    frame->OpenItemByLinkKey(0, 2);   // no key: nothing
+    EXPECT_EQ(Tabs().size(), 3);
+
+    frame->OpenProjectItem(chat1, 0, false);
+    frame->OpenProjectItem(chat2, 0, false);
+    EXPECT_EQ(Tabs().size(), 5);
+    EXPECT_EQ(View(Active())->ViewKind(), DocumentView::AiChat);
+
+    // Texts that carry kind 14 (a user folder's, in older projects) never reuse either.
+    const int t1 = NewItem(2), t2 = NewItem(2);
+    Model().m_Items.FindById(t1)->kind = 14;
+    Model().m_Items.FindById(t2)->kind = 14;
+    frame->OpenProjectItem(t1, 0, false);
+    frame->OpenProjectItem(t2, 0, false);
+    EXPECT_EQ(Tabs().size(), 7);
+}
+
+TEST_F(OpsTest, SnapshotsOpenByTheirExtensionAndOptionItemsOpenTheirDialogs)
+{
+    const int text = NewItem(2), character = NewItem(6);
+    ASSERT_EQ(Model().CreateSnapshot(text), 1);
+    ASSERT_EQ(Model().CreateSnapshot(character), 1);
+    std::vector<int> snaps(2);
+    for (int i = 0; i < Model().m_Items.GetSize(); ++i) {
+        const ProjectItem* r = Model().m_Items.GetAt(i);
+        if (!r->isFolder && r->kind == 5)
+            snaps[r->fileName.endsWith(".txt") ? 0 : 1] = r->id;
+    }
+    ASSERT_TRUE(snaps[0] && snaps[1]);
+    frame->OpenProjectItem(snaps[0], 0, false);
+    EXPECT_EQ(Active()->Document()->Kind(), 2);
+    EXPECT_EQ(View(Active())->ViewKind(), DocumentView::Manuscript);
+    EXPECT_EQ(View(Active())->DocumentKind(), 5);   // the project kind the document carries
+    frame->OpenProjectItem(snaps[1], 0, false);
+    EXPECT_EQ(Active()->Document()->Kind(), 6);
+    EXPECT_EQ(View(Active())->ViewKind(), DocumentView::Character);
+
+    int keywords = 0, titles = 0;
+    shell::services().userKeywords = [&](QWidget*, ShellProject&) { ++keywords; return false; };
+    shell::services().projectTitle = [&](QWidget*, ProjectTitleFields&) { ++titles; return false; };
+    int keywordsId = 0, titleId = 0;
+    for (int i = 0; i < Model().m_Items.GetSize(); ++i) {
+        const ProjectItem* r = Model().m_Items.GetAt(i);
+        if (r->kind == 4 && !r->isFolder)
+            (r->title == "Keywords" ? keywordsId : titleId) = r->id;
+    }
+    const int tabs = int(Tabs().size());
+    frame->OpenProjectItem(keywordsId, 0, true);   // a right click: nothing
+    EXPECT_EQ(keywords, 0);
+    frame->OpenProjectItem(keywordsId, 0, false);
+    frame->OpenProjectItem(titleId, 0, false);
+    EXPECT_EQ(keywords, 1);
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(Tabs().size(), tabs);
+}
+
+TEST_F(OpsTest, TabColoursFollowTheKindAndTheColourTagAndRepaintOnlyOnAChange)
+{
+    const int text = NewItem(2), note = NewItem(7), other = NewItem(2), place = NewItem(12);
+    for (int id : {text, note, other, place}) {
+        frame->OpenProjectItem(id, 0, false);
+        Pin(Active());
+    }
+    ASSERT_EQ(Tabs().size(), 4);
+    EXPECT_EQ(ColourOf(Tabs()[0]), 0xF2D4C5u);
+    EXPECT_EQ(ColourOf(Tabs()[1]), 0xC9F7F7u);
+    EXPECT_EQ(ColourOf(Tabs()[3]), 0xF7F6C9u);
+    frame->SetItemColorTag(PathOf(note), 0, 2);
+    EXPECT_EQ(ColourOf(Tabs()[1]), 0xA1CEBEu);
+    frame->SetItemColorTag(PathOf(other), 0, 7);
+    EXPECT_EQ(ColourOf(Tabs()[2]), 0xF2D4C5u);
+    const int changes = frame->TabHost()->TabColorChanges();
+    frame->UpdateTabColors();
+    EXPECT_EQ(frame->TabHost()->TabColorChanges(), changes);
+    EXPECT_EQ(Model().m_Items.FindById(note)->colorTag, 2);
+}
+
+TEST_F(OpsTest, ItemsReadAsTextForTheAiContext)
+{
+    const int chat = NewItem(17), sheet = NewItem(15), place = NewItem(12), note = NewItem(7);
+    ASSERT_TRUE(QFile(PathOf(chat)).remove());
+    env.dir.write(QDir(env.dir.path()).relativeFilePath(PathOf(chat)), "[###User]: hello\n[###Assistant]: [hi]");
+    env.dir.write(QDir(env.dir.path()).relativeFilePath(PathOf(note)), "\xEF\xBB\xBF" "caf\xC3\xA9");
+    shell::services().exportSheetText = [&](int kind, const QString& p) {
+        return QStringLiteral("%1 %2").arg(kind).arg(QFileInfo(p).suffix());
+    };
+    EXPECT_EQ(frame->ReadItemAsText(chat), "[User]: hello\n[Assistant]: [hi]");
+    EXPECT_EQ(frame->ReadItemAsText(note), QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(frame->ReadItemAsText(sheet), "");
+    EXPECT_EQ(frame->ReadItemAsText(place), "12 plc");
+    EXPECT_EQ(frame->ReadItemAsText(0), "");
+
+    // A record that names a file outside the project reads as nothing.
+    env.dir.write("Documents/Tamblewick/Projects/secret.txt", "keep out");
+    ProjectItem* rec = Model().m_Items.FindById(note);
+    rec->fileName = "../secret.txt";
+    EXPECT_EQ(frame->ReadItemAsText(note), "");
+    rec->folderName = "..";
+    rec->fileName = "secret.txt";
+    EXPECT_EQ(frame->ReadItemAsText(note), "");
+    frame->OpenProjectItem(note, 0, false);
+    EXPECT_TRUE(Tabs().isEmpty());
+}
+
+TEST_F(OpsTest, ShreddingClosesTheOpenDocumentsOfTheBinFirst)
+{
+    const int note = NewItem(7), keep = NewItem(7);
+    const QString file = PathOf(note);
+    frame->OpenProjectItem(note, 0, false);
+    Pin(Active());
+    frame->OpenProjectItem(keep, 0, false);
+    ASSERT_EQ(Tabs().size(), 2);
+    auto* text = dynamic_cast<TextViewStandIn*>(Tabs()[0]->ViewWidget());
+    ASSERT_TRUE(text);
+    text->insertPlainText("last words");   // unsaved when the shred begins
+    Model().MoveItemToBin(note);
+    QStringList paths;
+    Model().m_Items.CollectBinPaths(paths);
+    ASSERT_EQ(paths.size(), 1);
+    frame->ShredBinItems(paths);
+    waitUntil([] { return false; }, 50);   // the closed tab's view goes
+    ASSERT_EQ(Tabs().size(), 1);
+    EXPECT_EQ(Tabs()[0]->Document()->Path(), PathOf(keep));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Model().FindItemId(file), 0);
+}
+
+TEST_F(OpsTest, AReusedTabThatCannotReadTheFileKeepsItsDocument)
+{
+    const int a = NewItem(2), b = NewItem(2);
+    frame->OpenProjectItem(a, 0, false);
+    // b's file is now something that cannot be read as a file.
+    const QString bPath = PathOf(b);
+    ASSERT_TRUE(QFile::remove(bPath));
+    ASSERT_TRUE(QDir().mkpath(bPath));
+    EXPECT_FALSE(frame->ReuseUnpinnedTab(bPath, 2));
+    frame->OpenProjectItem(b, 0, false);
+    ASSERT_EQ(Tabs().size(), 1);
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(a));
+    EXPECT_EQ(View(Active())->DocumentPath(), PathOf(a));
+    EXPECT_EQ(LastDocument(), QFileInfo(PathOf(a)).fileName());
+}
+
+TEST_F(OpsTest, AnAddButtonWithoutAFolderOfItsKindCreatesNothing)
+{
+    auto* pane = qobject_cast<CLeftBarWnd*>(frame->FoldersPane()->widget());
+    ASSERT_TRUE(pane);
+    frame->Tree()->EmptyRows();
+    Model().m_Items.RemoveAt(Model().m_Items.IndexOfId(Model().GetTypeFolderId(6)));
+    frame->Tree()->RebuildItems();
+    const int records = Model().m_Items.GetSize();
+    pane->OnCommand(CLeftBarWnd::ID_ADD_CHARACTER);
+    EXPECT_EQ(Model().m_Items.GetSize(), records);
+    EXPECT_TRUE(Tabs().isEmpty());
+    // The main menu's command makes the folder first.
+    ASSERT_TRUE(frame->TriggerCommand(ID_ADD_CHARACTER));
+    ASSERT_EQ(Tabs().size(), 1);
+    EXPECT_EQ(View(Active())->ViewKind(), DocumentView::Character);
+    EXPECT_EQ(frame->Tree()->m_SelectedId, Model().FindItemId(Active()->Document()->Path()));
+}
+
+TEST_F(OpsTest, ARenameInTheTreeReachesTheOpenView)
+{
+    const int character = NewItem(6);
+    frame->OpenProjectItem(character, 0, false);
+    auto* pane = qobject_cast<CLeftBarWnd*>(frame->FoldersPane()->widget());
+    CMultiTreeCtrl* tree = frame->Tree();
+    tree->SelectItem(character);
+    pane->OnCommand(CLeftBarWnd::ID_RENAME);
+    ASSERT_TRUE(tree->RenameEditor());
+    QWidget* editor = tree->RenameEditor()->editor();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Captain Aurelia Thistlewood");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return Active()->Document()->Title() != "Unnamed"; }));
+    EXPECT_EQ(Active()->Document()->Title(), "Captain Aurelia This...");
+    EXPECT_EQ(Model().m_Items.FindById(character)->title, "Captain Aurelia Thistlewood");
+    auto* label = Active()->ViewWidget()->findChild<QLabel*>("StandInFile");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->text().contains("Captain Aurelia Thistlewood"));
+}
+
+TEST_F(OpsTest, TheDocumentListGivesKeysOnceAndSkipsAnUnchangedProject)
+{
+    NewItem(2);
+    TraitsItemList first;
+    int64_t stamp = -1;
+    frame->BuildDocumentTagList(first, false, &stamp);
+    ASSERT_EQ(first.GetSize(), 4);   // two texts and the two option items
+    TraitsItemList second;
+    frame->BuildDocumentTagList(second, false, &stamp);
+    EXPECT_EQ(second.GetSize(), 0);
+    frame->RenameProjectItem(PathOf(Model().m_Items.GetAt(1)->id), "Renamed");
+    frame->BuildDocumentTagList(second, false, &stamp);
+    ASSERT_EQ(second.GetSize(), 4);
+    EXPECT_EQ(second.items[0].text, "Renamed");
+    EXPECT_EQ(second.items[0].linkId, first.items[0].linkId);
+
+    Model().m_UserTags.AddItem("villain", 0x123456, 0, 0, 0);
+    frame->RemoveProjectTag("villain", 0x123456);
+    EXPECT_EQ(Model().m_UserTags.GetSize(), 0);
+}
+
+TEST_F(OpsTest, TheDictionaryEditorRunsWithTheWorkerIdleAndLookUpsWaitForIt)
+{
+    int runs = 0;
+    bool busyInside = true;
+    int before = 0;
+    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString& word) {
+        ++runs;
+        EXPECT_EQ(word, "wave");
+        before = frame->Worker().CompletedLookups();
+        frame->RequestThesaurusLookup("cat", "", true);
+        waitUntil([] { return false; }, 100);
+        busyInside = frame->Worker().IsRunning() || frame->Worker().CompletedLookups() != before;
+    };
+    EXPECT_EQ(frame->ShowDictionaryEditor("wave"), 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(busyInside);
+    ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() == before + 1; }));
+}
+
+// --- opening and closing projects ---------------------------------------------------------
+
+TEST_F(OpsTest, AnotherOpenOrACloseWaitsUntilTheProjectHasOpened)
+{
+    gate->Close();
+    frame->RequestThesaurusLookup("cat", "", true);
+    ASSERT_TRUE(gate->WaitInside(1));
+    frame->OpenProject(path);
+    EXPECT_TRUE(frame->IsProjectOpening());
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_TRUE(frame->OpenProject(path).isEmpty());
+        EXPECT_FALSE(frame->CloseProject());
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_TRUE(boxes.lastText().startsWith("The project is still opening."));
+    }
+    gate->Open();
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+    EXPECT_TRUE(frame->CloseProject());
+}
+
+TEST(ProjectFile, AFileThatCannotBeReadIsNeverSavedOver)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    const QString damaged = env.dir.write("p/Damaged/Damaged.korrin", std::string("\x05\x00\x00\x00garbage!", 12));
+    const std::string before = twtest::readFile(damaged);
+    const QString folderNamed = env.dir.file("p/Folder/Folder.korrin");
+    QDir().mkpath(folderNamed);
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.OnCreate());
+        {
+            twtest::MessageBoxRecorder boxes;   // every question answered No/Cancel
+            frame.OpenProject(damaged);
+            EXPECT_TRUE(boxes.lastText().startsWith("The project file is damaged:"));
+            ASSERT_TRUE(waitUntil([&] { return !frame.IsProjectOpening() && !frame.IsWorkerBusy(); }));
+            frame.SaveAll();
+            EXPECT_TRUE(frame.CloseProject());
+            EXPECT_TRUE(boxes.lastText().startsWith("The project file was damaged when it was opened:"));
+        }
+        EXPECT_EQ(twtest::readFile(damaged), before);
+
+        // A path that is no project file: reported, and no project is held.
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_TRUE(frame.OpenProject(folderNamed).isEmpty());
+        EXPECT_TRUE(boxes.lastText().startsWith("Project could not be opened: " + folderNamed));
+        EXPECT_TRUE(frame.m_Project.filePath.isEmpty());
+        EXPECT_EQ(frame.windowTitle(), "Tamblewick");
+        frame.SaveAll();
+        EXPECT_TRUE(frame.CloseProject());
+        EXPECT_TRUE(QFileInfo(folderNamed).isDir());
+        EXPECT_FALSE(frame.Action(ID_SAVE_PROJECT)->isEnabled());
+        waitUntil([&] { return !frame.IsWorkerBusy(); });
+    }
+    if (geteuid() != 0) {
+        // Without read access (not testable as root, who reads everything).
+        const QString locked = env.dir.write("p/Locked/Locked.korrin", "bytes");
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        {
+            CMainFrame frame;
+            ASSERT_TRUE(frame.OnCreate());
+            twtest::MessageBoxRecorder boxes;
+            frame.OpenProject(locked);
+            EXPECT_TRUE(frame.m_Project.filePath.isEmpty());
+            EXPECT_TRUE(frame.CloseProject());
+            waitUntil([&] { return !frame.IsWorkerBusy(); });
+        }
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(twtest::readFile(locked), "bytes");
+    }
+    shell::services() = saved;
+}
+
+TEST(ProjectDrop, ProjectsOpenDocumentsAreImportedAndOtherFilesOnlyRefresh)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    QString first, second;
+    for (QString* p : {&first, &second}) {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"),
+                                       p == &first ? "first.korrin" : "second.korrin"));
+        *p = made.m_FilePath;
+    }
+    const QString text = env.dir.write("outside/Chapter.txt", "Once upon a time");
+    const QString pdf = env.dir.write("outside/Manual.pdf", "%PDF");
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({first}, false));
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+        ASSERT_EQ(frame->m_Project.filePath, first);
+
+        const int open = int(frame->TabHost()->Children().size());   // the project's last document
+        frame->ImportOrOpenFile(text);
+        ASSERT_EQ(frame->TabHost()->Children().size(), open + 1);
+        CChildFrame* tab = frame->TabHost()->ActiveChild();
+        const QString imported = tab->Document()->Path();
+        EXPECT_NE(imported, text);
+        EXPECT_TRUE(imported.startsWith(QFileInfo(first).absolutePath()));
+        EXPECT_NE(frame->Model().FindItemId(imported), 0);
+
+        // Nothing is imported from a PDF, but tabs and tree are brought up to date.
+        frame->Model().SetItemMarkers(imported, 0, 2);
+        const int records = frame->Model().m_Items.GetSize();
+        frame->ImportOrOpenFile(pdf);
+        EXPECT_EQ(frame->Model().m_Items.GetSize(), records);
+        uint32_t colour = 0;
+        EXPECT_TRUE(frame->TabHost()->TabColor(tab, colour));
+        EXPECT_EQ(colour, 0xA1CEBEu);
+
+        frame->ImportOrOpenFile(second);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
+        EXPECT_EQ(frame->m_Project.filePath, second);
+        EXPECT_EQ(frame->windowTitle(), "Tamblewick - Second");
+        EXPECT_EQ(app.m_KnownProjects.front(), second);
+    }
+    shell::services() = saved;
+}
