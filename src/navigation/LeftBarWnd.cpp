@@ -56,6 +56,9 @@ CLeftBarWnd::CLeftBarWnd(QWidget* parent)
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     m_toolBar->setIconSize(QSize(16, 15));
+    // Ten buttons fit the pane's usual width.
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; } "
+                                            "QToolButton { padding: 1px; margin: 0px; }"));
     int position = 0;
     for (const ToolButton& b : kButtons) {
         if (b.command == ID_SHOW_REVISIONS)

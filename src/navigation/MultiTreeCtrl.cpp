@@ -97,10 +97,7 @@ QRect CMultiTreeCtrl::TitleRect(int row) const
 {
     const QRect r = RowRect(row, width());
     const int x = titleX(row);
-    const QFontMetrics fm(m_font);
-    const ProjectItem* rec = RowRecord(row);
-    const int w = std::max(fm.horizontalAdvance(rec ? rec->title : QString()) + m_FontSize, 6 * m_FontSize);
-    return QRect(x - 2, r.top(), std::min(w, std::max(20, width() - x - barWidth())), m_RowHeight);
+    return QRect(x - 2, r.top(), std::max(6 * m_FontSize, width() - x - barWidth()), m_RowHeight);
 }
 
 void CMultiTreeCtrl::paintEvent(QPaintEvent*)
