@@ -33,21 +33,6 @@
 
 namespace {
 
-// The view family that shows documents of a project kind.
-DocumentView::Kind familyOfKind(int kind)
-{
-    switch (kind) {
-    case 2: case 5: case 7: return DocumentView::Manuscript;
-    case 3: return DocumentView::ImageBoard;
-    case 6: return DocumentView::Character;
-    case 8: return DocumentView::Timeline;
-    case 12: return DocumentView::Place;
-    case 15: return DocumentView::Grid;
-    case 16: return DocumentView::PlotBoard;
-    default: return DocumentView::Other;
-    }
-}
-
 bool samePath(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
@@ -312,7 +297,7 @@ bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
 {
     if (path.isEmpty() || !FileExists(path) || kind == 14 || kind == 17)
         return false;
-    const DocumentView::Kind family = familyOfKind(kind);
+    const DocumentView::Kind family = ViewKindForDocumentKind(kind);
     if (family == DocumentView::Other)
         return false;
     for (QTabWidget* group : m_tabs->Groups()) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/UserDiffData.h"
+#include "navigation/TabColors.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
@@ -114,20 +115,6 @@ void TextViewStandIn::contextMenuEvent(QContextMenuEvent* e)
 
 namespace {
 
-DocumentView::Kind familyOf(int kind)
-{
-    switch (kind) {
-    case 3: return DocumentView::ImageBoard;
-    case 6: return DocumentView::Character;
-    case 8: return DocumentView::Timeline;
-    case 12: return DocumentView::Place;
-    case 15: return DocumentView::Grid;
-    case 16: return DocumentView::PlotBoard;
-    case 17: return DocumentView::AiChat;
-    default: return DocumentView::Other;
-    }
-}
-
 QString kindName(int kind)
 {
     switch (kind) {
@@ -145,7 +132,7 @@ QString kindName(int kind)
 } // namespace
 
 DocumentViewStandIn::DocumentViewStandIn(int kind, const QString& path, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_family(familyOf(kind)), m_path(path), m_label(new QLabel(this)),
+    : QWidget(parent), m_kind(kind), m_family(ViewKindForDocumentKind(kind)), m_path(path), m_label(new QLabel(this)),
       m_pin(new QCheckBox(QStringLiteral("Pin"), this))
 {
     m_label->setObjectName(QStringLiteral("StandInFile"));
@@ -195,7 +182,7 @@ QWidget* MakeDocumentStandIn(int kind, int documentKind, const QString& path)
         return view.release();
     }
     std::string probe;
-    if (familyOf(kind) == DocumentView::Other || !tw::readWholeFile(path, probe))
+    if (ViewKindForDocumentKind(kind) == DocumentView::Other || !tw::readWholeFile(path, probe))
         return nullptr;
     return new DocumentViewStandIn(kind, path);
 }

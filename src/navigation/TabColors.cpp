@@ -19,3 +19,18 @@ bool TabColorFor(DocumentView::Kind viewKind, int documentKind, int colorTag, ui
     colorref = colorTag != 0 ? TagPaletteColor(colorTag) : untagged;
     return true;
 }
+
+DocumentView::Kind ViewKindForDocumentKind(int kind)
+{
+    switch (kind) {
+    case 2: case 5: case 7: case 14: return DocumentView::Manuscript;
+    case 3: return DocumentView::ImageBoard;
+    case 6: return DocumentView::Character;
+    case 8: return DocumentView::Timeline;
+    case 12: return DocumentView::Place;
+    case 15: return DocumentView::Grid;
+    case 16: return DocumentView::PlotBoard;
+    case 17: return DocumentView::AiChat;
+    default: return DocumentView::Other;
+    }
+}

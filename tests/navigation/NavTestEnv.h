@@ -3,9 +3,8 @@
 // folder and the program folder live in a temporary folder, and a project
 // made there on request.
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
+#include "controls/WaitUntil.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "project/ProjectModel.h"
@@ -29,19 +28,7 @@ public:
     twtest::TempDir dir;
 };
 
-// Runs the event loop until pred holds (or about five seconds pass).
-inline bool waitFor(const std::function<bool()>& pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using controls_test::waitUntil;
 
 // Lets posted notifications arrive.
 inline void drainEvents()

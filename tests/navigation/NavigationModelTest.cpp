@@ -37,6 +37,18 @@ TEST(TabColors, FollowTheViewTheDocumentKindAndTheColourTag)
     }
 }
 
+TEST(TabColors, EachDocumentKindHasItsViewFamily)
+{
+    const struct { int kind; DocumentView::Kind view; } cases[] = {
+        {2, DocumentView::Manuscript}, {5, DocumentView::Manuscript}, {7, DocumentView::Manuscript},
+        {14, DocumentView::Manuscript}, {3, DocumentView::ImageBoard}, {6, DocumentView::Character},
+        {8, DocumentView::Timeline}, {12, DocumentView::Place}, {15, DocumentView::Grid},
+        {16, DocumentView::PlotBoard}, {17, DocumentView::AiChat}, {4, DocumentView::Other}, {100, DocumentView::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ViewKindForDocumentKind(c.kind), c.view) << c.kind;
+}
+
 namespace {
 
 void addDocuments(ProjectItemArray& items)

@@ -298,7 +298,7 @@ TEST_F(StartTest, TheMigrationWizardOpensOnceHalfASecondAfterTheFirstStart)
         EXPECT_EQ(tw::Settings::getInt("Settings", "Migrated", 0), 1);
         EXPECT_EQ(dlg.MigrationTimer().isActive(), c.predecessor);
         EXPECT_EQ(dlg.MigrationTimer().interval(), 500);
-        waitFor([&] { return false; }, c.predecessor ? 700 : 50);
+        waitUntil([&] { return false; }, c.predecessor ? 700 : 50);
         EXPECT_EQ(wizards, c.wizards);
         if (c.predecessor) {
             EXPECT_EQ(dlg.m_ListChanged, 1);
