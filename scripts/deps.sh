@@ -8,7 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
   libmythes-dev mythes-en-us
-  fonts-dejavu-core fonts-liberation2 xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji xvfb xauth
 )
 missing=()
 for p in "${PKGS[@]}"; do
