@@ -7,7 +7,8 @@ PKGS=(
   libmagick++-dev libwebp-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
-  hunspell-en-us libmythes-dev mythes-en-us libhunspell-dev python3
+  hunspell-en-us libmythes-dev mythes-en-us libhunspell-dev
+  libzip-dev libxml2-dev zlib1g-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth
 )
 missing=()
@@ -22,19 +23,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# Public-domain novels for the lexicon coverage benchmark: the data of
-# r-cran-janeaustenr, unpacked without the R runtime the package depends on.
-NOVELS_DIR=/usr/local/share/tamblewick-data/r-cran-janeaustenr
-if [ ! -f "$NOVELS_DIR/usr/lib/R/site-library/janeaustenr/data/Rdata.rdb" ]; then
+# Jane Austen's novels for the shipped style assistant: the R package's data
+# only, unpacked without installing R.
+AUSTEN_DIR=/usr/local/share/tamblewick-sources/janeaustenr
+if [ ! -f "$AUSTEN_DIR/data/Rdata.rdb" ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   tmp=$(mktemp -d)
-  chmod 755 "$tmp"
-  if (cd "$tmp" && apt-get download -qq r-cran-janeaustenr 2>/dev/null); then
-    $SUDO mkdir -p "$NOVELS_DIR"
-    $SUDO dpkg-deb -x "$tmp"/r-cran-janeaustenr_*.deb "$NOVELS_DIR"
-  else
-    echo "deps.sh: r-cran-janeaustenr could not be downloaded; the coverage benchmark is left out" >&2
-  fi
+  chmod 0755 "$tmp"
+  (cd "$tmp" && { apt-get download -qq r-cran-janeaustenr || { $SUDO apt-get update -qq && apt-get download -qq r-cran-janeaustenr; }; })
+  dpkg-deb -x "$tmp"/r-cran-janeaustenr_*.deb "$tmp/x"
+  $SUDO mkdir -p "$AUSTEN_DIR"
+  $SUDO cp -r "$tmp/x/usr/lib/R/site-library/janeaustenr/." "$AUSTEN_DIR/"
   rm -rf "$tmp"
 fi

@@ -1,6 +1,7 @@
-// The shipped lexicon against Hunspell's en_US over six public-domain novels
-// (Jane Austen, unpacked from r-cran-janeaustenr by the build): how many word
-// tokens each accepts that the other rejects, and how fast each checks them all.
+// The shipped lexicon against Hunspell's en_US over Jane Austen's six novels
+// (public domain; the data of r-cran-janeaustenr, which scripts/deps.sh
+// unpacks): how many word tokens each accepts that the other rejects, and how
+// fast each checks them all.
 //
 // Words are runs of letters with apostrophes inside ("don't", "Elinor's");
 // hyphens, digits, underscores and punctuation separate them, so both checkers
@@ -19,13 +20,11 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include "RLazyLoad.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 
 namespace {
-
-const char* const kNovels[] = {"sensesensibility", "prideprejudice", "mansfieldpark",
-                               "emma", "northangerabbey", "persuasion"};
 
 bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
 
@@ -34,11 +33,19 @@ const std::vector<std::string>& tokens()
 {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> out;
-        for (const char* name : kNovels) {
-            std::ifstream in(std::string(TW_NOVELS_DIR) + "/" + name + ".txt", std::ios::binary);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            const std::string text = ss.str();
+        std::ifstream in(TW_NOVELS_RDB, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::vector<std::vector<std::string>> novels;
+        try {
+            novels = rdata::ReadCharacterVectors(ss.str());
+        } catch (const rdata::Error& e) {
+            std::fprintf(stderr, "%s: %s\n", TW_NOVELS_RDB, e.what());
+        }
+        for (const auto& lines : novels) {
+            std::string text;
+            for (const std::string& line : lines)
+                text += line + "\n";
             size_t i = 0;
             while (i < text.size()) {
                 if (!isLetter(static_cast<unsigned char>(text[i]))) {

@@ -9,8 +9,9 @@
 
 class DocumentView {
 public:
-    // The family of the view, for the frame's active-view commands.
-    enum Kind { Other, Manuscript, AiChat, Grid, Place, Character };
+    // The family of the view: the frame's active-view commands use it, and the
+    // tab colours and tab reuse go by it (Grid is the wordsheet).
+    enum Kind { Other, Manuscript, AiChat, Grid, Place, Character, ImageBoard, Timeline, PlotBoard };
     virtual ~DocumentView() = default;
 
     virtual Kind ViewKind() const = 0;
@@ -32,6 +33,9 @@ public:
     // Shows the project item's title, revision and colour tag in the view's form.
     virtual void SetTitleAndColorTag(const QString& /*title*/, int /*revision*/, int /*colorTag*/,
                                      const QString& /*path*/) {}
+    // Marks the document changed, so that a title given from the project tree
+    // is written with it (the AI chat keeps its title in its file).
+    virtual void MarkModified() {}
 
     // Text access of the active view (manuscript and chat views).
     virtual void InsertText(const QString& /*text*/, int /*mode*/) {}
