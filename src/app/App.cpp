@@ -12,6 +12,7 @@
 #include "core/RandMT.h"
 #include "app/ProjectOperations.h"
 #include "app/StandIns.h"
+#include "app/AiWiring.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -106,6 +107,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &RunProjectStartDialog;
+    shell::installAiWiring();
 
     LoadKnownProjects();
 

@@ -225,6 +225,8 @@ private:
     void InitProjectOperations();
     void EndProjectOperations();
     void StartAssistantWhenIdle();
+    // The Word Board pane shows the project's own word list.
+    void ShowProjectWordBoard();
     void OnActiveChildChanged(CChildFrame* child);
     bool RefuseWhileOpening();
     // The documents of the project's Bin that a shred is about to delete.

@@ -19,6 +19,7 @@
 #include "app/Panes.h"
 #include "app/StandIns.h"
 #include "core/UserDiffData.h"
+#include "itemviews/TraitsWnd.h"
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
 #include "navigation/ItemText.h"
@@ -114,6 +115,7 @@ QString CMainFrame::OpenProject(const QString& path)
         tree->RebuildItems();
         tree->update();
     }
+    ShowProjectWordBoard();
     OnUpdateFrameTitle();
     UpdateCommandStates();
     if (m_Project.filePath.isEmpty()) {
@@ -129,6 +131,15 @@ QString CMainFrame::OpenProject(const QString& path)
     if (m_bAssistantPending)
         m_idleCheck->start();
     return last;
+}
+
+void CMainFrame::ShowProjectWordBoard()
+{
+    if (!m_wndWordMemory)
+        return;
+    tw::CTraitsWnd* cloud = m_wndWordMemory->Panel()->Cloud();
+    cloud->m_pList = &m_pProjectModel->m_WordBoard;
+    cloud->update();
 }
 
 void CMainFrame::StartAssistantWhenIdle()
@@ -197,6 +208,7 @@ void CMainFrame::TakeOverProject(ProjectModel& created)
     m_pProjectModel->TakeOver(created);
     m_Project = ShellProject();
     SyncFromModel();
+    ShowProjectWordBoard();
     if (tree) {
         tree->RebuildItems();
         tree->update();

@@ -95,6 +95,7 @@ void installWidgetDefaults()
     h.messageBox = showMessageBox;
     h.fileDialog = showFileDialog;
     h.colorDialog = showColorDialog;
+    h.beep = [](unsigned) { QApplication::beep(); };
     setDefaultHooks(std::move(h));
 }
 

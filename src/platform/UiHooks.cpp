@@ -97,6 +97,14 @@ bool chooseColor(QWidget* parent, uint32_t& colorref)
     return false;
 }
 
+void beep(unsigned type)
+{
+    if (current().beep)
+        current().beep(type);
+    else if (defaults().beep)
+        defaults().beep(type);
+}
+
 bool openExternal(const QString& urlOrPath)
 {
     if (current().openExternal)

@@ -59,6 +59,8 @@ struct Hooks {
     std::function<bool(QWidget* parent, uint32_t& colorref)> colorDialog;
     std::function<bool(const QString& urlOrPath)> openExternal;
     std::function<ProcessResult(const ProcessRequest&)> process;
+    // The system's alert sound; type is the message-box icon it stands for.
+    std::function<void(unsigned type)> beep;
 };
 
 // Installs hooks (members left empty keep the real behaviour). Returns the previous set.
@@ -81,6 +83,8 @@ bool chooseColor(QWidget* parent, uint32_t& colorref);
 
 // Opens a URL (http, https, mailto) or a local file or folder with the desktop.
 bool openExternal(const QString& urlOrPath);
+// The error beep (MessageBeep): silent without a window layer.
+void beep(unsigned type = MB_ICONERROR);
 // Starts an outside program with an argument list (never a shell command line).
 ProcessResult runProcess(const ProcessRequest& request);
 

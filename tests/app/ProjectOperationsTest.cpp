@@ -17,7 +17,9 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/StandIns.h"
+#include "app/Panes.h"
 #include "items/TraitsItemList.h"
+#include "itemviews/TraitsWnd.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "project/ProjectFiles.h"
@@ -125,6 +127,7 @@ TEST_F(OpsTest, OpeningAnItemActivatesReusesOrOpensAWindow)
     frame->OpenProjectItem(99999, 0, false);
     EXPECT_EQ(Tabs().size(), 2);
     EXPECT_EQ(frame->windowTitle(), "Tamblewick - Saga");
+    EXPECT_EQ(frame->WordBoardPane()->Panel()->Cloud()->List(), &Model().m_WordBoard);
 }
 
 TEST_F(OpsTest, LinksNeverReplaceTheCallersOwnKindAndChatsNeverReuse)

@@ -33,3 +33,16 @@ TEST(DialogGuard, AnUnansweredDialogFailsTheTestInsteadOfBlocking)
     }
     EXPECT_NONFATAL_FAILURE(messageBox(nullptr, "Again?", QString(), MB_YESNO), "Again?");
 }
+
+// The error beep reaches the hook a test installs, with the icon it stands for.
+TEST(UiHooks, BeepGoesThroughTheHook)
+{
+    Hooks h = hooks();
+    std::vector<unsigned> beeps;
+    h.beep = [&](unsigned type) { beeps.push_back(type); };
+    const Hooks old = setHooks(h);
+    beep();
+    beep(MB_ICONWARNING);
+    setHooks(old);
+    EXPECT_EQ(beeps, (std::vector<unsigned>{MB_ICONERROR, MB_ICONWARNING}));
+}
