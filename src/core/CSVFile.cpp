@@ -172,6 +172,18 @@ bool CCSVFile::ParseLine(QStringList& fields, QString& text)
     return true;
 }
 
+bool CCSVFile::ParseLineAt(QStringList& fields, QStringView text, qsizetype& pos)
+{
+    if (pos < 0 || pos >= text.size())
+        return false;
+    if (const qsizetype br = lineBreakAt(text, pos); br > 0) {
+        pos += br;
+        return false;
+    }
+    parseRecord(text, pos, fields);
+    return true;
+}
+
 QString CCSVFile::TakeFirstLine(QString& text)
 {
     const qsizetype nl = text.indexOf(QLatin1Char('\n'));

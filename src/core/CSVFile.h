@@ -45,6 +45,9 @@ public:
     // False, leaving fields unchanged, when text is empty or starts with an
     // empty line (which is removed).
     static bool ParseLine(QStringList& fields, QString& text);
+    // The same at a position of a text that stays whole (for long texts taken
+    // line by line): pos moves past the record, or past the empty line.
+    static bool ParseLineAt(QStringList& fields, QStringView text, qsizetype& pos);
     // The text up to its first "\n", without the carriage returns that end it;
     // text keeps what follows.
     static QString TakeFirstLine(QString& text);

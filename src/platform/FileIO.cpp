@@ -1,7 +1,18 @@
 #include "platform/FileIO.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace tw {
 
@@ -53,33 +64,163 @@ bool readWholeFile(const QString& path, std::string& out, QString* error)
     return readWholeFile(path, out, -1, error);
 }
 
-bool saveFileAtomic(const QString& path, std::string_view data, QString* error)
+namespace {
+
+// The temporary copy of "name" is ".name.tw-save-XXXXXX" in the same folder.
+constexpr char kTempInfix[] = ".tw-save-";
+
+QString systemError(int code)
 {
-    QSaveFile f(path);
-    // Never fall back to writing the target in place.
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    qint64 done = 0;
-    const qint64 total = static_cast<qint64>(data.size());
-    while (done < total) {
-        qint64 n = f.write(data.data() + done, total - done);
-        if (n <= 0) {
-            if (error)
-                *error = f.errorString();
-            f.cancelWriting();
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool fail(QString* error, const QString& what, int code)
+{
+    if (error)
+        *error = code ? what + QStringLiteral(": ") + systemError(code) : what;
+    return false;
+}
+
+bool writeAll(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return false;
+        if (w == 0) {
+            errno = ENOSPC;
             return false;
         }
-        done += n;
+        p += w;
+        n -= static_cast<size_t>(w);
     }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    return true;
+}
+
+// A sync the file system does not offer (EINVAL) is no failure of the data.
+bool syncFd(int fd, bool dataOnly)
+{
+    int r;
+    do
+        r = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0 || errno == EINVAL;
+}
+
+bool sameFile(int fd, const QByteArray& name)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && a.st_nlink > 0 && ::lstat(name.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Removes the temporary copies of earlier saves of this file that no running
+// save holds (a save holds its copy locked until the rename): what a save
+// killed before its rename left behind.
+void removeStaleCopies(const QByteArray& folder, const QByteArray& prefix)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const size_t len = std::strlen(e->d_name);
+        if (len <= size_t(prefix.size()) || std::memcmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        const QByteArray name = folder + '/' + QByteArray(e->d_name, qsizetype(len));
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, name))
+            ::unlink(name.constData());
+        ::close(fd);
     }
+    ::closedir(dir);
+}
+
+// Makes, opens and locks a fresh temporary file; -1 with errno on failure.
+int createTemporary(const QByteArray& base, QByteArray& name)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = base;
+        for (int i = 0; i < 6; ++i)
+            name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        int r;
+        do
+            r = ::flock(fd, LOCK_EX);
+        while (r != 0 && errno == EINTR);
+        // Another save may have taken the fresh file for a stale one before it
+        // was locked: then it is gone, and a new one is made.
+        if (sameFile(fd, name))
+            return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+bool saveFileAtomic(const QString& path, std::string_view data, QString* error)
+{
+    if (path.isEmpty())
+        return fail(error, QStringLiteral("No file name"), 0);
+    // A link is followed: its target gets the new contents, the link stays.
+    QFileInfo info(path);
+    QString target = info.absoluteFilePath();
+    if (info.isSymLink()) {
+        const QString resolved = info.symLinkTarget();
+        if (!resolved.isEmpty())
+            target = resolved;
+    }
+    const QFileInfo targetInfo(target);
+    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
+    const QByteArray finalName = QFile::encodeName(target);
+    const QByteArray prefix = '.' + QFile::encodeName(targetInfo.fileName()) + kTempInfix;
+
+    removeStaleCopies(folder, prefix);
+
+    QByteArray tempName;
+    const int fd = createTemporary(folder + '/' + prefix, tempName);
+    if (fd < 0)
+        return fail(error, QStringLiteral("The file could not be created"), errno);
+
+    auto abandon = [&](const QString& what) {
+        const int code = errno;
+        ::unlink(tempName.constData());
+        ::close(fd);
+        return fail(error, what, code);
+    };
+    // The new file keeps the access rights of the one it replaces.
+    struct stat old {};
+    if (::stat(finalName.constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    if (!writeAll(fd, data.data(), data.size()))
+        return abandon(QStringLiteral("The file could not be written"));
+    if (!syncFd(fd, true))
+        return abandon(QStringLiteral("The file could not be written to the disk"));
+    if (::rename(tempName.constData(), finalName.constData()) != 0)
+        return abandon(QStringLiteral("The file could not be replaced"));
+    // The rename itself reaches the disk only with its folder.
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool folderSynced = dirFd >= 0 && syncFd(dirFd, false);
+    const int folderError = folderSynced ? 0 : errno;
+    if (dirFd >= 0)
+        ::close(dirFd);
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    if (!folderSynced)
+        return fail(error, QStringLiteral("The folder could not be written to the disk"), folderError);
+    if (!closed)
+        return fail(error, QStringLiteral("The file could not be written"), errno);
     return true;
 }
 

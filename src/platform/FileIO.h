@@ -1,8 +1,9 @@
 #pragma once
 // Whole-file reading and atomic saving. Every save of the program goes through
-// saveFileAtomic: the bytes are written to a temporary file in the same folder
-// and renamed over the target only when everything was written, so a failed
-// save leaves the old file whole.
+// saveFileAtomic: the bytes are written to a temporary file in the same folder,
+// every write is checked and the data synced to the disk, and only then is the
+// copy renamed over the target and the folder synced. A failed save (a full
+// disk, a file-size limit, no rights) leaves the old file whole and says why.
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,10 @@ bool readWholeFile(const QString& path, std::string& out, QString* error = nullp
 // Reads at most maxBytes; a larger file fails with "file too large".
 bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error);
 
-// Writes data to path through a temporary file and an atomic rename.
+// Writes data to path through a temporary file and an atomic rename. The
+// temporary copy is ".<name>.tw-save-XXXXXX", locked while the save runs; copies
+// that a killed save left behind are removed by the next save of that file.
+// A link is followed; the new file keeps the old one's access rights.
 bool saveFileAtomic(const QString& path, std::string_view data, QString* error = nullptr);
 
 } // namespace tw

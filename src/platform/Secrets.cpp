@@ -113,6 +113,13 @@ bool createKey(const QString& path, MasterKey& key)
         linked = ::link(tmpl.constData(), finalName.constData()) == 0;
     ::unlink(tmpl.constData());
     if (linked) {
+        // The new name reaches the disk with its folder.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
         key.bytes = fresh.bytes;
         key.valid = true;
         return true;

@@ -1,15 +1,40 @@
 #include "platform/Settings.h"
 
-#include <memory>
+#include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QVariant>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include "platform/FileIO.h"
+#include "platform/IniFile.h"
 
 namespace tw {
 
 namespace {
+
+// How long a write waits for another program that holds the settings lock.
+constexpr auto kLockWait = std::chrono::seconds(5);
+
+// The settings as last read from (or written to) the file. The file is read
+// again whenever it changed on disk, so another process's writes are seen.
+struct Store {
+    QString path;                 // the file these entries belong to
+    ini::Entries entries;
+    bool readable = true;         // false: the file is there but could not be read
+    struct stat stamp {};         // the file as it was when read; st_ino 0 when missing
+    bool known = false;
+};
 
 std::mutex& lock()
 {
@@ -17,61 +42,225 @@ std::mutex& lock()
     return m;
 }
 
-QString s_file; // empty: the normal per-user location
+QString s_file;   // empty: the normal per-user location
+Store s_store;
+std::function<void(const QString&)> s_reporter;
+bool s_failureReported = false;   // no report until a write succeeded again
+QString s_pendingReport;          // set under the lock, passed on after it
 
-// One short-lived QSettings per call, made while the lock is held: a shared
-// QSettings object would flush itself from its own thread's event loop,
-// outside the lock. Qt keeps the parsed file cached between calls.
-std::unique_ptr<QSettings> open()
+QString currentPath()
 {
-    if (s_file.isEmpty())
-        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                           QStringLiteral("Brackenhyde"), QStringLiteral("Writer"));
-    return std::make_unique<QSettings>(s_file, QSettings::IniFormat);
+    if (!s_file.isEmpty())
+        return QFileInfo(s_file).absoluteFilePath();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Brackenhyde/Writer.conf");
 }
 
-QString fullKey(const QString& section, const QString& key)
+bool sameStamp(const struct stat& a, const struct stat& b)
 {
-    return section.isEmpty() ? key : section + QLatin1Char('/') + key;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Brings the store up to date with the file (the lock is held).
+Store& current()
+{
+    const QString path = currentPath();
+    if (s_store.path != path) {
+        s_store = Store();
+        s_store.path = path;
+    }
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0) {
+        // No file: no values (a later write creates it). A file that may be
+        // there but cannot be looked at is unreadable.
+        s_store.entries.clear();
+        s_store.readable = errno == ENOENT || errno == ENOTDIR;
+        s_store.stamp = {};
+        s_store.known = true;
+        return s_store;
+    }
+    if (s_store.known && sameStamp(st, s_store.stamp))
+        return s_store;
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        s_store.readable = false;
+        s_store.known = false;
+        return s_store;
+    }
+    s_store.entries = ini::parse(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    s_store.readable = true;
+    s_store.stamp = st;
+    s_store.known = true;
+    return s_store;
 }
 
 // Section and key names are matched ignoring case, as the registry does: a key
 // stored as "GlobFontSize" is the same value as "globfontsize". The spelling
 // already stored wins; a new key is stored as given.
-QString resolvedKey(QSettings& s, const QString& section, const QString& key)
+QString fullKey(const QString& section, const QString& key)
 {
-    const QString exact = fullKey(section, key);
-    if (s.contains(exact) || (key.isEmpty() && s.childGroups().contains(section)))
-        return exact;
-    const QStringList parts = exact.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QStringList found;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const bool last = i == parts.size() - 1;
-        const QStringList names = last && !key.isEmpty() ? s.childKeys() : s.childGroups();
-        QString match;
-        for (const QString& n : names)
-            if (n.compare(parts[i], Qt::CaseInsensitive) == 0) {
-                match = n;
-                break;
-            }
-        if (match.isEmpty()) {
-            for (qsizetype k = 0; k < found.size(); ++k)
-                s.endGroup();
-            return exact;
-        }
-        found << match;
-        if (!last)
-            s.beginGroup(match);
-    }
-    for (qsizetype k = 0; k < found.size() - 1; ++k)
-        s.endGroup();
-    return found.join(QLatin1Char('/'));
+    QString full = section.isEmpty() ? key : section + QLatin1Char('/') + key;
+    return full.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
-bool flush(QSettings& s)
+const QVariant* find(const ini::Entries& entries, const QString& section, const QString& key, QString* stored = nullptr)
 {
-    s.sync();
-    return s.status() == QSettings::NoError;
+    const QString wanted = fullKey(section, key);
+    auto exact = entries.find(wanted);
+    if (exact != entries.end()) {
+        if (stored)
+            *stored = exact->first;
+        return &exact->second;
+    }
+    for (const auto& [k, v] : entries)
+        if (k.compare(wanted, Qt::CaseInsensitive) == 0) {
+            if (stored)
+                *stored = k;
+            return &v;
+        }
+    return nullptr;
+}
+
+// Holds the lock file beside the settings ("<file>.lock", the name Qt's
+// settings classes use too) for the time of one write, so that two programs
+// never write at once. The lock is the system's lock on that file: when the
+// program ends, however it ends, the system lets go of it, so a lock file left
+// behind by a killed write (empty, or naming a process long gone) is simply
+// taken over. The file names this process while it is held, for programs that
+// judge a lock by its contents, and is removed when the write is done.
+class FileLock {
+public:
+    explicit FileLock(const QString& settingsPath)
+        : m_name(QFile::encodeName(settingsPath + QStringLiteral(".lock")))
+    {
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        while (std::chrono::steady_clock::now() < until) {
+            m_fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (m_fd < 0) {
+                m_noFile = true;   // a folder we may not write: the save reports it
+                return;
+            }
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat a {}, b {};
+                // The holder before us may have removed the file meanwhile.
+                if (::fstat(m_fd, &a) == 0 && ::stat(m_name.constData(), &b) == 0 && a.st_ino == b.st_ino &&
+                    a.st_dev == b.st_dev) {
+                    m_held = true;
+                    const QByteArray owner = QByteArray::number(qint64(::getpid())) + "\nTamblewick\n" +
+                                             QSysInfo::machineHostName().toUtf8() + '\n';
+                    if (::ftruncate(m_fd, 0) == 0 && ::write(m_fd, owner.constData(), size_t(owner.size())) < 0) {
+                        // The contents are a courtesy; the lock holds without them.
+                    }
+                    return;
+                }
+            } else if (errno != EWOULDBLOCK && errno != EINTR) {
+                m_held = true;   // the file system has no locks: go on without
+                return;
+            }
+            ::close(m_fd);
+            m_fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd < 0)
+            return;
+        if (m_held)
+            ::unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Held, or no lock file could be made (the write then fails on its own).
+    bool usable() const { return m_held || m_noFile; }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_held = false;
+    bool m_noFile = false;
+};
+
+// Logs a failed write and keeps the sentence for the reporter (the lock is held).
+bool failed(const QString& path, const QString& reason)
+{
+    qWarning("The settings were not saved to %s: %s", qPrintable(path), qPrintable(reason));
+    if (!s_failureReported && s_reporter) {
+        s_failureReported = true;
+        s_pendingReport = QStringLiteral("The settings could not be saved to %1:\n%2\n"
+                                         "The settings saved before are kept.").arg(path, reason);
+    }
+    return false;
+}
+
+// Passes a failure on to the reporter once the lock is released.
+bool reported(bool ok)
+{
+    QString message;
+    std::function<void(const QString&)> reporter;
+    {
+        std::lock_guard g(lock());
+        message.swap(s_pendingReport);
+        reporter = s_reporter;
+    }
+    if (!message.isEmpty() && reporter)
+        reporter(message);
+    return ok;
+}
+
+// Applies change to the values and writes the whole file through the atomic
+// save. On any failure the file and the values stay as they were.
+template <class Change>
+bool write(Change change)
+{
+    const QString path = currentPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    FileLock fileLock(path);
+    if (!fileLock.usable())
+        return failed(path, QStringLiteral("another program is writing them"));
+    Store& store = current();
+    if (!store.readable)   // never replace a file whose values could not be read
+        return failed(path, QStringLiteral("the file cannot be read"));
+    ini::Entries updated = store.entries;
+    change(updated);
+    if (updated == store.entries)
+        return true;   // nothing to write
+    const QByteArray text = ini::serialize(updated);
+    QString error;
+    if (!saveFileAtomic(path, std::string_view(text.constData(), size_t(text.size())), &error))
+        return failed(path, error);
+    s_failureReported = false;
+    store.entries = std::move(updated);
+    struct stat st {};
+    store.known = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    store.stamp = st;
+    return true;
+}
+
+bool setValue(const QString& section, const QString& key, const QVariant& value)
+{
+    bool ok;
+    {
+        std::lock_guard g(lock());
+        ok = write([&](ini::Entries& entries) {
+            QString stored;
+            if (!find(entries, section, key, &stored))
+                stored = fullKey(section, key);
+            entries[stored] = value;
+        });
+    }
+    return reported(ok);
+}
+
+QVariant value(const QString& section, const QString& key)
+{
+    std::lock_guard g(lock());
+    const QVariant* v = find(current().entries, section, key);
+    return v ? *v : QVariant();
 }
 
 } // namespace
@@ -85,8 +274,7 @@ void Settings::setFile(const QString& path)
 QString Settings::fileName()
 {
     std::lock_guard g(lock());
-    auto s = open();
-    return s->fileName();
+    return currentPath();
 }
 
 QString Settings::folder()
@@ -96,13 +284,12 @@ QString Settings::folder()
 
 int Settings::getInt(const QString& section, const QString& key, int def)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    const QVariant v = s->value(resolvedKey(*s, section, key));
+    const QVariant v = value(section, key);
     if (!v.isValid())
         return def;
     bool ok = false;
-    const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+    const QString text = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    const qlonglong n = text.trimmed().toLongLong(&ok);
     if (!ok)
         return def;
     // The registry kept 32-bit words: an unsigned value above INT_MAX reads back negative.
@@ -111,17 +298,12 @@ int Settings::getInt(const QString& section, const QString& key, int def)
 
 bool Settings::setInt(const QString& section, const QString& key, int value)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    s->setValue(resolvedKey(*s, section, key), value);
-    return flush(*s);
+    return setValue(section, key, QVariant(value));
 }
 
 QString Settings::getString(const QString& section, const QString& key, const QString& def)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    const QVariant v = s->value(resolvedKey(*s, section, key));
+    const QVariant v = value(section, key);
     if (!v.isValid())
         return def;
     if (v.typeId() == QMetaType::QStringList)
@@ -131,17 +313,12 @@ QString Settings::getString(const QString& section, const QString& key, const QS
 
 bool Settings::setString(const QString& section, const QString& key, const QString& value)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    s->setValue(resolvedKey(*s, section, key), value);
-    return flush(*s);
+    return setValue(section, key, QVariant(value));
 }
 
 QByteArray Settings::getBinary(const QString& section, const QString& key, bool* found)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    const QVariant v = s->value(resolvedKey(*s, section, key));
+    const QVariant v = value(section, key);
     if (found)
         *found = v.isValid();
     return v.isValid() ? v.toByteArray() : QByteArray();
@@ -149,25 +326,39 @@ QByteArray Settings::getBinary(const QString& section, const QString& key, bool*
 
 bool Settings::setBinary(const QString& section, const QString& key, const QByteArray& value)
 {
-    std::lock_guard g(lock());
-    auto s = open();
-    s->setValue(resolvedKey(*s, section, key), value);
-    return flush(*s);
+    return setValue(section, key, QVariant(value));
 }
 
 bool Settings::contains(const QString& section, const QString& key)
 {
     std::lock_guard g(lock());
-    auto s = open();
-    return s->contains(resolvedKey(*s, section, key));
+    return find(current().entries, section, key) != nullptr;
 }
 
-void Settings::remove(const QString& section, const QString& key)
+void Settings::setFailureReporter(std::function<void(const QString& message)> reporter)
 {
     std::lock_guard g(lock());
-    auto s = open();
-    s->remove(key.isEmpty() ? resolvedKey(*s, section, QString()) : resolvedKey(*s, section, key));
-    flush(*s);
+    s_reporter = std::move(reporter);
+    s_failureReported = false;
+}
+
+bool Settings::remove(const QString& section, const QString& key)
+{
+    std::unique_lock g(lock());
+    const bool ok = write([&](ini::Entries& entries) {
+        if (!key.isEmpty()) {
+            QString stored;
+            if (find(entries, section, key, &stored))
+                entries.erase(stored);
+            return;
+        }
+        // The whole section, in whatever letter case it is stored.
+        const QString prefix = fullKey(section, QString()) + QLatin1Char('/');
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->first.startsWith(prefix, Qt::CaseInsensitive) ? entries.erase(it) : std::next(it);
+    });
+    g.unlock();
+    return reported(ok);
 }
 
 } // namespace tw

@@ -4,8 +4,13 @@
 // the rest of the program uses: "Settings", "Document", "Project", ...).
 //
 // Every call may come from any thread: one lock serialises access to the
-// store, and each write is flushed at once so that another process (or a
-// later start) sees it.
+// store. Each write rewrites the file at once through the atomic save (under a
+// lock file beside it, so two programs never write at once), so that another
+// process or a later start sees it. A write that fails (a full disk, no
+// rights, a file that could not be read) returns false and keeps the old file
+// and the old values. The file is the INI form Qt's settings classes use.
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,9 +37,15 @@ public:
     static QByteArray getBinary(const QString& section, const QString& key, bool* found = nullptr);
     static bool setBinary(const QString& section, const QString& key, const QByteArray& value);
 
+    // Called on the writing thread, outside the store's lock, with a sentence
+    // for the user when a write fails; the next failures are passed on only
+    // after a write succeeded again. Empty: only a warning in the log.
+    static void setFailureReporter(std::function<void(const QString& message)> reporter);
+
     static bool contains(const QString& section, const QString& key);
-    // Removes one value; an empty key removes the whole section.
-    static void remove(const QString& section, const QString& key);
+    // Removes one value; an empty key removes the whole section. false when
+    // the file could not be written.
+    static bool remove(const QString& section, const QString& key);
 };
 
 } // namespace tw

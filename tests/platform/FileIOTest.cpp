@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include "platform/FileIO.h"
@@ -69,4 +75,83 @@ TEST(SafePath, ComponentsAndContainment)
     EXPECT_FALSE(isInside(dir.path(), dir.file("inner/escape/x")));
     EXPECT_EQ(findIgnoringCase(dir.file("inner"), "text00003.TXT"), QStringLiteral("Text00003.txt"));
     EXPECT_EQ(findIgnoringCase(dir.file("inner"), "nothing"), QString());
+}
+
+namespace {
+
+QStringList allEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// A disk that fills within the last part of the file (here a file-size limit)
+// must fail the save and keep the old file whole, whatever the size.
+TEST(FileIO, FullDiskFailsTheSaveAndKeepsTheOldFile)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("doc.bin");
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(tw::saveFileAtomic(path, old));
+    for (size_t size : {4097u, 6000u, 16383u, 16385u, 200000u}) {
+        const std::string result = twtest::inChild(
+            [&] {
+                QString error;
+                if (tw::saveFileAtomic(path, std::string(size, 'n'), &error))
+                    return std::string("the save reported success");
+                return error.isEmpty() ? std::string("no reason given") : std::string();
+            },
+            {.fileSizeBytes = 4096});
+        EXPECT_EQ(result, "") << size;
+        EXPECT_EQ(twtest::readFile(path), old) << size;
+        EXPECT_EQ(allEntries(dir.path()), QStringList{"doc.bin"}) << size;
+    }
+    // Within the limit the same save goes through.
+    EXPECT_EQ(twtest::inChild([&] { return tw::saveFileAtomic(path, std::string(4000, 'n')) ? "" : "failed"; },
+                              {.fileSizeBytes = 4096}),
+              "");
+    EXPECT_EQ(twtest::readFile(path), std::string(4000, 'n'));
+}
+
+TEST(FileIO, StaleTemporaryCopiesAreRemovedAndRunningOnesKept)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("Story.korrin");
+    ASSERT_TRUE(tw::saveFileAtomic(path, "old"));
+    // Left by saves killed before their rename.
+    dir.write(".Story.korrin.tw-save-a1B2c3", std::string(5000, 'x'));
+    dir.write(".Story.korrin.tw-save-zzzzzz", "");
+    // Another file's copy and a file that only looks alike are not ours to remove.
+    dir.write(".Other.korrin.tw-save-a1B2c3", "y");
+    dir.write("Story.korrin.bak", "z");
+    // A save running meanwhile holds its copy locked.
+    const QString running = dir.write(".Story.korrin.tw-save-RUNNIN", "partial");
+    const int fd = ::open(QFile::encodeName(running).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    ASSERT_TRUE(tw::saveFileAtomic(path, "new"));
+    EXPECT_EQ(twtest::readFile(path), "new");
+    EXPECT_EQ(allEntries(dir.path()),
+              (QStringList{".Other.korrin.tw-save-a1B2c3", ".Story.korrin.tw-save-RUNNIN", "Story.korrin",
+                           "Story.korrin.bak"}));
+    ::close(fd);
+    ASSERT_TRUE(tw::saveFileAtomic(path, "again"));
+    EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+TEST(FileIO, SaveKeepsAccessRightsAndFollowsALink)
+{
+    twtest::TempDir dir;
+    const QString real = dir.file("real.txt");
+    ASSERT_TRUE(tw::saveFileAtomic(real, "one"));
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::link(real, dir.file("link.txt")));
+    ASSERT_TRUE(tw::saveFileAtomic(dir.file("link.txt"), "two"));
+    EXPECT_TRUE(QFileInfo(dir.file("link.txt")).isSymLink());
+    EXPECT_EQ(twtest::readFile(real), "two");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "platform/IniFile.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
 
@@ -117,4 +118,112 @@ TEST(SettingsIsolation, TestRunnersNeverUseTheRealUsersFolders)
     const QString real = QDir::homePath();
     EXPECT_FALSE(tw::Settings::fileName().startsWith(real + "/.config/"));
     EXPECT_FALSE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).startsWith(real + "/Documents"));
+}
+
+TEST_F(SettingsFile, AFailedWriteKeepsTheOldFileAndValues)
+{
+    const QString path = dir.file("Writer.ini");
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(tw::Settings::setString("Settings", QString("Value%1").arg(i), QString("text %1").arg(i)));
+    const std::string before = twtest::readFile(path);
+    ASSERT_GT(before.size(), 4096u);
+    const std::string result = twtest::inChild(
+        [&] {
+            QStringList reports;
+            tw::Settings::setFailureReporter([&](const QString& m) { reports << m; });
+            if (tw::Settings::setString("Settings", "Value7", "changed"))
+                return std::string("the write reported success");
+            tw::Settings::setString("Settings", "Value8", "changed");
+            if (reports.size() != 1 || !reports[0].contains("Writer.ini"))
+                return "reports: " + reports.join('|').toStdString();
+            // The values in memory stay those of the file.
+            if (tw::Settings::getString("Settings", "Value7") != "text 7")
+                return std::string("the value changed");
+            return std::string();
+        },
+        {.fileSizeBytes = int64_t(before.size()) - 100});
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(twtest::readFile(path), before);
+    EXPECT_EQ(tw::Settings::getString("Settings", "Value299"), "text 299");
+}
+
+// A lock file left by a write that was killed (empty, or naming a process long
+// gone) does not hold up the next write.
+TEST_F(SettingsFile, ALeftoverLockFileIsUsedAgain)
+{
+    dir.write("Writer.ini.lock", "");
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "A", 1));
+    dir.write("Writer.ini.lock", "99999999\nTamblewick\nhost\n");
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "A", 2));
+    EXPECT_EQ(tw::Settings::getInt("Settings", "A", 0), 2);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Writer.ini.lock")));
+}
+
+TEST_F(SettingsFile, ChangesByAnotherProgramAreSeen)
+{
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "A", 1));
+    {
+        QSettings other(dir.file("Writer.ini"), QSettings::IniFormat);
+        other.setValue("Settings/B", 2);
+    }
+    EXPECT_EQ(tw::Settings::getInt("Settings", "B", 0), 2);
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "A", 3));
+    EXPECT_EQ(QSettings(dir.file("Writer.ini"), QSettings::IniFormat).value("Settings/B").toInt(), 2);
+}
+
+// The file stays in the form Qt's settings classes read and write: values they
+// wrote read back the same here, and the other way round.
+TEST(IniFile, ReadsAndWritesTheFormOfQtSettings)
+{
+    twtest::TempDir dir;
+    const QVariantMap values{
+        {"TopLevel", QString("top")},
+        {"Settings/Plain", QString("plain text")},
+        {"Settings/Number", 42},
+        {"Settings/Quoted", QString(" spaced, with = and ; and \"quotes\" ")},
+        {"Settings/Controls", QString("tab\there\nline\r\\back\x01")},
+        {"Settings/Unicode", QString::fromUtf8("Ünïcødé ✓ 𝄞")},
+        {"Settings/At", QString("@Invalid()")},
+        {"Settings/Empty", QString("")},
+        {"Settings/Bytes", QByteArray("\x00\x01\x7f\x80\xff" "a9", 7)},
+        {"Settings/List", QStringList{"one", "two words", "three"}},
+        {"Recent File List/File1", QString("/home/a/My Novel.korrin")},
+        {QString::fromUtf8("Sekt%ion/Kéy name"), QString("odd names")},
+        {"General/Inner", QString("a section named General")},
+        {"Deep/Sub/Key", QString("nested")},
+    };
+    {
+        QSettings qt(dir.file("qt.ini"), QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            qt.setValue(it.key(), it.value());
+    }
+    const std::string written = twtest::readFile(dir.file("qt.ini"));
+    const tw::ini::Entries parsed = tw::ini::parse(QByteArrayView(written.data(), qsizetype(written.size())));
+    ASSERT_EQ(parsed.size(), size_t(values.size()));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        ASSERT_TRUE(parsed.count(it.key())) << it.key().toStdString();
+        EXPECT_EQ(parsed.at(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+        EXPECT_EQ(parsed.at(it.key()).toByteArray(), it.value().toByteArray()) << it.key().toStdString();
+    }
+    EXPECT_EQ(parsed.at("Settings/List").toStringList(), values["Settings/List"].toStringList());
+
+    const QByteArray ours = tw::ini::serialize(parsed);
+    dir.write("ours.ini", ours.toStdString());
+    QSettings back(dir.file("ours.ini"), QSettings::IniFormat);
+    EXPECT_EQ(back.allKeys().size(), values.size());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
+    // Reading our text again gives the same entries.
+    EXPECT_EQ(tw::ini::parse(ours), parsed);
+}
+
+TEST(IniFile, CommentsContinuationsAndDamageDoNotStopTheReading)
+{
+    const tw::ini::Entries e = tw::ini::parse(
+        "\xEF\xBB\xBF; a comment\n[Settings]\nA = 1 ; trailing comment\nno equals sign\n"
+        "B=\"quoted ; not a comment\"\n[Broken\nD=4\n=nokey\nE=long \\\nline\n");
+    EXPECT_EQ(e.at("Settings/A").toString(), "1");
+    EXPECT_EQ(e.at("Settings/B").toString(), "quoted ; not a comment");
+    EXPECT_EQ(e.at("Broken/D").toString(), "4");
+    EXPECT_EQ(e.at("Broken/E").toString(), "long line");
 }

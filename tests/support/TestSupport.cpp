@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,6 +40,85 @@ std::string readFile(const QString& path)
         return {};
     QByteArray b = f.readAll();
     return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe for the child";
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return "the child could not be started";
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (limits.fileSizeBytes > 0) {
+            rlimit r{rlim_t(limits.fileSizeBytes), rlim_t(limits.fileSizeBytes)};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        }
+        if (limits.addressSpaceBytes > 0) {
+            rlimit r{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
+            ::setrlimit(RLIMIT_AS, &r);
+        }
+        std::string result;
+        try {
+            result = body();
+        } catch (const std::exception& e) {
+            result = std::string("exception: ") + e.what();
+        } catch (...) {
+            result = "exception";
+        }
+        const char* p = result.data();
+        size_t left = result.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0)
+                break;
+            p += n;
+            left -= size_t(n);
+        }
+        ::close(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return "the child ended by signal " + std::to_string(WTERMSIG(status)) + (out.empty() ? "" : ": " + out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child failed" + (out.empty() ? std::string() : ": " + out);
+    return out;
+}
+
+bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // Shared test helpers: a temporary folder per test, a QApplication for widget
 // tests, and message boxes answered without blocking.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,22 @@ private:
     size_t m_next = 0;
     std::vector<tw::ui::MessageBoxRequest> m_requests;
 };
+
+// Limits of a child process started by inChild (0: not limited).
+struct ChildLimits {
+    int64_t fileSizeBytes = 0;      // no file may grow past it (a full disk, without root)
+    int64_t addressSpaceBytes = 0;  // all the memory the child may map
+};
+
+// Runs body in a forked child under the limits and returns what it returned:
+// "" when its checks passed, else what failed (or how the child ended). The
+// runner itself is never limited. SIGXFSZ is ignored in the child, so a write
+// past the file-size limit fails with EFBIG as on a full disk.
+std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits);
+
+// Whether the tests run under a sanitizer that maps more memory than any
+// address-space limit allows.
+bool underAddressSanitizer();
 
 // The source tree (for fixtures) and the built program's folder.
 QString sourceDir();

@@ -1,0 +1,494 @@
+#include "sheets/GridData.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+// Smallest cell record: eight int32 fields before and after the selected
+// byte, the text's shortest form and the closing byte.
+constexpr uint64_t kMinCellRecord = 4 * 11 + 1 + 1 + 1;
+constexpr uint64_t kWidthEntryBytes = 8;
+
+int clampToInt(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2));
+}
+
+} // namespace
+
+// --- GridCell ---------------------------------------------------------------
+
+void CGridCell::CopyFrom(const CGridCell& other)
+{
+    m_nRow = other.m_nRow;
+    m_nColumn = other.m_nColumn;
+    m_nReservedA = other.m_nReservedA;
+    m_nReservedB = other.m_nReservedB;
+    m_nNumberKind = other.m_nNumberKind;
+    m_nType = other.m_nType;
+    m_nAlign = other.m_nAlign;
+    m_crBack = other.m_crBack;
+    m_crText = other.m_crText;
+    m_nValue = other.m_nValue;
+    m_nBorders = other.m_nBorders;
+    m_strText = other.m_strText;
+    m_bSelected = other.m_bSelected;
+    m_bChanged = true;
+    m_rcScreen.setEmpty();
+}
+
+void CGridCell::Store(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(m_nRow);
+    ar.writeI32(m_nColumn);
+    ar.writeI32(m_nReservedA);
+    ar.writeI32(m_nReservedB);
+    ar.writeU8(m_bSelected ? 1 : 0);
+    ar.writeI32(m_nType);
+    ar.writeI32(m_nAlign);
+    ar.writeU32(m_crBack);
+    ar.writeU32(m_crText);
+    ar.writeI32(m_nValue);
+    ar.writeU32(m_nBorders);
+    ar.writeI32(m_nNumberKind);
+    ar.writeString(m_strText);
+    ar.writeU8(0);
+    m_bChanged = false;
+}
+
+void CGridCell::Load(tw::ArchiveReader& ar)
+{
+    m_nRow = ar.readI32();
+    m_nColumn = ar.readI32();
+    m_nReservedA = ar.readI32();
+    m_nReservedB = ar.readI32();
+    m_bSelected = ar.readU8() != 0;
+    m_nType = ar.readI32();
+    m_nAlign = ar.readI32();
+    m_crBack = ar.readU32();
+    m_crText = ar.readU32();
+    m_nValue = ar.readI32();
+    m_nBorders = ar.readU32();
+    m_nNumberKind = ar.readI32();
+    m_strText = ar.readString();
+    ar.readU8();
+    m_bChanged = false;
+}
+
+// --- life ---------------------------------------------------------------------
+
+CGridData::CGridData()
+{
+    SetColumnWidth(0, 50);
+}
+
+CGridData::~CGridData()
+{
+    RemoveAll();
+}
+
+void CGridData::RemoveAll()
+{
+    m_drawnValid = false;
+    m_cells.clear();
+    m_index.clear();
+    m_indexValid = true;
+    m_undoCells.clear();
+    m_undoWidths.clear();
+    m_widths.clear();
+    m_rcCopyMarquee.setEmpty();
+    m_rcSelection.setEmpty();
+    m_bSelection = 0;
+    m_nCursorRow = m_nCursorColumn = -1;
+    m_nCursorCellType = 0;
+    m_nCursorBorders = 0;
+    m_bCursorOnCell = 0;
+    m_nCursorAlign = -1;
+    m_nRowCount = m_nInitialRowCount;
+    m_nColumnCount = 27;
+    m_nZoom = 110;
+    m_nDefaultColumnWidth = 100;
+    m_nFindRow = m_nFindColumn = 1;
+    m_nGridDimming = 30;
+}
+
+bool CGridData::IsModified() const
+{
+    if (m_bModified)
+        return true;
+    return std::any_of(m_cells.begin(), m_cells.end(), [](const auto& c) { return c->IsChanged(); });
+}
+
+void CGridData::ClearModified()
+{
+    m_bModified = 0;
+    for (auto& c : m_cells)
+        c->m_bChanged = false;
+}
+
+// --- undo ---------------------------------------------------------------------
+
+void CGridData::SaveUndo()
+{
+    m_drawnValid = false;
+    m_undoCells.clear();
+    m_undoCells.reserve(m_cells.size());
+    for (const auto& c : m_cells) {
+        auto copy = std::make_unique<CGridCell>();
+        copy->CopyFrom(*c);
+        m_undoCells.push_back(std::move(copy));
+    }
+    m_undoWidths = m_widths;
+}
+
+void CGridData::Undo()
+{
+    if (m_undoCells.empty())
+        return;
+    // The exchange copies in both directions: every cell on either side comes
+    // out as a fresh copy, changed and without a screen rectangle.
+    m_drawnValid = false;
+    std::swap(m_cells, m_undoCells);
+    for (auto* side : {&m_cells, &m_undoCells})
+        for (auto& c : *side) {
+            c->m_bChanged = true;
+            c->m_rcScreen.setEmpty();
+        }
+    if (!m_undoWidths.empty())
+        std::swap(m_widths, m_undoWidths);
+    m_indexValid = false;
+}
+
+void CGridData::DiscardUndo()
+{
+    m_drawnValid = false;
+    m_undoCells.clear();
+    m_undoWidths.clear();
+}
+
+// --- cells --------------------------------------------------------------------
+
+void CGridData::EnsureIndex() const
+{
+    if (m_indexValid)
+        return;
+    m_index.clear();
+    m_index.reserve(m_cells.size());
+    for (const auto& c : m_cells)
+        m_index.emplace(Key(c->m_nColumn, c->m_nRow), c.get());   // the first cell of a position wins
+    m_indexValid = true;
+}
+
+CGridCell* CGridData::FindCell(int column, int row) const
+{
+    EnsureIndex();
+    const auto it = m_index.find(Key(column, row));
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+CGridCell* CGridData::AppendCell(std::unique_ptr<CGridCell> cell)
+{
+    CGridCell* p = cell.get();
+    m_cells.push_back(std::move(cell));
+    if (m_indexValid)
+        m_index.emplace(Key(p->m_nColumn, p->m_nRow), p);
+    return p;
+}
+
+CGridCell* CGridData::GetOrCreateCell(int column, int row)
+{
+    if (CGridCell* c = FindCell(column, row))
+        return c;
+    auto cell = std::make_unique<CGridCell>();
+    cell->m_nColumn = column;
+    cell->m_nRow = row;
+    return AppendCell(std::move(cell));
+}
+
+void CGridData::EraseCellsIf(const std::function<bool(const CGridCell&)>& pred, bool markModified)
+{
+    const auto it = std::remove_if(m_cells.begin(), m_cells.end(), [&](const auto& c) { return pred(*c); });
+    if (it == m_cells.end())
+        return;
+    m_drawnValid = false;
+    m_cells.erase(it, m_cells.end());
+    m_indexValid = false;
+    if (markModified)
+        m_bModified = 1;
+}
+
+void CGridData::DeleteCell(int column, int row)
+{
+    CGridCell* target = FindCell(column, row);
+    if (!target)
+        return;
+    const auto it = std::find_if(m_cells.begin(), m_cells.end(), [&](const auto& c) { return c.get() == target; });
+    m_drawnValid = false;
+    m_cells.erase(it);
+    m_indexValid = false;
+    m_bModified = 1;
+}
+
+void CGridData::DeleteSelectedCells()
+{
+    EraseCellsIf([](const CGridCell& c) { return c.m_bSelected; }, true);
+}
+
+void CGridData::DropCellsOutside(int lastColumn)
+{
+    EraseCellsIf(
+        [lastColumn](const CGridCell& c) {
+            return c.m_nColumn < 0 || c.m_nColumn > lastColumn || uint32_t(c.m_nRow) > 100000u;
+        },
+        true);
+}
+
+QString CGridData::GetCellTextAndRect(int column, int row, int originX, int originY, GridRect& rect) const
+{
+    if (const CGridCell* c = FindCell(column, row)) {
+        rect = c->m_rcScreen;
+        return c->m_strText;
+    }
+    const auto [left, right] = GetColumnSpan(column);
+    rect = {left + originX, row * m_nRowHeight + originY, right + originX, (row + 1) * m_nRowHeight + originY};
+    return {};
+}
+
+int CGridData::GetMaxRow() const
+{
+    int r = 0;
+    for (const auto& c : m_cells)
+        r = std::max(r, c->m_nRow);
+    return r;
+}
+
+int CGridData::GetMaxColumn() const
+{
+    int col = 0;
+    for (const auto& c : m_cells)
+        col = std::max(col, c->m_nColumn);
+    return col;
+}
+
+void CGridData::GrowColumnsFor(int column)
+{
+    // A cell pushed past the last column would be saved unseen and could share
+    // its position with another: the sheet grows to show it instead.
+    if (column >= m_nColumnCount)
+        m_nColumnCount = int(std::min<int64_t>(int64_t(column) + 1, kMaxColumns));
+}
+
+// --- selection ------------------------------------------------------------------
+
+GridRect CGridData::NormalizedSelection() const
+{
+    GridRect s = m_rcSelection;
+    if (s.left > s.right)
+        std::swap(s.left, s.right);
+    if (s.top > s.bottom)
+        std::swap(s.top, s.bottom);
+    return s;
+}
+
+void CGridData::MarkSelectedCells()
+{
+    if (!m_bSelection)
+        return;
+    const GridRect s = NormalizedSelection();
+    for (auto& c : m_cells)
+        c->m_bSelected = c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top
+                         && c->m_nRow <= s.bottom;
+}
+
+void CGridData::ClearSelection()
+{
+    for (auto& c : m_cells)
+        c->m_bSelected = false;
+    m_rcSelection.setEmpty();
+    m_bSelection = 0;
+}
+
+int CGridData::GetLastUsedRow() const
+{
+    const GridRect s = NormalizedSelection();
+    int best = 0;
+    bool found = false;
+    for (const auto& c : m_cells) {
+        if (c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top && c->m_nRow <= s.bottom) {
+            best = found ? std::max(best, c->m_nRow) : c->m_nRow;
+            found = true;
+        }
+    }
+    return found ? best + 1 : 1;
+}
+
+std::pair<int, int> CGridData::SelectionRows(bool raiseToOne) const
+{
+    const GridRect s = NormalizedSelection();
+    int first = s.top;
+    if (raiseToOne && first < 1)
+        first = 1;
+    int last = s.bottom;
+    if (m_rcSelection.top == 0)
+        last = GetLastUsedRow() - 1;
+    return {first, last};
+}
+
+// --- column geometry --------------------------------------------------------------
+
+CGridColum* CGridData::FindColumnEntry(int column)
+{
+    for (CGridColum& e : m_widths)
+        if (e.m_nColumn == column)
+            return &e;
+    return nullptr;
+}
+
+int CGridData::GetColumnWidth(int column) const
+{
+    for (const CGridColum& e : m_widths)
+        if (e.m_nColumn == column)
+            return e.m_nWidth;
+    return column == 0 ? m_nHeaderColumnWidth : m_nDefaultColumnWidth;
+}
+
+int CGridData::GetColumnEdge(int column, bool right) const
+{
+    const int count = std::max(0, m_nColumnCount);
+    const int end = column >= count ? count : std::max(0, column) + (right ? 1 : 0);
+    int64_t x = 0;
+    for (int c = 0; c < end; ++c)
+        x += GetColumnWidth(c);
+    return clampToInt(x);
+}
+
+std::pair<int, int> CGridData::GetColumnSpan(int column) const
+{
+    if (column < 0 || column >= m_nColumnCount)
+        return {0, 0};
+    const int left = GetColumnEdge(column, false);
+    return {left, clampToInt(int64_t(left) + GetColumnWidth(column))};
+}
+
+int CGridData::GetColumnAt(int x) const
+{
+    int64_t left = 0;
+    for (int c = 0; c < m_nColumnCount; ++c) {
+        const int64_t right = left + GetColumnWidth(c);
+        if (left <= x && x <= right)
+            return c;
+        left = right;
+    }
+    return -1;
+}
+
+void CGridData::SetColumnWidth(int column, int width)
+{
+    if (CGridColum* e = FindColumnEntry(column)) {
+        e->m_nWidth = width;
+    } else {
+        m_widths.push_back({std::max(width, m_nRowHeight), column});
+        std::stable_sort(m_widths.begin(), m_widths.end(),
+                         [](const CGridColum& a, const CGridColum& b) { return a.m_nColumn < b.m_nColumn; });
+    }
+    m_bModified = 1;
+}
+
+// --- storage ------------------------------------------------------------------
+
+void CGridData::Serialize(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(kMagic);
+    ar.writeString(m_strTitle);
+    ar.writeI32(m_nRowCount);
+    ar.writeI32(m_nColumnCount);
+    ar.writeI32(m_bSelection);
+    ar.writeI32(m_rcSelection.left);
+    ar.writeI32(m_rcSelection.right);
+    ar.writeI32(m_rcSelection.top);
+    ar.writeI32(m_rcSelection.bottom);
+    ar.writeI32(m_nZoom);
+    ar.writeI32(int32_t(m_cells.size()));
+    for (auto& c : m_cells)
+        c->Store(ar);
+    ar.writeI32(int32_t(m_widths.size()));
+    for (const CGridColum& e : m_widths) {
+        ar.writeI32(e.m_nColumn);
+        ar.writeI32(e.m_nWidth);
+    }
+    ar.writeU8(0);
+    m_bModified = 0;
+}
+
+void CGridData::Serialize(tw::ArchiveReader& ar)
+{
+    RemoveAll();
+    if (ar.readI32() != kMagic)
+        return;
+    m_strTitle = ar.readString();
+    const int32_t rows = ar.readI32();
+    const int32_t columns = ar.readI32();
+    if (rows < 0 || rows > kMaxRows || columns < 1 || columns > kMaxColumns)
+        throw tw::ArchiveError("the sheet's size is damaged");
+    m_nRowCount = rows;
+    m_nColumnCount = columns;
+    m_bSelection = ar.readI32();
+    m_rcSelection.left = ar.readI32();
+    m_rcSelection.right = ar.readI32();
+    m_rcSelection.top = ar.readI32();
+    m_rcSelection.bottom = ar.readI32();
+    m_nZoom = ar.readI32();
+    m_nDefaultColumnWidth = std::max(50, int(std::clamp(m_nZoom / 110.0 * 100.0, -1e9, 1e9)));
+
+    const int32_t n = ar.readI32();
+    if (n < 0)
+        throw tw::ArchiveError("the cell count is damaged");
+    ar.checkCount(uint64_t(n), kMinCellRecord);
+    m_cells.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        auto cell = std::make_unique<CGridCell>();
+        cell->Load(ar);
+        if (cell->m_nRow > m_nRowCount) {
+            const int64_t grown = int64_t(cell->m_nRow) + 10;
+            if (grown > kMaxRows)
+                throw tw::ArchiveError("a cell lies beyond the sheet's last row");
+            m_nRowCount = int(grown);
+        }
+        AppendCell(std::move(cell));
+    }
+
+    const int32_t m = ar.readI32();
+    if (m < 0)
+        throw tw::ArchiveError("the column count is damaged");
+    ar.checkCount(uint64_t(m), kWidthEntryBytes);
+    for (int32_t i = 0; i < m; ++i) {
+        const int32_t column = ar.readI32();
+        const int32_t width = ar.readI32();
+        if (column >= 500)
+            continue;
+        if (CGridColum* e = FindColumnEntry(column))
+            e->m_nWidth = width;
+        else
+            m_widths.push_back({std::max(width, int32_t(m_nRowHeight)), column});
+    }
+    ar.readU8();
+    m_bModified = 0;
+}
+
+bool CGridData::LoadFromFile(const QString& path)
+{
+    std::string bytes;
+    if (!tw::readWholeFile(path, bytes))
+        return false;
+    try {
+        tw::ArchiveReader ar(bytes);
+        Serialize(ar);
+    } catch (const tw::ArchiveError&) {
+        // A damaged body keeps what was read until then.
+    }
+    return true;
+}

@@ -1,0 +1,255 @@
+#pragma once
+// The wordsheet model: a sparse sheet of cells with a header row and a header
+// column, column widths, a cursor, a rectangular selection, one undo snapshot
+// and a modified state. The wordsheet document stores it as the whole ".xbl"
+// body; character and place sheets embed one; the grid control draws and edits
+// the model it is bound to. No windows; window thread only.
+//
+// Cells keep their creation order (the order of the file) and are found
+// through a position index, so look-ups stay fast on large imports.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "imaging/ISImageEx.h"
+#include "sheets/GridCell.h"
+
+class QPainter;
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+// Keyboard state handed to the mouse operations.
+enum GridModifier : int { kModNone = 0, kModShift = 1, kModCtrl = 2 };
+
+struct GridPoint {
+    int x = 0, y = 0;
+    friend constexpr bool operator==(const GridPoint&, const GridPoint&) = default;
+};
+
+class CGridData {
+public:
+    static constexpr int32_t kMagic = 42345;
+    static constexpr int kImportRowLimit = 30000;
+    // Counts a body may carry; beyond them the body is damaged.
+    static constexpr int64_t kMaxRows = 10'000'000;
+    static constexpr int64_t kMaxColumns = 100'000;
+
+    CGridData();
+    ~CGridData();
+    CGridData(const CGridData&) = delete;
+    CGridData& operator=(const CGridData&) = delete;
+
+    // --- life --------------------------------------------------------------
+    // Frees every cell and the undo snapshot and resets the sheet to an empty
+    // 101 x 27 one; keeps the title and the modified flag.
+    void RemoveAll();
+    bool IsModified() const;
+    void SetModified(bool on = true) { m_bModified = on ? 1 : 0; }
+    // Clears the modified flag and every cell's changed flag.
+    void ClearModified();
+
+    // --- undo ----------------------------------------------------------------
+    void SaveUndo();
+    // Exchanges the sheet's cells with the snapshot (a second call redoes).
+    void Undo();
+    void DiscardUndo();
+    bool HasUndo() const { return !m_undoCells.empty(); }
+
+    // --- cells -------------------------------------------------------------
+    int GetCellCount() const { return int(m_cells.size()); }
+    CGridCell* GetCellAt(int index) const { return m_cells[size_t(index)].get(); }
+    CGridCell* FindCell(int column, int row) const;
+    CGridCell* GetOrCreateCell(int column, int row);
+    // Appends a cell as it is (the loaders and pastes use it).
+    CGridCell* AppendCell(std::unique_ptr<CGridCell> cell);
+    void DeleteCell(int column, int row);
+    void DeleteSelectedCells();
+    void DropCellsOutside(int lastColumn);
+    QString GetCellTextAndRect(int column, int row, int originX, int originY, GridRect& rect) const;
+    // Call after changing cells' positions directly.
+    void PositionsChanged() { m_indexValid = false; }
+    // Highest row and column of any cell (0 when none).
+    int GetMaxRow() const;
+    int GetMaxColumn() const;
+
+    // --- selection ------------------------------------------------------------
+    void MarkSelectedCells();
+    void ClearSelection();
+    int GetLastUsedRow() const;
+    // The selection with the smaller column and row first.
+    GridRect NormalizedSelection() const;
+
+    // --- column geometry -------------------------------------------------------
+    int GetColumnWidth(int column) const;
+    int GetColumnEdge(int column, bool right) const;
+    std::pair<int, int> GetColumnSpan(int column) const;
+    int GetColumnAt(int x) const;
+    void SetColumnWidth(int column, int width);
+    // The width entry of a column, or null.
+    CGridColum* FindColumnEntry(int column);
+    const std::vector<CGridColum>& ColumnWidths() const { return m_widths; }
+
+    // --- storage -------------------------------------------------------------
+    // The ".xbl" body. Loading throws tw::ArchiveError on short or damaged input
+    // (the cells read until then stay); a wrong magic leaves an empty sheet.
+    void Serialize(tw::ArchiveWriter& ar);
+    void Serialize(tw::ArchiveReader& ar);
+    // False when the file cannot be read; a damaged body keeps what was read.
+    bool LoadFromFile(const QString& path);
+
+    // --- writing text (GridEditing.cpp) ------------------------------------
+    void SetHeaderText(int column, int row, const QString& text);
+    void SetCellText(int column, int row, const QString& text);
+    void SetCellTextAndColor(int column, int row, const QString& text, uint32_t background);
+    void InsertTextAtCursor(const QString& text, int mode);
+    // 1 whole number, 2 decimal, 0 plain text.
+    static int DetectNumberKind(const QString& text);
+
+    // --- types, colours and borders --------------------------------------------
+    void SetGaugeOnSelection(uint32_t color, int percent);
+    void SetGauge(int column, int row, uint32_t color, int percent);
+    void SetCheckbox(int column, int row, uint32_t color);
+    void SetColorOnSelection(uint32_t color);
+    void SetCellColor(int column, int row, uint32_t color);
+    static int Luma(uint32_t color);
+    void SetCellBorder(int column, int row, int type, bool on);
+    void SetBordersAroundSelection();
+
+    // --- rows, columns and cells ------------------------------------------------
+    void ShiftRows(int from, int to);
+    void ShiftColumns(int from, int to);
+    void RemoveRows(int first, int end);
+    void RemoveColumns(int first, int end);
+    void InsertCells();
+    void DeleteCells();
+
+    // --- sorting, summing, finding -------------------------------------------
+    void SortByColumn(bool ascending);
+    void SumColumn(int column, int row);
+    GridRect FindNext(const QString& text, bool ignoreCase);
+    void ReplaceInSelection(const QString& findText, const QString& replaceText, bool caseSensitive,
+                            bool deleteWhenNoMatch, bool colorWhenMatch, uint32_t color, bool endOfWord);
+
+    // --- grid clipboard -------------------------------------------------------
+    // The process-wide copy buffer every sheet copies into and pastes from.
+    static CGridData* CopyBuffer();
+    QString CopyToClipboardGrid();
+    bool PasteFromClipboardGrid();
+    void CopySelectedCellsTo(CGridData& target) const;
+    void PasteCellsAt(const CGridData& source, int columnOffset, int rowOffset);
+    void PasteShiftedRows(const CGridData& source, int rowOffset);
+    void PasteShiftedColumns(const CGridData& source, int columnOffset);
+
+    // --- word lists ------------------------------------------------------------
+    int WriteLabelledList(int column, int row, const QString& labels, const QString& items);
+    std::pair<int, int> GetSelectionColumnTexts(QStringList& list) const;
+
+    // --- text and CSV (GridText.cpp) ---------------------------------------
+    // A text cell's text, a gauge "%d%", a checkbox "[TRUE]" / "[FALSE]".
+    static QString CellTextForm(const CGridCell& cell);
+    // Writes a field read from text into a cell: checkbox and gauge forms become
+    // those cells, everything else stays text.
+    static void ReadBackField(CGridCell& cell, const QString& field);
+    QString GetAllText() const;
+    QString GetRangeText() const;
+    QString GetSelectedText();
+    void PasteText(const QString& text);
+    // False when the file cannot be read (the sheet unchanged) or is damaged
+    // (the rows read so far stay).
+    bool ImportCsv(const QString& path);
+    bool ExportCsv(const QString& path) const;
+
+    // --- mouse (GridMouse.cpp) -----------------------------------------------
+    void HitTestCell(GridPoint pt, int originX, int originY);
+    int HitTestColumnBorder(GridPoint pt, int originX, int originY);
+    bool MouseDown(GridPoint pt, int originX, int originY, int modifiers);
+    bool MouseMove(GridPoint pt, int originX, int originY, int modifiers);
+    bool MouseUp(int modifiers);
+    bool RightMouseDown(GridPoint pt, int originX, int originY, int modifiers);
+    bool CursorValid() const { return m_nCursorRow >= 0 && m_nCursorColumn >= 0; }
+    bool CursorOnData() const { return m_nCursorRow >= 1 && m_nCursorColumn >= 1; }
+
+    // --- drawing (GridDrawing.cpp) --------------------------------------------
+    void DrawCell(QPainter& dc, int column, int row, const GridRect& rect);
+    void DrawSelectionOverlay(QPainter& dc, int originX, int originY, const GridRect& client, bool ctrlHeld);
+    void TintCheckImage(uint32_t background, uint32_t foreground);
+    int GetOverflowWidth(int column, int row, int needed) const;
+    void ClearScreenRects();
+    // Records a cell whose screen rectangle a painter set.
+    void NoteDrawn(CGridCell* cell) { if (m_drawnValid) m_drawn.push_back(cell); }
+
+    // --- fields --------------------------------------------------------------
+    int m_nRowHeight = 18;
+    int m_nDefaultColumnWidth = 100;
+    int m_nHeaderColumnWidth = 50;
+    int m_nInitialRowCount = 101;
+    int m_nRowCount = 101;
+    int m_nColumnCount = 27;
+    QString m_strTitle;
+    int m_nZoom = 110;
+    int m_nFindRow = 1, m_nFindColumn = 1;
+    int m_bCursorOnCell = 0;
+    int m_nEditWidth = 0;
+    int m_nCursorCellType = 0;
+    int m_nCursorRow = -1, m_nCursorColumn = -1;
+    int m_nCursorAlign = -1;
+    int m_nCursorBorders = 0;
+    int m_nLastMouseX = 0;
+    int m_nGridDimming = 30;
+    CISImageEx m_checkImage;
+    uint32_t m_crTintBack = 0, m_crTintFore = 0;
+    CISImageEx m_tintedCheckImage;
+    GridRect m_rcCursorCell;
+    uint32_t m_crSelection = 0xFFDDC5;
+    uint32_t m_crHeader = 0xFAF9F8;
+    uint32_t m_crSelectedHeader = 0xF5C5A1;
+    uint32_t m_crEmptyCell = 0xFFFFFF;
+    // Selection: left = anchor column, top = anchor row, right = end column,
+    // bottom = end row; not normalised.
+    GridRect m_rcSelection;
+    int m_bSelection = 0;
+    GridRect m_rcCopyMarquee;
+    GridPoint m_ptLastMouse;
+    int m_nHoverBorderColumn = -1;
+    int m_nResizeColumn = -1;
+    int m_bMouseCaptured = 0;
+    int m_bModified = 0;
+    GridRect m_rcHeaderBand;
+    GridRect m_rcSelectionFrame;
+    int m_nDragMode = 0;          // 0 none, 1 moving columns, 2 moving rows
+    int m_nGrabOffset = 0;
+    int m_nDropTarget = -1;
+    CGridCell m_emptyCell;
+    int m_bHeaderRowFrozen = 1;
+
+private:
+    void EnsureIndex() const;
+    static uint64_t Key(int column, int row)
+    {
+        return (uint64_t(uint32_t(column)) << 32) | uint32_t(row);
+    }
+    void GrowColumnsFor(int column);
+    void ApplyHeaderRules(int modifiers);
+    void ResetCursorState();
+    void EraseCellsIf(const std::function<bool(const CGridCell&)>& pred, bool markModified);
+    // The rows of the selection as operations visit them (see GetLastUsedRow).
+    std::pair<int, int> SelectionRows(bool raiseToOne) const;
+
+    std::vector<std::unique_ptr<CGridCell>> m_cells;
+    std::vector<std::unique_ptr<CGridCell>> m_undoCells;
+    std::vector<CGridColum> m_undoWidths;
+    std::vector<CGridColum> m_widths;
+    mutable std::unordered_map<uint64_t, CGridCell*> m_index;
+    mutable bool m_indexValid = false;
+    // The cells given a screen rectangle since the last ClearScreenRects; valid
+    // only while no cell object was freed since then.
+    std::vector<CGridCell*> m_drawn;
+    bool m_drawnValid = false;
+    friend class CGridCell;
+};

@@ -1,0 +1,189 @@
+// A sheet as text and text as cells: the whole sheet and the selection for
+// the rest of the program, the clipboard's text, and CSV files.
+#include <algorithm>
+
+#include "core/CSVFile.h"
+#include "sheets/GridData.h"
+
+QString CGridData::CellTextForm(const CGridCell& cell)
+{
+    if (cell.m_nType == kCellGauge)
+        return QStringLiteral("%1%").arg(cell.m_nValue);
+    if (cell.m_nType == kCellCheckbox)
+        return cell.m_nValue == 1 ? QStringLiteral("[TRUE]") : QStringLiteral("[FALSE]");
+    return cell.m_strText;
+}
+
+void CGridData::ReadBackField(CGridCell& cell, const QString& field)
+{
+    if (field == u"[TRUE]" || field == u"[FALSE]") {
+        cell.m_strText = field;
+        cell.m_nType = kCellCheckbox;
+        cell.m_nValue = field == u"[TRUE]" ? 1 : 0;
+        cell.m_crBack = 0x0000FF;
+        cell.m_nAlign = 1;
+        return;
+    }
+    if (field.indexOf(u'%', 1) > 0) {
+        QString rest = field;
+        rest.remove(u'%');
+        // Gauges run from 0 to 100 inclusive, so "100%" comes back as a gauge.
+        bool digits = !rest.isEmpty() && rest.size() <= 9
+                      && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (digits && rest.toInt() <= 100) {
+            cell.m_strText = rest;
+            cell.m_nType = kCellGauge;
+            cell.m_nValue = rest.toInt();
+            cell.m_nNumberKind = 0;
+            cell.m_crBack = 0xE9B97B;
+            return;
+        }
+    }
+    cell.m_strText = field;
+}
+
+QString CGridData::GetAllText() const
+{
+    const int rows = GetMaxRow();
+    if (rows <= 0)
+        return {};
+    const int columns = GetMaxColumn();
+    QString out;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            if (const CGridCell* cell = FindCell(c, r)) {
+                out += CellTextForm(*cell);
+                out += QStringLiteral(", ");
+            }
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+QString CGridData::GetRangeText() const
+{
+    const GridRect s = NormalizedSelection();
+    const int firstRow = std::max(1, s.top);
+    const int firstColumn = std::max(1, s.left);
+    QString out;
+    for (int r = firstRow; r <= s.bottom; ++r) {
+        if (r > firstRow)
+            out += QStringLiteral("\r\n");
+        for (int c = firstColumn; c <= s.right; ++c) {
+            const CGridCell* cell = FindCell(c, r);
+            if (c < s.right)
+                out += cell ? CellTextForm(*cell) + u',' : QStringLiteral(" ,");
+            else if (cell)
+                out += CellTextForm(*cell);
+        }
+    }
+    return out;
+}
+
+QString CGridData::GetSelectedText()
+{
+    if (m_bSelection) {
+        if (m_rcSelection.left == 0)
+            m_rcSelection.left = 1;
+        if (m_rcSelection.top == 0)
+            m_rcSelection.top = 1;
+        MarkSelectedCells();
+        return GetRangeText();
+    }
+    ClearSelection();
+    m_rcCopyMarquee.setEmpty();
+    CGridCell* c = CursorValid() ? FindCell(m_nCursorColumn, m_nCursorRow) : nullptr;
+    if (!c)
+        return {};
+    c->m_bSelected = true;
+    return CellTextForm(*c);
+}
+
+void CGridData::PasteText(const QString& text)
+{
+    int column, row;
+    if (m_bSelection) {
+        const GridRect s = NormalizedSelection();
+        column = s.left;
+        row = s.top;
+    } else {
+        column = m_nCursorColumn;
+        row = m_nCursorRow;
+    }
+    column = std::max(1, column);
+    row = std::max(1, row);
+    bool written = false;
+    QStringList fields;
+    qsizetype pos = 0;
+    while (row <= kImportRowLimit && CCSVFile::ParseLineAt(fields, text, pos)) {
+        for (qsizetype k = 0; k < fields.size(); ++k) {
+            const int64_t c = int64_t(column) + k;
+            if (fields[k].isEmpty() || c >= m_nColumnCount)
+                continue;
+            ReadBackField(*GetOrCreateCell(int(c), row), fields[k]);
+            written = true;
+        }
+        ++row;
+    }
+    if (row >= m_nRowCount)
+        m_nRowCount = row + 10;
+    if (written)
+        m_bModified = 1;
+}
+
+bool CGridData::ImportCsv(const QString& path)
+{
+    std::unique_ptr<CCSVFile> file;
+    try {
+        file = std::make_unique<CCSVFile>(path, CCSVFile::Mode::Read);
+    } catch (const CCSVFile::FileError&) {
+        return false;
+    }
+    RemoveAll();
+    QStringList fields;
+    int row = 1;
+    try {
+        for (; row <= kImportRowLimit && file->ReadRow(fields); ++row) {
+            for (qsizetype k = 0; k < fields.size(); ++k) {
+                if (fields[k].isEmpty() || k + 1 >= m_nColumnCount)
+                    continue;
+                auto cell = std::make_unique<CGridCell>();
+                cell->m_nColumn = int(k + 1);
+                cell->m_nRow = row;
+                ReadBackField(*cell, fields[k]);
+                AppendCell(std::move(cell));
+            }
+        }
+    } catch (const CCSVFile::FileError&) {
+        m_bModified = 1;
+        return false;
+    }
+    if (row >= m_nRowCount)
+        m_nRowCount = row + 10;
+    // The imported cells replace what the document holds: it must be saved.
+    m_bModified = 1;
+    return true;
+}
+
+bool CGridData::ExportCsv(const QString& path) const
+{
+    try {
+        CCSVFile file(path, CCSVFile::Mode::Write);
+        const int rows = GetMaxRow();
+        const int columns = GetMaxColumn();
+        QStringList fields;
+        for (int r = 1; r <= rows; ++r) {
+            fields.clear();
+            for (int c = 1; c <= columns; ++c) {
+                const CGridCell* cell = FindCell(c, r);
+                fields.append(cell ? CellTextForm(*cell) : QString());
+            }
+            file.WriteRow(fields);
+        }
+        file.Close();
+    } catch (const CCSVFile::FileError&) {
+        return false;
+    }
+    return true;
+}

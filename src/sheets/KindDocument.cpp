@@ -1,0 +1,110 @@
+#include "sheets/KindDocument.h"
+
+#include <QRegularExpression>
+
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "sheets/SheetHost.h"
+
+KindDocument::~KindDocument() = default;
+
+bool KindDocument::OnOpenDocument(const QString& path, QString* error)
+{
+    std::string bytes;
+    QString reason;
+    if (!tw::readWholeFile(path, bytes, &reason)) {
+        if (error)
+            *error = QStringLiteral("The file could not be opened: %1\n%2").arg(path, reason);
+        return false;
+    }
+    int32_t magic = 0;
+    if (!bytes.empty()) {
+        if (bytes.size() < 4) {
+            if (error)
+                *error = QStringLiteral("File is corrupted: ") + path;
+            return false;
+        }
+        magic = int32_t(uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8
+                        | uint32_t(uint8_t(bytes[2])) << 16 | uint32_t(uint8_t(bytes[3])) << 24);
+    }
+    // Magic 0 is a new file of the project model; any other foreign magic is
+    // refused so that the next save cannot write an empty record over it.
+    if (magic != 0 && magic != FileMagic()) {
+        if (error)
+            *error = QStringLiteral("File is corrupted: ") + path;
+        return false;
+    }
+    try {
+        const std::string empty(4, '\0');
+        tw::ArchiveReader ar(bytes.empty() ? std::string_view(empty) : std::string_view(bytes));
+        LoadRecord(ar);
+    } catch (const tw::ArchiveError& e) {
+        if (error)
+            *error = QStringLiteral("File is corrupted: %1\n%2").arg(path, QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_strPathName = path;
+    int marker = 0, colorTag = 0, kind = 0;
+    QString title;
+    if (const auto& info = sheetHost().getItemInfo)
+        title = info(path, marker, colorTag, kind);
+    m_strItemTitle = title;
+    m_nItemKind = kind;
+    m_nItemMarker = marker;
+    m_nItemColorTag = colorTag;
+    return true;
+}
+
+bool KindDocument::DoSave(const QString& path, bool replace, QString* error)
+{
+    const bool wasModified = IsModified();
+    tw::ArchiveWriter ar;
+    QString reason;
+    try {
+        StoreRecord(ar);
+    } catch (const tw::ArchiveError& e) {
+        reason = QString::fromUtf8(e.what());
+        if (wasModified)
+            SetModifiedFlag();
+        if (error)
+            *error = QStringLiteral("The document could not be saved: %1\n%2").arg(path, reason);
+        return false;
+    }
+    if (!tw::saveFileAtomic(path, ar.data(), &reason)) {
+        if (wasModified)
+            SetModifiedFlag();
+        if (error)
+            *error = QStringLiteral("The document could not be saved: %1\n%2").arg(path, reason);
+        return false;
+    }
+    if (replace)
+        m_strPathName = path;
+    return true;
+}
+
+bool KindDocument::DoFileSave(QString* error)
+{
+    if (m_strPathName.isEmpty())
+        return true;
+    return DoSave(m_strPathName, true, error);
+}
+
+bool KindDocument::ExportCopy(const QString& path, QString* error)
+{
+    const bool wasModified = IsModified();
+    const bool ok = DoSave(path, false, error);
+    // Storing clears the record's modified state, but the document's own file
+    // was not written: its changes must still be saved.
+    if (wasModified)
+        SetModifiedFlag();
+    return ok;
+}
+
+QString KindDocument::SuggestedExportName(const QString& title)
+{
+    QString name = title;
+    const qsizetype cut = name.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+    if (cut >= 0)
+        name.truncate(cut);
+    return name.left(256);
+}

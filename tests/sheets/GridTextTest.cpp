@@ -1,0 +1,156 @@
+// A sheet as text, pasted text, and CSV files.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "sheets/GridData.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "sheets/SheetTestUtil.h"
+
+using namespace sheettest;
+
+TEST(GridText, AllTextAndRangeText)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("a"));
+    text(g, 3, 1, QStringLiteral("b"));
+    g.SetGauge(2, 2, 0xFFFFFF, 0);
+    g.FindCell(2, 2)->m_nValue = 40;
+    g.SetHeaderText(1, 0, QStringLiteral("never"));
+    EXPECT_EQ(g.GetAllText(), QStringLiteral("a, b, \n40%, \n"));
+
+    CGridData r;
+    text(r, 1, 1, QStringLiteral("a"));
+    text(r, 3, 1, QStringLiteral("c"));
+    text(r, 1, 2, QStringLiteral("d"));
+    select(r, 1, 1, 3, 2);
+    EXPECT_EQ(r.GetRangeText(), QStringLiteral("a, ,c\r\nd, ,"));
+    EXPECT_EQ(CGridData().GetAllText(), QString());
+}
+
+TEST(GridText, SelectedTextFromAColumnHeaderStopsTheSort)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("b"));
+    text(g, 1, 2, QStringLiteral("a"));
+    select(g, 1, 0, 1, 2);
+    EXPECT_EQ(g.GetSelectedText(), QStringLiteral("b\r\na"));
+    EXPECT_EQ(g.m_rcSelection.top, 1);
+    g.SortByColumn(true);
+    EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("b"));
+}
+
+TEST(GridText, FieldsReadBack)
+{
+    const struct { const char* field; int type; int value; const char* text; uint32_t back; } cases[] = {
+        {"45%", kCellGauge, 45, "45", 0xE9B97B},
+        {"100%", kCellGauge, 100, "100", 0xE9B97B},   // gauges run to 100
+        {"101%", kCellText, 0, "101%", 0xFFFFFF},
+        {"5%5", kCellGauge, 55, "55", 0xE9B97B},
+        {"%5", kCellText, 0, "%5", 0xFFFFFF},
+        {"[TRUE]", kCellCheckbox, 1, "[TRUE]", 0x0000FF},
+        {"[FALSE]", kCellCheckbox, 0, "[FALSE]", 0x0000FF},
+        {"[true]", kCellText, 0, "[true]", 0xFFFFFF},
+        {"x%y", kCellText, 0, "x%y", 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        CGridCell cell;
+        CGridData::ReadBackField(cell, QString::fromUtf8(c.field));
+        EXPECT_EQ(cell.m_nType, c.type) << c.field;
+        EXPECT_EQ(cell.m_nValue, c.value) << c.field;
+        EXPECT_EQ(cell.m_strText, QString::fromUtf8(c.text)) << c.field;
+        EXPECT_EQ(cell.m_crBack, c.back) << c.field;
+    }
+}
+
+TEST(GridText, PasteTextAtTheSelectionOrCursor)
+{
+    CGridData g;
+    cursor(g, 2, 3);
+    g.PasteText(QStringLiteral("x,,y\r\n\"a,b\",45%\n\nignored"));
+    EXPECT_EQ(g.FindCell(2, 3)->m_strText, QStringLiteral("x"));
+    EXPECT_EQ(g.FindCell(3, 3), nullptr);
+    EXPECT_EQ(g.FindCell(4, 3)->m_strText, QStringLiteral("y"));
+    EXPECT_EQ(g.FindCell(2, 4)->m_strText, QStringLiteral("a,b"));
+    EXPECT_EQ(g.FindCell(3, 4)->m_nType, kCellGauge);
+    EXPECT_EQ(g.GetCellCount(), 4);   // an empty line ends the paste
+    EXPECT_TRUE(g.IsModified());
+}
+
+TEST(GridText, CsvImport)
+{
+    twtest::TempDir dir;
+    QString lines;
+    lines += QStringLiteral("x,,y\n45%,100%,5%5,%5,[TRUE],[true]\n");
+    QStringList forty;
+    for (int i = 0; i < 40; ++i)
+        forty << QString::number(i);
+    lines += forty.join(u',') + u'\n';
+    const QString path = dir.write(QStringLiteral("in.csv"), lines.toStdString());
+
+    CGridData g;
+    text(g, 5, 5, QStringLiteral("replaced"));
+    ASSERT_TRUE(g.ImportCsv(path));
+    EXPECT_EQ(g.FindCell(5, 5), nullptr);
+    EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("x"));
+    EXPECT_EQ(g.FindCell(2, 1), nullptr);
+    EXPECT_EQ(g.FindCell(3, 1)->m_strText, QStringLiteral("y"));
+    EXPECT_EQ(g.FindCell(1, 2)->m_nValue, 45);
+    EXPECT_EQ(g.FindCell(1, 2)->m_nNumberKind, 0);
+    EXPECT_EQ(g.FindCell(2, 2)->m_nType, kCellGauge);
+    EXPECT_EQ(g.FindCell(3, 2)->m_nValue, 55);
+    EXPECT_EQ(g.FindCell(4, 2)->m_nType, kCellText);
+    EXPECT_EQ(g.FindCell(5, 2)->m_nType, kCellCheckbox);
+    EXPECT_EQ(g.FindCell(5, 2)->m_crBack, 0x0000FFu);
+    EXPECT_EQ(g.FindCell(6, 2)->m_nType, kCellText);
+    EXPECT_EQ(g.FindCell(26, 3)->m_strText, QStringLiteral("25"));   // columns 1 to 26
+    EXPECT_EQ(g.FindCell(27, 3), nullptr);
+    EXPECT_TRUE(g.IsModified());   // the document must keep what was imported
+
+    CGridData untouched;
+    text(untouched, 1, 1, QStringLiteral("kept"));
+    EXPECT_FALSE(untouched.ImportCsv(dir.file(QStringLiteral("missing.csv"))));
+    EXPECT_EQ(untouched.FindCell(1, 1)->m_strText, QStringLiteral("kept"));
+}
+
+TEST(GridText, CsvImportStopsAtRow30000)
+{
+    twtest::TempDir dir;
+    std::string body;
+    for (int i = 1; i <= 40000; ++i)
+        body += "w" + std::to_string(i) + "\n";
+    const QString path = dir.write(QStringLiteral("big.csv"), body);
+    CGridData g;
+    ASSERT_TRUE(g.ImportCsv(path));
+    EXPECT_EQ(g.GetCellCount(), 30000);
+    EXPECT_EQ(g.FindCell(1, 30000)->m_strText, QStringLiteral("w30000"));
+    EXPECT_EQ(g.m_nRowCount, 30011);
+}
+
+TEST(GridText, CsvExportAndBack)
+{
+    twtest::TempDir dir;
+    CGridData one;
+    text(one, 2, 3, QStringLiteral("x"));
+    const QString path = dir.file(QStringLiteral("out.csv"));
+    ASSERT_TRUE(one.ExportCsv(path));
+    // UTF-8 with a byte-order mark; an empty last field is quoted so that it reads back.
+    EXPECT_EQ(twtest::readFile(path), "\xEF\xBB\xBF,\"\"\r\n,\"\"\r\n,x\r\n");
+
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("a, with comma"));
+    g.SetGauge(2, 1, 0x123456, 1);
+    g.SetCheckbox(3, 2, 0x4040EB);
+    g.FindCell(3, 2)->m_nValue = 0;
+    ASSERT_TRUE(g.ExportCsv(path));
+    CGridData back;
+    ASSERT_TRUE(back.ImportCsv(path));
+    EXPECT_EQ(back.FindCell(1, 1)->m_strText, QStringLiteral("a, with comma"));
+    EXPECT_EQ(back.FindCell(2, 1)->m_nValue, 50);
+    EXPECT_EQ(back.FindCell(2, 1)->m_nNumberKind, 0);
+    EXPECT_EQ(back.FindCell(3, 2)->m_nType, kCellCheckbox);
+    EXPECT_EQ(back.FindCell(3, 2)->m_nValue, 0);
+
+    EXPECT_FALSE(g.ExportCsv(dir.file(QStringLiteral("no/such/folder/out.csv"))));
+}

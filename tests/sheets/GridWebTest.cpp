@@ -1,0 +1,192 @@
+// The search address of a cell, the clipboard's owner token, and the web
+// synonym crawl against a scripted look-up.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include "platform/CodePage.h"
+#include "sheets/GridClipboard.h"
+#include "sheets/GridData.h"
+#include "sheets/GridWeb.h"
+#include "support/QtPrinters.h"
+#include "sheets/SheetTestUtil.h"
+
+using namespace sheettest;
+
+TEST(GridWebSearch, ComposesAnEncodedHttpAddressOnly)
+{
+    GridSearchSettings s;
+    s.url = QStringLiteral("https://search.example/?q=");
+    s.replaceSpace = QStringLiteral("+");
+    EXPECT_EQ(GridWebSearch::ComposeUrl(s, QStringLiteral("red fox")), QStringLiteral("https://search.example/?q=red+fox"));
+    EXPECT_EQ(GridWebSearch::ComposeUrl(s, QStringLiteral("caf\u00e9 & co")),
+              QStringLiteral("https://search.example/?q=caf%C3%A9+%26+co"));
+    s.replaceSpace = QStringLiteral("%20");
+    s.suffix = QStringLiteral(".html");
+    EXPECT_EQ(GridWebSearch::ComposeUrl(s, QStringLiteral("a b")), QStringLiteral("https://search.example/?q=a%20b.html"));
+
+    for (const char* bad : {"file:///etc/", "/usr/bin/", "javascript:alert(1)//", "ftp://host/", ""}) {
+        s.url = QString::fromLatin1(bad);
+        EXPECT_EQ(GridWebSearch::ComposeUrl(s, QStringLiteral("x")), QString()) << bad;
+        EXPECT_FALSE(GridWebSearch::IsAcceptableUrl(s.url)) << bad;
+    }
+    EXPECT_TRUE(GridWebSearch::IsAcceptableUrl(GridSearchSettings::DefaultUrl()));
+}
+
+TEST(GridClipboard, OwnerTokenTellsThisProcessesLastCopy)
+{
+    const GridClipboard::Owner first = GridClipboard::NextCopy();
+    const QByteArray bytes = GridClipboard::Encode(first, QStringLiteral("a,b\r\nc"));
+    GridClipboard::Owner owner;
+    QString text;
+    ASSERT_TRUE(GridClipboard::Decode(bytes, owner, text));
+    EXPECT_EQ(owner, first);
+    EXPECT_EQ(text, QStringLiteral("a,b\r\nc"));
+    EXPECT_TRUE(GridClipboard::IsCurrent(bytes));
+    GridClipboard::NextCopy();
+    EXPECT_FALSE(GridClipboard::IsCurrent(bytes));   // a stale copy
+    GridClipboard::Owner foreign{first.process ^ 0x5555, GridClipboard::Current().copy};
+    EXPECT_FALSE(GridClipboard::IsCurrent(GridClipboard::Encode(foreign, QStringLiteral("x"))));
+    for (const char* bad : {"", "plain text", "TWGRID1 zz 1\nx", "TWGRID1 1\nx", "TWGRID1 1 2"})
+        EXPECT_FALSE(GridClipboard::Decode(QByteArray(bad), owner, text)) << bad;
+}
+
+namespace {
+
+// A look-up that answers from a table, at once or when told to.
+class ScriptedFetcher : public GridWebFetcher {
+public:
+    explicit ScriptedFetcher(std::map<std::string, std::vector<std::string>>* answers, std::vector<std::string>* asked)
+        : m_answers(answers), m_asked(asked) {}
+    void Start(const std::string& word, std::function<void(GridFetchLists)> done) override
+    {
+        m_asked->push_back(word);
+        GridFetchLists lists;
+        const auto it = m_answers->find(word);
+        if (it != m_answers->end())
+            for (size_t i = 0; i < it->second.size(); ++i)
+                lists.lists[i].AddOrCountCommaSeparated(it->second[i]);
+        done(std::move(lists));
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>>* m_answers;
+    std::vector<std::string>* m_asked;
+};
+
+class RecordingSink : public GridCrawlSink {
+public:
+    void SetRange(int count) override { range = count; }
+    void SetPosition(int index) override { position = index; }
+    void ShowCloudText(const QString& text, uint32_t) override { cloud << text; }
+    bool TakeStopRequest() override
+    {
+        ++asks;
+        const bool stop = stopAt == asks;
+        return stop;
+    }
+    void ShowCell(int, int) override {}
+    int range = 0, position = -1, asks = 0, stopAt = -1;
+    QStringList cloud;
+};
+
+bool runUntilFinished(GridWebCrawl& crawl)
+{
+    bool finished = !crawl.IsRunning();
+    QObject::connect(&crawl, &GridWebCrawl::finished, [&] { finished = true; });
+    for (int i = 0; i < 500 && !finished; ++i)
+        QTest::qWait(5);
+    return finished;
+}
+
+} // namespace
+
+TEST(GridWebCrawl, SkipsStrikesFetchesAndMarks)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("ox"));        // too short: skipped, no mark
+    text(g, 1, 3, QStringLiteral("Zqxv"));      // unknown to the lexicon: struck, not fetched
+    text(g, 1, 4, QStringLiteral("Quick"));     // fetched
+    text(g, 1, 5, QStringLiteral("slowly"));    // fetched, nothing found
+    select(g, 1, 1, 1, 5);
+    std::map<std::string, std::vector<std::string>> answers{
+        {"quick", {"speed", "fast,rapid,caf\xC3\xA9", "hurry", "", "slow"}},
+    };
+    std::vector<std::string> asked;
+    RecordingSink sink;
+    GridWebCrawl crawl(
+        g, [&] { return std::make_unique<ScriptedFetcher>(&answers, &asked); },
+        [](const std::string& w) { return w == "Zqxv" ? 0 : 21; }, sink);
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(runUntilFinished(crawl));
+    EXPECT_EQ(sink.range, 5);
+    EXPECT_EQ(asked, (std::vector<std::string>{"quick", "slowly"}));
+    EXPECT_EQ(g.FindCell(1, 1)->m_crBack, 0xFFFFFFu);
+    EXPECT_EQ(g.FindCell(1, 1)->m_nBorders, 0u);
+    EXPECT_EQ(g.FindCell(1, 3)->m_nBorders, uint32_t(kBorderStrike));
+    EXPECT_EQ(g.FindCell(1, 4)->m_crBack, GridWebCrawl::kFoundColor);
+    EXPECT_EQ(g.FindCell(2, 4)->m_nType, kCellCheckbox);
+    EXPECT_EQ(g.FindCell(1, 5)->m_crBack, GridWebCrawl::kNotFoundColor);
+    EXPECT_EQ(g.FindCell(1, 5)->m_nBorders & kBorderStrike, uint32_t(kBorderStrike));
+    EXPECT_EQ(g.GetColumnWidth(2), 30);
+    EXPECT_EQ(g.GetColumnWidth(4), 40);
+    // Verbs first, then nouns, adjectives (sorted, "é" repaired) and antonyms, from row 1 in column 3.
+    const QStringList expected[] = {
+        {"quick", "(VB)", "hurry"},
+        {"quick", "(NN)", "speed"},
+        {"quick", "(JJ)", QStringLiteral("caf\u00e9"), "fast", "rapid"},
+        {"quick", "(AN)", "slow"},
+    };
+    for (int row = 1; row <= 4; ++row) {
+        QStringList got;
+        for (int c = 3; g.FindCell(c, row); ++c)
+            got << g.FindCell(c, row)->m_strText;
+        EXPECT_EQ(got, expected[row - 1]) << row;
+    }
+    EXPECT_TRUE(sink.cloud.contains(QStringLiteral("Match")));
+    EXPECT_TRUE(sink.cloud.contains(QStringLiteral("No Match")));
+}
+
+TEST(GridWebCrawl, SingleWordIsFetchedEvenWhenUnknown)
+{
+    CGridData g;
+    text(g, 2, 2, QStringLiteral("Zqxv"));
+    cursor(g, 2, 2);
+    std::map<std::string, std::vector<std::string>> answers{{"zqxv", {"thing"}}};
+    std::vector<std::string> asked;
+    RecordingSink sink;
+    GridWebCrawl crawl(g, [&] { return std::make_unique<ScriptedFetcher>(&answers, &asked); },
+                       [](const std::string&) { return 0; }, sink);
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(runUntilFinished(crawl));
+    EXPECT_EQ(asked, std::vector<std::string>{"zqxv"});
+    EXPECT_EQ(g.FindCell(2, 2)->m_crBack, GridWebCrawl::kFoundColor);
+}
+
+TEST(GridWebCrawl, StopAfterTheFirstListLeavesItWithoutAMark)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("quick"));
+    cursor(g, 1, 1);
+    std::map<std::string, std::vector<std::string>> answers{{"quick", {"speed", "", "hurry"}}};
+    std::vector<std::string> asked;
+    RecordingSink sink;
+    sink.stopAt = 1;   // asked after the first list (verbs)
+    GridWebCrawl crawl(g, [&] { return std::make_unique<ScriptedFetcher>(&answers, &asked); },
+                       [](const std::string&) { return 21; }, sink);
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(runUntilFinished(crawl));
+    EXPECT_EQ(g.FindCell(4, 1)->m_strText, QStringLiteral("(VB)"));
+    EXPECT_EQ(g.FindCell(3, 2), nullptr);   // the nouns never came
+    EXPECT_EQ(g.FindCell(1, 1)->m_crBack, 0xFFFFFFu);
+    EXPECT_EQ(g.FindCell(2, 1), nullptr);
+}
+
+TEST(GridWebCrawl, NoWordNoCrawl)
+{
+    CGridData g;
+    RecordingSink sink;
+    GridWebCrawl crawl(g, [] { return std::unique_ptr<GridWebFetcher>(); }, {}, sink);
+    EXPECT_FALSE(crawl.Start());
+}
