@@ -16,11 +16,12 @@
 #include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
 #include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
 #include "project/ProjectModel.h"
 
 namespace {
 
-uint32_t RandomLightColor()
+uint32_t RandomPaleColor()
 {
     const auto channel = [](int base) {
         const int offset = int(std::rand() / 32767.0 * 10 - 5);
@@ -137,6 +138,34 @@ QWidget* CreateManuscriptView(QPointer<CMainFrame> frame, int kind, const QStrin
     return view;
 }
 
+// The frame's project services that the manuscript view uses, for as long as
+// the frame installs no project host of its own: its project and the list of
+// project documents.
+class FrameProjectHost : public QObject, public ProjectHost {
+public:
+    FrameProjectHost(CMainFrame* frame, std::shared_ptr<bool> alive)
+        : QObject(frame), m_frame(frame), m_alive(std::move(alive))
+    {
+    }
+    ~FrameProjectHost() override
+    {
+        if (projectHost() == this)
+            setProjectHost(nullptr);
+    }
+    ProjectModel* Project() override { return m_frame && *m_alive ? &m_frame->Model() : nullptr; }
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* savedStamp) override
+    {
+        int64_t none = -1;
+        if (ProjectModel* project = Project())
+            ::BuildDocumentTagList(*project, list, force || !savedStamp, savedStamp ? *savedStamp : none);
+    }
+    uint32_t RandomLightColor() override { return RandomPaleColor(); }
+
+private:
+    QPointer<CMainFrame> m_frame;
+    std::shared_ptr<bool> m_alive;
+};
+
 } // namespace
 
 void BuildDocumentTagList(ProjectModel& project, TraitsItemList& list, bool force, int64_t& stamp)
@@ -155,7 +184,7 @@ void BuildDocumentTagList(ProjectModel& project, TraitsItemList& list, bool forc
     }
     for (int i = first; i < list.GetSize(); ++i) {
         TraitsItem& it = list.items[size_t(i)];
-        it.color = it.colorTag != 0 ? CMainFrame::TagColor(it.colorTag) : RandomLightColor();
+        it.color = it.colorTag != 0 ? CMainFrame::TagColor(it.colorTag) : RandomPaleColor();
     }
     stamp = int64_t(items.m_ChangeStamp);
 }
@@ -169,16 +198,17 @@ void InstallEditorWiring(CMainFrame* frame)
     QObject::connect(&frame->Worker(), &QObject::destroyed, [alive] { *alive = false; });
 
     EditorHost host;
-    host.project = [f, alive]() -> ProjectModel* { return f && *alive ? &f->Model() : nullptr; };
     host.requestThesaurusLookup = [f, alive](const std::string& word, const std::string& context, bool forced) {
         if (f && *alive)
             f->RequestThesaurusLookup(word, context, forced);
     };
-    host.buildDocumentTagList = [f, alive](TraitsItemList& list, bool force, int64_t& stamp) {
-        if (f && *alive)
-            BuildDocumentTagList(f->Model(), list, force, stamp);
-    };
     editorHost() = host;
+    // A project host the frame installed itself stays.
+    auto* standIn = new FrameProjectHost(frame, alive);
+    if (ProjectHost* installed = setProjectHost(standIn)) {
+        setProjectHost(installed);
+        delete standIn;
+    }
 
     auto& services = shell::services();
     services.createView = [f, previous = services.createView](int kind, const QString& path,

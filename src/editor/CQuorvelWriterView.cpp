@@ -19,6 +19,7 @@
 #include "editor/FindReplaceDlg.h"
 #include "editor/IndicatorRuns.h"
 #include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -402,11 +403,8 @@ void CQuorvelWriterView::SetModes(int highlightMode, int spellingMode)
 
 void CQuorvelWriterView::RefreshLinks(bool force)
 {
-    auto& build = editorHost().buildDocumentTagList;
-    if (!build)
-        return;
     TraitsItemList links;
-    build(links, force, m_TagStamp);
+    projectHost()->BuildDocumentTagList(links, force, &m_TagStamp);
     if (links.GetSize() > 0)
         m_Doc.m_Tags.UpdateLinkedItems(links);
 }

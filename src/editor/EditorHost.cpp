@@ -1,5 +1,7 @@
 #include "editor/EditorHost.h"
 
+#include "navigation/ProjectHost.h"
+
 EditorHost& editorHost()
 {
     static EditorHost host;
@@ -8,6 +10,5 @@ EditorHost& editorHost()
 
 ProjectModel* editorProject()
 {
-    const EditorHost& h = editorHost();
-    return h.project ? h.project() : nullptr;
+    return projectHost()->Project();
 }

@@ -16,6 +16,7 @@
 #include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
 #include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "support/TestSupport.h"
@@ -33,30 +34,34 @@ struct Lookup {
     friend bool operator==(const Lookup&, const Lookup&) = default;
 };
 
-// Installs itself as the editor's main frame for its lifetime.
-class RecordingHost {
+// Installs itself as the editor's main frame (the project host and the
+// look-up queue) for its lifetime.
+class RecordingHost : public ProjectHost {
 public:
-    RecordingHost()
+    RecordingHost() : m_scope(this)
     {
         m_saved = editorHost();
         EditorHost h;
-        h.project = [this] { return project; };
         h.requestThesaurusLookup = [this](const std::string& w, const std::string& c, bool f) {
             lookups.push_back({w, c, f});
         };
-        h.buildDocumentTagList = [this](TraitsItemList& list, bool force, int64_t& stamp) {
-            ++builds;
-            if (!force && stamp == linkStamp)
-                return;
-            for (const TraitsItem& it : links.items)
-                list.AppendItem(&it);
-            stamp = linkStamp;
-        };
         editorHost() = h;
     }
-    ~RecordingHost() { editorHost() = m_saved; }
+    ~RecordingHost() override { editorHost() = m_saved; }
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
+
+    ProjectModel* Project() override { return project; }
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* stamp) override
+    {
+        ++builds;
+        if (!force && stamp && *stamp == linkStamp)
+            return;
+        for (const TraitsItem& it : links.items)
+            list.AppendItem(&it);
+        if (stamp)
+            *stamp = linkStamp;
+    }
 
     ProjectModel* project = nullptr;
     std::vector<Lookup> lookups;
@@ -65,6 +70,7 @@ public:
     int builds = 0;
 
 private:
+    ScopedProjectHost m_scope;
     EditorHost m_saved;
 };
 
