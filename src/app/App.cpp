@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
@@ -117,6 +118,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         delete frame;
         return false;
     }
+    InstallEditorWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 

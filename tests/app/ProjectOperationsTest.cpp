@@ -16,7 +16,9 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/EditorWiring.h"
 #include "app/StandIns.h"
+#include "editor/CQuorvelWriterView.h"
 #include "app/Panes.h"
 #include "items/TraitsItemList.h"
 #include "itemviews/TraitsWnd.h"
@@ -38,6 +40,7 @@ protected:
         saved = shell::services();
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
+        InstallEditorWiring(frame.get());   // texts open in the manuscript editor
         ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         {
             ProjectModel made;
@@ -71,8 +74,8 @@ protected:
     DocumentView* View(CChildFrame* c) const { return c ? c->ActiveView() : nullptr; }
     void Pin(CChildFrame* c)
     {
-        if (auto* t = dynamic_cast<TextViewStandIn*>(c->ViewWidget()))
-            t->SetPinned(true);
+        if (auto* t = dynamic_cast<CQuorvelWriterView*>(c->ViewWidget()))
+            t->m_Pinned = 1;
         else if (auto* d = dynamic_cast<DocumentViewStandIn*>(c->ViewWidget()))
             d->SetPinned(true);
     }
@@ -259,9 +262,8 @@ TEST_F(OpsTest, ShreddingClosesTheOpenDocumentsOfTheBinFirst)
     Pin(Active());
     frame->OpenProjectItem(keep, 0, false);
     ASSERT_EQ(Tabs().size(), 2);
-    auto* text = dynamic_cast<TextViewStandIn*>(Tabs()[0]->ViewWidget());
-    ASSERT_TRUE(text);
-    text->insertPlainText("last words");   // unsaved when the shred begins
+    ASSERT_TRUE(View(Tabs()[0]));
+    View(Tabs()[0])->InsertText("last words", 3);   // unsaved when the shred begins
     Model().MoveItemToBin(note);
     QStringList paths;
     Model().m_Items.CollectBinPaths(paths);
@@ -282,6 +284,7 @@ TEST_F(OpsTest, AReusedTabThatCannotReadTheFileKeepsItsDocument)
     const QString bPath = PathOf(b);
     ASSERT_TRUE(QFile::remove(bPath));
     ASSERT_TRUE(QDir().mkpath(bPath));
+    twtest::MessageBoxRecorder boxes;   // the view says it cannot open the file
     EXPECT_FALSE(frame->ReuseUnpinnedTab(bPath, 2));
     frame->OpenProjectItem(b, 0, false);
     ASSERT_EQ(Tabs().size(), 1);

@@ -15,6 +15,7 @@
 #include <QToolBar>
 
 #include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "core/UserDiffData.h"
 #include "navigation/LeftBarWnd.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
 
     CMainFrame frame;
     frame.OnCreate();
+    InstallEditorWiring(&frame);
     frame.resize(1200, 800);
     frame.move(20, 20);
     frame.show();
