@@ -8,6 +8,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/SheetsWiring.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
 #include "core/UserDiffData.h"
@@ -112,6 +113,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         delete frame;
         return false;
     }
+    InstallSheetsWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 
