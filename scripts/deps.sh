@@ -8,6 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
   libmythes-dev mythes-en-us
+  libzip-dev libxml2-dev zlib1g-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth
 )
 missing=()
@@ -20,4 +21,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   # sudo drops the environment, so the frontend is passed through env.
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# Jane Austen's novels for the shipped style assistant: the R package's data
+# only, unpacked without installing R.
+AUSTEN_DIR=/usr/local/share/tamblewick-sources/janeaustenr
+if [ ! -f "$AUSTEN_DIR/data/Rdata.rdb" ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  tmp=$(mktemp -d)
+  chmod 0755 "$tmp"
+  (cd "$tmp" && { apt-get download -qq r-cran-janeaustenr || { $SUDO apt-get update -qq && apt-get download -qq r-cran-janeaustenr; }; })
+  dpkg-deb -x "$tmp"/r-cran-janeaustenr_*.deb "$tmp/x"
+  $SUDO mkdir -p "$AUSTEN_DIR"
+  $SUDO cp -r "$tmp/x/usr/lib/R/site-library/janeaustenr/." "$AUSTEN_DIR/"
+  rm -rf "$tmp"
 fi

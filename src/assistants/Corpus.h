@@ -1,0 +1,172 @@
+#pragma once
+// A style assistant in memory: the sentences of one or more e-books as tagged
+// tokens, a word index from each lower-cased word to its occurrences, the
+// assistant's texts, the result of the last look-up and the state of phrase
+// prediction. It reads and writes ".ast" files, builds itself from e-book text,
+// answers the word at the caret and continues phrases. No windows.
+//
+// Threads: a CCorpus is not locked as a whole. The main frame's one is shared
+// through LiveCorpus, which keeps loads, look-ups and predictions apart; other
+// owners (the builder, the dialogs) use theirs on one thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "assistants/CorpusMatchList.h"
+#include "assistants/CorpusSentence.h"
+#include "language/WordStore.h"
+
+class CPosLexicon;
+class TraitsItemList;
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+// What a long parse reports while it runs; every member may be empty. pump keeps
+// the owning dialog responsive (it runs the window thread's pending events).
+struct CorpusProgress {
+    std::function<void(const QString&)> status;   // the status line
+    std::function<void(int)> percent;             // a progress bar over 0..100
+    std::function<void()> pump;
+    TraitsItemList* cloud = nullptr;              // an item cloud that shows progress
+    std::function<void()> repaintCloud;
+};
+
+// The whole file as 8-bit text (Windows-1252): UTF-16 (with a byte-order mark,
+// or recognised by its zero bytes), else UTF-8 when valid, else the bytes as
+// Windows-1252; typographic quotes, dashes, ellipses and no-break spaces are
+// made plain. "" when the file cannot be read.
+std::string LoadTextFile(const QString& path);
+// The same for bytes already read.
+std::string DecodeBookText(std::string_view bytes);
+
+class CCorpus {
+public:
+    CCorpus();
+    ~CCorpus();
+    CCorpus(const CCorpus&) = delete;
+    CCorpus& operator=(const CCorpus&) = delete;
+
+    // The word index: one entry per indexed word occurrence; hash and text the
+    // lower-cased word, value the sentence index, flags the token index, the
+    // tags the token's tags.
+    CWordStore m_WordIndex;
+    CCorpusMatchList m_MatchList;
+    std::vector<std::unique_ptr<CCorpusSentence>> m_Sentences;
+    const CPosLexicon* m_pLexicon = nullptr;      // not owned; set by the owner
+    std::string m_CorpusText;                     // the e-book being parsed; never saved
+    std::string m_LookupWord;
+    std::string m_LookupPhrase;
+    int m_nMatchedTag = -1;
+    QString m_strName = QStringLiteral("Assistant");
+    QString m_strDescription;
+    QString m_strUnknownWord = QStringLiteral("Unknown word");
+    QString m_strSuggestionPrompt = QStringLiteral("Suggestions:");
+    QString m_strFileName;                        // file name of the last LoadFile
+    CWordBucket m_Vocabulary;                     // never saved
+    int m_nContextLength = 3;
+    std::string m_Preview;
+    int m_nLastStartSentence = 0;
+    std::string m_PendingEndMark = ".";
+    int m_nNextCandidate = 0;
+
+    int GetSentenceCount() const { return int(m_Sentences.size()); }
+    // The sentence of an index entry's value, or null when outside the array.
+    const CCorpusSentence* SentenceAt(int64_t index) const;
+    int GetIndexCount() const { return m_WordIndex.GetCount(); }
+
+    // --- the assistant and its file ---------------------------------------
+    // Empties index, match list, sentences and the recorded file name. The texts,
+    // the vocabulary, the lexicon and the preview stay.
+    void Clear();
+    // 1 when the file could be opened, whatever came of reading it (a damaged
+    // file leaves what was read before the damage); 0 when it could not (the
+    // corpus is then unchanged).
+    int LoadFile(const QString& path);
+    // Reads the four texts and the sentence count only; returns the count, 0
+    // when the file cannot be opened or ends before the count.
+    int ReadHeader(const QString& path);
+    // Writes the assistant through a temporary file. 1 when written; 0 with the
+    // reason in *error when not (the old file stays whole).
+    int SaveFile(const QString& path, QString* error = nullptr) const;
+    void Serialize(tw::ArchiveWriter& ar) const;
+    // Reads a whole assistant; throws tw::ArchiveError at damage, keeping what
+    // was read. fileName is for the word store's message about a bad block.
+    void Serialize(tw::ArchiveReader& ar, const QString& fileName);
+    // Takes over the assistant of a freshly loaded corpus: sentences, index,
+    // texts, preview and recorded file name (the match list is emptied under its
+    // lock first). The lexicon, vocabulary and prediction state stay; `loaded`
+    // is left with this corpus's old assistant.
+    void AdoptAssistant(CCorpus& loaded);
+
+    // --- building from e-book text ----------------------------------------
+    // Corpus text = LoadTextFile(path); nonzero when it is not empty.
+    int LoadText(const QString& path);
+    // Removes a Project Gutenberg licence header and footer from the text.
+    void StripGutenbergFrame();
+    enum TokenKind : int {
+        kTokenEnd = -1, kTokenNumber = -2, kTokenWord = -3, kTokenAbbreviation = -4,
+        kTokenLineBreak = -5, kTokenSentenceEnd = -6,
+    };
+    // Prepares the tokenizer over m_CorpusText; NextToken returns a TokenKind,
+    // or a quote byte (>= 0); a word or number leaves its text in TokenText().
+    void StartTokenizer();
+    int NextToken();
+    const std::string& TokenText() const { return m_TokenText; }
+    // Appends the text's sentences and indexes their words. 0 for an empty text.
+    int SplitSentences(CorpusProgress* progress = nullptr);
+    // Appends the collected sentence tokens as a sentence; 0 when they were skipped.
+    int AddSentence(int start, int end);
+    std::vector<std::string> m_SentenceTokens;
+    // Counts the distinct words of the text with their word group into the
+    // vocabulary (the corpus is cleared first). 0 for an empty text.
+    int BuildVocabulary(CorpusProgress* progress = nullptr);
+
+    // --- the word at the caret ---------------------------------------------
+    // Fills the match list for the word (or the last word of a phrase) with the
+    // context before the caret. 1 when a search ran; 0 when the word was
+    // rejected (list untouched) or is a proper noun (list empty).
+    int FindSuggestions(const std::string& word, const std::string& context, const CWordStore* thesaurus);
+    int ContainsWord(const std::string& word) const;
+    void CollectCorpusSynonyms(int tag, std::string word, const CWordStore* thesaurus);
+
+    // --- phrase prediction --------------------------------------------------
+    // The phrase to type after the two words before the caret: "" when nothing
+    // can be offered, "." when the word has no continuation.
+    std::string PredictPhrase(std::string previous, std::string last, const CWordStore* thesaurus, int chunks,
+                              int randomise, int retry);
+    std::string PickCorpusSynonym(const std::string& word, int tag, const CWordStore* thesaurus) const;
+    int CountWord(const std::string& word) const;
+
+private:
+    void BuildPreview();
+    void FlushIndex();
+    int Lookahead() const { return m_nLookahead; }
+    void Consume();
+    std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
+                             int chunks, int randomise, int retry);
+    std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,
+                                    int chunks, int randomise, int retry);
+    std::string PredictFallback(int chunks);
+
+    // Tokenizer state.
+    int m_nLastToken = 0;
+    int m_nReadPosition = 0;
+    int m_nTokenStart = 0;
+    std::string m_TokenText;
+    int m_nLookahead = -1;
+    uint8_t m_CharClass[256] = {};
+
+    // Index entries of sentences added in one parse, inserted together at its end.
+    struct PendingEntry {
+        std::string word;
+        int32_t sentence;
+        int32_t token;
+        uint8_t tags[5];
+    };
+    std::vector<PendingEntry> m_PendingIndex;
+    bool m_bBulkIndex = false;
+};

@@ -1,0 +1,423 @@
+// Building a corpus from e-book text: the text loader, the tokenizer, sentences
+// with their word index, and the vocabulary count.
+#include <cstring>
+
+#include "assistants/Corpus.h"
+#include "items/TraitsItemList.h"
+#include "language/PosLexicon.h"
+#include "language/WordList.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+enum : uint8_t { kSeparator = 1, kNumberStart = 2, kWordChar = 4, kQuote = 8, kSentenceMark = 16 };
+
+// Which of the two byte orders the zero bytes of Latin text in UTF-16 point to:
+// 1 little-endian, 2 big-endian, 0 neither.
+int utf16Pattern(std::string_view b)
+{
+    const size_t pairs = std::min<size_t>(b.size(), 8192) / 2;
+    if (pairs == 0)
+        return 0;
+    size_t evenZeros = 0, oddZeros = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+        evenZeros += b[2 * i] == 0;
+        oddZeros += b[2 * i + 1] == 0;
+    }
+    if (oddZeros * 10 >= pairs * 9 && evenZeros * 10 < pairs)
+        return 1;
+    if (evenZeros * 10 >= pairs * 9 && oddZeros * 10 < pairs)
+        return 2;
+    return 0;
+}
+
+QString fromUtf16(std::string_view b, bool bigEndian)
+{
+    QString out;
+    out.reserve(qsizetype(b.size() / 2));
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(b[i + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(b[i + (bigEndian ? 0 : 1)]);
+        const char16_t c = char16_t(lo | (hi << 8));
+        if (c == 0)
+            break;
+        out.append(QChar(c));
+    }
+    return out;
+}
+
+// The typographic characters of e-books made plain, in the 8-bit code page.
+std::string plain8(const QString& text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        char16_t c = *p;
+        switch (c) {
+        case 0x00A0: out += ' '; continue;
+        case 0x201C: case 0x201D: out += '"'; continue;
+        case 0x2018: case 0x2019: out += '\''; continue;
+        case 0x2026: out += '.'; continue;
+        case 0x2014: case 0x2013: case 0x2012: out += '-'; continue;
+        default: break;
+        }
+        int b = tw::cp::toCp1252Byte(c);
+        if (b < 0) {
+            b = '?';
+            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
+                ++p;
+        }
+        out += char(b);
+    }
+    // Doubled quotes become one; back-ticks are apostrophes; bars are commas.
+    std::string result;
+    result.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        char c = out[i];
+        if (c == '"' && i + 1 < out.size() && out[i + 1] == '"')
+            ++i;
+        else if (c == '`')
+            c = '\'';
+        else if (c == '|')
+            c = ',';
+        result += c;
+    }
+    return result;
+}
+
+bool isOneOf(const std::string& s, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (s == w)
+            return true;
+    return false;
+}
+
+std::string stripEnds(std::string s, char c)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == c)
+        ++b;
+    while (e > b && s[e - 1] == c)
+        --e;
+    return s.substr(b, e - b);
+}
+
+// A word token's apostrophes, then hyphens, taken from both ends.
+std::string cleanWord(const std::string& token)
+{
+    return stripEnds(stripEnds(token, '\''), '-');
+}
+
+} // namespace
+
+std::string DecodeBookText(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
+    if (b0 == 0xFF && b1 == 0xFE)
+        return plain8(fromUtf16(bytes.substr(2), false));
+    if (b0 == 0xFE && b1 == 0xFF)
+        return plain8(fromUtf16(bytes.substr(2), true));
+    if (const int pattern = utf16Pattern(bytes))
+        return plain8(fromUtf16(bytes, pattern == 2));
+    if (tw::cp::isValidUtf8(bytes)) {
+        std::string_view body = bytes;
+        if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
+            body.remove_prefix(3);
+        return plain8(QString::fromUtf8(body.data(), qsizetype(body.size())));
+    }
+    return plain8(tw::cp::fromCp1252(bytes));
+}
+
+std::string LoadTextFile(const QString& path)
+{
+    std::string bytes;
+    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+        return {};
+    return DecodeBookText(bytes);
+}
+
+int CCorpus::LoadText(const QString& path)
+{
+    m_CorpusText = LoadTextFile(path);
+    return m_CorpusText.empty() ? 0 : 1;
+}
+
+void CCorpus::StripGutenbergFrame()
+{
+    std::string& t = m_CorpusText;
+    const size_t g = t.find(" GUTENBERG");
+    if (t.empty() || g == std::string::npos || g == 0)
+        return;
+    const size_t p = t.find("*** START OF ");
+    if (p != std::string::npos && p > 0) {
+        t.erase(0, std::min(t.size(), p + 10));
+        const size_t q = t.find('\n');
+        if (q != std::string::npos && q > 0)
+            t.erase(0, q + 1);
+    }
+    const size_t e = t.find("*** END OF ");
+    if (e != std::string::npos && e > 0)
+        t.resize(e);
+}
+
+// --- tokenizer ---------------------------------------------------------------
+
+void CCorpus::StartTokenizer()
+{
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = kWordChar;
+        if (c < 32 || c == ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ':' || c == ';' || c == '['
+            || c == ']' || c == '{' || c == '}' || c == '~' || (c >= 168 && c <= 191))
+            k = kSeparator;
+        else if (c == '!' || c == '.' || c == '?')
+            k = kSentenceMark;
+        else if (c == '"')
+            k = kQuote;
+        else if (c >= '0' && c <= '9')
+            k = kNumberStart | kWordChar;
+        m_CharClass[c] = k;
+    }
+    m_nReadPosition = 0;
+    m_nTokenStart = 0;
+    m_nLastToken = 0;
+    m_TokenText.clear();
+    m_nLookahead = -1;
+    Consume();
+}
+
+void CCorpus::Consume()
+{
+    if (m_nReadPosition < int(m_CorpusText.size())) {
+        m_nLookahead = static_cast<unsigned char>(m_CorpusText[size_t(m_nReadPosition)]);
+        ++m_nReadPosition;
+    } else {
+        m_nLookahead = -1;
+    }
+}
+
+int CCorpus::NextToken()
+{
+    m_nTokenStart = m_nReadPosition;
+    if (m_nLookahead < 0)
+        return m_nLastToken = kTokenEnd;
+    while (m_CharClass[m_nLookahead] & kSeparator) {
+        switch (m_nLookahead) {
+        case ',':
+            Consume();
+            m_TokenText = ",";
+            return m_nLastToken = kTokenWord;
+        case '\r':
+            Consume();
+            if (m_nLookahead == '\n')
+                Consume();
+            return m_nLastToken = kTokenLineBreak;
+        case '\n':
+            // Counted as consumed; what follows starts after a blank.
+            m_nLookahead = ' ';
+            return m_nLastToken = kTokenLineBreak;
+        default:
+            Consume();
+            if (m_nLookahead < 0)
+                return m_nLastToken = kTokenEnd;
+            break;
+        }
+    }
+    const uint8_t cls = m_CharClass[m_nLookahead];
+    if (cls & kSentenceMark) {
+        if (isOneOf(m_TokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
+            Consume();
+            return m_nLastToken = kTokenAbbreviation;
+        }
+        while (m_nLookahead >= 0 && (m_CharClass[m_nLookahead] & kSentenceMark))
+            Consume();
+        return m_nLastToken = kTokenSentenceEnd;
+    }
+    if (cls & (kNumberStart | kWordChar)) {
+        const size_t size = m_CorpusText.size();
+        const size_t start = size_t(m_nReadPosition - 1);
+        size_t end = start;
+        while (end < size && (m_CharClass[static_cast<unsigned char>(m_CorpusText[end])] & (kNumberStart | kWordChar)))
+            ++end;
+        m_TokenText.assign(m_CorpusText, start, end - start);
+        m_nReadPosition = int(end);
+        Consume();
+        return m_nLastToken = (cls & kNumberStart) ? kTokenNumber : kTokenWord;
+    }
+    const int quote = m_nLookahead;
+    Consume();
+    return m_nLastToken = quote;
+}
+
+// --- sentences ---------------------------------------------------------------
+
+int CCorpus::SplitSentences(CorpusProgress* progress)
+{
+    if (m_CorpusText.empty())
+        return 0;
+    if (progress && progress->percent)
+        progress->percent(0);
+    StartTokenizer();
+    m_SentenceTokens.clear();
+    m_bBulkIndex = true;
+    int start = 0;
+    int shown = -1;
+    const double length = double(m_CorpusText.size());
+    for (;;) {
+        int k = NextToken();
+        bool endOfSentence = false;
+        if (k == kTokenLineBreak) {
+            k = NextToken();
+            // A blank line ends a paragraph, and with it the sentence.
+            endOfSentence = k == kTokenLineBreak;
+        }
+        if (k == kTokenSentenceEnd)
+            endOfSentence = true;
+        if (endOfSentence) {
+            AddSentence(start, m_nReadPosition);
+            m_SentenceTokens.clear();
+            start = m_nReadPosition;
+            if (progress && progress->status && progress->pump) {
+                const int p = int(double(m_nReadPosition) / length * 100.0);
+                if (p != shown) {
+                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
+                    if (progress->percent)
+                        progress->percent(p);
+                    progress->pump();
+                    shown = p;
+                }
+            }
+            continue;
+        }
+        if (k == kTokenEnd)
+            break;
+        if (k == kTokenWord) {
+            std::string w = cleanWord(m_TokenText);
+            if (!w.empty())
+                m_SentenceTokens.push_back(std::move(w));
+        }
+    }
+    if (!m_SentenceTokens.empty()) {
+        AddSentence(start, m_nReadPosition);
+        m_SentenceTokens.clear();
+    }
+    m_bBulkIndex = false;
+    FlushIndex();
+    return 1;
+}
+
+int CCorpus::AddSentence(int start, int end)
+{
+    const size_t n = m_SentenceTokens.size();
+    if (n == 0)
+        return 0;
+    if (n == 2 && m_SentenceTokens[0] == "CHAPTER")
+        return 0;
+    auto sentence = std::make_unique<CCorpusSentence>();
+    sentence->m_nStart = start;
+    sentence->m_nEnd = end;
+    sentence->m_Tokens.reserve(n);
+    const int32_t si = int32_t(m_Sentences.size());
+    int previousTag = 0;
+    for (size_t t = 0; t < n; ++t) {
+        CCorpusToken token;
+        token.text = m_SentenceTokens[t];
+        if (m_pLexicon) {
+            int value = 0, count = 0;
+            m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
+            token.tagCount = uint8_t(count);
+        }
+        previousTag = token.tags[0];
+        std::string lower = tw::cp::lower8(token.text);
+        if (lower.size() >= 2 && lower != "and" && lower != "the") {
+            if (m_bBulkIndex) {
+                PendingEntry e{std::move(lower), si, int32_t(t), {}};
+                std::memcpy(e.tags, token.tags, 5);
+                m_PendingIndex.push_back(std::move(e));
+            } else {
+                m_WordIndex.AddTaggedWord(lower, si, uint32_t(t), token.tags);
+            }
+        }
+        sentence->m_Tokens.push_back(std::move(token));
+    }
+    m_Sentences.push_back(std::move(sentence));
+    return 1;
+}
+
+// --- vocabulary --------------------------------------------------------------
+
+int CCorpus::BuildVocabulary(CorpusProgress* progress)
+{
+    if (m_CorpusText.empty())
+        return 0;
+    Clear();
+    m_Vocabulary.RemoveAll();
+    StartTokenizer();
+    m_LookupWord.clear();
+    bool firstNounPending = true;
+    int reported = -1;
+    for (;;) {
+        int k = NextToken();
+        if (k == kTokenLineBreak)
+            k = NextToken();
+        if (k == kTokenEnd)
+            return 1;
+        if (k != kTokenWord)
+            continue;
+        std::string w = lang::Trim(m_TokenText);
+        if (w.size() <= 2 || w.find('_') != std::string::npos)
+            continue;
+        w = cleanWord(w);
+        int group = 0;
+        int main = 0;
+        if (m_pLexicon) {
+            int value = 0, count = 0;
+            uint8_t tags[5] = {};
+            m_pLexicon->GetTags(w, 0, value, count, tags);
+            main = tags[0];
+        }
+        if (main >= 16 && main <= 18) {
+            group = 16;
+        } else if (main >= 29 && main <= 31) {
+            group = 29;
+        } else if (main >= 37 && main <= 42) {
+            group = 37;
+        } else if (main >= 21 && main <= 24) {
+            group = 21;
+            if (firstNounPending) {
+                m_LookupWord = w;
+                firstNounPending = false;
+            }
+        } else if (main >= 100 && main <= 103) {
+            group = main;
+        } else if (main == 0 && !w.empty() && w[0] >= 'A' && w[0] <= 'Z' && m_pLexicon) {
+            const std::string lower = tw::cp::lower8(w);
+            if (m_pLexicon->ContainsWord(lower))
+                w = lower;
+        }
+        m_Vocabulary.AddWordOccurrence(w, group, w);
+        const int count = m_Vocabulary.GetSize();
+        if (count % 100 == 0 && count != reported && progress && progress->pump) {
+            reported = count;
+            if (progress->status) {
+                progress->status(QStringLiteral("Parsing vocabulary: %1 unique words").arg(count));
+                progress->pump();
+            }
+            if (progress->cloud) {
+                progress->cloud->RemoveAll();
+                progress->cloud->AddItem(QStringLiteral("Parsing vocabulary"), 0xFFE3C2, 0, 0, 0);
+                progress->cloud->AddItem(QString::number(count), 0xFFC2CD, 0, 0, 0);
+                progress->cloud->AddItem(QStringLiteral(" unique words"), 0xFFC2E0, 0, 0, 0);
+                if (progress->repaintCloud)
+                    progress->repaintCloud();
+                progress->pump();
+            }
+        }
+    }
+}

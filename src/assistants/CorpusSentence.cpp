@@ -1,0 +1,135 @@
+#include "assistants/CorpusSentence.h"
+
+#include "language/WordList.h"
+#include "platform/Archive.h"
+
+namespace {
+// Smallest stored token: empty text, tag count, five tags, pad byte.
+constexpr uint64_t kMinTokenBytes = 8;
+} // namespace
+
+void CCorpusSentence::Serialize(tw::ArchiveWriter& ar) const
+{
+    ar.writeI32(m_nStart);
+    ar.writeI32(m_nEnd);
+    ar.writeI32(int32_t(m_Tokens.size()));
+    for (const CCorpusToken& t : m_Tokens) {
+        ar.writeStringA(t.text);
+        ar.writeU8(t.tagCount);
+        ar.writeBytes(t.tags, 5);
+        ar.writeU8(0);
+    }
+    ar.writeU8(0);
+}
+
+void CCorpusSentence::Serialize(tw::ArchiveReader& ar)
+{
+    m_Tokens.clear();
+    m_nStart = ar.readI32();
+    m_nEnd = ar.readI32();
+    const int32_t n = ar.readI32();
+    if (n < 0)
+        throw tw::ArchiveError("negative token count");
+    ar.checkCount(uint64_t(n), kMinTokenBytes);
+    m_Tokens.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        CCorpusToken t;
+        t.text = ar.readStringA();
+        t.tagCount = ar.readU8();
+        ar.readBytes(t.tags, 5);
+        ar.skip(1);
+        m_Tokens.push_back(std::move(t));
+    }
+    ar.skip(1);
+}
+
+std::string CCorpusSentence::GetTokenText(int index, int& tag) const
+{
+    if (index < 0 || index >= GetCount())
+        return {};
+    const CCorpusToken& t = m_Tokens[size_t(index)];
+    tag = t.tags[0];
+    return t.text;
+}
+
+std::string CCorpusSentence::RebuildText() const
+{
+    std::string out;
+    for (const CCorpusToken& t : m_Tokens) {
+        if (t.tags[0] != kCommaTag)
+            out += ' ';
+        out += t.text;
+    }
+    return out;
+}
+
+int CCorpusSentence::FindPhraseEnd(std::string phrase, int tokenIndex) const
+{
+    phrase = lang::TrimRight(phrase);
+    int tag = 0;
+    const std::string word = GetTokenText(tokenIndex, tag);
+    std::string built;
+    for (int i = 0; i < GetCount(); ++i) {
+        const CCorpusToken& t = m_Tokens[size_t(i)];
+        if (t.tags[0] == kCommaTag)
+            continue;
+        built += ' ';
+        built += t.text;
+        if (t.text == word && !phrase.empty() && built.find(phrase) != std::string::npos)
+            return i;
+    }
+    return tokenIndex;
+}
+
+namespace {
+
+bool extendsToFourth(const std::string& third)
+{
+    return third == "a" || third == "I" || third == "and" || third == "the";
+}
+
+std::string finishPhrase(std::string out)
+{
+    size_t i = 0;
+    while (i < out.size() && out[i] == ',')
+        ++i;
+    return lang::Trim(out.substr(i));
+}
+
+} // namespace
+
+std::string CCorpusSentence::ExtractPhrase(int start, int chunks, const std::string& endMark) const
+{
+    std::string out;
+    if (chunks <= 0)
+        return out;
+    const int count = GetCount();
+    int pos = start;
+    for (int done = 0;;) {
+        std::string chunk;
+        int taken = 0;
+        std::string last;
+        for (;;) {
+            int tag = 0;
+            last = GetTokenText(pos, tag);
+            chunk += last;
+            chunk += ' ';
+            ++taken;
+            const bool sentenceEnd = pos + 1 >= count;
+            ++pos;
+            if (sentenceEnd) {
+                out += lang::TrimRight(chunk);
+                out += endMark;
+                return finishPhrase(out);
+            }
+            if (last.size() > 3)
+                break;
+            if (taken >= 4 || (taken == 3 && !extendsToFourth(last)))
+                break;
+        }
+        out += lang::TrimRight(chunk);
+        out += ' ';
+        if (++done == chunks)
+            return lang::Trim(out);
+    }
+}

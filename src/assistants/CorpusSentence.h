@@ -1,0 +1,50 @@
+#pragma once
+// One sentence of a style assistant: its words and commas as tagged tokens, in
+// text order, and where it stood in the book it came from. No windows; a
+// sentence is only read once its corpus has been built or loaded.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+// Part-of-speech tag of a comma token.
+inline constexpr int kCommaTag = 47;
+
+struct CCorpusToken {
+    std::string text;          // the word as written, or ","
+    uint8_t tags[5] = {};      // lexicon tag ids, main tag first; 0 none
+    uint8_t tagCount = 0;      // 0 for a word the lexicon does not know
+};
+
+class CCorpusSentence {
+public:
+    std::vector<CCorpusToken> m_Tokens;
+    int32_t m_nStart = 0;      // offset in the parsed text where the sentence began
+    int32_t m_nEnd = 0;        // offset just after its end
+
+    int GetCount() const { return int(m_Tokens.size()); }
+    void RemoveAll() { m_Tokens.clear(); }
+
+    // The ".ast" record: start, end, token count, the tokens, a 0 byte.
+    // Reading throws tw::ArchiveError on short or malformed input (the tokens
+    // read so far stay).
+    void Serialize(tw::ArchiveWriter& ar) const;
+    void Serialize(tw::ArchiveReader& ar);
+
+    // The token's text and, in tag, its main tag; an index outside the sentence
+    // gives "" and leaves tag alone.
+    std::string GetTokenText(int index, int& tag) const;
+    // The sentence as one line: " word word, word" (a space before every token
+    // but a comma; no end mark).
+    std::string RebuildText() const;
+    // Where a matched phrase ends: the index of the first token equal to token t's
+    // text at which the text rebuilt so far (commas left out) contains the phrase;
+    // t when there is none.
+    int FindPhraseEnd(std::string phrase, int tokenIndex) const;
+    // Up to `chunks` chunks of tokens from start on (a chunk: one token, extended
+    // while the token just taken has three bytes or fewer, to at most three tokens,
+    // or four when the third is "a", "I", "and" or "the"). A phrase that reaches
+    // the sentence's end gets the end mark.
+    std::string ExtractPhrase(int start, int chunks, const std::string& endMark) const;
+};

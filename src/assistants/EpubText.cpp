@@ -1,0 +1,436 @@
+#include "assistants/EpubText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zip.h>
+
+namespace epub {
+
+namespace {
+
+// --- libxml2 without outside loads ------------------------------------------
+
+xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+struct XmlSetup {
+    XmlSetup()
+    {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternal);
+    }
+};
+
+void ensureXml()
+{
+    static XmlSetup setup;
+}
+
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+constexpr int kXmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kHtmlOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
+
+DocPtr parseXml(std::string_view bytes)
+{
+    ensureXml();
+    if (bytes.size() > size_t(INT32_MAX))
+        return nullptr;
+    return DocPtr(xmlReadMemory(bytes.data(), int(bytes.size()), "book.xml", nullptr, kXmlOptions));
+}
+
+bool declaresEncoding(std::string_view bytes)
+{
+    std::string head(bytes.substr(0, 2048));
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return head.find("charset") != std::string::npos || head.find("encoding=") != std::string::npos;
+}
+
+DocPtr parseMarkup(std::string_view bytes)
+{
+    if (DocPtr doc = parseXml(bytes))
+        return doc;
+    if (bytes.size() > size_t(INT32_MAX))
+        return nullptr;
+    // Not well-formed XML (often HTML entities such as &nbsp; without a DTD):
+    // the lenient HTML parser, which knows them.
+    const char* encoding = declaresEncoding(bytes) ? nullptr : "UTF-8";
+    return DocPtr(htmlReadMemory(bytes.data(), int(bytes.size()), "book.html", encoding, kHtmlOptions));
+}
+
+std::string lower(const char* s)
+{
+    std::string out = s ? s : "";
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::string attribute(xmlNode* node, const char* name)
+{
+    xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!v)
+        return {};
+    std::string out(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return out;
+}
+
+template <class Fn>
+void forEachElement(xmlNode* node, Fn&& fn, int depth = 0)
+{
+    // Deeply nested markup is cut rather than followed to the end of the stack.
+    if (depth > 256)
+        return;
+    for (xmlNode* n = node; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            fn(n);
+            forEachElement(n->children, fn, depth + 1);
+        }
+    }
+}
+
+// --- text of a content document ---------------------------------------------
+
+class TextCollector {
+public:
+    void text(const char* s)
+    {
+        for (; *s; ++s) {
+            const char c = *s;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                m_space = !m_current.empty();
+                continue;
+            }
+            if (m_space)
+                m_current += ' ';
+            m_space = false;
+            m_current += c;
+        }
+    }
+    void flush()
+    {
+        if (!m_current.empty()) {
+            if (!m_out.empty())
+                m_out += "\n\n";
+            m_out += m_current;
+        }
+        m_current.clear();
+        m_space = false;
+    }
+    std::string take()
+    {
+        flush();
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    std::string m_current;
+    bool m_space = false;
+};
+
+bool isSkipped(const std::string& name)
+{
+    return name == "head" || name == "script" || name == "style" || name == "title" || name == "noscript";
+}
+
+bool isBlock(const std::string& name)
+{
+    static const char* const kBlocks[] = {"p", "h1", "h2", "h3", "h4", "h5", "h6", "li", "div", "blockquote",
+                                          "section", "article", "aside", "header", "footer", "tr", "dd", "dt",
+                                          "pre", "figcaption", "caption", "table", "ul", "ol", "dl", "body",
+                                          "hr", "nav", "address", "figure"};
+    for (const char* b : kBlocks)
+        if (name == b)
+            return true;
+    return false;
+}
+
+void collect(xmlNode* node, TextCollector& out, int depth)
+{
+    if (depth > 256)
+        return;
+    for (xmlNode* n = node; n; n = n->next) {
+        switch (n->type) {
+        case XML_ELEMENT_NODE: {
+            const std::string name = lower(reinterpret_cast<const char*>(n->name));
+            if (isSkipped(name))
+                break;
+            if (name == "br") {
+                out.flush();
+                break;
+            }
+            const bool block = isBlock(name);
+            if (block)
+                out.flush();
+            collect(n->children, out, depth + 1);
+            if (block)
+                out.flush();
+            break;
+        }
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            if (n->content)
+                out.text(reinterpret_cast<const char*>(n->content));
+            break;
+        default:
+            // Entity references of a document's own DTD are not expanded.
+            break;
+        }
+    }
+}
+
+// --- the zip container --------------------------------------------------------
+
+struct ZipClose {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
+
+class Book {
+public:
+    Book(zip_t* zip, const Limits& limits) : m_zip(zip), m_limits(limits) {}
+
+    // The entry's bytes, or "" with found = false when there is no such entry.
+    std::string read(const std::string& name, bool& found)
+    {
+        found = false;
+        zip_int64_t index = zip_name_locate(m_zip, name.c_str(), 0);
+        if (index < 0)
+            index = zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0)
+            return {};
+        found = true;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+            && st.size > m_limits.maxEntryBytes)
+            throw Error("\"" + name + "\" is too large");
+        zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        if (!f)
+            throw Error("\"" + name + "\" cannot be read: " + zip_strerror(m_zip));
+        std::string out;
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+            if (n < 0) {
+                const std::string reason = zip_file_strerror(f);
+                zip_fclose(f);
+                throw Error("\"" + name + "\" is damaged: " + reason);
+            }
+            if (n == 0)
+                break;
+            // The stored size may lie: the bytes themselves are counted.
+            if (out.size() + size_t(n) > m_limits.maxEntryBytes) {
+                zip_fclose(f);
+                throw Error("\"" + name + "\" is too large");
+            }
+            m_total += size_t(n);
+            if (m_total > m_limits.maxBookBytes) {
+                zip_fclose(f);
+                throw Error("the book is too large");
+            }
+            out.append(buffer, size_t(n));
+        }
+        zip_fclose(f);
+        return out;
+    }
+
+private:
+    zip_t* m_zip;
+    Limits m_limits;
+    size_t m_total = 0;
+};
+
+std::string percentDecoded(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+// A link of the package document as an entry name: relative to the package's
+// folder, "." and ".." resolved inside the container, fragment dropped.
+std::string resolve(const std::string& base, std::string href)
+{
+    const size_t hash = href.find('#');
+    if (hash != std::string::npos)
+        href.resize(hash);
+    href = percentDecoded(href);
+    std::vector<std::string> parts;
+    auto push = [&parts](const std::string& path) {
+        size_t pos = 0;
+        while (pos <= path.size()) {
+            const size_t slash = path.find('/', pos);
+            const std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+            if (part == "..") {
+                if (!parts.empty())
+                    parts.pop_back();
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            if (slash == std::string::npos)
+                break;
+            pos = slash + 1;
+        }
+    };
+    if (!href.empty() && href[0] != '/')
+        push(base);
+    push(href);
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty())
+            out += '/';
+        out += p;
+    }
+    return out;
+}
+
+std::string packagePath(Book& book)
+{
+    bool found = false;
+    const std::string container = book.read("META-INF/container.xml", found);
+    if (!found)
+        throw Error("not an EPUB book: META-INF/container.xml is missing");
+    DocPtr doc = parseXml(container);
+    if (!doc)
+        throw Error("not an EPUB book: META-INF/container.xml is damaged");
+    std::string path, fallback;
+    forEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+        if (lower(reinterpret_cast<const char*>(n->name)) != "rootfile")
+            return;
+        const std::string full = attribute(n, "full-path");
+        if (full.empty())
+            return;
+        if (fallback.empty())
+            fallback = full;
+        if (path.empty() && attribute(n, "media-type") == "application/oebps-package+xml")
+            path = full;
+    });
+    if (path.empty())
+        path = fallback;
+    if (path.empty())
+        throw Error("not an EPUB book: the container names no package document");
+    return resolve(std::string(), path);
+}
+
+std::string bookText(Book& book)
+{
+    const std::string opfPath = packagePath(book);
+    bool found = false;
+    const std::string opf = book.read(opfPath, found);
+    if (!found)
+        throw Error("the package document \"" + opfPath + "\" is missing");
+    DocPtr doc = parseXml(opf);
+    if (!doc)
+        throw Error("the package document \"" + opfPath + "\" is damaged");
+    const size_t slash = opfPath.rfind('/');
+    const std::string base = slash == std::string::npos ? std::string() : opfPath.substr(0, slash);
+
+    struct Item {
+        std::string id, href, type;
+    };
+    std::vector<Item> manifest;
+    std::vector<std::string> spine;
+    forEachElement(xmlDocGetRootElement(doc.get()), [&](xmlNode* n) {
+        const std::string name = lower(reinterpret_cast<const char*>(n->name));
+        if (name == "item")
+            manifest.push_back({attribute(n, "id"), attribute(n, "href"), attribute(n, "media-type")});
+        else if (name == "itemref")
+            spine.push_back(attribute(n, "idref"));
+    });
+    if (spine.empty())
+        throw Error("the book has no reading order (spine)");
+
+    std::string out;
+    for (const std::string& id : spine) {
+        const auto it = std::find_if(manifest.begin(), manifest.end(), [&](const Item& i) { return i.id == id; });
+        if (it == manifest.end() || it->href.empty())
+            continue;
+        if (!it->type.empty() && it->type.find("html") == std::string::npos && it->type.find("xml") == std::string::npos)
+            continue;
+        const std::string name = resolve(base, it->href);
+        const std::string markup = book.read(name, found);
+        if (!found)
+            continue;
+        const std::string text = DocumentText(markup);
+        if (text.empty())
+            continue;
+        if (!out.empty())
+            out += "\n\n";
+        out += text;
+    }
+    if (!out.empty())
+        out += '\n';
+    return out;
+}
+
+} // namespace
+
+std::string DocumentText(std::string_view markup)
+{
+    DocPtr doc = parseMarkup(markup);
+    if (!doc)
+        return {};
+    TextCollector out;
+    collect(xmlDocGetRootElement(doc.get()), out, 0);
+    return out.take();
+}
+
+std::string BookTextFromFile(const std::string& path, const Limits& limits)
+{
+    int error = 0;
+    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    if (!zip) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, error);
+        const std::string reason = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        throw Error("\"" + path + "\" cannot be opened as an EPUB book: " + reason);
+    }
+    Book book(zip.get(), limits);
+    return bookText(book);
+}
+
+std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw Error("out of memory");
+    }
+    ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!zip) {
+        zip_source_free(source);
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Error("not an EPUB book: " + reason);
+    }
+    zip_error_fini(&error);
+    Book book(zip.get(), limits);
+    return bookText(book);
+}
+
+} // namespace epub

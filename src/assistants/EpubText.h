@@ -1,0 +1,34 @@
+#pragma once
+// The text of an EPUB book: its content documents in spine order, reduced to
+// headings, paragraphs, list items and line breaks, each one paragraph, with an
+// empty line between paragraphs. UTF-8 in and out. Plain C++ (libzip and
+// libxml2, no Qt), shared by the "tvq" converter, its tests and its fuzz target.
+//
+// Nothing is extracted to disk; each entry's inflated size and the book's total
+// are bounded; libxml2 loads no DTD, no external entity and nothing from the network.
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace epub {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Limits {
+    size_t maxEntryBytes = size_t(64) << 20;    // one inflated entry
+    size_t maxBookBytes = size_t(512) << 20;    // all entries read, together
+};
+
+// The book at path, or in memory. Throws epub::Error with a one-line reason.
+std::string BookTextFromFile(const std::string& path, const Limits& limits = {});
+std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits = {});
+
+// One content document (XHTML, or lenient HTML when it is not well-formed XML)
+// as paragraphs separated by an empty line; "" when it holds no text.
+std::string DocumentText(std::string_view markup);
+
+} // namespace epub

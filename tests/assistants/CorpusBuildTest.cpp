@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "AssistantTestUtil.h"
+#include "items/TraitsItemList.h"
+#include "platform/Archive.h"
+#include "support/TestSupport.h"
+
+using namespace asttest;
+
+namespace {
+
+std::string utf16(const std::u16string& s, bool bigEndian)
+{
+    std::string out;
+    for (char16_t c : s) {
+        const char lo = char(c & 0xFF), hi = char(c >> 8);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+using Sentences = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+TEST(BookText, DecodesAndMapsTheCharactersOfEbooks)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"UTF-16LE with a mark", "\xFF\xFE" + utf16(u"\u201CHi\u201D \u2014 it\u2019s\u2026", false), "\"Hi\" - it's."},
+        {"UTF-16BE with a mark", "\xFE\xFF" + utf16(u"Caf\u00E9 \u2013 ok", true), "Caf\xE9 - ok"},
+        {"UTF-16LE without a mark", utf16(u"Plain Latin text, caf\u00E9.", false), "Plain Latin text, caf\xE9."},
+        {"UTF-16 ends at a zero unit", "\xFF\xFE" + utf16(u"ab", false) + std::string(2, '\0') + utf16(u"cd", false),
+         "ab"},
+        {"UTF-8", "na\xC3\xAFve \xE2\x80\x98quoted\xE2\x80\x99", "na\xEFve 'quoted'"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBFHello", "Hello"},
+        {"Windows-1252", "\x93Hi\x94 caf\xE9", "\"Hi\" caf\xE9"},
+        {"no-break space", "a\xC2\xA0" "b", "a b"},
+        {"doubled quotes, back-ticks and bars", "\"\"Yes\"\" `no' a|b", "\"Yes\" 'no' a,b"},
+        {"outside the code page", "\xC4\x81 x", "? x"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeBookText(c.bytes), c.text) << c.what;
+
+    twtest::TempDir dir;
+    EXPECT_EQ(LoadTextFile(dir.write(QStringLiteral("book.txt"), "\xFF\xFE" + utf16(u"It\u2019s", false))), "It's");
+    EXPECT_EQ(LoadTextFile(dir.file(QStringLiteral("missing.txt"))), "");
+    CCorpus corpus;
+    EXPECT_EQ(corpus.LoadText(dir.file(QStringLiteral("missing.txt"))), 0);
+}
+
+TEST(BookText, StripsTheGutenbergFrameOnlyFromGutenbergBooks)
+{
+    const struct {
+        std::string text, stripped;
+    } cases[] = {
+        {"The Project GUTENBERG eBook\n*** START OF THE PROJECT GUTENBERG EBOOK EMMA ***\nChapter one.\n"
+         "The end.\n*** END OF THE PROJECT GUTENBERG EBOOK EMMA ***\nLicence.",
+         "Chapter one.\nThe end.\n"},
+        {"Intro *** START OF X\nBody *** END OF Y", "Intro *** START OF X\nBody *** END OF Y"},
+        {"A GUTENBERG text without markers.", "A GUTENBERG text without markers."},
+        {" GUTENBERG at the start *** END OF it", " GUTENBERG at the start *** END OF it"},
+        {"x GUTENBERG then tail *** END OF it", "x GUTENBERG then tail "},
+    };
+    for (const auto& c : cases) {
+        CCorpus corpus;
+        corpus.m_CorpusText = c.text;
+        corpus.StripGutenbergFrame();
+        EXPECT_EQ(corpus.m_CorpusText, c.stripped) << c.text;
+    }
+}
+
+TEST(Sentences, SplitAtMarksAndBlankLines)
+{
+    const struct {
+        std::string text;
+        Sentences sentences;
+    } cases[] = {
+        {"Mr. Smith arrived.\n", {{"Mr", "Smith", "arrived"}}},
+        {"Mrs. Dr. Ms. went home", {{"Mrs", "Dr", "Ms", "went", "home"}}},
+        {"Wait... What?! Yes.", {{"Wait"}, {"What"}, {"Yes"}}},
+        {"one line\nsame sentence\n\nnew one", {{"one", "line", "same", "sentence"}, {"new", "one"}}},
+        {"a b\r\n\r\nc d\r\ne", {{"a", "b"}, {"c", "d", "e"}}},
+        {"I have 3 cats, 42nd street and b52 bombers.", {{"I", "have", "cats", ",", "street", "and", "b52", "bombers"}}},
+        {"CHAPTER I\n\nIt began. CHAPTER\n\nCHAPTER one two three.",
+         {{"It", "began"}, {"CHAPTER"}, {"CHAPTER", "one", "two", "three"}}},
+        {"'Tis well- done-- \"quite\" (so)", {{"Tis", "well", "done", "quite", "so"}}},
+        {"no mark at the end", {{"no", "mark", "at", "the", "end"}}},
+        {"end", {{"end"}}},
+        {"...\n\n!!", {}},
+    };
+    for (const auto& c : cases) {
+        CCorpus corpus;
+        parse(corpus, c.text);
+        EXPECT_EQ(tokensOf(corpus), c.sentences) << c.text;
+    }
+    CCorpus empty;
+    EXPECT_EQ(empty.SplitSentences(), 0);
+}
+
+TEST(Sentences, TagAndIndexTheirWords)
+{
+    Lexicon lexicon;
+    lexicon.add("the", {12}).add("fox", {21}).add("ran", {38}).add("and", {10}).add("hid", {38});
+    CCorpus corpus;
+    parse(corpus, "The fox ran, and I hid. A fox.", &lexicon);
+    ASSERT_EQ(corpus.GetSentenceCount(), 2);
+    const CCorpusSentence& s = *corpus.m_Sentences[0];
+    EXPECT_EQ(s.m_Tokens[1].tags[0], 21);
+    EXPECT_EQ(s.m_Tokens[3].tags[0], 47);      // the comma, tagged by the lexicon
+    EXPECT_EQ(s.m_Tokens[3].tagCount, 1);
+    EXPECT_EQ(s.RebuildText(), " The fox ran, and I hid");
+    // "the", "and", the comma and one-letter words are not indexed.
+    EXPECT_EQ(corpus.GetIndexCount(), 4);
+    EXPECT_EQ(corpus.CountWord("FOX"), 2);
+    WordCursor cursor;
+    const DictionaryEntry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->value, 1);                    // the newest sentence first
+    EXPECT_EQ(e->flags, 1u);
+    e = corpus.m_WordIndex.FindNext(cursor);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->value, 0);
+    EXPECT_EQ(e->tags[0], 21);
+    EXPECT_EQ(corpus.ContainsWord("Hid"), 1);
+    EXPECT_EQ(corpus.ContainsWord("I"), 0);
+}
+
+TEST(Sentences, IndexBuiltInBulkEqualsOneByOneInsertion)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Word" + std::to_string(i % 37) + " and other words of sentence " + std::to_string(i % 11)
+                + " about extraordinarily long adventures.\n\n";
+    CCorpus bulk;
+    parse(bulk, "An earlier book with words. ");
+    parse(bulk, text);   // appended to what the corpus holds
+
+    CCorpus single;
+    for (const auto& sentence : tokensOf(bulk)) {
+        single.m_SentenceTokens = sentence;
+        single.AddSentence(0, 0);
+    }
+    tw::ArchiveWriter a, b;
+    bulk.m_WordIndex.Write(a);
+    single.m_WordIndex.Write(b);
+    EXPECT_EQ(bulk.GetIndexCount(), single.GetIndexCount());
+    EXPECT_EQ(a.data(), b.data());
+}
+
+TEST(Vocabulary, CountsWordsWithTheirGroups)
+{
+    Lexicon lexicon;
+    lexicon.add("cat", {21}).add("cats", {24}).add("runs", {42}).add("quickly", {29}).add("big", {16})
+        .add("bob", {21}).add("the", {12});
+    CCorpus corpus;
+    corpus.m_pLexicon = &lexicon;
+    corpus.m_CorpusText = "The big cats, the Cat_x runs quickly; 'Bob' ran ox an ran.\nRuns Zed zed";
+    TraitsItemList cloud;
+    int pumps = 0;
+    CorpusProgress progress;
+    progress.pump = [&] { ++pumps; };
+    progress.cloud = &cloud;
+    ASSERT_EQ(corpus.BuildVocabulary(&progress), 1);
+    auto count = [&](const std::string& w) {
+        const DictionaryEntry* e = corpus.m_Vocabulary.Lookup(w);
+        return e ? std::make_pair(int(e->flags), e->value) : std::make_pair(0, -1);
+    };
+    EXPECT_EQ(count("cats"), std::make_pair(1, 21));
+    EXPECT_EQ(count("big"), std::make_pair(1, 16));
+    EXPECT_EQ(count("runs"), std::make_pair(2, 37));
+    EXPECT_EQ(count("Runs"), std::make_pair(0, -1));   // folded into "runs"
+    EXPECT_EQ(count("quickly"), std::make_pair(1, 29));
+    EXPECT_EQ(count("bob"), std::make_pair(1, 0));      // "'Bob'": folded, but an unknown spelling has no group
+    EXPECT_EQ(count("ran"), std::make_pair(2, 0));
+    EXPECT_EQ(count("zed"), std::make_pair(2, 0));      // an unknown capitalised word folds into its lower case
+    EXPECT_EQ(count("Cat_x"), std::make_pair(0, -1));
+    EXPECT_EQ(count("ox"), std::make_pair(0, -1));
+    EXPECT_EQ(count("the"), std::make_pair(2, 0));      // a determiner: group 0
+    EXPECT_EQ(corpus.m_LookupWord, "cats");
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(corpus.GetSentenceCount(), 0);
+
+    // Progress once per hundred distinct words, shown in the cloud.
+    std::string many;
+    for (int i = 0; i < 250; ++i)
+        many += "word" + std::to_string(i) + " word" + std::to_string(i) + " ";
+    corpus.m_CorpusText = many;
+    ASSERT_EQ(corpus.BuildVocabulary(&progress), 1);
+    EXPECT_EQ(corpus.m_Vocabulary.GetSize(), 250);
+    EXPECT_EQ(pumps, 2);
+    ASSERT_EQ(cloud.GetSize(), 3);
+    EXPECT_EQ(cloud.items[1].text, QStringLiteral("200"));
+}

@@ -1,0 +1,246 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "AssistantTestUtil.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "support/TestSupport.h"
+
+using namespace asttest;
+
+namespace {
+
+std::string token(const std::string& text, uint8_t count, std::initializer_list<uint8_t> tags)
+{
+    std::string t = str8(text) + u8(count);
+    size_t i = 0;
+    for (uint8_t x : tags) {
+        t += u8(x);
+        ++i;
+    }
+    for (; i < 5; ++i)
+        t += u8(0);
+    return t + u8(0);
+}
+
+std::string indexEntry(const std::string& word, int32_t sentence, uint32_t tokenIndex, uint8_t tag)
+{
+    return le32(HashWord(word)) + le32(uint32_t(sentence)) + le32(tokenIndex) + str8(word) + le32(0) + u8(tag)
+           + std::string(4, '\0');
+}
+
+std::string bucketBlock(const std::vector<std::string>& entries)
+{
+    std::string b = le32(222222) + le32(uint32_t(entries.size()));
+    for (const auto& e : entries)
+        b += e;
+    return b + le32(0);
+}
+
+// Two sentences, both string widths (the texts wide, one long enough for the
+// 16-bit length prefix; the tokens and index words narrow).
+std::string goldenAst(bool wideHeader = true)
+{
+    const std::string description(300, 'd');
+    std::string f;
+    if (wideHeader)
+        f += strW("Ilsa") + strW(description) + strW("Never heard of it") + strW("Try these:");
+    else
+        f += str8("Ilsa") + u8(0xFF) + std::string{char(300 & 0xFF), char(300 >> 8)} + description
+             + str8("Never heard of it") + str8("Try these:");
+    f += le32(2);
+    f += le32(0) + le32(20) + le32(3) + token("Anne", 1, {22}) + token(",", 1, {47}) + token("walked", 2, {38, 40})
+         + u8(0);
+    f += le32(21) + le32(30) + le32(1) + token("Quietly", 1, {29}) + u8(0);
+    for (int slot = 2; slot < 16; ++slot) {
+        if (slot == 4)
+            f += bucketBlock({indexEntry("anne", 0, 0, 22)});
+        else if (slot == 6)
+            f += bucketBlock({indexEntry("walked", 0, 2, 38)});
+        else if (slot == 7)
+            f += bucketBlock({indexEntry("quietly", 1, 0, 29)});
+        else
+            f += bucketBlock({});
+    }
+    return f + u8(0);
+}
+
+std::string emptyAst()
+{
+    std::string f = strW("Empty") + strW("") + strW("Unknown word") + strW("Suggestions:") + le32(0);
+    for (int slot = 2; slot < 16; ++slot)
+        f += bucketBlock({});
+    return f + u8(0);
+}
+
+} // namespace
+
+TEST(CorpusFile, GoldenFileLoadsAndSavesBackByteForByte)
+{
+    twtest::TempDir dir;
+    const std::string bytes = goldenAst();
+    const QString path = dir.write(QStringLiteral("golden.ast"), bytes);
+    seedRandom(7);
+    CCorpus corpus;
+    ASSERT_EQ(corpus.LoadFile(path), 1);
+    EXPECT_EQ(corpus.m_strName, QStringLiteral("Ilsa"));
+    EXPECT_EQ(corpus.m_strDescription.size(), 300);
+    EXPECT_EQ(corpus.m_strUnknownWord, QStringLiteral("Never heard of it"));
+    EXPECT_EQ(corpus.m_strSuggestionPrompt, QStringLiteral("Try these:"));
+    EXPECT_EQ(corpus.m_strFileName, QStringLiteral("golden.ast"));
+    ASSERT_EQ(corpus.GetSentenceCount(), 2);
+    const CCorpusSentence& s0 = *corpus.m_Sentences[0];
+    EXPECT_EQ(s0.m_nStart, 0);
+    EXPECT_EQ(s0.m_nEnd, 20);
+    ASSERT_EQ(s0.GetCount(), 3);
+    EXPECT_EQ(s0.m_Tokens[2].text, "walked");
+    EXPECT_EQ(s0.m_Tokens[2].tagCount, 2);
+    EXPECT_EQ(s0.m_Tokens[2].tags[1], 40);
+    EXPECT_EQ(corpus.GetIndexCount(), 3);
+    EXPECT_EQ(corpus.CountWord("Walked"), 1);
+    EXPECT_FALSE(corpus.m_Preview.empty());
+
+    const QString copy = dir.file(QStringLiteral("copy.ast"));
+    ASSERT_EQ(corpus.SaveFile(copy), 1);
+    EXPECT_EQ(twtest::readFile(copy), bytes);
+}
+
+TEST(CorpusFile, NarrowHeaderTextsReadAsWide)
+{
+    twtest::TempDir dir;
+    CCorpus corpus;
+    ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("narrow.ast"), goldenAst(false))), 1);
+    EXPECT_EQ(corpus.m_strName, QStringLiteral("Ilsa"));
+    EXPECT_EQ(corpus.m_strDescription, QString(300, QLatin1Char('d')));
+    EXPECT_EQ(corpus.GetSentenceCount(), 2);
+    EXPECT_EQ(corpus.GetIndexCount(), 3);
+}
+
+TEST(CorpusFile, EmptyAssistantLoadsEmpty)
+{
+    twtest::TempDir dir;
+    CCorpus corpus;
+    parse(corpus, "Something to clear. ");
+    ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("empty.ast"), emptyAst())), 1);
+    EXPECT_EQ(corpus.m_strName, QStringLiteral("Empty"));
+    EXPECT_EQ(corpus.GetSentenceCount(), 0);
+    EXPECT_EQ(corpus.GetIndexCount(), 0);
+    EXPECT_TRUE(corpus.m_Preview.empty());
+}
+
+TEST(CorpusFile, CutFilesKeepWhatWasReadAndStillCountAsLoaded)
+{
+    twtest::TempDir dir;
+    const std::string bytes = goldenAst();
+    const QString path = dir.file(QStringLiteral("cut.ast"));
+    for (size_t n = 0; n < bytes.size(); n += (n + 8 < bytes.size() ? 3 : 1)) {
+        std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(path), 1) << n;
+        EXPECT_TRUE(corpus.m_Preview.empty()) << n;
+        EXPECT_LE(corpus.GetSentenceCount(), 2) << n;
+        EXPECT_LE(corpus.GetIndexCount(), 3) << n;
+    }
+    CCorpus missing;
+    missing.m_strName = QStringLiteral("kept");
+    EXPECT_EQ(missing.LoadFile(dir.file(QStringLiteral("none.ast"))), 0);
+    EXPECT_EQ(missing.m_strName, QStringLiteral("kept"));
+}
+
+TEST(CorpusFile, HugeCountsEndTheReadingLikeACut)
+{
+    twtest::TempDir dir;
+    const std::string header = strW("Big") + strW("") + strW("u") + strW("s");
+    const struct {
+        const char* what;
+        std::string bytes;
+        int sentences;
+    } cases[] = {
+        {"sentences", header + le32(0x7FFFFFFF), 0},
+        {"negative sentences", header + le32(0xFFFFFFFF), 0},
+        {"tokens", header + le32(1) + le32(0) + le32(0) + le32(0x10000000) + std::string(16, '\0'), 1},
+        {"index entries", header + le32(0) + le32(222222) + le32(0x7FFFFFF0), 0},
+        {"string length", header + le32(1) + le32(0) + le32(0) + le32(1) + "\xFF\xFF\xFF\xF0\xFF\xFF\x7F" + std::string(8, '\0'), 1},
+    };
+    for (const auto& c : cases) {
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("big.ast"), c.bytes)), 1) << c.what;
+        EXPECT_EQ(corpus.GetSentenceCount(), c.sentences) << c.what;
+        EXPECT_EQ(corpus.m_strName, QStringLiteral("Big")) << c.what;
+    }
+}
+
+TEST(CorpusFile, HeaderReadLeavesTheAssistantAlone)
+{
+    twtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("golden.ast"), goldenAst());
+    CCorpus corpus;
+    parse(corpus, "Kept sentence here. ");
+    corpus.m_Preview = "preview";
+    EXPECT_EQ(corpus.ReadHeader(path), 2);
+    EXPECT_EQ(corpus.m_strName, QStringLiteral("Ilsa"));
+    EXPECT_EQ(corpus.GetSentenceCount(), 1);
+    EXPECT_EQ(corpus.CountWord("kept"), 1);
+    EXPECT_EQ(corpus.m_Preview, "preview");
+    EXPECT_EQ(corpus.ReadHeader(dir.file(QStringLiteral("none.ast"))), 0);
+}
+
+TEST(CorpusFile, SavedCorpusReadsBackWhole)
+{
+    twtest::TempDir dir;
+    Lexicon lexicon;
+    lexicon.add("fox", {21}).add("ran", {38});
+    CCorpus built;
+    parse(built, "The fox ran, far away. A long extraordinarily-hyphenated word here.\n\nFox.", &lexicon);
+    built.m_strName = QStringLiteral("Caf\u00e9");
+    const QString path = dir.file(QStringLiteral("built.ast"));
+    ASSERT_EQ(built.SaveFile(path), 1);
+    CCorpus loaded;
+    ASSERT_EQ(loaded.LoadFile(path), 1);
+    EXPECT_EQ(loaded.m_strName, built.m_strName);
+    EXPECT_EQ(tokensOf(loaded), tokensOf(built));
+    EXPECT_EQ(loaded.m_Sentences[0]->m_nEnd, built.m_Sentences[0]->m_nEnd);
+    EXPECT_EQ(loaded.m_Sentences[0]->m_Tokens[1].tags[0], 21);
+    tw::ArchiveWriter a, b;
+    built.m_WordIndex.Write(a);
+    loaded.m_WordIndex.Write(b);
+    EXPECT_EQ(a.data(), b.data());
+
+    QString error;
+    EXPECT_EQ(built.SaveFile(dir.file(QStringLiteral("no/such/folder/x.ast")), &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)
+{
+    twtest::TempDir dir;
+    CCorpus first, second;
+    parse(first, "Alpha alpha alpha alpha alpha alpha alpha alpha alpha alpha alpha. ");
+    parse(second, "Beta beta. Gamma gamma. ");
+    const QString a = dir.file(QStringLiteral("a.ast")), b = dir.file(QStringLiteral("b.ast"));
+    ASSERT_EQ(first.SaveFile(a), 1);
+    ASSERT_EQ(second.SaveFile(b), 1);
+    CCorpus corpus;
+    ASSERT_EQ(corpus.LoadFile(a), 1);
+    // The first drawn sentence is already longer than 50 characters: one piece.
+    EXPECT_EQ(corpus.m_Preview, first.m_Sentences[0]->RebuildText());
+    ASSERT_EQ(corpus.LoadFile(b), 1);
+    EXPECT_EQ(corpus.m_Preview.find("lpha"), std::string::npos);
+    EXPECT_NE(corpus.m_Preview.find("eta"), std::string::npos);
+}
+
+TEST(CorpusSentence, RebuildsAndReadsTokens)
+{
+    CCorpusSentence s;
+    for (const auto& [text, tag] : std::vector<std::pair<std::string, uint8_t>>{
+             {"big", 16}, {"dogs", 24}, {",", 47}, {"bark", 37}, {"loudly", 29}})
+        s.m_Tokens.push_back({text, {tag, 0, 0, 0, 0}, 1});
+    EXPECT_EQ(s.RebuildText(), " big dogs, bark loudly");
+    int tag = 99;
+    EXPECT_EQ(s.GetTokenText(-1, tag), "");
+    EXPECT_EQ(s.GetTokenText(5, tag), "");
+    EXPECT_EQ(tag, 99);
+    EXPECT_EQ(s.GetTokenText(1, tag), "dogs");
+    EXPECT_EQ(tag, 24);
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "EpubFixture.h"
+#include "assistants/Corpus.h"
+#include "assistants/EpubConversion.h"
+#include "assistants/EpubText.h"
+#include "support/TestSupport.h"
+
+using namespace asttest;
+
+namespace {
+
+QString tvqPath()
+{
+    return twtest::programDir() + QStringLiteral("/bin/tvq");
+}
+
+struct TvqRun {
+    int code = -1;
+    QString errors;
+};
+
+TvqRun runTvq(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(tvqPath(), arguments);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(EpubText, ChaptersInSpineOrderWithEntitiesDecoded)
+{
+    twtest::TempDir dir;
+    const QString book = dir.file(QStringLiteral("two chapters.epub"));
+    ASSERT_TRUE(writeZip(book.toStdString(), twoChapterBook()));
+    EXPECT_EQ(epub::BookTextFromFile(book.toStdString()), twoChapterText());
+    const std::string bytes = twtest::readFile(book);
+    EXPECT_EQ(epub::BookTextFromMemory(bytes), twoChapterText());
+}
+
+TEST(EpubText, DamagedBooksAreRefusedWithAReason)
+{
+    twtest::TempDir dir;
+    const std::string book = dir.file(QStringLiteral("b.epub")).toStdString();
+    const struct {
+        const char* what;
+        ZipEntries entries;
+        const char* reason;
+    } cases[] = {
+        {"no container", {{"mimetype", "application/epub+zip"}}, "container.xml is missing"},
+        {"damaged container", {{"META-INF/container.xml", "<container"}}, "container.xml is damaged"},
+        {"no package", {{"META-INF/container.xml", containerXml()}}, "is missing"},
+        {"no spine", {{"META-INF/container.xml", containerXml()}, {"OEBPS/content.opf", packageXml({})}},
+         "no reading order"},
+        {"entry too large", {{"META-INF/container.xml", containerXml() + std::string(2000, ' ')}}, "too large"},
+    };
+    epub::Limits limits;
+    limits.maxEntryBytes = 1000;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeZip(book, c.entries)) << c.what;
+        try {
+            epub::BookTextFromFile(book, limits);
+            ADD_FAILURE() << c.what;
+        } catch (const epub::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(epub::BookTextFromMemory("not a zip"), epub::Error);
+    EXPECT_THROW(epub::BookTextFromFile(dir.file(QStringLiteral("none.epub")).toStdString()), epub::Error);
+}
+
+TEST(EpubText, LoadsNoOutsideEntities)
+{
+    const std::string doc =
+        "<?xml version=\"1.0\"?><!DOCTYPE html [<!ENTITY x SYSTEM \"file:///etc/passwd\">"
+        "<!ENTITY y \"inner\">]><html><body><p>a&x;b&y;c</p></body></html>";
+    const std::string text = epub::DocumentText(doc);
+    EXPECT_EQ(text.find("root"), std::string::npos);
+    EXPECT_EQ(text.find("inner"), std::string::npos);
+    EXPECT_EQ(epub::DocumentText("<p>Plain <b>old</b> HTML &eacute;<p>next"), "Plain old HTML \xC3\xA9\n\nnext");
+}
+
+TEST(Tvq, WritesTheBookAsTextThroughATemporaryFile)
+{
+    twtest::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("in folder"))));
+    ASSERT_TRUE(writeZip(dir.file(QStringLiteral("in folder/my book.epub")).toStdString(), twoChapterBook()));
+    QDir().mkpath(dir.file(QStringLiteral("out folder")));
+    const TvqRun ok = runTvq(EpubConverterArguments(dir.file(QStringLiteral("in folder/my book.epub")),
+                                                 dir.file(QStringLiteral("out folder/my book.txt"))));
+    ASSERT_EQ(ok.code, 0) << ok.errors.toStdString();
+    EXPECT_EQ(twtest::readFile(dir.file(QStringLiteral("out folder/my book.txt"))), twoChapterText());
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("out folder"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The text loads into the builder with the accented letters in the 8-bit form.
+    EXPECT_NE(LoadTextFile(dir.file(QStringLiteral("out folder/my book.txt"))).find("caf\xE9 & a bakery - <both>"),
+              std::string::npos);
+
+    const TvqRun bad = runTvq({QStringLiteral("-f"), QStringLiteral("missing.epub"), QStringLiteral("-s"), dir.path(),
+                            QStringLiteral("-d"), dir.path(), QStringLiteral("-o"), QStringLiteral("x.txt")});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.errors.startsWith(QStringLiteral("tvq: "))) << bad.errors.toStdString();
+    EXPECT_EQ(bad.errors.count(QLatin1Char('\n')), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.txt"))));
+    EXPECT_EQ(runTvq({QStringLiteral("-f")}).code, 2);
+}
+
+TEST(EpubConversionPaths, SplitsAndQuotesNothing)
+{
+    EXPECT_EQ(SplitFolderAndName(QStringLiteral("/a b/c d.epub")).folder, QStringLiteral("/a b"));
+    EXPECT_EQ(SplitFolderAndName(QStringLiteral("/a b/c d.epub")).name, QStringLiteral("c d.epub"));
+    EXPECT_EQ(SplitFolderAndName(QStringLiteral("book.epub")).folder, QString());
+    EXPECT_EQ(SplitFolderAndName(QStringLiteral("C:\\x\\book.epub")).name, QStringLiteral("book.epub"));
+    EXPECT_EQ(EpubConverterArguments(QStringLiteral("book.epub"), QStringLiteral("/t x/out.txt")),
+              (QStringList{QStringLiteral("-f"), QStringLiteral("book.epub"), QStringLiteral("-s"), QString(),
+                           QStringLiteral("-d"), QStringLiteral("/t x"), QStringLiteral("-o"),
+                           QStringLiteral("out.txt")}));
+    EXPECT_EQ(WithTxtExtension(QStringLiteral("/a/b")), QStringLiteral("/a/b.txt"));
+    EXPECT_EQ(WithTxtExtension(QStringLiteral("/a/b.TXT")), QStringLiteral("/a/b.TXT"));
+}
