@@ -84,6 +84,7 @@ void CGridCell::Load(tw::ArchiveReader& ar)
 CGridData::CGridData()
 {
     SetColumnWidth(0, 50);
+    m_bModified = 0;   // a new sheet has nothing to save
 }
 
 CGridData::~CGridData()

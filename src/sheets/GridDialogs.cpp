@@ -13,7 +13,8 @@
 
 #include "controls/ColorControls.h"
 #include "platform/UiHooks.h"
-#include "sheets/PaletteBar.h"
+#include "itemviews/TraitsWnd.h"
+#include "sheets/SheetPalette.h"
 
 // --- settings -------------------------------------------------------------------
 
@@ -170,11 +171,10 @@ CGridSelRepDlg::CGridSelRepDlg(const GridReplaceSettings& settings, QWidget* par
     m_colour->setChecked(settings.colorIfMatch != 0);
     m_well = new tw::CColorWell(this, m_color);
     m_well->setMinimumSize(40, 20);
-    m_palette = new CPaletteBar(this);
+    SheetPalette::Load(m_list, QString::fromLatin1(kPaletteFile), kPaletteColors5, 5);
+    m_palette = SheetPalette::CreateBar(this, &m_list);
     m_palette->setObjectName(QStringLiteral("palette"));
-    CPaletteBar::LoadPalette(m_list, QString::fromLatin1(kPaletteFile), kPaletteColors5, 5);
-    m_palette->SetList(&m_list);
-    m_palette->setMinimumHeight(m_palette->LayoutHeight());
+    m_palette->setMinimumHeight(m_palette->CalcLayoutExtent());
 
     layout->addWidget(new QLabel(QStringLiteral("Find What"), this), 0, 0);
     layout->addWidget(m_find, 0, 1, 1, 3);
@@ -194,16 +194,17 @@ CGridSelRepDlg::CGridSelRepDlg(const GridReplaceSettings& settings, QWidget* par
     layout->addWidget(buttons, 6, 0, 1, 4);
 
     connect(m_case, &QCheckBox::toggled, this, &CGridSelRepDlg::UpdateEndOfWord);
-    connect(m_palette, &CPaletteBar::swatchClicked, this, [this](int index) {
-        m_color = m_palette->SwatchColor(index);
+    connect(m_palette, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
+        if (code == tw::kNotifyItem) {
+            m_color = SheetPalette::SwatchColor(m_list, id);
+        } else if (code == tw::kNotifyEvent) {   // the palette changed
+            m_color = m_palette->m_crLast;
+            SheetPalette::Save(m_list, QString::fromLatin1(kPaletteFile));
+        } else {
+            return;
+        }
         m_well->color = m_color;
         m_well->update();
-    });
-    connect(m_palette, &CPaletteBar::paletteChanged, this, [this] {
-        m_color = m_palette->LastChosenColor();
-        m_well->color = m_color;
-        m_well->update();
-        CPaletteBar::SavePalette(m_list, QString::fromLatin1(kPaletteFile));
     });
     UpdateEndOfWord();
 }

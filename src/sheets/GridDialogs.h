@@ -12,8 +12,7 @@
 class QCheckBox;
 class QLineEdit;
 class QSlider;
-class CPaletteBar;
-namespace tw { class CColorWell; }
+namespace tw { class CColorWell; class CTraitsWnd; }
 
 class CGridSettingsDlg : public QDialog {
     Q_OBJECT
@@ -43,7 +42,8 @@ public:
     CGridSelRepDlg(const GridReplaceSettings& settings, QWidget* parent = nullptr);
     ~CGridSelRepDlg() override;
     GridReplaceSettings Settings() const;
-    CPaletteBar* Palette() const { return m_palette; }
+    tw::CTraitsWnd* Palette() const { return m_palette; }
+    TraitsItemList& PaletteList() { return m_list; }
     uint32_t SelectedColor() const { return m_color; }
     bool EndOfWordEnabled() const;
     static constexpr const char* kPaletteFile = "gridfindcolors.clr";
@@ -51,7 +51,7 @@ public:
 private:
     void UpdateEndOfWord();
     TraitsItemList m_list;
-    CPaletteBar* m_palette;
+    tw::CTraitsWnd* m_palette;
     tw::CColorWell* m_well;
     uint32_t m_color;
     QLineEdit* m_find;

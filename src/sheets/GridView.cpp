@@ -4,7 +4,8 @@
 #include <QToolBar>
 
 #include "sheets/GridWnd.h"
-#include "sheets/PaletteBar.h"
+#include "itemviews/TraitsWnd.h"
+#include "sheets/SheetPalette.h"
 
 namespace {
 
@@ -31,12 +32,11 @@ CGridWindow::CGridWindow(QWidget* parent) : CKindForm(parent)
 {
     m_grid = new CGridWnd(this);
     m_grid->setObjectName(QStringLiteral("grid"));
-    m_palette = new CPaletteBar(this);
+    SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kPaletteColors14, 14);
+    m_palette = SheetPalette::CreateBar(this, &m_paletteList);
     m_palette->setObjectName(QStringLiteral("palette"));
-    CPaletteBar::LoadPalette(m_paletteList, QString::fromLatin1(kPaletteFile), kPaletteColors14, 14);
-    m_palette->SetList(&m_paletteList);
     SetMainControl(m_grid);
-    SetBottomBar(m_palette, m_palette->LayoutHeight());
+    SetBottomBar(m_palette, m_palette->CalcLayoutExtent());
 }
 
 CGridWindow::~CGridWindow() = default;
@@ -49,9 +49,11 @@ CGridView::CGridView(QWidget* parent) : CSheetKindView(std::make_unique<CGridDoc
     BuildMenus();
     SetupFrame(form, BuildToolBar(), Qt::BottomEdge);
     BindGrid();
-    connect(form->PaletteBar(), &CPaletteBar::swatchClicked, this, &CGridView::OnPaletteSwatch);
-    connect(form->PaletteBar(), &CPaletteBar::paletteChanged, this, [this] {
-        CPaletteBar::SavePalette(GridForm()->PaletteList(), QString::fromLatin1(CGridWindow::kPaletteFile));
+    connect(form->PaletteBar(), &tw::CTraitsWnd::notify, this, [this](int code, int id) {
+        if (code == tw::kNotifyItem)
+            OnPaletteSwatch(id);
+        else if (code == tw::kNotifyEvent)   // the palette changed
+            SheetPalette::Save(GridForm()->PaletteList(), QString::fromLatin1(CGridWindow::kPaletteFile));
     });
     connect(Grid(), &CGridWnd::changed, this, &CGridView::UpdateCommandStates);
     UpdateCommandStates();
@@ -131,7 +133,7 @@ void CGridView::hideEvent(QHideEvent* e)
 
 void CGridView::OnPaletteSwatch(int index)
 {
-    Sheet().SetColorOnSelection(GridForm()->PaletteBar()->SwatchColor(index));
+    Sheet().SetColorOnSelection(SheetPalette::SwatchColor(GridForm()->PaletteList(), index));
     Grid()->update();
     UpdateCommandStates();
 }

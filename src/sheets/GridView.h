@@ -7,7 +7,7 @@
 #include "sheets/SheetKindView.h"
 
 class CGridWnd;
-class CPaletteBar;
+namespace tw { class CTraitsWnd; }
 
 // The wordsheet's form: grid and palette bar.
 class CGridWindow : public CKindForm {
@@ -16,13 +16,13 @@ public:
     explicit CGridWindow(QWidget* parent = nullptr);
     ~CGridWindow() override;
     CGridWnd* Grid() const { return m_grid; }
-    CPaletteBar* PaletteBar() const { return m_palette; }
+    tw::CTraitsWnd* PaletteBar() const { return m_palette; }
     TraitsItemList& PaletteList() { return m_paletteList; }
     static constexpr const char* kPaletteFile = "wrkshcolors.clr";
 
 private:
     CGridWnd* m_grid;
-    CPaletteBar* m_palette;
+    tw::CTraitsWnd* m_palette;
     TraitsItemList m_paletteList;
 };
 

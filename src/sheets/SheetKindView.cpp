@@ -77,7 +77,7 @@ CKindForm::CKindForm(QWidget* parent)
             emit titleEdited(m_title->GetTitleText());
     });
 
-    m_stepper = new tw::CRevCounterWnd(this);
+    m_stepper = new tw::CRevCounterWnd;   // Create() parents it and measures its width
     m_stepper->setObjectName(QStringLiteral("colorTag"));
     m_stepper->m_nCount = 7;
     m_stepper->m_bShowNumber = false;
@@ -164,7 +164,7 @@ void CSheetKindView::CloseDown()
         return;
     m_closedDown = true;
     FinishPendingWork();
-    if (m_doc && m_doc->IsModified())
+    if (m_doc && !m_doc->PathName().isEmpty() && m_doc->IsModified())
         SaveModified();
     // The form's controls show the document's record: they go first.
     delete m_form;
