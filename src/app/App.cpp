@@ -7,10 +7,12 @@
 #include <QThread>
 
 #include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "app/SheetsWiring.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
+#include "app/AiWiring.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -104,6 +106,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
+    shell::installAiWiring();
 
     LoadKnownProjects();
 
@@ -113,6 +116,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         delete frame;
         return false;
     }
+    InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
@@ -216,11 +220,6 @@ ShellDocument* CQuorvelWriterApp::OpenProjectDocument(const QString& path, int k
     QWidget* view = nullptr;
     if (shell::services().createView)
         view = shell::services().createView(kind, path, m_pMainWnd);
-    if (!view && (kind == 2 || kind == 7 || kind == 14)) {
-        auto* text = new TextViewStandIn;
-        text->LoadFile(path);
-        view = text;
-    }
     if (!view)
         return nullptr;
     auto* doc = new ShellDocument(path, kind);
