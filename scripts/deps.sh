@@ -7,9 +7,9 @@ PKGS=(
   libmagick++-dev libwebp-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
-  libmythes-dev mythes-en-us
+  hunspell-en-us libmythes-dev mythes-en-us libhunspell-dev
   libzip-dev libxml2-dev zlib1g-dev
-  fonts-dejavu-core fonts-liberation2 xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji xvfb xauth
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,10 +1,14 @@
 #include "LanguageDataBuilder.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -76,6 +80,26 @@ bool readList(const std::string& path, std::vector<std::string>& out, std::strin
         if (line.empty() || line[0] == '#')
             continue;
         out.push_back(line);
+    }
+    return true;
+}
+
+// "word TAG TAG..." lines.
+bool readTaggedList(const std::string& path, std::vector<std::pair<std::string, std::vector<std::string>>>& out,
+                    std::string* error)
+{
+    std::vector<std::string> lines;
+    if (!readList(path, lines, error))
+        return false;
+    for (const std::string& l : lines) {
+        std::istringstream ss(l);
+        std::string word, tag;
+        ss >> word;
+        std::vector<std::string> tags;
+        while (ss >> tag)
+            tags.push_back(tag);
+        if (!word.empty())
+            out.emplace_back(word, std::move(tags));
     }
     return true;
 }
@@ -197,9 +221,125 @@ std::string regularIng(const std::string& w, bool doubleFinal)
     return w + "ing";
 }
 
+std::pair<std::string, std::string> regularComparison(const std::string& w)
+{
+    if (w.empty())
+        return {w, w};
+    if (w.back() == 'e')
+        return {w + "r", w + "st"};
+    if (w.size() >= 2 && w.back() == 'y' && !isVowel(w[w.size() - 2])) {
+        const std::string stem = w.substr(0, w.size() - 1);
+        return {stem + "ier", stem + "iest"};
+    }
+    if (syllables(w) == 1 && endsConsonantVowelConsonant(w))
+        return {w + w.back() + "er", w + w.back() + "est"};
+    return {w + "er", w + "est"};
+}
+
+std::vector<std::string> deriveTags(
+    const std::string& w, const std::string& flags,
+    const std::function<const std::vector<std::string>*(const std::string&)>& tagsOf)
+{
+    if (w.empty())
+        return {};
+    auto hasGroup = [&](const std::string& base, const char* group) {
+        if (base.size() < 2 || base == w)
+            return false;
+        const auto* tags = tagsOf(base);
+        if (!tags)
+            return false;
+        const size_t n = std::strlen(group);
+        for (const auto& t : *tags)
+            if (t.compare(0, n, group) == 0 && (n > 2 || t.size() < 3 || t[2] != 'P'))
+                return true;
+        return false;
+    };
+    if (tw::cp::isUpper8(static_cast<unsigned char>(w[0]))) {
+        if (w.size() > 3 && w.back() == 's' && hasGroup(w.substr(0, w.size() - 1), "NNP"))
+            return {"NNPS"};
+        return {"NNP"};
+    }
+    auto cut = [&](size_t n, const char* add = "") {
+        return w.size() > n ? w.substr(0, w.size() - n) + add : std::string();
+    };
+    std::vector<std::string> tags;
+    auto add = [&](const char* t) {
+        if (std::find(tags.begin(), tags.end(), t) == tags.end())
+            tags.push_back(t);
+    };
+    // Inflections of a base word the lexicon knows, by the same rules that built it.
+    if (endsWith(w, "s")) {
+        for (const std::string& b : {cut(1), cut(2), cut(3, "y")}) {
+            if (b.empty() || regularPlural(b) != w)
+                continue;
+            if (hasGroup(b, "NN"))
+                add("NNS");
+            if (hasGroup(b, "VB"))
+                add("VBZ");
+        }
+    }
+    if (endsWith(w, "men") && hasGroup(cut(3, "man"), "NN"))
+        add("NNS");
+    if (endsWith(w, "ed"))
+        for (const std::string& b : {cut(1), cut(2), cut(3, "y"), cut(3), cut(3, "c")})
+            for (bool dbl : {false, true})
+                if (!b.empty() && regularPast(b, dbl) == w && hasGroup(b, "VB")) {
+                    add("VBD");
+                    add("VBN");
+                }
+    if (endsWith(w, "ing"))
+        for (const std::string& b : {cut(3), cut(3, "e"), cut(4), cut(4, "ie"), cut(4, "c")})
+            for (bool dbl : {false, true})
+                if (!b.empty() && regularIng(b, dbl) == w && hasGroup(b, "VB"))
+                    add("VBG");
+    if (endsWith(w, "er") || endsWith(w, "est"))
+        for (const std::string& b : {cut(1), cut(2), cut(3), cut(3, "y"), cut(4), cut(4, "y")})
+            if (!b.empty() && hasGroup(b, "JJ")) {
+                const auto [er, est] = regularComparison(b);
+                if (er == w)
+                    add("JJR");
+                if (est == w)
+                    add("JJS");
+            }
+    if (endsWith(w, "ly"))
+        for (const std::string& b : {cut(2), cut(3, "y"), cut(1, "e"), cut(4)})
+            if (!b.empty() && hasGroup(b, "JJ")) {
+                add("RB");
+                break;
+            }
+    if (!tags.empty())
+        return tags;
+    // No known base: the affix flags show the word class, else the ending decides.
+    auto flag = [&](char f) { return flags.find(f) != std::string::npos; };
+    if (flag('D') || flag('G'))
+        return flag('S') && !endsWith(w, "e") ? std::vector<std::string>{"VB", "NN"} : std::vector<std::string>{"VB"};
+    if (flag('R') || flag('T'))
+        return {"JJ"};
+    if (flag('S') && !endsWith(w, "ly"))
+        return {"NN"};
+    static const struct { const char* suffix; const char* tags[2]; } kEndings[] = {
+        {"ically", {"RB"}}, {"ly", {"RB", "JJ"}},
+        {"ness", {"NN"}}, {"ment", {"NN"}}, {"tion", {"NN"}}, {"sion", {"NN"}}, {"ity", {"NN"}},
+        {"ism", {"NN"}}, {"ist", {"NN"}}, {"ship", {"NN"}}, {"hood", {"NN"}}, {"ance", {"NN"}},
+        {"ence", {"NN"}}, {"dom", {"NN"}},
+        {"ous", {"JJ"}}, {"ful", {"JJ"}}, {"ive", {"JJ"}}, {"able", {"JJ"}}, {"ible", {"JJ"}},
+        {"al", {"JJ", "NN"}}, {"ic", {"JJ", "NN"}}, {"less", {"JJ"}}, {"ish", {"JJ"}}, {"esque", {"JJ"}},
+        {"ing", {"VBG", "NN"}}, {"ed", {"VBN", "JJ"}},
+        {"ss", {"NN"}}, {"us", {"NN"}}, {"is", {"NN"}}, {"s", {"NNS"}},
+    };
+    for (const auto& e : kEndings)
+        if (w.size() > std::strlen(e.suffix) + 1 && endsWith(w, e.suffix)) {
+            for (const char* t : e.tags)
+                if (t)
+                    tags.push_back(t);
+            return tags;
+        }
+    return {"NN"};
+}
+
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
-                 const std::string& codespellFile, const std::string& dataDir,
-                 SourceData& out, std::string* error)
+                 const std::string& codespellFile, const std::string& wordListFile,
+                 const std::string& dataDir, SourceData& out, std::string* error)
 {
     if (!readTaggerWords(taggerDir + "/words.yml", out.tagged, error))
         return false;
@@ -213,24 +353,11 @@ bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
         return false;
     if (!readList(dataDir + "/uncountable.txt", out.uncountable, error))
         return false;
-    std::vector<std::string> lines;
-    if (!readList(dataDir + "/contractions.txt", lines, error))
+    if (!readTaggedList(dataDir + "/contractions.txt", out.contractions, error)
+        || !readTaggedList(dataDir + "/closed_class.txt", out.closedClass, error))
         return false;
-    for (const std::string& l : lines) {
-        size_t sp = l.find(' ');
-        std::vector<std::string> tags;
-        std::string rest = sp == std::string::npos ? std::string() : l.substr(sp + 1);
-        size_t pos = 0;
-        while (pos < rest.size()) {
-            size_t e = rest.find(' ', pos);
-            if (e == std::string::npos)
-                e = rest.size();
-            if (e > pos)
-                tags.push_back(rest.substr(pos, e - pos));
-            pos = e + 1;
-        }
-        out.contractions.emplace_back(l.substr(0, sp), tags);
-    }
+    if (!readWordList(wordListFile, out.wordList, error))
+        return false;
     return true;
 }
 
@@ -256,11 +383,27 @@ LanguageData buildLanguageData(const SourceData& src)
                 if (t.second * 50 >= tags.front().second)
                     lex.add(word, t.first);
 
+    // The word list's words, and the -er and -est forms its flags allow.
+    std::unordered_set<std::string> listed;
+    for (const ListedWord& l : src.wordList) {
+        listed.insert(l.word);
+        const auto [er, est] = regularComparison(l.word);
+        if (l.flags.find('R') != std::string::npos)
+            listed.insert(er);
+        if (l.flags.find('T') != std::string::npos)
+            listed.insert(est);
+    }
+
     // 2. Open-class words of WordNet, ordered by how many senses each class has.
+    // WordNet stores abbreviations and symbols in lower case ("th" thorium, "nd"
+    // neodymium, "un"): a two-letter lemma enters only when the tagged corpus or
+    // the word list has it too, so that spelling flags "th" and "nd" typed for
+    // "the" and "and".
     std::unordered_map<std::string, std::vector<std::pair<int, int>>> classes; // word -> (senses, pos)
     for (int p = 0; p < 4; ++p)
         for (const auto& [lemma, offsets] : src.index[p])
-            if (lemma.find(' ') == std::string::npos)
+            if (lemma.find(' ') == std::string::npos
+                && (lemma.size() > 2 || src.tagged.count(lemma) || listed.count(lemma)))
                 classes[lemma].emplace_back(static_cast<int>(offsets.size()), p);
     std::vector<std::string> wnWords;
     wnWords.reserve(classes.size());
@@ -435,6 +578,39 @@ LanguageData buildLanguageData(const SourceData& src)
                 else
                     lex.add(f, p == Adj ? "JJR" : "RBR");
             }
+
+    // Comparatives and superlatives of WordNet's adjectives where the word list
+    // or the tagged corpus shows the form in use ("pleasanter" is, "famouser" is not).
+    for (const auto& [lemma, offsets] : src.index[Adj]) {
+        (void)offsets;
+        if (!isLowerWord(lemma) || lemma.find('-') != std::string::npos)
+            continue;
+        const auto [er, est] = regularComparison(lemma);
+        if (!lex.has(er) && (listed.count(er) || taggerCount(src.tagged, er, "JJR") > 0))
+            lex.add(er, "JJR");
+        if (!lex.has(est) && (listed.count(est) || taggerCount(src.tagged, est, "JJS") > 0))
+            lex.add(est, "JJS");
+    }
+
+    // Closed-class and archaic words the sources miss; a word they have keeps its tags.
+    for (const auto& [form, tags] : src.closedClass)
+        if (!lex.has(form))
+            for (const auto& t : tags)
+                lex.add(form, t);
+
+    // The word list's other words, unless the spelling check already takes them
+    // (a capitalised word whose lower case is known) or codespell calls them misspellings.
+    auto tagsOf = [&](const std::string& w) { return lex.tags(w); };
+    for (const ListedWord& listedWord : src.wordList) {
+        const std::string& w = listedWord.word;
+        if (!isLexiconWord(w) || lex.has(w) || (misspelt.count(w) && !lemmas.count(w)))
+            continue;
+        const std::string lower = tw::cp::lower8(w);
+        if (lower != w && lex.has(lower))
+            continue;
+        for (const std::string& t : deriveTags(w, listedWord.flags, tagsOf))
+            lex.add(w, t);
+    }
 
     // 4. The program's own tags.
     for (const auto& [form, tags] : src.contractions) {

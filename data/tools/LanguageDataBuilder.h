@@ -3,6 +3,7 @@
 // the part-of-speech lexicon, the main thesaurus, the verb table and the
 // autocorrect table. Nothing here knows the file formats; the writer stores
 // the rows through the language engine's own classes.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,13 @@ struct SourceData {
     Misspellings misspellings;
     std::vector<std::string> uncountable;   // nouns without a plural in normal use
     std::vector<std::pair<std::string, std::vector<std::string>>> contractions; // form -> tags
+    // Closed-class, archaic and abbreviated words (form -> tags) that the
+    // other sources miss: "cannot", "thee", "hath", "Dr".
+    std::vector<std::pair<std::string, std::vector<std::string>>> closedClass;
+    // Known words of a maintained spelling list (names, places, closed-class
+    // words): the ones no other source has get tags from their base word or
+    // ending. Flags as in Hunspell's en_US: "R" takes -er, "T" takes -est.
+    std::vector<ListedWord> wordList;
 };
 
 struct LexiconRow {
@@ -52,8 +60,8 @@ struct LanguageData {
 
 // Reads every source from the Debian locations (or the folders given).
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
-                 const std::string& codespellFile, const std::string& dataDir,
-                 SourceData& out, std::string* error);
+                 const std::string& codespellFile, const std::string& wordListFile,
+                 const std::string& dataDir, SourceData& out, std::string* error);
 
 LanguageData buildLanguageData(const SourceData& src);
 
@@ -62,5 +70,16 @@ std::string regularPlural(const std::string& noun);
 std::string regularPast(const std::string& verb, bool doubleFinal);
 std::string regularIng(const std::string& verb, bool doubleFinal);
 bool endsConsonantVowelConsonant(const std::string& word);
+// The comparative and superlative an adjective takes by the regular rules
+// (wise: wiser, wisest; happy: happier, happiest; big: bigger, biggest).
+std::pair<std::string, std::string> regularComparison(const std::string& adjective);
+// Tags for a word no source tags: a proper noun when capitalised, else the
+// inflection of a base word the lexicon knows (tagsOf gives a word's tags, or
+// nullptr), else the word class its Hunspell affix flags show (takes -ed or
+// -ing: a verb; -er or -est: an adjective; only -s: a noun), else a guess from
+// the ending.
+std::vector<std::string> deriveTags(
+    const std::string& word, const std::string& flags,
+    const std::function<const std::vector<std::string>*(const std::string&)>& tagsOf);
 
 } // namespace twdata

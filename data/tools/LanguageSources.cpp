@@ -5,6 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <QStringList>
+
+#include "platform/CodePage.h"
+
 namespace twdata {
 
 namespace {
@@ -188,6 +192,32 @@ bool readCodespell(const std::string& path, Misspellings& out, std::string* erro
             return;
         out.emplace_back(wrong, right);
     });
+}
+
+bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const QString text = tw::cp::decodeText(ss.str());
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString entry = line.trimmed();
+        const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+        const QString word = slash < 0 ? entry : entry.left(slash);
+        if (word.isEmpty() || word.endsWith(QLatin1String("'s"))
+            || std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        bool lossless = true;
+        std::string w = tw::cp::toCp1252(word, &lossless);
+        if (lossless)
+            out.push_back({std::move(w), slash < 0 ? std::string() : entry.mid(slash + 1).toStdString()});
+    }
+    return true;
 }
 
 } // namespace twdata

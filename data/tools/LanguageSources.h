@@ -2,7 +2,8 @@
 // Readers for the open data the shipped language files are built from:
 // the tagged word counts of the Lingua::EN::Tagger package, the WordNet 3.0
 // database files and the codespell misspelling list. All words come out in
-// the program's 8-bit form (these sources are ASCII).
+// the program's 8-bit form (these sources are ASCII, except the word list,
+// which is converted).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -45,5 +46,16 @@ bool readWordNetExceptions(const std::string& path, Exceptions& out, std::string
 // Only entries with exactly one correction are kept.
 using Misspellings = std::vector<std::pair<std::string, std::string>>;
 bool readCodespell(const std::string& path, Misspellings& out, std::string* error);
+
+// A word list, one word a line, UTF-8 or Windows-1252: a plain list (the
+// /usr/share/dict lists) or a Hunspell ".dic" file, whose first line is the
+// count and whose words may carry affix flags after a "/" ("sweet/XTGSMNRYP").
+// Words come out in the 8-bit form, in file order, with their flags; numbers,
+// possessives ("Elinor's") and words the code page cannot hold are left out.
+struct ListedWord {
+    std::string word;
+    std::string flags;
+};
+bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::string* error);
 
 } // namespace twdata

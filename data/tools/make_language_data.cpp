@@ -2,7 +2,7 @@
 // "verbs.verb", "autocorrect.dcc") from open data, storing them through the
 // language engine's own classes so that they are exactly what the program saves.
 //
-// usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE DATA_DIR
+// usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR
 #include <cstdio>
 #include <iostream>
 
@@ -107,8 +107,8 @@ bool saveAutocorrect(const twdata::LanguageData& data, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::cerr << "usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE DATA_DIR\n";
+    if (argc != 7) {
+        std::cerr << "usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR\n";
         return 2;
     }
     tw::ui::Hooks hooks;
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     twdata::SourceData src;
     std::string error;
-    if (!twdata::loadSources(argv[2], argv[3], argv[4], argv[5], src, &error)) {
+    if (!twdata::loadSources(argv[2], argv[3], argv[4], argv[5], argv[6], src, &error)) {
         std::cerr << "make_language_data: " << error << "\n";
         return 1;
     }

@@ -11,6 +11,7 @@
 #include "app/MainFrame.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
+#include "app/AiWiring.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -105,6 +106,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
+    shell::installAiWiring();
 
     LoadKnownProjects();
 

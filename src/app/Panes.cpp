@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controls/GlobalScale.h"
+#include "itemviews/TraitsWnd.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -224,50 +225,45 @@ void CPropertiesWnd::OnDisplayAsText()
     UpdateCommandStates();
 }
 
-CWordmemoryPanel::CWordmemoryPanel(QWidget* parent) : QWidget(parent), m_cloud(new QListWidget(this))
+CWordmemoryPanel::CWordmemoryPanel(QWidget* parent) : QWidget(parent), m_cloud(new tw::CTraitsWnd(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cloud->setFlow(QListView::LeftToRight);
-    m_cloud->setWrapping(true);
-    m_cloud->setFont(scaledFont(this));
-    layout->addWidget(m_cloud);
-    connect(m_cloud, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString text = item ? item->text() : QString();
+    m_cloud->m_strCaption.clear();
+    m_cloud->m_bShowAddBox = 0;
+    m_cloud->m_crAccent = 0x2571C8;
+    m_cloud->m_nMaxTextLength = 20;
+    m_cloud->SetTextSize(g_nGlobFontSize);
+    m_cloud->setGeometry(rect());
+    connect(m_cloud, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
+        if (code != tw::kNotifyEvent || id != tw::kEventDoubleClick)
+            return;
+        const TraitsItemList* list = m_cloud->List();
+        const int i = m_cloud->m_nSelected;
+        const QString text = i >= 0 && i < list->GetSize() ? list->items[size_t(i)].text : QString();
         if (!text.isEmpty())
             emit wordActivated(text);
     });
+}
+
+void CWordmemoryPanel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    m_cloud->setGeometry(0, 0, width(), height());
+    m_cloud->update();
 }
 
 void CWordmemoryPanel::AddWord(const QString& word, uint32_t colour)
 {
     if (!isVisible())
         return;
-    int index = -1;
-    for (int i = 0; i < m_cloud->count(); ++i) {
-        if (m_cloud->item(i)->text() == word) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0) {
-        auto* item = new QListWidgetItem(word.size() > 20 ? word.left(20) + QStringLiteral("...") : word);
-        item->setData(Qt::UserRole, word);
-        item->setText(word);
-        item->setBackground(fromColorref(colour));
-        m_cloud->addItem(item);
-        index = m_cloud->count() - 1;
-    }
+    const int index = m_cloud->List()->FindOrAddItem(word, colour);
     m_flash = index;
-    m_cloud->setCurrentRow(index);
-    m_cloud->scrollToItem(m_cloud->item(index));
+    m_cloud->StartFlash(index);
 }
 
 QStringList CWordmemoryPanel::Words() const
 {
     QStringList words;
-    for (int i = 0; i < m_cloud->count(); ++i)
-        words << m_cloud->item(i)->text();
+    m_cloud->List()->AppendTextsTo(words);
     return words;
 }
 

@@ -12,6 +12,8 @@
 
 class QLabel;
 class QListWidget;
+class QResizeEvent;
+namespace tw { class CTraitsWnd; }
 class QTextEdit;
 class QToolBar;
 class QAction;
@@ -142,7 +144,9 @@ private:
     QToolBar* m_toolBar = nullptr;
 };
 
-// "Word Board" pane: words the user collected while writing.
+// "Word Board" pane: words the user collected while writing, in an item
+// cloud (no caption, no add box, drop to delete, texts shortened after 20
+// characters). A double-click on a word asks to insert it (wordActivated).
 class CWordmemoryPanel : public QWidget {
     Q_OBJECT
 public:
@@ -151,12 +155,16 @@ public:
     void AddWord(const QString& word, uint32_t colour);
     QStringList Words() const;
     int FlashIndex() const { return m_flash; }
+    tw::CTraitsWnd* Cloud() const { return m_cloud; }
 
 signals:
     void wordActivated(const QString& word);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
-    QListWidget* m_cloud;
+    tw::CTraitsWnd* m_cloud;
     int m_flash = -1;
 };
 

@@ -349,10 +349,21 @@ std::string CPosLexicon::DescribeWordTags(std::string word, int& firstTag) const
 int CPosLexicon::IsKnownWord(std::string word) const
 {
     if (word == "\r\n" || word == "\n") return 1;
+    // A contraction the lexicon lists whole ("shan't", "won't") is known as it stands.
+    if (Known(word)) return 1;
     StripContraction(word);
     if (Known(word)) return 1;
     const std::string lower = lower8(word);
-    if (lower != word) return Known(lower) ? 1 : 0;
+    if (lower != word) {
+        if (Known(lower)) return 1;
+        // A name in capitals ("ELINOR" in a heading) is known by its capitalised form.
+        if (word.size() > 1 && tw::cp::upper8(word) == word) {
+            std::string capitalised = lower;
+            capitalised[0] = word[0];
+            return Known(capitalised) ? 1 : 0;
+        }
+        return 0;
+    }
     if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
         return 1;
     return StripSimpleSuffix(word).empty() ? 0 : 1;

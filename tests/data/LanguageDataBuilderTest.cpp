@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "LanguageDataBuilder.h"
 
 using namespace twdata;
@@ -72,4 +74,88 @@ TEST(LanguageDataBuilder, TagsAntonymsAndAutocorrectFromSmallSources)
     ASSERT_EQ(d.links.size(), 1u);
     EXPECT_EQ(d.links[0].word, "ran");
     EXPECT_EQ(d.links[0].target, "run");
+}
+
+TEST(LanguageDataBuilder, ComparisonForms)
+{
+    struct { const char* adjective; const char* er; const char* est; } cases[] = {
+        {"sweet", "sweeter", "sweetest"}, {"wise", "wiser", "wisest"}, {"happy", "happier", "happiest"},
+        {"big", "bigger", "biggest"}, {"pleasant", "pleasanter", "pleasantest"}, {"grey", "greyer", "greyest"},
+        {"few", "fewer", "fewest"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(regularComparison(c.adjective), std::make_pair(std::string(c.er), std::string(c.est))) << c.adjective;
+}
+
+TEST(LanguageDataBuilder, WordListNamesComparativesAndClosedClassWords)
+{
+    SourceData src;
+    src.tagged["walk"] = {{"VB", 10}};
+    src.tagged["dear"] = {{"JJ", 10}};
+    src.index[0] = {{"horse", {1}}, {"th", {2}}};       // "th": thorium, WordNet's lower case
+    src.index[1] = {{"walk", {3}}};
+    src.index[2] = {{"sweet", {4}}, {"dear", {5}}, {"handsome", {6}}, {"famous", {7}}};
+    src.closedClass = {{"cannot", {"MD"}}, {"thee", {"PRP"}}, {"walk", {"UH"}}};
+    src.wordList = {{"Elinor", "M"},  {"dearer", ""},    {"handsome", "PYTR"}, {"horses", ""},
+                    {"walked", ""},   {"sweetest", ""},  {"curricle", ""},     {"unreserve", ""},
+                    {"superadd", "DGS"}, {"Walk", ""},   {"hastily", ""},      {"Pyrenees", ""}};
+    LanguageData d = buildLanguageData(src);
+
+    auto tagsOf = [&](const std::string& w) {
+        for (const auto& r : d.lexicon)
+            if (r.word == w)
+                return r.tags;
+        return std::vector<std::string>{};
+    };
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(tagsOf("Elinor"), Tags{"NNP"});
+    EXPECT_EQ(tagsOf("sweeter"), Tags{});                  // in no source
+    EXPECT_EQ(tagsOf("sweetest"), Tags{"JJS"});             // listed
+    EXPECT_EQ(tagsOf("dearer"), Tags{"JJR"});
+    EXPECT_EQ(tagsOf("handsomer"), Tags{"JJR"});            // the flags allow -er and -est
+    EXPECT_EQ(tagsOf("handsomest"), Tags{"JJS"});
+    EXPECT_EQ(tagsOf("famouser"), Tags{});
+    EXPECT_EQ(tagsOf("cannot"), Tags{"MD"});
+    EXPECT_EQ(tagsOf("thee"), Tags{"PRP"});
+    EXPECT_EQ(tagsOf("walk"), Tags{"VB"});                  // a tagged word keeps its tags
+    EXPECT_EQ(tagsOf("Walk"), Tags{});                      // known through its lower case
+    EXPECT_EQ(tagsOf("curricle"), Tags{"NN"});
+    EXPECT_EQ(tagsOf("superadd"), (Tags{"VB", "NN"}));      // takes -ed, -ing and -s
+    EXPECT_EQ(tagsOf("unreserve"), Tags{"NN"});
+    EXPECT_EQ(tagsOf("hastily"), (Tags{"RB", "JJ"}));
+    EXPECT_EQ(tagsOf("Pyrenees"), Tags{"NNP"});
+    EXPECT_EQ(tagsOf("horses"), Tags{"NNS"});               // built from WordNet already
+    EXPECT_EQ(tagsOf("th"), Tags{});                        // a symbol, not a word
+}
+
+TEST(LanguageDataBuilder, DerivedTagsFollowTheBaseWord)
+{
+    const std::map<std::string, std::vector<std::string>> known = {
+        {"grandpapa", {"NN"}}, {"repass", {"VB"}}, {"kind", {"JJ", "NN"}}, {"clergyman", {"NN"}},
+        {"Darcy", {"NNP"}}, {"cheerful", {"JJ"}}, {"stop", {"VB", "NN"}},
+    };
+    auto tagsOf = [&](const std::string& w) -> const std::vector<std::string>* {
+        auto it = known.find(w);
+        return it == known.end() ? nullptr : &it->second;
+    };
+    using Tags = std::vector<std::string>;
+    const struct { const char* word; const char* flags; Tags tags; } cases[] = {
+        {"grandpapas", "", {"NNS"}},
+        {"repassed", "", {"VBD", "VBN"}},
+        {"repassing", "", {"VBG"}},
+        {"stopped", "", {"VBD", "VBN"}},
+        {"stops", "", {"NNS", "VBZ"}},
+        {"kindest", "", {"JJS"}},
+        {"clergymen", "", {"NNS"}},
+        {"cheerfully", "", {"RB"}},
+        {"Darcys", "", {"NNPS"}},
+        {"Norland", "M", {"NNP"}},
+        {"unreserve", "", {"NN"}},
+        {"conversable", "", {"JJ"}},
+        {"gratulation", "", {"NN"}},
+        {"recompose", "DSG", {"VB"}},
+        {"massy", "RT", {"JJ"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deriveTags(c.word, c.flags, tagsOf), c.tags) << c.word;
 }

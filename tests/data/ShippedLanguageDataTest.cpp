@@ -154,4 +154,25 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
     EXPECT_GE(known * 100, words * 95) << "unknown: " << unknown;
 }
 
+TEST_F(ShippedLanguageData, KnowsNamesArchaicAndComparedForms)
+{
+    for (const char* w : {"cannot", "yourselves", "Yours", "thee", "thy", "hath", "ere", "aye", "Aye", "Dr",
+                          "Elinor", "Marianne", "Louisa", "ELINOR", "shan't", "sweetest", "warmest", "dearer",
+                          "wisest", "handsomest", "pleasanter", "curricle"})
+        EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
+    // Typos that WordNet's lower-case symbols used to hide.
+    for (const char* w : {"th", "nd"})
+        EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
+    struct { const char* word; const char* tag; } cases[] = {
+        {"sweetest", "JJS"}, {"pleasanter", "JJR"}, {"handsomest", "JJS"}, {"Elinor", "NNP"},
+        {"cannot", "MD"}, {"thee", "PRP"},
+    };
+    for (const auto& c : cases) {
+        int value = 0, count = 0;
+        uint8_t tags[5] = {};
+        ASSERT_EQ(s_lexicon->GetTags(c.word, 0, value, count, tags), 1) << c.word;
+        EXPECT_EQ(int(tags[0]), GetPosTagIdByDescription(c.tag)) << c.word;
+    }
+}
+
 } // namespace

@@ -101,6 +101,7 @@ TEST(PosLexicon, DescribeWordTagsAndKnownWords)
 {
     Lexicon lx;
     lx.add("dog", {21, 37}).add("cat", {21}).add("cats", {24}).add("hello", {35}).add("do", {37}).add("Peter", {22}).add("walk", {37}).add("you", {28});
+    lx.add("shan't", {48, 20});   // "sha" is no word: the whole contraction is
     struct C { const char* word; const char* text; int first; };
     for (const C c : {C{"dog", "Noun, Verb", 21}, C{"dog's", "Noun, Verb, Possessive", 21}, C{"cat's", "Noun, Possessive", 21},
                       C{"cats'", "Noun, plural, Possessive", 24}, C{"dogs'", "", -1},
@@ -111,7 +112,8 @@ TEST(PosLexicon, DescribeWordTagsAndKnownWords)
     }
     struct K { const char* word; int known; };
     for (const K k : {K{"\n", 1}, K{"\r\n", 1}, K{"3.14", 1}, K{"2024-01-02", 1}, K{"", 1}, K{"Xyzzy", 0}, K{"xyzzy", 0},
-                      K{"walked", 1}, K{"walking", 1}, K{"you're", 1}, K{"Walk", 1}, K{"WALKED", 0}})
+                      K{"walked", 1}, K{"walking", 1}, K{"you're", 1}, K{"Walk", 1}, K{"WALKED", 0},
+                      K{"shan't", 1}, K{"PETER", 1}, K{"PETERS", 0}})
         EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
     EXPECT_EQ(lx.StripSimpleSuffix("walks"), "walk");
     EXPECT_EQ(lx.StripSimpleSuffix("walkx"), "");
