@@ -8,6 +8,7 @@
 
 #include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
@@ -116,6 +117,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         delete frame;
         return false;
     }
+    InstallEditorWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 
@@ -218,11 +220,6 @@ ShellDocument* CQuorvelWriterApp::OpenProjectDocument(const QString& path, int k
     QWidget* view = nullptr;
     if (shell::services().createView)
         view = shell::services().createView(kind, path, m_pMainWnd);
-    if (!view && (kind == 2 || kind == 7 || kind == 14)) {
-        auto* text = new TextViewStandIn;
-        text->LoadFile(path);
-        view = text;
-    }
     if (!view)
         return nullptr;
     auto* doc = new ShellDocument(path, kind);
