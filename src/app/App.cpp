@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -103,6 +104,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
 
+    InstallAssistants();
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
