@@ -28,6 +28,7 @@
 #include <QRect>
 #include <QString>
 
+#include "ai/CellArray.h"
 #include "ai/ChatBlocks.h"
 #include "ai/TextCell.h"
 #include "ai/TextMeasurer.h"
@@ -214,6 +215,10 @@ public:
     std::vector<AiTemplateBlock> GetTemplateBlocks();
     bool SaveToFile(const QString& path, QString* error = nullptr);
     bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // The decoding and marker conversion of LoadFromFile, for bytes in memory.
+    void LoadFromBytes(std::string_view bytes);
+    // The clipboard records this renderer would paste.
+    TextCells PastableCells(std::string_view records) const;
     bool LoadFromString(const QString& text);
     bool SetTextWithMarkers(const QString& text);
     bool ConvertMarkersToTags();
@@ -295,7 +300,7 @@ private:
     bool IsDelimiterAt(uint64_t index) const;
     CharStyle StyleOf(uint8_t id) const;
     TextCells AllTextCells() const;
-    void ReplaceCells(std::vector<Cell> cells);
+    void ReplaceCells(CellArray cells);
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();
@@ -313,7 +318,7 @@ private:
     void HighlighterLoop();
     void RefreshMetrics();
 
-    std::vector<Cell> m_Cells;
+    CellArray m_Cells;
     bool m_bModified = false;
     uint64_t m_Caret = 0;
     uint64_t m_SelStart = 0;
