@@ -619,47 +619,51 @@ CharStyle TextRenderer::GetHighlightStyle(uint8_t id) const
     return CharStyle{m_BackColor, m_TextColor, false, false, 0, {}, {}};
 }
 
-void TextRenderer::ApplyLightTheme()
-{
-    m_TextColor = RGB(0, 0, 0);
-    m_BackColor = m_LightBackground;
-    m_SelectionColor = RGB(200, 200, 255);
-    m_WhitespaceColor = RGB(255, 192, 192);
-    m_TrackColor = RGB(200, 200, 200);
-    m_ThumbColor = RGB(120, 120, 120);
-    m_bDarkTheme = false;
-    SetStyle(1, RGB(240, 255, 240), RGB(0, 128, 0), false);
-    SetStyle(2, RGB(255, 240, 240), RGB(163, 21, 21), false);
-    SetStyle(3, RGB(240, 240, 255), RGB(0, 0, 255), false);
-    SetStyle(4, RGB(240, 255, 240), RGB(9, 136, 90), false);
-    SetStyle(5, RGB(255, 250, 240), RGB(140, 69, 44), false);
-    SetStyle(6, RGB(0, 0, 0), RGB(0, 0, 255), false);
-    SetStyle(7, RGB(216, 247, 208), RGB(31, 54, 6), true);
-    SetStyle(8, RGB(247, 208, 208), RGB(54, 6, 6), true);
-    HighlightRules& r = Rules();
-    r.quoteId = 5;
-    r.urlId = 6;
-    r.italicId = 7;
-    r.boldId = 8;
-}
+namespace {
 
-void TextRenderer::ApplyDarkTheme()
+struct ThemeColors {
+    COLORREF text, selection, whitespace, track, thumb;
+    struct { COLORREF background, text; bool hasBackground; } highlight[8];
+};
+
+constexpr ThemeColors kLightTheme{
+    RGB(0, 0, 0), RGB(200, 200, 255), RGB(255, 192, 192), RGB(200, 200, 200), RGB(120, 120, 120),
+    {{RGB(240, 255, 240), RGB(0, 128, 0), false},
+     {RGB(255, 240, 240), RGB(163, 21, 21), false},
+     {RGB(240, 240, 255), RGB(0, 0, 255), false},
+     {RGB(240, 255, 240), RGB(9, 136, 90), false},
+     {RGB(255, 250, 240), RGB(140, 69, 44), false},
+     {RGB(0, 0, 0), RGB(0, 0, 255), false},
+     {RGB(216, 247, 208), RGB(31, 54, 6), true},
+     {RGB(247, 208, 208), RGB(54, 6, 6), true}}};
+
+constexpr ThemeColors kDarkTheme{
+    RGB(220, 220, 220), RGB(70, 70, 90), RGB(180, 60, 60), RGB(50, 50, 50), RGB(80, 80, 80),
+    {{RGB(40, 44, 40), RGB(98, 151, 85), false},
+     {RGB(40, 40, 40), RGB(206, 145, 120), false},
+     {RGB(40, 40, 40), RGB(86, 156, 214), false},
+     {RGB(40, 40, 40), RGB(181, 206, 168), false},
+     {RGB(40, 40, 40), RGB(209, 185, 83), false},
+     {RGB(0, 0, 0), RGB(78, 150, 255), false},
+     {RGB(0, 0, 0), RGB(146, 209, 83), false},
+     {RGB(0, 0, 0), RGB(209, 83, 102), false}}};
+
+} // namespace
+
+// Colours, highlight styles 1 to 8 and the pass ids; the comment id, the quote
+// mode, the character styles and the fonts stay as they are.
+void TextRenderer::ApplyTheme(bool dark)
 {
-    m_TextColor = RGB(220, 220, 220);
-    m_BackColor = m_DarkBackground;
-    m_SelectionColor = RGB(70, 70, 90);
-    m_WhitespaceColor = RGB(180, 60, 60);
-    m_TrackColor = RGB(50, 50, 50);
-    m_ThumbColor = RGB(80, 80, 80);
-    m_bDarkTheme = true;
-    SetStyle(1, RGB(40, 44, 40), RGB(98, 151, 85), false);
-    SetStyle(2, RGB(40, 40, 40), RGB(206, 145, 120), false);
-    SetStyle(3, RGB(40, 40, 40), RGB(86, 156, 214), false);
-    SetStyle(4, RGB(40, 40, 40), RGB(181, 206, 168), false);
-    SetStyle(5, RGB(40, 40, 40), RGB(209, 185, 83), false);
-    SetStyle(6, RGB(0, 0, 0), RGB(78, 150, 255), false);
-    SetStyle(7, RGB(0, 0, 0), RGB(146, 209, 83), false);
-    SetStyle(8, RGB(0, 0, 0), RGB(209, 83, 102), false);
+    const ThemeColors& t = dark ? kDarkTheme : kLightTheme;
+    m_TextColor = t.text;
+    m_BackColor = dark ? m_DarkBackground : m_LightBackground;
+    m_SelectionColor = t.selection;
+    m_WhitespaceColor = t.whitespace;
+    m_TrackColor = t.track;
+    m_ThumbColor = t.thumb;
+    m_bDarkTheme = dark;
+    for (uint8_t id = 1; id <= 8; ++id)
+        SetStyle(id, t.highlight[id - 1].background, t.highlight[id - 1].text, t.highlight[id - 1].hasBackground);
     HighlightRules& r = Rules();
     r.quoteId = 5;
     r.urlId = 6;
@@ -786,10 +790,9 @@ uint8_t TextRenderer::GetCellHighlight(uint64_t index)
 // Long ranges are written in slices, each under its own short hold of the
 // lock, so the window thread never waits long for it; every slice clamps to
 // the cells there are at that moment.
-void TextRenderer::ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId)
+template <typename Write>
+void TextRenderer::WriteHighlightSlices(uint64_t first, uint64_t last, Write write)
 {
-    if (last < first)
-        std::swap(first, last);
     for (uint64_t from = first;; from += kHighlightSlice) {
         std::lock_guard<std::mutex> lk(m_Lock);
         if (m_Cells.empty())
@@ -798,28 +801,25 @@ void TextRenderer::ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId
         const uint64_t a = std::min(from, maxIndex);
         const uint64_t b = std::min({last, from + kHighlightSlice - 1, maxIndex});
         for (uint64_t i = a; i <= b; ++i)
-            if (m_Cells[i].highlight == oldId)
-                m_Cells[i].highlight = newId;
+            write(m_Cells[i]);
         if (b >= std::min(last, maxIndex))
             return;
     }
 }
 
+void TextRenderer::ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId)
+{
+    if (last < first)
+        std::swap(first, last);
+    WriteHighlightSlices(first, last, [=](Cell& c) {
+        if (c.highlight == oldId)
+            c.highlight = newId;
+    });
+}
+
 void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 {
-    last = std::max(first, last);
-    for (uint64_t from = first;; from += kHighlightSlice) {
-        std::lock_guard<std::mutex> lk(m_Lock);
-        if (m_Cells.empty())
-            return;
-        const uint64_t maxIndex = m_Cells.size() - 1;
-        const uint64_t a = std::min(from, maxIndex);
-        const uint64_t b = std::min({last, from + kHighlightSlice - 1, maxIndex});
-        for (uint64_t i = a; i <= b; ++i)
-            m_Cells[i].highlight = id;
-        if (b >= std::min(last, maxIndex))
-            return;
-    }
+    WriteHighlightSlices(first, std::max(first, last), [=](Cell& c) { c.highlight = id; });
 }
 
 void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)

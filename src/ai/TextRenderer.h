@@ -130,8 +130,8 @@ public:
     const std::vector<uint8_t>& StyleOrder() const { return m_StyleOrder; }   // definition order
     uint8_t StyleKindOf(uint8_t id) const { return m_Styles[id].defined ? m_Styles[id].style.kind : 0; }
     bool IsTagCell(const Cell& c) const { return StyleKindOf(c.style) >= 1 && StyleKindOf(c.style) <= 3; }
-    void ApplyLightTheme();
-    void ApplyDarkTheme();
+    void ApplyLightTheme() { ApplyTheme(false); }
+    void ApplyDarkTheme() { ApplyTheme(true); }
     bool IsDarkTheme() const { return m_bDarkTheme; }
     void SetOnTagClick(TagClickHandler handler) { m_OnTagClick = std::move(handler); }
     bool ClickTag(uint64_t index);
@@ -316,6 +316,9 @@ private:
     void DrawScrollBar(QPainter& p);
     int CellWidth(uint64_t i);
     void HighlighterLoop();
+    void ApplyTheme(bool dark);
+    template <typename Write>
+    void WriteHighlightSlices(uint64_t first, uint64_t last, Write write);
     void RefreshMetrics();
 
     CellArray m_Cells;
