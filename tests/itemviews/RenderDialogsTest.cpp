@@ -14,17 +14,9 @@
 #include "itemviews/TraitsWnd.h"
 
 using namespace tw;
+using itemviews_test::sheetFolder;
 
 namespace {
-
-QString sheetFolder()
-{
-    const QString env = qEnvironmentVariable("TW_ITEMVIEW_SHEETS");
-    static twtest::TempDir fallback;
-    const QString dir = env.isEmpty() ? fallback.path() : env;
-    QDir().mkpath(dir);
-    return dir;
-}
 
 // Lets the graph settle, then grabs the window.
 QImage settleAndGrab(QWidget* w, CFroceDirectedGraph* graph)
