@@ -10,6 +10,7 @@
 #include "app/MainFrame.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
+#include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -108,6 +109,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
+    startup::watchStartup(frame);
     if (!frame->OnCreate()) {
         delete frame;
         return false;
