@@ -18,7 +18,12 @@ namespace {
 // come from 2 MB blocks instead, mapped with their pages populated at once;
 // freed entries are kept for the next load, never returned to the system.
 // (Sanitizer builds allocate each entry alone, so that they check its use.)
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_ENTRY_POOL_OFF 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TW_ENTRY_POOL_OFF)
 constexpr bool kPooledEntries = false;
 #else
 constexpr bool kPooledEntries = true;
