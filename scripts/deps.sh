@@ -9,7 +9,7 @@ PKGS=(
   liblingua-en-tagger-perl wordnet-base codespell
   hunspell-en-us libmythes-dev mythes-en-us libhunspell-dev
   libzip-dev libxml2-dev zlib1g-dev
-  fonts-dejavu-core fonts-liberation2 xvfb xauth
+  fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji xvfb xauth
 )
 missing=()
 for p in "${PKGS[@]}"; do

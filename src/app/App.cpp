@@ -7,10 +7,15 @@
 #include <QThread>
 
 #include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
+<<<<<<< HEAD
 #include "app/StartupTiming.h"
+=======
+#include "app/AiWiring.h"
+>>>>>>> main
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -104,6 +109,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
+    shell::installAiWiring();
 
     LoadKnownProjects();
 
@@ -114,6 +120,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         delete frame;
         return false;
     }
+    InstallEditorWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 
@@ -216,11 +223,6 @@ ShellDocument* CQuorvelWriterApp::OpenProjectDocument(const QString& path, int k
     QWidget* view = nullptr;
     if (shell::services().createView)
         view = shell::services().createView(kind, path, m_pMainWnd);
-    if (!view && (kind == 2 || kind == 7 || kind == 14)) {
-        auto* text = new TextViewStandIn;
-        text->LoadFile(path);
-        view = text;
-    }
     if (!view)
         return nullptr;
     auto* doc = new ShellDocument(path, kind);

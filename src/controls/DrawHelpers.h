@@ -13,17 +13,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include "platform/ColorRef.h"
+
 namespace tw {
-
-using COLORREF = uint32_t;
-
-constexpr COLORREF RGB(int r, int g, int b)
-{
-    return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16);
-}
-constexpr int GetRValue(COLORREF c) { return int(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return int((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xFF); }
 
 inline QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 inline COLORREF fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }

@@ -1,0 +1,179 @@
+#include "ai/ChatBlocks.h"
+
+#include <cmath>
+
+#include "ai/TextCell.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+
+namespace tw {
+
+void WordCounter::add(char16_t c)
+{
+    if (isAlnumCode(c)) {
+        if (!m_inRun)
+            ++m_count;
+        m_inRun = true;
+        return;
+    }
+    m_inRun = false;
+    if (!isSpaceCode(c))
+        ++m_count;
+}
+
+uint64_t CountWords(const QString& text)
+{
+    WordCounter counter;
+    for (QChar c : text)
+        counter.add(c.unicode());
+    return counter.count();
+}
+
+uint64_t EstimateTokens(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    uint64_t notBlank = 0;
+    for (QChar c : text)
+        if (c.unicode() != u' ')
+            ++notBlank;
+    const double estimate = 0.1 * double(notBlank) + 0.9 * double(CountWords(text));
+    return uint64_t(std::llround(estimate));
+}
+
+namespace {
+
+void writeBlockText(ArchiveWriter& a, const QString& text)
+{
+    a.writeU8(0xFF);
+    a.writeU16(0xFFFE);
+    const uint64_t n = uint64_t(text.size());
+    if (n < 0xFF) {
+        a.writeU8(uint8_t(n));
+    } else {
+        a.writeU8(0xFF);
+        if (n < 0xFFFE) {
+            a.writeU16(uint16_t(n));
+        } else {
+            a.writeU16(0xFFFF);
+            if (n < 0xFFFFFFFFull) {
+                a.writeU32(uint32_t(n));
+            } else {
+                a.writeU32(0xFFFFFFFFu);
+                a.writeU64(n);
+            }
+        }
+    }
+    for (QChar c : text)
+        a.writeU16(c.unicode());
+}
+
+// Either string form; the 16-bit marker may appear once before the length.
+QString readBlockText(ArchiveReader& a)
+{
+    bool wide = false;
+    uint64_t n = 0;
+    for (;;) {
+        const uint8_t b = a.readU8();
+        if (b < 0xFF) {
+            n = b;
+            break;
+        }
+        const uint16_t w = a.readU16();
+        if (w == 0xFFFE) {
+            if (wide)
+                throw ArchiveError("malformed string length");
+            wide = true;
+            continue;
+        }
+        if (w < 0xFFFF) {
+            n = w;
+            break;
+        }
+        const uint32_t d = a.readU32();
+        n = d < 0xFFFFFFFFu ? d : a.readU64();
+        break;
+    }
+    if (!wide)
+        return cp::fromCp1252(a.view(size_t(std::min<uint64_t>(n, a.remaining() + 1))));
+    if (n > a.remaining() / 2)
+        throw ArchiveError("unexpected end of file");
+    const std::string_view raw = a.view(size_t(n * 2));
+    QString text(qsizetype(n), Qt::Uninitialized);
+    auto* out = text.data();
+    for (size_t i = 0; i < n; ++i)
+        out[i] = QChar(char16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8)));
+    return text;
+}
+
+} // namespace
+
+void SerializeChatBlocks(ArchiveWriter& archive, const std::vector<ChatBlock>& blocks)
+{
+    archive.writeU32(uint32_t(blocks.size()));
+    for (const ChatBlock& b : blocks) {
+        archive.writeU8(b.kind);
+        archive.writeU32(uint32_t(b.count & 0xFFFFFFFFu));
+        writeBlockText(archive, b.text);
+    }
+}
+
+void SerializeChatBlocks(ArchiveReader& archive, std::vector<ChatBlock>& blocks)
+{
+    blocks.clear();
+    const uint32_t count = archive.readU32();
+    // Every block takes at least a kind, a count and a one-byte length.
+    archive.checkCount(count, 6);
+    std::vector<ChatBlock> read;
+    read.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ChatBlock b;
+        b.kind = archive.readU8();
+        b.count = archive.readU32();
+        b.text = readBlockText(archive);
+        read.push_back(std::move(b));
+    }
+    blocks = std::move(read);
+}
+
+bool LoadChatBlocksFile(const QString& path, std::vector<ChatBlock>& blocks, QString* error)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes, error))
+        return false;
+    try {
+        ArchiveReader reader(bytes);
+        std::vector<ChatBlock> read;
+        SerializeChatBlocks(reader, read);
+        blocks = std::move(read);
+        return true;
+    } catch (const ArchiveError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error)
+{
+    ArchiveWriter writer;
+    SerializeChatBlocks(writer, blocks);
+    return saveFileAtomic(path, writer.data(), error);
+}
+
+std::vector<ChatBlock>& GlobalSystemBlocks()
+{
+    static std::vector<ChatBlock> blocks;
+    return blocks;
+}
+
+bool LoadGlobalSystemBlocks(const QString& path)
+{
+    if (LoadChatBlocksFile(path, GlobalSystemBlocks()))
+        return true;
+    GlobalSystemBlocks().clear();
+    return false;
+}
+
+} // namespace tw

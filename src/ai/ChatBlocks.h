@@ -1,0 +1,65 @@
+#pragma once
+// Block lists cut from a rich text at its tags, the token estimate of every
+// context budget, and the archive form of a block list (a chat's ".emb1"
+// embedding and the shared "GlobalSystem.sys"). No windows.
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace tw {
+
+class ArchiveReader;
+class ArchiveWriter;
+
+// One message of a conversation: the style id of the tag that opens it, the
+// text up to the next tag and its word count.
+struct ChatBlock {
+    uint8_t kind = 0;
+    QString text;
+    uint64_t count = 0;
+    friend bool operator==(const ChatBlock&, const ChatBlock&) = default;
+};
+
+struct AiTemplateBlock {
+    uint8_t tag = 0;
+    QString text;
+    friend bool operator==(const AiTemplateBlock&, const AiTemplateBlock&) = default;
+};
+
+// Runs of letters and digits count one each, every other character that is
+// not white space one more. A surrogate counts like punctuation.
+class WordCounter {
+public:
+    void add(char16_t c);
+    uint64_t count() const { return m_count; }
+    void reset() { m_count = 0; m_inRun = false; }
+
+private:
+    uint64_t m_count = 0;
+    bool m_inRun = false;
+};
+uint64_t CountWords(const QString& text);
+
+// round(0.1 x units other than the blank + 0.9 x words), halves away from zero.
+uint64_t EstimateTokens(const QString& text);
+
+// Stores the list; a string longer than the 32-bit tier takes the 64-bit one.
+void SerializeChatBlocks(ArchiveWriter& archive, const std::vector<ChatBlock>& blocks);
+// Clears and loads the list. Throws ArchiveError on a short or damaged archive;
+// counts and lengths are checked against the bytes that remain first.
+void SerializeChatBlocks(ArchiveReader& archive, std::vector<ChatBlock>& blocks);
+
+// Whole files of a block list. Loading replaces blocks only on success; a
+// damaged file answers false with the reason. Saving is atomic.
+bool LoadChatBlocksFile(const QString& path, std::vector<ChatBlock>& blocks, QString* error = nullptr);
+bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error = nullptr);
+
+// The global system blocks shared by every chat, kept by the AI module for the
+// life of the program (window thread only).
+std::vector<ChatBlock>& GlobalSystemBlocks();
+// Reads "GlobalSystem.sys" into GlobalSystemBlocks(); a damaged or unreadable
+// file empties the list and answers false.
+bool LoadGlobalSystemBlocks(const QString& path);
+
+} // namespace tw

@@ -1,0 +1,49 @@
+#include "ai/TextCell.h"
+
+#include <QChar>
+
+namespace tw {
+
+TextCells toTextCells(const QString& text, uint8_t style)
+{
+    TextCells cells;
+    cells.reserve(size_t(text.size()));
+    for (QChar c : text)
+        cells.push_back({c.unicode(), style});
+    return cells;
+}
+
+QString textOf(const TextCells& cells)
+{
+    QString s(qsizetype(cells.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < cells.size(); ++i)
+        s[qsizetype(i)] = QChar(cells[i].code);
+    return s;
+}
+
+bool isSpaceCode(char16_t c)
+{
+    if (c < 0x80)
+        return c == ' ' || (c >= 9 && c <= 13);
+    return QChar::isSpace(char32_t(c));
+}
+
+bool isAlnumCode(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return QChar::isLetterOrNumber(char32_t(c));
+}
+
+bool isDelimiterCode(char16_t c)
+{
+    switch (c) {
+    case '!': case '"': case '\'': case '(': case ')': case ',': case '-': case '.':
+    case ':': case ';': case '?': case kTagCode:
+        return true;
+    default:
+        return isSpaceCode(c);
+    }
+}
+
+} // namespace tw

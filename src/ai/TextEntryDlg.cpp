@@ -1,0 +1,235 @@
+#include "ai/TextEntryDlg.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "ai/AiDialogHook.h"
+#include "ai/ChatStyles.h"
+#include "ai/TextRendererWnd.h"
+#include "ai/UnicodeText.h"
+#include "core/UserDiffData.h"
+#include "platform/UiHooks.h"
+
+namespace tw {
+namespace {
+
+const QString kProduct = QStringLiteral("Tamblewick");
+const QString kFolder = QStringLiteral("AISettings");
+
+} // namespace
+
+CTextEntryDlg::CTextEntryDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Template Editor"));
+    setFixedSize(890, 627);
+
+    auto* label = new QLabel(QStringLiteral("Template"), this);
+    m_TemplateList = new QComboBox(this);
+    m_TemplateList->setObjectName(QStringLiteral("templateList"));
+    m_TemplateList->setFixedWidth(172);
+    auto* overwrite = new QPushButton(QStringLiteral("Overwrite"), this);
+    overwrite->setObjectName(QStringLiteral("overwrite"));
+    auto* saveAsNew = new QPushButton(QStringLiteral("Save as New"), this);
+    saveAsNew->setObjectName(QStringLiteral("saveAsNew"));
+    m_NewNameEdit = new QLineEdit(this);
+    m_NewNameEdit->setObjectName(QStringLiteral("newName"));
+    m_NewNameEdit->setFixedWidth(118);
+    m_NewNameEdit->hide();
+    m_CreateButton = new QPushButton(QStringLiteral("Create"), this);
+    m_CreateButton->setObjectName(QStringLiteral("create"));
+    m_CreateButton->hide();
+    for (QPushButton* b : {overwrite, saveAsNew, m_CreateButton})
+        b->setAutoDefault(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    top->addWidget(m_TemplateList);
+    top->addWidget(overwrite);
+    top->addWidget(saveAsNew);
+    top->addWidget(m_NewNameEdit);
+    top->addWidget(m_CreateButton);
+    top->addStretch(1);
+
+    m_TextWnd = new TextRendererWnd(this);
+    m_TextWnd->setObjectName(QStringLiteral("editor"));
+
+    auto* setDefault = new QPushButton(QStringLiteral("Set as Default"), this);
+    setDefault->setObjectName(QStringLiteral("setAsDefault"));
+    setDefault->setAutoDefault(false);
+    auto* useNow = new QPushButton(QStringLiteral("Use now"), this);
+    useNow->setObjectName(QStringLiteral("useNow"));
+    useNow->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(setDefault);
+    bottom->addStretch(1);
+    bottom->addWidget(useNow);
+    bottom->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_TextWnd, 1);
+    layout->addLayout(bottom);
+
+    connect(m_TemplateList, &QComboBox::activated, this, &CTextEntryDlg::OnSelectTemplate);
+    connect(overwrite, &QPushButton::clicked, this, &CTextEntryDlg::OnOverwrite);
+    connect(saveAsNew, &QPushButton::clicked, this, &CTextEntryDlg::OnSaveAsNew);
+    connect(m_CreateButton, &QPushButton::clicked, this, &CTextEntryDlg::OnCreate);
+    connect(setDefault, &QPushButton::clicked, this, &CTextEntryDlg::OnSetAsDefault);
+    connect(useNow, &QPushButton::clicked, this, &CTextEntryDlg::OnUseNow);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CTextEntryDlg::OnInitDialog()
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    TextRenderer& r = m_TextWnd->m_Renderer;
+    r.CreateFonts(logicalDpiY(), 14);
+    r.ApplyDarkTheme();
+    r.m_bShowWhitespace = true;
+    DefineChatRoleStyles(r);
+    m_TextWnd->LoadFromString(m_TemplateText);
+    r.Rules().commentId = 4;
+    r.StartHighlighter();
+    r.RequestHighlight(0, r.CellCount());
+    FillTemplateList();
+    m_TextWnd->setFocus();
+}
+
+int CTextEntryDlg::RunModal()
+{
+    OnInitDialog();
+    return runAiDialog(*this);
+}
+
+void CTextEntryDlg::showEvent(QShowEvent* event)
+{
+    OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CTextEntryDlg::FillTemplateList()
+{
+    m_TemplatePaths.clear();
+    QStringList files;
+    CUserDiffData(kProduct, kFolder).ListFiles(QStringLiteral("txt"), files, QString(), true);
+    QString defaultPath;
+    for (qsizetype i = files.size(); i-- > 0;)
+        if (GetFileNameFromPath(files[i]).compare(QStringLiteral("DefaultPrompt.txt"), Qt::CaseInsensitive) == 0) {
+            defaultPath = files[i];
+            files.removeAt(i);
+            break;
+        }
+    m_TemplateList->clear();
+    m_TemplateList->addItem(QStringLiteral("Default Template"));
+    m_TemplatePaths << defaultPath;
+    for (const QString& path : files) {
+        m_TemplateList->addItem(RemoveFileExtension(GetFileNameFromPath(path)));
+        m_TemplatePaths << path;
+    }
+    m_TemplateList->setCurrentIndex(0);
+}
+
+void CTextEntryDlg::OnSelectTemplate(int index)
+{
+    if (index < 0 || index >= m_TemplatePaths.size())
+        return;
+    QString text;
+    if (!ReadUnicodeTextFile(m_TemplatePaths[index], text))
+        return;
+    m_TextWnd->LoadFromString(text);
+    m_TextWnd->m_Renderer.RequestHighlight(0, m_TextWnd->m_Renderer.CellCount());
+}
+
+void CTextEntryDlg::OnOverwrite()
+{
+    const int index = m_TemplateList->currentIndex();
+    if (index <= 0 || index >= m_TemplatePaths.size()) {
+        ui::messageBox(this, QStringLiteral("Please select a template to overwrite"), QStringLiteral("Warning"),
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    const QString target = CUserDiffData(kProduct, kFolder).GetUserFilePath(GetFileNameFromPath(m_TemplatePaths[index]));
+    if (ui::messageBox(this, QStringLiteral("Are you sure you want to overwrite this template?"),
+                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    if (target.isEmpty() || !WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText()))
+        ui::messageBox(this, QStringLiteral("Failed to save template"), QStringLiteral("Error"),
+                       ui::MB_OK | ui::MB_ICONERROR);
+}
+
+void CTextEntryDlg::OnSaveAsNew()
+{
+    if (m_bNewNameShown == 1) {
+        m_NewNameEdit->hide();
+        m_CreateButton->hide();
+        m_bNewNameShown = 0;
+    } else {
+        m_NewNameEdit->show();
+        m_CreateButton->show();
+        m_NewNameEdit->setFocus();
+        m_NewName = QStringLiteral("New_template");
+        m_bNewNameShown = 1;
+    }
+    m_NewNameEdit->setText(m_NewName);
+}
+
+void CTextEntryDlg::OnCreate()
+{
+    m_NewName = m_NewNameEdit->text();
+    if (m_NewName.isEmpty()) {
+        ui::messageBox(this, QStringLiteral("Please enter a filename"), QStringLiteral("Warning"),
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    QString name = m_NewName;
+    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.remove(c);
+    if (!name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        name += QStringLiteral(".txt");
+    const QString target = CUserDiffData(kProduct, kFolder).GetUserFilePath(name);
+    if (!target.isEmpty() && QFileInfo::exists(target) &&
+        ui::messageBox(this, QStringLiteral("File already exists. Do you want to overwrite it?"),
+                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    if (!target.isEmpty() && WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText())) {
+        m_NewName.clear();
+        m_NewNameEdit->setText(m_NewName);
+        FillTemplateList();
+    } else {
+        ui::messageBox(this, QStringLiteral("Failed to save template"), QStringLiteral("Error"),
+                       ui::MB_OK | ui::MB_ICONERROR);
+    }
+    m_NewNameEdit->hide();
+    m_CreateButton->hide();
+    m_bNewNameShown = 0;
+}
+
+void CTextEntryDlg::OnSetAsDefault()
+{
+    m_CloseMode = 0;
+    m_TemplateText = m_TextWnd->m_Renderer.GetMarkedText();
+    accept();
+}
+
+void CTextEntryDlg::OnUseNow()
+{
+    if (ui::messageBox(this, QStringLiteral("This will replace the current chat with this template."),
+                       QStringLiteral("Confirm Replace"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+        return;
+    m_CloseMode = 1;
+    m_TemplateText = m_TextWnd->m_Renderer.GetMarkedText();
+    accept();
+}
+
+} // namespace tw

@@ -1,0 +1,53 @@
+#pragma once
+// The prompt template editor: one template in a rich text editor with the
+// chat's role tags, the template files of the "AISettings" data folder to
+// choose from, saving over a template or as a new one, and two ways to close:
+// "Set as Default" (m_CloseMode 0) and "Use now" (m_CloseMode 1).
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace tw {
+
+class TextRendererWnd;
+
+class CTextEntryDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CTextEntryDlg(QWidget* parent = nullptr);
+
+    // Loads m_TemplateText into the editor and fills the template list; runs
+    // once, at the latest when the dialog is first shown.
+    void OnInitDialog();
+    // Modal run through the AI dialog hook; QDialog::Accepted after either close button.
+    int RunModal();
+
+    QString m_TemplateText;     // in and out: marked text ("[###User:]...")
+    int m_CloseMode = 0;
+    QStringList m_TemplatePaths;
+    TextRendererWnd* m_TextWnd = nullptr;
+    QComboBox* m_TemplateList = nullptr;
+    QLineEdit* m_NewNameEdit = nullptr;
+    QString m_NewName;
+    int m_bNewNameShown = 0;
+
+    void FillTemplateList();
+    void OnSelectTemplate(int index);
+    void OnOverwrite();
+    void OnSaveAsNew();
+    void OnCreate();
+    void OnSetAsDefault();
+    void OnUseNow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPushButton* m_CreateButton = nullptr;
+    bool m_bInitialised = false;
+};
+
+} // namespace tw

@@ -1,0 +1,151 @@
+#include "ai/TextEntrySimpleDlg.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ai/AiDialogHook.h"
+#include "ai/ChatStyles.h"
+#include "ai/TextRendererWnd.h"
+#include "ai/UnicodeText.h"
+#include "core/UserDiffData.h"
+#include "platform/UiHooks.h"
+
+namespace tw {
+namespace {
+
+QString embeddingsFolder()
+{
+    return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Embeddings")).CreateUserFolder();
+}
+
+} // namespace
+
+CTextEntrySimpleDlg::CTextEntrySimpleDlg(std::vector<ChatBlock>* blocks, QWidget* parent)
+    : QDialog(parent), m_pBlocks(blocks)
+{
+    setWindowTitle(QStringLiteral("Embedding"));
+    setFixedSize(890, 627);
+    m_TextWnd = new TextRendererWnd(this);
+    m_TextWnd->setObjectName(QStringLiteral("editor"));
+
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
+    exportButton->setObjectName(QStringLiteral("export"));
+    auto* importButton = new QPushButton(QStringLiteral("Import"), this);
+    importButton->setObjectName(QStringLiteral("import"));
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    for (QPushButton* b : {exportButton, importButton, cancel})
+        b->setAutoDefault(false);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(exportButton);
+    bottom->addWidget(importButton);
+    bottom->addStretch(1);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_TextWnd, 1);
+    layout->addLayout(bottom);
+
+    connect(exportButton, &QPushButton::clicked, this, &CTextEntrySimpleDlg::OnExport);
+    connect(importButton, &QPushButton::clicked, this, &CTextEntrySimpleDlg::OnImport);
+    connect(ok, &QPushButton::clicked, this, &CTextEntrySimpleDlg::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CTextEntrySimpleDlg::OnInitDialog()
+{
+    if (m_bInitialised)
+        return;
+    m_bInitialised = true;
+    TextRenderer& r = m_TextWnd->m_Renderer;
+    r.CreateFonts(logicalDpiY(), 14);
+    r.ApplyDarkTheme();
+    r.m_bShowWhitespace = true;
+    DefineChatRoleStyles(r);
+    if (!m_UserLabel.isEmpty())
+        r.SetStyleLabel(kTagUser, m_UserLabel);
+    if (!m_AssistantLabel.isEmpty())
+        r.SetStyleLabel(kTagAssistant, m_AssistantLabel);
+    r.Rules().commentId = 4;
+    r.StartHighlighter();
+    r.RequestHighlight(0, r.CellCount());
+    if (m_pBlocks && !m_pBlocks->empty()) {
+        for (const ChatBlock& block : *m_pBlocks) {
+            r.AppendTag(block.kind);
+            r.AppendText(block.text, 0);
+        }
+    } else {
+        r.AppendTag(kTagComment);
+        r.AppendText(m_DefaultText, 0);
+    }
+    // What was there when the dialog opened is not an edit to undo.
+    r.ClearUndoHistory();
+    r.SetModified(false);
+    m_TextWnd->Relayout();
+    m_TextWnd->update();
+    if (!m_WindowTitle.isEmpty())
+        setWindowTitle(m_WindowTitle);
+    m_TextWnd->setFocus();
+}
+
+int CTextEntrySimpleDlg::RunModal()
+{
+    OnInitDialog();
+    return runAiDialog(*this);
+}
+
+void CTextEntrySimpleDlg::showEvent(QShowEvent* event)
+{
+    OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CTextEntrySimpleDlg::OnOk()
+{
+    std::vector<ChatBlock> blocks = m_TextWnd->m_Renderer.GetBlocks();
+    if (blocks.empty()) {
+        ui::messageBox(this,
+                       QStringLiteral("You need to use at least one tag User/Assistant/System/Comment, not just text. "
+                                      "Text without tag is going to be ignored."),
+                       QString(), ui::MB_OK);
+        return;
+    }
+    if (m_pBlocks)
+        *m_pBlocks = std::move(blocks);
+    accept();
+}
+
+void CTextEntrySimpleDlg::OnExport()
+{
+    QString path = ui::getSaveFileName(this, QStringLiteral("Export Embedded Text"), embeddingsFolder(),
+                                       QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
+    QString error;
+    if (!WriteUtf8TextFile(path, m_TextWnd->m_Renderer.GetMarkedText(), &error))
+        ui::messageBox(this, QStringLiteral("The text could not be exported: %1\n%2").arg(path, error),
+                       QStringLiteral("Error"), ui::MB_OK | ui::MB_ICONERROR);
+}
+
+void CTextEntrySimpleDlg::OnImport()
+{
+    const QString path = ui::getOpenFileName(this, QStringLiteral("Import Embedded Text"), embeddingsFolder(),
+                                             QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QString text;
+    if (!ReadUnicodeTextFile(path, text))
+        return;
+    m_TextWnd->LoadFromString(text);
+    m_TextWnd->m_Renderer.RequestHighlight(0, m_TextWnd->m_Renderer.CellCount());
+}
+
+} // namespace tw

@@ -1,0 +1,440 @@
+// Text forms, blocks, the ".chat" file, marker conversion and the clipboard
+// of the rich text control.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "ai/TextRenderer.h"
+#include "ai/UnicodeText.h"
+#include "platform/FileIO.h"
+
+namespace tw {
+namespace {
+
+const QString kMarkerOpen = QStringLiteral("[###");
+const QString kClipboardFormat = QStringLiteral("QXStyledTextFormat");
+constexpr qsizetype kMaxMarkerName = 40;
+
+} // namespace
+
+// mode 0 plain text (tags left out), 1 tags as their names, 2 tags as markers.
+QString TextRenderer::CellsToText(int mode)
+{
+    UiLock lock(*this);
+    QString out;
+    out.reserve(qsizetype(m_Cells.size()));
+    for (const Cell& c : m_Cells) {
+        if (c.code == kEndMarker)
+            break;
+        if (IsTagCell(c)) {
+            const QString& name = m_Styles[c.style].style.name;
+            if (mode == 1)
+                out += name;
+            else if (mode == 2 && !name.isEmpty())
+                out += kMarkerOpen + name + QLatin1Char(']');
+            continue;
+        }
+        out += QChar(c.code);
+    }
+    return out;
+}
+
+QString TextRenderer::GetPlainText() { return CellsToText(0); }
+QString TextRenderer::GetTextWithTagNames() { return CellsToText(1); }
+
+QString TextRenderer::GetMarkedText()
+{
+    try {
+        return CellsToText(2);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString TextRenderer::ExpandForSelection(uint64_t start, uint64_t end) const
+{
+    QString out;
+    for (uint64_t i = start; i < end; ++i) {
+        const Cell& c = m_Cells[i];
+        if (c.code == kEndMarker)
+            continue;
+        const uint8_t kind = StyleKindOf(c.style);
+        if (kind == 1)
+            out += m_Styles[c.style].style.name + QLatin1Char(' ');
+        else if (kind != 2 && kind != 3)
+            out += QChar(c.code);
+    }
+    return out;
+}
+
+QString TextRenderer::GetSelectedText()
+{
+    UiLock lock(*this);
+    const uint64_t count = m_Cells.size();
+    if (!(m_SelStart < count && m_SelEnd <= count && m_SelStart < m_SelEnd))
+        return {};
+    return ExpandForSelection(m_SelStart, m_SelEnd);
+}
+
+QString TextRenderer::GetTextBeforeSelection()
+{
+    UiLock lock(*this);
+    return ExpandForSelection(0, std::min<uint64_t>(m_SelStart, m_Cells.size()));
+}
+
+std::vector<ChatBlock> TextRenderer::GetBlocks()
+{
+    UiLock lock(*this);
+    std::vector<ChatBlock> blocks;
+    bool open = false;
+    int lastKind = -1;
+    ChatBlock current;
+    WordCounter counter;
+    for (const Cell& c : m_Cells) {
+        if (c.code == kEndMarker)
+            continue;
+        if (IsTagCell(c)) {
+            if (open) {
+                current.count = counter.count();
+                lastKind = current.kind;
+                blocks.push_back(std::move(current));
+            }
+            counter.reset();
+            current = ChatBlock{c.style, {}, 0};
+            open = true;
+            continue;
+        }
+        if (open) {
+            current.text += QChar(c.code);
+            counter.add(c.code);
+        }
+    }
+    if (open && (!current.text.isEmpty() || int(current.kind) != lastKind)) {
+        current.count = counter.count();
+        blocks.push_back(std::move(current));
+    }
+    return blocks;
+}
+
+std::vector<AiTemplateBlock> TextRenderer::GetTemplateBlocks()
+{
+    UiLock lock(*this);
+    std::vector<AiTemplateBlock> blocks;
+    bool open = false;
+    int lastKind = -1;
+    AiTemplateBlock current;
+    for (const Cell& c : m_Cells) {
+        if (c.code == kEndMarker)
+            continue;
+        if (IsTagCell(c)) {
+            if (open) {
+                lastKind = current.tag;
+                blocks.push_back(std::move(current));
+            }
+            current = AiTemplateBlock{c.style, {}};
+            open = true;
+            continue;
+        }
+        if (open)
+            current.text += QChar(c.code);
+    }
+    if (open && (!current.text.isEmpty() || int(current.tag) != lastKind))
+        blocks.push_back(std::move(current));
+    return blocks;
+}
+
+// ---------------------------------------------------------------- files
+
+bool TextRenderer::SaveToFile(const QString& path, QString* error)
+{
+    NormalizeEndMarker();
+    std::string bytes;
+    {
+        UiLock lock(*this);
+        std::u16string units;
+        units.reserve(m_Cells.size());
+        for (const Cell& c : m_Cells) {
+            if (c.code == kEndMarker)
+                break;
+            if (IsTagCell(c)) {
+                const QString& name = m_Styles[c.style].style.name;
+                if (!name.isEmpty()) {
+                    units += u"[###";
+                    units.append(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size()));
+                    units += u']';
+                }
+                continue;
+            }
+            units += c.code;
+        }
+        if (!units.empty()) {
+            bytes.reserve(units.size() + units.size() / 4 + 3);
+            bytes = "\xEF\xBB\xBF";
+            AppendUtf8(bytes, units.data(), units.size());
+        }
+    }
+    if (!saveFileAtomic(path, bytes, error))
+        return false;
+    m_bModified = false;
+    return true;
+}
+
+void TextRenderer::ReplaceCells(std::vector<Cell> cells)
+{
+    m_Cells = std::move(cells);
+}
+
+bool TextRenderer::LoadFromFile(const QString& path, QString* error)
+{
+    std::string bytes;
+    if (!readWholeFile(path, bytes, error))
+        return false;
+    QString text = DecodeUnicodeText(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    {
+        UiLock lock(*this);
+        std::vector<Cell> cells(size_t(text.size()));
+        const QChar* units = text.constData();
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i].code = units[i].unicode();
+        text.clear();
+        ReplaceCells(std::move(cells));
+        NormalizeEndMarker();
+        ConvertMarkersToTags();
+    }
+    m_bModified = false;
+    m_FirstLine = 0;
+    m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
+    ClearUndoHistory();
+    return true;
+}
+
+bool TextRenderer::SetTextWithMarkers(const QString& text)
+{
+    UiLock lock(*this);
+    std::vector<Cell> cells(size_t(text.size()));
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i].code = text[qsizetype(i)].unicode();
+    ReplaceCells(std::move(cells));
+    ConvertMarkersToTags();
+    return true;
+}
+
+bool TextRenderer::LoadFromString(const QString& text)
+{
+    SetTextWithMarkers(text);
+    m_FirstLine = 0;
+    m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
+    ClearUndoHistory();
+    return true;
+}
+
+bool TextRenderer::ConvertMarkersToTags()
+{
+    UiLock lock(*this);
+    // The result is never longer than what it replaces, so it is written over
+    // the cells as they are read.
+    const size_t n = m_Cells.size();
+    size_t w = 0;
+    bool inMarker = false;
+    QString name;
+    auto emitPlain = [&](const QString& text) {
+        for (QChar ch : text)
+            m_Cells[w++] = Cell{0, 0, 0, ch.unicode(), 0, 0};
+    };
+    for (size_t r = 0; r < n; ++r) {
+        const Cell c = m_Cells[r];
+        if (c.code == kEndMarker)
+            continue;
+        if (!inMarker) {
+            if (c.code == u'[' && r + 4 < n && m_Cells[r + 1].code == u'#' && m_Cells[r + 2].code == u'#' &&
+                m_Cells[r + 3].code == u'#') {
+                inMarker = true;
+                name.clear();
+                r += 3;
+                continue;
+            }
+            m_Cells[w++] = c;
+            continue;
+        }
+        if (c.code == u']') {
+            inMarker = false;
+            int found = -1;
+            if (!name.isEmpty())
+                for (uint8_t id : m_StyleOrder)
+                    if (m_Styles[id].style.name == name) {
+                        found = id;
+                        break;
+                    }
+            if (found >= 0)
+                m_Cells[w++] = Cell{0, 0, 0, kTagCode, uint8_t(found), 0};
+            else
+                emitPlain(QLatin1Char('[') + name + QLatin1Char(']'));
+            continue;
+        }
+        name += QChar(c.code);
+        if (name.size() > kMaxMarkerName || c.code == kLineFeed) {
+            // Not a marker after all: every character read stays text.
+            inMarker = false;
+            emitPlain(kMarkerOpen + name);
+        }
+    }
+    if (inMarker)
+        emitPlain(kMarkerOpen + name);
+    m_Cells.resize(w);
+    EnsureEndMarker();
+    return true;
+}
+
+bool TextRenderer::AutoTagNames(uint8_t kind)
+{
+    std::vector<QString> names;
+    for (uint8_t id : m_StyleOrder)
+        if (m_Styles[id].style.kind == kind && !m_Styles[id].style.name.isEmpty())
+            names.push_back(m_Styles[id].style.name);
+    if (names.empty())
+        return false;
+    QString text = GetTextWithTagNames();
+    bool replaced = false;
+    for (const QString& name : names) {
+        const QString marker = kMarkerOpen + name + QLatin1Char(']');
+        qsizetype pos = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf(name, pos);
+            if (at < 0)
+                break;
+            text.replace(at, name.size(), marker);
+            pos = at + marker.size();
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        return false;
+    const int64_t oldCount = int64_t(m_Cells.size());
+    const int64_t oldFirst = m_FirstLine;
+    const int64_t oldCaret = int64_t(m_Caret);
+    SetTextWithMarkers(text);
+    // Steps recorded before would point into the old text; inside a compound
+    // edit the whole change becomes one step of its own.
+    if (!m_bCompound)
+        ClearUndoHistory();
+    Layout(0, true, 0);
+    const int64_t caret = std::max<int64_t>(0, oldCaret + int64_t(m_Cells.size()) - oldCount);
+    SetCaret(uint64_t(caret));
+    SetFirstLine(oldFirst);
+    UpdateCaretPosition();
+    RequestHighlight(0, m_Cells.size());
+    m_bModified = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- clipboard
+
+bool TextRenderer::Copy()
+{
+    if (!HasSelection())
+        return false;
+    QString text = GetSelectedText();
+    if (text.isEmpty())
+        return false;
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
+    if (!clipboard)
+        return false;
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const TextCells cells = GetTextRange(m_SelStart, m_SelEnd);
+    QByteArray records(qsizetype(cells.size() * 4), '\0');
+    for (size_t i = 0; i < cells.size(); ++i) {
+        records[qsizetype(4 * i)] = char(cells[i].code & 0xFF);
+        records[qsizetype(4 * i + 1)] = char(cells[i].code >> 8);
+        records[qsizetype(4 * i + 2)] = char(cells[i].style);
+    }
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(kClipboardFormat, records);
+    clipboard->setMimeData(mime);
+    return true;
+}
+
+void TextRenderer::CollapseSelection()
+{
+    m_SelStart = m_SelEnd = m_Anchor = m_Caret;
+}
+
+bool TextRenderer::Paste()
+{
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
+    const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
+    if (!mime)
+        return false;
+    if (mime->hasFormat(kClipboardFormat)) {
+        const QByteArray records = mime->data(kClipboardFormat);
+        TextCells cells;
+        cells.reserve(size_t(records.size() / 4));
+        for (qsizetype i = 0; i + 4 <= records.size(); i += 4) {
+            const TextCell cell{char16_t(uint8_t(records[i]) | (uint8_t(records[i + 1]) << 8)),
+                                uint8_t(records[i + 2])};
+            // A tag this renderer has no style for is dropped.
+            if (cell.code == kTagCode && cell.style != 0) {
+                const uint8_t kind = StyleKindOf(cell.style);
+                if (kind < 1 || kind > 3)
+                    continue;
+            }
+            cells.push_back(cell);
+        }
+        if (HasSelection()) {
+            DeleteRange(m_SelStart, m_SelEnd);
+            CollapseSelection();
+        }
+        if (!cells.empty()) {
+            const uint64_t at = std::min<uint64_t>(m_Caret, m_Cells.size());
+            if (m_bNoUndo)
+                InsertText(at, cells);
+            else
+                PushCommand(std::make_unique<InsertTextCommand>(this, at, std::move(cells)));
+        }
+        NormalizeEndMarker();
+        ScrollCaretIntoView();
+        UpdateCaretPosition();
+        return true;
+    }
+    if (!mime->hasText())
+        return false;
+    const QString text = mime->text();
+    if (text.isEmpty())
+        return false;
+    if (m_bAutoTagOnPaste) {
+        BeginCompound();
+        if (HasSelection()) {
+            DeleteRange(m_SelStart, m_SelEnd);
+            CollapseSelection();
+        }
+        InsertTextAt(m_Caret, text, 0);
+        AutoTagRoleNames();
+        EndCompound();
+    } else {
+        if (HasSelection()) {
+            DeleteRange(m_SelStart, m_SelEnd);
+            CollapseSelection();
+        }
+        InsertTextAt(m_Caret, text, 0);
+    }
+    ScrollCaretIntoView();
+    UpdateCaretPosition();
+    return true;
+}
+
+bool TextRenderer::Cut()
+{
+    if (!Copy())
+        return false;
+    DeleteRange(m_SelStart, m_SelEnd);
+    CollapseSelection();
+    return true;
+}
+
+} // namespace tw

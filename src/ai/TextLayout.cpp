@@ -1,0 +1,739 @@
+// Fonts, layout, painting, the caret and hit testing of the rich text control.
+#include <cmath>
+#include <stdexcept>
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+
+#include "ai/TextRenderer.h"
+
+namespace tw {
+namespace {
+
+constexpr uint64_t kNone = ~uint64_t(0);
+
+QColor qcolor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Per channel wa/(wa+wb) of a and the rest of b.
+COLORREF mix(COLORREF a, COLORREF b, int wa, int wb)
+{
+    auto ch = [&](int ca, int cb) { return std::min(255, (ca * wa + cb * wb) / (wa + wb)); };
+    return RGB(ch(GetRValue(a), GetRValue(b)), ch(GetGValue(a), GetGValue(b)), ch(GetBValue(a), GetBValue(b)));
+}
+
+COLORREF darker(COLORREF c, int by)
+{
+    return RGB(std::max(0, GetRValue(c) - by), std::max(0, GetGValue(c) - by), std::max(0, GetBValue(c) - by));
+}
+
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+QFont makeTextFont(int pixels)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    f.setPixelSize(std::max(1, pixels));
+    f.setWeight(QFont::Normal);
+    f.setKerning(false);
+    return f;
+}
+
+QFont makeLabelFont(int pixels)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Color Emoji")});
+    f.setPixelSize(std::max(1, pixels));
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- fonts
+
+void TextRenderer::CreateFonts(int dpiY, int points)
+{
+    points = std::max(8, points);
+    m_FontSize = points;
+    m_Dpi = dpiY > 0 ? dpiY : 96;
+    const int pixels = int(std::lround(points * double(m_Dpi) / 72.0));
+    m_Font = makeTextFont(pixels);
+    m_LabelFont = makeLabelFont(pixels * 9 / 10);
+    m_bFontsCreated = true;
+    RefreshMetrics();
+}
+
+void TextRenderer::RefreshMetrics()
+{
+    if (m_bFontsCreated && !m_bFixedMeasurer)
+        m_Measurer = std::make_unique<FontMeasurer>(m_Font, m_LabelFont);
+    m_RawFont = m_bFontsCreated ? QRawFont::fromFont(m_Font) : QRawFont();
+    m_GlyphCache.assign(m_bFontsCreated ? 0x10000 : 0, ~0u);
+    m_LineHeight = m_Measurer->lineHeight();
+}
+
+void TextRenderer::SetMeasurer(std::unique_ptr<TextMeasurer> measurer)
+{
+    m_Measurer = std::move(measurer);
+    m_bFixedMeasurer = true;
+    m_LineHeight = m_Measurer->lineHeight();
+}
+
+void TextRenderer::SetFontSize(int points)
+{
+    points = std::clamp(points, 8, 50);
+    if (points == m_FontSize && m_bFontsCreated)
+        return;
+    const int pixels = int(std::lround(points * double(m_Dpi) / 72.0));
+    m_FontSize = points;
+    m_Font.setPixelSize(std::max(1, pixels));
+    m_LabelFont.setPixelSize(std::max(1, pixels * 9 / 10));
+    m_bFontsCreated = true;
+    RefreshMetrics();
+    if (m_bCaretExists)
+        CreateSystemCaret();
+    SetViewport(m_ClientWidth, m_VisibleHeight);
+}
+
+int TextRenderer::IncreaseFontSize()
+{
+    const int current = m_FontSize;
+    const int step = current <= 11 ? 1 : current <= 23 ? 2 : 4;
+    SetFontSize(std::min(50, current + step));
+    return m_FontSize;
+}
+
+int TextRenderer::DecreaseFontSize()
+{
+    const int current = m_FontSize;
+    const int step = current <= 12 ? 1 : current <= 24 ? 2 : 4;
+    SetFontSize(std::max(8, current - step));
+    return m_FontSize;
+}
+
+// ---------------------------------------------------------------- layout
+
+int TextRenderer::LineStep() const
+{
+    return std::max(1, int(float(m_LineHeight) * m_LineSpacing));
+}
+
+void TextRenderer::SetViewport(int width, int height)
+{
+    m_VisibleHeight = std::max(0, height);
+    m_ScrollBarWidth = m_VisibleHeight > 0 ? m_SystemScrollBarWidth : 0;
+    m_ClientWidth = width;
+    const int margins = m_LeftMargin + m_RightMargin;
+    m_TextWidth = std::max(width - (margins + m_ScrollBarWidth), std::max(20, 2 * margins));
+    m_LineHeight = m_Measurer->lineHeight();
+    Layout(0, true, 0);
+    UpdateCaretPosition();
+}
+
+int TextRenderer::CellWidth(uint64_t i)
+{
+    const Cell& c = m_Cells[i];
+    if (c.style != 0 && c.style != kContinuationStyle && m_Styles[c.style].defined) {
+        const CharStyle& s = m_Styles[c.style].style;
+        if (!s.name.isEmpty())
+            return m_Measurer->labelWidth(s.label.isEmpty() ? s.name : s.label) + m_Measurer->labelHeight();
+    }
+    if (c.code == u'\t')
+        return m_Measurer->charWidth(u' ') * m_TabWidth;
+    if (isHigh(c.code) && i + 1 < m_Cells.size() && isLow(m_Cells[i + 1].code))
+        return m_Measurer->pairWidth(c.code, m_Cells[i + 1].code);
+    if (isLow(c.code) && i > 0 && isHigh(m_Cells[i - 1].code))
+        return 0;
+    return m_Measurer->charWidth(c.code);
+}
+
+// Moves the cells of a finished line for the alignment. wrapped: the line
+// broke at the text width (not at a line break or the end).
+void TextRenderer::FinishLine(uint64_t first, uint64_t last, int wrapped, int)
+{
+    if (m_Alignment == 0 || last == kNone || last < first || last >= m_Cells.size())
+        return;
+    if (m_Alignment == 1) {
+        if (!wrapped)
+            return;
+        uint64_t lastInk = last;
+        while (lastInk > first && isBlank(m_Cells[lastInk].code))
+            --lastInk;
+        const int room = m_TextWidth - (m_Cells[lastInk].x + m_Cells[lastInk].width);
+        int blanks = 0;
+        for (uint64_t j = first + 1; j < lastInk; ++j)
+            blanks += isBlank(m_Cells[j].code);
+        if (blanks == 0 || room <= 0)
+            return;
+        const int each = room / blanks;
+        int extra = room % blanks;
+        int shift = 0;
+        for (uint64_t j = first; j <= last; ++j) {
+            Cell& c = m_Cells[j];
+            c.x += shift;
+            if (j > first && j < lastInk && isBlank(c.code)) {
+                const int give = each + (extra > 0 ? 1 : 0);
+                if (extra > 0)
+                    --extra;
+                c.width += give;
+                shift += give;
+            }
+        }
+        return;
+    }
+    const Cell& end = m_Cells[last];
+    const bool breakCell = end.code == kLineFeed || end.code == kEndMarker;
+    const int lineEnd = breakCell && !wrapped ? end.x : end.x + end.width;
+    int shift = m_TextWidth - lineEnd;
+    if (m_Alignment == 3)
+        shift /= 2;
+    if (shift <= 0)
+        return;
+    for (uint64_t j = first; j <= last; ++j)
+        m_Cells[j].x += shift;
+}
+
+void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
+{
+    UiLock lock(*this);
+    EnsureEndMarker();
+    const int step = LineStep();
+    const uint64_t n = m_Cells.size();
+    from = std::min(from, n - 1);
+
+    int x = 0, y = 0;
+    uint64_t lineStart = from;
+    uint64_t lastBlank = kNone;
+    if (from > 0) {
+        const Cell& prev = m_Cells[from - 1];
+        if (prev.code == kLineFeed) {
+            y = prev.y + step;
+        } else {
+            x = prev.x + prev.width;
+            y = prev.y;
+            uint64_t k = from - 1;
+            while (k > 0 && m_Cells[k - 1].code != kLineFeed && m_Cells[k - 1].y == y)
+                --k;
+            lineStart = k;
+            for (uint64_t j = from; j-- > k;)
+                if (isBlank(m_Cells[j].code) && !IsTagCell(m_Cells[j])) {
+                    lastBlank = j;
+                    break;
+                }
+        }
+    }
+
+    // Convergence with the old layout: after a line break, or (left-aligned)
+    // right after a blank that kept its place, everything that follows lays
+    // out as before, only moved up or down.
+    const uint64_t stopAfter = full ? kNone : from + changed + 100;
+    uint64_t maxVisited = from == 0 ? kNone : from - 1;
+    int maxVisitedOldY = from == 0 ? 0 : m_Cells[from - 1].y;
+    int maxVisitedOldX = from == 0 ? 0 : m_Cells[from - 1].x;
+    bool converged = false;
+
+    uint64_t i = from;
+    while (i < n) {
+        Cell& c = m_Cells[i];
+        const bool firstVisit = maxVisited == kNone || i > maxVisited;
+        const int oldX = c.x, oldY = c.y;
+        if (firstVisit && stopAfter != kNone && i > stopAfter && i > 0 && oldY != 0) {
+            const Cell& prev = m_Cells[i - 1];
+            bool same = false;
+            if (prev.code == kLineFeed)
+                same = maxVisitedOldY + step == oldY && oldX == 0 && x == 0;
+            else if (m_Alignment == 0 && isBlank(prev.code) && !IsTagCell(prev))
+                same = oldX != 0 && oldX == x && maxVisitedOldY == oldY && prev.y == y &&
+                       maxVisitedOldX == prev.x;
+            if (same) {
+                const int dy = y - oldY;
+                if (dy != 0)
+                    for (uint64_t j = i; j < n; ++j)
+                        m_Cells[j].y += dy;
+                converged = true;
+                break;
+            }
+        }
+        if (firstVisit) {
+            maxVisited = i;
+            maxVisitedOldY = oldY;
+            maxVisitedOldX = oldX;
+        }
+
+        if (c.code == kEndMarker || c.code == kLineFeed) {
+            c.x = x;
+            c.y = y;
+            c.width = 12;
+            if (c.code == kLineFeed) {
+                FinishLine(lineStart, i, 0, x);
+                y += step;
+                x = 0;
+                lastBlank = kNone;
+                lineStart = i + 1;
+            } else if (i + 1 == n) {
+                FinishLine(lineStart, i, 0, x);
+            }
+            ++i;
+            continue;
+        }
+
+        const int w = CellWidth(i);
+        const bool blank = isBlank(c.code) && !IsTagCell(c);
+        if (x + w > m_TextWidth && !blank) {
+            if (lastBlank != kNone && i != lastBlank + 1) {
+                // The word moves to the next line; its cells are placed again from there.
+                FinishLine(lineStart, lastBlank, 1, x);
+                y += step;
+                x = 0;
+                i = lastBlank + 1;
+                lineStart = i;
+                lastBlank = kNone;
+                continue;
+            }
+            if (x > 0) {
+                FinishLine(lineStart, i - 1, 1, x);
+                y += step;
+                x = 0;
+                lineStart = i;
+                lastBlank = kNone;
+            }
+        }
+        c.x = x;
+        c.y = y;
+        c.width = w;
+        if (blank)
+            lastBlank = i;
+        x += w;
+        ++i;
+    }
+    (void)converged;
+
+    const int before = m_ContentHeight;
+    m_ContentHeight = m_Cells.back().y + step;
+    if (m_ContentHeight != before)
+        m_bHeightChanged = true;
+    SetFirstLine(m_FirstLine);
+    ScrollCaretIntoView();
+    UpdateCaretPosition();
+}
+
+void TextRenderer::RelayoutFrom(uint64_t position, uint64_t n)
+{
+    UiLock lock(*this);
+    if (m_Cells.empty() || position == 0) {
+        Layout(0, false, position + n);
+        return;
+    }
+    position = std::min<uint64_t>(position, m_Cells.size());
+    uint64_t from = position;
+    if (m_Alignment == 0) {
+        // The cell before the visual line that holds the position: a word
+        // that became shorter may now fit on the line above.
+        uint64_t k = position - 1;
+        if (m_Cells[k].code != kLineFeed) {
+            const int y = m_Cells[k].y;
+            while (k > 0 && m_Cells[k - 1].code != kLineFeed && m_Cells[k - 1].y == y)
+                --k;
+        } else {
+            k = position;
+        }
+        from = k > 0 ? k - 1 : 0;
+    } else {
+        while (from > 0 && m_Cells[from - 1].code != kLineFeed)
+            --from;
+    }
+    Layout(from, false, position + n - from);
+}
+
+// ---------------------------------------------------------------- scrolling and the caret
+
+int64_t TextRenderer::MaxFirstLine() const
+{
+    const int step = LineStep();
+    const int64_t contentLines = m_ContentHeight / step;
+    const int64_t visibleLines = m_VisibleHeight / step;
+    return std::max<int64_t>(0, contentLines - visibleLines);
+}
+
+void TextRenderer::SetFirstLine(int64_t line)
+{
+    m_FirstLine = m_VisibleHeight > 0 ? std::clamp<int64_t>(line, 0, MaxFirstLine()) : 0;
+}
+
+void TextRenderer::ScrollCaretIntoView()
+{
+    if (m_VisibleHeight == 0 || m_Cells.empty())
+        return;
+    m_Caret = std::min<uint64_t>(m_Caret, m_Cells.size() - 1);
+    const int step = LineStep();
+    const int64_t line = m_Cells[m_Caret].y / step;
+    const int64_t visibleLines = std::max<int64_t>(1, m_VisibleHeight / step);
+    if (line < m_FirstLine)
+        m_FirstLine = line;
+    else if (line > m_FirstLine + visibleLines - 1)
+        m_FirstLine = line - visibleLines + 1;
+    SetFirstLine(m_FirstLine);
+}
+
+void TextRenderer::UpdateCaretPosition()
+{
+    if (!m_bCaretExists || !m_bHasHostWindow)
+        return;
+    const int step = LineStep();
+    int cx = 0, cy = 0;
+    if (!m_Cells.empty()) {
+        if (m_Caret < m_Cells.size()) {
+            cx = m_Cells[m_Caret].x;
+            cy = m_Cells[m_Caret].y;
+        } else {
+            cx = m_Cells.back().x + m_Cells.back().width;
+            cy = m_Cells.back().y;
+        }
+    }
+    const int64_t line = cy / step;
+    m_CaretRect = QRect(m_WindowOffset.x() + m_TextOrigin.x() + cx,
+                        m_WindowOffset.y() + m_TextOrigin.y() + int(cy - m_FirstLine * step), 1, m_LineHeight);
+    const int64_t visibleLines = m_VisibleHeight / step;
+    m_bCaretHidden = m_VisibleHeight > 0 && (line < m_FirstLine || line >= m_FirstLine + visibleLines);
+}
+
+void TextRenderer::CreateSystemCaret()
+{
+    m_bCaretExists = true;
+    m_bCaretHidden = false;
+    m_bCaretBlinkOn = true;
+    UpdateCaretPosition();
+}
+
+void TextRenderer::DestroySystemCaret()
+{
+    m_bCaretExists = false;
+    m_bCaretHidden = true;
+}
+
+// ---------------------------------------------------------------- hit testing
+
+uint64_t TextRenderer::HitTest(int px, int py)
+{
+    UiLock lock(*this);
+    if (m_Cells.empty())
+        return 0;
+    const int x = px - m_WindowOffset.x();
+    int dy = py - m_WindowOffset.y() - m_TextOrigin.y();
+    const int step = LineStep();
+    if (m_VisibleHeight > 0)
+        dy = std::min(dy, m_VisibleHeight - 1);
+    const int64_t target = m_FirstLine * step + dy;
+    if (target < 0)
+        return 0;
+    // The first cell whose line reaches the target height.
+    auto it = std::upper_bound(m_Cells.begin(), m_Cells.end(), target,
+                               [step](int64_t t, const Cell& c) { return int64_t(c.y) + step > t; });
+    if (it == m_Cells.end())
+        return m_Cells.size() - 1;
+    const uint64_t lineFirst = uint64_t(it - m_Cells.begin());
+    const int lineY = m_Cells[lineFirst].y;
+    uint64_t lineLast = lineFirst;
+    while (lineLast + 1 < m_Cells.size() && m_Cells[lineLast + 1].y == lineY)
+        ++lineLast;
+    const int lx = x - m_TextOrigin.x();
+    if (lineLast > lineFirst && lx >= m_Cells[lineFirst].x) {
+        for (uint64_t j = lineFirst; j <= lineLast; ++j)
+            if (m_Cells[j].x + m_Cells[j].width > lx)
+                return j;
+        return lineLast;
+    }
+    return lineFirst;
+}
+
+// ---------------------------------------------------------------- painting
+
+void TextRenderer::Paint(QPainter& painter, const QRect& rect)
+{
+    UiLock lock(*this);
+    if (!m_bDoubleBuffer) {
+        DrawCells(painter, rect);
+        return;
+    }
+    m_WindowOffset = rect.topLeft();
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    if (m_BackBuffer.size() != rect.size()) {
+        m_BackBuffer = QImage(rect.size(), QImage::Format_RGB32);
+        if (m_BackBuffer.isNull())
+            throw std::runtime_error("Failed to create back buffer bitmap");
+    }
+    {
+        QPainter back(&m_BackBuffer);
+        if (!back.isActive())
+            throw std::runtime_error("Failed to create back buffer DC");
+        back.fillRect(QRect(QPoint(0, 0), rect.size()), qcolor(m_BackColor));
+        DrawCells(back, QRect(QPoint(0, 0), rect.size()));
+    }
+    painter.drawImage(rect.topLeft(), m_BackBuffer);
+    UpdateCaretPosition();
+}
+
+void TextRenderer::DrawCells(QPainter& p, const QRect& area)
+{
+    const int step = LineStep();
+    const QPoint origin = m_TextOrigin;
+    p.save();
+    p.setFont(m_Font);
+    const int visible = m_VisibleHeight > 0 ? (m_VisibleHeight / step) * step
+                                            : std::min(m_ContentHeight, area.height() - origin.y());
+    const QRect textArea(origin.x() - m_LeftMargin, origin.y(),
+                         m_TextWidth + m_LeftMargin + m_RightMargin + m_ScrollBarWidth, std::max(0, visible));
+    p.fillRect(textArea, qcolor(m_BackColor));
+    const int ascent = m_Measurer->ascent();
+
+    if (m_Cells.size() <= 1) {
+        const QString& text = m_bUseBusyPlaceholder && m_bLocked && !m_BusyPlaceholder.isEmpty()
+                                  ? m_BusyPlaceholder
+                                  : m_Placeholder;
+        if (!text.isEmpty()) {
+            const COLORREF bg = m_BackColor;
+            const int lum = (299 * GetRValue(bg) + 587 * GetGValue(bg) + 114 * GetBValue(bg)) / 1000;
+            const int d = lum <= 128 ? -100 : 100;
+            const COLORREF t = m_TextColor;
+            auto ch = [d](int v) { return std::clamp(v + d, 0, 255); };
+            p.setPen(QColor(ch(GetRValue(t)), ch(GetGValue(t)), ch(GetBValue(t))));
+            p.drawText(QPoint(origin.x(), origin.y() + ascent), text);
+        }
+        m_ContentHeight = step;
+        if (m_bCaretExists && !m_bCaretHidden && m_bCaretBlinkOn)
+            p.fillRect(QRect(origin.x(), origin.y(), 1, m_LineHeight), qcolor(m_TextColor));
+        p.restore();
+        return;
+    }
+
+    if (m_VisibleHeight > 0)
+        p.setClipRect(textArea);
+    const uint64_t n = m_Cells.size();
+    const int64_t scrollY = m_FirstLine * step;
+    const int64_t fromTop = (m_FirstLine - 1) * step;
+    auto firstIt = std::lower_bound(m_Cells.begin(), m_Cells.end(), fromTop,
+                                    [](const Cell& c, int64_t t) { return int64_t(c.y) < t; });
+    uint64_t start = uint64_t(firstIt - m_Cells.begin());
+    start = start > 2 ? start - 2 : 0;
+    const int bottom = std::min(origin.y() + visible, area.bottom() + 1);
+
+    // Is a block band running into the first drawn cell?
+    int band = -1;
+    for (uint64_t k = start; k-- > 0;) {
+        const Cell& c = m_Cells[k];
+        if (c.code == kLineFeed && c.style != kContinuationStyle)
+            break;
+        if (StyleKindOf(c.style) == 3) {
+            band = m_Styles[c.style].style.hasBackground ? c.style : -1;
+            break;
+        }
+    }
+
+    // Runs of plain glyphs go out together, each glyph at its cell's place.
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    COLORREF runColor = m_TextColor;
+    auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_RawFont);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.setPen(qcolor(runColor));
+        p.drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    };
+    auto glyphFor = [&](char16_t code) -> quint32 {
+        if (m_GlyphCache.empty())
+            return 0;
+        quint32& g = m_GlyphCache[code];
+        if (g == ~0u) {
+            const QChar ch(code);
+            quint32 index = 0;
+            int count = 1;
+            if (!m_RawFont.glyphIndexesForChars(&ch, 1, &index, &count) || count != 1)
+                index = 0;
+            g = index;
+        }
+        return g;
+    };
+
+    const QColor wsColor = qcolor(m_WhitespaceColor);
+    const int textRight = origin.x() + m_TextWidth;
+    for (uint64_t i = start; i < n; ++i) {
+        const Cell& c = m_Cells[i];
+        const int sx = origin.x() + c.x;
+        const int sy = origin.y() + int(c.y - scrollY);
+        if (sy >= bottom)
+            break;
+        const bool selected = i >= m_SelStart && i < m_SelEnd;
+        const QRect box(sx, sy, c.width, step);
+        COLORREF color = m_TextColor;
+        bool drawChar = true;
+        const uint8_t kind = StyleKindOf(c.style);
+
+        if (selected)
+            p.fillRect(QRect(sx, sy, c.width + 1, step), qcolor(m_SelectionColor));
+
+        if (band >= 0 && kind == 0) {
+            const bool endsBand = c.code == kLineFeed && c.style != kContinuationStyle;
+            const bool fill = !endsBand || (i > 0 && m_Cells[i - 1].code == kLineFeed &&
+                                            m_Cells[i - 1].style == kContinuationStyle);
+            if (fill) {
+                COLORREF tint = mix(m_BackColor, m_Styles[band].style.background, 191, 64);
+                if (selected)
+                    tint = mix(tint, m_SelectionColor, 127, 128);
+                p.fillRect(QRect(sx, sy, std::max(0, textRight - sx), step), qcolor(tint));
+            }
+            if (endsBand)
+                band = -1;
+        }
+
+        if (c.highlight != 0 && m_HighlightStyles[c.highlight].defined) {
+            const CharStyle& h = m_HighlightStyles[c.highlight].style;
+            if (h.hasBackground)
+                p.fillRect(box, qcolor(selected ? mix(h.background, m_SelectionColor, 127, 128) : h.background));
+            if (h.hasTextColor)
+                color = h.textColor;
+        }
+
+        if (c.style != 0 && c.style != kContinuationStyle && m_Styles[c.style].defined) {
+            const CharStyle& s = m_Styles[c.style].style;
+            if (kind >= 1 && kind <= 3) {
+                flush();
+                const int labelTop = sy + ascent - m_Measurer->labelAscent();
+                COLORREF fillColor = selected ? mix(s.background, m_SelectionColor, 127, 128) : s.background;
+                if (int64_t(i) == m_PressedTag)
+                    fillColor = darker(fillColor, 50);
+                p.setPen(Qt::NoPen);
+                p.setBrush(qcolor(fillColor));
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.drawRoundedRect(QRectF(sx + 2, labelTop - 2, std::max(0, c.width - 4),
+                                         m_Measurer->labelHeight() + 6),
+                                  3, 3);
+                p.setRenderHint(QPainter::Antialiasing, false);
+                p.setBrush(Qt::NoBrush);
+                if (!s.name.isEmpty()) {
+                    const QString label = s.label.isEmpty() ? s.name : s.label;
+                    p.setFont(m_LabelFont);
+                    p.setPen(qcolor(s.textColor));
+                    const int lw = m_Measurer->labelWidth(label);
+                    p.drawText(QPoint(sx + (c.width - lw) / 2, sy + ascent), label);
+                    p.setFont(m_Font);
+                }
+                if (kind == 3)
+                    band = s.hasBackground ? c.style : -1;
+                continue;
+            }
+            if (s.hasBackground)
+                p.fillRect(box, qcolor(s.background));
+            if (s.hasTextColor)
+                color = s.textColor;
+        }
+
+        if (c.code == kLineFeed || c.code == kEndMarker || c.code == u'\t' || c.code == u' ' ||
+            c.code == u'\r')
+            drawChar = false;
+        if (m_bShowWhitespace && (c.code == u' ' || c.code == u'\t' || c.code == kLineFeed || c.code == kEndMarker)) {
+            flush();
+            p.setPen(wsColor);
+            const int midY = sy + m_LineHeight / 2;
+            if (c.code == u' ') {
+                p.fillRect(QRect(sx + c.width / 2 - 1, midY - 1, 2, 2), wsColor);
+            } else if (c.code == u'\t') {
+                const int x2 = sx + c.width - 2;
+                p.drawLine(sx + 2, midY, x2, midY);
+                p.drawLine(x2, midY, x2 - 4, midY - 4);
+                p.drawLine(x2, midY, x2 - 4, midY + 4);
+            } else if (c.code == kLineFeed) {
+                const int len = std::min(12, step / 2);
+                const int right = sx + 12;
+                const int left = right - len;
+                p.drawLine(left, midY, right, midY);
+                p.drawLine(left, midY, left + 4, midY - 4);
+                p.drawLine(left, midY, left + 4, midY + 4);
+                p.drawLine(right, midY, right, midY - 6);
+            } else if (m_Cells.size() > 1) {
+                p.setFont(m_LabelFont);
+                p.setPen(qcolor(m_SelectionColor));
+                p.drawText(QPoint(sx, sy + ascent), QStringLiteral("<end>"));
+                p.setFont(m_Font);
+            }
+        }
+        if (!drawChar)
+            continue;
+
+        if (isLow(c.code) && i > 0 && isHigh(m_Cells[i - 1].code))
+            continue;   // drawn with its high half
+        const bool pair = isHigh(c.code) && i + 1 < n && isLow(m_Cells[i + 1].code);
+        const quint32 glyph = pair ? 0 : glyphFor(c.code);
+        if (glyph != 0) {
+            if (color != runColor)
+                flush();
+            runColor = color;
+            glyphs.push_back(glyph);
+            positions.push_back(QPointF(sx, sy + ascent));
+            continue;
+        }
+        // No glyph in the text font (or a pair): let the font fall back.
+        flush();
+        p.setPen(qcolor(color));
+        const QChar units[2] = {QChar(c.code), pair ? QChar(m_Cells[i + 1].code) : QChar()};
+        const QString text(units, pair ? 2 : 1);
+        p.drawText(QPoint(sx, sy + ascent), text);
+    }
+    flush();
+    p.setClipping(false);
+
+    if (m_bCaretExists && !m_bCaretHidden && m_bCaretBlinkOn && m_Caret < n) {
+        const Cell& c = m_Cells[m_Caret];
+        const int cy = origin.y() + int(c.y - scrollY);
+        if (m_VisibleHeight == 0 || (cy >= origin.y() && cy + step <= origin.y() + visible + 1))
+            p.fillRect(QRect(origin.x() + c.x, cy, 1, m_LineHeight), qcolor(m_TextColor));
+    }
+    p.restore();
+    if (m_VisibleHeight > 0 && m_bScrollBar)
+        DrawScrollBar(p);
+}
+
+void TextRenderer::ComputeScrollBar()
+{
+    const int step = LineStep();
+    const QPoint origin = m_TextOrigin;
+    m_TrackRect = QRect(origin.x() + m_TextWidth + m_RightMargin, origin.y(), m_ScrollBarWidth, m_VisibleHeight);
+    const int64_t contentLines = m_ContentHeight / step;
+    const int64_t visibleLines = m_VisibleHeight / step;
+    const int trackLen = m_TrackRect.height();
+    int thumbLen = trackLen;
+    if (contentLines > 0)
+        thumbLen = int(std::max<int64_t>(20, int64_t(trackLen) * visibleLines / contentLines));
+    thumbLen = std::min(thumbLen, trackLen);
+    const int64_t maxFirst = std::max<int64_t>(1, MaxFirstLine());
+    const int top = m_TrackRect.top() + int(int64_t(trackLen - thumbLen) * m_FirstLine / maxFirst);
+    m_ThumbRect = QRect(m_TrackRect.left(), top, m_TrackRect.width(), thumbLen);
+}
+
+void TextRenderer::DrawScrollBar(QPainter& p)
+{
+    ComputeScrollBar();
+    const bool canScroll = MaxFirstLine() > 0;
+    if (canScroll || m_bAlwaysShowTrack)
+        p.fillRect(m_TrackRect, qcolor(m_TrackColor));
+    if (canScroll)
+        p.fillRect(m_ThumbRect.adjusted(2, 2, -1, -2), qcolor(m_ThumbColor));
+}
+
+} // namespace tw

@@ -1,0 +1,44 @@
+#include "ai/TextMeasurer.h"
+
+#include <cmath>
+
+namespace tw {
+
+FontMeasurer::FontMeasurer(const QFont& text, const QFont& label)
+    : m_text(text), m_label(label), m_widths(0x10000, int16_t(-1))
+{
+    m_lineHeight = int(std::ceil(m_text.height()));
+    m_ascent = int(std::round(m_text.ascent()));
+    m_labelHeight = int(std::ceil(m_label.height()));
+    m_labelAscent = int(std::round(m_label.ascent()));
+}
+
+int FontMeasurer::charWidth(char16_t code)
+{
+    int16_t& w = m_widths[code];
+    if (w < 0) {
+        // A lone surrogate has no glyph of its own: the pair is measured as one.
+        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+        w = surrogate ? int16_t(0) : int16_t(std::lround(m_text.horizontalAdvance(QChar(code))));
+    }
+    return w;
+}
+
+int FontMeasurer::pairWidth(char16_t high, char16_t low)
+{
+    const uint32_t key = (uint32_t(high) << 16) | low;
+    auto it = m_pairWidths.find(key);
+    if (it != m_pairWidths.end())
+        return it->second;
+    const QChar pair[2] = {QChar(high), QChar(low)};
+    const int w = int(std::lround(m_text.horizontalAdvance(QString(pair, 2))));
+    m_pairWidths.emplace(key, w);
+    return w;
+}
+
+int FontMeasurer::labelWidth(const QString& text)
+{
+    return int(std::lround(m_label.horizontalAdvance(text)));
+}
+
+} // namespace tw

@@ -1,0 +1,70 @@
+#pragma once
+// How the rich text layout measures: advances of single code units and of
+// surrogate pairs in the text font, and tag labels in the label font. The
+// layout asks only this interface, so tests lay out with fixed advances and
+// never depend on font pixels.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+
+namespace tw {
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    virtual int lineHeight() const = 0;        // the text font's character height
+    virtual int ascent() const = 0;            // the text font's baseline from the line top
+    virtual int charWidth(char16_t code) = 0;
+    virtual int pairWidth(char16_t high, char16_t low) = 0;   // a character outside the BMP
+    virtual int labelWidth(const QString& text) = 0;           // in the label font
+    virtual int labelHeight() const = 0;
+    virtual int labelAscent() const = 0;
+};
+
+// Every code unit `advance` pixels wide, pairs and label characters alike.
+class FixedMeasurer : public TextMeasurer {
+public:
+    explicit FixedMeasurer(int advance = 8, int lineHeight = 14) : m_advance(advance), m_height(lineHeight) {}
+    int lineHeight() const override { return m_height; }
+    int ascent() const override { return m_height * 3 / 4; }
+    int charWidth(char16_t) override { return m_advance; }
+    int pairWidth(char16_t, char16_t) override { return m_advance; }
+    int labelWidth(const QString& text) override { return m_advance * int(text.size()); }
+    int labelHeight() const override { return m_height; }
+    int labelAscent() const override { return m_height * 3 / 4; }
+
+private:
+    int m_advance;
+    int m_height;
+};
+
+// Measures with real fonts; advances are rounded to whole pixels and cached
+// per code unit, so a long text is laid out without asking the font again.
+class FontMeasurer : public TextMeasurer {
+public:
+    FontMeasurer(const QFont& text, const QFont& label);
+    int lineHeight() const override { return m_lineHeight; }
+    int ascent() const override { return m_ascent; }
+    int charWidth(char16_t code) override;
+    int pairWidth(char16_t high, char16_t low) override;
+    int labelWidth(const QString& text) override;
+    int labelHeight() const override { return m_labelHeight; }
+    int labelAscent() const override { return m_labelAscent; }
+
+private:
+    QFontMetricsF m_text;
+    QFontMetricsF m_label;
+    int m_lineHeight;
+    int m_ascent;
+    int m_labelHeight;
+    int m_labelAscent;
+    std::vector<int16_t> m_widths;                  // per code unit, -1 until measured
+    std::unordered_map<uint32_t, int> m_pairWidths;
+};
+
+} // namespace tw

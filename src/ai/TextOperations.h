@@ -1,0 +1,69 @@
+#pragma once
+// The editing interface of the rich text control and its undo commands. A
+// command edits the renderer that made it and never owns it.
+#include <cstdint>
+#include <memory>
+
+#include "ai/TextCell.h"
+
+namespace tw {
+
+class ITextOperations {
+public:
+    virtual ~ITextOperations() = default;
+    virtual void InsertText(uint64_t position, const TextCells& cells) = 0;
+    virtual void DeleteText(uint64_t start, uint64_t end) = 0;
+    virtual void SetText(const TextCells& cells) = 0;
+    virtual TextCells GetTextRange(uint64_t start, uint64_t end) = 0;
+};
+
+class TextCommand {
+public:
+    explicit TextCommand(ITextOperations* target) : m_pTarget(target) {}
+    virtual ~TextCommand() = default;
+    virtual void Execute() = 0;
+    virtual void Undo() = 0;
+
+protected:
+    ITextOperations* m_pTarget;
+};
+
+class InsertTextCommand : public TextCommand {
+public:
+    InsertTextCommand(ITextOperations* target, uint64_t position, TextCells cells)
+        : TextCommand(target), m_Position(position), m_Cells(std::move(cells)) {}
+    void Execute() override { m_pTarget->InsertText(m_Position, m_Cells); }
+    void Undo() override { m_pTarget->DeleteText(m_Position, m_Position + m_Cells.size()); }
+
+private:
+    uint64_t m_Position;
+    TextCells m_Cells;
+};
+
+// Takes the cells it removes when it is made.
+class DeleteTextCommand : public TextCommand {
+public:
+    DeleteTextCommand(ITextOperations* target, uint64_t start, uint64_t end)
+        : TextCommand(target), m_Start(start), m_End(end), m_Removed(target->GetTextRange(start, end)) {}
+    void Execute() override { m_pTarget->DeleteText(m_Start, m_End); }
+    void Undo() override { m_pTarget->InsertText(m_Start, m_Removed); }
+
+private:
+    uint64_t m_Start;
+    uint64_t m_End;
+    TextCells m_Removed;
+};
+
+class SetTextCommand : public TextCommand {
+public:
+    SetTextCommand(ITextOperations* target, TextCells oldCells, TextCells newCells)
+        : TextCommand(target), m_Old(std::move(oldCells)), m_New(std::move(newCells)) {}
+    void Execute() override { m_pTarget->SetText(m_New); }
+    void Undo() override { m_pTarget->SetText(m_Old); }
+
+private:
+    TextCells m_Old;
+    TextCells m_New;
+};
+
+} // namespace tw

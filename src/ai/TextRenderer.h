@@ -1,0 +1,399 @@
+#pragma once
+// The self-drawn rich text control of every AI window: the chat transcript and
+// input, the AI pane's output, the template and block editors. It is no window
+// of its own: a host (TextRendererWnd, or a view with two renderers) gives it a
+// size, asks it to paint into a QPainter and forwards mouse and keyboard input
+// to the On... handlers, repainting when one answers true.
+//
+// Threads: everything runs on the window thread except the highlighter, which
+// colours queued ranges on its own thread. It reads codes and writes highlight
+// ids (and, in a quote mode, quote characters) one cell at a time under m_Lock;
+// the window thread takes m_Lock for every change of the cells and for every
+// read of codes and highlight ids (layout, painting, extraction), so neither
+// ever sees the other's half-done work. The window thread never waits for a
+// running pass: a pass holds the lock for one cell at a time.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+
+#include "ai/ChatBlocks.h"
+#include "ai/TextCell.h"
+#include "ai/TextMeasurer.h"
+#include "ai/TextOperations.h"
+
+class QPainter;
+
+namespace tw {
+
+// One entry of the context menu the renderer offers; the host shows it.
+struct TextMenuItem {
+    int command = 0;          // 0 for a separator or a submenu
+    QString text;
+    bool enabled = true;
+    bool checkable = false;
+    bool checked = false;
+    std::vector<TextMenuItem> submenu;
+    bool isSeparator() const { return text.isEmpty() && submenu.empty(); }
+};
+
+// Shows the menu at a point of the host (renderer coordinates) and answers the
+// chosen command, 0 when none was chosen.
+using TextMenuHandler = std::function<int(QPoint, const std::vector<TextMenuItem>&)>;
+using TagClickHandler = std::function<void(uint64_t index, uint8_t style, const QString& name, uint8_t kind)>;
+
+enum TextMenuCommand : int {
+    kCmdUndo = 10000, kCmdRedo = 10001, kCmdCut = 10002, kCmdCopy = 10003, kCmdPaste = 10004,
+    kCmdSelectAll = 10005, kCmdShowWhitespace = 10007, kCmdAddTag = 11000, kCmdAddFunction = 11100,
+};
+
+class TextRenderer : public ITextOperations {
+public:
+    TextRenderer();
+    ~TextRenderer() override;
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    // ---- Content: the editing interface (undo commands call these) ----
+    void InsertText(uint64_t position, const TextCells& cells) override;
+    void DeleteText(uint64_t start, uint64_t end) override;
+    void SetText(const TextCells& cells) override;
+    TextCells GetTextRange(uint64_t start, uint64_t end) override;
+
+    // ---- Undo ----
+    void PushCommand(std::unique_ptr<TextCommand> command);
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return !m_UndoStack.empty(); }
+    bool CanRedo() const { return !m_RedoStack.empty(); }
+    size_t UndoCount() const { return m_UndoStack.size(); }
+    size_t RedoCount() const { return m_RedoStack.size(); }
+    void ClearUndoHistory();
+    void BeginCompound();
+    void BeginCompoundInsert(uint64_t position);
+    void EndCompound();
+    void EndCompoundInsert();
+
+    // ---- Editing operations for callers (each one undo step) ----
+    void InsertTextAt(uint64_t position, const QString& text, uint8_t style = 0);
+    void DeleteRange(uint64_t start, uint64_t end);
+    void ReplaceText(const QString& text);
+    void AppendText(const QString& text, uint8_t style = 0);
+    void AppendTag(uint8_t style);
+    void InsertTagAt(uint64_t position, uint8_t style);
+    void InsertTagLine(uint64_t position, uint8_t style, bool withLineBreak);
+    bool RemoveTextNear(const QString& text, uint64_t position);
+    bool ReplaceRoleMarkers(uint64_t position, const QString& userText, const QString& assistantText);
+    bool RemoveTextAfterLastRoleTag(const QString& text);
+    void SelectBlockAfter(uint64_t position);
+    void Clear();
+    // False when it repaired something.
+    bool NormalizeEndMarker();
+
+    // ---- Caret and selection ----
+    void SetCaret(uint64_t position);
+    void MoveCaretToEnd();
+    void SelectAll();
+    void SetSelection(uint64_t start, uint64_t end);   // also the anchor (start) and the caret (end)
+    uint64_t Caret() const { return m_Caret; }
+    uint64_t SelStart() const { return m_SelStart; }
+    uint64_t SelEnd() const { return m_SelEnd; }
+    uint64_t Anchor() const { return m_Anchor; }
+    bool HasSelection() const { return m_SelStart < m_SelEnd; }
+
+    // ---- Reading cells (window thread) ----
+    size_t CellCount() const { return m_Cells.size(); }
+    Cell CellAt(size_t index);                 // a copy, under the lock
+    bool IsModified() const { return m_bModified; }
+    void SetModified(bool modified) { m_bModified = modified; }
+
+    // ---- Styles ----
+    void DefineStyle(uint8_t id, COLORREF background, COLORREF textColor, bool hasBackground, uint8_t kind,
+                     const QString& name);
+    void SetStyle(uint8_t id, COLORREF background, COLORREF textColor, bool hasBackground);
+    bool SetStyleLabel(uint8_t id, const QString& label);
+    CharStyle GetStyle(uint8_t id) const;
+    CharStyle GetHighlightStyle(uint8_t id) const;
+    bool HasStyle(uint8_t id) const { return m_Styles[id].defined; }
+    const std::vector<uint8_t>& StyleOrder() const { return m_StyleOrder; }   // definition order
+    uint8_t StyleKindOf(uint8_t id) const { return m_Styles[id].defined ? m_Styles[id].style.kind : 0; }
+    bool IsTagCell(const Cell& c) const { return StyleKindOf(c.style) >= 1 && StyleKindOf(c.style) <= 3; }
+    void ApplyLightTheme();
+    void ApplyDarkTheme();
+    bool IsDarkTheme() const { return m_bDarkTheme; }
+    void SetOnTagClick(TagClickHandler handler) { m_OnTagClick = std::move(handler); }
+    bool ClickTag(uint64_t index);
+    int64_t PressedTag() const { return m_PressedTag; }
+
+    // The highlight rules; changing them takes effect at the next request.
+    HighlightRules& Rules() { m_bRulesChanged = true; return m_HighlightRules; }
+    const HighlightRules& Rules() const { return m_HighlightRules; }
+    void AddHighlightWord(const QString& text, uint8_t id) { Rules().words.push_back({text, id}); }
+    void AddHighlightPhrase(const QString& text, uint8_t id) { Rules().phrases.push_back({text, id}); }
+
+    // ---- Highlighter ----
+    // Throws std::system_error when the thread cannot be made; the renderer stays usable.
+    void StartHighlighter();
+    bool HighlighterRunning() const { return m_Highlighter.joinable(); }
+    void RequestHighlight(uint64_t first, uint64_t end);
+    // True when nothing is queued and no pass runs (tests and benchmarks wait for it).
+    bool HighlightIdle() const;
+    // For the passes (any thread), each one short access under m_Lock.
+    size_t GetCellCountLocked();
+    char16_t GetCellCode(uint64_t index);
+    uint8_t GetCellHighlight(uint64_t index);
+    void ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId);
+    void FillHighlight(uint64_t first, uint64_t last, uint8_t id);
+    void ReplaceCellCode(uint64_t index, char16_t expected, char16_t code);
+    bool HighlightStopRequested() const { return m_bStopFlag.load(std::memory_order_relaxed); }
+    // The longest wait of the window thread for m_Lock so far, in nanoseconds.
+    int64_t LongestLockWaitNs() const { return m_LongestLockWaitNs; }
+    void ResetLockWaitStatistics() { m_LongestLockWaitNs = 0; }
+    // Time the highlighter spent in passes, in nanoseconds.
+    int64_t HighlighterBusyNs() const { return m_HighlighterBusyNs.load(); }
+
+    // ---- Layout and drawing ----
+    void CreateFonts(int dpiY, int points);
+    void SetFontSize(int points);
+    int IncreaseFontSize();
+    int DecreaseFontSize();
+    int FontSize() const { return m_FontSize; }
+    const QFont& TextFont() const { return m_Font; }
+    const QFont& LabelFont() const { return m_LabelFont; }
+    // Tests and benchmarks lay out with their own measurer (fonts stay as they are).
+    void SetMeasurer(std::unique_ptr<TextMeasurer> measurer);
+    void SetViewport(int width, int height);
+    void Layout(uint64_t from, bool full, uint64_t changed);
+    void RelayoutFrom(uint64_t position, uint64_t n);
+    // Draws into the rectangle of the painter's device. Throws std::runtime_error
+    // when the back buffer cannot be made.
+    void Paint(QPainter& painter, const QRect& rect);
+    uint64_t HitTest(int x, int y);
+    void ScrollCaretIntoView();
+    void UpdateCaretPosition();
+    void CreateSystemCaret();
+    void DestroySystemCaret();
+    bool CaretExists() const { return m_bCaretExists; }
+    bool CaretVisible() const { return m_bCaretExists && !m_bCaretHidden; }
+    QRect CaretRect() const { return m_CaretRect; }   // host coordinates
+    void ToggleCaretBlink() { m_bCaretBlinkOn = !m_bCaretBlinkOn; }
+    void ResetCaretBlink() { m_bCaretBlinkOn = true; }
+    int LineStep() const;
+    int LineHeight() const { return m_LineHeight; }
+    int ContentHeight() const { return m_ContentHeight; }
+    int VisibleHeight() const { return m_VisibleHeight; }
+    int TextWidth() const { return m_TextWidth; }
+    int ClientWidth() const { return m_ClientWidth; }
+    int ScrollBarWidth() const { return m_ScrollBarWidth; }
+    int64_t FirstLine() const { return m_FirstLine; }
+    void SetFirstLine(int64_t line);               // clamped
+    int64_t MaxFirstLine() const;
+    bool TakeHeightChanged() { bool c = m_bHeightChanged; m_bHeightChanged = false; return c; }
+    QRect TrackRect() const { return m_TrackRect; }
+    QRect ThumbRect() const { return m_ThumbRect; }
+    QPoint WindowOffset() const { return m_WindowOffset; }
+
+    // ---- Text forms, blocks, files and the clipboard ----
+    QString GetPlainText();
+    QString GetTextWithTagNames();
+    QString GetMarkedText();
+    QString GetSelectedText();
+    QString GetTextBeforeSelection();
+    std::vector<ChatBlock> GetBlocks();
+    std::vector<AiTemplateBlock> GetTemplateBlocks();
+    bool SaveToFile(const QString& path, QString* error = nullptr);
+    bool LoadFromFile(const QString& path, QString* error = nullptr);
+    bool LoadFromString(const QString& text);
+    bool SetTextWithMarkers(const QString& text);
+    bool ConvertMarkersToTags();
+    bool AutoTagFunctionNames() { return AutoTagNames(2); }
+    bool AutoTagRoleNames() { return AutoTagNames(1); }
+    bool Copy();
+    bool Paste();
+    bool Cut();
+
+    // ---- Input (Qt key codes and modifiers; points in host coordinates) ----
+    bool OnLButtonDown(QPoint point, Qt::KeyboardModifiers modifiers = {});
+    bool OnLButtonUp(QPoint point);
+    bool OnMouseMove(QPoint point);
+    bool OnLButtonDblClk(QPoint point);
+    bool OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta);
+    bool OnContextMenu(QPoint point);
+    // low: the second half of a character outside the basic plane, typed with it as one step.
+    bool OnChar(char16_t code, Qt::KeyboardModifiers modifiers = {}, char16_t low = 0);
+    bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers = {});
+    // Whether the pointer at the point should show the I-beam.
+    bool OnSetCursor(QPoint point);
+    void SetMenuHandler(TextMenuHandler handler) { m_ShowMenu = std::move(handler); }
+    std::vector<TextMenuItem> BuildContextMenu() const;
+    void RunMenuCommand(int command);
+    void SetActive(bool active);
+
+    // ---- Settings hosts set directly ----
+    bool m_bLocked = false;             // a request is running: no clicks or keys edit
+    bool m_bAutoTagOnPaste = false;
+    bool m_bSuspendHighlight = false;
+    bool m_bShowWhitespace = false;
+    bool m_bDoubleBuffer = true;
+    bool m_bScrollBar = true;
+    bool m_bAlwaysShowTrack = true;
+    bool m_bUseBusyPlaceholder = false;
+    bool m_bActive = false;
+    uint64_t m_ActiveSince = 0;
+    QString m_Placeholder;
+    QString m_BusyPlaceholder;
+    int m_Alignment = 0;                // 0 left, 1 justified, 2 right, 3 centred
+    int m_TabWidth = 8;                 // in blanks
+    float m_LineSpacing = 1.0f;
+    int m_LeftMargin = 10;
+    int m_RightMargin = 10;
+    QPoint m_TextOrigin{10, 0};
+    int m_SystemScrollBarWidth = 16;    // the host sets its style's width
+    COLORREF m_TextColor = RGB(0, 0, 0);
+    COLORREF m_BackColor = RGB(255, 255, 255);
+    COLORREF m_SelectionColor = RGB(200, 200, 255);
+    COLORREF m_WhitespaceColor = RGB(255, 192, 192);
+    COLORREF m_TrackColor = RGB(200, 200, 200);
+    COLORREF m_ThumbColor = RGB(120, 120, 120);
+    COLORREF m_LightBackground = RGB(255, 255, 255);
+    COLORREF m_DarkBackground = RGB(32, 32, 32);
+    bool m_bHasHostWindow = false;      // the caret is placed only for a host window
+
+private:
+    struct StyleSlot {
+        bool defined = false;
+        CharStyle style;
+    };
+    // The window thread's hold on m_Lock; nests, so an operation that holds it
+    // can call others that take it.
+    class UiLock {
+    public:
+        explicit UiLock(TextRenderer& r);
+        ~UiLock();
+        UiLock(const UiLock&) = delete;
+        UiLock& operator=(const UiLock&) = delete;
+
+    private:
+        TextRenderer& m_r;
+    };
+
+    // Content helpers (lock held).
+    void EnsureEndMarker();
+    uint64_t RelayoutStart(uint64_t p) const;
+    std::pair<uint64_t, uint64_t> WordBounds(uint64_t index) const;
+    bool IsDelimiterAt(uint64_t index) const;
+    CharStyle StyleOf(uint8_t id) const;
+    TextCells AllTextCells() const;
+    void ReplaceCells(std::vector<Cell> cells);
+    bool AutoTagNames(uint8_t kind);
+    void CollapseSelection();
+    void DeleteSelectionForTyping();
+    void MoveCaretWithSelection(uint64_t newCaret, bool shift, uint64_t caretBefore);
+    uint64_t VisualLineStart(uint64_t index) const;
+    uint64_t VisualLineEnd(uint64_t index) const;
+    QString ExpandForSelection(uint64_t start, uint64_t end) const;
+    QString CellsToText(int mode);
+    void FinishLine(uint64_t first, uint64_t last, int wrapped, int lineEndX);
+    void ComputeScrollBar();
+    void ScrollByLines(int64_t lines);
+    void DrawCells(QPainter& p, const QRect& area);
+    void DrawScrollBar(QPainter& p);
+    int CellWidth(uint64_t i);
+    void HighlighterLoop();
+    void RefreshMetrics();
+
+    std::vector<Cell> m_Cells;
+    bool m_bModified = false;
+    uint64_t m_Caret = 0;
+    uint64_t m_SelStart = 0;
+    uint64_t m_SelEnd = 0;
+    uint64_t m_Anchor = 0;
+    uint64_t m_CaretBeforeKey = 0;
+    int64_t m_DragAnchor = -1;
+
+    std::vector<std::unique_ptr<TextCommand>> m_UndoStack;
+    std::vector<std::unique_ptr<TextCommand>> m_RedoStack;
+    uint64_t m_UndoLimit = 500;
+    bool m_bCompound = false;
+    bool m_bNoUndo = false;
+    TextCells m_CompoundSnapshot;
+    uint64_t m_CompoundInsertStart = 0;
+
+    StyleSlot m_Styles[256];
+    StyleSlot m_HighlightStyles[256];
+    std::vector<uint8_t> m_StyleOrder;
+    HighlightRules m_HighlightRules;
+    bool m_bRulesChanged = true;
+    std::shared_ptr<const HighlightRules> m_RulesSnapshot;
+    TagClickHandler m_OnTagClick;
+    int64_t m_PressedTag = -1;
+    bool m_bDarkTheme = false;
+
+    // Highlighter.
+    std::thread m_Highlighter;
+    std::mutex m_QueueMutex;
+    std::condition_variable m_QueueWake;
+    struct HighlightRequest {
+        uint64_t first;
+        uint64_t end;
+        std::shared_ptr<const HighlightRules> rules;
+        bool quotes, comments, emphasis, urls;
+    };
+    std::vector<HighlightRequest> m_HighlightQueue;
+    bool m_bStopHighlighter = false;
+    std::atomic<bool> m_bStopFlag{false};
+    std::atomic<bool> m_bHighlightPending{false};
+    std::atomic<bool> m_bHighlightBusy{false};
+    std::atomic<int64_t> m_HighlighterBusyNs{0};
+
+    std::mutex m_Lock;
+    int m_UiLockDepth = 0;
+    int64_t m_LongestLockWaitNs = 0;
+
+    // Drawing state.
+    QFont m_Font;
+    QFont m_LabelFont;
+    bool m_bFontsCreated = false;
+    int m_Dpi = 96;
+    std::unique_ptr<TextMeasurer> m_Measurer;
+    bool m_bFixedMeasurer = false;
+    QRawFont m_RawFont;
+    std::vector<quint32> m_GlyphCache;     // glyph index per code unit, ~0 until looked up
+    int m_FontSize = 12;
+    int m_LineHeight = 14;
+    int m_ClientWidth = 400;
+    int m_TextWidth = 400;
+    int m_VisibleHeight = 0;
+    int m_ContentHeight = 0;
+    bool m_bHeightChanged = false;
+    int64_t m_FirstLine = 0;
+    QPoint m_WindowOffset;
+    int m_ScrollBarWidth = 0;
+    QRect m_TrackRect;
+    QRect m_ThumbRect;
+    QImage m_BackBuffer;
+    bool m_bCaretExists = false;
+    bool m_bCaretHidden = true;
+    bool m_bCaretBlinkOn = true;
+    QRect m_CaretRect;
+
+    // Input state.
+    bool m_bSelecting = false;
+    bool m_bThumbDrag = false;
+    int m_ThumbGrab = 0;
+    int m_WheelRemainder = 0;
+    TextMenuHandler m_ShowMenu;
+};
+
+} // namespace tw

@@ -1,0 +1,154 @@
+// The colouring passes, run directly and through the highlighter thread.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "RichTextTestUtil.h"
+#include "ai/HighlightPasses.h"
+#include "support/QtPrinters.h"
+
+using richtest::makeRenderer;
+
+namespace {
+
+// One character per text cell: '.' for no colour, the id in hexadecimal otherwise.
+QString ids(tw::TextRenderer& r)
+{
+    QString out;
+    for (size_t i = 0; i + 1 < r.CellCount(); ++i) {
+        const uint8_t id = r.CellAt(i).highlight;
+        out += id == 0 ? QChar(u'.') : QString::number(id, 16).at(0);
+    }
+    return out;
+}
+
+QString texts(tw::TextRenderer& r)
+{
+    return r.GetPlainText();
+}
+
+} // namespace
+
+TEST(HighlightPasses, ColourWordsQuotesEmphasisCommentsAndAddresses)
+{
+    const struct {
+        const char* text;
+        const char* colours;
+        uint8_t commentId = 0;
+    } cases[] = {
+        {"{user} users User", ".aaaa............"},        // braces separate; longer word and other case not
+        {"user_tag user's", "bbbbbbbb.aaaa.."},           // underscore joins, apostrophe ends
+        {"say user", "....aaaa"},                          // the last word before the end marker
+        {"\"hi user\" ok", "5555aaaa5..."},                // the word keeps its colour inside a quote
+        {"\"open and on", "............"},                 // unclosed: nothing
+        {"\\\"x\" y\"", "...5555"},                        // after a backslash a quote neither opens nor closes
+        {"a \"b\nc\" d", "........."},                   // a line feed ends a quote unpainted
+        {"** not bold", "..........."},
+        {"an *word* here", "...777777....."},
+        {"**strong** x", "8888888888.."},
+        {"* lone", "......"},
+        {"see https://a.b/c) x", "....6666666666666..."},
+        {"<http://a> [ftp://b] file://c\" x", ".66666666...6666666..66666666..."},
+        {"url http://x.y //note", "....6666666666.444444", 4},
+        {"// see http://x", "444444444444444", 4},
+        {"http://x.y", "6666666666", 4},                  // "//" after a colon starts no comment
+    };
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        r->AddHighlightWord("user", 10);
+        r->AddHighlightWord("user_tag", 11);
+        r->Rules().commentId = c.commentId;
+        r->InsertTextAt(0, QString::fromUtf8(c.text));
+        tw::RunHighlightPasses(r->Rules(), *r, 0, r->CellCount());
+        EXPECT_EQ(ids(*r), QString::fromLatin1(c.colours)) << c.text;
+    }
+}
+
+TEST(HighlightPasses, PhrasesMatchInsideWords)
+{
+    auto r = makeRenderer();
+    r->AddHighlightWord("zzz", 10);   // the phrase list is searched only with a word list
+    r->AddHighlightPhrase("{name}", 12);
+    r->InsertTextAt(0, "Dear{name}, hi");
+    tw::RunHighlightPasses(r->Rules(), *r, 0, r->CellCount());
+    EXPECT_EQ(ids(*r), "....cccccc....");
+}
+
+TEST(HighlightPasses, QuoteModesRewriteTheQuotes)
+{
+    const struct {
+        uint8_t mode;
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {0, "\"hi\"", "\"hi\""},
+        {1, "\"hi\"", "\xE2\x80\x9Chi\xE2\x80\x9D"},
+        {2, "\xE2\x80\x9Chi\xE2\x80\x9D", "\"hi\""},
+        {3, "\"hi\"", "\xE2\x80\x98hi\xE2\x80\x99"},
+    };
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        r->Rules().quoteMode = c.mode;
+        r->InsertTextAt(0, QString::fromUtf8(c.text));
+        tw::RunHighlightPasses(r->Rules(), *r, 0, r->CellCount());
+        EXPECT_EQ(texts(*r), QString::fromUtf8(c.result)) << int(c.mode);
+        EXPECT_EQ(ids(*r), "5555");
+    }
+}
+
+TEST(HighlightPasses, ARangeThatIsNotAscendingDoesNothing)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "*word* user");
+    r->FillHighlight(0, 10, 3);
+    for (auto pass : {tw::HighlightWords, tw::HighlightQuotes, tw::HighlightEmphasis, tw::HighlightComments,
+                      tw::HighlightUrls}) {
+        pass(r->Rules(), *r, 4, 4);
+        pass(r->Rules(), *r, 6, 2);
+    }
+    EXPECT_EQ(ids(*r), "33333333333");
+}
+
+TEST(Highlighter, ColoursWhatIsTypedInTheBackground)
+{
+    auto r = makeRenderer();
+    r->AddHighlightWord("user", 10);
+    r->StartHighlighter();
+    richtest::type(*r, "the user said \"go\" *now*");
+    QElapsedTimer timer;
+    timer.start();
+    while (!r->HighlightIdle() && timer.elapsed() < 10000)
+        QThread::msleep(1);
+    ASSERT_TRUE(r->HighlightIdle());
+    EXPECT_EQ(ids(*r), "....aaaa......5555.77777");
+}
+
+TEST(Highlighter, EditingWhileItRunsKeepsTheCellsWhole)
+{
+    // Run under ThreadSanitizer: the window thread edits, lays out and paints
+    // while the highlighter rewrites quotes and colours.
+    auto r = makeRenderer(300, 200);
+    r->Rules().quoteMode = 1;
+    r->StartHighlighter();
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += "\"quoted\" plain *em* http://x.y/z // note\n";
+    r->AppendText(text);
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (int i = 0; i < 200; ++i) {
+        r->InsertTextAt(uint64_t(i * 7) % r->CellCount(), "\"a\" ");
+        r->DeleteRange(uint64_t(i * 13) % r->CellCount(), uint64_t(i * 13) % r->CellCount() + 3);
+        QPainter p(&image);
+        r->Paint(p, image.rect());
+        (void)r->GetPlainText();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!r->HighlightIdle() && timer.elapsed() < 20000)
+        QThread::msleep(1);
+    EXPECT_TRUE(r->HighlightIdle());
+    EXPECT_EQ(r->CellAt(r->CellCount() - 1).code, tw::kEndMarker);
+}

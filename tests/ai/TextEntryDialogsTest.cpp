@@ -1,0 +1,237 @@
+// The prompt template editor and the tagged block editor.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "RichTextTestUtil.h"
+#include "ai/TextEntryDlg.h"
+#include "ai/TextEntrySimpleDlg.h"
+#include "ai/TextRendererWnd.h"
+#include "ai/UnicodeText.h"
+#include "core/UserDiffData.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Both data folders in a temporary place: Documents/Tamblewick/<sub> and the program's <sub>.
+class AiDataFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CUserDiffData::SetDocumentsRootForTesting(documents.path());
+        CUserDiffData::SetProgramFolderForTesting(program.path());
+    }
+    void TearDown() override
+    {
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+        tw::ui::setHooks(saved);
+    }
+    QString userFile(const QString& name) { return documents.file("Tamblewick/AISettings/" + name); }
+    void answerFileDialog(const QString& path)
+    {
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+        tw::ui::setHooks(h);
+    }
+    void click(QWidget& dialog, const char* name)
+    {
+        auto* button = dialog.findChild<QPushButton*>(name);
+        ASSERT_TRUE(button) << name;
+        button->click();
+    }
+
+    twtest::TempDir documents;
+    twtest::TempDir program;
+    tw::ui::Hooks saved = tw::ui::hooks();
+};
+
+QStringList comboItems(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+TEST_F(AiDataFolders, TemplateEditorListsTemplatesOnceAndLoadsTheChosenOne)
+{
+    documents.write("Tamblewick/AISettings/Story.txt", "\xEF\xBB\xBF[###System:]Be brief.");
+    program.write("AISettings/story.txt", "shipped");
+    program.write("AISettings/DefaultPrompt.txt", "[###User:]Hello");
+    program.write("AISettings/Poem.txt", "poem");
+
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###User:]Start";
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_TextWnd->m_Renderer.GetMarkedText(), "[###User:]Start");
+    QStringList items = comboItems(dlg.m_TemplateList);
+    std::sort(items.begin() + 1, items.end());
+    EXPECT_EQ(items, (QStringList{"Default Template", "Poem", "Story"}));
+    EXPECT_TRUE(dlg.m_TemplatePaths[0].endsWith("DefaultPrompt.txt"));
+
+    const int story = int(dlg.m_TemplatePaths.indexOf(userFile("Story.txt")));
+    ASSERT_GT(story, 0);
+    dlg.OnSelectTemplate(story);
+    EXPECT_EQ(dlg.m_TextWnd->m_Renderer.GetMarkedText(), "[###System:]Be brief.");
+    EXPECT_EQ(dlg.m_TextWnd->m_Renderer.GetBlocks().at(0).kind, 3);
+
+    click(dlg, "setAsDefault");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_CloseMode, 0);
+    EXPECT_EQ(dlg.m_TemplateText, "[###System:]Be brief.");
+}
+
+TEST_F(AiDataFolders, TemplateEditorOverwritesOnlyAChosenTemplate)
+{
+    program.write("AISettings/Poem.txt", "poem");
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###User:]New words";
+    dlg.OnInitDialog();
+    {
+        twtest::MessageBoxRecorder boxes;
+        click(dlg, "overwrite");   // "Default Template" is selected
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), "Please select a template to overwrite");
+        EXPECT_EQ(boxes.requests()[0].caption, "Warning");
+    }
+    EXPECT_FALSE(QFileInfo::exists(userFile("DefaultPrompt.txt")));
+
+    dlg.m_TemplateList->setCurrentIndex(1);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        click(dlg, "overwrite");
+        EXPECT_EQ(boxes.lastText(), "Are you sure you want to overwrite this template?");
+    }
+    // The shipped template is left alone; the user's copy takes its place.
+    EXPECT_EQ(twtest::readFile(program.file("AISettings/Poem.txt")), "poem");
+    EXPECT_EQ(twtest::readFile(userFile("Poem.txt")), "\xEF\xBB\xBF[###User:]New words");
+}
+
+TEST_F(AiDataFolders, TemplateEditorCreatesCleanFileNames)
+{
+    const struct {
+        const char* typed;
+        const char* file;
+    } cases[] = {{"Short.TXT", "Short.TXT"}, {"wh?at", "what.txt"}, {"?*<>", ".txt"}};
+    for (const auto& c : cases) {
+        tw::CTextEntryDlg dlg;
+        dlg.m_TemplateText = "[###User:]x";
+        dlg.OnInitDialog();
+        click(dlg, "saveAsNew");
+        EXPECT_EQ(dlg.m_NewNameEdit->text(), "New_template");
+        dlg.m_NewNameEdit->setText(c.typed);
+        click(dlg, "create");
+        EXPECT_TRUE(QFileInfo::exists(userFile(c.file))) << c.typed;
+        EXPECT_EQ(dlg.m_bNewNameShown, 0);
+    }
+    // Creating over an existing file asks first; No keeps the name row.
+    tw::CTextEntryDlg dlg;
+    dlg.OnInitDialog();
+    click(dlg, "saveAsNew");
+    dlg.m_NewNameEdit->setText("what");
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+    click(dlg, "create");
+    EXPECT_EQ(boxes.lastText(), "File already exists. Do you want to overwrite it?");
+    EXPECT_EQ(dlg.m_bNewNameShown, 1);
+}
+
+TEST_F(AiDataFolders, TemplateEditorUseNowAsksFirst)
+{
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###Assistant:]Hi";
+    dlg.OnInitDialog();
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        click(dlg, "useNow");
+        EXPECT_EQ(boxes.lastText(), "This will replace the current chat with this template.");
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    click(dlg, "useNow");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_CloseMode, 1);
+    EXPECT_EQ(dlg.m_TemplateText, "[###Assistant:]Hi");
+}
+
+TEST_F(AiDataFolders, BlockEditorStartsAnEmptyListAsAComment)
+{
+    std::vector<tw::ChatBlock> blocks;
+    tw::CTextEntrySimpleDlg dlg(&blocks);
+    dlg.m_DefaultText = "My Embedding";
+    dlg.m_WindowTitle = "Embedding";
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_TextWnd->m_Renderer.GetMarkedText(), "[###Comment:]My Embedding");
+    EXPECT_FALSE(dlg.m_TextWnd->m_Renderer.CanUndo());
+    click(dlg, "ok");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{4, "My Embedding", 2}}));
+}
+
+TEST_F(AiDataFolders, BlockEditorDropsTextBeforeTheFirstTagAndRefusesNoTags)
+{
+    std::vector<tw::ChatBlock> blocks{{1, "Hi", 1}, {2, "Hello", 1}};
+    const auto original = blocks;
+    tw::CTextEntrySimpleDlg dlg(&blocks);
+    dlg.m_UserLabel = "Ann";
+    dlg.OnInitDialog();
+    tw::TextRenderer& r = dlg.m_TextWnd->m_Renderer;
+    EXPECT_EQ(r.GetMarkedText(), "[###User:]Hi\n[###Assistant:]Hello");
+    EXPECT_EQ(r.GetStyle(1).label, "Ann");
+
+    r.LoadFromString("no tags here");
+    {
+        twtest::MessageBoxRecorder boxes;
+        click(dlg, "ok");
+        EXPECT_TRUE(boxes.lastText().startsWith("You need to use at least one tag"));
+    }
+    EXPECT_EQ(blocks, original);
+    click(dlg, "cancel");
+    EXPECT_EQ(blocks, original);
+
+    tw::CTextEntrySimpleDlg second(&blocks);
+    second.OnInitDialog();
+    second.m_TextWnd->m_Renderer.LoadFromString("preface [###System:]Rules");
+    click(second, "ok");
+    EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{3, "Rules", 1}}));
+}
+
+TEST_F(AiDataFolders, BlockEditorExportsAndImportsTheSameTags)
+{
+    std::vector<tw::ChatBlock> blocks{{1, "Question?", 2}, {2, "Answer.", 2}};
+    tw::CTextEntrySimpleDlg dlg(&blocks);
+    dlg.m_UserLabel = "Ann";   // labels are shown, names are written
+    dlg.OnInitDialog();
+    const QString file = documents.file("export");
+    answerFileDialog(file);
+    click(dlg, "export");
+    EXPECT_EQ(twtest::readFile(file + ".txt"), "\xEF\xBB\xBF[###User:]Question?\n[###Assistant:]Answer.");
+
+    tw::CTextEntrySimpleDlg other(&blocks);
+    other.OnInitDialog();
+    const std::string utf16("\xFF\xFE[\0#\0#\0#\0S\0y\0s\0t\0e\0m\0:\0]\0G\0o\0", 30);
+    answerFileDialog(documents.write("in.txt", utf16));
+    click(other, "import");
+    EXPECT_EQ(other.m_TextWnd->m_Renderer.GetMarkedText(), "[###System:]Go");
+    answerFileDialog(file + ".txt");
+    click(other, "import");
+    click(other, "ok");
+    EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{1, "Question?\n", 2}, {2, "Answer.", 2}}));
+}
+
+TEST_F(AiDataFolders, BlockEditorReportsAFailedExport)
+{
+    std::vector<tw::ChatBlock> blocks;
+    tw::CTextEntrySimpleDlg dlg(&blocks);
+    dlg.OnInitDialog();
+    answerFileDialog(documents.file("no/such/folder/out.txt"));
+    twtest::MessageBoxRecorder boxes;
+    click(dlg, "export");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The text could not be exported"));
+}

@@ -1,0 +1,217 @@
+// Content, undo and the editing operations of the rich text control, without a window.
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "RichTextTestUtil.h"
+#include "support/QtPrinters.h"
+
+using richtest::cells;
+using richtest::makeRenderer;
+
+TEST(TextRendererContent, TypingIntoAnEmptyRenderer)
+{
+    auto r = makeRenderer();
+    EXPECT_EQ(cells(*r), "$");
+    EXPECT_EQ(r->Caret(), 0u);
+    richtest::type(*r, "ab");
+    EXPECT_EQ(cells(*r), "ab$");
+    EXPECT_EQ(r->Caret(), 2u);
+    EXPECT_TRUE(r->IsModified());
+}
+
+TEST(TextRendererContent, AppendTextKeepsACaretInTheMiddleAndFollowsOneOnTheEnd)
+{
+    auto r = makeRenderer();
+    r->AppendText("abc");
+    r->SetCaret(1);
+    r->AppendText("x");
+    EXPECT_EQ(cells(*r), "abcx$");
+    EXPECT_EQ(r->Caret(), 1u);
+
+    r->MoveCaretToEnd();
+    r->AppendText("y");
+    EXPECT_EQ(cells(*r), "abcxy$");
+    EXPECT_EQ(r->Caret(), 5u);   // on the end marker again
+}
+
+TEST(TextRendererUndo, KeepsAtMostFiveHundredSteps)
+{
+    auto r = makeRenderer();
+    for (int i = 0; i < 501; ++i)
+        r->InsertTextAt(r->CellCount() - 1, QString(QChar(u'a' + i % 26)));
+    EXPECT_EQ(r->UndoCount(), 500u);
+    while (r->CanUndo())
+        r->Undo();
+    EXPECT_EQ(cells(*r), "a$");   // the first insertion fell off the history
+    EXPECT_EQ(r->RedoCount(), 500u);
+}
+
+TEST(TextRendererUndo, AnEditAfterAnUndoEmptiesTheRedoStack)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "one");
+    r->InsertTextAt(3, " two");
+    r->Undo();
+    EXPECT_EQ(r->RedoCount(), 1u);
+    r->InsertTextAt(3, "!");
+    EXPECT_EQ(r->RedoCount(), 0u);
+    EXPECT_EQ(cells(*r), "one!$");
+    r->Undo();
+    r->Redo();
+    EXPECT_EQ(cells(*r), "one!$");
+}
+
+TEST(TextRendererUndo, ReplaceTextUndoesToTheWholeOldText)
+{
+    auto r = makeRenderer();
+    richtest::defineRoles(*r);
+    r->AppendTag(1);
+    r->AppendText("Hello");
+    r->ReplaceText("gone");
+    EXPECT_EQ(cells(*r), "gone$");
+    r->Undo();
+    EXPECT_EQ(cells(*r), "<1>Hello$");
+    r->Redo();
+    EXPECT_EQ(cells(*r), "gone$");
+}
+
+TEST(TextRendererUndo, ACompoundEditIsOneStep)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "base");
+    r->BeginCompound();
+    r->InsertTextAt(4, " one");
+    r->DeleteRange(0, 2);
+    r->InsertTextAt(0, "XY");
+    r->AppendText(" end");
+    EXPECT_EQ(r->UndoCount(), 1u);   // commands inside leave both stacks alone
+    EXPECT_EQ(r->RedoCount(), 0u);
+    r->EndCompound();
+    EXPECT_EQ(cells(*r), "XYse one end$");
+    EXPECT_EQ(r->UndoCount(), 2u);
+    r->Undo();
+    EXPECT_EQ(cells(*r), "base$");
+}
+
+TEST(TextRendererUndo, AStreamedAnswerIsOneStep)
+{
+    auto r = makeRenderer();
+    r->AppendText("Q: ");
+    r->BeginCompoundInsert(r->CellCount() - 1);
+    for (const char* piece : {"Once", " upon", " a time"})
+        r->AppendText(piece);
+    r->EndCompoundInsert();
+    EXPECT_EQ(cells(*r), "Q: Once upon a time$");
+    EXPECT_EQ(r->UndoCount(), 2u);
+    r->Undo();
+    EXPECT_EQ(cells(*r), "Q: $");
+}
+
+TEST(TextRendererContent, InsertTagAtSkipsASecondTagAndBreaksAfterText)
+{
+    auto r = makeRenderer();
+    richtest::defineRoles(*r);
+    r->InsertTagAt(0, 1);
+    r->InsertTagAt(1, 1);   // right after the same tag: nothing
+    EXPECT_EQ(cells(*r), "<1>$");
+    r->AppendText("Hi");
+    r->InsertTagAt(3, 2);   // after a character: a line break first
+    EXPECT_EQ(cells(*r), "<1>Hi\n<2>$");
+}
+
+TEST(TextRendererContent, DeleteTextTakesEitherOrderAndMovesCaretAndSelection)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "0123456789");
+    r->SetCaret(9);
+    r->DeleteText(5, 2);
+    EXPECT_EQ(cells(*r), "0156789$");
+    EXPECT_EQ(r->Caret(), 6u);
+
+    r->DeleteText(2, 2);
+    EXPECT_EQ(cells(*r), "0156789$");
+
+    r->SetCaret(4);
+    r->SetSelection(1, 6);
+    r->SetCaret(4);
+    r->DeleteText(2, 5);
+    EXPECT_EQ(cells(*r), "0189$");
+    EXPECT_EQ(r->Caret(), 2u);
+    EXPECT_EQ(r->SelStart(), 1u);
+    EXPECT_EQ(r->SelEnd(), 3u);
+}
+
+TEST(TextRendererContent, GetTextRangeBounds)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "abc");
+    const size_t n = r->CellCount();
+    EXPECT_EQ(r->GetTextRange(0, n).size(), n);
+    EXPECT_EQ(r->GetTextRange(0, n).back().code, tw::kEndMarker);
+    EXPECT_TRUE(r->GetTextRange(0, n + 1).empty());
+    EXPECT_TRUE(r->GetTextRange(2, 2).empty());
+    EXPECT_TRUE(r->GetTextRange(n, n + 1).empty());
+}
+
+TEST(TextRendererContent, SearchesNearAPositionAndAfterTheLastRoleTag)
+{
+    auto r = makeRenderer();
+    richtest::defineRoles(*r);
+    r->AppendText("user: hi there\nassistant: ok");
+    EXPECT_TRUE(r->ReplaceRoleMarkers(0, "user:", "assistant:"));
+    EXPECT_EQ(cells(*r), "<1> hi there\n<2> ok$");
+
+    EXPECT_FALSE(r->RemoveTextNear("there", 13));     // too far away
+    EXPECT_TRUE(r->RemoveTextNear("there", 6));
+    EXPECT_EQ(cells(*r), "<1> hi \n<2> ok$");
+
+    EXPECT_TRUE(r->RemoveTextAfterLastRoleTag(" ok"));
+    EXPECT_EQ(cells(*r), "<1> hi \n<2>$");
+    EXPECT_FALSE(r->RemoveTextAfterLastRoleTag("hi"));   // only after the last role tag
+}
+
+TEST(TextRendererContent, SelectBlockAfterATag)
+{
+    auto r = makeRenderer();
+    richtest::defineRoles(*r);
+    r->AppendTag(1);
+    r->AppendText("\n  Option one \n\n");
+    r->AppendTag(2);
+    r->SelectBlockAfter(0);
+    EXPECT_EQ(r->GetSelectedText(), "Option one");
+    EXPECT_EQ(r->Caret(), r->SelEnd());
+}
+
+TEST(TextRendererContent, NormalizeEndMarkerLeavesOneAtTheEnd)
+{
+    auto r = makeRenderer();
+    r->SetTextWithMarkers(QStringLiteral("ab"));
+    EXPECT_TRUE(r->NormalizeEndMarker());
+    tw::TextCells withMarkers = tw::toTextCells(QString("a") + QChar(26) + "b");
+    r->SetText(withMarkers);   // the layout appends one at the end
+    EXPECT_EQ(cells(*r), "a$b$");
+    EXPECT_FALSE(r->NormalizeEndMarker());
+    EXPECT_EQ(cells(*r), "ab$");
+    EXPECT_TRUE(r->NormalizeEndMarker());
+}
+
+TEST(TextRendererContent, ClearLeavesTheEndMarkerAndNoHistory)
+{
+    auto r = makeRenderer();
+    r->InsertTextAt(0, "text");
+    r->Clear();
+    EXPECT_EQ(cells(*r), "$");
+    EXPECT_FALSE(r->CanUndo());
+    EXPECT_FALSE(r->IsModified());
+}
+
+TEST(TextRendererHighlighter, DestroyingAWaitingRendererEndsItsThread)
+{
+    auto r = makeRenderer();
+    r->StartHighlighter();
+    r->RequestHighlight(0, 1);
+    auto done = std::async(std::launch::async, [&r] { r.reset(); });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
