@@ -11,11 +11,8 @@
 #include "app/MainFrame.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
-<<<<<<< HEAD
-#include "app/StartupTiming.h"
-=======
 #include "app/AiWiring.h"
->>>>>>> main
+#include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
