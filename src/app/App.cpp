@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/SheetsWiring.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
 #include "app/AiWiring.h"
@@ -103,6 +105,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
 
+    InstallAssistants();
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
@@ -118,6 +121,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         return false;
     }
     InstallEditorWiring(frame);
+    InstallSheetsWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 
