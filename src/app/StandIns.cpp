@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,82 +97,4 @@ ProjectDialogResult ProjectOpenDlgStandIn::Run(QWidget* parent, ShellProject&, Q
     ProjectDialogResult r = dlg.Result();
     r.ok = ok && r.ok;
     return r;
-}
-
-TextViewStandIn::TextViewStandIn(QWidget* parent) : QPlainTextEdit(parent) {}
-
-TextViewStandIn::~TextViewStandIn()
-{
-    SaveIfModified();
-}
-
-bool TextViewStandIn::LoadFile(const QString& path)
-{
-    std::string bytes;
-    if (!tw::readWholeFile(path, bytes))
-        return false;
-    m_crlf = bytes.find("\r\n") != std::string::npos;
-    setPlainText(tw::cp::decodeText(bytes));
-    document()->setModified(false);
-    m_path = path;
-    return true;
-}
-
-bool TextViewStandIn::SaveIfModified()
-{
-    if (m_path.isEmpty() || !document()->isModified())
-        return true;
-    QString text = toPlainText();
-    if (m_crlf)
-        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    const QByteArray utf8 = text.toUtf8();
-    QString error;
-    if (!tw::saveFileAtomic(m_path, std::string_view(utf8.constData(), size_t(utf8.size())), &error)) {
-        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(),
-                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-        return false;
-    }
-    document()->setModified(false);
-    return true;
-}
-
-void TextViewStandIn::focusOutEvent(QFocusEvent* e)
-{
-    SaveIfModified();
-    QPlainTextEdit::focusOutEvent(e);
-}
-
-void TextViewStandIn::InsertText(const QString& text, int mode)
-{
-    QTextCursor c = textCursor();
-    switch (mode) {
-    case 1: // after the current word
-        c.movePosition(QTextCursor::EndOfWord);
-        c.insertText(QLatin1Char(' ') + text);
-        break;
-    case 2: // before it
-        c.movePosition(QTextCursor::StartOfWord);
-        c.insertText(text + QLatin1Char(' '));
-        break;
-    case 3:
-        setFocus();
-        c.insertText(c.hasSelection() ? text : text + QLatin1Char(' '));
-        break;
-    default:
-        if (!c.hasSelection())
-            c.select(QTextCursor::WordUnderCursor);
-        c.insertText(text);
-        break;
-    }
-    setTextCursor(c);
-}
-
-QString TextViewStandIn::SelectedText() const
-{
-    return textCursor().selectedText().replace(QChar(0x2029), QLatin1Char('\n'));
-}
-
-QString TextViewStandIn::TextBeforeSelection() const
-{
-    return toPlainText().left(textCursor().selectionStart());
 }

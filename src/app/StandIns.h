@@ -1,8 +1,7 @@
 #pragma once
-// Stand-ins the shell runs on until the project and editor modules install
-// their own: a project open/create dialog and a plain-text manuscript view.
+// Stand-ins the shell runs on until the project module installs its own: a
+// project open/create dialog.
 #include <QDialog>
-#include <QPlainTextEdit>
 
 #include "app/ShellServices.h"
 
@@ -31,29 +30,4 @@ private:
     QListWidget* m_list;
     ProjectDialogResult m_result;
     bool m_bOffered = false;
-};
-
-// A manuscript view's stand-in over a plain text file (UTF-8).
-// Changes are written back (through a temporary file) when the view loses the
-// focus and when it closes, so nothing typed into it is lost.
-class TextViewStandIn : public QPlainTextEdit, public DocumentView {
-    Q_OBJECT
-public:
-    explicit TextViewStandIn(QWidget* parent = nullptr);
-    ~TextViewStandIn() override;
-    bool LoadFile(const QString& path);
-    // Writes the text back when it changed; false (with a message) when that failed.
-    bool SaveIfModified();
-    Kind ViewKind() const override { return Manuscript; }
-    void InsertText(const QString& text, int mode) override;
-    QString SelectedText() const override;
-    QString AllText() const override { return toPlainText(); }
-    QString TextBeforeSelection() const override;
-
-protected:
-    void focusOutEvent(QFocusEvent* e) override;
-
-private:
-    QString m_path;
-    bool m_crlf = false;
 };

@@ -1,6 +1,9 @@
 #include "itemviews/ItemViewHooks.h"
 
 #include "controls/SmallControls.h"
+#include "itemviews/TraitsActionDlg.h"
+#include "itemviews/TraitsDlg.h"
+#include "platform/UiHooks.h"
 
 namespace tw::itemviews {
 
@@ -28,7 +31,10 @@ TraitsEditResult runItemDictionaryEditor(QWidget* parent, const TraitsEditReques
 {
     if (current().itemDictionaryEditor)
         return current().itemDictionaryEditor(parent, request);
-    return {};
+    CTraitsDlg dlg(parent);
+    dlg.SetRequest(request);
+    dlg.exec();
+    return dlg.Result();
 }
 
 bool pickColor(QWidget* parent, COLORREF& color)
@@ -47,7 +53,17 @@ UserDictionaryResult runUserDictionary(QWidget* parent, const UserDictionaryRequ
 {
     if (current().userDictionary)
         return current().userDictionary(parent, request);
-    return {};
+    UserDictionaryResult result;
+    CTraitsActionDlg dlg(parent);
+    dlg.m_strSelectedWord = request.selectedWord;
+    if (!dlg.LoadDictionary(request.fileName)) {
+        ui::messageBox(parent, QStringLiteral("Error opening dictionary"), QString(), ui::MB_OK);
+        return result;
+    }
+    result.opened = true;
+    result.accepted = dlg.exec() == QDialog::Accepted;
+    result.result = dlg.m_strResult;
+    return result;
 }
 
 } // namespace tw::itemviews

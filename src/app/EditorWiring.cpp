@@ -1,0 +1,227 @@
+#include "app/EditorWiring.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/ShellServices.h"
+#include "editor/CQuorvelWriterDoc.h"
+#include "editor/CQuorvelWriterView.h"
+#include "editor/EditorHost.h"
+#include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+uint32_t RandomPaleColor()
+{
+    const auto channel = [](int base) {
+        const int offset = int(std::rand() / 32767.0 * 10 - 5);
+        return uint32_t(std::clamp(base + offset, 0, 255));
+    };
+    const uint32_t r = channel(215), g = channel(215), b = channel(224);
+    return r | (g << 8) | (b << 16);
+}
+
+CChildFrame* ChildFrameOf(QWidget* view)
+{
+    for (QWidget* w = view; w; w = w->parentWidget())
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            return child;
+    return nullptr;
+}
+
+CQuorvelWriterView* ManuscriptViewOf(CChildFrame* child)
+{
+    return child ? qobject_cast<CQuorvelWriterView*>(child->ViewWidget()) : nullptr;
+}
+
+// Writes every manuscript before the frame's own closing saves the project,
+// so the project records the last counts and tags. A document that could not
+// be written keeps the window open.
+class FrameCloseFilter : public QObject {
+public:
+    FrameCloseFilter(CMainFrame* frame) : QObject(frame), m_frame(frame) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_frame && event->type() == QEvent::Close) {
+            for (CChildFrame* child : m_frame->TabHost()->Children()) {
+                if (CQuorvelWriterView* view = ManuscriptViewOf(child); view && !view->GetDocument()->DoFileSave()) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+const int kDocumentCommands[] = {CQuorvelWriterDoc::ID_FILE_CLOSE, CQuorvelWriterDoc::ID_FILE_SAVE,
+                                 CQuorvelWriterDoc::ID_FILE_SAVE_AS};
+
+void AddDocumentCommands(CMainFrame* frame)
+{
+    QMenu* file = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->menu() && a->text() == QStringLiteral("&File"))
+            file = a->menu();
+    if (!file)
+        return;
+    const QList<QAction*> items = file->actions();
+    QAction* open = frame->Action(ID_FILE_OPEN);
+    const qsizetype at = items.indexOf(open);
+    QAction* before = at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr;
+    struct Entry {
+        int id;
+        const char* text;
+        const char* keys;
+    };
+    const Entry entries[] = {{CQuorvelWriterDoc::ID_FILE_CLOSE, "&Close", nullptr},
+                             {CQuorvelWriterDoc::ID_FILE_SAVE, "&Save", "Ctrl+S"},
+                             {CQuorvelWriterDoc::ID_FILE_SAVE_AS, "Export &As...", nullptr}};
+    QList<QAction*> added;
+    for (const Entry& e : entries) {
+        auto* action = new QAction(QString::fromLatin1(e.text), file);
+        action->setObjectName(QStringLiteral("DocumentCommand%1").arg(e.id));
+        action->setData(e.id);
+        if (e.keys)
+            action->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
+        QObject::connect(action, &QAction::triggered, frame, [frame, id = e.id] {
+            if (CQuorvelWriterView* view = ManuscriptViewOf(frame->TabHost()->ActiveChild()))
+                view->OnCommand(id);
+        });
+        added.append(action);
+    }
+    file->insertActions(before, added);
+    file->insertSeparator(before);
+    const auto refresh = [frame, added] {
+        const bool manuscript = ManuscriptViewOf(frame->TabHost()->ActiveChild()) != nullptr;
+        for (QAction* a : added)
+            a->setEnabled(manuscript);
+    };
+    refresh();
+    QObject::connect(file, &QMenu::aboutToShow, frame, refresh);
+    QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, refresh);
+    // Ctrl+S works while the menu is closed too.
+    frame->addActions(added);
+}
+
+QWidget* CreateManuscriptView(QPointer<CMainFrame> frame, int kind, const QString& path, QWidget* parent)
+{
+    auto* view = new CQuorvelWriterView(kind, parent);
+    if (!view->OpenDocument(path)) {
+        delete view;
+        return nullptr;
+    }
+    // The tab shows the project item's title once the view sits in its frame.
+    const auto showTitle = [view] {
+        if (CChildFrame* child = ChildFrameOf(view); child && child->Document())
+            child->Document()->SetTitle(view->GetDocument()->GetTitle());
+    };
+    QTimer::singleShot(0, view, showTitle);
+    QObject::connect(view, &CQuorvelWriterView::titleChanged, view, showTitle);
+    QObject::connect(view, &CQuorvelWriterView::closeRequested, view, [frame, view] {
+        if (CChildFrame* child = ChildFrameOf(view); child && frame)
+            frame->TabHost()->CloseChild(child);
+    });
+    return view;
+}
+
+// The frame's project services that the manuscript view uses, for as long as
+// the frame installs no project host of its own: its project and the list of
+// project documents.
+class FrameProjectHost : public QObject, public ProjectHost {
+public:
+    FrameProjectHost(CMainFrame* frame, std::shared_ptr<bool> alive)
+        : QObject(frame), m_frame(frame), m_alive(std::move(alive))
+    {
+    }
+    ~FrameProjectHost() override
+    {
+        if (projectHost() == this)
+            setProjectHost(nullptr);
+    }
+    ProjectModel* Project() override { return m_frame && *m_alive ? &m_frame->Model() : nullptr; }
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* savedStamp) override
+    {
+        int64_t none = -1;
+        if (ProjectModel* project = Project())
+            ::BuildDocumentTagList(*project, list, force || !savedStamp, savedStamp ? *savedStamp : none);
+    }
+    uint32_t RandomLightColor() override { return RandomPaleColor(); }
+
+private:
+    QPointer<CMainFrame> m_frame;
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace
+
+void BuildDocumentTagList(ProjectModel& project, TraitsItemList& list, bool force, int64_t& stamp)
+{
+    ProjectItemArray& items = project.m_Items;
+    if (!force && int64_t(items.m_ChangeStamp) == stamp)
+        return;
+    const int first = list.GetSize();
+    for (int i = 0; i < items.GetSize(); ++i) {
+        ProjectItem* item = items.GetAt(i);
+        if (!item || item->isFolder)
+            continue;
+        if (item->linkKey == 0)
+            item->linkKey = ProjectItemArray::ComputeLinkKey(item->folderName, item->fileName);
+        list.AddItem(item->title, 0xE0D7D7, item->kind, item->linkKey, item->colorTag);
+    }
+    for (int i = first; i < list.GetSize(); ++i) {
+        TraitsItem& it = list.items[size_t(i)];
+        it.color = it.colorTag != 0 ? CMainFrame::TagColor(it.colorTag) : RandomPaleColor();
+    }
+    stamp = int64_t(items.m_ChangeStamp);
+}
+
+void InstallEditorWiring(CMainFrame* frame)
+{
+    QPointer<CMainFrame> f(frame);
+    // The frame's members (the project among them) go before its child
+    // windows: views closing with the frame no longer reach the project.
+    auto alive = std::make_shared<bool>(true);
+    QObject::connect(&frame->Worker(), &QObject::destroyed, [alive] { *alive = false; });
+
+    EditorHost host;
+    host.requestThesaurusLookup = [f, alive](const std::string& word, const std::string& context, bool forced) {
+        if (f && *alive)
+            f->RequestThesaurusLookup(word, context, forced);
+    };
+    editorHost() = host;
+    // A project host the frame installed itself stays.
+    auto* standIn = new FrameProjectHost(frame, alive);
+    if (ProjectHost* installed = setProjectHost(standIn)) {
+        setProjectHost(installed);
+        delete standIn;
+    }
+
+    auto& services = shell::services();
+    services.createView = [f, previous = services.createView](int kind, const QString& path,
+                                                              QWidget* parent) -> QWidget* {
+        if (kind == 2 || kind == 5 || kind == 7 || kind == 14)
+            return CreateManuscriptView(f, kind, path, parent);
+        return previous ? previous(kind, path, parent) : nullptr;
+    };
+
+    AddDocumentCommands(frame);
+    frame->installEventFilter(new FrameCloseFilter(frame));
+    QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, [](CChildFrame* child) {
+        if (CQuorvelWriterView* view = ManuscriptViewOf(child))
+            view->OnActivateView(true);
+    });
+}

@@ -1,0 +1,448 @@
+#include "editor/CQuorvelWriterDoc.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include "editor/EditorHost.h"
+#include "editor/ManuscriptEditorLink.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "platform/UiHooks.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+// Texts larger than this are refused: the editor's positions and the side
+// file's are 32-bit.
+constexpr qint64 kMaxTextBytes = qint64(1) << 30;
+
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (qGuiApp) {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            m_on = true;
+        }
+    }
+    ~WaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on = false;
+};
+
+int lastSeparator(const QString& path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+}
+
+// The part after the last dot; "" when there is none.
+QString fileExtension(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1);
+}
+
+QString removeFileExtension(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.left(dot);
+}
+
+// The name of the folder that holds the file.
+QString parentFolderName(const QString& path)
+{
+    const int sep = lastSeparator(path);
+    if (sep < 0)
+        return {};
+    const QString folder = path.left(sep);
+    return folder.mid(lastSeparator(folder) + 1);
+}
+
+void readInts(tw::ArchiveReader& ar, std::vector<int32_t>& out, int32_t count)
+{
+    out.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        out.push_back(ar.readI32());
+}
+
+} // namespace
+
+CQuorvelWriterDoc::CQuorvelWriterDoc(QObject* parent) : QObject(parent)
+{
+    m_windowTitle = ShortTitle(QString());
+}
+
+CQuorvelWriterDoc::~CQuorvelWriterDoc() = default;
+
+void CQuorvelWriterDoc::SetView(ManuscriptEditorLink* view, QWidget* dialogParent)
+{
+    m_view = view;
+    m_dialogParent = dialogParent;
+}
+
+bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
+{
+    // The owner's write permission is the file's read-only attribute; a file
+    // this user may not write counts as read-only too.
+    const QFileInfo info(path);
+    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+}
+
+QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
+{
+    return removeFileExtension(textPath) + QStringLiteral(".meta");
+}
+
+QString CQuorvelWriterDoc::ShortTitle(const QString& title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("<Text>");
+    if (title.size() > 20)
+        return title.left(20) + QStringLiteral("...");
+    return title;
+}
+
+void CQuorvelWriterDoc::SetTitle(const QString& windowTitle)
+{
+    if (windowTitle == m_windowTitle)
+        return;
+    m_windowTitle = windowTitle;
+    emit titleChanged(windowTitle);
+}
+
+void CQuorvelWriterDoc::ClearTransferBuffers()
+{
+    m_MarkerStarts.clear();
+    m_MarkerEnds.clear();
+    m_MarkerKinds.clear();
+    m_BookmarkLines.clear();
+}
+
+// --- opening ------------------------------------------------------------------
+
+bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
+{
+    if (fileExtension(path) != QStringLiteral("txt"))
+        return false;
+    // The file is read whole before anything of the open document is given up,
+    // so a file that cannot be read leaves the editor as it was.
+    std::string bytes;
+    QString error;
+    if (!tw::readWholeFile(path, bytes, kMaxTextBytes, &error)) {
+        tw::ui::messageBox(m_dialogParent, QStringLiteral("The file could not be opened: %1\n%2").arg(path, error),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return false;
+    }
+    m_FolderName = parentFolderName(path).toLower();
+    if (m_view)
+        m_view->SetModes(0, 0);
+    DeleteContents();
+    if (m_view)
+        m_view->LoadText(bytes, IsReadOnlyFile(path));
+    m_bModified = false;
+    m_Tags.RemoveAll();
+    m_WordCount = 0;
+    LoadMeta(path);
+    return true;
+}
+
+void CQuorvelWriterDoc::DeleteContents()
+{
+    WaitCursor wait;
+    if (m_view)
+        m_view->ClearText();
+}
+
+void CQuorvelWriterDoc::LoadMeta(const QString& path)
+{
+    const QString metaPath = MetaPathFor(path);
+    ClearTransferBuffers();
+    m_Tags.RemoveAll();
+    m_WordCount = 0;
+    m_Zoom = 0;
+    m_CaretPos = 0;
+
+    std::string bytes;
+    const bool opened = QFileInfo::exists(metaPath) && tw::readWholeFile(metaPath, bytes);
+    if (opened) {
+        bool damaged = false;
+        try {
+            tw::ArchiveReader ar(bytes);
+            SerializeMeta(ar);
+        } catch (const std::exception&) {
+            damaged = true;
+        }
+        if (damaged) {
+            // What came before the damage (the word count, the modes) stays;
+            // the lists go, and the file is written whole at the next save.
+            ClearTransferBuffers();
+            m_Tags.RemoveAll();
+            QFile::remove(metaPath);
+        }
+        if (m_view) {
+            m_view->RestoreMarkers(m_MarkerStarts, m_MarkerEnds, m_MarkerKinds);
+            m_view->RestoreBookmarks(m_BookmarkLines);
+        }
+    }
+
+    int revision = 0, colorTag = 0, kind = 0;
+    QString title;
+    if (const ProjectModel* project = editorProject())
+        title = project->GetItemInfo(path, revision, colorTag, kind);
+    m_ItemKind = kind;
+    m_Title = title;
+
+    if (m_view) {
+        m_view->SetTitleAndColorTag(title, revision, colorTag, path);
+        m_view->RestartWordCount(m_WordCount);
+        if (m_CaretPos != 0)
+            m_view->GoToPosition(m_CaretPos);
+    }
+}
+
+void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(kMetaVersion);
+    ar.writeString(m_Title);
+    ar.writeI32(m_WordCount);
+    ar.writeString(m_Tags.GetItemsAsCommaList());
+    m_Tags.Write(ar);
+    const size_t n = std::min({m_MarkerStarts.size(), m_MarkerEnds.size(), m_MarkerKinds.size()});
+    ar.writeI32(int32_t(n));
+    for (size_t i = 0; i < n; ++i) {
+        ar.writeI32(m_MarkerStarts[i]);
+        ar.writeI32(m_MarkerEnds[i]);
+        ar.writeI32(m_MarkerKinds[i]);
+    }
+    ar.writeI32(int32_t(m_BookmarkLines.size()));
+    for (int32_t line : m_BookmarkLines)
+        ar.writeI32(line);
+    ar.writeI32(m_CaretPos);
+    ar.writeI32(m_HighlightMode);
+    ar.writeI32(m_SpellingMode);
+    ar.writeI32(m_Zoom);
+    ar.writeU8(0);
+}
+
+void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveReader& ar)
+{
+    ClearTransferBuffers();
+    const int32_t version = ar.readI32();
+    ar.readString();   // the title: the project's record holds the real one
+    m_WordCount = ar.readI32();
+    ar.readString();   // the tag text: rebuilt from the list
+    m_Tags.Read(ar);
+    if (version != kMetaVersion)
+        return;
+    const int32_t n = ar.readI32();
+    if (n > 0) {
+        ar.checkCount(uint64_t(n), 12);
+        m_MarkerStarts.reserve(size_t(n));
+        m_MarkerEnds.reserve(size_t(n));
+        m_MarkerKinds.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            m_MarkerStarts.push_back(ar.readI32());
+            m_MarkerEnds.push_back(ar.readI32());
+            m_MarkerKinds.push_back(ar.readI32());
+        }
+    }
+    const int32_t m = ar.readI32();
+    if (m > 0) {
+        ar.checkCount(uint64_t(m), 4);
+        readInts(ar, m_BookmarkLines, m);
+    }
+    m_CaretPos = ar.readI32();
+    m_HighlightMode = ar.readI32();
+    m_SpellingMode = ar.readI32();
+    m_Zoom = ar.readI32();
+    ar.readU8();
+}
+
+// --- saving -------------------------------------------------------------------
+
+int CQuorvelWriterDoc::GetCaretPosition() const
+{
+    return m_view ? m_view->GetCaretPosition() : 0;
+}
+
+bool CQuorvelWriterDoc::WriteMetaFile(const QString& metaPath, QString* error)
+{
+    ClearTransferBuffers();
+    if (m_view) {
+        for (int kind = 10; kind <= 14; ++kind)
+            m_view->CollectMarkers(kind, m_MarkerStarts, m_MarkerEnds, m_MarkerKinds);
+        m_view->CollectBookmarks(m_BookmarkLines);
+    }
+    m_CaretPos = GetCaretPosition();
+    tw::ArchiveWriter ar;
+    try {
+        SerializeMeta(ar);
+    } catch (const tw::ArchiveError& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+    return tw::saveFileAtomic(metaPath, ar.data(), error);
+}
+
+bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
+{
+    m_bFailureReported = false;
+    m_lastError.clear();
+    if (!m_view)
+        return false;
+    if (!tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError))
+        return false;
+    SetModifiedFlag(false);
+
+    QString metaError;
+    const bool metaWritten = WriteMetaFile(MetaPathFor(path), &metaError);
+
+    if (ProjectModel* project = editorProject()) {
+        project->SetItemWordCount(m_path, m_WordCount);
+        project->SetItemTags(m_path, m_Tags.GetItemsAsCommaList());
+    }
+    if (!metaWritten) {
+        // The old side file is whole; the document stays modified so that the
+        // next save tries again.
+        m_bModified = true;
+        m_bFailureReported = true;
+        tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + metaError, QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CQuorvelWriterDoc::DoSave(const QString& path, bool replace)
+{
+    if (path.isEmpty())
+        return Export();
+    bool saved;
+    {
+        WaitCursor wait;
+        saved = OnSaveDocument(path);
+    }
+    if (!saved) {
+        if (!m_bFailureReported) {
+            QString text = QStringLiteral("The text file couldn't be saved to:\r\n") + path;
+            if (!m_lastError.isEmpty())
+                text += QStringLiteral("\r\n") + m_lastError;
+            tw::ui::messageBox(m_dialogParent, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        }
+        return false;
+    }
+    if (replace)
+        SetPathName(path);
+    return true;
+}
+
+bool CQuorvelWriterDoc::Export()
+{
+    QString name = m_windowTitle;
+    const int cut = name.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+    if (cut >= 0)
+        name = name.left(cut);
+    name = name.left(256);
+    const int sep = lastSeparator(m_path);
+    const QString proposed = sep < 0 ? name : m_path.left(sep + 1) + name;
+    QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
+                                             QStringLiteral("Text File (*.txt)"));
+    if (chosen.isEmpty())
+        return true;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".txt");
+
+    QString error;
+    bool written;
+    {
+        WaitCursor wait;
+        written = m_view && tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
+    }
+    if (!written) {
+        tw::ui::messageBox(m_dialogParent,
+                           QStringLiteral("The text file couldn't be saved to:\r\n%1\r\n%2").arg(chosen, error),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return false;
+    }
+    // The copy gets its own side file; the document keeps its path, title and state.
+    if (!WriteMetaFile(MetaPathFor(chosen), &error))
+        tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + error, QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    return true;
+}
+
+bool CQuorvelWriterDoc::DoFileSave()
+{
+    if (m_path.isEmpty())
+        return true;
+    const QFileInfo info(m_path);
+    // A file deleted or moved away while open (the Bin shreds files this way)
+    // is not written back.
+    if (!info.exists())
+        return true;
+    if (IsReadOnlyFile(m_path))
+        return DoSave(QString(), true);
+    return DoSave(m_path, true);
+}
+
+bool CQuorvelWriterDoc::SaveModified()
+{
+    if (!IsModified() && !m_Tags.modified)
+        return true;
+    return DoFileSave();
+}
+
+void CQuorvelWriterDoc::OnCloseDocument()
+{
+    DoFileSave();
+}
+
+bool CQuorvelWriterDoc::OnCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_SAVE:
+        DoFileSave();
+        return true;
+    case ID_FILE_SAVE_AS:
+        DoSave(QString(), true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CQuorvelWriterDoc::SetPathName(const QString& path)
+{
+    m_path = path;
+    int revision = 0, colorTag = 0, kind = 0;
+    QString title;
+    if (const ProjectModel* project = editorProject())
+        title = project->GetItemInfo(path, revision, colorTag, kind);
+    m_ItemKind = kind;
+    m_Title = title;
+    SetTitle(ShortTitle(m_Title));
+}
+
+bool CQuorvelWriterDoc::IsModified() const
+{
+    return m_bModified || (m_view && m_view->IsTextModified());
+}
+
+void CQuorvelWriterDoc::SetModifiedFlag(bool modified)
+{
+    m_bModified = modified;
+    if (!modified && m_view)
+        m_view->SetSavePoint();
+}

@@ -1,0 +1,105 @@
+#pragma once
+// A manuscript text or note of a project: a UTF-8 ".txt" whose text lives in
+// the editor of its view, and beside it a ".meta" side file with the item's
+// title, the word count, the smart tags, the markers and bookmarks, the caret,
+// the highlighting and spelling modes and the zoom. No windows: dialogs and
+// messages go through the platform hooks. Window thread only.
+#include <cstdint>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "items/TraitsItemList.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+class ManuscriptEditorLink;
+class QWidget;
+
+class CQuorvelWriterDoc : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int32_t kMetaVersion = 44124;
+    // Document commands.
+    enum Command : int { ID_FILE_CLOSE = 57602, ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604 };
+
+    explicit CQuorvelWriterDoc(QObject* parent = nullptr);
+    ~CQuorvelWriterDoc() override;
+
+    // The editor the text lives in, and the window dialogs are shown over.
+    void SetView(ManuscriptEditorLink* view, QWidget* dialogParent);
+
+    // Transfer buffers of the side file; the markers and bookmarks live in the
+    // editor while the document is open.
+    std::vector<int32_t> m_MarkerStarts;
+    std::vector<int32_t> m_MarkerEnds;
+    std::vector<int32_t> m_MarkerKinds;
+    std::vector<int32_t> m_BookmarkLines;
+    int m_WordCount = 0;
+    int m_HighlightMode = 1;
+    int m_SpellingMode = 1;
+    int m_Zoom = 0;
+    TraitsItemList m_Tags;
+    int m_CaretPos = 0;
+    int m_ItemKind = 0;
+    QString m_Title;
+    QString m_FolderName;
+
+    // Reads a ".txt" (the extension exactly "txt") and its side file. False,
+    // after telling the user when the file could not be read, with the editor
+    // and the document as they were.
+    bool OnOpenDocument(const QString& path);
+    // Writes the text, then the side file, both through a temporary file and a
+    // rename, and tells the project the word count and tags. False when either
+    // could not be written (reported; the document stays modified).
+    bool OnSaveDocument(const QString& path);
+    // With a path: saves there (and takes the path when replace is set). Without
+    // one: exports a copy through the save dialog and keeps the document as it is.
+    bool DoSave(const QString& path, bool replace);
+    // Writes nothing (true) when the file is gone; a read-only file is exported.
+    bool DoFileSave();
+    // Saves without asking when the document or its tags changed.
+    bool SaveModified();
+    // Writes the document once more before it closes.
+    void OnCloseDocument();
+    // Takes the path and the title of its project item.
+    void SetPathName(const QString& path);
+    void DeleteContents();
+    bool IsModified() const;
+    void SetModifiedFlag(bool modified = true);
+    // Carries out Save and Export As; false for another id (the view closes).
+    bool OnCommand(int id);
+
+    void LoadMeta(const QString& path);
+    void SerializeMeta(tw::ArchiveWriter& ar);
+    // Throws tw::ArchiveError on short or damaged input; what was read stays.
+    void SerializeMeta(tw::ArchiveReader& ar);
+    int GetCaretPosition() const;
+
+    QString GetPathName() const { return m_path; }
+    // The title of the document's tab: "<Text>" or the item title, shortened.
+    QString GetTitle() const { return m_windowTitle; }
+    void SetTitle(const QString& windowTitle);
+
+    static QString MetaPathFor(const QString& textPath);
+    static bool IsReadOnlyFile(const QString& path);
+    // "<Text>" for an empty title, the first 20 characters and "..." for a longer one.
+    static QString ShortTitle(const QString& title);
+
+signals:
+    void titleChanged(const QString& windowTitle);
+
+private:
+    // Fills the transfer buffers from the editor and writes the side file.
+    bool WriteMetaFile(const QString& metaPath, QString* error);
+    void ClearTransferBuffers();
+    bool Export();
+
+    ManuscriptEditorLink* m_view = nullptr;
+    QWidget* m_dialogParent = nullptr;
+    QString m_path;
+    QString m_windowTitle;
+    bool m_bModified = false;
+    bool m_bFailureReported = false;
+    QString m_lastError;
+};

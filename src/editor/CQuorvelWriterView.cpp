@@ -1,0 +1,1022 @@
+#include "editor/CQuorvelWriterView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QShortcut>
+#include <QRegularExpression>
+
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintillabase.h>
+
+#include "editor/CQuorvelWriterCtrl.h"
+#include "editor/EditorHost.h"
+#include "editor/EditorLayer.h"
+#include "editor/EditorTopBarStrip.h"
+#include "editor/FindReplaceDlg.h"
+#include "editor/IndicatorRuns.h"
+#include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
+#include "platform/CodePage.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+constexpr int kBlock = 4096;
+const char kWordChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'-";
+
+// The markers' indicators: style, colour (0x00BBGGRR) and alpha.
+struct MarkerStyle {
+    int indicator;
+    int style;
+    int colour;
+    int alpha;
+};
+constexpr MarkerStyle kMarkerStyles[] = {
+    {10, QsciScintillaBase::INDIC_GRADIENTCENTRE, 0x0000FF, 60},
+    {11, QsciScintillaBase::INDIC_STRIKE, 0x0000FF, 70},
+    {12, QsciScintillaBase::INDIC_GRADIENTCENTRE, 0xFF0000, 50},
+    {13, QsciScintillaBase::INDIC_GRADIENTCENTRE, 0x0099FF, 80},
+    {14, QsciScintillaBase::INDIC_GRADIENTCENTRE, 0x60D339, 80},
+};
+
+// The indicator runs of the editing control.
+class CtrlRuns : public IndicatorRuns {
+public:
+    explicit CtrlRuns(const CQuorvelWriterView& view) : m_view(view) {}
+    int Length() override { return int(m_view.Sci(QsciScintillaBase::SCI_GETLENGTH)); }
+    int ValueAt(int indicator, int position) override
+    {
+        return int(m_view.Sci(QsciScintillaBase::SCI_INDICATORVALUEAT, indicator, position));
+    }
+    int RunStart(int indicator, int position) override
+    {
+        return int(m_view.Sci(QsciScintillaBase::SCI_INDICATORSTART, indicator, position));
+    }
+    int RunEnd(int indicator, int position) override
+    {
+        return int(m_view.Sci(QsciScintillaBase::SCI_INDICATOREND, indicator, position));
+    }
+
+private:
+    const CQuorvelWriterView& m_view;
+};
+
+// The text as the running count reads it.
+class CtrlText : public RunningWordCount::Source {
+public:
+    explicit CtrlText(const CQuorvelWriterCtrl& ctrl) : m_ctrl(ctrl) {}
+    int Length() override { return int(m_ctrl.Sci(QsciScintillaBase::SCI_GETLENGTH)); }
+    void ReadRange(int from, int to, char* out) override
+    {
+        m_ctrl.SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, long(from), long(to), out);
+    }
+
+private:
+    const CQuorvelWriterCtrl& m_ctrl;
+};
+
+bool isNeverLookedUp(const std::string& word, bool alsoPunctuation)
+{
+    if (word.empty() || word == " ")
+        return true;
+    if (!alsoPunctuation)
+        return false;
+    return word == "\n" || word == "." || word == "\"" || word == "?" || word == "!" || word == ",";
+}
+
+// A folder component named "Archive".
+bool isArchivedPath(const QString& path)
+{
+    const QStringList parts = path.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        if (parts.at(i) == QStringLiteral("Archive"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// --- construction -------------------------------------------------------------
+
+CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+{
+    setObjectName(QStringLiteral("ManuscriptView"));
+    m_Doc.SetView(this, this);
+    connect(&m_Doc, &CQuorvelWriterDoc::titleChanged, this, &CQuorvelWriterView::titleChanged);
+
+    const QString page = QStringLiteral("PageSetup");
+    m_PageMargins = QMargins(tw::Settings::getInt(page, QStringLiteral("LeftMargin"), 0),
+                             tw::Settings::getInt(page, QStringLiteral("TopMargin"), 0),
+                             tw::Settings::getInt(page, QStringLiteral("RightMargin"), 0),
+                             tw::Settings::getInt(page, QStringLiteral("BottomMargin"), 0));
+    m_ReadHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 14);
+    m_ReadVHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 20);
+
+    // The menu font of the system is the application font here.
+    QFontInfo menuFont(QApplication::font());
+    m_Metrics = ComputeStripMetrics(menuFont.pixelSize());
+    m_StatusHeight = m_Metrics.statusHeight;
+
+    m_TopBar = new EditorTopBarStrip(this);
+    m_Ctrl = new CQuorvelWriterCtrl(this);
+    m_Ctrl->raise();
+    SetupEditor();
+    setFocusProxy(m_Ctrl);
+
+    m_LookupTimer.setSingleShot(true);
+    m_LookupTimer.setInterval(kLookupDelayMs);
+    connect(&m_LookupTimer, &QTimer::timeout, this, &CQuorvelWriterView::OnLookupTimer);
+    m_CountTimer.setSingleShot(true);
+    m_CountTimer.setInterval(kCountDelayMs);
+    connect(&m_CountTimer, &QTimer::timeout, this, &CQuorvelWriterView::UpdateWordCount);
+
+    // The editing commands are the component's own keys; find, replace and print here.
+    const auto shortcut = [this](const char* keys, auto slot) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this, nullptr, nullptr,
+                                Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut("Ctrl+F", [this] { ShowFindReplace(false); });
+    shortcut("Ctrl+H", [this] { ShowFindReplace(true); });
+    shortcut("Ctrl+P", [this] { Print(); });
+
+    m_HighlightMode = m_Doc.m_HighlightMode;
+    m_SpellingMode = m_Doc.m_SpellingMode;
+    UpdateStatusValues();
+}
+
+CQuorvelWriterView::~CQuorvelWriterView()
+{
+    m_CountTimer.stop();
+    m_LookupTimer.stop();
+    // Closing writes the document once more, as long as its file is there.
+    m_Doc.OnCloseDocument();
+    while (!m_layers.empty())
+        delete m_layers.back();
+    m_Doc.SetView(nullptr, nullptr);
+}
+
+void CQuorvelWriterView::SetupEditor()
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    for (const MarkerStyle& m : kMarkerStyles) {
+        Sci(S::SCI_INDICSETSTYLE, m.indicator, m.style);
+        Sci(S::SCI_INDICSETFORE, m.indicator, m.colour);
+        Sci(S::SCI_INDICSETALPHA, m.indicator, m.alpha);
+    }
+    Sci(S::SCI_MARKERDEFINE, kBookmarkMarker, S::SC_MARK_BOOKMARK);
+    Sci(S::SCI_MARKERSETBACK, kBookmarkMarker, 0x6F56E9);
+    Sci(S::SCI_MARKERDEFINE, kArrowMarker, S::SC_MARK_ARROWS);
+    Sci(S::SCI_MARKERSETFORE, kArrowMarker, 0x0000FF);
+    m_Ctrl->SendScintilla(S::SCI_SETWORDCHARS, 0UL, static_cast<const char*>(kWordChars));
+    Sci(S::SCI_USEPOPUP, 0);
+    // Line numbers are hidden in every new view; margin 1 shows the line markers.
+    Sci(S::SCI_SETMARGINWIDTHN, 0, 0);
+
+    // The default style: black on white, "Verdana" 11 (DejaVu Sans here).
+    Sci(S::SCI_STYLESETFORE, S::STYLE_DEFAULT, 0x000000);
+    Sci(S::SCI_STYLESETBACK, S::STYLE_DEFAULT, 0xFFFFFF);
+    Sci(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    m_Ctrl->SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
+    Sci(S::SCI_STYLECLEARALL);
+    Sci(S::SCI_SETWRAPMODE, S::SC_WRAP_WHITESPACE);
+    Sci(S::SCI_SETMULTIPLESELECTION, 1);
+
+    connect(m_Ctrl, &QsciScintillaBase::SCN_CHARADDED, this, &CQuorvelWriterView::OnCharAdded);
+    connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                OnModified(position, type, text, length);
+            });
+    connect(m_Ctrl, &QsciScintillaBase::SCN_UPDATEUI, this, &CQuorvelWriterView::OnUpdateUi);
+    connect(m_Ctrl, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int) { OnDoubleClick(); });
+    connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &CQuorvelWriterView::OnModifyAttemptReadOnly);
+    connect(m_Ctrl, &QsciScintillaBase::SCN_ZOOM, this, &CQuorvelWriterView::OnZoom);
+}
+
+long CQuorvelWriterView::Sci(unsigned int message, unsigned long wParam, long lParam) const
+{
+    return m_Ctrl->SendScintilla(message, wParam, lParam);
+}
+
+bool CQuorvelWriterView::OpenDocument(const QString& path)
+{
+    if (!m_Doc.OnOpenDocument(path))
+        return false;
+    m_Doc.SetPathName(path);
+    return true;
+}
+
+int CQuorvelWriterView::DocumentKind() const
+{
+    return m_Doc.m_ItemKind != 0 ? m_Doc.m_ItemKind : m_kind;
+}
+
+bool CQuorvelWriterView::IsModified() const
+{
+    return m_Doc.IsModified() || m_Doc.m_Tags.modified;
+}
+
+bool CQuorvelWriterView::SaveModified()
+{
+    return m_Doc.SaveModified();
+}
+
+bool CQuorvelWriterView::ReopenDocument(const QString& path)
+{
+    // Unsaved work is never dropped for another document.
+    if (!m_Doc.SaveModified())
+        return false;
+    if (!m_Doc.OnOpenDocument(path))
+        return false;
+    m_Doc.SetPathName(path);
+    return true;
+}
+
+// --- layout and the status strip -----------------------------------------------
+
+void CQuorvelWriterView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const ManuscriptLayout l = LayoutManuscriptView(width(), height(), m_Metrics);
+    m_TopBar->setGeometry(l.topBar);
+    m_Ctrl->setGeometry(l.editor);
+}
+
+void CQuorvelWriterView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_bScrollToCaretOnShow) {
+        m_bScrollToCaretOnShow = false;
+        Sci(QsciScintillaBase::SCI_SCROLLCARET);
+    }
+}
+
+void CQuorvelWriterView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QRect strip = LayoutManuscriptView(width(), height(), m_Metrics).status;
+    p.fillRect(strip, QColor(0xC8, 0xC8, 0xC8));
+    strip.setTop(strip.top() + 1);
+    p.fillRect(strip, QColor(0xF0, 0xF0, 0xF0));
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(1, int(0.8 * m_StatusHeight)));
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(strip, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_StatusText);
+    p.drawText(strip, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_CaretText);
+}
+
+void CQuorvelWriterView::UpdateStatusValues()
+{
+    using S = QsciScintillaBase;
+    m_Chars = int(Sci(S::SCI_GETLENGTH));
+    Sci(S::SCI_GETLINECOUNT);
+    const int caret = int(Sci(S::SCI_GETCURRENTPOS));
+    m_CaretLine = int(Sci(S::SCI_LINEFROMPOSITION, caret));
+    m_CaretColumn = caret - int(Sci(S::SCI_POSITIONFROMLINE, m_CaretLine)) + 1;
+    StatusValues v;
+    v.chars = m_Chars;
+    v.words = m_Count.m_Words;
+    v.countDone = m_Count.m_CountDone != 0;
+    v.caretLine = m_CaretLine;
+    v.caretColumn = m_CaretColumn;
+    // The document keeps the count the strip shows, also for a tab never painted.
+    m_StatusText = FormatStatusStatistics(v, &m_Doc.m_WordCount);
+    m_CaretText = FormatCaretPosition(v);
+    update(QRect(0, height() - m_StatusHeight, width(), m_StatusHeight));
+}
+
+void CQuorvelWriterView::UpdateWordCount()
+{
+    m_CountTimer.stop();
+    CtrlText text(*m_Ctrl);
+    bool statusChanged = false;
+    const bool goesOn = m_Count.Step(text, &statusChanged);
+    if (statusChanged)
+        UpdateStatusValues();
+    if (goesOn)
+        m_CountTimer.start(kCountDelayMs);
+}
+
+void CQuorvelWriterView::RestartWordCount(int storedWords)
+{
+    m_Count.Restart(unsigned(std::max(0, storedWords)));
+    UpdateWordCount();
+}
+
+// --- editor notifications -----------------------------------------------------------
+
+void CQuorvelWriterView::QueueLookup(const std::string& word, bool alsoSkipPunctuation)
+{
+    if (isNeverLookedUp(word, alsoSkipPunctuation))
+        return;
+    m_LookupWord = word;
+    m_LookupTimer.start(kLookupDelayMs);
+}
+
+void CQuorvelWriterView::OnCharAdded(int)
+{
+    QueueLookup(RehighlightWordAtCaret(), true);
+}
+
+void CQuorvelWriterView::OnModified(int position, int type, const char* text, int length)
+{
+    using S = QsciScintillaBase;
+    m_CountTimer.start(kCountDelayMs);
+    if (type & S::SC_MOD_DELETETEXT) {
+        QueueLookup(RehighlightWordAtCaret(), false);
+        if (m_HighlightMode == 7 || m_HighlightMode == 8)
+            RehighlightRange(position, length);
+    } else if (type & S::SC_MOD_INSERTTEXT) {
+        const std::string_view inserted = text ? std::string_view(text, size_t(std::max(0, length)))
+                                               : std::string_view();
+        if (inserted == " ")
+            RehighlightWordAt(position - 1);
+        if (inserted != "\r\n")
+            RehighlightRange(position, length);
+    }
+}
+
+void CQuorvelWriterView::OnUpdateUi(int updated)
+{
+    using S = QsciScintillaBase;
+    if (updated & (S::SC_UPDATE_CONTENT | S::SC_UPDATE_SELECTION))
+        UpdateStatusValues();
+    if (updated & (S::SC_UPDATE_V_SCROLL | S::SC_UPDATE_H_SCROLL))
+        for (EditorLayer* layer : m_layers)
+            layer->scheduleVisible();
+}
+
+void CQuorvelWriterView::OnDoubleClick()
+{
+    using S = QsciScintillaBase;
+    const int at = int(Sci(S::SCI_GETSELECTIONSTART));
+    const int start = int(Sci(S::SCI_WORDSTARTPOSITION, at, 1));
+    const int end = int(Sci(S::SCI_WORDENDPOSITION, at, 1));
+    const std::string word = EightBit(start, end);
+    if (word.empty() || word == " ")
+        return;
+    m_LookupWord = word;
+    if (word.size() > 1)
+        if (auto& lookup = editorHost().requestThesaurusLookup)
+            lookup(word, std::string(), true);
+}
+
+void CQuorvelWriterView::OnModifyAttemptReadOnly()
+{
+    if (tw::ui::messageBox(this, QStringLiteral("Do you want to allow modification of this read only document?"),
+                           QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) == tw::ui::IDYES)
+        Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+}
+
+void CQuorvelWriterView::OnZoom()
+{
+    if (m_bApplyingZoom)
+        return;
+    m_Doc.m_Zoom = int(Sci(QsciScintillaBase::SCI_GETZOOM));
+    m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::OnLookupTimer()
+{
+    m_LookupTimer.stop();
+    const std::string& w = m_LookupWord;
+    if (w.size() >= 2 || w == "a" || w == "I")
+        if (auto& lookup = editorHost().requestThesaurusLookup)
+            lookup(w, m_LookupContext, false);
+}
+
+// --- set-up after opening --------------------------------------------------------------
+
+void CQuorvelWriterView::SetModes(int highlightMode, int spellingMode)
+{
+    // A mode from a damaged side file is taken as off.
+    m_HighlightMode = highlightMode >= 0 && highlightMode <= 9 ? highlightMode : 0;
+    m_SpellingMode = spellingMode >= 0 && spellingMode <= 2 ? spellingMode : 0;
+}
+
+void CQuorvelWriterView::RefreshLinks(bool force)
+{
+    TraitsItemList links;
+    projectHost()->BuildDocumentTagList(links, force, &m_TagStamp);
+    if (links.GetSize() > 0)
+        m_Doc.m_Tags.UpdateLinkedItems(links);
+}
+
+void CQuorvelWriterView::SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path)
+{
+    m_TopBar->SetDocumentTitle(title, isArchivedPath(path), m_Doc.m_FolderName);
+    m_TopBar->SetRevision(revision);
+    m_TopBar->SetColorTag(colorTag);
+    SetModes(m_Doc.m_HighlightMode, m_Doc.m_SpellingMode);
+    m_TopBar->SetTagList(&m_Doc.m_Tags);
+    RefreshLinks(true);
+    m_bApplyingZoom = true;
+    Sci(QsciScintillaBase::SCI_SETZOOM, std::clamp(m_Doc.m_Zoom, -10, 20));
+    m_bApplyingZoom = false;
+    RehighlightRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
+}
+
+void CQuorvelWriterView::OnActivateView(bool activate)
+{
+    if (activate)
+        RefreshLinks(false);
+}
+
+// --- text transfer ------------------------------------------------------------------
+
+void CQuorvelWriterView::ClearText()
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETREADONLY, 0);
+    Sci(S::SCI_CLEARALL);
+    Sci(S::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
+    Sci(S::SCI_EMPTYUNDOBUFFER);
+}
+
+void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
+{
+    using S = QsciScintillaBase;
+    // No notifications while the blocks go in: the document sets everything
+    // up once the text is whole.
+    const long mask = Sci(S::SCI_GETMODEVENTMASK);
+    Sci(S::SCI_SETMODEVENTMASK, 0);
+    Sci(S::SCI_SETUNDOCOLLECTION, 0);
+    for (size_t at = 0; at < bytes.size(); at += kBlock) {
+        const size_t n = std::min<size_t>(kBlock, bytes.size() - at);
+        m_Ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(n), bytes.data() + at);
+    }
+    Sci(S::SCI_SETUNDOCOLLECTION, 1);
+    Sci(S::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    // New lines end like the file's first line (text from another system keeps its form).
+    const size_t lf = bytes.find('\n');
+    Sci(S::SCI_SETEOLMODE, lf != std::string_view::npos && lf > 0 && bytes[lf - 1] == '\r' ? S::SC_EOL_CRLF
+                                                                                          : S::SC_EOL_LF);
+    Sci(S::SCI_SETREADONLY, readOnly ? 1 : 0);
+    Sci(S::SCI_EMPTYUNDOBUFFER);
+    Sci(S::SCI_SETSAVEPOINT);
+    Sci(S::SCI_GOTOPOS, 0);
+    m_LookupContext.clear();
+    m_LookupContextEnd = 0;
+}
+
+std::string_view CQuorvelWriterView::TextBytes()
+{
+    const auto* p = static_cast<const char*>(m_Ctrl->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const long n = Sci(QsciScintillaBase::SCI_GETLENGTH);
+    return p ? std::string_view(p, size_t(n)) : std::string_view();
+}
+
+bool CQuorvelWriterView::IsTextModified()
+{
+    return Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
+}
+
+void CQuorvelWriterView::SetSavePoint()
+{
+    Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
+
+int CQuorvelWriterView::GetCaretPosition()
+{
+    return int(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+void CQuorvelWriterView::GoToPosition(int position)
+{
+    using S = QsciScintillaBase;
+    if (position < 0 || position >= Sci(S::SCI_GETLENGTH))
+        return;
+    Sci(S::SCI_SETEMPTYSELECTION, position);
+    Sci(S::SCI_ENSUREVISIBLE, Sci(S::SCI_LINEFROMPOSITION, position));
+    if (isVisible())
+        Sci(S::SCI_SCROLLCARET);
+    else
+        m_bScrollToCaretOnShow = true;
+}
+
+// --- markers and bookmarks -------------------------------------------------------------
+
+void CQuorvelWriterView::CollectMarkers(int kind, std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                                        std::vector<int32_t>& kinds)
+{
+    CtrlRuns runs(*this);
+    CollectIndicatorRanges(runs, kind, starts, ends, kinds);
+}
+
+void CQuorvelWriterView::CollectBookmarks(std::vector<int32_t>& lines)
+{
+    using S = QsciScintillaBase;
+    for (long m = Sci(S::SCI_MARKERNEXT, 0, 1 << kBookmarkMarker); m >= 0;
+         m = Sci(S::SCI_MARKERNEXT, static_cast<unsigned long>(m + 1), 1 << kBookmarkMarker))
+        lines.push_back(int32_t(m));
+}
+
+void CQuorvelWriterView::RestoreMarkers(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
+                                        const std::vector<int32_t>& kinds)
+{
+    using S = QsciScintillaBase;
+    const int n = int(Sci(S::SCI_GETLENGTH));
+    const size_t count = std::min({starts.size(), ends.size(), kinds.size()});
+    for (size_t i = 0; i < count; ++i) {
+        const int kind = kinds[i];
+        const int start = starts[i];
+        // The text may have been changed outside the program: a range past its
+        // end is dropped, an end past it is clipped.
+        if (kind < kFirstMarker || kind > kLastMarker || start < 0 || start >= n)
+            continue;
+        const int end = std::min(ends[i], n);
+        if (end <= start)
+            continue;
+        Sci(S::SCI_SETINDICATORCURRENT, kind);
+        Sci(S::SCI_SETINDICATORVALUE, kind);
+        Sci(S::SCI_INDICATORFILLRANGE, start, end - start);
+    }
+}
+
+void CQuorvelWriterView::RestoreBookmarks(const std::vector<int32_t>& lines)
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_MARKERDELETEALL, kBookmarkMarker);
+    const int lineCount = int(Sci(S::SCI_GETLINECOUNT));
+    for (int32_t line : lines)
+        if (line >= 0 && line < lineCount)
+            Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+}
+
+void CQuorvelWriterView::SetMarker(int kind)
+{
+    using S = QsciScintillaBase;
+    const int s = int(Sci(S::SCI_GETSELECTIONSTART));
+    const int e = int(Sci(S::SCI_GETSELECTIONEND));
+    if (s == e)
+        return;
+    if (kind >= kFirstMarker && kind <= kLastMarker) {
+        Sci(S::SCI_SETINDICATORCURRENT, kind);
+        Sci(S::SCI_SETINDICATORVALUE, kind);
+        Sci(S::SCI_INDICATORFILLRANGE, s, e - s);
+    } else if (kind == -1) {
+        for (int k = kFirstMarker; k <= kLastMarker; ++k) {
+            Sci(S::SCI_SETINDICATORCURRENT, k);
+            Sci(S::SCI_SETINDICATORVALUE, 0);
+            Sci(S::SCI_INDICATORCLEARRANGE, s, e - s);
+        }
+    } else {
+        return;
+    }
+    m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::FindNextMarker()
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_MARKERDELETEALL, kArrowMarker);
+    CtrlRuns runs(*this);
+    const int p = FindNextMarkedPosition(runs, GetCaretPosition(), kFirstMarker, kLastMarker);
+    if (p < 0)
+        return;
+    const long line = Sci(S::SCI_LINEFROMPOSITION, p);
+    Sci(S::SCI_MARKERADD, static_cast<unsigned long>(line), kArrowMarker);
+    Sci(S::SCI_ENSUREVISIBLE, static_cast<unsigned long>(line));
+    Sci(S::SCI_SETSEL, p, p);
+    Sci(S::SCI_SCROLLCARET);
+}
+
+int CQuorvelWriterView::CaretLine() const
+{
+    using S = QsciScintillaBase;
+    return int(Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS)));
+}
+
+void CQuorvelWriterView::ToggleBookmark()
+{
+    using S = QsciScintillaBase;
+    const int line = CaretLine();
+    if (Sci(S::SCI_MARKERGET, line) & (1 << kBookmarkMarker))
+        Sci(S::SCI_MARKERDELETE, line, kBookmarkMarker);
+    else
+        Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+    m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::DeleteBookmark()
+{
+    Sci(QsciScintillaBase::SCI_MARKERDELETE, CaretLine(), kBookmarkMarker);
+    m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::FindNextBookmark()
+{
+    using S = QsciScintillaBase;
+    const long m = Sci(S::SCI_MARKERNEXT, CaretLine() + 1, 1 << kBookmarkMarker);
+    if (m < 0)
+        tw::ui::beep(tw::ui::MB_ICONERROR);
+    else
+        Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
+}
+
+void CQuorvelWriterView::FindPreviousBookmark()
+{
+    using S = QsciScintillaBase;
+    const long m = Sci(S::SCI_MARKERPREVIOUS, static_cast<unsigned long>(CaretLine() - 1), 1 << kBookmarkMarker);
+    if (m < 0)
+        tw::ui::beep(tw::ui::MB_ICONERROR);
+    else
+        Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
+}
+
+void CQuorvelWriterView::ToggleLineNumbers()
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETMARGINWIDTHN, 0, Sci(S::SCI_GETMARGINWIDTHN, 0) == 0 ? 32 : 0);
+}
+
+bool CQuorvelWriterView::LineNumbersShown() const
+{
+    return Sci(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0) != 0;
+}
+
+// --- commands -----------------------------------------------------------------------
+
+CQuorvelWriterView::CommandState CQuorvelWriterView::GetCommandState(int id)
+{
+    using S = QsciScintillaBase;
+    CommandState state;
+    switch (id) {
+    case ID_MARK_REWRITE: case ID_MARK_REMOVAL: case ID_MARK_CLARIFY: case ID_MARK_SHORTEN: case ID_MARK_EXPAND:
+    case ID_REMOVE_MARKER:
+        state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0;
+        break;
+    case ID_DELETE_BOOKMARK:
+        state.enabled = (Sci(S::SCI_MARKERGET, CaretLine()) & (1 << kBookmarkMarker)) != 0;
+        break;
+    case ID_LINE_NUMBERS:
+        state.enabled = true;
+        state.checked = LineNumbersShown();
+        break;
+    case ID_TOGGLE_BOOKMARK: case ID_NEXT_BOOKMARK: case ID_PREVIOUS_BOOKMARK: case ID_FIND_NEXT_MARKER:
+    case CQuorvelWriterDoc::ID_FILE_CLOSE: case CQuorvelWriterDoc::ID_FILE_SAVE:
+    case CQuorvelWriterDoc::ID_FILE_SAVE_AS:
+        state.enabled = true;
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+bool CQuorvelWriterView::OnCommand(int id)
+{
+    switch (id) {
+    case ID_TOGGLE_BOOKMARK: ToggleBookmark(); return true;
+    case ID_DELETE_BOOKMARK:
+        if (GetCommandState(id).enabled)
+            DeleteBookmark();
+        return true;
+    case ID_NEXT_BOOKMARK: FindNextBookmark(); return true;
+    case ID_PREVIOUS_BOOKMARK: FindPreviousBookmark(); return true;
+    case ID_MARK_REWRITE: SetMarker(10); return true;
+    case ID_MARK_REMOVAL: SetMarker(11); return true;
+    case ID_MARK_CLARIFY: SetMarker(12); return true;
+    case ID_MARK_SHORTEN: SetMarker(13); return true;
+    case ID_MARK_EXPAND: SetMarker(14); return true;
+    case ID_REMOVE_MARKER: SetMarker(-1); return true;
+    case ID_FIND_NEXT_MARKER: FindNextMarker(); return true;
+    case ID_LINE_NUMBERS: ToggleLineNumbers(); return true;
+    case CQuorvelWriterDoc::ID_FILE_CLOSE:
+        if (m_Doc.SaveModified())
+            emit closeRequested();
+        return true;
+    default:
+        return m_Doc.OnCommand(id);
+    }
+}
+
+// --- text access --------------------------------------------------------------------
+
+std::string CQuorvelWriterView::Bytes(int from, int to) const
+{
+    const int n = int(Sci(QsciScintillaBase::SCI_GETLENGTH));
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, 0, n);
+    if (to <= from)
+        return {};
+    std::string out(size_t(to - from) + 1, '\0');
+    m_Ctrl->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, long(from), long(to), out.data());
+    out.resize(size_t(to - from));
+    return out;
+}
+
+QString CQuorvelWriterView::GetTextRange(int start, int end) const
+{
+    if (end <= start)
+        return {};
+    const std::string bytes = Bytes(start, end);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QString CQuorvelWriterView::GetAllText() const
+{
+    return GetTextRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
+}
+
+QString CQuorvelWriterView::GetSelectedText() const
+{
+    using S = QsciScintillaBase;
+    return GetTextRange(int(Sci(S::SCI_GETSELECTIONSTART)), int(Sci(S::SCI_GETSELECTIONEND)));
+}
+
+QString CQuorvelWriterView::GetTextBeforeSelection() const
+{
+    return GetTextRange(0, int(Sci(QsciScintillaBase::SCI_GETSELECTIONSTART)));
+}
+
+std::string CQuorvelWriterView::EightBit(int start, int end) const
+{
+    if (end <= start)
+        return {};
+    const std::string bytes = Bytes(start, end);
+    return tw::cp::toCp1252(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+}
+
+bool CQuorvelWriterView::WordRangeAt(int position, int& start, int& end) const
+{
+    using S = QsciScintillaBase;
+    start = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1));
+    end = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1));
+    if (start != end)
+        return true;
+    if (start <= 0)
+        return false;
+    // Not at a word: the character before the position (whole, in UTF-8).
+    start = int(Sci(S::SCI_POSITIONBEFORE, static_cast<unsigned long>(start)));
+    return true;
+}
+
+static std::string trimmed8(const std::string& s)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string CQuorvelWriterView::GetWordAtPosition(int position, int* start, int* end) const
+{
+    for (int p : {position, position - 1}) {
+        int s = 0, e = 0;
+        std::string word;
+        if (p >= 0 && WordRangeAt(p, s, e))
+            word = trimmed8(EightBit(s, e));
+        if (start)
+            *start = s;
+        if (end)
+            *end = e;
+        if (!word.empty() || p != position)
+            return word;
+    }
+    return {};
+}
+
+std::string CQuorvelWriterView::SelectWordAtCaret()
+{
+    int s = 0, e = 0;
+    if (!WordRangeAt(GetCaretPosition(), s, e))
+        return {};
+    Sci(QsciScintillaBase::SCI_SETSEL, s, e);
+    return EightBit(s, e);
+}
+
+void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
+{
+    using S = QsciScintillaBase;
+    const QByteArray utf8 = text.toUtf8();
+    if (Sci(S::SCI_GETSELECTIONEMPTY)) {
+        const int caret = GetCaretPosition();
+        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), utf8.constData());
+        Sci(S::SCI_SETCURRENTPOS, caret + 2);
+    } else {
+        m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
+    }
+    SelectWordAtCaret();
+}
+
+void CQuorvelWriterView::InsertWord(const QString& text, int mode)
+{
+    using S = QsciScintillaBase;
+    const int s = int(Sci(S::SCI_GETSELECTIONSTART));
+    const int e = int(Sci(S::SCI_GETSELECTIONEND));
+    const QByteArray utf8 = text.toUtf8();
+    const int length = int(utf8.size());
+    switch (mode) {
+    case 0: {
+        int from = s;
+        if (s == e) {
+            SelectWordAtCaret();
+            from = int(Sci(S::SCI_GETSELECTIONSTART));
+        }
+        m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
+        Sci(S::SCI_SETSEL, from, from + length);
+        break;
+    }
+    case 1: {
+        const int w = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(GetCaretPosition()), 1));
+        const QByteArray inserted = utf8 + ' ';
+        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(w), inserted.constData());
+        Sci(S::SCI_SETCURRENTPOS, w + 2);
+        SelectWordAtCaret();
+        break;
+    }
+    case 2: {
+        const int w = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(s), 1));
+        const QByteArray inserted = ' ' + utf8;
+        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(w), inserted.constData());
+        Sci(S::SCI_SETCURRENTPOS, w + 2);
+        SelectWordAtCaret();
+        break;
+    }
+    case 3: {
+        m_Ctrl->setFocus();
+        if (s == e) {
+            const QByteArray typed = utf8 + ' ';
+            const int caret = GetCaretPosition();
+            m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), typed.constData());
+            const int after = caret + int(typed.size());
+            Sci(S::SCI_SETSEL, after, after);
+        } else {
+            m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
+            const int after = std::min(s + length + 1, int(Sci(S::SCI_GETLENGTH)));
+            Sci(S::SCI_SETSEL, after, after);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    QueueLookup(RehighlightWordAtCaret(), true);
+}
+
+// --- highlighting hooks -----------------------------------------------------------------
+
+std::string CQuorvelWriterView::RehighlightWordAtCaret()
+{
+    using S = QsciScintillaBase;
+    const int p = GetCaretPosition();
+    int s = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(p), 1));
+    const int e = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(p), 1));
+    m_CurWordStart = s;
+    m_CurWordEnd = e;
+    std::string word;
+    bool any = true;
+    if (s == e) {
+        if (s > 0)
+            s = int(Sci(S::SCI_POSITIONBEFORE, static_cast<unsigned long>(s)));
+        else
+            any = false;
+    }
+    if (any) {
+        word = EightBit(s, e);
+        if (e != m_LookupContextEnd) {
+            m_LookupContext.clear();
+            m_LookupContextEnd = 0;
+            if (e > 0) {
+                // Up to 50 bytes ending at the word's end, from a character's start.
+                int from = std::max(e - 50, 0);
+                if (from > 0)
+                    from = int(Sci(S::SCI_POSITIONAFTER, static_cast<unsigned long>(
+                                                               Sci(S::SCI_POSITIONBEFORE, static_cast<unsigned long>(from)))));
+                m_LookupContext = EightBit(from, e);
+                m_LookupContextEnd = e;
+            }
+        }
+    }
+    if (!word.empty() && word != " " && (m_HighlightMode != 0 || m_SpellingMode != 0))
+        RehighlightWord(s, e - s);
+    return word;
+}
+
+std::string CQuorvelWriterView::RehighlightWordAt(int position)
+{
+    using S = QsciScintillaBase;
+    if (position < 0 || position > Sci(S::SCI_GETLENGTH) - 6)
+        return {};
+    int s = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1));
+    const int e = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1));
+    if (s == e) {
+        if (s < 1)
+            return {};
+        s = int(Sci(S::SCI_POSITIONBEFORE, static_cast<unsigned long>(s)));
+    }
+    const std::string word = EightBit(s, e);
+    if (!word.empty() && word != " " && (m_HighlightMode != 0 || m_SpellingMode != 0))
+        RehighlightWord(s, e - s);
+    return word;
+}
+
+void CQuorvelWriterView::RehighlightWord(int start, int length)
+{
+    for (EditorLayer* layer : m_layers)
+        layer->repaint(start, start + length);
+}
+
+void CQuorvelWriterView::RehighlightRange(int position, int length)
+{
+    if (m_layers.empty())
+        return;
+    using S = QsciScintillaBase;
+    // Whole lines around the range.
+    const long first = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(0, position)));
+    const long last = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(0, position + length)));
+    const int from = int(Sci(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first)));
+    const int to = int(Sci(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(last)));
+    for (EditorLayer* layer : m_layers)
+        layer->repaint(from, to);
+}
+
+void CQuorvelWriterView::Rehighlight()
+{
+    RehighlightRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
+}
+
+// --- layers ------------------------------------------------------------------------------
+
+void CQuorvelWriterView::AddLayer(EditorLayer* layer)
+{
+    m_layers.push_back(layer);
+}
+
+void CQuorvelWriterView::RemoveLayer(EditorLayer* layer)
+{
+    m_layers.erase(std::remove(m_layers.begin(), m_layers.end(), layer), m_layers.end());
+}
+
+void CQuorvelWriterView::VisibleRange(int& from, int& to) const
+{
+    using S = QsciScintillaBase;
+    const long firstVisible = Sci(S::SCI_GETFIRSTVISIBLELINE);
+    const long firstLine = Sci(S::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(firstVisible));
+    const long lastLine = Sci(S::SCI_DOCLINEFROMVISIBLE,
+                              static_cast<unsigned long>(firstVisible + Sci(S::SCI_LINESONSCREEN) + 1));
+    from = int(Sci(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine)));
+    to = int(Sci(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine)));
+}
+
+void CQuorvelWriterView::ClearIndicator(int indicator, int from, int length)
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETINDICATORCURRENT, indicator);
+    Sci(S::SCI_INDICATORCLEARRANGE, from, length);
+}
+
+void CQuorvelWriterView::FillIndicator(int indicator, int from, int length, int value)
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETINDICATORCURRENT, indicator);
+    Sci(S::SCI_SETINDICATORVALUE, value);
+    Sci(S::SCI_INDICATORFILLRANGE, from, length);
+}
+
+// --- find and print ------------------------------------------------------------------------
+
+void CQuorvelWriterView::ShowFindReplace(bool replace)
+{
+    if (!m_findDlg)
+        m_findDlg = new FindReplaceDlg(m_Ctrl, this);
+    m_findDlg->SetReplaceMode(replace);
+    const QString selected = GetSelectedText();
+    if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
+        m_findDlg->SetFindText(selected);
+    m_findDlg->show();
+    m_findDlg->raise();
+    m_findDlg->activateWindow();
+}
+
+void CQuorvelWriterView::Print()
+{
+    QsciPrinter printer;
+    // The "PageSetup" margins are thousandths of an inch.
+    printer.setPageMargins(QMarginsF(m_PageMargins.left() * 0.0254, m_PageMargins.top() * 0.0254,
+                                     m_PageMargins.right() * 0.0254, m_PageMargins.bottom() * 0.0254),
+                           QPageLayout::Millimeter);
+    printer.setDocName(m_Doc.GetTitle());
+    QPrintDialog dialog(&printer, this);
+    if (!Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
+        dialog.setOption(QAbstractPrintDialog::PrintSelection);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int from = -1, to = -1;
+    if (static_cast<QPrinter&>(printer).printRange() == QPrinter::Selection) {
+        from = int(Sci(QsciScintillaBase::SCI_GETSELECTIONSTART));
+        to = int(Sci(QsciScintillaBase::SCI_GETSELECTIONEND));
+    }
+    printer.printRange(m_Ctrl, from, to);
+}

@@ -1,0 +1,225 @@
+#pragma once
+// The view of a manuscript text or note: the top bar's strip, the editing
+// control (word wrap at white space) and a status strip with the words,
+// characters, pages, reading time, tokens and the caret's line and column.
+// Around the editor: the running word count, the thesaurus look-up of the word
+// at the caret, the text access of the main frame and the panes, and the
+// editor's markers and bookmarks. The view owns its document.
+//
+// Extension points for the highlighting: EditorLayer (one indicator per layer,
+// repainted over the ranges RehighlightRange is given) and the mode members;
+// for the top bar: EditorTopBarStrip, which holds what the view gives the bar.
+// Window thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMargins>
+#include <QTimer>
+#include <QWidget>
+
+#include "editor/CQuorvelWriterDoc.h"
+#include "editor/ManuscriptEditorLink.h"
+#include "editor/RunningWordCount.h"
+#include "editor/StatusStrip.h"
+#include "navigation/DocumentView.h"
+
+class CQuorvelWriterCtrl;
+class EditorLayer;
+class EditorTopBarStrip;
+class FindReplaceDlg;
+
+class CQuorvelWriterView : public QWidget, public DocumentView, public ManuscriptEditorLink {
+    Q_OBJECT
+public:
+    // Commands of the view's markers, bookmarks and line numbers.
+    enum Command : int {
+        ID_TOGGLE_BOOKMARK = 32771, ID_DELETE_BOOKMARK = 32772, ID_NEXT_BOOKMARK = 32773,
+        ID_PREVIOUS_BOOKMARK = 32774, ID_MARK_REWRITE = 32781, ID_MARK_REMOVAL = 32786,
+        ID_REMOVE_MARKER = 32787, ID_MARK_CLARIFY = 32788, ID_MARK_SHORTEN = 32789, ID_MARK_EXPAND = 32790,
+        ID_FIND_NEXT_MARKER = 32791, ID_LINE_NUMBERS = 32793,
+    };
+    struct CommandState {
+        bool enabled = false;
+        bool checked = false;
+    };
+    // Marker kinds are the indicators 10 to 14; the two line markers.
+    static constexpr int kFirstMarker = 10, kLastMarker = 14;
+    static constexpr int kBookmarkMarker = 0, kArrowMarker = 1;
+    static constexpr int kLookupDelayMs = 200, kCountDelayMs = 100;
+
+    // kind: the project kind the document was opened as (2, 5, 7 or 14).
+    explicit CQuorvelWriterView(int kind = 2, QWidget* parent = nullptr);
+    ~CQuorvelWriterView() override;
+
+    // Opens a file into the view: the document reads it and takes its path.
+    bool OpenDocument(const QString& path);
+    CQuorvelWriterDoc* GetDocument() { return &m_Doc; }
+    CQuorvelWriterCtrl* GetCtrl() const { return m_Ctrl; }
+    EditorTopBarStrip* TopBar() const { return m_TopBar; }
+    long Sci(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    // Commands: the view's own ids above and the document's Close, Save and
+    // Export As. Close emits closeRequested once the document agreed.
+    bool OnCommand(int id);
+    CommandState GetCommandState(int id);
+    // Called when the view's tab becomes the active one.
+    void OnActivateView(bool activate);
+
+    // --- DocumentView ---
+    Kind ViewKind() const override { return Manuscript; }
+    int DocumentKind() const override;
+    QString DocumentPath() const override { return m_Doc.GetPathName(); }
+    bool IsPinned() const override { return m_Pinned != 0; }
+    bool IsModified() const override;
+    bool SaveModified() override;
+    bool ReopenDocument(const QString& path) override;
+    void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
+    void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
+    QString SelectedText() const override { return GetSelectedText(); }
+    QString AllText() const override { return GetAllText(); }
+    QString TextBeforeSelection() const override { return GetTextBeforeSelection(); }
+    void Rehighlight() override;
+
+    // --- ManuscriptEditorLink ---
+    void ClearText() override;
+    void LoadText(std::string_view bytes, bool readOnly) override;
+    std::string_view TextBytes() override;
+    bool IsTextModified() override;
+    void SetSavePoint() override;
+    void CollectMarkers(int kind, std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                        std::vector<int32_t>& kinds) override;
+    void CollectBookmarks(std::vector<int32_t>& lines) override;
+    void RestoreMarkers(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
+                        const std::vector<int32_t>& kinds) override;
+    void RestoreBookmarks(const std::vector<int32_t>& lines) override;
+    int GetCaretPosition() override;
+    void GoToPosition(int position) override;
+    void SetModes(int highlightMode, int spellingMode) override;
+    void RestartWordCount(int storedWords) override;
+
+    // --- status strip and running count ---
+    void UpdateWordCount();
+    void UpdateStatusValues();
+    QString StatusText() const { return m_StatusText; }
+    QString CaretText() const { return m_CaretText; }
+    const StripMetrics& Metrics() const { return m_Metrics; }
+    const RunningWordCount& WordCount() const { return m_Count; }
+    bool IsCountTimerActive() const { return m_CountTimer.isActive(); }
+    bool IsLookupTimerActive() const { return m_LookupTimer.isActive(); }
+    int LookupTimerInterval() const { return m_LookupTimer.interval(); }
+
+    // --- text access (UTF-8 in the editor; 8-bit results are Windows-1252) ---
+    QString GetTextRange(int start, int end) const;
+    QString GetAllText() const;
+    QString GetSelectedText() const;
+    QString GetTextBeforeSelection() const;
+    std::string GetWordAtPosition(int position, int* start, int* end) const;
+    std::string SelectWordAtCaret();
+    // Inserts a word chosen in another window: 0 replace the word at the caret
+    // (or the selection), 1 before the word, 2 after it, 3 type it in.
+    void InsertWord(const QString& text, int mode);
+    // Inserts a smart tag's text at the caret (or over the selection).
+    void InsertTextAtCaret(const QString& text);
+
+    // --- markers and bookmarks ---
+    // Kind 10 to 14 marks the selection; -1 removes every kind from it.
+    void SetMarker(int kind);
+    void FindNextMarker();
+    void ToggleBookmark();
+    void DeleteBookmark();
+    void FindNextBookmark();
+    void FindPreviousBookmark();
+    void ToggleLineNumbers();
+    bool LineNumbersShown() const;
+
+    // --- highlighting hooks ---
+    // The word at the caret (8-bit; "" when none); takes the look-up context
+    // (up to 50 bytes ending at the word's end) and re-highlights the word.
+    std::string RehighlightWordAtCaret();
+    std::string RehighlightWordAt(int position);
+    void RehighlightRange(int position, int length);
+    void RehighlightWord(int start, int length);
+    const std::string& LookupContext() const { return m_LookupContext; }
+    const std::string& LookupWord() const { return m_LookupWord; }
+
+    // --- layers ---
+    void AddLayer(EditorLayer* layer);
+    void RemoveLayer(EditorLayer* layer);
+    // The bytes [from, to) of the text.
+    std::string Bytes(int from, int to) const;
+    // The whole lines on screen.
+    void VisibleRange(int& from, int& to) const;
+    void ClearIndicator(int indicator, int from, int length);
+    void FillIndicator(int indicator, int from, int length, int value);
+
+    // --- editing, find and print ---
+    void ShowFindReplace(bool replace);
+    void Print();
+
+    // Members the other parts of the editor read and set.
+    int m_Pinned = 0;
+    int m_ReadHard = 14;
+    int m_ReadVHard = 20;
+    int m_HighlightMode = 0;
+    int m_SpellingMode = 0;
+    int m_PhraseStart = 0;
+    int m_PhraseLength = 0;
+    int64_t m_TagStamp = -1;
+    QMargins m_PageMargins;   // "PageSetup" margins, for printing
+
+signals:
+    // The document agreed to close (Close command): the host closes the tab.
+    void closeRequested();
+    // The title of the view's tab changed.
+    void titleChanged(const QString& title);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetupEditor();
+    void OnCharAdded(int ch);
+    void OnModified(int position, int modificationType, const char* text, int length);
+    void OnUpdateUi(int updated);
+    void OnDoubleClick();
+    void OnModifyAttemptReadOnly();
+    void OnZoom();
+    void OnLookupTimer();
+    // Stores a word for the look-up and (re)starts the look-up timer, unless
+    // it is one of the words that are never looked up.
+    void QueueLookup(const std::string& word, bool alsoSkipPunctuation);
+    // The word range at a position (word characters only; else the character
+    // before it). False when there is none.
+    bool WordRangeAt(int position, int& start, int& end) const;
+    std::string EightBit(int start, int end) const;
+    void RefreshLinks(bool force);
+    int CaretLine() const;
+
+    CQuorvelWriterDoc m_Doc;
+    int m_kind;
+    CQuorvelWriterCtrl* m_Ctrl = nullptr;
+    EditorTopBarStrip* m_TopBar = nullptr;
+    StripMetrics m_Metrics;
+    int m_StatusHeight = 10;
+
+    std::string m_LookupWord;
+    std::string m_LookupContext;
+    int m_LookupContextEnd = 0;
+    int m_CurWordStart = 0;
+    int m_CurWordEnd = 0;
+    QTimer m_LookupTimer;   // timer 1
+    QTimer m_CountTimer;    // timer 2
+    RunningWordCount m_Count;
+    int m_Chars = 0;
+    int m_CaretLine = 0;
+    int m_CaretColumn = 1;
+    QString m_StatusText;
+    QString m_CaretText;
+    bool m_bApplyingZoom = false;
+    bool m_bScrollToCaretOnShow = false;
+    std::vector<EditorLayer*> m_layers;
+    FindReplaceDlg* m_findDlg = nullptr;
+};

@@ -1,0 +1,14 @@
+#include "editor/EditorHost.h"
+
+#include "navigation/ProjectHost.h"
+
+EditorHost& editorHost()
+{
+    static EditorHost host;
+    return host;
+}
+
+ProjectModel* editorProject()
+{
+    return projectHost()->Project();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The manuscript editor's Find and Replace window: a modeless dialog over the
+// editing component's own target search. Find Next searches down from the
+// selection (or up) and selects the match; Replace replaces a selected match
+// and finds the next; Replace All replaces every match as one undo step.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QsciScintillaBase;
+
+class FindReplaceDlg : public QDialog {
+    Q_OBJECT
+public:
+    FindReplaceDlg(QsciScintillaBase* editor, QWidget* parent = nullptr);
+    // Shows the replace fields or only the find fields.
+    void SetReplaceMode(bool replace);
+    void SetFindText(const QString& text);
+
+    // False (after a beep) when there is no further match.
+    bool FindNext();
+    bool Replace();
+    // The number of matches replaced.
+    int ReplaceAll();
+
+private:
+    int SearchFlags() const;
+    bool SelectionMatches();
+
+    QsciScintillaBase* m_editor;
+    QLineEdit* m_find;
+    QLineEdit* m_replace;
+    QLabel* m_replaceLabel;
+    QCheckBox* m_wholeWord;
+    QCheckBox* m_matchCase;
+    QRadioButton* m_up;
+    QPushButton* m_replaceButton;
+    QPushButton* m_replaceAllButton;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// What a manuscript document asks of the editor of its view: the text moves
+// between the file and the editor only through here, and so do the markers,
+// bookmarks and caret that the side file keeps. Positions are byte offsets in
+// the editor's UTF-8 text; lines count from 0. Window thread only.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+class ManuscriptEditorLink {
+public:
+    virtual ~ManuscriptEditorLink() = default;
+
+    // Empties the text, its undo history and every line marker.
+    virtual void ClearText() = 0;
+    // Appends the bytes to the empty editor without undo, then empties the undo
+    // history, sets the save point and puts the caret at 0; a read-only file
+    // makes the editor read-only.
+    virtual void LoadText(std::string_view bytes, bool readOnly) = 0;
+    // The whole text; valid until the editor changes.
+    virtual std::string_view TextBytes() = 0;
+    // Changed since the last save point.
+    virtual bool IsTextModified() = 0;
+    virtual void SetSavePoint() = 0;
+
+    // Appends every range marked with kind (10 to 14), in text order.
+    virtual void CollectMarkers(int kind, std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                                std::vector<int32_t>& kinds) = 0;
+    // Appends every bookmarked line, ascending.
+    virtual void CollectBookmarks(std::vector<int32_t>& lines) = 0;
+    // Marks the stored ranges; ranges that start past the end of the text are
+    // dropped and ends are clipped to it; kinds other than 10 to 14 are dropped.
+    virtual void RestoreMarkers(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
+                                const std::vector<int32_t>& kinds) = 0;
+    // Replaces the bookmarks; lines past the last line are dropped.
+    virtual void RestoreBookmarks(const std::vector<int32_t>& lines) = 0;
+    virtual int GetCaretPosition() = 0;
+    // Ignores positions outside the text.
+    virtual void GoToPosition(int position) = 0;
+
+    // Set up after opening.
+    virtual void SetModes(int highlightMode, int spellingMode) = 0;
+    virtual void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) = 0;
+    // Starts a new running count with the count the side file stored.
+    virtual void RestartWordCount(int storedWords) = 0;
+};

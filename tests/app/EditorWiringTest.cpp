@@ -1,0 +1,103 @@
+// The manuscript editor inside the shell: its views for the text kinds, the
+// document commands of the File menu, saving before the frame closes, and the
+// project document list it links tags with.
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/EditorWiring.h"
+#include "app/MainFrame.h"
+#include "editor/CQuorvelWriterView.h"
+#include "items/TraitsItemList.h"
+#include "navigation/ProjectHost.h"
+#include "project/ProjectModel.h"
+#include "ShellTestEnv.h"
+
+namespace {
+
+QAction* documentCommand(CMainFrame* frame, int id)
+{
+    return frame->findChild<QAction*>(QStringLiteral("DocumentCommand%1").arg(id));
+}
+
+} // namespace
+
+TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    const QString text = env.dir.write("Texts/ch1.txt", "Once upon a time.");
+    const QString note = env.dir.write("Notes/idea.txt", "An idea.");
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        QAction* save = documentCommand(frame, CQuorvelWriterDoc::ID_FILE_SAVE);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        EXPECT_FALSE(save->isEnabled());
+
+        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
+        ASSERT_NE(app.OpenProjectDocument(note, 7), nullptr);
+        // A file that is not a ".txt" has no text view.
+        EXPECT_EQ(app.OpenProjectDocument(env.dir.write("Texts/loud.TXT", "x"), 2), nullptr);
+        const QList<CChildFrame*> children = frame->TabHost()->Children();
+        ASSERT_EQ(children.size(), 2);
+        auto* first = qobject_cast<CQuorvelWriterView*>(children[0]->ViewWidget());
+        auto* second = qobject_cast<CQuorvelWriterView*>(children[1]->ViewWidget());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->DocumentKind(), 7);
+        EXPECT_TRUE(save->isEnabled());
+        // The tab takes the document's title ("<Text>" outside a project).
+        EXPECT_TRUE(waitUntil([&] { return children[0]->Document()->Title() == "<Text>"; }));
+
+        // Save writes the active document; Close saves and closes its tab.
+        second->InsertTextAtCaret(QStringLiteral("Great "));
+        save->trigger();
+        EXPECT_EQ(twtest::readFile(note), "Great An idea.");
+        second->GoToPosition(0);
+        second->InsertTextAtCaret(QStringLiteral("Small "));
+        documentCommand(frame, CQuorvelWriterDoc::ID_FILE_CLOSE)->trigger();
+        EXPECT_EQ(twtest::readFile(note), "Small Great An idea.");
+        EXPECT_TRUE(waitUntil([&] { return frame->TabHost()->Children().size() == 1; }));
+
+        // Closing the frame writes the manuscripts first.
+        frame->TabHost()->Activate(children[0]);
+        first->InsertTextAtCaret(QStringLiteral("Twice "));
+        EXPECT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        frame->close();
+        EXPECT_EQ(twtest::readFile(text), "Twice Once upon a time.");
+        EXPECT_TRUE(QFileInfo::exists(env.dir.file("Texts/ch1.meta")));
+    }
+    EXPECT_EQ(projectHost()->Project(), nullptr);
+    shell::services() = saved;
+}
+
+TEST(EditorWiring, DocumentListForLinks)
+{
+    ProjectModel project;
+    ProjectItem* folder = project.m_Items.AddFolder("Texts", 1, "Texts", 2, 1);
+    project.m_Items.AddDocument(folder, "Harbour", 2, "Texts", "a.txt", 2);
+    project.m_Items.AddDocument(folder, "Lighthouse", 2, "Texts", "b.txt", 2);
+    project.m_Items.SetItemMarkers("Texts", "b.txt", 0, 2);
+
+    TraitsItemList list;
+    int64_t stamp = -1;
+    BuildDocumentTagList(project, list, false, stamp);
+    ASSERT_EQ(list.GetSize(), 2);
+    EXPECT_EQ(list.items[0].text, "Harbour");
+    EXPECT_EQ(list.items[0].kind, 2);
+    EXPECT_EQ(list.items[0].linkId, ProjectItemArray::ComputeLinkKey("Texts", "a.txt"));
+    EXPECT_EQ(list.items[1].colorTag, 2);
+    EXPECT_EQ(list.items[1].color, CMainFrame::TagColor(2));
+    // Nothing is built again while the project is unchanged, unless forced.
+    TraitsItemList again;
+    BuildDocumentTagList(project, again, false, stamp);
+    EXPECT_EQ(again.GetSize(), 0);
+    BuildDocumentTagList(project, again, true, stamp);
+    EXPECT_EQ(again.GetSize(), 2);
+}

@@ -1,0 +1,299 @@
+// The manuscript document: its text file and ".meta" side file, saved and
+// read back through a real view.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "editor/EditorTestSupport.h"
+#include "items/GoldenBytes.h"
+
+using namespace edtest;
+
+namespace {
+
+const std::string kText = "One two three.\nFour five.\nSix seven eight nine.\n";   // 9 words, 48 bytes
+
+struct MetaFields {
+    int32_t version = 44124;
+    QString title;
+    int32_t words = 0;
+    QString tagText;
+    std::string tagBlock;
+    std::vector<Marker> markers;
+    std::vector<int32_t> bookmarks;
+    int32_t caret = 0, highlight = 1, spelling = 1, zoom = 0;
+};
+
+std::string emptyTagBlock()
+{
+    return golden::Bytes().i32(0).i32(0).u8(0).u8(0).b;
+}
+
+// Written field by field, independently of the document's writer.
+std::string metaBytes(const MetaFields& f)
+{
+    golden::Bytes g;
+    g.i32(f.version).ws(f.title).i32(f.words).ws(f.tagText).raw(f.tagBlock.empty() ? emptyTagBlock() : f.tagBlock);
+    g.i32(int64_t(f.markers.size()));
+    for (const Marker& m : f.markers)
+        g.i32(m.start).i32(m.end).i32(m.kind);
+    g.i32(int64_t(f.bookmarks.size()));
+    for (int32_t line : f.bookmarks)
+        g.i32(line);
+    g.i32(f.caret).i32(f.highlight).i32(f.spelling).i32(f.zoom).u8(0);
+    return g.b;
+}
+
+class ManuscriptDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProjectItem* folder = project.m_Items.AddFolder(QStringLiteral("Texts"), 1, QStringLiteral("Texts"), 2, 1);
+        project.m_Items.AddDocument(folder, QStringLiteral("Harbour Night"), 2, QStringLiteral("Texts"),
+                                    QStringLiteral("Chapter 1.txt"), 2);
+        project.m_Items.SetItemMarkers(QStringLiteral("Texts"), QStringLiteral("Chapter 1.txt"), 3, 2);
+        host.project = &project;
+        path = dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        metaPath = dir.file(QStringLiteral("Texts/Chapter 1.meta"));
+    }
+
+    std::unique_ptr<CQuorvelWriterView> open(const QString& file)
+    {
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        EXPECT_TRUE(view->OpenDocument(file));
+        return view;
+    }
+
+    twtest::TempDir dir;
+    ProjectModel project;
+    RecordingHost host;
+    QString path, metaPath;
+};
+
+// Twenty thousand bytes: the running count needs two steps, so the count of
+// the side file shows right after opening.
+std::string longText()
+{
+    std::string t;
+    while (t.size() < 20000)
+        t += "Waves broke over the harbour wall again.\n";
+    return t;
+}
+
+} // namespace
+
+TEST_F(ManuscriptDocTest, SideFileGoldenBytesAndRestore)
+{
+    auto view = open(path);
+    CQuorvelWriterDoc& doc = *view->GetDocument();
+    EXPECT_EQ(doc.m_Title, "Harbour Night");
+    EXPECT_EQ(doc.GetTitle(), "Harbour Night");
+    EXPECT_EQ(doc.m_ItemKind, 2);
+    EXPECT_EQ(doc.m_FolderName, "texts");
+
+    doc.m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 6, 77, 3);
+    doc.m_Tags.AddItem(QStringLiteral("Harbour"), 0x00FF00, 0, 0, 0);
+    select(*view, 26, 29);
+    view->SetMarker(13);
+    select(*view, 0, 3);
+    view->SetMarker(13);
+    select(*view, 4, 7);
+    view->SetMarker(10);
+    view->GoToPosition(30);   // line 2
+    view->ToggleBookmark();
+    view->GoToPosition(2);    // line 0
+    view->ToggleBookmark();
+    select(*view, 9, 9);
+    doc.m_HighlightMode = 3;
+    doc.m_SpellingMode = 2;
+    sci(*view, S::SCI_SETZOOM, 2);
+    ASSERT_TRUE(view->SaveModified());
+
+    MetaFields f;
+    f.title = QStringLiteral("Harbour Night");
+    f.words = 9;
+    f.tagText = QStringLiteral("Mara,Harbour");
+    golden::Bytes tags;
+    tags.i32(2);
+    tags.ws("Mara").i32(0xE5E0D8).i32(6).i32(77).i32(3).i32(0).ws("").i32(0).i32(0).u8(0);
+    tags.ws("Harbour").i32(0x00FF00).i32(0).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0);
+    tags.i32(0).u8(0).u8(0);
+    f.tagBlock = tags.b;
+    f.markers = {{4, 7, 10}, {0, 3, 13}, {26, 29, 13}};
+    f.bookmarks = {0, 2};
+    f.caret = 9;
+    f.highlight = 3;
+    f.spelling = 2;
+    f.zoom = 2;
+    const std::string expected = metaBytes(f);
+    EXPECT_EQ(twtest::readFile(metaPath), expected);
+    EXPECT_EQ(twtest::readFile(path), kText);
+    // The project's record shows the count and the tags.
+    ProjectItem* item = project.m_Items.FindItem(QStringLiteral("Texts"), QStringLiteral("Chapter 1.txt"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->wordCount, 9);
+    EXPECT_EQ(item->tags, "Mara,Harbour");
+    view.reset();
+
+    // A side file written by hand restores every field.
+    QFile::remove(metaPath);
+    dir.write(QStringLiteral("Texts/Chapter 1.meta"), expected);
+    view = open(path);
+    CQuorvelWriterDoc& again = *view->GetDocument();
+    EXPECT_EQ(markers(*view), f.markers);
+    EXPECT_EQ(bookmarks(*view), f.bookmarks);
+    EXPECT_EQ(view->GetCaretPosition(), 9);
+    EXPECT_EQ(again.m_HighlightMode, 3);
+    EXPECT_EQ(again.m_SpellingMode, 2);
+    EXPECT_EQ(view->m_HighlightMode, 3);
+    EXPECT_EQ(view->m_SpellingMode, 2);
+    EXPECT_EQ(again.m_Zoom, 2);
+    EXPECT_EQ(sci(*view, S::SCI_GETZOOM), 2);
+    ASSERT_EQ(again.m_Tags.GetSize(), 2);
+    EXPECT_EQ(again.m_Tags.items[0].text, "Mara");
+    EXPECT_EQ(again.m_Tags.items[0].linkId, 77);
+    EXPECT_EQ(again.m_WordCount, 9);
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(ManuscriptDocTest, SideFileCases)
+{
+    const std::string text = longText();
+    path = dir.write(QStringLiteral("Texts/Chapter 1.txt"), text);
+    const std::string oneTag = golden::Bytes().i32(1).ws("Mara").i32(0xE5E0D8).i32(0).i32(0).i32(0).i32(0).ws("")
+                                   .i32(0).i32(0).u8(0).i32(0).u8(0).u8(0).b;
+    MetaFields f;
+    f.words = 1234;
+    f.tagText = QStringLiteral("Mara");
+    f.tagBlock = oneTag;
+    f.markers = {{5, 9, 10}, {20, 30, 12}};
+    f.bookmarks = {1, 3};
+    f.caret = 42;
+    f.highlight = 4;
+    f.spelling = 0;
+    f.zoom = 3;
+    const std::string full = metaBytes(f);
+    // Version, title, count, tag text and tag list come before the markers.
+    const size_t markersAt = golden::Bytes().i32(44124).ws("").i32(1234).ws("Mara").raw(oneTag).b.size();
+
+    struct Expect {
+        int words;
+        int highlight, spelling, zoom, caret;
+        std::vector<Marker> markers;
+        std::vector<int32_t> bookmarks;
+        int tags;
+        bool metaKept;
+    };
+    struct Case {
+        const char* name;
+        std::string meta;   // "" for none
+        Expect expect;
+    };
+    std::string version44125 = full;
+    version44125[0] = char(0x5D);
+    const Case cases[] = {
+        {"no side file", "", {-1, 1, 1, 0, 0, {}, {}, 0, false}},
+        {"complete", full, {1234, 4, 0, 3, 42, {{5, 9, 10}, {20, 30, 12}}, {1, 3}, 1, true}},
+        {"version 44125", version44125, {1234, 1, 1, 0, 0, {}, {}, 1, true}},
+        {"cut inside the markers", full.substr(0, markersAt + 4 + 14), {1234, 1, 1, 0, 0, {}, {}, 0, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(metaPath);
+        if (!c.meta.empty())
+            dir.write(QStringLiteral("Texts/Chapter 1.meta"), c.meta);
+        auto view = open(path);
+        const CQuorvelWriterDoc& doc = *view->GetDocument();
+        if (c.expect.words >= 0)
+            EXPECT_EQ(doc.m_WordCount, c.expect.words);
+        EXPECT_EQ(doc.m_HighlightMode, c.expect.highlight);
+        EXPECT_EQ(doc.m_SpellingMode, c.expect.spelling);
+        EXPECT_EQ(doc.m_Zoom, c.expect.zoom);
+        EXPECT_EQ(view->GetCaretPosition(), c.expect.caret);
+        EXPECT_EQ(markers(*view), c.expect.markers);
+        EXPECT_EQ(bookmarks(*view), c.expect.bookmarks);
+        EXPECT_EQ(doc.m_Tags.GetSize(), c.expect.tags);
+        EXPECT_EQ(QFileInfo::exists(metaPath), c.expect.metaKept);
+        // The next save writes a whole side file that reads back.
+        view.reset();
+        const std::string written = twtest::readFile(metaPath);
+        ASSERT_GT(written.size(), 40u);
+        view = open(path);
+        EXPECT_EQ(markers(*view), c.expect.markers);
+        EXPECT_EQ(view->GetDocument()->m_Zoom, c.expect.zoom);
+        EXPECT_TRUE(QFileInfo::exists(metaPath));
+    }
+}
+
+TEST_F(ManuscriptDocTest, StoredPositionsPastTheEndAreDroppedOrClipped)
+{
+    const int n = int(kText.size());
+    MetaFields f;
+    f.markers = {{5, 100000, 10}, {n + 5, n + 10, 12}, {-3, 4, 11}, {2, 6, 7}, {n, n + 2, 13}, {10, 8, 14}};
+    f.bookmarks = {0, 9999, -1};
+    f.caret = n + 100;
+    dir.write(QStringLiteral("Texts/Chapter 1.meta"), metaBytes(f));
+    auto view = open(path);
+    EXPECT_EQ(markers(*view), (std::vector<Marker>{{5, n, 10}}));
+    EXPECT_EQ(bookmarks(*view), (std::vector<int32_t>{0}));
+    EXPECT_EQ(view->GetCaretPosition(), 0);
+}
+
+TEST_F(ManuscriptDocTest, UpperCaseExtensionDoesNotOpen)
+{
+    const QString upper = dir.write(QStringLiteral("Texts/Loud.TXT"), kText);
+    CQuorvelWriterView view(2);
+    EXPECT_FALSE(view.OpenDocument(upper));
+    EXPECT_TRUE(view.GetAllText().isEmpty());
+    EXPECT_TRUE(view.DocumentPath().isEmpty());
+}
+
+// A marker over all but the last byte, and one on the last byte alone, are
+// both written and come back.
+TEST_F(ManuscriptDocTest, MarkersAtTheEdgesOfTheTextAreKept)
+{
+    const int n = int(kText.size());
+    {
+        auto view = open(path);
+        select(*view, 0, n - 1);
+        view->SetMarker(10);
+        select(*view, n - 1, n);
+        view->SetMarker(12);
+        ASSERT_TRUE(view->SaveModified());
+    }
+    auto view = open(path);
+    EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, n - 1, 10}, {n - 1, n, 12}}));
+}
+
+// A side file that cannot be written is reported, the document stays
+// modified and the text itself is saved.
+TEST_F(ManuscriptDocTest, SideFileThatCannotBeWrittenFailsTheSave)
+{
+    auto view = open(path);
+    ASSERT_TRUE(QDir().mkpath(metaPath));   // a folder where the side file goes
+    sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>("Ten."));
+    twtest::MessageBoxRecorder boxes;
+    EXPECT_FALSE(view->SaveModified());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: "))) << boxes.lastText().toStdString();
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(twtest::readFile(path), kText + "Ten.");
+
+    // Once the side file can be written, the next save succeeds.
+    ASSERT_TRUE(QDir().rmdir(metaPath));
+    EXPECT_TRUE(view->SaveModified());
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_TRUE(QFileInfo(metaPath).isFile());
+}
+
+// A file deleted while open (the Bin shreds it) is never written back.
+TEST_F(ManuscriptDocTest, DeletedFileIsNotWrittenBack)
+{
+    auto view = open(path);
+    sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>("Ten."));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(view->SaveModified());
+    view.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(metaPath));
+}

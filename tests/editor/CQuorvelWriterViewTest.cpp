@@ -1,0 +1,439 @@
+// The manuscript view: status strip, running count, look-up at the caret,
+// text access and insertion, markers and bookmarks, read-only files, export.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include "editor/EditorTestSupport.h"
+#include "editor/EditorTopBarStrip.h"
+
+using namespace edtest;
+
+namespace {
+
+class ManuscriptViewTest : public ::testing::Test {
+protected:
+    QString write(const std::string& text, const QString& name = QStringLiteral("Texts/Scene.txt"))
+    {
+        return dir.write(name, text);
+    }
+    std::unique_ptr<CQuorvelWriterView> open(const QString& file)
+    {
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        EXPECT_TRUE(view->OpenDocument(file));
+        return view;
+    }
+    std::unique_ptr<CQuorvelWriterView> open(const std::string& text)
+    {
+        return open(write(text));
+    }
+
+    twtest::TempDir dir;
+    RecordingHost host;
+};
+
+} // namespace
+
+TEST_F(ManuscriptViewTest, StatusStripAfterOpening)
+{
+    auto empty = open(std::string());
+    EXPECT_EQ(empty->StatusText(), "Words 0    Characters 0    Pages 0    TTR ~");
+    EXPECT_EQ(empty->CaretText(), "Br 0   Ch 1 ");
+
+    auto view = open(std::string("One two three.\nFour five."));
+    EXPECT_EQ(view->StatusText(), "Words 5    Characters 25    Pages 1    TTR ~");
+    EXPECT_EQ(view->GetDocument()->m_WordCount, 5);
+    view->GoToPosition(19);
+    view->UpdateStatusValues();
+    EXPECT_EQ(view->CaretText(), "Br 1   Ch 5 ");
+
+    // The top bar's strip keeps its room above the editor.
+    view->resize(600, 400);
+    view->show();
+    const int k = view->Metrics().TopBarHeight();
+    EXPECT_EQ(view->TopBar()->geometry(), QRect(0, 0, 600, k + 1));
+    EXPECT_EQ(view->GetCtrl()->geometry(), QRect(0, k, 600, 400 - view->Metrics().statusHeight - k));
+    EXPECT_EQ(sci(*view, S::SCI_GETWRAPMODE), long(S::SC_WRAP_WHITESPACE));
+}
+
+// The count goes on over timer ticks while the text changes; the shown count
+// changes only when a count completes.
+TEST_F(ManuscriptViewTest, RunningCountCompletesOverTicks)
+{
+    std::string text;
+    while (text.size() < 40000)
+        text += "The tide came in slowly.\n";   // 5 words in 25 bytes, no word cut at 16377
+    auto view = open(text);
+    const RunningWordCount& count = view->WordCount();
+    EXPECT_EQ(count.m_CountDone, 0);
+    EXPECT_EQ(count.m_Words, 0u);
+    EXPECT_TRUE(view->IsCountTimerActive());
+    EXPECT_TRUE(view->StatusText().startsWith(QStringLiteral("Words ~")));
+
+    view->UpdateWordCount();
+    sci(*view, S::SCI_APPENDTEXT, 6, reinterpret_cast<long>(" more."));   // typing goes on
+    EXPECT_TRUE(view->IsCountTimerActive());
+    EXPECT_EQ(count.m_Words, 0u);
+    view->UpdateWordCount();
+    EXPECT_EQ(count.m_CountDone, 1);
+    const unsigned counted = count.m_Words;
+    EXPECT_EQ(counted, 40000u / 25 * 5 + 1 + 1);   // "more.", and the cut word once more
+    EXPECT_TRUE(view->StatusText().startsWith(QStringLiteral("Words %1 ").arg(counted)));
+
+    // The next count does not change the figure until it completes.
+    sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>(" end"));
+    view->UpdateWordCount();
+    EXPECT_EQ(count.m_CountDone, 0);
+    EXPECT_EQ(count.m_Words, counted);
+    TW_WAIT_EQ(count.m_CountDone, 1, 5000);
+    EXPECT_EQ(count.m_Words, counted + 1);
+}
+
+TEST_F(ManuscriptViewTest, LookUpTheWordAtTheCaret)
+{
+    auto view = open(std::string());
+    CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    EXPECT_EQ(view->LookupTimerInterval(), 200);
+
+    // Only the last of a quick series is asked for, with its context.
+    QTest::keyClicks(ctrl, "the cat");
+    EXPECT_TRUE(view->IsLookupTimerActive());
+    EXPECT_TRUE(host.lookups.empty());
+    TW_WAIT_EQ(host.lookups.size(), 1u, 3000);
+    EXPECT_EQ(host.lookups[0], (Lookup{"cat", "the cat", false}));
+
+    // "I" and "a" are looked up; other one-letter words are not.
+    QTest::keyClicks(ctrl, " I");
+    TW_WAIT_EQ(host.lookups.size(), 2u, 3000);
+    EXPECT_EQ(host.lookups[1].word, "I");
+    QTest::keyClicks(ctrl, " a");
+    TW_WAIT_EQ(host.lookups.size(), 3u, 3000);
+    EXPECT_EQ(host.lookups[2].word, "a");
+    QTest::keyClicks(ctrl, " b");
+    TW_WAIT_TRUE(!view->IsLookupTimerActive(), 3000);
+    EXPECT_EQ(host.lookups.size(), 3u);
+
+    // A double click asks at once, forced, without context.
+    select(*view, 5, 5);
+    emit ctrl->SCN_DOUBLECLICK(5, 0, 0);
+    ASSERT_EQ(host.lookups.size(), 4u);
+    EXPECT_EQ(host.lookups[3], (Lookup{"cat", "", true}));
+    EXPECT_FALSE(view->IsLookupTimerActive());
+}
+
+TEST_F(ManuscriptViewTest, LookupContextIsFiftyBytesOnACharacterBoundary)
+{
+    // "\xC3\xA9" is two bytes; the 50-byte window would start inside one.
+    std::string accented;
+    for (int i = 0; i < 30; ++i)
+        accented += "\xC3\xA9";
+    auto view = open("start " + accented + " word");
+    const int wordEnd = int(6 + accented.size() + 5);
+    view->GoToPosition(wordEnd - 2);
+    EXPECT_EQ(view->RehighlightWordAtCaret(), "word");
+    EXPECT_EQ(view->LookupContext(), std::string(22, '\xE9') + " word");
+}
+
+TEST_F(ManuscriptViewTest, TextAccess)
+{
+    auto view = open(std::string("Caf\xC3\xA9 owner, don't stop.\nNext line"));
+    EXPECT_EQ(view->GetAllText(), QStringLiteral("Caf\u00E9 owner, don't stop.\nNext line"));
+    EXPECT_EQ(view->GetTextRange(6, 11), QStringLiteral("owner"));
+    EXPECT_TRUE(view->GetTextRange(8, 8).isEmpty());
+    EXPECT_TRUE(view->GetTextRange(9, 3).isEmpty());
+    EXPECT_TRUE(view->GetSelectedText().isEmpty());
+    select(*view, 6, 11);
+    EXPECT_EQ(view->GetSelectedText(), QStringLiteral("owner"));
+    EXPECT_EQ(view->GetTextBeforeSelection(), QStringLiteral("Caf\u00E9 "));
+    select(*view, 0, 0);
+    EXPECT_TRUE(view->GetTextBeforeSelection().isEmpty());
+
+    int s = 0, e = 0;
+    EXPECT_EQ(view->GetWordAtPosition(2, &s, &e), "Caf\xE9");
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 5);
+    EXPECT_EQ(view->GetWordAtPosition(15, &s, &e), "don't");   // the apostrophe is a word character
+    // After the comma: the one character before the position.
+    EXPECT_EQ(view->GetWordAtPosition(12, &s, &e), ",");
+    view->GoToPosition(8);
+    EXPECT_EQ(view->SelectWordAtCaret(), "owner");
+    EXPECT_EQ(view->GetSelectedText(), QStringLiteral("owner"));
+}
+
+TEST_F(ManuscriptViewTest, InsertWordModes)
+{
+    struct Case {
+        const char* name;
+        int selFrom, selTo;   // the selection before (from = to: the caret)
+        const char* word;
+        int mode;
+        const char* after;
+        int newFrom, newTo;   // the selection after
+    };
+    // "The big dog ran." ("big" at 4..7, "dog" at 8..11)
+    const Case cases[] = {
+        {"replace the word at the caret", 5, 5, "large", 0, "The large dog ran.", 4, 9},
+        {"replace the selection", 8, 15, "cat sat", 0, "The big cat sat.", 8, 15},
+        {"replace with a non-ASCII word", 9, 9, "caf\u00E9", 0, "The big caf\xC3\xA9 ran.", 8, 13},
+        {"before the word", 5, 5, "very", 1, "The very big dog ran.", 4, 8},
+        {"after the word", 5, 5, "old", 2, "The big old dog ran.", 8, 11},
+        {"type in at the caret", 8, 8, "brown", 3, "The big brown dog ran.", 14, 14},
+        {"type in over the selection", 8, 11, "fox", 3, "The big fox ran.", 12, 12},
+        {"another mode inserts nothing", 5, 5, "x", 7, "The big dog ran.", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = open(std::string("The big dog ran."));
+        select(*view, c.selFrom, c.selTo);
+        view->InsertWord(QString::fromUtf8(c.word), c.mode);
+        EXPECT_EQ(text(*view), c.after);
+        EXPECT_EQ(sci(*view, S::SCI_GETSELECTIONSTART), c.newFrom);
+        EXPECT_EQ(sci(*view, S::SCI_GETSELECTIONEND), c.newTo);
+    }
+
+    // A smart tag's text: inserted at the caret and selected as a word.
+    auto view = open(std::string("Go now."));
+    select(*view, 3, 3);
+    view->InsertTextAtCaret(QStringLiteral("north "));
+    EXPECT_EQ(text(*view), "Go north now.");
+    EXPECT_EQ(view->GetSelectedText(), QStringLiteral("north"));
+    select(*view, 0, 2);
+    view->InsertTextAtCaret(QStringLiteral("Run"));
+    EXPECT_EQ(text(*view), "Run north now.");
+    EXPECT_EQ(view->GetSelectedText(), QStringLiteral("Run"));
+
+    // A word inserted from a panel is looked up.
+    view->InsertWord(QStringLiteral("Walk"), 0);
+    TW_WAIT_EQ(host.lookups.size(), 1u, 3000);
+    EXPECT_EQ(host.lookups[0].word, "Walk");
+}
+
+TEST_F(ManuscriptViewTest, MarkersAndTheirCommands)
+{
+    auto view = open(std::string("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n"));
+    CQuorvelWriterDoc& doc = *view->GetDocument();
+
+    // An empty selection marks nothing and leaves the document unmodified.
+    select(*view, 3, 3);
+    EXPECT_FALSE(view->GetCommandState(CQuorvelWriterView::ID_MARK_REWRITE).enabled);
+    view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+    EXPECT_TRUE(markers(*view).empty());
+    EXPECT_FALSE(doc.IsModified());
+
+    // Overlapping kinds are both kept; a partial removal shortens both.
+    select(*view, 0, 10);
+    view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+    select(*view, 6, 16);
+    view->OnCommand(CQuorvelWriterView::ID_MARK_CLARIFY);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, 10, 10}, {6, 16, 12}}));
+    select(*view, 8, 12);
+    view->OnCommand(CQuorvelWriterView::ID_REMOVE_MARKER);
+    EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, 8, 10}, {6, 8, 12}, {12, 16, 12}}));
+
+    // Find Next Marker steps out of the marker at the caret.
+    select(*view, 2, 2);
+    view->OnCommand(CQuorvelWriterView::ID_FIND_NEXT_MARKER);
+    EXPECT_EQ(view->GetCaretPosition(), 12);
+    EXPECT_EQ(sci(*view, S::SCI_MARKERGET, 0) & 2, 2);
+    select(*view, 30, 30);   // line 1 has no marker after it
+    view->OnCommand(CQuorvelWriterView::ID_FIND_NEXT_MARKER);
+    EXPECT_EQ(view->GetCaretPosition(), 30);
+    EXPECT_EQ(sci(*view, S::SCI_MARKERNEXT, 0, 2), -1);   // only the arrow went
+}
+
+TEST_F(ManuscriptViewTest, BookmarksAndLineNumbers)
+{
+    const QString file = write("one\ntwo\nthree\nfour\n");
+    auto view = open(file);
+    BeepRecorder beeps;
+    view->GoToPosition(4);   // line 1
+    view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+    EXPECT_TRUE(view->GetCommandState(CQuorvelWriterView::ID_DELETE_BOOKMARK).enabled);
+    view->GoToPosition(14);   // line 3
+    view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+    EXPECT_EQ(bookmarks(*view), (std::vector<int32_t>{1, 3}));
+
+    view->GoToPosition(0);
+    view->OnCommand(CQuorvelWriterView::ID_NEXT_BOOKMARK);
+    EXPECT_EQ(sci(*view, S::SCI_LINEFROMPOSITION, sci(*view, S::SCI_GETCURRENTPOS)), 1);
+    view->OnCommand(CQuorvelWriterView::ID_NEXT_BOOKMARK);
+    EXPECT_EQ(view->GetCaretPosition(), 14);
+    // Past the last bookmark: a beep, and the caret stays.
+    view->OnCommand(CQuorvelWriterView::ID_NEXT_BOOKMARK);
+    EXPECT_EQ(beeps.beeps, 1);
+    EXPECT_EQ(view->GetCaretPosition(), 14);
+    view->OnCommand(CQuorvelWriterView::ID_PREVIOUS_BOOKMARK);
+    EXPECT_EQ(view->GetCaretPosition(), 4);
+    view->OnCommand(CQuorvelWriterView::ID_PREVIOUS_BOOKMARK);
+    EXPECT_EQ(beeps.beeps, 2);
+    view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+    EXPECT_EQ(bookmarks(*view), (std::vector<int32_t>{3}));
+
+    EXPECT_FALSE(view->LineNumbersShown());
+    view->OnCommand(CQuorvelWriterView::ID_LINE_NUMBERS);
+    EXPECT_TRUE(view->GetCommandState(CQuorvelWriterView::ID_LINE_NUMBERS).checked);
+    EXPECT_EQ(sci(*view, S::SCI_GETMARGINWIDTHN, 0), 32);
+    view.reset();
+    view = open(file);
+    EXPECT_FALSE(view->LineNumbersShown());
+    EXPECT_EQ(bookmarks(*view), (std::vector<int32_t>{3}));
+}
+
+TEST_F(ManuscriptViewTest, ZoomAloneIsWrittenOnClose)
+{
+    const QString file = write("Quiet text.");
+    open(file).reset();   // a side file with zoom 0
+    auto view = open(file);
+    EXPECT_FALSE(view->IsModified());
+    sci(*view, S::SCI_SETZOOM, 4);
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(view->GetDocument()->m_Zoom, 4);
+    view.reset();
+    view = open(file);
+    EXPECT_EQ(sci(*view, S::SCI_GETZOOM), 4);
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(ManuscriptViewTest, ControlCharactersAreNotTyped)
+{
+    auto view = open(std::string("Plain"));
+    select(*view, 5, 5);
+    // What the window system sends for Ctrl+B.
+    QTest::sendKeyEvent(QTest::Press, view->GetCtrl(), Qt::Key_B, QStringLiteral("\x02"), Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, view->GetCtrl(), Qt::Key_B, QStringLiteral("\x02"), Qt::ControlModifier);
+    EXPECT_EQ(text(*view), "Plain");
+    QTest::keyClick(view->GetCtrl(), Qt::Key_Return);
+    QTest::keyClick(view->GetCtrl(), Qt::Key_Tab);
+    QTest::keyClicks(view->GetCtrl(), "ab");
+    QTest::keyClick(view->GetCtrl(), Qt::Key_Backspace);
+    EXPECT_EQ(text(*view).substr(5, 1), "\n");   // the editor's own line end
+    EXPECT_NE(text(*view).find("\ta"), std::string::npos);
+    EXPECT_EQ(text(*view).back(), 'a');
+}
+
+TEST_F(ManuscriptViewTest, ReadOnlyFileAsksBeforeTypingAndExportsOnSave)
+{
+    const QString file = write("Locked text.");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    auto view = open(file);
+    view->GoToPosition(0);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        QTest::keyClicks(view->GetCtrl(), "x");
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), "Do you want to allow modification of this read only document?");
+    }
+    EXPECT_EQ(text(*view), "Locked text.");
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        QTest::keyClicks(view->GetCtrl(), "x");
+        QTest::keyClicks(view->GetCtrl(), "y");
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    EXPECT_EQ(text(*view), "xyLocked text.");   // once allowed, the change goes in, once
+
+    // Save offers the export instead of writing the read-only file.
+    SaveDialogAnswer answer(QString{});
+    view->OnCommand(CQuorvelWriterDoc::ID_FILE_SAVE);
+    ASSERT_EQ(answer.captions.size(), 1);
+    EXPECT_EQ(answer.captions[0], "Export Text file");
+    EXPECT_EQ(twtest::readFile(file), "Locked text.");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+TEST_F(ManuscriptViewTest, ExportWritesACopyAndKeepsTheDocument)
+{
+    ProjectModel project;
+    ProjectItem* folder = project.m_Items.AddFolder(QStringLiteral("Texts"), 1, QStringLiteral("Texts"), 2, 1);
+    project.m_Items.AddDocument(folder, QStringLiteral("Plot: notes"), 2, QStringLiteral("Texts"),
+                                QStringLiteral("Scene.txt"), 2);
+    host.project = &project;
+    const QString file = write("Plot text.");
+    auto view = open(file);
+    EXPECT_EQ(view->GetDocument()->GetTitle(), "Plot: notes");
+    select(*view, 0, 4);
+    view->SetMarker(13);
+
+    const QString target = dir.file(QStringLiteral("Exported/Plot.txt"));
+    QDir().mkpath(dir.file(QStringLiteral("Exported")));
+    {
+        SaveDialogAnswer answer(target);
+        view->OnCommand(CQuorvelWriterDoc::ID_FILE_SAVE_AS);
+        ASSERT_EQ(answer.offered.size(), 1);
+        EXPECT_EQ(QFileInfo(answer.offered[0]).fileName(), "Plot");
+    }
+    EXPECT_EQ(twtest::readFile(target), "Plot text.");
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("Exported/Plot.meta"))));
+    EXPECT_EQ(view->DocumentPath(), file);
+    EXPECT_TRUE(view->IsModified());
+
+    // The document still saves to its own file.
+    sci(*view, S::SCI_APPENDTEXT, 1, reinterpret_cast<long>("!"));
+    EXPECT_TRUE(view->SaveModified());
+    EXPECT_EQ(twtest::readFile(file), "Plot text.!");
+    EXPECT_EQ(twtest::readFile(target), "Plot text.");
+}
+
+TEST_F(ManuscriptViewTest, ReopenTakesAnotherFileOrKeepsTheOldOne)
+{
+    const QString first = write("First text.", QStringLiteral("Texts/One.txt"));
+    const QString second = write("Second text.", QStringLiteral("Texts/Two.txt"));
+    auto view = open(first);
+    sci(*view, S::SCI_APPENDTEXT, 1, reinterpret_cast<long>("!"));
+    select(*view, 0, 5);
+    view->SetMarker(10);
+    ASSERT_TRUE(view->ReopenDocument(second));
+    EXPECT_EQ(twtest::readFile(first), "First text.!");   // saved first
+    EXPECT_EQ(text(*view), "Second text.");
+    EXPECT_EQ(view->DocumentPath(), second);
+    EXPECT_TRUE(markers(*view).empty());
+
+    // A file that cannot be read leaves the view as it was.
+    twtest::MessageBoxRecorder boxes;
+    EXPECT_FALSE(view->ReopenDocument(dir.file(QStringLiteral("Texts/Missing.txt"))));
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(text(*view), "Second text.");
+    EXPECT_EQ(view->DocumentPath(), second);
+}
+
+TEST_F(ManuscriptViewTest, TitleAndLinkedTagsFollowTheProject)
+{
+    ProjectModel project;
+    ProjectItem* folder = project.m_Items.AddFolder(QStringLiteral("Archive"), 1, QStringLiteral("Archive"), 2, 1);
+    project.m_Items.AddDocument(folder, QStringLiteral("Old draft"), 2, QStringLiteral("Archive"),
+                                QStringLiteral("Scene.txt"), 2);
+    project.m_Items.SetItemMarkers(QStringLiteral("Archive"), QStringLiteral("Scene.txt"), 250, 9);
+    host.project = &project;
+    host.links.AddItem(QStringLiteral("Renamed"), 0x123456, 12, 555, 4);
+    const QString file = write("Old text.", QStringLiteral("Archive/Scene.txt"));
+    {
+        auto view = open(file);
+        view->GetDocument()->m_Tags.AddItem(QStringLiteral("Stale name"), 0xE0E0E0, 2, 555, 0);
+        view->GetDocument()->m_Tags.AddItem(QStringLiteral("Plain"), 0xE0E0E0, 0, 0, 0);
+    }
+    auto view = open(file);
+    const EditorTopBarStrip& bar = *view->TopBar();
+    EXPECT_EQ(bar.Title(), "Old draft");
+    EXPECT_TRUE(bar.IsArchived());
+    EXPECT_EQ(bar.FolderName(), "archive");
+    EXPECT_EQ(bar.Revision(), 99);
+    EXPECT_EQ(bar.ColorTag(), 6);
+    EXPECT_EQ(bar.TagList(), &view->GetDocument()->m_Tags);
+    // The forced build after opening renames the linked tag.
+    ASSERT_EQ(view->GetDocument()->m_Tags.GetSize(), 2);
+    EXPECT_EQ(view->GetDocument()->m_Tags.items[0].text, "Renamed");
+    EXPECT_EQ(view->GetDocument()->m_Tags.items[1].text, "Plain");
+
+    // Activation rebuilds only when the project changed.
+    const int builds = host.builds;
+    host.links.items[0].text = QStringLiteral("Again");
+    view->OnActivateView(true);
+    EXPECT_EQ(host.builds, builds + 1);
+    EXPECT_EQ(view->GetDocument()->m_Tags.items[0].text, "Renamed");
+    host.linkStamp = 2;
+    view->OnActivateView(true);
+    EXPECT_EQ(view->GetDocument()->m_Tags.items[0].text, "Again");
+}

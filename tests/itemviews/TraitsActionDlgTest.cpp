@@ -1,0 +1,151 @@
+// The "User Dictionary" dialog: opening on the selection, the result it
+// returns, deleting from every parent entry, saving only on YES into the
+// user's folder, and refusing dictionary names that are not plain file names.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ItemViewsTestSupport.h"
+#include "controls/WordGraph.h"
+#include "itemviews/ItemViewHooks.h"
+#include "itemviews/TraitsActionDlg.h"
+
+using namespace tw;
+using itemviews_test::entriesOf;
+
+namespace {
+
+class UserDictionary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folders.shippedFolder("Dictionaries"));
+        CDictionary d;
+        d.description = "mood";
+        d.wordStore.AddEntry("mood", "gloomy, bright", 4, 0, kKindDisplayFirst);
+        d.wordStore.AddEntry("gloomy", "dark, bleak", 6, 0, kKindDisplayFirst);
+        d.wordStore.AddEntry("gloomy", "Somber, dark", 6, 0, kKindDisplayFirst);
+        shipped = folders.shippedFolder("Dictionaries") + "/moods.dcc";
+        ASSERT_EQ(d.Save(shipped), 1);
+        shippedBytes = twtest::readFile(shipped);
+    }
+    void open(const QString& selection)
+    {
+        dlg.m_strSelectedWord = selection;
+        ASSERT_TRUE(dlg.LoadDictionary("moods.dcc"));
+        dlg.InitDialog();
+    }
+    void click(const QString& key)
+    {
+        dlg.graph()->m_strClickedKey = key;
+        dlg.graph()->m_crClicked = 0x40A0F0;
+        dlg.OnGraphClicked();
+    }
+    QString userCopy() const { return folders.userFolder("Dictionaries") + "/moods.dcc"; }
+
+    itemviews_test::DataFolders folders;
+    QString shipped;
+    std::string shippedBytes;
+    CTraitsActionDlg dlg;
+};
+
+TEST_F(UserDictionary, OpensOnTheSelectedHeadWordAndKeepsItsCase)
+{
+    open("Gloomy");
+    EXPECT_EQ(dlg.m_strShownWord, "gloomy");
+    EXPECT_EQ(dlg.wordField()->text(), "Gloomy");
+    EXPECT_EQ(dlg.m_strResult, "Gloomy");
+    EXPECT_TRUE(dlg.addEntryButton()->isEnabled());
+    EXPECT_FALSE(dlg.deleteEntryButton()->isEnabled());
+}
+
+TEST_F(UserDictionary, ASelectionThatIsNoHeadWordOpensTheStartEntry)
+{
+    open("cheerful");
+    EXPECT_EQ(dlg.m_strShownWord, "mood");
+    EXPECT_EQ(dlg.m_strResult, "cheerful");
+}
+
+TEST_F(UserDictionary, ResultFollowsClickedNodesAndTyping)
+{
+    open("gloomy");
+    click("Somber");
+    EXPECT_EQ(dlg.m_strShownWord, "somber");
+    EXPECT_EQ(dlg.wordField()->text(), "somber");
+    EXPECT_EQ(dlg.m_strResult, "Somber");
+    EXPECT_EQ(dlg.m_crCurrent, 0x40A0F0u);
+    dlg.wordField()->setText("dark");
+    EXPECT_EQ(dlg.m_strResult, "dark");
+    dlg.OnGoToRoot();
+    EXPECT_EQ(dlg.m_strShownWord, "mood");
+}
+
+TEST_F(UserDictionary, DeletingAWordRemovesItFromEveryEntryOfItsParent)
+{
+    open("gloomy");
+    click("dark");
+    twtest::MessageBoxRecorder boxes({ui::IDYES});
+    dlg.OnDeleteEntry();
+    EXPECT_EQ(boxes.lastText(),
+              "Do you want to delete the entry : 'dark' ?\r\nThis will remove all sub-entries and any references to it.");
+    EXPECT_EQ(entriesOf(dlg.m_Dictionary, "gloomy"), (QStringList{"Somber", "bleak"}));
+    EXPECT_EQ(dlg.m_strShownWord, "gloomy");
+
+    click("bleak");   // an entry left empty stays
+    twtest::MessageBoxRecorder again({ui::IDYES});
+    dlg.OnDeleteEntry();
+    EXPECT_EQ(entriesOf(dlg.m_Dictionary, "gloomy"), (QStringList{"Somber", ""}));
+}
+
+TEST_F(UserDictionary, NoAtTheClosePromptLeavesEveryFileAsItWas)
+{
+    open("gloomy");
+    dlg.wordField()->setText("murky");
+    dlg.OnAddEntry();
+    EXPECT_EQ(dlg.m_bDictionaryChanged, 1);
+    twtest::MessageBoxRecorder boxes({ui::IDNO});
+    dlg.reject();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(twtest::readFile(shipped), shippedBytes);
+    EXPECT_FALSE(QFile::exists(userCopy()));
+}
+
+TEST_F(UserDictionary, YesSavesAShippedDictionaryIntoTheUsersFolder)
+{
+    open("gloomy");
+    dlg.wordField()->setText("murky");
+    dlg.OnAddEntry();
+    twtest::MessageBoxRecorder boxes({ui::IDYES});
+    dlg.OnReplaceInText();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(twtest::readFile(shipped), shippedBytes);
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(userCopy()), 1);
+    EXPECT_EQ(entriesOf(saved, "gloomy"), (QStringList{"Somber, dark, murky", "dark, bleak"}));
+
+    CTraitsActionDlg second;   // the user's copy wins from now on
+    ASSERT_TRUE(second.LoadDictionary("MOODS.DCC"));
+    EXPECT_EQ(entriesOf(second.m_Dictionary, "gloomy").first(), "Somber, dark, murky");
+}
+
+TEST_F(UserDictionary, NamesThatAreNotPlainDictionaryFilesAreRefused)
+{
+    const QString outside = folders.dir.write("x.dcc", twtest::readFile(shipped));
+    folders.dir.write("program/Dictionaries/sub/x.dcc", twtest::readFile(shipped));
+    folders.dir.write("program/Dictionaries/x.txt", twtest::readFile(shipped));
+    const QStringList names{"../x.dcc", "sub/x.dcc", "sub\\x.dcc", outside, "x.txt", "", "..", "missing.dcc"};
+    for (const QString& name : names) {
+        twtest::MessageBoxRecorder boxes;
+        const itemviews::UserDictionaryResult r = itemviews::runUserDictionary(nullptr, {name, "gloomy"});
+        EXPECT_FALSE(r.opened) << name.toStdString();
+        EXPECT_EQ(boxes.lastText(), "Error opening dictionary") << name.toStdString();
+    }
+    EXPECT_FALSE(QDir(folders.userFolder("Dictionaries")).exists() &&
+                 !QDir(folders.userFolder("Dictionaries")).isEmpty(QDir::Files));
+    EXPECT_EQ(twtest::readFile(outside), shippedBytes);
+}
+
+} // namespace
