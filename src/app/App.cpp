@@ -6,12 +6,15 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/SheetsWiring.h"
 #include "core/RandMT.h"
 #include "app/StandIns.h"
 #include "app/AiWiring.h"
+#include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -102,6 +105,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
 
+    InstallAssistants();
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &ProjectOpenDlgStandIn::Run;
@@ -111,11 +115,13 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
+    startup::watchStartup(frame);
     if (!frame->OnCreate()) {
         delete frame;
         return false;
     }
     InstallEditorWiring(frame);
+    InstallSheetsWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 

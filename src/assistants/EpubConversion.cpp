@@ -71,6 +71,8 @@ void EpubConversion::start(const QString& converter, const QStringList& argument
     m_outcome = NotStarted;
     m_message.clear();
     m_process.start(converter, arguments, QIODevice::ReadOnly);
+    if (!m_done && m_process.state() == QProcess::NotRunning)
+        finish(NotStarted, m_process.errorString());
     if (!m_done)
         m_timer.start(timeoutMs);
 }

@@ -35,7 +35,7 @@ public:
     void start(const QString& converter, const QStringList& arguments, int timeoutMs = kDefaultTimeoutMs);
     // Ends a running converter; finished(Cancelled) follows.
     void cancel();
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool isRunning() const { return !m_done; }
 
     Outcome outcome() const { return m_outcome; }
     // The converter's own one-line message, or the reason it did not start.

@@ -5,7 +5,10 @@
 // form, and the text access of the frame's active-view commands. Each
 // document kind's view derives from QWidget and from this class; the tab's
 // child frame finds it with dynamic_cast. Window thread only.
+#include <QList>
 #include <QString>
+
+class QMenu;
 
 class DocumentView {
 public:
@@ -44,4 +47,8 @@ public:
     virtual QString TextBeforeSelection() const { return {}; }
     // Clears and re-applies the view's highlighting over its whole text.
     virtual void Rehighlight() {}
+
+    // The view's own menus, shown by the main frame while the view is active
+    // (merged into the frame's menu of the same title, else added to the bar).
+    virtual QList<QMenu*> ViewMenus() const { return {}; }
 };

@@ -20,6 +20,67 @@ int clampToInt(int64_t v)
 
 } // namespace
 
+// --- position index ---------------------------------------------------------
+
+void GridCellIndex::clear()
+{
+    if (m_count == 0)
+        return;
+    std::fill(m_table.begin(), m_table.end(), Entry{});
+    m_count = 0;
+}
+
+void GridCellIndex::reserve(size_t cells)
+{
+    size_t size = 64;
+    while (size < cells * 2 + 2)
+        size *= 2;
+    if (size <= m_table.size())
+        return;
+    std::vector<Entry> old = std::move(m_table);
+    m_table.assign(size, Entry{});
+    m_count = 0;
+    for (const Entry& e : old)
+        if (e.cell)
+            emplace(e.key, e.cell);
+}
+
+void GridCellIndex::grow()
+{
+    reserve(std::max<size_t>(m_count + 1, m_table.size()));
+}
+
+void GridCellIndex::emplace(uint64_t key, CGridCell* cell)
+{
+    if ((m_count + 1) * 2 > m_table.size())
+        grow();
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = slot(key, mask);; i = (i + 1) & mask) {
+        Entry& e = m_table[i];
+        if (!e.cell) {
+            e = {key, cell};
+            ++m_count;
+            return;
+        }
+        if (e.key == key)
+            return;
+    }
+}
+
+CGridCell* GridCellIndex::find(uint64_t key) const
+{
+    if (m_table.empty())
+        return nullptr;
+    const size_t mask = m_table.size() - 1;
+    for (size_t i = slot(key, mask);; i = (i + 1) & mask) {
+        const Entry& e = m_table[i];
+        if (!e.cell)
+            return nullptr;
+        if (e.key == key)
+            return e.cell;
+    }
+}
+
 // --- GridCell ---------------------------------------------------------------
 
 void CGridCell::CopyFrom(const CGridCell& other)
@@ -84,6 +145,7 @@ void CGridCell::Load(tw::ArchiveReader& ar)
 CGridData::CGridData()
 {
     SetColumnWidth(0, 50);
+    m_bModified = 0;   // a new sheet has nothing to save
 }
 
 CGridData::~CGridData()
@@ -186,8 +248,7 @@ void CGridData::EnsureIndex() const
 CGridCell* CGridData::FindCell(int column, int row) const
 {
     EnsureIndex();
-    const auto it = m_index.find(Key(column, row));
-    return it == m_index.end() ? nullptr : it->second;
+    return m_index.find(Key(column, row));
 }
 
 CGridCell* CGridData::AppendCell(std::unique_ptr<CGridCell> cell)
@@ -442,6 +503,13 @@ void CGridData::Serialize(tw::ArchiveReader& ar)
     m_rcSelection.top = ar.readI32();
     m_rcSelection.bottom = ar.readI32();
     m_nZoom = ar.readI32();
+    // A selection outside the sheet (a damaged body) would make the commands
+    // visit billions of positions: it is kept within the sheet.
+    auto within = [](int v, int high) { return std::clamp(v, 0, high); };
+    m_rcSelection.left = within(m_rcSelection.left, m_nColumnCount + 1);
+    m_rcSelection.right = within(m_rcSelection.right, m_nColumnCount + 1);
+    m_rcSelection.top = within(m_rcSelection.top, m_nRowCount);
+    m_rcSelection.bottom = within(m_rcSelection.bottom, m_nRowCount);
     m_nDefaultColumnWidth = std::max(50, int(std::clamp(m_nZoom / 110.0 * 100.0, -1e9, 1e9)));
 
     const int32_t n = ar.readI32();

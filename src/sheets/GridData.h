@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,13 +31,42 @@ struct GridPoint {
     friend constexpr bool operator==(const GridPoint&, const GridPoint&) = default;
 };
 
+// The position index of a sheet: an open-addressing table from a position
+// key to the first cell at that position (no allocation per cell).
+class GridCellIndex {
+public:
+    void clear();
+    void reserve(size_t cells);
+    // Keeps the value already there (the first cell of a position wins).
+    void emplace(uint64_t key, CGridCell* cell);
+    CGridCell* find(uint64_t key) const;
+
+private:
+    static size_t slot(uint64_t key, size_t mask)
+    {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        return size_t(key) & mask;
+    }
+    void grow();
+    struct Entry {
+        uint64_t key = 0;
+        CGridCell* cell = nullptr;
+    };
+    std::vector<Entry> m_table;
+    size_t m_count = 0;
+};
+
 class CGridData {
 public:
     static constexpr int32_t kMagic = 42345;
     static constexpr int kImportRowLimit = 30000;
     // Counts a body may carry; beyond them the body is damaged.
-    static constexpr int64_t kMaxRows = 10'000'000;
-    static constexpr int64_t kMaxColumns = 100'000;
+    static constexpr int64_t kMaxRows = 1'000'000;
+    static constexpr int64_t kMaxColumns = 1'000;
+    // A range text beyond this many positions is taken over the used cells only.
+    static constexpr int64_t kMaxRangePositions = 4'000'000;
 
     CGridData();
     ~CGridData();
@@ -245,7 +273,7 @@ private:
     std::vector<std::unique_ptr<CGridCell>> m_undoCells;
     std::vector<CGridColum> m_undoWidths;
     std::vector<CGridColum> m_widths;
-    mutable std::unordered_map<uint64_t, CGridCell*> m_index;
+    mutable GridCellIndex m_index;
     mutable bool m_indexValid = false;
     // The cells given a screen rectangle since the last ClearScreenRects; valid
     // only while no cell object was freed since then.

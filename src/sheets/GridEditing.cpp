@@ -551,23 +551,32 @@ GridRect CGridData::FindNext(const QString& text, bool ignoreCase)
         m_nFindRow = 1;
         m_nFindColumn = 1;
     }
+    // The first matching position in reading order from the find position:
+    // the rest of the find row, then the following rows from column 1.
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int r = std::max(0, m_nFindRow); r <= last; ++r) {
-        for (int c = r == m_nFindRow ? std::max(0, m_nFindColumn) : 1; c < m_nColumnCount; ++c) {
-            const CGridCell* cell = FindCell(c, r);
-            if (!cell || !cell->m_strText.contains(text, cs))
-                continue;
-            m_nFindRow = r;
-            m_nFindColumn = c + 1;
-            if (m_nFindColumn >= m_nColumnCount) {
-                m_nFindColumn = 1;
-                m_nFindRow = r + 1;
-            }
-            m_nCursorColumn = c;
-            m_nCursorRow = r;
-            const auto [left, right] = GetColumnSpan(c);
-            return {left, r * m_nRowHeight, right, (r + 1) * m_nRowHeight};
+    const int startRow = std::max(0, m_nFindRow), startColumn = std::max(0, m_nFindColumn);
+    const CGridCell* best = nullptr;
+    for (const auto& cell : m_cells) {
+        const int r = cell->m_nRow, c = cell->m_nColumn;
+        if (r < startRow || r > last || c >= m_nColumnCount || c < (r == startRow ? startColumn : 1))
+            continue;
+        if (best && (r > best->m_nRow || (r == best->m_nRow && c >= best->m_nColumn)))
+            continue;
+        if (FindCell(c, r) == cell.get() && cell->m_strText.contains(text, cs))
+            best = cell.get();
+    }
+    if (best) {
+        const int r = best->m_nRow, c = best->m_nColumn;
+        m_nFindRow = r;
+        m_nFindColumn = c + 1;
+        if (m_nFindColumn >= m_nColumnCount) {
+            m_nFindColumn = 1;
+            m_nFindRow = r + 1;
         }
+        m_nCursorColumn = c;
+        m_nCursorRow = r;
+        const auto [left, right] = GetColumnSpan(c);
+        return {left, r * m_nRowHeight, right, (r + 1) * m_nRowHeight};
     }
     m_nCursorColumn = m_nCursorRow = -1;
     m_nFindRow = m_nFindColumn = 1;

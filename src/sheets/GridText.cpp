@@ -47,25 +47,47 @@ QString CGridData::GetAllText() const
     const int rows = GetMaxRow();
     if (rows <= 0)
         return {};
-    const int columns = GetMaxColumn();
-    QString out;
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= columns; ++c) {
-            if (const CGridCell* cell = FindCell(c, r)) {
-                out += CellTextForm(*cell);
-                out += QStringLiteral(", ");
-            }
-        }
-        out += u'\n';
+    // The cells of rows 1.. and columns 1.. in reading order (the first cell
+    // of a position only); every row ends with a line break.
+    std::vector<const CGridCell*> cells;
+    for (int i = 0; i < GetCellCount(); ++i) {
+        const CGridCell* c = GetCellAt(i);
+        if (c->m_nRow >= 1 && c->m_nColumn >= 1 && FindCell(c->m_nColumn, c->m_nRow) == c)
+            cells.push_back(c);
     }
+    std::sort(cells.begin(), cells.end(), [](const CGridCell* a, const CGridCell* b) {
+        return a->m_nRow != b->m_nRow ? a->m_nRow < b->m_nRow : a->m_nColumn < b->m_nColumn;
+    });
+    QString out;
+    int row = 1;
+    for (const CGridCell* c : cells) {
+        for (; row < c->m_nRow; ++row)
+            out += u'\n';
+        out += CellTextForm(*c);
+        out += QStringLiteral(", ");
+    }
+    for (; row <= rows; ++row)
+        out += u'\n';
     return out;
 }
 
 QString CGridData::GetRangeText() const
 {
-    const GridRect s = NormalizedSelection();
+    GridRect s = NormalizedSelection();
     const int firstRow = std::max(1, s.top);
     const int firstColumn = std::max(1, s.left);
+    // A selection never reaches past the sheet (one column more than its last
+    // is what "Select Row" takes). A range beyond every real sheet (a damaged
+    // file) is cut to its used part, and at last to a bounded size.
+    s.bottom = std::min(s.bottom, m_nRowCount);
+    s.right = std::min(s.right, m_nColumnCount + 1);
+    auto positions = [&] { return (int64_t(s.bottom) - firstRow + 1) * (int64_t(s.right) - firstColumn + 1); };
+    if (positions() > kMaxRangePositions) {
+        s.bottom = std::min(s.bottom, GetMaxRow());
+        s.right = std::min(s.right, GetMaxColumn());
+    }
+    if (positions() > kMaxRangePositions)
+        s.bottom = int(firstRow + kMaxRangePositions / std::max<int64_t>(1, int64_t(s.right) - firstColumn + 1) - 1);
     QString out;
     for (int r = firstRow; r <= s.bottom; ++r) {
         if (r > firstRow)

@@ -24,6 +24,8 @@ struct SheetHost {
     std::function<uint32_t(int colorTag)> tagColor;
     // The tab title of the document a view shows (the short title rule applied by the caller).
     std::function<void(QObject* view, const QString& title)> setDocumentTitle;
+    // Closes the tab of a view (after the view saved its document).
+    std::function<void(QObject* view)> closeView;
 
     // "Search in Assistant", "Search in Thesaurus" and "Assistant's Suggestions".
     std::function<void(const QString& text)> thesaurusLookup;

@@ -2,6 +2,7 @@
 // Fixtures of the style assistant tests: a small lexicon filled in the test,
 // corpora built from short texts, and byte builders for hand-written files.
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "core/RandMT.h"
 #include "language/PosLexicon.h"
 #include "language/WordStore.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace asttest {
 

@@ -113,6 +113,13 @@ TEST(GridStorage, LoadRules)
         cases.push_back({"a cell at row 150 gives 160 rows", b,
                          [](CGridData& g) { EXPECT_EQ(g.m_nRowCount, 160); }});
     }
+    {
+        Bytes b = head(QString(), 101, 27, 1, -4, 2000000000, 3, 900000000, 110);
+        b.i32(0).i32(0).u8(0);
+        cases.push_back({"a selection beyond the sheet is kept within it", b, [](CGridData& g) {
+                             EXPECT_EQ(g.m_rcSelection, (GridRect{0, 3, 28, 101}));
+                         }});
+    }
     for (auto [zoom, width] : {std::pair{330, 300}, {20, 50}, {55, 50}, {110, 100}}) {
         Bytes b = head(QString(), 101, 27, 0, 0, 0, 0, 0, zoom);
         b.i32(0).i32(0).u8(0);

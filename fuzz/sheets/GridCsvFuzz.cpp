@@ -1,0 +1,35 @@
+// Imports arbitrary bytes as a CSV file into a sheet and pastes them as
+// clipboard text: no crash, no row beyond the import limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/CodePage.h"
+#include "sheets/GridData.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    CGridData g;
+    if (g.ImportCsv(path) && g.GetMaxRow() > CGridData::kImportRowLimit)
+        std::abort();
+    CGridData p;
+    p.m_nCursorColumn = 2;
+    p.m_nCursorRow = 3;
+    p.PasteText(tw::cp::decodeText(std::string(reinterpret_cast<const char*>(data), size)));
+    if (p.GetMaxRow() > CGridData::kImportRowLimit)
+        std::abort();
+    (void)g.ExportCsv(dir.filePath(QStringLiteral("out.csv")));
+    return 0;
+}

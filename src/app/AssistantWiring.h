@@ -1,0 +1,13 @@
+#pragma once
+// The style assistants in the shell: the main frame's assistant is a LiveCorpus
+// behind the shell's AssistantAccess, and the assistant commands run the
+// assistant dialogs. InstallAssistants() is called once at start, before the
+// main frame is made.
+#include "app/LanguageAccess.h"
+
+class LiveCorpus;
+
+void InstallAssistants();
+// The live assistant behind the shell's interface; null for a stand-in.
+// Panels and views that show matches, type phrases or mark unknown words use it.
+LiveCorpus* LiveAssistantOf(AssistantAccess& assistant);

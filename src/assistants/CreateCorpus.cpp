@@ -1,0 +1,222 @@
+#include "assistants/CreateCorpus.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "assistants/AssistantNames.h"
+#include "assistants/ConvertEpubDlg.h"
+#include "assistants/EpubConversion.h"
+#include "controls/Statics.h"
+#include "core/UserDiffData.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+CCreateCorpus::CCreateCorpus(QWidget* parent)
+    : QDialog(parent), m_author(new QLineEdit(this)), m_title(new QLineEdit(this)), m_status(new QLineEdit(this)),
+      m_progress(new QProgressBar(this)), m_load(new QPushButton(QStringLiteral("Load TXT book"), this)),
+      m_save(new QPushButton(QStringLiteral("Save"), this)), m_close(new QPushButton(QStringLiteral("Close"), this)),
+      m_unknown(new QLineEdit(this)), m_prompt(new QLineEdit(this)), m_help(new tw::CHelpStatic(this)),
+      m_epubPath(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Style Assistant"));
+    m_author->setObjectName(QStringLiteral("edit1012"));
+    m_title->setObjectName(QStringLiteral("edit1010"));
+    m_status->setObjectName(QStringLiteral("edit1001"));
+    m_unknown->setObjectName(QStringLiteral("edit1013"));
+    m_prompt->setObjectName(QStringLiteral("edit1011"));
+    m_load->setObjectName(QStringLiteral("button1041"));
+    m_save->setObjectName(QStringLiteral("button1"));
+    m_close->setObjectName(QStringLiteral("button2"));
+    m_status->setReadOnly(true);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(heading(QStringLiteral("Create new Assistant"), this));
+    auto* loadRow = new QHBoxLayout;
+    loadRow->addWidget(m_load);
+    loadRow->addWidget(m_progress, 1);
+    left->addLayout(loadRow);
+    left->addSpacing(6);
+    left->addWidget(heading(QStringLiteral("Convert EPUB to TXT"), this));
+    auto* open = new QPushButton(QStringLiteral("Open EPUB"), this);
+    auto* convert = new QPushButton(QStringLiteral("Convert"), this);
+    auto* edit = new QPushButton(QStringLiteral("Edit"), this);
+    open->setObjectName(QStringLiteral("button1173"));
+    convert->setObjectName(QStringLiteral("button1176"));
+    edit->setObjectName(QStringLiteral("button1175"));
+    m_epubPath->setObjectName(QStringLiteral("edit1174"));
+    m_epubPath->setReadOnly(true);
+    auto* epubRow = new QHBoxLayout;
+    epubRow->addWidget(open);
+    epubRow->addWidget(convert);
+    epubRow->addWidget(m_epubPath, 1);
+    epubRow->addWidget(edit);
+    left->addLayout(epubRow);
+    left->addSpacing(6);
+    left->addWidget(m_status);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Author's Name"), m_author);
+    form->addRow(QStringLiteral("The Book Title"), m_title);
+    form->addRow(QStringLiteral("Suggestion Prompt"), m_prompt);
+    form->addRow(QStringLiteral("Unknown word"), m_unknown);
+    left->addLayout(form);
+    left->addStretch(1);
+
+    m_help->setObjectName(QStringLiteral("help1118"));
+    m_help->setMinimumSize(330, 260);
+    m_help->text = QStringLiteral(
+        "You can create an Assistant from any ebook in *.txt format. Project Gutenberg is a great source of such "
+        "ebooks in public domain.");
+    m_help->AppendLine(QStringLiteral(
+        "You should first check the text file if it has any special notes or text inserted before and after the "
+        "actual book and remove them or they will become part of the vocabulary - which isn't something you want."));
+    m_help->AppendLine(QStringLiteral("\r\nNote: The created assistant WILL contain the text of the loaded book."));
+
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(left, 0, 0);
+    grid->addWidget(m_help, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_close);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    for (QPushButton* b : {m_load, open, convert, edit, m_close})
+        b->setAutoDefault(false);
+    m_save->setDefault(true);
+
+    // A fresh corpus gives "Suggestions:" and "Unknown word".
+    m_prompt->setText(m_Corpus.m_strSuggestionPrompt);
+    m_unknown->setText(m_Corpus.m_strUnknownWord);
+
+    connect(m_load, &QPushButton::clicked, this, &CCreateCorpus::OnLoadBook);
+    connect(m_save, &QPushButton::clicked, this, &CCreateCorpus::OnSave);
+    connect(m_close, &QPushButton::clicked, this, &CCreateCorpus::OnClose);
+    m_epub = new EpubRow(this, m_epubPath, open, convert, edit, true);
+}
+
+CCreateCorpus::~CCreateCorpus() = default;
+
+void CCreateCorpus::SetBusy(bool busy)
+{
+    m_bParsing = busy;
+    m_load->setEnabled(!busy);
+    m_save->setEnabled(!busy);
+    m_close->setEnabled(!busy);
+}
+
+void CCreateCorpus::OnLoadBook()
+{
+    if (m_bParsing)
+        return;
+    if (m_Corpus.GetSentenceCount() >= 1) {
+        const int answer = tw::ui::messageBox(this,
+                                              QStringLiteral("There is already assistant in memory\r\n\r\nYES - Clear, "
+                                                             "start new one\r\nNO - Append to the exisiting"),
+                                              QString(), tw::ui::MB_YESNOCANCEL);
+        if (answer == tw::ui::IDCANCEL)
+            return;
+        if (answer == tw::ui::IDYES)
+            m_Corpus.Clear();
+    }
+    const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Load"),
+                                                 tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("Path3")),
+                                                 QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty())
+        return;
+    SetBusy(true);
+    m_Corpus.LoadText(path);
+    const FolderAndName parts = SplitFolderAndName(path);
+    tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
+                            parts.folder.isEmpty() ? path : parts.folder);
+    m_Corpus.StripGutenbergFrame();
+    CorpusProgress progress;
+    progress.status = [this](const QString& text) { m_status->setText(text); };
+    progress.percent = [this](int p) { m_progress->setValue(p); };
+    progress.pump = [] { QCoreApplication::processEvents(); };
+    m_Corpus.SplitSentences(&progress);
+    // The book's text is not needed once it is parsed.
+    m_Corpus.m_CorpusText = std::string();
+    SetBusy(false);
+    m_progress->setValue(0);
+    m_status->setText(QStringLiteral("Finished with %1 sentences and %2 indexed words")
+                          .arg(m_Corpus.GetSentenceCount())
+                          .arg(m_Corpus.GetIndexCount()));
+    const BookNames names = GuessAuthorAndTitle(path, m_title->text());
+    m_author->setText(names.author);
+    m_title->setText(names.title);
+}
+
+void CCreateCorpus::OnSave()
+{
+    if (m_bParsing)
+        return;
+    if (m_author->text().isEmpty()) {
+        tw::ui::messageBox(this, QStringLiteral("Enter Name - this will show on the interface."), QString(),
+                           tw::ui::MB_OK);
+        return;
+    }
+    m_Corpus.m_strName = m_author->text();
+    m_Corpus.m_strDescription = m_title->text();
+    m_Corpus.m_strSuggestionPrompt = m_prompt->text();
+    m_Corpus.m_strUnknownWord = m_unknown->text();
+    const CUserDiffData data(AssistantsProduct(), AssistantsFolderName());
+    QString path = tw::ui::getSaveFileName(this, QStringLiteral("Save Thesaurus"), data.GetUserFolder() + QStringLiteral("/"),
+                                           QStringLiteral("Book Assistant File (*.ast)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".ast"), Qt::CaseInsensitive))
+        path += QStringLiteral(".ast");
+    WaitCursor wait;
+    QString error;
+    if (!m_Corpus.SaveFile(path, &error)) {
+        // Nothing is recorded: the opener must not offer to reload a file that was not written.
+        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), tw::ui::MB_OK);
+        return;
+    }
+    m_strSavedFileName = SplitFolderAndName(path).name;
+    m_status->setText(QStringLiteral("*********** Saved %1 *************").arg(m_author->text()));
+}
+
+void CCreateCorpus::OnClose()
+{
+    if (m_bParsing)
+        return;
+    WaitCursor wait;
+    m_Corpus.Clear();
+    QDialog::reject();
+}
+
+void CCreateCorpus::reject()
+{
+    // Escape and the close box end the dialog as "Close" does, but not during a parse.
+    OnClose();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// "Vadore Predicting Words": how long a phrase the word prediction types and
+// whether it picks among the frequent phrases at random.
+#include <QDialog>
+
+class QButtonGroup;
+class QCheckBox;
+namespace tw { class CHelpStatic; }
+
+class CPredictSettDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPredictSettDlg(QWidget* parent = nullptr);
+
+    int m_PhraseLength = 1;   // 0 short, 1 medium, 2 long
+    int m_Randomize = 1;      // 0 or 1
+
+    // Fills the controls from the members (a length outside 0..2 shows "Short").
+    void ShowValues();
+    void accept() override;
+
+    QButtonGroup* lengthGroup() const { return m_lengths; }
+    QCheckBox* randomizeBox() const { return m_randomize; }
+    tw::CHelpStatic* helpText() const { return m_help; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QButtonGroup* m_lengths;
+    QCheckBox* m_randomize;
+    tw::CHelpStatic* m_help;
+};

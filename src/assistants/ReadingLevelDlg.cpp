@@ -1,0 +1,92 @@
+#include "assistants/ReadingLevelDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "controls/Statics.h"
+#include "platform/UiHooks.h"
+
+CReadingLevelDlg::CReadingLevelDlg(QWidget* parent)
+    : QDialog(parent), m_level(new QLabel(QStringLiteral("Current Sentence reading level:"), this)),
+      m_sentence(new tw::CHelpStatic(this)), m_hard(new QLineEdit(this)), m_veryHard(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Reading Level Threshold"));
+    auto* grid = new QGridLayout(this);
+    m_level->setObjectName(QStringLiteral("label1123"));
+    grid->addWidget(m_level, 0, 0, 1, 3);
+    m_sentence->setObjectName(QStringLiteral("sentence1160"));
+    m_sentence->text.clear();
+    m_sentence->setMinimumSize(380, 90);
+    grid->addWidget(m_sentence, 1, 0, 1, 3);
+    m_hard->setObjectName(QStringLiteral("edit1001"));
+    m_veryHard->setObjectName(QStringLiteral("edit1002"));
+    m_hard->setMaximumWidth(60);
+    m_veryHard->setMaximumWidth(60);
+    grid->addWidget(new QLabel(QStringLiteral("Hard to read threshold"), this), 2, 0);
+    grid->addWidget(m_hard, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Yellow"), this), 2, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Very Hard to Read Threshold"), this), 3, 0);
+    grid->addWidget(m_veryHard, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Red"), this), 3, 2);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    QPushButton* youth = buttons->addButton(QStringLiteral("Def. Youth"), QDialogButtonBox::ActionRole);
+    QPushButton* adult = buttons->addButton(QStringLiteral("Def. Adult"), QDialogButtonBox::ActionRole);
+    youth->setObjectName(QStringLiteral("button1015"));
+    adult->setObjectName(QStringLiteral("button1016"));
+    youth->setAutoDefault(false);
+    adult->setAutoDefault(false);
+    connect(youth, &QPushButton::clicked, this, &CReadingLevelDlg::OnDefaultYouth);
+    connect(adult, &QPushButton::clicked, this, &CReadingLevelDlg::OnDefaultAdult);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CReadingLevelDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, 4, 0, 1, 3);
+}
+
+void CReadingLevelDlg::showEvent(QShowEvent* event)
+{
+    m_level->setText(QStringLiteral("Current sentence reading level: %1").arg(m_SentenceLevel));
+    m_sentence->text = m_SentenceText;
+    m_sentence->update();
+    m_hard->setText(QString::number(m_HardThreshold));
+    m_veryHard->setText(QString::number(m_VeryHardThreshold));
+    QDialog::showEvent(event);
+}
+
+void CReadingLevelDlg::OnDefaultYouth()
+{
+    m_hard->setText(QStringLiteral("10"));
+    m_veryHard->setText(QStringLiteral("16"));
+}
+
+void CReadingLevelDlg::OnDefaultAdult()
+{
+    m_hard->setText(QStringLiteral("14"));
+    m_veryHard->setText(QStringLiteral("20"));
+}
+
+bool CReadingLevelDlg::DoDataExchange()
+{
+    for (QLineEdit* edit : {m_hard, m_veryHard}) {
+        bool ok = false;
+        edit->text().trimmed().toInt(&ok);
+        if (!ok) {
+            tw::ui::messageBox(this, QStringLiteral("Please enter an integer."), QString(),
+                               tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            edit->setFocus();
+            edit->selectAll();
+            return false;
+        }
+    }
+    m_HardThreshold = m_hard->text().trimmed().toInt();
+    m_VeryHardThreshold = m_veryHard->text().trimmed().toInt();
+    return true;
+}
+
+void CReadingLevelDlg::accept()
+{
+    if (DoDataExchange())
+        QDialog::accept();
+}

@@ -1,0 +1,212 @@
+#include "assistants/SelectAssistantDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "assistants/AssistantNames.h"
+#include "assistants/Corpus.h"
+#include "controls/TitleControls.h"
+#include "core/UserDiffData.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+CUserDiffData assistantsData()
+{
+    return CUserDiffData(AssistantsProduct(), AssistantsFolderName());
+}
+
+} // namespace
+
+void ShowAssistantPicture(tw::CTitleWnd& banner, const QString& fileName)
+{
+    const QString picture = AssistantPicture(fileName);
+    banner.pictureMode = 0;
+    if (!picture.isEmpty()) {
+        banner.LoadPictureFile(picture);
+        if (banner.pictureMode != 0)
+            banner.PickTextColor();
+    }
+    if (banner.pictureMode == 0) {
+        banner.background = 0xFFFFFF;
+        banner.textColor = 0x000000;
+    }
+}
+
+CSelectAssistantDlg::CSelectAssistantDlg(QWidget* parent)
+    : QDialog(parent), m_banner(new tw::CTitleWnd(this)), m_list(new QListWidget(this)), m_name(new QLineEdit(this)),
+      m_description(new QLineEdit(this)), m_count(new QLabel(this)), m_unknown(new QLineEdit(this)),
+      m_prompt(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Manage Assistants"));
+    m_list->setObjectName(QStringLiteral("list1018"));
+    m_name->setObjectName(QStringLiteral("edit1012"));
+    m_description->setObjectName(QStringLiteral("edit1010"));
+    m_unknown->setObjectName(QStringLiteral("edit1013"));
+    m_prompt->setObjectName(QStringLiteral("edit1011"));
+    m_count->setObjectName(QStringLiteral("static1057"));
+    m_list->setMinimumWidth(260);
+    m_banner->setFixedHeight(64);
+    m_banner->setMinimumWidth(360);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_banner);
+    right->addWidget(m_count);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Short Name"), m_name);
+    form->addRow(QStringLiteral("Description"), m_description);
+    form->addRow(QStringLiteral("Suggestion Prompt"), m_prompt);
+    form->addRow(QStringLiteral("Word doesn't exist"), m_unknown);
+    right->addLayout(form);
+    auto* update = new QPushButton(QStringLiteral("Update"), this);
+    auto* remove = new QPushButton(QStringLiteral("Delete"), this);
+    update->setObjectName(QStringLiteral("button1054"));
+    remove->setObjectName(QStringLiteral("button1055"));
+    auto* edits = new QHBoxLayout;
+    edits->addStretch(1);
+    edits->addWidget(update);
+    edits->addWidget(remove);
+    right->addLayout(edits);
+    right->addStretch(1);
+    auto* select = new QPushButton(QStringLiteral("Select"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    select->setObjectName(QStringLiteral("button1"));
+    close->setObjectName(QStringLiteral("button2"));
+    select->setDefault(true);
+    for (QPushButton* b : {update, remove, close})
+        b->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(select);
+    bottom->addWidget(close);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_list, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->addLayout(bottom, 1, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    FillList();
+    m_banner->SetTitle(QStringLiteral("Assistant"), QString(), 0, 0xC0C0C0);
+    m_bModified = 0;
+
+    connect(m_list, &QListWidget::currentRowChanged, this, &CSelectAssistantDlg::OnSelchangeList);
+    for (QLineEdit* e : {m_name, m_description, m_prompt, m_unknown})
+        connect(e, &QLineEdit::textChanged, this, [this] { m_bModified = 1; });
+    connect(select, &QPushButton::clicked, this, &CSelectAssistantDlg::OnSelect);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(update, &QPushButton::clicked, this, &CSelectAssistantDlg::OnUpdate);
+    connect(remove, &QPushButton::clicked, this, &CSelectAssistantDlg::OnDelete);
+}
+
+void CSelectAssistantDlg::FillList()
+{
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    m_FileNames.clear();
+    for (const AssistantListEntry& e : ListAssistants(true)) {
+        m_FileNames.push_back(e.fileName);
+        m_list->addItem(e.display);
+    }
+    m_list->setCurrentRow(-1);
+}
+
+void CSelectAssistantDlg::ShowPicture(const QString& fileName)
+{
+    ShowAssistantPicture(*m_banner, fileName);
+}
+
+void CSelectAssistantDlg::OnSelchangeList()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= m_FileNames.size())
+        return;
+    const QString name = m_FileNames[row];
+    const QString path = assistantsData().FindDataFile(name);
+    m_strSelectedPath = path;
+    ShowPicture(name);
+    CCorpus header;
+    const int n = header.ReadHeader(path);
+    if (n < 1) {
+        m_banner->SetTitle(QStringLiteral("Error"), QStringLiteral("Can't load"), 0, 0xF0F0FF);
+        m_count->clear();
+    } else {
+        m_banner->SetTitle(header.m_strName, header.m_strDescription, 0, 0xFFFFFF);
+        m_count->setText(QStringLiteral("Number of Sentences %1").arg(n));
+    }
+    m_name->setText(header.m_strName);
+    m_description->setText(header.m_strDescription);
+    m_unknown->setText(header.m_strUnknownWord);
+    m_prompt->setText(header.m_strSuggestionPrompt);
+    m_bModified = 0;
+}
+
+void CSelectAssistantDlg::OnSelect()
+{
+    if (m_bModified == 1
+        && tw::ui::messageBox(this, QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"),
+                              QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+        return;
+    accept();
+}
+
+void CSelectAssistantDlg::OnUpdate()
+{
+    if (m_strSelectedPath.isEmpty()) {
+        tw::ui::messageBox(this, QStringLiteral("Select Assistant from the list"), QString(), tw::ui::MB_OK);
+        return;
+    }
+    WaitCursor wait;
+    CCorpus corpus;
+    if (!corpus.LoadFile(m_strSelectedPath)) {
+        tw::ui::messageBox(this, QStringLiteral("Not Saved... start over!"), QString(), tw::ui::MB_OK);
+        return;
+    }
+    corpus.m_strName = m_name->text();
+    corpus.m_strDescription = m_description->text();
+    corpus.m_strUnknownWord = m_unknown->text();
+    corpus.m_strSuggestionPrompt = m_prompt->text();
+    QString error;
+    if (!corpus.SaveFile(assistantsData().GetUserFilePath(GetFileNameFromPath(m_strSelectedPath)), &error)) {
+        // The edits stay in the fields and still count as not stored.
+        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), tw::ui::MB_OK);
+        return;
+    }
+    FillList();
+    m_bModified = 0;
+}
+
+void CSelectAssistantDlg::OnDelete()
+{
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= m_FileNames.size())
+        return;
+    const QString name = m_FileNames[row];
+    const CUserDiffData data = assistantsData();
+    if (data.DeleteOrRevertFile(name) == tw::ui::IDYES) {
+        const QString path = data.MakeUserFilePath(name);
+        if (FileExists(path))
+            QFile::remove(path);
+    }
+    FillList();
+    m_name->clear();
+    m_description->clear();
+    m_count->clear();
+    m_banner->pictureMode = 0;
+    m_banner->background = 0xFFFFFF;
+    m_banner->textColor = 0x000000;
+    m_banner->SetTitle(QStringLiteral("Assistant"), QString(), 0, 0xC0C0FF);
+}

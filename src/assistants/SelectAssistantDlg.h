@@ -1,0 +1,52 @@
+#pragma once
+// "Manage Assistants": every style assistant of the user and shipped folders
+// with a mark that tells where it lives; its picture, texts and sentence count;
+// "Update" stores edited texts as a user copy, "Delete" removes a user file or
+// reverts a modified shipped one, "Select" hands the chosen path to the opener.
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+namespace tw { class CTitleWnd; }
+
+class CSelectAssistantDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSelectAssistantDlg(QWidget* parent = nullptr);
+
+    QStringList m_FileNames;       // index for index with the list
+    QString m_strSelectedPath;     // the opener reads it after "Select"
+    int m_bModified = 0;
+
+    void FillList();
+    void OnSelchangeList();
+    void OnSelect();
+    void OnDelete();
+    void OnUpdate();
+
+    QListWidget* list() const { return m_list; }
+    QLineEdit* nameEdit() const { return m_name; }
+    QLineEdit* descriptionEdit() const { return m_description; }
+    QLineEdit* unknownEdit() const { return m_unknown; }
+    QLineEdit* promptEdit() const { return m_prompt; }
+    QLabel* countLabel() const { return m_count; }
+    tw::CTitleWnd* banner() const { return m_banner; }
+
+private:
+    void ShowPicture(const QString& fileName);
+
+    tw::CTitleWnd* m_banner;
+    QListWidget* m_list;
+    QLineEdit* m_name;
+    QLineEdit* m_description;
+    QLabel* m_count;
+    QLineEdit* m_unknown;
+    QLineEdit* m_prompt;
+};
+
+// Loads a banner picture for an assistant ("<name>.jpg", else "default.jpg"),
+// or shows the banner on white without one.
+void ShowAssistantPicture(tw::CTitleWnd& banner, const QString& fileName);

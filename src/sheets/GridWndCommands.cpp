@@ -1,0 +1,534 @@
+// The grid control's commands: the context menu, the clipboard, find and
+// replace, CSV files, the settings, the web, picture export and printing.
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+
+#include "core/UserDiffData.h"
+#include "imaging/ImageFiles.h"
+#include "platform/FileIO.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "sheets/GridClipboard.h"
+#include "sheets/GridCrawlDialog.h"
+#include "sheets/GridDialogs.h"
+#include "sheets/GridWnd.h"
+#include "sheets/SheetHost.h"
+#include "sheets/SheetUi.h"
+
+namespace {
+
+const QString kDocumentSection = QStringLiteral("Document");
+const QString kCsvFolderKey = QStringLiteral("PathSCVS");
+
+// The folder part of a chosen path: up to its last separator, or the whole path.
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return slash < 0 ? path : path.left(slash);
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString firstWord(const QString& text)
+{
+    const qsizetype blank = text.indexOf(u' ');
+    return blank < 0 ? text : text.left(blank);
+}
+
+} // namespace
+
+// --- context menu -------------------------------------------------------------------
+
+QStringList CGridWnd::ContextMenuItems() const
+{
+    const CGridData& g = Model();
+    const QString del = QStringLiteral("Delete (Shift Cells <<)");
+    const QString ins = QStringLiteral("Insert Empty (Shift Cells >>)");
+    if (g.m_bSelection) {
+        const GridRect s = g.NormalizedSelection();
+        if (g.m_rcSelection.left == 0 && g.m_rcSelection.top == 0)
+            return {};
+        if (g.m_rcSelection.top == 0) {
+            if (s.left == s.right)
+                return {QStringLiteral("Insert Column"), QStringLiteral("Delete Column"), QString(),
+                        QStringLiteral("Copy"), QStringLiteral("Paste"), QString(), QStringLiteral("Rename Column")};
+            return {QStringLiteral("Insert Columns"), QStringLiteral("Delete Columns"), QString(),
+                    QStringLiteral("Copy"), QStringLiteral("Paste")};
+        }
+        if (g.m_rcSelection.left == 0) {
+            if (s.top == s.bottom)
+                return {QStringLiteral("Insert Row"), QStringLiteral("Delete Row"), QString(), QStringLiteral("Copy"),
+                        QStringLiteral("Paste")};
+            return {QStringLiteral("Insert Rows"), QStringLiteral("Delete Rows"), QString(), QStringLiteral("Copy"),
+                    QStringLiteral("Paste")};
+        }
+        return {QStringLiteral("Copy"), QStringLiteral("Paste"), QString(), del, ins};
+    }
+    if (g.CursorValid() && g.FindCell(g.m_nCursorColumn, g.m_nCursorRow)) {
+        const SheetHost& host = sheetHost();
+        auto offer = [](bool available, const QString& item) { return available ? item : u'!' + item; };
+        return {QStringLiteral("Copy"), QStringLiteral("Paste Cells"), QStringLiteral("Paste Text"), del, ins, QString(),
+                offer(bool(host.thesaurusLookup), QStringLiteral("Search in Assistant")),
+                offer(bool(host.deepDiveDialog), QStringLiteral("Search in Thesaurus")),
+                offer(bool(host.deepDiveSynonyms), QStringLiteral("Assistant's Suggestions")), QString(),
+                QStringLiteral("Search Web")};
+    }
+    return {QStringLiteral("Paste Cells"), QStringLiteral("Paste Text"), QString(), del, ins};
+}
+
+void CGridWnd::contextMenuEvent(QContextMenuEvent* e)
+{
+    QPoint global = e->globalPos();
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        global = mapToGlobal(rect().center());
+    ShowContextMenu(global);
+}
+
+void CGridWnd::ShowContextMenu(const QPoint& globalPos)
+{
+    TakeFocus();
+    const QStringList items = ContextMenuItems();
+    if (items.isEmpty())
+        return;
+    const QString chosen = sheetui::chooseFromMenu(this, items, globalPos);
+    if (!chosen.isEmpty())
+        RunContextItem(chosen);
+}
+
+void CGridWnd::RunContextItem(const QString& item)
+{
+    CGridData& g = Model();
+    const CGridCell* cell = g.CursorValid() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr;
+    const QString cellText = cell ? cell->m_strText : QString();
+    if (item == u"Insert Row" || item == u"Insert Rows") {
+        InsertRows();
+    } else if (item == u"Insert Column" || item == u"Insert Columns") {
+        InsertColumns();
+    } else if (item == u"Delete Row" || item == u"Delete Rows") {
+        DeleteRows();
+    } else if (item == u"Delete Column" || item == u"Delete Columns") {
+        DeleteColumns();
+    } else if (item == u"Rename Column") {
+        OpenHeaderEditor(std::max(1, g.NormalizedSelection().left), 0);
+    } else if (item == u"Copy") {
+        Copy();
+    } else if (item == u"Paste" || item == u"Paste Cells") {
+        PasteCells();
+    } else if (item == u"Paste Text") {
+        PasteClipboardText();
+    } else if (item == u"Delete (Shift Cells <<)") {
+        g.DeleteCells();
+        Refresh();
+    } else if (item == u"Insert Empty (Shift Cells >>)") {
+        g.InsertCells();
+        Refresh();
+    } else if (item == u"Search in Assistant") {
+        if (sheetHost().thesaurusLookup)
+            sheetHost().thesaurusLookup(cellText);
+    } else if (item == u"Search in Thesaurus") {
+        if (sheetHost().deepDiveDialog)
+            sheetHost().deepDiveDialog(firstWord(cellText));
+    } else if (item == u"Assistant's Suggestions") {
+        if (sheetHost().deepDiveSynonyms)
+            sheetHost().deepDiveSynonyms(firstWord(cellText));
+    } else if (item == u"Search Web") {
+        SearchWeb();
+    }
+}
+
+// --- clipboard ------------------------------------------------------------------------
+
+void CGridWnd::Copy()
+{
+    WaitCursor wait;
+    const QString text = Model().CopyToClipboardGrid();
+    if (!text.isEmpty()) {
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(QString::fromLatin1(GridClipboard::kMimeType),
+                      GridClipboard::Encode(GridClipboard::NextCopy(), text));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    Refresh();
+}
+
+void CGridWnd::Paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QString format = QString::fromLatin1(GridClipboard::kMimeType);
+    if (data && data->hasFormat(format) && GridClipboard::IsCurrent(data->data(format))) {
+        PasteCells();
+        return;
+    }
+    PasteClipboardText();
+}
+
+void CGridWnd::PasteCells()
+{
+    {
+        WaitCursor wait;
+        Model().PasteFromClipboardGrid();
+    }
+    Refresh();
+}
+
+void CGridWnd::PasteClipboardText()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        Model().PasteText(text);
+    Refresh();
+}
+
+// --- find and replace --------------------------------------------------------------
+
+void CGridWnd::ShowFindDialog()
+{
+    if (m_pFindDlg) {
+        m_pFindDlg->raise();
+        m_pFindDlg->activateWindow();
+        return;
+    }
+    auto* dlg = new CGridSimpleFindDlg(this);
+    m_pFindDlg = dlg;
+    dlg->show();
+    const QPoint topRight = mapToGlobal(QPoint(width(), 0));
+    dlg->move(topRight.x() - m_vBar.m_nThickness - dlg->frameGeometry().width(), topRight.y());
+    Model().m_nFindRow = 1;
+    Model().m_nFindColumn = 1;
+}
+
+CGridSimpleFindDlg* CGridWnd::FindDialog() const
+{
+    return m_pFindDlg.data();
+}
+
+void CGridWnd::CloseFindDialog()
+{
+    if (CGridSimpleFindDlg* dlg = m_pFindDlg) {
+        dlg->ForgetOwner();
+        m_pFindDlg = nullptr;
+        dlg->close();
+    }
+}
+
+void CGridWnd::FindNext(const QString& text, bool matchCase)
+{
+    TakeFocus();
+    if (text.isEmpty())
+        return;
+    m_strLastFind = text;
+    m_bLastMatchCase = matchCase ? 1 : 0;
+    GridRect found;
+    {
+        WaitCursor wait;
+        found = Model().FindNext(text, !matchCase);
+    }
+    if (!found.isEmpty())
+        ScrollCellIntoView(Model().m_nCursorColumn, Model().m_nCursorRow);
+    Refresh();
+}
+
+void CGridWnd::FindNextAgain()
+{
+    if (!m_strLastFind.isEmpty())
+        FindNext(m_strLastFind, m_bLastMatchCase != 0);
+}
+
+void CGridWnd::ReplaceInSelection()
+{
+    if (!Model().m_bSelection) {
+        tw::ui::messageBox(this, QStringLiteral("This works on selection only"), QString(), tw::ui::MB_OK);
+        return;
+    }
+    CGridSelRepDlg dlg(m_replace, this);
+    if (sheetui::runModal(dlg) != QDialog::Accepted)
+        return;
+    m_replace = dlg.Settings();
+    const GridReplaceSettings& r = m_replace;
+    Model().ReplaceInSelection(r.findText, r.replaceText, r.caseSensitive != 0, r.deleteIfNoMatch != 0,
+                               r.colorIfMatch != 0, r.color, r.endOfWord != 0);
+    Refresh();
+    TakeFocus();
+}
+
+// --- CSV ------------------------------------------------------------------------------
+
+int CGridWnd::ImportCsv()
+{
+    const QString folder = tw::Settings::getString(kDocumentSection, kCsvFolderKey, QString());
+    const QString path = tw::ui::getOpenFileName(this, QString(), folder,
+                                                 QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"));
+    if (path.isEmpty())
+        return 0;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = Model().ImportCsv(path);
+    }
+    if (!ok)
+        tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
+    tw::Settings::setString(kDocumentSection, kCsvFolderKey, folderOf(path));
+    Refresh();
+    return 1;
+}
+
+int CGridWnd::ExportCsv()
+{
+    const QString folder = tw::Settings::getString(kDocumentSection, kCsvFolderKey, QString());
+    const QString path = tw::ui::getSaveFileName(this, QString(), folder,
+                                                 QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"));
+    if (path.isEmpty())
+        return 0;
+    if (!Model().ExportCsv(path))
+        tw::ui::messageBox(this, QStringLiteral("The file could not be written: %1").arg(path), QString(),
+                           tw::ui::MB_OK);
+    tw::Settings::setString(kDocumentSection, kCsvFolderKey, folderOf(path));
+    return 1;
+}
+
+// --- settings -----------------------------------------------------------------------
+
+void CGridWnd::ShowSettings()
+{
+    CGridSettingsDlg dlg(Model().m_nZoom, m_search, this);
+    if (sheetui::runModal(dlg) != QDialog::Accepted)
+        return;
+    Model().m_nZoom = dlg.Zoom();
+    SetZoom(Model().m_nZoom);
+    Model().SetModified();
+    m_search = dlg.Search();
+    m_search.Save();
+    Model().m_checkImage.Free();
+    ScaleCheckboxBitmap();
+    Refresh();
+}
+
+// --- the web --------------------------------------------------------------------------
+
+void CGridWnd::SearchWeb()
+{
+    const CGridData& g = Model();
+    const CGridCell* c = g.CursorValid() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr;
+    const QString address = GridWebSearch::ComposeUrl(m_search, c ? c->m_strText : QString());
+    if (!address.isEmpty())
+        tw::ui::openExternal(address);
+}
+
+bool CGridWnd::CrawlRunning() const
+{
+    return m_crawl && m_crawl->IsRunning();
+}
+
+void CGridWnd::WebCrawlSynonyms()
+{
+    if (CrawlRunning())
+        return;
+    const SheetHost& host = sheetHost();
+    if (!host.webFetcher) {
+        tw::ui::messageBox(this,
+                           QStringLiteral("The web look-ups are not available yet: the synonym crawl cannot run."),
+                           QString(), tw::ui::MB_OK);
+        return;
+    }
+    m_crawlDialog = std::make_unique<CGridCrawlDialog>(this);
+    m_crawl = std::make_unique<GridWebCrawl>(Model(), host.webFetcher, host.lexiconTopTag, *m_crawlDialog);
+    connect(m_crawl.get(), &GridWebCrawl::finished, this, [this] {
+        // The crawl may still be on the stack: it and its dialog go afterwards.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_crawl && !m_crawl->IsRunning()) {
+                m_crawl.reset();
+                m_crawlDialog.reset();
+                setEnabled(true);
+                Refresh();
+            }
+        }, Qt::QueuedConnection);
+    });
+    connect(m_crawlDialog.get(), &CGridCrawlDialog::showCell, this, [this](int column, int row) {
+        ScrollCellIntoView(column, row);
+        Refresh();
+    });
+    m_crawlDialog->ShowModeless();
+    setEnabled(false);
+    if (!m_crawl->Start()) {
+        m_crawl.reset();
+        m_crawlDialog.reset();
+        setEnabled(true);
+        Refresh();
+    }
+}
+
+void CGridWnd::StopCrawl()
+{
+    if (m_crawl)
+        m_crawl->Stop();
+    m_crawl.reset();
+    m_crawlDialog.reset();
+    setEnabled(true);
+}
+
+// --- picture export ---------------------------------------------------------------------
+
+QImage CGridWnd::RenderSheetImage()
+{
+    CGridData& g = Model();
+    const int maxRow = g.GetMaxRow();
+    const int maxColumn = g.GetMaxColumn();
+    const int width = g.GetColumnEdge(maxColumn + 1, true);
+    const int height = (maxRow + 2) * m_nRowHeight;
+    if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 28))
+        return {};
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter dc(&image);
+    dc.setFont(CellFont());
+    dc.setPen(Qt::black);
+    g.m_nRowHeight = m_nRowHeight;
+    std::vector<int> edges(size_t(std::max(0, g.m_nColumnCount)) + 1);
+    for (int c = 0; c < g.m_nColumnCount; ++c)
+        edges[size_t(c) + 1] = edges[size_t(c)] + g.GetColumnWidth(c);
+    g.ClearScreenRects();
+    for (int r = 0; r < g.m_nRowCount && r * m_nRowHeight < height; ++r)
+        for (int c = g.m_nColumnCount - 1; c >= 0; --c)
+            if (edges[size_t(c)] < width && edges[size_t(c) + 1] > 0)
+                g.DrawCell(dc, c, r, {edges[size_t(c)], r * m_nRowHeight, edges[size_t(c) + 1], (r + 1) * m_nRowHeight});
+    dc.end();
+    update();   // the cells' screen rectangles belong to the window again at the next paint
+    return image;
+}
+
+void CGridWnd::ExportAsImage()
+{
+    const QString path = tw::ui::getSaveFileName(
+        this, QString(), Model().m_strTitle + QStringLiteral(".png"),
+        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.BMP)"));
+    if (path.isEmpty())
+        return;
+    const int type = GetImageTypeFromExtension(path);
+    if (type == IMGTYPE_UNKNOWN)
+        return;   // no format for that extension: nothing is written
+    CISImageEx image;
+    if (image.FromQImage(RenderSheetImage()) != IMG_OK || image.IsEmpty())
+        return;
+    std::string bytes;
+    QString error;
+    if (image.SaveToDest(bytes, type) != IMG_OK || !tw::saveFileAtomic(path, bytes, &error))
+        tw::ui::messageBox(this, QStringLiteral("The picture could not be written: %1\n%2").arg(path, error), QString(),
+                           tw::ui::MB_OK);
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+GridPrintLayout GridPrintLayout::Compute(const CGridData& model, int rowHeight, int averageCharWidth, int screenDpiX,
+                                         int screenDpiY, int printerDpiX, int printerDpiY, int horzRes, int vertRes)
+{
+    GridPrintLayout l;
+    l.averageCharWidth = std::max(1, averageCharWidth);
+    l.viewportWidth = horzRes;
+    l.viewportHeight = vertRes;
+    l.pageWidth = int(screenDpiX * 1.4 * horzRes / std::max(1, printerDpiX));
+    l.pageHeight = int(vertRes * (screenDpiY * 1.4) / std::max(1, printerDpiY));
+    const int R = std::max(1, rowHeight);
+    l.printableHeight = l.pageHeight - R;
+    l.printableWidth = std::max(1, l.pageWidth - 4 * l.averageCharWidth);
+    l.rowsPerPage = std::max(1, l.printableHeight / R);
+    l.lastRow = model.GetMaxRow();
+    l.lastColumn = model.GetMaxColumn();
+    l.pagesDown = (l.lastRow + 1 + l.rowsPerPage - 1) / l.rowsPerPage;
+    // Pages across break on whole columns, each page as full as it can be,
+    // so that every used column is printed (a column wider than a page gets a
+    // page of its own).
+    l.firstColumns = {0};
+    int64_t pageLeft = 0;
+    for (int c = 1; c <= l.lastColumn; ++c) {
+        const int64_t right = model.GetColumnEdge(c, true);
+        if (right - pageLeft > l.printableWidth) {
+            l.firstColumns.push_back(c);
+            pageLeft = model.GetColumnEdge(c, false);
+        }
+    }
+    l.pagesAcross = int(l.firstColumns.size());
+    l.pageCount = l.pagesDown * l.pagesAcross;
+    return l;
+}
+
+void GridPrintLayout::PageRange(int page, int& firstColumn, int& lastColumnOnPage, int& firstRow) const
+{
+    const int v = (page - 1) / std::max(1, pagesAcross);
+    const int h = std::clamp((page - 1) - pagesAcross * v, 0, int(firstColumns.size()) - 1);
+    firstColumn = firstColumns[size_t(h)];
+    lastColumnOnPage = size_t(h) + 1 < firstColumns.size() ? firstColumns[size_t(h) + 1] - 1 : lastColumn;
+    firstRow = v * rowsPerPage;
+}
+
+const GridPrintLayout& CGridWnd::BeginPrinting(QPrinter& printer)
+{
+    const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSATUVWXYZ");
+    const int average = QFontMetrics(CellFont()).horizontalAdvance(sample) / 52;
+    m_print = GridPrintLayout::Compute(Model(), m_nRowHeight, average, logicalDpiX(), logicalDpiY(),
+                                       printer.logicalDpiX(), printer.logicalDpiY(), printer.width(), printer.height());
+    printer.setFromTo(1, m_print.pageCount);
+    return m_print;
+}
+
+void CGridWnd::PrintPage(QPainter& painter, int page)
+{
+    CGridData& g = Model();
+    const GridPrintLayout& l = m_print;
+    painter.save();
+    painter.setFont(CellFont());
+    painter.setPen(Qt::black);
+    painter.setViewport(0, 0, l.viewportWidth, l.viewportHeight);
+    painter.setWindow(-(l.leftMargin * l.averageCharWidth), 0, l.pageWidth, l.pageHeight);
+    g.m_nRowHeight = m_nRowHeight;
+    int firstColumn, lastColumn, firstRow;
+    l.PageRange(page, firstColumn, lastColumn, firstRow);
+    const int x0 = g.GetColumnEdge(firstColumn, false);
+
+    // The selection and the cursor are not printed; the grid lines are darker.
+    const int selection = g.m_bSelection, cursorColumn = g.m_nCursorColumn, cursorRow = g.m_nCursorRow;
+    const int dimming = g.m_nGridDimming;
+    g.m_bSelection = 0;
+    g.m_nCursorColumn = g.m_nCursorRow = -1;
+    g.m_nGridDimming = 80;
+    const int R = m_nRowHeight;
+    for (int j = firstRow, done = 0; j <= l.lastRow && done < l.rowsPerPage; ++j, ++done) {
+        const int y = (j - firstRow) * R;
+        for (int k = lastColumn; k >= firstColumn; --k) {
+            const auto [left, right] = g.GetColumnSpan(k);
+            g.DrawCell(painter, k, j, {left - x0, y, right - x0, y + R});
+        }
+    }
+    g.m_bSelection = selection;
+    g.m_nCursorColumn = cursorColumn;
+    g.m_nCursorRow = cursorRow;
+    g.m_nGridDimming = dimming;
+    painter.restore();
+    update();
+}
+
+bool CGridWnd::PrintAll(QPrinter& printer)
+{
+    BeginPrinting(printer);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int page = 1; page <= m_print.pageCount; ++page) {
+        if (page > 1 && !printer.newPage())
+            return false;
+        PrintPage(painter, page);
+    }
+    painter.end();
+    return true;
+}

@@ -1,0 +1,402 @@
+#include "sheets/SheetKindView.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+#include <QToolBar>
+
+#include "controls/GaugeCounter.h"
+#include "controls/PNGImageWnd.h"
+#include "controls/TitleControls.h"
+#include "platform/UiHooks.h"
+#include "sheets/GridMetrics.h"
+#include "sheets/SheetHost.h"
+#include "sheets/SheetPictures.h"
+#include "sheets/SheetUi.h"
+
+namespace {
+
+// The frame's default colour-tag palette, used when no frame is there to ask.
+constexpr uint32_t kTagPalette[7] = {0xF2D4C5, 0xA1A0F0, 0xA1CEBE, 0xD7C2A5, 0x78DCFF, 0xE1A8BC, 0x86B8F7};
+
+uint32_t buttonFace(const QWidget* w)
+{
+    return tw::fromQColor(w->palette().color(QPalette::Button));
+}
+
+// A drawn picture flattened onto a background colour, as the picture window holds it.
+void setPicture(CISImageEx& target, const QImage& picture, uint32_t background)
+{
+    QImage flat(picture.size(), QImage::Format_RGB888);
+    flat.fill(tw::toQColor(background));
+    QPainter p(&flat);
+    p.drawImage(0, 0, picture);
+    p.end();
+    target.FromQImage(flat);
+}
+
+} // namespace
+
+// --- the form ----------------------------------------------------------------------
+
+CKindForm::CKindForm(QWidget* parent)
+    : QWidget(parent), m_nLineHeight(GridMetrics::FormLineHeight()), m_nFontSize(GridMetrics::FormFontSize())
+{
+    setAutoFillBackground(true);
+    const uint32_t face = buttonFace(this);
+    const int L = m_nLineHeight;
+
+    m_pin = new CPNGImageWnd(this, 1066);
+    m_pin->setObjectName(QStringLiteral("pin"));
+    m_pin->m_crBackground = face;
+    setPicture(m_pin->m_image, SheetPictures::Pin(false, L - 1), face);
+    setPicture(m_pin->m_altImage, SheetPictures::Pin(true, L - 1), face);
+    m_pin->setToolTip(QStringLiteral("Pin: keep this tab for this document"));
+    connect(m_pin, &CPNGImageWnd::notify, this, [this](int code, int) {
+        if (code == CPNGImageWnd::kNotifyClicked)
+            emit pinClicked();
+    });
+
+    m_icon = new CPNGImageWnd(this, 1064);
+    m_icon->m_crBackground = face;
+    setPicture(m_icon->m_image, SheetPictures::DocumentIcon(L - 1), face);
+
+    m_title = new tw::CTitleEdit(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->SetFontHeight(m_nFontSize);
+    connect(m_title, &QLineEdit::textChanged, this, [this] {
+        if (!m_bTitleGuard)
+            emit titleEdited(m_title->GetTitleText());
+    });
+
+    m_stepper = new tw::CRevCounterWnd;   // Create() parents it and measures its width
+    m_stepper->setObjectName(QStringLiteral("colorTag"));
+    m_stepper->m_nCount = 7;
+    m_stepper->m_bShowNumber = false;
+    m_stepper->m_strTitle = QStringLiteral("Color Tag");
+    m_stepper->m_crBack = face;
+    m_stepper->m_crHighlight = 0xF0F0F0;
+    m_stepper->Create(QRect(0, 0, 10 * L, L - 1), this, m_nFontSize, L);
+    connect(m_stepper, &tw::CRevCounterWnd::notify, this, [this](int, int) { emit colorTagStepped(m_stepper->m_nValue); });
+}
+
+void CKindForm::SetMainControl(QWidget* control)
+{
+    m_main = control;
+    if (m_main)
+        m_main->setParent(this);
+    LayoutForm(width(), height());
+}
+
+void CKindForm::SetBottomBar(QWidget* bar, int height)
+{
+    m_bottom = bar;
+    m_nBottomHeight = bar ? height : 0;
+    if (m_bottom)
+        m_bottom->setParent(this);
+    LayoutForm(width(), this->height());
+}
+
+void CKindForm::SetPinned(bool pinned)
+{
+    m_pin->m_nState = pinned ? 1 : 0;
+    m_pin->update();
+}
+
+void CKindForm::SetColorTag(int value, uint32_t color)
+{
+    m_stepper->m_nValue = value;
+    m_stepper->m_crHighlight = color;
+    m_stepper->update();
+}
+
+void CKindForm::LayoutForm(int cx, int cy)
+{
+    const int L = m_nLineHeight, F = m_nFontSize;
+    const int S = m_stepper->m_nNeededWidth;
+    m_pin->setGeometry(0, 0, L, L - 1);
+    m_icon->setGeometry(L, 0, L, L - 1);
+    m_stepper->setGeometry(cx - S, 0, S, L - 1);
+    m_title->setGeometry(2 * L, 0, std::max(0, cx - 2 * L - S), L - 1);
+    const int P = m_nBottomHeight;
+    const int g = cy - (F / 2) * 2 - P;
+    if (m_main)
+        m_main->setGeometry(0, L, cx, std::max(0, g - L));
+    if (m_bottom)
+        m_bottom->setGeometry(F / 4, g + F / 2, std::max(0, cx - F / 2), P);
+}
+
+void CKindForm::resizeEvent(QResizeEvent* e)
+{
+    LayoutForm(e->size().width(), e->size().height());
+}
+
+void CKindForm::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, m_nLineHeight - 1, width(), 1), QColor(0xC0, 0xC0, 0xC0));
+}
+
+// --- the view ------------------------------------------------------------------------
+
+CSheetKindView::CSheetKindView(std::unique_ptr<KindDocument> document, QWidget* parent)
+    : QWidget(parent), m_doc(std::move(document))
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+CSheetKindView::~CSheetKindView()
+{
+    CloseDown();
+}
+
+void CSheetKindView::CloseDown()
+{
+    if (m_closedDown)
+        return;
+    m_closedDown = true;
+    FinishPendingWork();
+    if (m_doc && !m_doc->PathName().isEmpty() && m_doc->IsModified())
+        SaveModified();
+    // The form's controls show the document's record: they go first.
+    delete m_form;
+    m_form = nullptr;
+}
+
+void CSheetKindView::SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edge)
+{
+    m_form = form;
+    m_toolbar = toolbar;
+    QBoxLayout* layout = new QBoxLayout(edge == Qt::RightEdge ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(form, 1);
+    if (toolbar) {
+        toolbar->setOrientation(edge == Qt::RightEdge ? Qt::Vertical : Qt::Horizontal);
+        toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        layout->addWidget(toolbar);
+    }
+    connect(form, &CKindForm::titleEdited, this, [this](const QString& t) { TitleEdited(t); });
+    connect(form, &CKindForm::pinClicked, this, [this] {
+        m_bPinned = !m_bPinned;
+        m_form->SetPinned(m_bPinned);
+    });
+    connect(form, &CKindForm::colorTagStepped, this, [this](int value) {
+        if (const auto& f = sheetHost().setItemColorTag)
+            f(m_doc->PathName(), 0, value);
+        m_form->SetColorTag(value, ColorTagColor(value));
+    });
+}
+
+QMenu* CSheetKindView::AddMenu(const QString& title)
+{
+    auto* menu = new QMenu(title, this);
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    m_menus.append(menu);
+    return menu;
+}
+
+QAction* CSheetKindView::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key)
+{
+    QAction* a = m_commands.count(id) ? m_commands[id] : nullptr;
+    if (!a) {
+        a = new QAction(text, this);
+        a->setData(id);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(a);
+        m_commands[id] = a;
+    }
+    if (menu)
+        menu->addAction(a);
+    return a;
+}
+
+QAction* CSheetKindView::Command(int id) const
+{
+    const auto it = m_commands.find(id);
+    return it == m_commands.end() ? nullptr : it->second;
+}
+
+void CSheetKindView::AddFrameCommands(QMenu* menu)
+{
+    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, &CSheetKindView::OnFileSave);
+    connect(AddCommand(menu, 57604, QStringLiteral("Export &As...")), &QAction::triggered, this,
+            &CSheetKindView::OnExportAs);
+    connect(AddCommand(menu, 57602, QStringLiteral("&Close")), &QAction::triggered, this, &CSheetKindView::OnClose);
+}
+
+void CSheetKindView::AddPrintCommands(QMenu* menu)
+{
+    connect(AddCommand(menu, 57607, QStringLiteral("&Print Sheet...\tCtrl+P"), QKeySequence(QStringLiteral("Ctrl+P"))),
+            &QAction::triggered, this, &CSheetKindView::OnFilePrint);
+    connect(AddCommand(menu, 57609, QStringLiteral("Print Pre&view")), &QAction::triggered, this,
+            &CSheetKindView::OnFilePrintPreview);
+}
+
+// --- opening, saving, closing --------------------------------------------------------
+
+bool CSheetKindView::OpenDocument(const QString& path)
+{
+    QString error;
+    if (!m_doc->OnOpenDocument(path, &error)) {
+        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        return false;
+    }
+    m_doc->m_strTitle = QFileInfo(path).completeBaseName();
+    DocumentOpened();
+    SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    return true;
+}
+
+bool CSheetKindView::ReopenDocument(const QString& path)
+{
+    FinishPendingWork();
+    if (!SaveModified())
+        return false;
+    std::unique_ptr<KindDocument> fresh = CreateDocument();
+    QString error;
+    if (!fresh->OnOpenDocument(path, &error)) {
+        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        return false;
+    }
+    fresh->m_strTitle = QFileInfo(path).completeBaseName();
+    std::unique_ptr<KindDocument> old = std::move(m_doc);
+    m_doc = std::move(fresh);
+    DocumentOpened();   // the controls leave the old record before it goes
+    old.reset();
+    SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    return true;
+}
+
+bool CSheetKindView::SaveModified()
+{
+    FinishPendingWork();
+    if (!m_doc->IsModified())
+        return true;
+    if (m_doc->PathName().isEmpty()) {
+        const int answer = tw::ui::messageBox(
+            this, QStringLiteral("Save changes to %1?").arg(m_doc->m_strTitle), QString(), tw::ui::MB_YESNOCANCEL);
+        if (answer == tw::ui::IDCANCEL)
+            return false;
+        if (answer == tw::ui::IDNO)
+            return true;
+        return OnExportAs();
+    }
+    QString error;
+    if (!m_doc->DoFileSave(&error)) {
+        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool CSheetKindView::OnFileSave()
+{
+    FinishPendingWork();
+    QString error;
+    if (!m_doc->DoFileSave(&error)) {
+        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        return false;
+    }
+    return true;
+}
+
+bool CSheetKindView::OnExportAs()
+{
+    FinishPendingWork();
+    QString filter = m_doc->ExportFilter();   // "Text (*.ext)|*.ext||"
+    filter = filter.section(u'|', 0, 0);
+    const QString suggested = KindDocument::SuggestedExportName(m_doc->m_strTitle);
+    const QString path = tw::ui::getSaveFileName(this, m_doc->ExportDialogTitle(), suggested, filter);
+    if (path.isEmpty())
+        return true;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = path == m_doc->PathName() ? m_doc->DoFileSave(&error) : m_doc->ExportCopy(path, &error);
+    QApplication::restoreOverrideCursor();
+    if (!ok)
+        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+    return ok;
+}
+
+void CSheetKindView::OnClose()
+{
+    if (!SaveModified())
+        return;
+    if (const auto& f = sheetHost().closeView)
+        f(this);
+}
+
+void CSheetKindView::RenameViewDocument(const QString& title)
+{
+    m_doc->m_strTitle = title;
+    if (const auto& f = sheetHost().setDocumentTitle)
+        f(this, title);
+    if (const auto& f = sheetHost().renameProjectItem)
+        f(m_doc->PathName(), title);
+}
+
+uint32_t CSheetKindView::ColorTagColor(int tag)
+{
+    if (tag <= 0)
+        return 0xF0F0F0;
+    if (const auto& f = sheetHost().tagColor)
+        return f(tag);
+    return kTagPalette[tag % 7];
+}
+
+void CSheetKindView::SetTitleAndColorTag(const QString& title, int, int colorTag, const QString&)
+{
+    tw::CTitleEdit* edit = m_form->TitleEdit();
+    m_form->m_bTitleGuard = 1;
+    if (!edit->cueText.isEmpty()) {
+        if (title.isEmpty()) {
+            if (!edit->cueShown())
+                edit->showCue();
+        } else {
+            edit->setText(title);
+            if (title != edit->cueText)
+                edit->setCueShown(false);
+        }
+    } else {
+        edit->setCueShown(false);
+        edit->setText(title);
+    }
+    m_form->m_bTitleGuard = 0;
+    const int value = std::clamp(colorTag, 0, 6);
+    m_form->SetColorTag(value, ColorTagColor(colorTag));
+    TitleApplied(title);
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+void CSheetKindView::OnFilePrint()
+{
+    FinishPendingWork();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (sheetui::runModal(dialog) != QDialog::Accepted)
+        return;
+    PrintDocument(printer);
+}
+
+void CSheetKindView::OnFilePrintPreview()
+{
+    FinishPendingWork();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintDocument(*p); });
+    sheetui::runModal(preview);
+}

@@ -1,0 +1,443 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "AssistantTestUtil.h"
+#include "DialogTestEnv.h"
+#include "EpubFixture.h"
+#include "assistants/AssistantNames.h"
+#include "assistants/ConvertEpubDlg.h"
+#include "assistants/CreateCorpus.h"
+#include "assistants/LiveCorpus.h"
+#include "assistants/PredictSettDlg.h"
+#include "assistants/ReadingLevelDlg.h"
+#include "assistants/SelectAssSimpleDlg.h"
+#include "assistants/SelectAssistantDlg.h"
+#include "controls/Statics.h"
+#include "controls/TitleControls.h"
+
+using namespace asttest;
+
+namespace {
+
+QString saveAst(const QString& path, const QString& name, const std::string& text, const QString& description = {})
+{
+    CCorpus c;
+    parse(c, text);
+    c.m_strName = name;
+    c.m_strDescription = description;
+    EXPECT_EQ(c.SaveFile(path), 1) << path.toStdString();
+    return path;
+}
+
+QStringList listTexts(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// A converter stand-in: a shell script at <folder>/bin/tvq.
+void writeConverter(const QString& folder, const std::string& body)
+{
+    QDir().mkpath(folder + QStringLiteral("/bin"));
+    QFile f(folder + QStringLiteral("/bin/tvq"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("#!/bin/sh\n" + body + "\n").c_str());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST(BookNames, GuessesAuthorAndTitleFromTheFileName)
+{
+    const struct {
+        const char* file;
+        const char* titleBefore;
+        const char* author;
+        const char* title;
+    } cases[] = {
+        {"/b/North, South by Some Author.txt", "", "Some Author", "North  South"},
+        {"/b/Title - Some Author.txt", "", "Some Author", "Title"},
+        {"/b/by Author.txt", "Old", "by Author", "Old"},
+        {"/b/A-B by C-D.txt", "", "C-D", "A-B"},
+        {"/b/Title - Some Author.txt", "Kept", "Title - Some Author", "Kept"},
+        {"plain.name.txt", "", "plain.name", ""},
+    };
+    for (const auto& c : cases) {
+        const BookNames n = GuessAuthorAndTitle(QString::fromUtf8(c.file), QString::fromUtf8(c.titleBefore));
+        EXPECT_EQ(n.author, QString::fromUtf8(c.author)) << c.file;
+        EXPECT_EQ(n.title, QString::fromUtf8(c.title)) << c.file;
+    }
+}
+
+TEST(Builder, TurnsABookIntoAnAssistantThePickerLoads)
+{
+    DialogEnv env;
+    const QString book = env.dir.write(QStringLiteral("books/North, South by Some Author.txt"),
+                                       "Produced by a Project GUTENBERG volunteer.\n"
+                                       "*** START OF THE PROJECT GUTENBERG EBOOK ***\n"
+                                       "It was a cold day. The fox ran home.\n\nCHAPTER II\n\nShe smiled.\n"
+                                       "*** END OF THE PROJECT GUTENBERG EBOOK ***\nLicence text.");
+    const QString second = env.dir.write(QStringLiteral("books/Other.txt"), "Another sentence here.");
+    FileAnswers files({book, second, env.user() + QStringLiteral("/North")});
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+    CCreateCorpus dlg;
+    EXPECT_EQ(dlg.promptEdit()->text(), QStringLiteral("Suggestions:"));
+    EXPECT_EQ(dlg.unknownEdit()->text(), QStringLiteral("Unknown word"));
+    dlg.loadButton()->click();
+    EXPECT_EQ(dlg.statusLine()->text(), QStringLiteral("Finished with 3 sentences and 9 indexed words"));
+    EXPECT_EQ(dlg.authorEdit()->text(), QStringLiteral("Some Author"));
+    EXPECT_EQ(dlg.titleEdit()->text(), QStringLiteral("North  South"));
+    EXPECT_EQ(files.requests[0].caption, QStringLiteral("Load"));
+    EXPECT_EQ(tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("Path3")),
+              env.dir.file(QStringLiteral("books")));
+    EXPECT_TRUE(dlg.loadButton()->isEnabled());
+    shoot(dlg, QStringLiteral("builder"));
+
+    // A second book appended ("No"): the totals of both.
+    dlg.loadButton()->click();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("There is already assistant in memory")));
+    EXPECT_EQ(dlg.statusLine()->text(), QStringLiteral("Finished with 4 sentences and 12 indexed words"));
+    dlg.authorEdit()->setText(QStringLiteral("Some Author"));
+
+    dlg.saveButton()->click();
+    EXPECT_EQ(files.requests[2].caption, QStringLiteral("Save Thesaurus"));
+    EXPECT_EQ(files.requests[2].directory, env.user() + QStringLiteral("/"));
+    EXPECT_EQ(dlg.m_strSavedFileName, QStringLiteral("North.ast"));
+    EXPECT_EQ(dlg.statusLine()->text(), QStringLiteral("*********** Saved Some Author *************"));
+    EXPECT_TRUE(dlg.isVisible() || !dlg.result());
+
+    LiveCorpus live;
+    CSelectAssSimpleDlg picker(&live);
+    EXPECT_EQ(listTexts(picker.list()), QStringList{QStringLiteral("North")});
+    EXPECT_EQ(picker.list()->currentRow(), -1);
+    picker.list()->setCurrentRow(0);
+    EXPECT_EQ(picker.banner()->title, QStringLiteral("Some Author"));
+    EXPECT_EQ(picker.banner()->subtitle, QStringLiteral("North  South"));
+    picker.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.m_strSelectedName, QStringLiteral("North.ast"));
+    EXPECT_EQ(live.Read([](const CCorpus& c) { return c.GetSentenceCount(); }), 4);
+    EXPECT_EQ(live.ContainsWord("fox"), 1);
+}
+
+TEST(Builder, SaveProblemsAreReportedAndNothingIsRecorded)
+{
+    DialogEnv env;
+    const QString notAFolder = env.dir.write(QStringLiteral("plain-file"), "x");
+    FileAnswers files({notAFolder + QStringLiteral("/a.ast"), env.user() + QStringLiteral("/Empty.ast")});
+    twtest::MessageBoxRecorder boxes;
+    CCreateCorpus dlg;
+    dlg.saveButton()->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Enter Name - this will show on the interface."));
+    EXPECT_TRUE(files.requests.empty());
+
+    dlg.authorEdit()->setText(QStringLiteral("Nobody"));
+    dlg.saveButton()->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: "))) << boxes.lastText().toStdString();
+    EXPECT_TRUE(dlg.m_strSavedFileName.isEmpty());
+
+    // A name but no book: an assistant without sentences.
+    dlg.saveButton()->click();
+    EXPECT_EQ(dlg.m_strSavedFileName, QStringLiteral("Empty.ast"));
+    CCorpus saved;
+    EXPECT_EQ(saved.ReadHeader(env.user() + QStringLiteral("/Empty.ast")), 0);
+    EXPECT_EQ(saved.m_strName, QStringLiteral("Nobody"));
+    dlg.closeButton()->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
+{
+    DialogEnv env;
+    CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+    QDir().mkpath(env.dir.file(QStringLiteral("in folder")));
+    const QString book = env.dir.file(QStringLiteral("in folder/two chapters.epub"));
+    ASSERT_TRUE(writeZip(book.toStdString(), twoChapterBook()));
+    const QString text = env.dir.file(QStringLiteral("out folder/book"));
+    QDir().mkpath(env.dir.file(QStringLiteral("out folder")));
+    FileAnswers files({book, text});
+    twtest::MessageBoxRecorder boxes;
+    CConvertEpubDlg dlg;
+    EXPECT_FALSE(dlg.convertButton()->isEnabled());
+    EXPECT_FALSE(dlg.editButton()->isEnabled());
+    dlg.openButton()->click();
+    EXPECT_EQ(dlg.pathEdit()->text(), QStringLiteral("two chapters.epub"));
+    EXPECT_TRUE(dlg.convertButton()->isEnabled());
+    EXPECT_EQ(tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("EpubPath")),
+              env.dir.file(QStringLiteral("in folder")));
+    dlg.convertButton()->click();
+    const QString written = text + QStringLiteral(".txt");
+    EXPECT_EQ(dlg.pathEdit()->text(), written);
+    EXPECT_TRUE(dlg.editButton()->isEnabled());
+    EXPECT_EQ(twtest::readFile(written), twoChapterText());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Before you use the txt file for assistant, please edit it to remove "
+                                               "unwanted parts!"));
+    EXPECT_EQ(tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("epubTxtPath")),
+              env.dir.file(QStringLiteral("out folder")));
+    dlg.editButton()->click();
+    EXPECT_EQ(files.opened, QStringList{written});
+    files.openResult = false;
+    dlg.editButton()->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The text file could not be opened")));
+    shoot(dlg, QStringLiteral("epub-to-txt"));
+}
+
+TEST(EpubDialog, TheConverterGetsAnArgumentList)
+{
+    DialogEnv env;
+    const QString fake = env.dir.file(QStringLiteral("Fake"));
+    const QString record = env.dir.file(QStringLiteral("args.txt"));
+    writeConverter(fake, "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record.toStdString() + "'");
+    CUserDiffData::SetProgramFolderForTesting(fake);
+    const QString book = env.dir.write(QStringLiteral("a folder/my book.epub"), "x");
+    const struct {
+        QString epub, text, expected;
+    } cases[] = {
+        {book, env.dir.file(QStringLiteral("out dir/my text.txt")),
+         QStringLiteral("[-f]\n[my book.epub]\n[-s]\n[%1]\n[-d]\n[%2]\n[-o]\n[my text.txt]\n")
+             .arg(env.dir.file(QStringLiteral("a folder")), env.dir.file(QStringLiteral("out dir")))},
+        {QStringLiteral("my book.epub"), QStringLiteral("t.txt"),
+         QStringLiteral("[-f]\n[my book.epub]\n[-s]\n[]\n[-d]\n[]\n[-o]\n[t.txt]\n")},
+    };
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(env.dir.file(QStringLiteral("a folder")));
+    twtest::MessageBoxRecorder boxes;
+    for (const auto& c : cases) {
+        EXPECT_TRUE(RunEpubConverter(nullptr, c.epub, c.text, true)) << boxes.lastText().toStdString();
+        EXPECT_EQ(QString::fromStdString(twtest::readFile(record)), c.expected);
+    }
+    QDir::setCurrent(before);
+}
+
+TEST(EpubDialog, FailuresAreReportedAndEditStaysOff)
+{
+    DialogEnv env;
+    const QString fake = env.dir.file(QStringLiteral("Fake"));
+    CUserDiffData::SetProgramFolderForTesting(fake);
+    const QString book = env.dir.write(QStringLiteral("b.epub"), "x");
+    const QString text = env.dir.file(QStringLiteral("b.txt"));
+    twtest::MessageBoxRecorder boxes;
+
+    // No converter: the standalone dialog says so; the builder's copy fails to start it.
+    EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("tvq does not exist: %1/bin/tvq").arg(fake));
+    EXPECT_FALSE(RunEpubConverter(nullptr, book, text, false));
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Failed to start process. Error: ")));
+    EXPECT_FALSE(RunEpubConverter(nullptr, env.dir.file(QStringLiteral("none.epub")), text, true));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Input file does not exist: %1").arg(env.dir.file(QStringLiteral("none.epub"))));
+
+    writeConverter(fake, "echo 'tvq: the book is damaged' >&2\nexit 1");
+    EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("The book was not converted: tvq: the book is damaged"));
+
+    // A converter that hangs: cancelled from the progress window, or stopped by the time-out.
+    writeConverter(fake, "exec sleep 30");
+    QTimer::singleShot(300, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->objectName() == QStringLiteral("epubProgress"))
+                p->findChild<QPushButton*>()->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("The book was not converted: The conversion was cancelled."));
+    SetEpubConverterTimeout(300);
+    EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("did not finish in time")));
+    SetEpubConverterTimeout(0);
+
+    // In the dialog: "Edit" stays off and the reminder still follows.
+    writeConverter(fake, "exit 3");
+    FileAnswers files({book, text});
+    CConvertEpubDlg dlg;
+    dlg.openButton()->click();
+    const size_t before = boxes.requests().size();
+    dlg.convertButton()->click();
+    EXPECT_FALSE(dlg.editButton()->isEnabled());
+    EXPECT_EQ(dlg.pathEdit()->text(), QStringLiteral("b.epub"));
+    ASSERT_EQ(boxes.requests().size(), before + 2);
+    EXPECT_TRUE(boxes.requests()[before].text.startsWith(QStringLiteral("The book was not converted")));
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Before you use the txt file")));
+}
+
+TEST(Manager, ListsMarksEditsAndDeletes)
+{
+    DialogEnv env;
+    saveAst(env.user() + QStringLiteral("/mine.ast"), QStringLiteral("Mine"), "One. Two.", QStringLiteral("My own"));
+    saveAst(env.user() + QStringLiteral("/double.ast.ast"), QStringLiteral("Double"), "One.");
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three. Four. Five.");
+    saveAst(env.factory() + QStringLiteral("/both.ast"), QStringLiteral("Both"), "Six.");
+    saveAst(env.user() + QStringLiteral("/both.ast"), QStringLiteral("Both mine"), "Six.");
+    saveAst(env.user() + QStringLiteral("/empty.ast"), QStringLiteral("Hollow"), "");
+
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES, tw::ui::IDYES});
+    CSelectAssistantDlg dlg;
+    const QStringList texts = listTexts(dlg.list());
+    EXPECT_EQ(texts.size(), 5);
+    EXPECT_TRUE(texts.contains(QStringLiteral("(User)     mine")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("(User)     double")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("(Modified) both")));
+    EXPECT_EQ(texts.last(), QStringLiteral("(Factory)  shipped"));
+    EXPECT_EQ(dlg.banner()->title, QStringLiteral("Assistant"));
+
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("mine.ast"))));
+    EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(dlg.countLabel()->text(), QStringLiteral("Number of Sentences 2"));
+    EXPECT_EQ(dlg.m_bModified, 0);
+    EXPECT_EQ(dlg.m_strSelectedPath, env.user() + QStringLiteral("/mine.ast"));
+    shoot(dlg, QStringLiteral("manager"));
+
+    // An assistant without sentences: "Error" / "Can't load", its texts still shown.
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("empty.ast"))));
+    EXPECT_EQ(dlg.banner()->title, QStringLiteral("Error"));
+    EXPECT_EQ(dlg.banner()->subtitle, QStringLiteral("Can't load"));
+    EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Hollow"));
+    EXPECT_TRUE(dlg.countLabel()->text().isEmpty());
+
+    // Edited texts of a shipped assistant are stored as a user copy.
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("shipped.ast"))));
+    dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+    EXPECT_EQ(dlg.m_bModified, 1);
+    dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
+    EXPECT_EQ(dlg.m_bModified, 0);
+    CCorpus copy;
+    EXPECT_EQ(copy.LoadFile(env.user() + QStringLiteral("/shipped.ast")), 1);
+    EXPECT_EQ(copy.m_strName, QStringLiteral("Renamed"));
+    EXPECT_EQ(copy.GetSentenceCount(), 3);
+    EXPECT_TRUE(listTexts(dlg.list()).contains(QStringLiteral("(Modified) shipped")));
+
+    // Delete: the user copy of a modified shipped assistant goes (Yes), and a user-only one.
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("shipped.ast"))));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+    EXPECT_FALSE(QFile::exists(env.user() + QStringLiteral("/shipped.ast")));
+    EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
+    EXPECT_TRUE(listTexts(dlg.list()).contains(QStringLiteral("(Factory)  shipped")));
+    EXPECT_EQ(dlg.list()->currentRow(), -1);
+    EXPECT_TRUE(dlg.nameEdit()->text().isEmpty());
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("mine.ast"))));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+    EXPECT_FALSE(QFile::exists(env.user() + QStringLiteral("/mine.ast")));
+    // A shipped-only assistant gets a notice and stays.
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("shipped.ast"))));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Factory File")));
+    EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
+}
+
+TEST(Manager, AFailedUpdateKeepsTheEditsUnstored)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.");
+    // The user folder cannot be made: a file stands where the Documents folder would be.
+    CUserDiffData::SetDocumentsRootForTesting(env.dir.write(QStringLiteral("not-a-folder"), "x"));
+    twtest::MessageBoxRecorder boxes;
+    CSelectAssistantDlg dlg;
+    dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Select Assistant from the list"));
+    ASSERT_EQ(dlg.list()->count(), 1);
+    dlg.list()->setCurrentRow(0);
+    dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: "))) << boxes.lastText().toStdString();
+    EXPECT_EQ(dlg.m_bModified, 1);
+    EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Renamed"));
+}
+
+TEST(Picker, PreselectsTheAssistantInUseAndReportsAVanishedFile)
+{
+    DialogEnv env;
+    saveAst(env.user() + QStringLiteral("/alpha.ast"), QStringLiteral("Alpha"), "A sentence.");
+    saveAst(env.factory() + QStringLiteral("/Beta.ast"), QStringLiteral("Beta"), "Another sentence.");
+    LiveCorpus live;
+    ASSERT_EQ(live.LoadFile(env.factory() + QStringLiteral("/Beta.ast")), 1);
+    {
+        CSelectAssSimpleDlg dlg(&live);
+        EXPECT_EQ(listTexts(dlg.list()), (QStringList{QStringLiteral("alpha"), QStringLiteral("Beta")}));
+        EXPECT_EQ(dlg.list()->currentRow(), 1);
+        EXPECT_EQ(dlg.banner()->title, QStringLiteral("Beta"));
+        shoot(dlg, QStringLiteral("picker"));
+        dlg.findChild<QPushButton*>(QStringLiteral("button1122"))->click();
+        EXPECT_EQ(dlg.m_bCreateRequested, 1);
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    // A name that differs only in letter case is not preselected.
+    saveAst(env.user() + QStringLiteral("/beta-copy.ast"), QStringLiteral("x"), "x.");
+    ASSERT_EQ(live.LoadFile(env.user() + QStringLiteral("/alpha.ast")), 1);
+    QFile::rename(env.user() + QStringLiteral("/alpha.ast"), env.user() + QStringLiteral("/ALPHA.ast"));
+    {
+        CSelectAssSimpleDlg dlg(&live);
+        EXPECT_EQ(dlg.list()->currentRow(), -1);
+    }
+    // The file vanishes between listing and "Load": reported, the dialog stays open.
+    twtest::MessageBoxRecorder boxes;
+    CSelectAssSimpleDlg dlg(&live);
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("beta-copy.ast"))));
+    QFile::remove(env.user() + QStringLiteral("/beta-copy.ast"));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("The assistant could not be loaded: beta-copy.ast"));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(live.Read([](const CCorpus& c) { return c.m_strName; }), QStringLiteral("Alpha"));
+}
+
+TEST(SettingsDialogs, PredictionAndReadingLevel)
+{
+    DialogEnv env;
+    CPredictSettDlg predict;
+    EXPECT_EQ(predict.lengthGroup()->checkedId(), 1);   // a fresh profile: "Medium"
+    EXPECT_TRUE(predict.randomizeBox()->isChecked());
+    EXPECT_TRUE(predict.helpText()->text.endsWith(QStringLiteral("the only one reading it.")));
+    shoot(predict, QStringLiteral("predict-settings"));
+    predict.m_PhraseLength = 7;
+    predict.ShowValues();
+    EXPECT_EQ(predict.lengthGroup()->checkedId(), 0);
+    predict.lengthGroup()->button(2)->setChecked(true);
+    predict.randomizeBox()->setChecked(false);
+    predict.accept();
+    EXPECT_EQ(predict.m_PhraseLength, 2);
+    EXPECT_EQ(predict.m_Randomize, 0);
+
+    twtest::MessageBoxRecorder boxes;
+    CReadingLevelDlg level;
+    level.m_SentenceText = QStringLiteral("The sentence at the caret.");
+    level.m_SentenceLevel = 7;
+    level.show();
+    EXPECT_EQ(level.levelLabel()->text(), QStringLiteral("Current sentence reading level: 7"));
+    EXPECT_EQ(level.hardEdit()->text(), QStringLiteral("14"));
+    shoot(level, QStringLiteral("reading-level"));
+    level.findChild<QPushButton*>(QStringLiteral("button1015"))->click();
+    EXPECT_EQ(level.hardEdit()->text(), QStringLiteral("10"));
+    EXPECT_EQ(level.veryHardEdit()->text(), QStringLiteral("16"));
+    level.reject();
+    EXPECT_EQ(level.m_HardThreshold, 14);
+    EXPECT_EQ(level.m_VeryHardThreshold, 20);
+    level.show();
+    level.veryHardEdit()->setText(QStringLiteral("lots"));
+    level.accept();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("Please enter an integer."));
+    EXPECT_TRUE(level.isVisible());
+    level.findChild<QPushButton*>(QStringLiteral("button1016"))->click();
+    level.accept();
+    EXPECT_FALSE(level.isVisible());
+    EXPECT_EQ(level.m_VeryHardThreshold, 20);
+}

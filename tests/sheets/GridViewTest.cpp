@@ -1,0 +1,282 @@
+// The wordsheet view opened from a project: title and colour tag, renaming,
+// the pin, the palette, saving on close, export, and the crawl on close.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include "controls/GaugeCounter.h"
+#include "controls/TitleControls.h"
+#include "items/TraitsItemList.h"
+#include "itemviews/TraitsWnd.h"
+#include "platform/Archive.h"
+#include "sheets/GridView.h"
+#include "sheets/GridWebFetcher.h"
+#include "sheets/GridWnd.h"
+#include "sheets/SheetHost.h"
+#include "sheets/SheetTestUtil.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+using namespace sheettest;
+
+namespace {
+
+std::string sheetBytes()
+{
+    CGridData g;
+    g.SetCellText(1, 1, QStringLiteral("Ann"));
+    tw::ArchiveWriter ar;
+    g.Serialize(ar);
+    return ar.take();
+}
+
+class GridViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.write(QStringLiteral("Sheets/names.xbl"), sheetBytes());
+        SheetHost& h = sheetHost();
+        h.getItemInfo = [this](const QString& p, int& marker, int& tag, int& kind) {
+            if (p != path)
+                return QString();
+            marker = 2;
+            tag = itemTag;
+            kind = 15;
+            return itemTitle;
+        };
+        h.renameProjectItem = [this](const QString& p, const QString& t) { renamed.append(p + u'=' + t); };
+        h.setItemColorTag = [this](const QString&, int, int tag) { itemTag = tag; };
+        h.setDocumentTitle = [this](QObject*, const QString& t) { tabTitle = t; };
+    }
+    void TearDown() override { sheetHost() = SheetHost(); }
+
+    twtest::TempDir dir;
+    QString path;
+    QString itemTitle = QStringLiteral("Names of the valley");
+    int itemTag = 3;
+    QStringList renamed;
+    QString tabTitle;
+};
+
+} // namespace
+
+TEST_F(GridViewTest, OpensWithTitleAndColourTagAndRenamesFromTheTitleEdit)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    view->resize(900, 600);
+    view->show();
+    EXPECT_EQ(view->DocumentKind(), 15);
+    EXPECT_EQ(view->DocumentPath(), path);
+    tw::CTitleEdit* title = view->Form()->TitleEdit();
+    EXPECT_EQ(title->text(), itemTitle);
+    EXPECT_EQ(view->Sheet().m_strTitle, itemTitle);
+    EXPECT_EQ(view->Form()->Stepper()->m_nValue, 3);
+    EXPECT_EQ(view->Form()->Stepper()->m_crHighlight, CSheetKindView::ColorTagColor(3));
+    EXPECT_TRUE(renamed.isEmpty());   // setting the title from the project renames nothing
+    EXPECT_FALSE(view->IsModified());
+
+    title->setText(QStringLiteral("A longer title for the valley"));
+    EXPECT_EQ(renamed.last(), path + QStringLiteral("=A longer title for the valley"));
+    EXPECT_EQ(tabTitle, QStringLiteral("A longer title for the valley"));
+    EXPECT_EQ(view->Sheet().m_strTitle, QStringLiteral("A longer title for the valley"));
+
+    view->SetTitleAndColorTag(QString(), 0, 9, path);   // tag 9: palette entry 2, stepper at 6
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_EQ(view->Form()->Stepper()->m_nValue, 6);
+    EXPECT_EQ(view->Form()->Stepper()->m_crHighlight, CSheetKindView::ColorTagColor(2));
+    view->SetTitleAndColorTag(QString(), 0, 0, path);
+    EXPECT_EQ(view->Form()->Stepper()->m_crHighlight, 0xF0F0F0u);
+}
+
+TEST_F(GridViewTest, PinAndColourTagStepper)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->IsPinned());
+    emit view->Form()->pinClicked();
+    EXPECT_TRUE(view->IsPinned());
+    emit view->Form()->colorTagStepped(5);
+    EXPECT_EQ(itemTag, 5);
+    EXPECT_EQ(view->Form()->Stepper()->m_crHighlight, CSheetKindView::ColorTagColor(5));
+}
+
+TEST_F(GridViewTest, PaletteSwatchColoursTheSelection)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    select(view->Sheet(), 1, 1, 2, 1);
+    CGridWindow* form = view->GridForm();
+    const uint32_t swatch = form->PaletteList().items[3].color;   // 0x9F9EF0: luma below 143
+    emit form->PaletteBar()->notify(8, 3);
+    EXPECT_EQ(view->Sheet().FindCell(2, 1)->m_crBack, swatch);
+    EXPECT_EQ(view->Sheet().FindCell(2, 1)->m_crText, CGridData::Luma(swatch) < 143 ? 0xFFFFFFu : 0u);
+}
+
+TEST_F(GridViewTest, ClosingSavesSilently)
+{
+    {
+        std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+        ASSERT_TRUE(view);
+        view->Sheet().SetCellText(2, 2, QStringLiteral("kept"));
+        EXPECT_TRUE(view->IsModified());
+    }
+    CGridDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path, nullptr));
+    EXPECT_EQ(back.Data().FindCell(2, 2)->m_strText, QStringLiteral("kept"));
+
+    const std::string before = twtest::readFile(path);
+    {
+        std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));   // not modified: nothing written
+        QFile::remove(path);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(before.data(), qint64(before.size()));
+}
+
+TEST_F(GridViewTest, SaveWritesTheFileAgainAfterItWasDeleted)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    view->Sheet().SetCellText(3, 3, QStringLiteral("again"));
+    QFile::remove(path);
+    EXPECT_TRUE(view->OnFileSave());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(GridViewTest, ExportWritesACopyAndKeepsTheDocument)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    view->Form()->TitleEdit()->setText(QStringLiteral("Valley/Names"));
+    view->Sheet().SetCellText(2, 2, QStringLiteral("edit"));
+    const QString copy = dir.file(QStringLiteral("copy.xbl"));
+    QString proposed, caption, filter;
+    tw::ui::Hooks h = tw::ui::hooks();
+    h.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
+        proposed = r.directory;
+        caption = r.caption;
+        filter = r.filter;
+        return QStringList{copy};
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(h);
+    EXPECT_TRUE(view->OnExportAs());
+    tw::ui::setHooks(old);
+    EXPECT_EQ(proposed, QStringLiteral("Valley"));
+    EXPECT_EQ(caption, QStringLiteral("Export XBL"));
+    EXPECT_EQ(filter, QStringLiteral("Z-Avavo Wordsheet (*.xbl)"));
+    EXPECT_TRUE(view->IsModified());   // its own file still has to be written
+    EXPECT_EQ(view->DocumentPath(), path);
+    CGridDoc exported;
+    ASSERT_TRUE(exported.OnOpenDocument(copy, nullptr));
+    EXPECT_EQ(exported.Data().FindCell(2, 2)->m_strText, QStringLiteral("edit"));
+}
+
+TEST_F(GridViewTest, ForeignFileIsRefusedAndKept)
+{
+    const std::string foreign = Bytes().i32(777).i32(1).i32(2).data();
+    const QString other = dir.write(QStringLiteral("Sheets/other.xbl"), foreign);
+    twtest::MessageBoxRecorder boxes;
+    EXPECT_EQ(CGridView::Open(other, nullptr), nullptr);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File is corrupted: ") + other)) << boxes.lastText().toStdString();
+    EXPECT_EQ(twtest::readFile(other), foreign);
+
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    EXPECT_FALSE(view->ReopenDocument(other));   // a reused tab keeps its document
+    EXPECT_EQ(view->DocumentPath(), path);
+    EXPECT_EQ(view->Sheet().FindCell(1, 1)->m_strText, QStringLiteral("Ann"));
+}
+
+TEST_F(GridViewTest, ReopenTakesAnotherFile)
+{
+    CGridData g;
+    g.SetCellText(4, 4, QStringLiteral("second"));
+    g.m_nZoom = 150;
+    tw::ArchiveWriter ar;
+    g.Serialize(ar);
+    const QString second = dir.write(QStringLiteral("Sheets/second.xbl"), ar.take());
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    view->Sheet().SetCellText(5, 5, QStringLiteral("pending"));
+    ASSERT_TRUE(view->ReopenDocument(second));
+    EXPECT_EQ(view->DocumentPath(), second);
+    EXPECT_EQ(view->Sheet().FindCell(4, 4)->m_strText, QStringLiteral("second"));
+    EXPECT_EQ(&view->Grid()->Model(), &view->Sheet());
+    EXPECT_EQ(view->Grid()->RowHeight(), 33);   // zoom 150 at a 12-pixel menu font
+    CGridDoc first;
+    ASSERT_TRUE(first.OnOpenDocument(path, nullptr));
+    EXPECT_EQ(first.Data().FindCell(5, 5)->m_strText, QStringLiteral("pending"));   // saved before leaving
+}
+
+namespace {
+
+// A look-up that never answers; it notes when it is destroyed.
+class SilentFetcher : public GridWebFetcher {
+public:
+    explicit SilentFetcher(bool* destroyed) : m_destroyed(destroyed) {}
+    ~SilentFetcher() override { *m_destroyed = true; }
+    void Start(const std::string&, std::function<void(GridFetchLists)> done) override { m_done = std::move(done); }
+
+private:
+    bool* m_destroyed;
+    std::function<void(GridFetchLists)> m_done;
+};
+
+} // namespace
+
+TEST_F(GridViewTest, ClosingDuringACrawlStopsItFirst)
+{
+    bool destroyed = false;
+    sheetHost().webFetcher = [&] { return std::make_unique<SilentFetcher>(&destroyed); };
+    sheetHost().lexiconTopTag = [](const std::string&) { return 21; };
+    {
+        std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+        ASSERT_TRUE(view);
+        cursor(view->Sheet(), 1, 1);
+        view->Grid()->WebCrawlSynonyms();
+        EXPECT_TRUE(view->Grid()->CrawlRunning());
+    }
+    EXPECT_TRUE(destroyed);
+    CGridDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path, nullptr));
+    EXPECT_EQ(back.Data().GetColumnWidth(2), 30);   // what the crawl did before the close was saved
+}
+
+TEST_F(GridViewTest, CrawlWithoutTheWebLookupsSaysSo)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    cursor(view->Sheet(), 1, 1);
+    twtest::MessageBoxRecorder boxes;
+    view->RunCommand(32989);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("not available")));
+    EXPECT_FALSE(view->Grid()->CrawlRunning());
+}
+
+TEST_F(GridViewTest, CommandStatesAndSetAroundWithoutSelection)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    CGridData& g = view->Sheet();
+    view->UpdateCommandStates();
+    EXPECT_FALSE(view->Command(32913)->isEnabled());   // neither cursor nor selection
+    EXPECT_FALSE(view->Command(32911)->isEnabled());
+    cursor(g, 1, 1);
+    view->UpdateCommandStates();
+    EXPECT_FALSE(view->Command(32913)->isEnabled());   // a text cell is not a gauge
+    EXPECT_TRUE(view->Command(32934)->isEnabled());
+    select(g, 2, 0, 2, 101);
+    view->UpdateCommandStates();
+    EXPECT_TRUE(view->Command(32911)->isEnabled());
+    EXPECT_TRUE(view->Command(32925)->isEnabled());
+    EXPECT_FALSE(view->Command(32924)->isEnabled());
+
+    g.ClearSelection();
+    cursor(g, 1, 1);
+    view->RunCommand(32948);   // "Set Around Selection" frames the cursor cell
+    EXPECT_EQ(g.FindCell(1, 1)->m_nBorders, 0x0Fu);
+    view->RunCommand(32917);
+    EXPECT_EQ(g.m_crEmptyCell, 0xECE6E2u);
+    EXPECT_TRUE(view->Command(32917)->isChecked());
+}

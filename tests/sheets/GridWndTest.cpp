@@ -1,0 +1,408 @@
+// The grid control, offscreen: editing keys, the wheel, the context menu, the
+// clipboard, find and replace, picture export and printing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "controls/InplaceEdit.h"
+#include "platform/Settings.h"
+#include "sheets/GridClipboard.h"
+#include "sheets/GridDialogs.h"
+#include "sheets/GridMetrics.h"
+#include "sheets/GridWnd.h"
+#include "sheets/SheetTestUtil.h"
+#include "sheets/SheetUi.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "controls/WaitUntil.h"
+
+using namespace sheettest;
+
+namespace {
+
+// Modal dialogs and menus of the sheets that no test answers fail the test.
+class SheetWidgetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        GridMetrics::SetMenuFontHeight(12);
+        tw::Settings::setFile(m_dir.file(QStringLiteral("settings.ini")));
+        CUserDiffDataRoots();
+        sheetui::setModalHook([](QDialog& d) {
+            ADD_FAILURE() << "A dialog came up that the test does not answer: " << d.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        });
+        sheetui::setMenuHook([](const QStringList&) {
+            ADD_FAILURE() << "A menu came up that the test does not answer";
+            return QString();
+        });
+    }
+    void CUserDiffDataRoots();
+    twtest::TempDir m_dir;
+};
+
+} // namespace
+
+#include "core/UserDiffData.h"
+
+void SheetWidgetEnvironment::CUserDiffDataRoots()
+{
+    CUserDiffData::SetDocumentsRootForTesting(m_dir.file(QStringLiteral("Documents")));
+    CUserDiffData::SetProgramFolderForTesting(m_dir.file(QStringLiteral("Program")));
+}
+
+static ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new SheetWidgetEnvironment);
+
+namespace {
+
+class GridWndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid.resize(800, 600);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+        QApplication::processEvents();
+    }
+    CGridData& g() { return grid.Model(); }
+    QLineEdit* editorLine() const
+    {
+        return grid.Editor() ? qobject_cast<QLineEdit*>(grid.Editor()->editor()) : nullptr;
+    }
+    void paint() { grid.repaint(); }
+
+    CGridWnd grid;
+};
+
+} // namespace
+
+TEST_F(GridWndTest, ZoomGivesFontAndRowHeight)
+{
+    grid.SetZoom(110);
+    EXPECT_EQ(grid.CellFontSize(), 13);
+    EXPECT_EQ(grid.RowHeight(), 24);
+    grid.SetZoom(20);
+    EXPECT_EQ(grid.CellFontSize(), 10);
+    EXPECT_EQ(grid.RowHeight(), 18);
+}
+
+TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
+{
+    text(g(), 1, 1, QStringLiteral("old"));
+    cursor(g(), 1, 1);
+    paint();
+    QTest::keyClick(&grid, Qt::Key_N);
+    ASSERT_NE(editorLine(), nullptr);
+    EXPECT_EQ(editorLine()->text(), QStringLiteral("n"));
+    QTest::keyClick(editorLine(), Qt::Key_Return);
+    TW_WAIT_TRUE(!grid.EditorOpen(), 2000);
+    EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("n"));
+    EXPECT_EQ(g().m_nCursorRow, 2);   // Enter moves one row down
+
+    cursor(g(), 1, 1);
+    paint();
+    QTest::keyClick(&grid, Qt::Key_Return);   // Enter opens with the caret after the text
+    ASSERT_NE(editorLine(), nullptr);
+    EXPECT_EQ(editorLine()->cursorPosition(), 1);
+    QTest::keyClicks(editorLine(), QStringLiteral("ew"));
+    QTest::keyClick(editorLine(), Qt::Key_Tab);   // Tab commits and moves right
+    EXPECT_FALSE(grid.EditorOpen());
+    EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("new"));
+    EXPECT_EQ(g().m_nCursorColumn, 2);
+
+    cursor(g(), 1, 1);
+    paint();
+    QTest::keyClick(&grid, Qt::Key_X);
+    QTest::keyClick(editorLine(), Qt::Key_Escape);
+    TW_WAIT_TRUE(!grid.EditorOpen(), 2000);
+    EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("new"));
+}
+
+TEST_F(GridWndTest, CursorKeysAndTheSheetsEnd)
+{
+    cursor(g(), 1, 1);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(g().m_nCursorColumn, 31);
+    paint();
+    QTest::keyClick(&grid, Qt::Key_A);   // past the last column: no editor
+    EXPECT_FALSE(grid.EditorOpen());
+    QTest::keyClick(&grid, Qt::Key_Left);
+    EXPECT_EQ(g().m_nCursorColumn, 30);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(g().m_nCursorRow, 1);
+}
+
+TEST_F(GridWndTest, GaugeAndCheckboxOpenNoEditor)
+{
+    g().SetGauge(1, 1, 0x9B68FB, 0);
+    g().SetCheckbox(2, 1, 0x4040EB);
+    paint();
+    for (int column : {1, 2}) {
+        cursor(g(), column, 1);
+        QTest::mouseDClick(&grid, Qt::LeftButton, Qt::NoModifier, QPoint(50 + 100 * column - 50, 36));
+        EXPECT_FALSE(grid.EditorOpen()) << column;
+    }
+}
+
+TEST_F(GridWndTest, WheelScrollsByRows)
+{
+    paint();
+    auto wheel = [this](int delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(100, 100), grid.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&grid, &e);
+    };
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(grid.ScrollY(), -5 * 24);
+    wheel(-120, Qt::ShiftModifier);
+    EXPECT_EQ(grid.ScrollY(), -55 * 24);
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(grid.ScrollY(), -54 * 24);
+    for (int i = 0; i < 5; ++i)
+        wheel(-120, Qt::ShiftModifier);
+    EXPECT_EQ(grid.ScrollY(), (600 - 17) - 101 * 24);   // never below the last row
+    for (int i = 0; i < 5; ++i)
+        wheel(120, Qt::ShiftModifier);
+    EXPECT_EQ(grid.ScrollY(), 0);
+}
+
+TEST_F(GridWndTest, ContextMenuItemsFollowTheSelection)
+{
+    const QString del = QStringLiteral("Delete (Shift Cells <<)"), ins = QStringLiteral("Insert Empty (Shift Cells >>)");
+    select(g(), 0, 0, 27, 101);
+    EXPECT_EQ(grid.ContextMenuItems(), QStringList());
+    select(g(), 3, 0, 3, 101);
+    EXPECT_EQ(grid.ContextMenuItems(),
+              (QStringList{"Insert Column", "Delete Column", "", "Copy", "Paste", "", "Rename Column"}));
+    select(g(), 3, 0, 4, 101);
+    EXPECT_EQ(grid.ContextMenuItems(), (QStringList{"Insert Columns", "Delete Columns", "", "Copy", "Paste"}));
+    select(g(), 0, 5, 27, 5);
+    EXPECT_EQ(grid.ContextMenuItems(), (QStringList{"Insert Row", "Delete Row", "", "Copy", "Paste"}));
+    select(g(), 0, 5, 27, 7);
+    EXPECT_EQ(grid.ContextMenuItems(), (QStringList{"Insert Rows", "Delete Rows", "", "Copy", "Paste"}));
+    select(g(), 1, 1, 2, 2);
+    EXPECT_EQ(grid.ContextMenuItems(), (QStringList{"Copy", "Paste", "", del, ins}));
+    g().ClearSelection();
+    cursor(g(), 2, 2);
+    EXPECT_EQ(grid.ContextMenuItems(), (QStringList{"Paste Cells", "Paste Text", "", del, ins}));
+    text(g(), 2, 2, QStringLiteral("word"));
+    const QStringList onCell = grid.ContextMenuItems();
+    EXPECT_EQ(onCell.first(), QStringLiteral("Copy"));
+    EXPECT_EQ(onCell.last(), QStringLiteral("Search Web"));
+    EXPECT_EQ(onCell.size(), 11);
+
+    // The chosen item runs: "Insert Empty" moves the cell right.
+    sheetui::setMenuHook([&](const QStringList& items) {
+        EXPECT_EQ(items, grid.ContextMenuItems());
+        return ins;
+    });
+    grid.ShowContextMenu(QPoint(10, 10));
+    sheetui::setMenuHook([](const QStringList&) { ADD_FAILURE() << "unexpected menu"; return QString(); });
+    EXPECT_EQ(g().FindCell(3, 2)->m_strText, QStringLiteral("word"));
+}
+
+TEST_F(GridWndTest, CopyAndPasteBetweenSheetsAndFromText)
+{
+    text(g(), 1, 1, QStringLiteral("a"));
+    g().SetGauge(2, 1, 0x123456, 1);
+    g().FindCell(2, 1)->m_nBorders = 0x13;
+    select(g(), 1, 1, 2, 1);
+    grid.Copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a,50%"));
+
+    CGridWnd other;
+    other.Model().m_nCursorColumn = 3;
+    other.Model().m_nCursorRow = 4;
+    other.Paste();
+    ASSERT_NE(other.Model().FindCell(4, 4), nullptr);
+    EXPECT_EQ(other.Model().FindCell(3, 4)->m_strText, QStringLiteral("a"));
+    EXPECT_EQ(other.Model().FindCell(4, 4)->m_nType, kCellGauge);
+    EXPECT_EQ(other.Model().FindCell(4, 4)->m_nBorders, 0x13u);
+
+    // Text from another program pastes as text; "Paste Cells" still pastes the cells.
+    QGuiApplication::clipboard()->setText(QStringLiteral("p,q"));
+    CGridWnd third;
+    third.Model().m_nCursorColumn = 1;
+    third.Model().m_nCursorRow = 1;
+    third.Paste();
+    EXPECT_EQ(third.Model().FindCell(2, 1)->m_strText, QStringLiteral("q"));
+    third.Model().m_nCursorRow = 5;
+    third.RunContextItem(QStringLiteral("Paste Cells"));
+    EXPECT_EQ(third.Model().FindCell(2, 5)->m_nType, kCellGauge);
+
+    // The private format of another process pastes its text, not this one's cells.
+    auto* foreign = new QMimeData;
+    foreign->setText(QStringLiteral("x,y"));
+    GridClipboard::Owner owner = GridClipboard::Current();
+    owner.process ^= 0xABCDEF;
+    foreign->setData(QString::fromLatin1(GridClipboard::kMimeType), GridClipboard::Encode(owner, QStringLiteral("x,y")));
+    QGuiApplication::clipboard()->setMimeData(foreign);
+    third.Model().m_nCursorRow = 8;
+    third.Paste();
+    EXPECT_EQ(third.Model().FindCell(1, 8)->m_strText, QStringLiteral("x"));
+    EXPECT_EQ(third.Model().FindCell(2, 8)->m_nType, kCellText);
+}
+
+TEST_F(GridWndTest, FindAndF3)
+{
+    text(g(), 2, 3, QStringLiteral("Banana"));
+    text(g(), 1, 7, QStringLiteral("plan"));
+    paint();
+    QTest::keyClick(&grid, Qt::Key_F3);   // before any search: nothing
+    EXPECT_EQ(g().m_nCursorColumn, -1);
+    grid.FindNext(QStringLiteral("an"), false);
+    EXPECT_EQ(g().m_nCursorRow, 3);
+    QTest::keyClick(&grid, Qt::Key_F3);
+    EXPECT_EQ(g().m_nCursorRow, 7);
+
+    grid.ShowFindDialog();
+    CGridSimpleFindDlg* dlg = grid.FindDialog();
+    ASSERT_NE(dlg, nullptr);
+    grid.ShowFindDialog();   // twice: still one dialog
+    EXPECT_EQ(grid.FindDialog(), dlg);
+    EXPECT_EQ(g().m_nFindRow, 1);
+    dlg->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("plan"));
+    dlg->FindNextClicked();
+    EXPECT_EQ(g().m_nCursorRow, 7);
+    grid.CloseFindDialog();
+    TW_WAIT_TRUE(grid.FindDialog() == nullptr, 2000);
+}
+
+TEST_F(GridWndTest, ReplaceInSelection)
+{
+    {
+        twtest::MessageBoxRecorder boxes;
+        grid.ReplaceInSelection();
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("This works on selection only"));
+    }
+    text(g(), 1, 1, QStringLiteral("Cat cat"));
+    text(g(), 1, 2, QStringLiteral("dog"));
+    select(g(), 1, 1, 1, 2);
+    sheetui::setModalHook([](QDialog& d) {
+        auto& dlg = dynamic_cast<CGridSelRepDlg&>(d);
+        dlg.findChild<QLineEdit*>(QStringLiteral("find"))->setText(QStringLiteral("cat"));
+        dlg.findChild<QLineEdit*>(QStringLiteral("replace"))->setText(QStringLiteral("cow"));
+        auto* cs = dlg.findChild<QCheckBox*>(QStringLiteral("caseSensitive"));
+        cs->setChecked(false);
+        EXPECT_FALSE(dlg.EndOfWordEnabled());   // only with case sensitivity
+        dlg.findChild<QCheckBox*>(QStringLiteral("deleteCell"))->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    grid.ReplaceInSelection();
+    sheetui::setModalHook([](QDialog&) { ADD_FAILURE() << "unexpected dialog"; return int(QDialog::Rejected); });
+    EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("cow cat"));
+    EXPECT_EQ(g().FindCell(1, 2), nullptr);
+    EXPECT_EQ(grid.m_replace.findText, QStringLiteral("cat"));   // kept for next time
+}
+
+TEST_F(GridWndTest, InsertTextLinesAndWords)
+{
+    cursor(g(), 2, 2);
+    grid.InsertText(QStringLiteral("a\r\nb\r\n\r\nc"), 0);
+    EXPECT_EQ(g().FindCell(2, 2)->m_strText, QStringLiteral("a"));
+    EXPECT_EQ(g().FindCell(2, 3)->m_strText, QStringLiteral("b"));
+    EXPECT_EQ(g().FindCell(2, 4)->m_strText, QStringLiteral("c"));
+    EXPECT_EQ(g().m_nCursorColumn, 2);
+    EXPECT_EQ(g().m_nCursorRow, 4);
+    grid.InsertText(QStringLiteral("one"), 0);
+    EXPECT_EQ(g().m_nCursorColumn, 3);
+    cursor(g(), 26, 5);
+    grid.InsertText(QStringLiteral("last"), 0);
+    EXPECT_EQ(g().m_nCursorColumn, 1);
+    EXPECT_EQ(g().m_nCursorRow, 6);
+}
+
+TEST_F(GridWndTest, ScrolledHeaderStaysAndTakesClicks)
+{
+    grid.ResetScroll();
+    QWheelEvent e(QPointF(100, 100), grid.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&grid, &e);
+    paint();
+    QTest::mousePress(&grid, Qt::RightButton, Qt::NoModifier, QPoint(200, 10));
+    EXPECT_EQ(g().m_nCursorRow, 0);
+    EXPECT_TRUE(g().m_bSelection);   // the column header selected its column
+    EXPECT_EQ(g().m_rcSelection.left, 2);
+}
+
+TEST_F(GridWndTest, PictureExportSize)
+{
+    text(g(), 3, 9, QStringLiteral("last"));
+    const QImage image = grid.RenderSheetImage();
+    EXPECT_EQ(image.width(), 50 + 4 * 100);   // columns 0 to 4
+    EXPECT_EQ(image.height(), 11 * 24);        // rows 0 to 10
+
+    CGridWnd empty;
+    const QImage small = empty.RenderSheetImage();
+    EXPECT_EQ(small.width(), 150);
+    EXPECT_EQ(small.height(), 2 * 24);
+}
+
+TEST_F(GridWndTest, ExportAsImageWritesTheChosenFormat)
+{
+    twtest::TempDir dir;
+    text(g(), 1, 1, QStringLiteral("x"));
+    for (const char* name : {"sheet.png", "sheet.jpg", "sheet.webp"}) {
+        const QString path = dir.file(QString::fromLatin1(name));
+        tw::ui::Hooks h = tw::ui::hooks();
+        const tw::ui::Hooks old = tw::ui::setHooks([&] {
+            tw::ui::Hooks n = h;
+            n.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+            return n;
+        }());
+        grid.ExportAsImage();
+        tw::ui::setHooks(old);
+        const bool written = QFile::exists(path);
+        EXPECT_EQ(written, QString::fromLatin1(name) != u"sheet.webp") << name;
+    }
+    QImage back(dir.file(QStringLiteral("sheet.png")));
+    EXPECT_EQ(back.width(), 250);
+}
+
+TEST_F(GridWndTest, PrintsEveryColumnOnWholeColumnPages)
+{
+    twtest::TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file(QStringLiteral("sheet.pdf")));
+    const GridPrintLayout probe = grid.BeginPrinting(printer);
+    // Columns of uneven widths that fill about twice the printable width.
+    const int width = probe.printableWidth / 7 + 13;
+    int columns = 1;
+    while (g().GetColumnEdge(columns, true) - 50 < 2 * probe.printableWidth - width) {
+        g().SetColumnWidth(columns, width);
+        ++columns;
+    }
+    for (int c = 1; c < columns; ++c)
+        text(g(), c, 3, QString::number(c));
+    ASSERT_TRUE(grid.PrintAll(printer));
+    const GridPrintLayout& l = grid.m_print;
+    EXPECT_EQ(l.pagesAcross, 2);
+    EXPECT_EQ(l.pagesDown, 1);
+    // Every used column is on a page, and pages start on whole columns.
+    int first, last, row;
+    l.PageRange(1, first, last, row);
+    EXPECT_EQ(first, 0);
+    int first2, last2;
+    l.PageRange(2, first2, last2, row);
+    EXPECT_EQ(first2, last + 1);
+    EXPECT_EQ(last2, columns - 1);
+    EXPECT_LE(g().GetColumnEdge(last, true), l.printableWidth);
+    const std::string pdf = twtest::readFile(dir.file(QStringLiteral("sheet.pdf")));
+    size_t pages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0)
+            ++pages;
+    EXPECT_EQ(pages, 2u);
+    // The selection and the cursor are still there after printing.
+    EXPECT_EQ(g().m_nGridDimming, 30);
+}
