@@ -1,10 +1,17 @@
-// The shipped thesaurus against the mythes English thesaurus: loading, and
-// looking up 10,000 words.
+// The shipped thesaurus against the mythes English thesaurus: loading (again
+// in a warm process, and the first load in a fresh process, which is what the
+// user waits for at start), and looking up 10,000 words.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <QProcess>
 
 #include <mythes.hxx>
 
@@ -96,6 +103,73 @@ void BM_LookUp10000MyThes(benchmark::State& state)
 }
 BENCHMARK(BM_LookUp10000MyThes)->Unit(benchmark::kMillisecond);
 
+// Started as "--first-load=ours" or "--first-load=mythes": loads once and
+// prints the nanoseconds the load took.
+int firstLoadChild(const char* which)
+{
+    timespec cpu0 {}, cpu1 {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    const auto start = std::chrono::steady_clock::now();
+    if (std::strcmp(which, "ours") == 0) {
+        CDictionary d;
+        if (d.Load(QString::fromStdString(kOurs)) != 1)
+            return 1;
+    } else {
+        MyThes t(kIdx.c_str(), kDat.c_str());
+        if (!t.get_th_encoding())
+            return 1;
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const long long cpuNs = (cpu1.tv_sec - cpu0.tv_sec) * 1000000000LL + (cpu1.tv_nsec - cpu0.tv_nsec);
+    std::printf("%lld %lld\n", static_cast<long long>(ns.count()), cpuNs);
+    return 0;
+}
+
+std::string s_self;
+
+// Each iteration starts this program again and times its first load; the
+// counter "cpuMs" is the processor time the load took in the child, which a
+// busy machine disturbs less than the elapsed time.
+void firstLoadInFreshProcess(benchmark::State& state, const char* which)
+{
+    double cpuMs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QString::fromStdString(s_self), {QStringLiteral("--first-load=%1").arg(QLatin1String(which))});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
+        if (times.size() != 2) {
+            state.SkipWithError("the child printed no times");
+            return;
+        }
+        state.SetIterationTime(double(times[0].toLongLong()) / 1e9);
+        cpuMs += double(times[1].toLongLong()) / 1e6;
+    }
+    state.counters["cpuMs"] = cpuMs / double(state.iterations());
+}
+
+void BM_FirstLoadShippedThesaurusFreshProcess(benchmark::State& state) { firstLoadInFreshProcess(state, "ours"); }
+BENCHMARK(BM_FirstLoadShippedThesaurusFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FirstLoadMyThesFreshProcess(benchmark::State& state) { firstLoadInFreshProcess(state, "mythes"); }
+BENCHMARK(BM_FirstLoadMyThesFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const char* const kChild = "--first-load=";
+    if (argc == 2 && std::strncmp(argv[1], kChild, std::strlen(kChild)) == 0)
+        return firstLoadChild(argv[1] + std::strlen(kChild));
+    s_self = argv[0];
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

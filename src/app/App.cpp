@@ -16,6 +16,7 @@
 #include "app/ProjectOperations.h"
 #include "app/StandIns.h"
 #include "app/AiWiring.h"
+#include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
@@ -117,6 +118,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
+    startup::watchStartup(frame);
     if (!frame->OnCreate()) {
         delete frame;
         return false;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include "language/DataFiles.h"
 #include "language/PosLexicon.h"
 
 namespace {
@@ -54,12 +55,23 @@ bool StandInAssistant::LoadFile(const QString& path)
     return true;
 }
 
-PosLexiconAccess::PosLexiconAccess() : m_lexicon(std::make_unique<CPosLexicon>()) {}
+// The verb table and the autocorrect table are read with the lexicon, on the
+// language worker, not when the lexicon object is made on the window thread.
+PosLexiconAccess::PosLexiconAccess() : m_lexicon(std::make_unique<CPosLexicon>(false)) {}
 
 PosLexiconAccess::~PosLexiconAccess() = default;
 
 bool PosLexiconAccess::Load(const QString& path)
 {
+    if (!m_dataFilesLoaded) {
+        m_dataFilesLoaded = true;
+        const QString verbs = lang::FindDictionaryFile(QStringLiteral("verbs.verb"));
+        if (!verbs.isEmpty())
+            m_lexicon->m_VerbTable.Load(verbs);
+        const QString corrections = lang::FindDictionaryFile(QStringLiteral("autocorrect.dcc"));
+        if (!corrections.isEmpty())
+            m_lexicon->m_Autocorrect.Load(corrections);
+    }
     return !path.isEmpty() && m_lexicon->Load(path) != 0;
 }
 

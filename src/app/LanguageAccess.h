@@ -76,6 +76,7 @@ public:
 
 private:
     std::unique_ptr<CPosLexicon> m_lexicon;
+    bool m_dataFilesLoaded = false;   // the verb and autocorrect tables, read on the first Load
 };
 
 // The style assistant's stand-in, used until the assistant module is installed.

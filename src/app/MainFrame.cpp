@@ -407,6 +407,8 @@ bool CMainFrame::CreateDockingWindows()
 
 bool CMainFrame::OnCreate()
 {
+    // The shipped language data loads on the worker while the window is built.
+    m_worker->StartLoadDictionaries();
     setWindowTitle(QStringLiteral("Tamblewick"));
     setAcceptDrops(true);
     m_tabs = new CMdiTabHost(this);
@@ -426,8 +428,8 @@ bool CMainFrame::OnCreate()
     }
     RebuildRecentMenu();
     UpdateCommandStates();
+    // Until the worker's result is handled here, which is after this returns.
     ShowThesaurusStatus(QStringLiteral("Loading..."), QString(), 0xC8C8C8);
-    m_worker->StartLoadDictionaries();
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // Where the language engine finds its shipped data files, and its random source.
+#include <cstddef>
+#include <string_view>
+
 #include <QString>
 
 namespace lang {
@@ -11,6 +14,27 @@ QString UserDictionaryPath(const QString& name);
 } // namespace lang
 
 namespace lang {
+// The whole bytes of a file, mapped read-only from the system's file cache.
+// Copying a large data file into fresh memory cost a fresh process more than
+// parsing it. The program replaces its data files by renaming a new file over
+// the old one, which leaves a mapping of the old file whole; only a file cut
+// short in place by another program while it is being read could fail here.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+    // False when the file cannot be opened or read whole.
+    bool Read(const QString& path);
+    std::string_view View() const { return {m_data, m_size}; }
+
+private:
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_mapped = 0;
+};
+
 // Shows a failure message with an OK button. Files are also read on the
 // language worker: from there the message is handed to the window thread and
 // the worker does not wait for it.

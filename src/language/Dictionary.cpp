@@ -65,8 +65,8 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
 
 int CDictionary::Load(const QString& path)
 {
-    std::string bytes;
-    if (!tw::readWholeFile(path, bytes)) return 0;
+    lang::FileBytes bytes;
+    if (!bytes.Read(path)) return 0;
     const QString shortName = LastPathComponent(path);
     // Parse into a fresh object and take its contents only when the whole file was read.
     CDictionary fresh;
@@ -74,7 +74,7 @@ int CDictionary::Load(const QString& path)
     fresh.loaded = loaded;
     bool ok = false;
     try {
-        tw::ArchiveReader ar(bytes);
+        tw::ArchiveReader ar(bytes.View());
         ok = fresh.Read(ar, shortName);
     } catch (const tw::ArchiveError&) {
         lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);

@@ -149,13 +149,13 @@ CPosLexicon::CPosLexicon(bool loadDataFiles) : m_VerbTable(loadDataFiles), m_Aut
 
 int CPosLexicon::Load(const QString& path)
 {
-    std::string bytes;
-    if (!tw::readWholeFile(path, bytes)) return 0;
+    lang::FileBytes bytes;
+    if (!bytes.Read(path)) return 0;
     const int slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     CWordStore fresh;
     QString nameVersion;
     try {
-        tw::ArchiveReader ar(bytes);
+        tw::ArchiveReader ar(bytes.View());
         if (ar.readI32() != 0xD1C1) return 0;
         if (!fresh.Read(ar, path.mid(slash + 1))) return 0;
         ar.readString();                 // description

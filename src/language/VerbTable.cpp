@@ -87,11 +87,11 @@ void CVerbTable::Read(tw::ArchiveReader& ar)
 
 int CVerbTable::Load(const QString& path)
 {
-    std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes)) return 0;
+    lang::FileBytes bytes;
+    if (path.isEmpty() || !bytes.Read(path)) return 0;
     CVerbTable fresh(false);
     try {
-        tw::ArchiveReader ar(bytes);
+        tw::ArchiveReader ar(bytes.View());
         fresh.Read(ar);
     } catch (const tw::ArchiveError&) {
         lang::ReportError(QStringLiteral("File is corrupted: ") + path);

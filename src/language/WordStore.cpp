@@ -1,12 +1,85 @@
 #include "language/WordStore.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "language/DataFiles.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 
 namespace {
+
+// Dictionary entries are made by the hundred thousand when a shipped file
+// loads. One allocation each spread them over thousands of freshly touched
+// pages, and in a fresh process the page faults took most of the load. They
+// come from 2 MB blocks instead, mapped with their pages populated at once;
+// freed entries are kept for the next load, never returned to the system.
+// (Sanitizer builds allocate each entry alone, so that they check its use.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_ENTRY_POOL_OFF 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TW_ENTRY_POOL_OFF)
+constexpr bool kPooledEntries = false;
+#else
+constexpr bool kPooledEntries = true;
+#endif
+
+class EntryPool {
+public:
+    void* allocate()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free) {
+            Node* n = m_free;
+            m_free = n->next;
+            return n;
+        }
+        if (m_next == m_end)
+            grow();
+        void* p = m_next;
+        m_next += kSlot;
+        return p;
+    }
+    void release(void* p) noexcept
+    {
+        std::lock_guard lock(m_mutex);
+        auto* n = static_cast<Node*>(p);
+        n->next = m_free;
+        m_free = n;
+    }
+
+private:
+    struct Node { Node* next; };
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kSlot = (sizeof(DictionaryEntry) + kAlign - 1) / kAlign * kAlign;
+    static constexpr size_t kBlock = size_t(2) << 20;
+
+    void grow()
+    {
+        void* p = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_next = static_cast<char*>(p);
+        m_end = m_next + kBlock / kSlot * kSlot;
+    }
+
+    std::mutex m_mutex;
+    Node* m_free = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+};
+
+// Never destroyed: entries of static objects may be freed after it would be.
+EntryPool& entryPool()
+{
+    static EntryPool* pool = new EntryPool;
+    return *pool;
+}
 constexpr int32_t kBucketMagic = 222222;
 // hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
 constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
@@ -284,6 +357,23 @@ bool CWordBucket::Read(tw::ArchiveReader& ar)
     }
     ar.readI32();
     return true;
+}
+
+void* DictionaryEntry::operator new(size_t size)
+{
+    if (!kPooledEntries || size != sizeof(DictionaryEntry))
+        return ::operator new(size);
+    return entryPool().allocate();
+}
+
+void DictionaryEntry::operator delete(void* p, size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (!kPooledEntries || size != sizeof(DictionaryEntry))
+        ::operator delete(p);
+    else
+        entryPool().release(p);
 }
 
 // ---- CWordStore ------------------------------------------------------------

@@ -37,6 +37,10 @@ struct DictionaryEntry {
     // A link to another head word (only followed in second-format dictionaries).
     bool LooksLikeLink() const { return flags > 5 && text.UnpackedLength() == 0 && text.StoredBytes() == ">"; }
     std::unique_ptr<DictionaryEntry> Clone() const;
+    // Entries come from large blocks kept for reuse (see WordStore.cpp): a
+    // shipped file holds hundreds of thousands of them.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
     // Sets an entry's text without packing (image references and the like).
     static void SetTextUncompressed(DictionaryEntry& entry, std::string text) { entry.text.SetUncompressed(std::move(text)); }
 };

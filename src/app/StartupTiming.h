@@ -1,0 +1,17 @@
+#pragma once
+// Start-up timing for the start-up benchmark. With TW_STARTUP_TIMINGS set in
+// the environment, the program prints two lines on stdout, each with a
+// CLOCK_MONOTONIC time in nanoseconds:
+//     window-shown N    the main window's first paint has been flushed
+//     data-ready N      the language worker has loaded the shipped data
+// and then ends at once, saving nothing (no settings, lists or projects).
+// Without the variable nothing here does anything.
+class CMainFrame;
+
+namespace startup {
+
+bool timingRequested();
+// Call once, after the frame is made and before the event loop runs.
+void watchStartup(CMainFrame* frame);
+
+} // namespace startup
