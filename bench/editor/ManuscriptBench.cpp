@@ -19,6 +19,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterDoc.h"
 #include "editor/CQuorvelWriterView.h"
+#include "editor/IndicatorRuns.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -93,7 +94,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         view.reset();   // closing writes the file again: not timed
     }
 }
-BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // The same editor set-up filled with one SCI_SETTEXT of the file's bytes.
 void BM_SetTextToFirstPaint(benchmark::State& state)
@@ -119,10 +120,12 @@ void BM_SetTextToFirstPaint(benchmark::State& state)
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// A view on the text without the side file an earlier benchmark left.
 std::unique_ptr<CQuorvelWriterView> openedView(size_t mb)
 {
+    QFile::remove(CQuorvelWriterDoc::MetaPathFor(fixture().path(mb)));
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->OpenDocument(fixture().path(mb));
     return view;
@@ -153,21 +156,58 @@ void BM_CompleteCount(benchmark::State& state)
 }
 BENCHMARK(BM_CompleteCount)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
-void BM_FindNextMarkerAcross5MB(benchmark::State& state)
+class ViewRuns : public IndicatorRuns {
+public:
+    explicit ViewRuns(CQuorvelWriterView& v) : m_v(v) {}
+    int Length() override { return int(m_v.Sci(S::SCI_GETLENGTH)); }
+    int ValueAt(int k, int p) override { return int(m_v.Sci(S::SCI_INDICATORVALUEAT, k, p)); }
+    int RunStart(int k, int p) override { return int(m_v.Sci(S::SCI_INDICATORSTART, k, p)); }
+    int RunEnd(int k, int p) override { return int(m_v.Sci(S::SCI_INDICATOREND, k, p)); }
+
+private:
+    CQuorvelWriterView& m_v;
+};
+
+// The search of "Find Next Marker": from the start to a marker at the end.
+void BM_FindNextMarkerSearch5MB(benchmark::State& state)
 {
     auto view = openedView(5);
     const int n = int(view->Sci(S::SCI_GETLENGTH));
     view->Sci(S::SCI_SETSEL, n - 20, n - 10);
     view->SetMarker(12);
+    ViewRuns runs(*view);
+    int found = 0;
+    for (auto _ : state)
+        found = FindNextMarkedPosition(runs, 0, 10, 14);
+    if (found != n - 20)
+        state.SkipWithError("the marker was not found");
+    view->GetDocument()->SetModifiedFlag(false);
+}
+BENCHMARK(BM_FindNextMarkerSearch5MB)->Unit(benchmark::kMicrosecond);
+
+// The whole command in a window whose text is wrapped: search, arrow, scroll.
+void BM_FindNextMarkerCommand5MB(benchmark::State& state)
+{
+    auto view = openedView(5);
+    view->resize(1000, 800);
+    paintNow(view.get());
+    const int n = int(view->Sci(S::SCI_GETLENGTH));
+    view->Sci(S::SCI_SETSEL, n - 20, n - 10);
+    view->SetMarker(12);
+    // Wrap every line first, as the editor does in the background after opening.
+    view->GoToPosition(n - 1);
+    QApplication::processEvents();
     for (auto _ : state) {
+        state.PauseTiming();
         view->GoToPosition(0);
+        state.ResumeTiming();
         view->FindNextMarker();
     }
     if (view->GetCaretPosition() != n - 20)
         state.SkipWithError("the marker was not found");
     view->GetDocument()->SetModifiedFlag(false);
 }
-BENCHMARK(BM_FindNextMarkerAcross5MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextMarkerCommand5MB)->Unit(benchmark::kMillisecond);
 
 // The same search testing every position, for comparison.
 void BM_FindNextMarkerPerPosition5MB(benchmark::State& state)

@@ -23,4 +23,12 @@ void DefineChatRoleStyles(TextRenderer& r)
     r.Rules().commentId = 4;
 }
 
+void SetUpEntryEditor(TextRenderer& r, int dpiY)
+{
+    r.CreateFonts(dpiY, 14);
+    r.ApplyDarkTheme();
+    r.m_bShowWhitespace = true;
+    DefineChatRoleStyles(r);
+}
+
 } // namespace tw

@@ -14,4 +14,8 @@ enum ChatTag : unsigned char {
 // "assistant", "assistant_tag", and "//" comments in highlight style 4.
 void DefineChatRoleStyles(TextRenderer& renderer);
 
+// The editor of a text entry dialog: 14-point fonts at the screen's
+// resolution, the dark theme, whitespace shown and the role styles above.
+void SetUpEntryEditor(TextRenderer& renderer, int dpiY);
+
 } // namespace tw

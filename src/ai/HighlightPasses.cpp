@@ -30,6 +30,19 @@ void widenToLines(TextRenderer& r, uint64_t n, uint64_t& first, uint64_t& last)
         ++last;
 }
 
+// The common start of the line-wide passes: nothing to do for a switched-off
+// pass or an empty range; otherwise the range grows to whole lines and the
+// pass's own colour is taken off it.
+bool startLinePass(TextRenderer& r, uint8_t id, uint64_t& first, uint64_t& last)
+{
+    const uint64_t n = r.GetCellCountLocked();
+    if (id == 0 || first >= last || first >= n)
+        return false;
+    widenToLines(r, n, first, last);
+    r.ReplaceHighlight(first, last, 0, id);
+    return true;
+}
+
 bool sameText(const std::u16string& run, const QString& text)
 {
     if (run.size() != size_t(text.size()))
@@ -123,12 +136,9 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
 
 void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
-    const uint64_t n = r.GetCellCountLocked();
-    if (first >= last || first >= n || rules.quoteId == 0)
-        return;
-    widenToLines(r, n, first, last);
     const uint8_t id = rules.quoteId;
-    r.ReplaceHighlight(first, last, 0, id);
+    if (!startLinePass(r, id, first, last))
+        return;
     bool inside = false;
     uint64_t start = 0;
     char16_t opener = 0;
@@ -223,11 +233,9 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
 void HighlightComments(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
     const uint8_t id = rules.commentId;
-    const uint64_t n = r.GetCellCountLocked();
-    if (id == 0 || first >= last || first >= n)
+    if (!startLinePass(r, id, first, last))
         return;
-    widenToLines(r, n, first, last);
-    r.ReplaceHighlight(first, last, 0, id);
+    const uint64_t n = r.GetCellCountLocked();
     bool inside = false;
     uint64_t start = 0;
     for (uint64_t i = first; i <= last && i + 1 < n; ++i) {
@@ -255,11 +263,9 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
     static const QString prefixes[] = {QStringLiteral("http://"), QStringLiteral("https://"),
                                        QStringLiteral("ftp://"), QStringLiteral("file://")};
     const uint8_t id = rules.urlId;
-    const uint64_t n = r.GetCellCountLocked();
-    if (id == 0 || first >= last || first >= n)
+    if (!startLinePass(r, id, first, last))
         return;
-    widenToLines(r, n, first, last);
-    r.ReplaceHighlight(first, last, 0, id);
+    const uint64_t n = r.GetCellCountLocked();
     bool inside = false;
     uint64_t start = 0;
     uint64_t i = first;

@@ -21,6 +21,27 @@ QString textOf(const TextCells& cells)
     return s;
 }
 
+std::string encodeClipboardRecords(const TextCells& cells)
+{
+    std::string out(cells.size() * 4, '\0');
+    for (size_t i = 0; i < cells.size(); ++i) {
+        out[4 * i] = char(cells[i].code & 0xFF);
+        out[4 * i + 1] = char(cells[i].code >> 8);
+        out[4 * i + 2] = char(cells[i].style);
+    }
+    return out;
+}
+
+TextCells decodeClipboardRecords(std::string_view bytes)
+{
+    TextCells cells(bytes.size() / 4);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + 4 * i);
+        cells[i] = {char16_t(p[0] | (p[1] << 8)), p[2]};
+    }
+    return cells;
+}
+
 bool isSpaceCode(char16_t c)
 {
     if (c < 0x80)

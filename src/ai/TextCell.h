@@ -3,6 +3,8 @@
 // the exchange form of editing and undo (text cells), character and highlight
 // styles and the rules of the background colouring. No windows.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -39,6 +41,11 @@ using TextCells = std::vector<TextCell>;
 // Every code unit of the text one cell, all with the same style.
 TextCells toTextCells(const QString& text, uint8_t style = 0);
 QString textOf(const TextCells& cells);
+
+// The private clipboard form: 4-byte records (code little-endian, style id,
+// a zero byte); a trailing part shorter than a record is ignored.
+std::string encodeClipboardRecords(const TextCells& cells);
+TextCells decodeClipboardRecords(std::string_view bytes);
 
 // One classification of characters for every word rule of the control.
 bool isSpaceCode(char16_t c);        // white space

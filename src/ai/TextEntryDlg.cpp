@@ -94,10 +94,7 @@ void CTextEntryDlg::OnInitDialog()
         return;
     m_bInitialised = true;
     TextRenderer& r = m_TextWnd->m_Renderer;
-    r.CreateFonts(logicalDpiY(), 14);
-    r.ApplyDarkTheme();
-    r.m_bShowWhitespace = true;
-    DefineChatRoleStyles(r);
+    SetUpEntryEditor(r, logicalDpiY());
     m_TextWnd->LoadFromString(m_TemplateText);
     r.Rules().commentId = 4;
     r.StartHighlighter();

@@ -64,10 +64,7 @@ void CTextEntrySimpleDlg::OnInitDialog()
         return;
     m_bInitialised = true;
     TextRenderer& r = m_TextWnd->m_Renderer;
-    r.CreateFonts(logicalDpiY(), 14);
-    r.ApplyDarkTheme();
-    r.m_bShowWhitespace = true;
-    DefineChatRoleStyles(r);
+    SetUpEntryEditor(r, logicalDpiY());
     if (!m_UserLabel.isEmpty())
         r.SetStyleLabel(kTagUser, m_UserLabel);
     if (!m_AssistantLabel.isEmpty())

@@ -179,7 +179,7 @@ bool TextRenderer::SaveToFile(const QString& path, QString* error)
     return true;
 }
 
-void TextRenderer::ReplaceCells(std::vector<Cell> cells)
+void TextRenderer::ReplaceCells(CellArray cells)
 {
     m_Cells = std::move(cells);
 }
@@ -189,16 +189,20 @@ bool TextRenderer::LoadFromFile(const QString& path, QString* error)
     std::string bytes;
     if (!readWholeFile(path, bytes, error))
         return false;
+    LoadFromBytes(bytes);
+    return true;
+}
+
+void TextRenderer::LoadFromBytes(std::string_view bytes)
+{
     QString text = DecodeUnicodeText(bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
     {
         UiLock lock(*this);
-        std::vector<Cell> cells(size_t(text.size()));
-        const QChar* units = text.constData();
-        for (size_t i = 0; i < cells.size(); ++i)
-            cells[i].code = units[i].unicode();
-        text.clear();
+        CellArray cells;
+        cells.reserve(size_t(text.size()) + 1);
+        for (QChar unit : std::as_const(text))
+            cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
+        text = QString();
         ReplaceCells(std::move(cells));
         NormalizeEndMarker();
         ConvertMarkersToTags();
@@ -207,15 +211,15 @@ bool TextRenderer::LoadFromFile(const QString& path, QString* error)
     m_FirstLine = 0;
     m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
     ClearUndoHistory();
-    return true;
 }
 
 bool TextRenderer::SetTextWithMarkers(const QString& text)
 {
     UiLock lock(*this);
-    std::vector<Cell> cells(size_t(text.size()));
-    for (size_t i = 0; i < cells.size(); ++i)
-        cells[i].code = text[qsizetype(i)].unicode();
+    CellArray cells;
+    cells.reserve(size_t(text.size()) + 1);
+    for (QChar unit : text)
+        cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
     ReplaceCells(std::move(cells));
     ConvertMarkersToTags();
     return true;
@@ -344,16 +348,10 @@ bool TextRenderer::Copy()
     if (!clipboard)
         return false;
     text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const TextCells cells = GetTextRange(m_SelStart, m_SelEnd);
-    QByteArray records(qsizetype(cells.size() * 4), '\0');
-    for (size_t i = 0; i < cells.size(); ++i) {
-        records[qsizetype(4 * i)] = char(cells[i].code & 0xFF);
-        records[qsizetype(4 * i + 1)] = char(cells[i].code >> 8);
-        records[qsizetype(4 * i + 2)] = char(cells[i].style);
-    }
+    const std::string records = encodeClipboardRecords(GetTextRange(m_SelStart, m_SelEnd));
     auto* mime = new QMimeData;
     mime->setText(text);
-    mime->setData(kClipboardFormat, records);
+    mime->setData(kClipboardFormat, QByteArray(records.data(), qsizetype(records.size())));
     clipboard->setMimeData(mime);
     return true;
 }
@@ -373,19 +371,7 @@ bool TextRenderer::Paste()
         return false;
     if (mime->hasFormat(kClipboardFormat)) {
         const QByteArray records = mime->data(kClipboardFormat);
-        TextCells cells;
-        cells.reserve(size_t(records.size() / 4));
-        for (qsizetype i = 0; i + 4 <= records.size(); i += 4) {
-            const TextCell cell{char16_t(uint8_t(records[i]) | (uint8_t(records[i + 1]) << 8)),
-                                uint8_t(records[i + 2])};
-            // A tag this renderer has no style for is dropped.
-            if (cell.code == kTagCode && cell.style != 0) {
-                const uint8_t kind = StyleKindOf(cell.style);
-                if (kind < 1 || kind > 3)
-                    continue;
-            }
-            cells.push_back(cell);
-        }
+        TextCells cells = PastableCells(std::string_view(records.constData(), size_t(records.size())));
         if (HasSelection()) {
             DeleteRange(m_SelStart, m_SelEnd);
             CollapseSelection();
@@ -426,6 +412,17 @@ bool TextRenderer::Paste()
     ScrollCaretIntoView();
     UpdateCaretPosition();
     return true;
+}
+
+TextCells TextRenderer::PastableCells(std::string_view records) const
+{
+    TextCells cells = decodeClipboardRecords(records);
+    // A tag this renderer has no tag style for is dropped.
+    std::erase_if(cells, [this](const TextCell& c) {
+        const uint8_t kind = StyleKindOf(c.style);
+        return c.code == kTagCode && c.style != 0 && (kind < 1 || kind > 3);
+    });
+    return cells;
 }
 
 bool TextRenderer::Cut()

@@ -158,6 +158,7 @@ std::pair<uint64_t, uint64_t> TextRenderer::WordBounds(uint64_t index) const
 
 bool TextRenderer::OnLButtonDblClk(QPoint point)
 {
+    UiLock lock(*this);
     const uint64_t cell = HitTest(point.x(), point.y());
     if (cell >= m_Cells.size())
         return false;
@@ -346,6 +347,8 @@ bool TextRenderer::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         default: break;
         }
     }
+    // Codes are read below; the highlighter may be rewriting a quote.
+    UiLock lock(*this);
     if (m_Cells.empty())
         Layout(0, true, 0);
     const uint64_t n = m_Cells.size();

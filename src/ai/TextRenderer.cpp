@@ -8,6 +8,8 @@
 namespace tw {
 namespace {
 
+constexpr uint64_t kHighlightSlice = 4096;
+
 int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -87,7 +89,7 @@ void TextRenderer::InsertText(uint64_t position, const TextCells& cells)
     UiLock lock(*this);
     const uint64_t n = cells.size();
     position = std::min<uint64_t>(position, m_Cells.size());
-    m_Cells.insert(m_Cells.begin() + int64_t(position), n, Cell{});
+    m_Cells.insertDefault(position, n);
     for (uint64_t i = 0; i < n; ++i) {
         Cell& c = m_Cells[position + i];
         c.code = cells[i].code;
@@ -128,7 +130,7 @@ void TextRenderer::DeleteText(uint64_t start, uint64_t end)
     const uint64_t hlFirst = wordFirst > 20 ? wordFirst - 20 : 0;
     const uint64_t hlLast = std::min<uint64_t>(wordLast + 20, count - 1);
 
-    m_Cells.erase(m_Cells.begin() + int64_t(lo), m_Cells.begin() + int64_t(hi));
+    m_Cells.erase(lo, hi);
     const uint64_t d = hi - lo;
     auto shift = [&](uint64_t& b) {
         if (b > lo)
@@ -150,11 +152,10 @@ void TextRenderer::DeleteText(uint64_t start, uint64_t end)
 void TextRenderer::SetText(const TextCells& cells)
 {
     UiLock lock(*this);
-    std::vector<Cell> fresh(cells.size());
-    for (size_t i = 0; i < cells.size(); ++i) {
-        fresh[i].code = cells[i].code;
-        fresh[i].style = cells[i].style;
-    }
+    CellArray fresh;
+    fresh.reserve(cells.size() + 1);
+    for (const TextCell& c : cells)
+        fresh.push_back(Cell{0, 0, 0, c.code, c.style, 0});
     m_Cells = std::move(fresh);
     Layout(0, true, 0);
     RequestHighlight(0, m_Cells.size());
@@ -336,21 +337,31 @@ void TextRenderer::AppendText(const QString& text, uint8_t style)
 
 void TextRenderer::AppendTag(uint8_t style)
 {
-    size_t n = m_Cells.size();
-    if (n > 0 && m_Cells.back().code == kEndMarker)
-        --n;
-    if (n > 0 && m_Cells[n - 1].code != kLineFeed)
+    bool breakFirst = false;
+    {
+        UiLock lock(*this);
+        size_t n = m_Cells.size();
+        if (n > 0 && m_Cells.back().code == kEndMarker)
+            --n;
+        breakFirst = n > 0 && m_Cells[n - 1].code != kLineFeed;
+    }
+    if (breakFirst)
         AppendText(QStringLiteral("\n"), 0);
     AppendText(QString(QChar(kTagCode)), style);
 }
 
 void TextRenderer::InsertTagAt(uint64_t position, uint8_t style)
 {
-    position = std::min<uint64_t>(position, m_Cells.size());
-    if (position > 0 && m_Cells[position - 1].code == kTagCode && m_Cells[position - 1].style == style)
-        return;
-    const bool empty = m_Cells.empty() || (m_Cells.size() == 1 && m_Cells[0].code == kEndMarker);
-    if (!empty && position != 0 && m_Cells[position - 1].code != kLineFeed) {
+    bool breakFirst = false;
+    {
+        UiLock lock(*this);
+        position = std::min<uint64_t>(position, m_Cells.size());
+        if (position > 0 && m_Cells[position - 1].code == kTagCode && m_Cells[position - 1].style == style)
+            return;
+        const bool empty = m_Cells.empty() || (m_Cells.size() == 1 && m_Cells[0].code == kEndMarker);
+        breakFirst = !empty && position != 0 && m_Cells[position - 1].code != kLineFeed;
+    }
+    if (breakFirst) {
         InsertTextAt(position, QStringLiteral("\n"), 0);
         ++position;
     }
@@ -370,7 +381,7 @@ void TextRenderer::InsertTagLine(uint64_t position, uint8_t style, bool withLine
 namespace {
 
 // First start in [from, to] where the cells spell text; -1 when none.
-int64_t findCells(const std::vector<Cell>& cells, const QString& text, uint64_t from, uint64_t to, uint64_t limit)
+int64_t findCells(const CellArray& cells, const QString& text, uint64_t from, uint64_t to, uint64_t limit)
 {
     const uint64_t L = uint64_t(text.size());
     if (L == 0 || limit < L)
@@ -514,12 +525,11 @@ bool TextRenderer::NormalizeEndMarker()
     if (markers == 0 || (markers == 1 && m_Cells.back().code == kEndMarker))
         return true;
     const size_t last = m_Cells.size() - 1;
-    std::vector<Cell> kept;
-    kept.reserve(m_Cells.size());
+    size_t w = 0;
     for (size_t i = 0; i < m_Cells.size(); ++i)
         if (m_Cells[i].code != kEndMarker || i == last)
-            kept.push_back(m_Cells[i]);
-    m_Cells = std::move(kept);
+            m_Cells[w++] = m_Cells[i];
+    m_Cells.resize(w);
     EnsureEndMarker();
     return false;
 }
@@ -609,47 +619,51 @@ CharStyle TextRenderer::GetHighlightStyle(uint8_t id) const
     return CharStyle{m_BackColor, m_TextColor, false, false, 0, {}, {}};
 }
 
-void TextRenderer::ApplyLightTheme()
-{
-    m_TextColor = RGB(0, 0, 0);
-    m_BackColor = m_LightBackground;
-    m_SelectionColor = RGB(200, 200, 255);
-    m_WhitespaceColor = RGB(255, 192, 192);
-    m_TrackColor = RGB(200, 200, 200);
-    m_ThumbColor = RGB(120, 120, 120);
-    m_bDarkTheme = false;
-    SetStyle(1, RGB(240, 255, 240), RGB(0, 128, 0), false);
-    SetStyle(2, RGB(255, 240, 240), RGB(163, 21, 21), false);
-    SetStyle(3, RGB(240, 240, 255), RGB(0, 0, 255), false);
-    SetStyle(4, RGB(240, 255, 240), RGB(9, 136, 90), false);
-    SetStyle(5, RGB(255, 250, 240), RGB(140, 69, 44), false);
-    SetStyle(6, RGB(0, 0, 0), RGB(0, 0, 255), false);
-    SetStyle(7, RGB(216, 247, 208), RGB(31, 54, 6), true);
-    SetStyle(8, RGB(247, 208, 208), RGB(54, 6, 6), true);
-    HighlightRules& r = Rules();
-    r.quoteId = 5;
-    r.urlId = 6;
-    r.italicId = 7;
-    r.boldId = 8;
-}
+namespace {
 
-void TextRenderer::ApplyDarkTheme()
+struct ThemeColors {
+    COLORREF text, selection, whitespace, track, thumb;
+    struct { COLORREF background, text; bool hasBackground; } highlight[8];
+};
+
+constexpr ThemeColors kLightTheme{
+    RGB(0, 0, 0), RGB(200, 200, 255), RGB(255, 192, 192), RGB(200, 200, 200), RGB(120, 120, 120),
+    {{RGB(240, 255, 240), RGB(0, 128, 0), false},
+     {RGB(255, 240, 240), RGB(163, 21, 21), false},
+     {RGB(240, 240, 255), RGB(0, 0, 255), false},
+     {RGB(240, 255, 240), RGB(9, 136, 90), false},
+     {RGB(255, 250, 240), RGB(140, 69, 44), false},
+     {RGB(0, 0, 0), RGB(0, 0, 255), false},
+     {RGB(216, 247, 208), RGB(31, 54, 6), true},
+     {RGB(247, 208, 208), RGB(54, 6, 6), true}}};
+
+constexpr ThemeColors kDarkTheme{
+    RGB(220, 220, 220), RGB(70, 70, 90), RGB(180, 60, 60), RGB(50, 50, 50), RGB(80, 80, 80),
+    {{RGB(40, 44, 40), RGB(98, 151, 85), false},
+     {RGB(40, 40, 40), RGB(206, 145, 120), false},
+     {RGB(40, 40, 40), RGB(86, 156, 214), false},
+     {RGB(40, 40, 40), RGB(181, 206, 168), false},
+     {RGB(40, 40, 40), RGB(209, 185, 83), false},
+     {RGB(0, 0, 0), RGB(78, 150, 255), false},
+     {RGB(0, 0, 0), RGB(146, 209, 83), false},
+     {RGB(0, 0, 0), RGB(209, 83, 102), false}}};
+
+} // namespace
+
+// Colours, highlight styles 1 to 8 and the pass ids; the comment id, the quote
+// mode, the character styles and the fonts stay as they are.
+void TextRenderer::ApplyTheme(bool dark)
 {
-    m_TextColor = RGB(220, 220, 220);
-    m_BackColor = m_DarkBackground;
-    m_SelectionColor = RGB(70, 70, 90);
-    m_WhitespaceColor = RGB(180, 60, 60);
-    m_TrackColor = RGB(50, 50, 50);
-    m_ThumbColor = RGB(80, 80, 80);
-    m_bDarkTheme = true;
-    SetStyle(1, RGB(40, 44, 40), RGB(98, 151, 85), false);
-    SetStyle(2, RGB(40, 40, 40), RGB(206, 145, 120), false);
-    SetStyle(3, RGB(40, 40, 40), RGB(86, 156, 214), false);
-    SetStyle(4, RGB(40, 40, 40), RGB(181, 206, 168), false);
-    SetStyle(5, RGB(40, 40, 40), RGB(209, 185, 83), false);
-    SetStyle(6, RGB(0, 0, 0), RGB(78, 150, 255), false);
-    SetStyle(7, RGB(0, 0, 0), RGB(146, 209, 83), false);
-    SetStyle(8, RGB(0, 0, 0), RGB(209, 83, 102), false);
+    const ThemeColors& t = dark ? kDarkTheme : kLightTheme;
+    m_TextColor = t.text;
+    m_BackColor = dark ? m_DarkBackground : m_LightBackground;
+    m_SelectionColor = t.selection;
+    m_WhitespaceColor = t.whitespace;
+    m_TrackColor = t.track;
+    m_ThumbColor = t.thumb;
+    m_bDarkTheme = dark;
+    for (uint8_t id = 1; id <= 8; ++id)
+        SetStyle(id, t.highlight[id - 1].background, t.highlight[id - 1].text, t.highlight[id - 1].hasBackground);
     HighlightRules& r = Rules();
     r.quoteId = 5;
     r.urlId = 6;
@@ -659,6 +673,7 @@ void TextRenderer::ApplyDarkTheme()
 
 bool TextRenderer::ClickTag(uint64_t index)
 {
+    // Only style ids are read: the highlighter never writes them.
     if (!m_OnTagClick || index >= m_Cells.size())
         return false;
     const uint8_t style = m_Cells[index].style;
@@ -719,7 +734,24 @@ void TextRenderer::HighlighterLoop()
             m_bHighlightPending.exchange(false);
         }
         const int64_t t0 = nowNs();
-        for (const HighlightRequest& r : work) {
+        // Requests that overlap or touch (a streamed answer, fast typing) are
+        // coloured once: the passes widen each range to whole lines anyway.
+        std::stable_sort(work.begin(), work.end(),
+                         [](const HighlightRequest& a, const HighlightRequest& b) { return a.first < b.first; });
+        std::vector<HighlightRequest> merged;
+        for (HighlightRequest& r : work) {
+            if (!merged.empty()) {
+                HighlightRequest& m = merged.back();
+                const bool sameRules = m.rules == r.rules && m.quotes == r.quotes && m.comments == r.comments &&
+                                       m.emphasis == r.emphasis && m.urls == r.urls;
+                if (sameRules && r.first <= m.end + 1) {
+                    m.end = std::max(m.end, r.end);
+                    continue;
+                }
+            }
+            merged.push_back(std::move(r));
+        }
+        for (const HighlightRequest& r : merged) {
             if (HighlightStopRequested())
                 break;
             HighlightWords(*r.rules, *this, r.first, r.end);
@@ -755,31 +787,39 @@ uint8_t TextRenderer::GetCellHighlight(uint64_t index)
     return index < m_Cells.size() ? m_Cells[index].highlight : uint8_t(0);
 }
 
+// Long ranges are written in slices, each under its own short hold of the
+// lock, so the window thread never waits long for it; every slice clamps to
+// the cells there are at that moment.
+template <typename Write>
+void TextRenderer::WriteHighlightSlices(uint64_t first, uint64_t last, Write write)
+{
+    for (uint64_t from = first;; from += kHighlightSlice) {
+        std::lock_guard<std::mutex> lk(m_Lock);
+        if (m_Cells.empty())
+            return;
+        const uint64_t maxIndex = m_Cells.size() - 1;
+        const uint64_t a = std::min(from, maxIndex);
+        const uint64_t b = std::min({last, from + kHighlightSlice - 1, maxIndex});
+        for (uint64_t i = a; i <= b; ++i)
+            write(m_Cells[i]);
+        if (b >= std::min(last, maxIndex))
+            return;
+    }
+}
+
 void TextRenderer::ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
-    if (m_Cells.empty())
-        return;
-    const uint64_t maxIndex = m_Cells.size() - 1;
-    first = std::min(first, maxIndex);
-    last = std::min(last, maxIndex);
     if (last < first)
         std::swap(first, last);
-    for (uint64_t i = first; i <= last; ++i)
-        if (m_Cells[i].highlight == oldId)
-            m_Cells[i].highlight = newId;
+    WriteHighlightSlices(first, last, [=](Cell& c) {
+        if (c.highlight == oldId)
+            c.highlight = newId;
+    });
 }
 
 void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
-    if (m_Cells.empty())
-        return;
-    const uint64_t maxIndex = m_Cells.size() - 1;
-    first = std::min(first, maxIndex);
-    last = std::max(first, std::min(last, maxIndex));
-    for (uint64_t i = first; i <= last; ++i)
-        m_Cells[i].highlight = id;
+    WriteHighlightSlices(first, std::max(first, last), [=](Cell& c) { c.highlight = id; });
 }
 
 void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)

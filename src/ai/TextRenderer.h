@@ -28,6 +28,7 @@
 #include <QRect>
 #include <QString>
 
+#include "ai/CellArray.h"
 #include "ai/ChatBlocks.h"
 #include "ai/TextCell.h"
 #include "ai/TextMeasurer.h"
@@ -129,8 +130,8 @@ public:
     const std::vector<uint8_t>& StyleOrder() const { return m_StyleOrder; }   // definition order
     uint8_t StyleKindOf(uint8_t id) const { return m_Styles[id].defined ? m_Styles[id].style.kind : 0; }
     bool IsTagCell(const Cell& c) const { return StyleKindOf(c.style) >= 1 && StyleKindOf(c.style) <= 3; }
-    void ApplyLightTheme();
-    void ApplyDarkTheme();
+    void ApplyLightTheme() { ApplyTheme(false); }
+    void ApplyDarkTheme() { ApplyTheme(true); }
     bool IsDarkTheme() const { return m_bDarkTheme; }
     void SetOnTagClick(TagClickHandler handler) { m_OnTagClick = std::move(handler); }
     bool ClickTag(uint64_t index);
@@ -214,6 +215,10 @@ public:
     std::vector<AiTemplateBlock> GetTemplateBlocks();
     bool SaveToFile(const QString& path, QString* error = nullptr);
     bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // The decoding and marker conversion of LoadFromFile, for bytes in memory.
+    void LoadFromBytes(std::string_view bytes);
+    // The clipboard records this renderer would paste.
+    TextCells PastableCells(std::string_view records) const;
     bool LoadFromString(const QString& text);
     bool SetTextWithMarkers(const QString& text);
     bool ConvertMarkersToTags();
@@ -295,7 +300,7 @@ private:
     bool IsDelimiterAt(uint64_t index) const;
     CharStyle StyleOf(uint8_t id) const;
     TextCells AllTextCells() const;
-    void ReplaceCells(std::vector<Cell> cells);
+    void ReplaceCells(CellArray cells);
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();
@@ -311,9 +316,12 @@ private:
     void DrawScrollBar(QPainter& p);
     int CellWidth(uint64_t i);
     void HighlighterLoop();
+    void ApplyTheme(bool dark);
+    template <typename Write>
+    void WriteHighlightSlices(uint64_t first, uint64_t last, Write write);
     void RefreshMetrics();
 
-    std::vector<Cell> m_Cells;
+    CellArray m_Cells;
     bool m_bModified = false;
     uint64_t m_Caret = 0;
     uint64_t m_SelStart = 0;

@@ -54,7 +54,7 @@ public:
     {
         if (watched == m_frame && event->type() == QEvent::Close) {
             for (CChildFrame* child : m_frame->TabHost()->Children()) {
-                if (CQuorvelWriterView* view = ManuscriptViewOf(child); view && !view->GetDocument()->DoFileSave()) {
+                if (CQuorvelWriterView* view = ManuscriptViewOf(child); view && !view->GetDocument()->OnCloseDocument()) {
                     event->ignore();
                     return true;
                 }

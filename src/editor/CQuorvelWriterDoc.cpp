@@ -4,8 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include "editor/EditorHost.h"
@@ -13,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -21,26 +20,7 @@ namespace {
 // file's are 32-bit.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (qGuiApp) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_on = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on = false;
-};
+using tw::WaitCursor;
 
 int lastSeparator(const QString& path)
 {
@@ -90,6 +70,16 @@ void CQuorvelWriterDoc::SetView(ManuscriptEditorLink* view, QWidget* dialogParen
 {
     m_view = view;
     m_dialogParent = dialogParent;
+}
+
+void CQuorvelWriterDoc::TakeItemInfo(const QString& path, int& revision, int& colorTag)
+{
+    int kind = 0;
+    QString title;
+    if (const ProjectModel* project = editorProject())
+        title = project->GetItemInfo(path, revision, colorTag, kind);
+    m_ItemKind = kind;
+    m_Title = title;
 }
 
 bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
@@ -197,15 +187,11 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         }
     }
 
-    int revision = 0, colorTag = 0, kind = 0;
-    QString title;
-    if (const ProjectModel* project = editorProject())
-        title = project->GetItemInfo(path, revision, colorTag, kind);
-    m_ItemKind = kind;
-    m_Title = title;
+    int revision = 0, colorTag = 0;
+    TakeItemInfo(path, revision, colorTag);
 
     if (m_view) {
-        m_view->SetTitleAndColorTag(title, revision, colorTag, path);
+        m_view->SetTitleAndColorTag(m_Title, revision, colorTag, path);
         m_view->RestartWordCount(m_WordCount);
         if (m_CaretPos != 0)
             m_view->GoToPosition(m_CaretPos);
@@ -404,9 +390,12 @@ bool CQuorvelWriterDoc::SaveModified()
     return DoFileSave();
 }
 
-void CQuorvelWriterDoc::OnCloseDocument()
+bool CQuorvelWriterDoc::OnCloseDocument()
 {
-    DoFileSave();
+    // An unchanged read-only file closes without offering the export.
+    if (!m_path.isEmpty() && IsReadOnlyFile(m_path) && !IsModified() && !m_Tags.modified)
+        return true;
+    return DoFileSave();
 }
 
 bool CQuorvelWriterDoc::OnCommand(int id)
@@ -426,12 +415,8 @@ bool CQuorvelWriterDoc::OnCommand(int id)
 void CQuorvelWriterDoc::SetPathName(const QString& path)
 {
     m_path = path;
-    int revision = 0, colorTag = 0, kind = 0;
-    QString title;
-    if (const ProjectModel* project = editorProject())
-        title = project->GetItemInfo(path, revision, colorTag, kind);
-    m_ItemKind = kind;
-    m_Title = title;
+    int revision = 0, colorTag = 0;
+    TakeItemInfo(path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));
 }
 

@@ -60,8 +60,8 @@ public:
     bool DoFileSave();
     // Saves without asking when the document or its tags changed.
     bool SaveModified();
-    // Writes the document once more before it closes.
-    void OnCloseDocument();
+    // Writes the document once more before it closes (DoFileSave's result).
+    bool OnCloseDocument();
     // Takes the path and the title of its project item.
     void SetPathName(const QString& path);
     void DeleteContents();
@@ -93,6 +93,8 @@ private:
     // Fills the transfer buffers from the editor and writes the side file.
     bool WriteMetaFile(const QString& metaPath, QString* error);
     void ClearTransferBuffers();
+    // The project item of the path: kind and title into the members.
+    void TakeItemInfo(const QString& path, int& revision, int& colorTag);
     bool Export();
 
     ManuscriptEditorLink* m_view = nullptr;

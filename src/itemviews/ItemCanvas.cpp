@@ -40,9 +40,11 @@ int ItemCanvas::MeasureText(const QString& text, CloudShape::Font font, bool mne
 {
     if (m_measure)
         return m_measure(text, font, mnemonic);
-    const QFontMetrics fm(FontOf(font));
-    const int flags = Qt::TextSingleLine | (mnemonic ? Qt::TextShowMnemonic : 0);
-    return fm.size(flags, text).width();
+    const std::optional<QFontMetrics>& cached = font == CloudShape::CaptionFont ? m_captionMetrics : m_itemMetrics;
+    const QFontMetrics fm = cached ? *cached : QFontMetrics(FontOf(font));
+    if (!mnemonic)
+        return fm.horizontalAdvance(text);
+    return fm.size(Qt::TextSingleLine | Qt::TextShowMnemonic, text).width();
 }
 
 void ItemCanvas::SetFontHeights(int itemHeight, int captionHeight)
@@ -54,6 +56,8 @@ void ItemCanvas::SetFontHeights(int itemHeight, int captionHeight)
     m_captionFont = base;
     m_captionFont.setPixelSize(std::max(1, captionHeight));
     m_captionFont.setWeight(QFont::Normal);
+    m_itemMetrics.emplace(m_itemFont);
+    m_captionMetrics.emplace(m_captionFont);
 }
 
 void ItemCanvas::BeginShapes(int width, int height)
@@ -69,6 +73,43 @@ CloudShape& ItemCanvas::AddFill(const WRect& r, COLORREF c)
     s.kind = CloudShape::Fill;
     s.rect = r;
     s.fill = c;
+    m_shapes.push_back(std::move(s));
+    return m_shapes.back();
+}
+
+ItemCanvas::BoxColors ItemCanvas::MakeBoxColors(COLORREF fill, COLORREF ink, COLORREF background, bool dim,
+                                                bool pressed, bool ghost)
+{
+    if (dim) {
+        fill = MixColor(fill, background, 0.3);
+        ink = MixColor(ink, background, 0.3);
+    }
+    if (pressed)
+        fill = LightenColor(fill, 50);
+    COLORREF outline = ghost ? LightenColor(fill, 40) : ScaleChannels(fill, 155);
+    if (dim)
+        outline = MixColor(outline, background, 0.3);
+    return {fill, ink, outline};
+}
+
+CloudShape& ItemCanvas::AddBox(const WRect& box, const BoxColors& colors, const QString& text, CloudShape::Font font,
+                               bool rounded, int fontHeight)
+{
+    CloudShape s;
+    s.kind = CloudShape::Box;
+    s.rect = box;
+    s.fill = colors.fill;
+    s.ink = colors.ink;
+    s.outline = colors.outline;
+    s.text = text;
+    s.font = font;
+    if (rounded) {
+        const int inset = fontHeight / 8;
+        s.body = {box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
+        s.corner = std::max(1, fontHeight / 2);
+    } else {
+        s.body = box;
+    }
     m_shapes.push_back(std::move(s));
     return m_shapes.back();
 }
@@ -135,7 +176,14 @@ void paintBody(QPainter* p, const CloudShape& s)
 
 void ItemCanvas::PaintShapes(QPainter* p, const QRect& clip, const CImageCollection* images) const
 {
+    // Shapes wholly outside the visible part are laid out but not drawn.
+    const WRect visible = WRect::from(clip.isEmpty() ? QRect(0, 0, m_clientWidth, m_clientHeight) : clip);
+    auto outside = [&visible](const WRect& r) {
+        return r.right <= visible.left || r.left >= visible.right || r.bottom <= visible.top || r.top >= visible.bottom;
+    };
     for (const CloudShape& s : m_shapes) {
+        if (outside(s.rect) && (s.part.isEmpty() || outside(s.part)))
+            continue;
         switch (s.kind) {
         case CloudShape::Fill:
             if (!s.rect.isEmpty())

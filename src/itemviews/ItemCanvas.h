@@ -4,9 +4,11 @@
 // it without painting (tests read the shapes and the stored item rectangles);
 // Paint draws the same shapes on a painter.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 
 #include "controls/DrawHelpers.h"
@@ -85,6 +87,16 @@ protected:
     void SetFontHeights(int itemHeight, int captionHeight);
     const QFont& FontOf(CloudShape::Font f) const { return f == CloudShape::CaptionFont ? m_captionFont : m_itemFont; }
 
+    // The colours of a text box: dimmed 30/70 towards the background when dim,
+    // lightened when pressed; the outline a darker fill (a lighter one for a
+    // ghost), dimmed too.
+    struct BoxColors { COLORREF fill, ink, outline; };
+    static BoxColors MakeBoxColors(COLORREF fill, COLORREF ink, COLORREF background, bool dim, bool pressed, bool ghost);
+    // A box with its text centred; rounded: the body inset by fontHeight / 8
+    // with corners of fontHeight / 2, else filled square without outline.
+    CloudShape& AddBox(const WRect& box, const BoxColors& colors, const QString& text, CloudShape::Font font,
+                       bool rounded, int fontHeight);
+
     void BeginShapes(int width, int height);
     CloudShape& AddFill(const WRect& r, COLORREF c);
     void AddGradient(const WRect& r, COLORREF top, COLORREF bottom);
@@ -96,6 +108,8 @@ protected:
 private:
     QFont m_itemFont;
     QFont m_captionFont;
+    std::optional<QFontMetrics> m_itemMetrics;
+    std::optional<QFontMetrics> m_captionMetrics;
 };
 
 // The pixel height of the menu font (what the item controls size from).

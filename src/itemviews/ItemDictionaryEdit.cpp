@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <QPushButton>
+
+#include "controls/WordGraph.h"
 #include "imaging/ISImageEx.h"
 #include "itemviews/ItemCanvas.h"
 #include "language/WordList.h"
@@ -190,6 +193,29 @@ QString AddPictureEntry(CDictionary& dict, const QString& shownWord, const CISIm
     if (dict.description.isEmpty())
         dict.description = w;
     return w;
+}
+
+void ShowInGraph(CFroceDirectedGraph& graph, CDictionary& dict, const QString& word)
+{
+    graph.Clear();
+    graph.m_pImages = &dict.images;
+    graph.AddRootNode(word, kRootColor, 0);
+    for (const GraphNode& n : EntryNodes(dict, word)) {
+        if (n.shaded)
+            graph.AddShadedNode(n.text, n.color, n.id);
+        else
+            graph.AddNode(n.text, n.color, n.id);
+    }
+    graph.AddBackNode();
+    graph.StartLayout();
+}
+
+QPushButton* DialogButton(QWidget* parent, const QString& text, int id)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QStringLiteral("button%1").arg(id));
+    b->setAutoDefault(false);
+    return b;
 }
 
 QString ComposeWithParent(const QString& word, const QString& parent, const QString& startEntry)

@@ -15,6 +15,10 @@
 #include "controls/DrawHelpers.h"
 #include "language/Dictionary.h"
 
+class QPushButton;
+class QWidget;
+namespace tw { class CFroceDirectedGraph; }
+
 namespace tw::itemdict {
 
 constexpr COLORREF kRootColor = 0xB2A9DC;
@@ -77,6 +81,12 @@ bool PrepareDroppedPicture(const QString& path, int itemHeight, CISImageEx& out)
 // lower case) that becomes the start entry when there is none. Returns the
 // head word to show.
 QString AddPictureEntry(CDictionary& dict, const QString& shownWord, const CISImageEx& picture);
+
+// Shows a head word (already in lower case) in a word graph: the root, a node
+// for every sub-entry (shaded for kind 101), the back node; starts the layout.
+void ShowInGraph(CFroceDirectedGraph& graph, CDictionary& dict, const QString& word);
+// A push button of the dictionary dialogs, named "button<id>", never default.
+QPushButton* DialogButton(QWidget* parent, const QString& text, int id);
 
 // "Parent, Word" mode: parent + ", " + word, unless the parent is empty or
 // is the start entry (compared case-sensitively).

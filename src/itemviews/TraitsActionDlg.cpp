@@ -22,13 +22,6 @@ namespace {
 const QString kProduct = QStringLiteral("Tamblewick");
 const QString kDictionaries = QStringLiteral("Dictionaries");
 
-QPushButton* button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 bool acceptableName(const QString& name)
 {
@@ -46,12 +39,12 @@ CTraitsActionDlg::CTraitsActionDlg(QWidget* parent)
       m_words(new CDrawWordwnd(this)),
       m_header(new CHeadStatic(QStringLiteral("Current Word"), this)),
       m_edit(new QLineEdit(this)),
-      m_find(button(this, QStringLiteral("Find"), 1094)),
-      m_root(button(this, QStringLiteral("Go to Root"), 1015)),
-      m_addEntry(button(this, QStringLiteral("Add Entry"), 1075)),
-      m_deleteEntry(button(this, QStringLiteral("Delete Entry"), 1055)),
-      m_replace(button(this, QStringLiteral("Replace in Text"), 1076)),
-      m_close(button(this, QStringLiteral("Close"), 2))
+      m_find(itemdict::DialogButton(this, QStringLiteral("Find"), 1094)),
+      m_root(itemdict::DialogButton(this, QStringLiteral("Go to Root"), 1015)),
+      m_addEntry(itemdict::DialogButton(this, QStringLiteral("Add Entry"), 1075)),
+      m_deleteEntry(itemdict::DialogButton(this, QStringLiteral("Delete Entry"), 1055)),
+      m_replace(itemdict::DialogButton(this, QStringLiteral("Replace in Text"), 1076)),
+      m_close(itemdict::DialogButton(this, QStringLiteral("Close"), 2))
 {
     setWindowTitle(QStringLiteral("User Dictionary"));
     setObjectName(QStringLiteral("dialog353"));
@@ -156,18 +149,8 @@ void CTraitsActionDlg::InitDialog()
 void CTraitsActionDlg::ShowWord(const QString& word)
 {
     const QString lower = itemdict::wide(itemdict::narrowLower(word));
-    m_graph->Clear();
-    m_graph->m_pImages = &m_Dictionary.images;
     m_strShownWord = lower;
-    m_graph->AddRootNode(lower, itemdict::kRootColor, 0);
-    for (const itemdict::GraphNode& n : itemdict::EntryNodes(m_Dictionary, lower)) {
-        if (n.shaded)
-            m_graph->AddShadedNode(n.text, n.color, n.id);
-        else
-            m_graph->AddNode(n.text, n.color, n.id);
-    }
-    m_graph->AddBackNode();
-    m_graph->StartLayout();
+    itemdict::ShowInGraph(*m_graph, m_Dictionary, lower);
     {
         const QSignalBlocker block(m_edit);
         m_edit->setText(lower);

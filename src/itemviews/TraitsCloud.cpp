@@ -128,53 +128,20 @@ WRect TraitsCloud::TextBox(const QString& text, Cursor& c, int height, COLORREF 
                            bool rounded, bool wrap, bool keepColors, bool ghost, CloudShape::Font font)
 {
     const QString shown = ShownText(text);
-    const bool dim = m_bDisabled && !keepColors;
-    if (dim) {
-        fill = Dim(fill);
-        ink = Dim(ink);
-    }
-    if (pressed)
-        fill = LightenColor(fill, 50);
-    COLORREF outline = ghost ? LightenColor(fill, 40) : ScaleChannels(fill, 155);
-    if (dim)
-        outline = Dim(outline);
+    const BoxColors colors = MakeBoxColors(fill, ink, m_crBack, m_bDisabled && !keepColors, pressed, ghost);
     const int width = shown.isEmpty() ? height : MeasureText(shown, font, false) + m_nFontHeight;
     WRect box{c.left, c.top, c.left + width, c.top + height};
     if (wrap)
         Place(box, width, height);
     c = {box.left, box.top, box.right, box.bottom};
-
-    CloudShape s;
-    s.kind = CloudShape::Box;
-    s.rect = box;
-    s.fill = fill;
-    s.ink = ink;
-    s.outline = outline;
-    s.text = shown;
-    s.font = font;
-    if (rounded) {
-        const int inset = m_nFontHeight / 8;
-        s.body = {box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
-        s.corner = std::max(1, m_nFontHeight / 2);
-    } else {
-        s.body = box;
-    }
-    m_shapes.push_back(std::move(s));
+    AddBox(box, colors, shown, font, rounded, m_nFontHeight);
     return box;
 }
 
 WRect TraitsCloud::ArrowBox(const QString& text, Cursor& c, COLORREF fill, COLORREF ink, bool pressed)
 {
     const QString shown = ShownText(text);
-    if (m_bDisabled) {
-        fill = Dim(fill);
-        ink = Dim(ink);
-    }
-    if (pressed)
-        fill = LightenColor(fill, 50);
-    COLORREF outline = ScaleChannels(fill, 155);
-    if (m_bDisabled)
-        outline = Dim(outline);
+    const BoxColors colors = MakeBoxColors(fill, ink, m_crBack, m_bDisabled, pressed, false);
     const int height = m_nRowHeight;
     const int width = (shown.isEmpty() ? height : MeasureText(shown, CloudShape::ItemFont, false) + m_nFontHeight) +
                       m_nFontHeight;
@@ -184,25 +151,15 @@ WRect TraitsCloud::ArrowBox(const QString& text, Cursor& c, COLORREF fill, COLOR
     m_nArrowRowTop = box.top;
     c = {box.left, box.top, box.right, box.bottom};
 
-    const int inset = m_nFontHeight / 8;
-    CloudShape s;
-    s.kind = CloudShape::Box;
-    s.rect = box;
-    s.body = {box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
-    s.corner = std::max(1, m_nFontHeight / 2);
-    s.fill = fill;
-    s.ink = ink;
-    s.outline = outline;
-    s.text = shown;
+    CloudShape& s = AddBox(box, colors, shown, CloudShape::ItemFont, true, m_nFontHeight);
     s.textRect = {s.body.left, s.body.top, s.body.right - m_nFontHeight, s.body.bottom};
     s.separatorX = s.body.right - m_nFontHeight;
     const int partInset = std::max(1, m_nFontHeight / 8);
     s.part = {s.separatorX + 1 + partInset, s.body.top + partInset, s.body.right - partInset,
               s.body.bottom - partInset - 2};
-    s.partFill = m_bArrowPressed ? ScaleChannels(fill, 245) : LightenColor(fill, 120);
+    s.partFill = m_bArrowPressed ? ScaleChannels(colors.fill, 245) : LightenColor(colors.fill, 120);
     s.partText = QStringLiteral(">");
     m_rcArrow = {s.part.left, s.part.top, s.part.right, s.part.bottom + 2};
-    m_shapes.push_back(std::move(s));
     return box;
 }
 

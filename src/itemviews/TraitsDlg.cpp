@@ -32,13 +32,6 @@ const COLORREF kDefaultSwatches[28] = {
 const QString kProduct = QStringLiteral("Tamblewick");
 const QString kPaletteFile = QStringLiteral("colors.clr");
 
-QPushButton* button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -48,14 +41,14 @@ CTraitsDlg::CTraitsDlg(QWidget* parent)
       m_words(new CDrawWordwnd(this)),
       m_palette(new CTraitsWnd(this)),
       m_edit(new QLineEdit(this)),
-      m_find(button(this, QStringLiteral("Find"), 1015)),
-      m_addEntry(button(this, QStringLiteral("Add Entry"), 1075)),
-      m_deleteEntry(button(this, QStringLiteral("Delete Entry"), 1055)),
+      m_find(itemdict::DialogButton(this, QStringLiteral("Find"), 1015)),
+      m_addEntry(itemdict::DialogButton(this, QStringLiteral("Add Entry"), 1075)),
+      m_deleteEntry(itemdict::DialogButton(this, QStringLiteral("Delete Entry"), 1055)),
       m_single(new QRadioButton(QStringLiteral("Single Word"), this)),
       m_parentWord(new QRadioButton(QStringLiteral("Parent, Word"), this)),
-      m_plusAdd(button(this, QStringLiteral("+Add"), 1120)),
-      m_add(button(this, QStringLiteral("Add"), 1076)),
-      m_close(button(this, QStringLiteral("Close"), 2))
+      m_plusAdd(itemdict::DialogButton(this, QStringLiteral("+Add"), 1120)),
+      m_add(itemdict::DialogButton(this, QStringLiteral("Add"), 1076)),
+      m_close(itemdict::DialogButton(this, QStringLiteral("Close"), 2))
 {
     setWindowTitle(QStringLiteral("Keywords"));
     setObjectName(QStringLiteral("dialog349"));
@@ -208,18 +201,8 @@ void CTraitsDlg::ShowWord(const QString& word)
     if (!m_pList)
         return;
     const QString lower = itemdict::wide(itemdict::narrowLower(word));
-    m_graph->Clear();
-    m_graph->m_pImages = &m_pList->dictionary.images;
     m_strShownWord = lower;
-    m_graph->AddRootNode(lower, itemdict::kRootColor, 0);
-    for (const itemdict::GraphNode& n : itemdict::EntryNodes(m_pList->dictionary, lower)) {
-        if (n.shaded)
-            m_graph->AddShadedNode(n.text, n.color, n.id);
-        else
-            m_graph->AddNode(n.text, n.color, n.id);
-    }
-    m_graph->AddBackNode();
-    m_graph->StartLayout();
+    itemdict::ShowInGraph(*m_graph, m_pList->dictionary, lower);
     {
         const QSignalBlocker block(m_edit);
         m_edit->setText(lower);

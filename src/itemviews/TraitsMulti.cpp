@@ -100,7 +100,6 @@ void TraitsMulti::Layout(int width, int height)
     const int startTop = m_nOffsetY + t + 2;
     int left = m_nOffsetX + 1, top = startTop, bottom = startTop;
     int summed = 0;
-    const int inset = m_nFontHeight / 8;
     for (size_t i = 0; i < items.size(); ++i) {
         TraitsItem& it = items[i];
         it.rect = QRect();
@@ -119,24 +118,16 @@ void TraitsMulti::Layout(int width, int height)
         if (m_bWrap && box.right > width) {
             box = {1, top + m_nRowHeight, w + 1, top + 2 * m_nRowHeight};
         }
-        CloudShape s;
-        s.kind = CloudShape::Box;
-        s.rect = box;
-        s.body = {box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
-        s.corner = std::max(1, m_nFontHeight / 2);
-        s.fill = fill;
-        s.ink = ink;
-        s.outline = ScaleChannels(fill, 155);
+        BoxColors colors{fill, ink, ScaleChannels(fill, 155)};
         if (m_bDisabled)
-            s.outline = MixColor(s.outline, m_crBack, 0.3);
-        s.text = it.text;
+            colors.outline = MixColor(colors.outline, m_crBack, 0.3);
+        CloudShape& s = AddBox(box, colors, it.text, CloudShape::ItemFont, true, m_nFontHeight);
         if (int(i) == m_nSelected && !m_bDisabled) {
             const int side = (m_nFontHeight / 2) / 3;
             const int y = s.body.bottom + std::max(2, m_nFontHeight / 6);
             s.part = {s.body.left + side, y, s.body.right - side, y + std::max(2, m_nFontHeight / 4)};
             s.partFill = ScaleChannels(fill, 215);
         }
-        m_shapes.push_back(std::move(s));
         it.rect = QRect(QPoint(box.left, std::max(box.top, t)), QPoint(box.right - 1, std::max(box.bottom, t) - 1));
         if (box.bottom <= t)
             it.rect = QRect();
@@ -156,15 +147,7 @@ void TraitsMulti::Layout(int width, int height)
     auto drawTab = [&](Traitsmultitab& tab, COLORREF fill, COLORREF ink, int x0, bool full, bool line) {
         const int w = MeasureText(tab.caption, CloudShape::CaptionFont, false) + m_nFontHeight;
         const WRect box{x0, 0, x0 + w, t};
-        CloudShape s;
-        s.kind = CloudShape::Box;
-        s.rect = box;
-        s.body = box;
-        s.fill = fill;
-        s.ink = ink;
-        s.text = tab.caption;
-        s.font = CloudShape::CaptionFont;
-        m_shapes.push_back(std::move(s));
+        AddBox(box, {fill, ink, 0}, tab.caption, CloudShape::CaptionFont, false, m_nFontHeight);
         for (int j = 1; j < t; ++j)
             AddFill({box.right, j, box.right + (full ? j : std::min(j, slant)), j + 1}, fill);
         if (line)

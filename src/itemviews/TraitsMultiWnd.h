@@ -4,28 +4,15 @@
 // general items). Scrolls by dragging; no add box, no reordering, no
 // deletion of its own. notify(code, id) arrives queued: 8 with the item index
 // (a click, or the selection on a double-click), 4 with 3500 or 1000.
-#include "controls/DrawHelpers.h"
+#include "itemviews/ItemWidget.h"
 #include "itemviews/TraitsMulti.h"
 
 namespace tw {
 
-class CTraitsMultiWnd : public NotifyingWidget, public TraitsMulti {
+class CTraitsMultiWnd : public ItemWidget<TraitsMulti> {
     Q_OBJECT
 public:
-    explicit CTraitsMultiWnd(QWidget* parent = nullptr);
-    ~CTraitsMultiWnd() override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-    void Post(int code, int id) override;
-    void Invalidate() override { update(); }
-    void RedrawNow() override { repaint(); }
+    explicit CTraitsMultiWnd(QWidget* parent = nullptr) : ItemWidget<TraitsMulti>(parent) {}
 };
 
 } // namespace tw

@@ -3,28 +3,15 @@
 // the tags to its left, a plain label ("Smart Tags") at the left end. The
 // owner sets the options of TraitsRow and opens its own dialog on code 4/2000.
 // notify(code, id) arrives queued: 8 with the tag index, 4 with an event.
-#include "controls/DrawHelpers.h"
+#include "itemviews/ItemWidget.h"
 #include "itemviews/TraitsRow.h"
 
 namespace tw {
 
-class CTraitsRLWnd : public NotifyingWidget, public TraitsRow {
+class CTraitsRLWnd : public ItemWidget<TraitsRow> {
     Q_OBJECT
 public:
-    explicit CTraitsRLWnd(QWidget* parent = nullptr);
-    ~CTraitsRLWnd() override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-
-    void Post(int code, int id) override;
-    void Invalidate() override { update(); }
-    void RedrawNow() override { repaint(); }
+    explicit CTraitsRLWnd(QWidget* parent = nullptr) : ItemWidget<TraitsRow>(parent) {}
 };
 
 } // namespace tw

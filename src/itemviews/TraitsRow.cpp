@@ -24,15 +24,7 @@ void TraitsRow::InitSizes(int h)
 WRect TraitsRow::RowBox(const QString& text, Cursor& c, int height, COLORREF fill, COLORREF ink, bool pressed,
                         bool rounded, bool wrap, bool ghost)
 {
-    if (m_bDisabled) {
-        fill = Dim(fill);
-        ink = Dim(ink);
-    }
-    if (pressed)
-        fill = LightenColor(fill, 50);
-    COLORREF outline = ghost ? LightenColor(fill, 40) : ScaleChannels(fill, 155);
-    if (m_bDisabled)
-        outline = Dim(outline);
+    const BoxColors colors = MakeBoxColors(fill, ink, m_crBack, m_bDisabled, pressed, ghost);
     const int width = text.isEmpty() ? height : MeasureText(text, CloudShape::ItemFont, true) + m_nFontHeight;
     WRect box{c.right - width, c.top, c.right, c.top + height};
     if (wrap && box.left < 0) {
@@ -42,23 +34,7 @@ WRect TraitsRow::RowBox(const QString& text, Cursor& c, int height, COLORREF fil
         box.left = box.right - width;
     }
     c = {box.left, box.top, box.right, box.bottom};
-
-    CloudShape s;
-    s.kind = CloudShape::Box;
-    s.rect = box;
-    s.fill = fill;
-    s.ink = ink;
-    s.outline = outline;
-    s.text = text;
-    s.mnemonic = true;
-    if (rounded) {
-        const int inset = m_nFontHeight / 8;
-        s.body = {box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
-        s.corner = std::max(1, m_nFontHeight / 2);
-    } else {
-        s.body = box;
-    }
-    m_shapes.push_back(std::move(s));
+    AddBox(box, colors, text, CloudShape::ItemFont, rounded, m_nFontHeight).mnemonic = true;
     return box;
 }
 

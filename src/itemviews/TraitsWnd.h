@@ -5,14 +5,14 @@
 // options of TraitsCloud, point m_pList at their list and call update() after
 // changing the list. notify(code, id) arrives queued: code 8 with the item
 // index for a click, code 4 with an event (kEventDelete ...) otherwise.
-#include "controls/DrawHelpers.h"
+#include "itemviews/ItemWidget.h"
 #include "itemviews/TraitsCloud.h"
 
 class QTimer;
 
 namespace tw {
 
-class CTraitsWnd : public NotifyingWidget, public TraitsCloud {
+class CTraitsWnd : public ItemWidget<TraitsCloud> {
     Q_OBJECT
 public:
     explicit CTraitsWnd(QWidget* parent = nullptr);
@@ -22,17 +22,7 @@ public:
     QTimer* flashTimer() const { return m_timer; }
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
-
-    void Post(int code, int id) override;
-    void Invalidate() override { update(); }
-    void RedrawNow() override { repaint(); }
     void StartFlashTimer(int ms) override;
     void StopFlashTimer() override;
     TraitsEditResult RunEditor(const TraitsEditRequest& request) override;
@@ -41,9 +31,5 @@ protected:
 private:
     QTimer* m_timer;
 };
-
-// Posts notify(code, id) to a widget's listeners after the current event,
-// dropped when the widget is gone by then.
-void postControlNotify(NotifyingWidget* w, int code, int id);
 
 } // namespace tw

@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QSet>
 
 #include "core/UserDiffData.h"
@@ -14,6 +12,7 @@
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 
@@ -118,25 +117,7 @@ const OrphanRow kOrphanRows[] = {
     {u"Plots", u"plb", 16, u"Plot"},
 };
 
-// The wait cursor for the life of a longer file operation (only with a GUI).
-class WaitCursor {
-public:
-    WaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_on)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool m_on;
-};
+using tw::WaitCursor;
 
 } // namespace
 

@@ -144,6 +144,11 @@ TEST(Highlighter, EditingWhileItRunsKeepsTheCellsWhole)
         QPainter p(&image);
         r->Paint(p, image.rect());
         (void)r->GetPlainText();
+        r->SetCaret(uint64_t(i * 11) % r->CellCount());
+        r->OnKeyDown(Qt::Key_Right, Qt::ControlModifier);
+        r->OnKeyDown(Qt::Key_Delete);
+        r->OnLButtonDblClk(QPoint(40, 30));
+        r->AppendTag(0);
     }
     QElapsedTimer timer;
     timer.start();

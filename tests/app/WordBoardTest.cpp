@@ -2,6 +2,7 @@
 // shortened, and a double-click asks to insert the word.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,4 +29,18 @@ TEST(WordBoard, DoubleClickOnAWordAsksToInsertIt)
         QTest::qWait(5);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toString(), "lantern");
+
+    // With TW_ITEMVIEW_SHEETS set, the pane is kept as a picture for a person to look at.
+    const QString sheets = qEnvironmentVariable("TW_ITEMVIEW_SHEETS");
+    if (!sheets.isEmpty()) {
+        CWordMemoryWnd pane;
+        pane.resize(700, 110);
+        pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+        for (const char* w : {"gleaming", "harbour", "restless", "threadbare", "ember", "a-rather-long-compound-word",
+                              "moonlit", "quarrel"})
+            pane.Panel()->AddWord(w, 0xB0D8F0);
+        QTest::qWait(50);
+        pane.grab().save(QDir(sheets).filePath("word_board.png"));
+    }
 }

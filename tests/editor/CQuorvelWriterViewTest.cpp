@@ -317,6 +317,7 @@ TEST_F(ManuscriptViewTest, ReadOnlyFileAsksBeforeTypingAndExportsOnSave)
 {
     const QString file = write("Locked text.");
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    open(file).reset();   // unchanged: closes without a dialog
     auto view = open(file);
     view->GoToPosition(0);
     {

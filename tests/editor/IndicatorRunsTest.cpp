@@ -49,6 +49,18 @@ std::vector<std::pair<int, int>> naiveRanges(IndicatorRuns& r, int kind)
     return out;
 }
 
+// The ranges the run walk collects (every one tagged with its kind).
+std::vector<std::pair<int, int>> collected(IndicatorRuns& r, int kind)
+{
+    std::vector<int32_t> s, e, k;
+    CollectIndicatorRanges(r, kind, s, e, k);
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i < s.size(); ++i)
+        out.emplace_back(s[i], e[i]);
+    EXPECT_EQ(k, std::vector<int32_t>(s.size(), kind));
+    return out;
+}
+
 int naiveNext(IndicatorRuns& r, int p, int first, int last)
 {
     const int n = r.Length();
@@ -77,26 +89,15 @@ TEST(IndicatorRuns, CollectsEveryRangeAndFindsTheNextMarker)
     const int n = int(text.size());
 
     // No marker at all: nothing, and nothing to find.
-    std::vector<int32_t> s, e, k;
-    CollectIndicatorRanges(runs, 10, s, e, k);
-    EXPECT_TRUE(s.empty());
+    EXPECT_TRUE(collected(runs, 10).empty());
     EXPECT_EQ(FindNextMarkedPosition(runs, 0, 10, 14), -1);
 
     // The edges: all but the last byte, the last byte alone, the whole text.
     fill(ctrl, 10, 0, n - 1);
     fill(ctrl, 12, n - 1, 1);
     fill(ctrl, 13, 0, n);
-    for (int kind : {10, 12, 13}) {
-        s.clear();
-        e.clear();
-        k.clear();
-        CollectIndicatorRanges(runs, kind, s, e, k);
-        std::vector<std::pair<int, int>> got;
-        for (size_t i = 0; i < s.size(); ++i)
-            got.emplace_back(s[i], e[i]);
-        EXPECT_EQ(got, naiveRanges(runs, kind)) << kind;
-        EXPECT_EQ(k, std::vector<int32_t>(s.size(), kind));
-    }
+    for (int kind : {10, 12, 13})
+        EXPECT_EQ(collected(runs, kind), naiveRanges(runs, kind)) << kind;
 
     // Random overlapping markers of every kind agree with the reference walk.
     for (int kind = 10; kind <= 14; ++kind) {
@@ -106,16 +107,8 @@ TEST(IndicatorRuns, CollectsEveryRangeAndFindsTheNextMarker)
     std::mt19937 rnd(7);
     for (int i = 0; i < 60; ++i)
         fill(ctrl, 10 + int(rnd() % 5), int(rnd() % uint32_t(n - 20)), 1 + int(rnd() % 19));
-    for (int kind = 10; kind <= 14; ++kind) {
-        s.clear();
-        e.clear();
-        k.clear();
-        CollectIndicatorRanges(runs, kind, s, e, k);
-        std::vector<std::pair<int, int>> got;
-        for (size_t i = 0; i < s.size(); ++i)
-            got.emplace_back(s[i], e[i]);
-        EXPECT_EQ(got, naiveRanges(runs, kind)) << kind;
-    }
+    for (int kind = 10; kind <= 14; ++kind)
+        EXPECT_EQ(collected(runs, kind), naiveRanges(runs, kind)) << kind;
     for (int p = 0; p < n; p += 7)
         EXPECT_EQ(FindNextMarkedPosition(runs, p, 10, 14), naiveNext(runs, p, 10, 14)) << p;
 }

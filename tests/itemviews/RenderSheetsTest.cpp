@@ -12,17 +12,9 @@
 #include "itemviews/TraitsRow.h"
 
 using namespace tw;
+using itemviews_test::sheetFolder;
 
 namespace {
-
-QString sheetFolder()
-{
-    const QString env = qEnvironmentVariable("TW_ITEMVIEW_SHEETS");
-    static twtest::TempDir fallback;
-    const QString dir = env.isEmpty() ? fallback.path() : env;
-    QDir().mkpath(dir);
-    return dir;
-}
 
 struct Tile {
     QString label;

@@ -14,16 +14,9 @@
 #include "itemviews/TraitsActionDlg.h"
 
 using namespace tw;
+using itemviews_test::entriesOf;
 
 namespace {
-
-QStringList entriesOf(CDictionary& d, const char* word)
-{
-    QStringList out;
-    for (DictionaryEntry* e = d.wordStore.FindEntry(word); e; e = d.wordStore.FindNextEntry())
-        out << QString::fromStdString(e->GetText());
-    return out;
-}
 
 class UserDictionary : public ::testing::Test {
 protected:

@@ -15,17 +15,9 @@
 #include "itemviews/TraitsWnd.h"
 
 using namespace tw;
+using itemviews_test::entriesOf;
 
 namespace {
-
-// The texts of a head word's entries, in store order.
-QStringList entriesOf(CDictionary& d, const char* word)
-{
-    QStringList out;
-    for (DictionaryEntry* e = d.wordStore.FindEntry(word); e; e = d.wordStore.FindNextEntry())
-        out << QString::fromStdString(e->GetText());
-    return out;
-}
 
 class KeywordsDialog : public ::testing::Test {
 protected:

@@ -1,0 +1,194 @@
+// The rich text control at transcript sizes: loading and laying out a ".chat"
+// file, painting one screen, typing in the middle and a streamed answer with
+// highlighting on. Run one size per process for the first-load figures:
+//   bench_ai_text --benchmark_filter=LoadChat/2
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "ai/ChatStyles.h"
+#include "ai/TextRenderer.h"
+#include "ai/UnicodeText.h"
+
+namespace {
+
+// A transcript of alternating turns, ordinary prose with dialogue, emphasis
+// and an address now and then, about `bytes` long.
+std::string transcript(size_t bytes)
+{
+    const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
+                           "whispered\"", "*softly*", "into", "the", "night.", "caf\xC3\xA9", "https://example.org/x",
+                           "she", "said", "nothing", "more."};
+    std::string out = "\xEF\xBB\xBF";
+    uint32_t seed = 1;
+    int turn = 0;
+    while (out.size() < bytes) {
+        out += turn++ % 2 ? "[###Assistant:]" : "[###User:]";
+        const int paragraphWords = 40 + int(seed % 200);
+        for (int w = 0; w < paragraphWords; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            out += words[(seed >> 16) % std::size(words)];
+            out += (w % 17 == 16) ? "\n" : " ";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+QString chatFile(size_t megabytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t%1.chat").arg(megabytes));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        const std::string text = transcript(megabytes << 20);
+        f.write(text.data(), qint64(text.size()));
+    }
+    return path;
+}
+
+std::unique_ptr<tw::TextRenderer> chatRenderer()
+{
+    auto r = std::make_unique<tw::TextRenderer>();
+    r->m_bHasHostWindow = true;
+    r->CreateFonts(96, 12);
+    tw::DefineChatRoleStyles(*r);
+    return r;
+}
+
+double peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void LoadChat(benchmark::State& state)
+{
+    const QString path = chatFile(size_t(state.range(0)));
+    for (auto _ : state) {
+        auto r = chatRenderer();
+        r->LoadFromFile(path);
+        r->SetViewport(900, 700);
+        benchmark::DoNotOptimize(r->ContentHeight());
+        state.counters["cells"] = double(r->CellCount());
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(LoadChat)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PaintLastScreen(benchmark::State& state)
+{
+    auto r = chatRenderer();
+    r->LoadFromFile(chatFile(1));
+    r->m_bShowWhitespace = true;
+    r->SetViewport(900, 700);
+    r->MoveCaretToEnd();
+    r->CreateSystemCaret();
+    QImage target(900, 700, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter p(&target);
+        r->Paint(p, target.rect());
+    }
+}
+BENCHMARK(PaintLastScreen)->Unit(benchmark::kMillisecond);
+
+void TypeInTheMiddle(benchmark::State& state)
+{
+    auto r = chatRenderer();
+    r->LoadFromFile(chatFile(1));
+    r->SetViewport(900, 700);
+    r->SetCaret(r->CellCount() / 2);
+    double longestUs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r->OnChar(u'x');
+        r->OnKeyDown(Qt::Key_Backspace);
+        longestUs = std::max(longestUs, std::chrono::duration<double, std::micro>(
+                                            std::chrono::steady_clock::now() - t0).count() / 2);
+    }
+    state.counters["longest_key_us"] = longestUs;
+}
+BENCHMARK(TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+// Relayout alone: a keystroke's layout, after the cell is already in place.
+void RelayoutAfterAKey(benchmark::State& state)
+{
+    auto r = chatRenderer();
+    r->LoadFromFile(chatFile(1));
+    r->SetViewport(900, 700);
+    const uint64_t middle = r->CellCount() / 2;
+    for (auto _ : state)
+        r->RelayoutFrom(middle, 1);
+}
+BENCHMARK(RelayoutAfterAKey)->Unit(benchmark::kMicrosecond);
+
+void StreamAnAnswer(benchmark::State& state)
+{
+    std::string answer;
+    const char* words[] = {"Once ", "upon ", "a ", "time, ", "\"she ", "said\" ", "*very* ", "quietly. "};
+    for (int i = 0; answer.size() < 50 * 1024; ++i)
+        answer += words[i % 8];
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto r = chatRenderer();
+        r->LoadFromFile(chatFile(1));
+        r->SetViewport(900, 700);
+        r->StartHighlighter();
+        r->RequestHighlight(0, r->CellCount());
+        while (!r->HighlightIdle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        r->AppendTag(2);
+        r->MoveCaretToEnd();
+        r->ResetLockWaitStatistics();
+        const int64_t busyBefore = r->HighlighterBusyNs();
+        state.ResumeTiming();
+
+        std::vector<double> pieceUs;
+        pieceUs.reserve(answer.size() / 5 + 1);
+        const auto start = std::chrono::steady_clock::now();
+        r->BeginCompoundInsert(r->CellCount() - 1);
+        for (size_t at = 0; at < answer.size(); at += 5) {
+            const auto t0 = std::chrono::steady_clock::now();
+            r->AppendText(QString::fromUtf8(answer.data() + at, int(std::min<size_t>(5, answer.size() - at))));
+            pieceUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        }
+        r->EndCompoundInsert();
+        const double windowMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        while (!r->HighlightIdle())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.counters["pieces"] = double(answer.size() / 5);
+        state.counters["window_ms_per_piece"] = windowMs / double(answer.size() / 5);
+        std::sort(pieceUs.begin(), pieceUs.end());
+        state.counters["p99_piece_us"] = pieceUs[pieceUs.size() * 99 / 100];
+        state.counters["longest_piece_us"] = pieceUs.back();
+        state.counters["longest_lock_wait_us"] = double(r->LongestLockWaitNs()) / 1000.0;
+        state.counters["highlighter_total_ms"] = double(r->HighlighterBusyNs() - busyBefore) / 1e6;
+    }
+}
+BENCHMARK(StreamAnAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
