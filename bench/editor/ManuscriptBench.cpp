@@ -87,9 +87,11 @@ void BM_OpenToFirstPaint(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         view->OpenDocument(path);
+        const double a = double(t.nsecsElapsed()) / 1e6;
         paintNow(view.get());
         paintNow(view->GetCtrl()->viewport());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        state.counters["load_ms"] = a;   // reading the file into the editor, side file included
         view->GetDocument()->SetModifiedFlag(false);
         view.reset();   // closing writes the file again: not timed
     }
@@ -115,6 +117,7 @@ void BM_SetTextToFirstPaint(benchmark::State& state)
         std::string bytes;
         tw::readWholeFile(path, bytes);
         ctrl->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
+        state.counters["load_ms"] = double(t.nsecsElapsed()) / 1e6;
         paintNow(host.get());
         paintNow(ctrl->viewport());
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);

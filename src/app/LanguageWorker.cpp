@@ -82,6 +82,17 @@ bool CLanguageWorker::StartLoadAssistant(const AssistantJob& job)
     return started;
 }
 
+bool CLanguageWorker::StartLoadData(std::function<void()> load, std::function<void()> done)
+{
+    // Queued behind a running job, as an assistant load is.
+    WaitForThreadExit(*this, kWaitForever);
+    m_dataLoad = std::move(load);
+    m_dataDone = std::move(done);
+    const bool started = Launch(ModeLoadData);
+    m_nDataJob = m_nJobSeq;
+    return started;
+}
+
 bool CLanguageWorker::StartLookupNow()
 {
     if (m_nHold > 0) {
@@ -147,9 +158,11 @@ void CLanguageWorker::SelectThesaurus(const QString& name)
     const QString path = data.FindDataFile(name);
     if (!path.isEmpty() && FileExists(path)) {
         emit thesaurusStatus({QStringLiteral("Loading..."), RemoveFileExtension(name), 0xC8C8C8});
-        m_SecondaryThesaurus.Load(path);
-        m_bSecondaryActive = true;
-        showOrLookUp(m_SecondaryThesaurus, 0xFFC8C8);
+        StartLoadData([this, path] { m_SecondaryThesaurus.Load(path); },
+                      [this, showOrLookUp] {
+                          m_bSecondaryActive = true;
+                          showOrLookUp(m_SecondaryThesaurus, 0xFFC8C8);
+                      });
     } else {
         emit thesaurusStatus({QStringLiteral("Error Loading"), name, 0x0000FF});
     }
@@ -176,6 +189,12 @@ void CLanguageWorker::Run()
         tw::postMessage(this, WM_ASSISTANT_LOADED, r);
         break;
     }
+    case ModeLoadData:
+        if (m_dataLoad)
+            m_dataLoad();
+        m_nWorkerMode = ModeLookup;
+        tw::postMessage(this, WM_DATA_LOADED, job);
+        break;
     case ModeLoadDictionaries:
         LoadLanguageData();
         m_nWorkerMode = ModeLookup;
@@ -361,6 +380,15 @@ void CLanguageWorker::customEvent(QEvent* event)
             StartPendingLookup();
         break;
     }
+    case WM_DATA_LOADED:
+        if (const auto* n = msg->payloadAs<int>(); n && *n == m_nDataJob && m_dataDone) {
+            auto done = std::move(m_dataDone);
+            m_dataDone = nullptr;
+            done();
+        }
+        if (current)
+            StartPendingLookup();
+        break;
     case WM_ASSISTANT_LOADED:
         if (const auto* r = msg->payloadAs<AssistantLoadResult>(); r && r->job == m_nAssistantJob) {
             // The panel reads the assistant: a look-up started since must end first.

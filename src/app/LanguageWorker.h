@@ -26,6 +26,7 @@ enum : int {
     WM_LOOKUP_DONE = 0x400 + 1030,
     WM_DICTIONARIES_LOADED = 0x400 + 1031,
     WM_ASSISTANT_LOADED = 0x400 + 1032,
+    WM_DATA_LOADED = 0x400 + 1033,
 };
 
 struct LookupResult {
@@ -68,7 +69,7 @@ struct ThesaurusStatus {
 class CLanguageWorker : public QObject, public CThread {
     Q_OBJECT
 public:
-    enum Mode { ModeLoadDictionaries = 0, ModeLookup = 1, ModeLoadAssistant = 2 };
+    enum Mode { ModeLoadDictionaries = 0, ModeLookup = 1, ModeLoadAssistant = 2, ModeLoadData = 3 };
 
     explicit CLanguageWorker(QObject* parent = nullptr);
     ~CLanguageWorker() override;
@@ -102,6 +103,10 @@ public:
     bool StartLoadDictionaries();
     // Mode 2: wait for a running job, then load the project's assistant.
     bool StartLoadAssistant(const AssistantJob& job);
+    // Mode 3: wait for a running job, then run load on the worker (it may change
+    // any of the language data: while it runs the window thread reads none of
+    // it and no look-up starts), then done on the window thread.
+    bool StartLoadData(std::function<void()> load, std::function<void()> done);
     // The one entry point for editors and panels; never blocks.
     void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force);
     // Stops a running job and looks the word up at once.
@@ -169,6 +174,9 @@ private:
     std::string m_LookupWord;
     QString m_strDictionaryStatus;
     AssistantJob m_assistantJob;
+    std::function<void()> m_dataLoad;   // the data job's work, run on the worker
+    std::function<void()> m_dataDone;   // then this, on the window thread
+    int m_nDataJob = 0;                 // window thread: the latest data job
     std::atomic<bool> m_bSecondaryActive { false };
     std::atomic<bool> m_bConciseEntries { true };
     std::atomic<bool> m_bSynColorView { true };

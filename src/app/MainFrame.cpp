@@ -1019,10 +1019,8 @@ void CMainFrame::OnDictionaryEditor()
     if (last == QStringLiteral("en_thesaurus.userdc")) {
         const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
         const QString path = data.GetUserFilePath(last);
-        if (FileExists(path)) {
-            m_worker->WaitIdle();
-            UserDictionary().Load(path);
-        }
+        if (FileExists(path))
+            m_worker->StartLoadData([this, path] { UserDictionary().Load(path); }, {});
     }
 }
 
@@ -1034,11 +1032,14 @@ void CMainFrame::OnEditLexicon()
     m_worker->WaitIdle();
     if (dlg(this, true).isEmpty())
         return;
-    WaitCursor wait;
-    m_worker->WaitIdle();
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
-    if (Lexicon().Load(data.FindDataFile(QStringLiteral("lexicon.pos"))))
-        Corpus().SetLexicon(&Lexicon());
+    const QString path = data.FindDataFile(QStringLiteral("lexicon.pos"));
+    m_worker->StartLoadData(
+        [this, path] {
+            if (Lexicon().Load(path))
+                Corpus().SetLexicon(&Lexicon());
+        },
+        {});
 }
 
 void CMainFrame::OnSynthThesaurus()

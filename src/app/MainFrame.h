@@ -76,7 +76,12 @@ public:
     CDictionary& SecondaryThesaurus() { return m_worker->SecondaryThesaurus(); }
     bool IsWorkerBusy() const { return m_worker->IsBusy(); }
     // The lexicon may be read on this thread once the worker has loaded it.
-    bool LexiconReady() const { return m_worker->WorkerMode() != CLanguageWorker::ModeLoadDictionaries; }
+    // False while the worker loads language data (the window thread must not read it then).
+    bool LexiconReady() const
+    {
+        const int mode = m_worker->WorkerMode();
+        return mode != CLanguageWorker::ModeLoadDictionaries && mode != CLanguageWorker::ModeLoadData;
+    }
 
     // AI server settings ("Settings" section).
     QString m_strApiUrl, m_strApiKey, m_strModel;

@@ -461,7 +461,7 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     Sci(S::SCI_SETREADONLY, readOnly ? 1 : 0);
     Sci(S::SCI_EMPTYUNDOBUFFER);
     Sci(S::SCI_SETSAVEPOINT);
-    Sci(S::SCI_GOTOPOS, 0);
+    Sci(S::SCI_SETEMPTYSELECTION, 0);
     m_LookupContext.clear();
     m_LookupContextEnd = 0;
 }

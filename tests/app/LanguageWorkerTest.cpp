@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 
 #include "app/LanguageWorker.h"
 #include "ShellTestEnv.h"
@@ -190,6 +191,8 @@ TEST_F(WorkerTest, SelectThesaurusReportsItsStatus)
 
     statuses.clear();
     worker->SelectThesaurus("extra.dic");
+    // The file loads on the worker; its entries are shown when it is done.
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 2 && !worker->IsBusy(); }));
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0].title, "Loading...");
     EXPECT_EQ(statuses[0].text, "extra");
@@ -218,4 +221,25 @@ TEST_F(WorkerTest, SelectThesaurusReportsItsStatus)
     // With a current word, selecting looks it up again in the chosen dictionary.
     LookUp("wave");
     EXPECT_TRUE(results.back().entryText.contains("swell"));
+}
+
+TEST_F(WorkerTest, DataJobsLoadOnTheWorkerAndHoldLookUpsUntilDone)
+{
+    LoadAll();
+    QThread* loadThread = nullptr;
+    int modeDuringLoad = -1;
+    bool done = false;
+    ASSERT_TRUE(worker->StartLoadData(
+        [&] {
+            loadThread = QThread::currentThread();
+            modeDuringLoad = worker->WorkerMode();
+        },
+        [&] { done = true; }));
+    // Asked for while the job runs: kept, and looked up once it is done.
+    worker->RequestThesaurusLookup("cat", "", true);
+    ASSERT_TRUE(waitUntil([&] { return done && !results.empty() && !worker->IsBusy(); }));
+    EXPECT_NE(loadThread, QThread::currentThread());
+    EXPECT_EQ(modeDuringLoad, int(CLanguageWorker::ModeLoadData));
+    EXPECT_EQ(worker->WorkerMode(), int(CLanguageWorker::ModeLookup));
+    EXPECT_EQ(results.back().word, "cat");
 }
