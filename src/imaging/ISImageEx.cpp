@@ -416,8 +416,10 @@ int CISImageEx::ConvertToGrayInto(CISImageEx& dst) const
 
 bool CISImageEx::IsTwoLevelWhite(uint8_t r, uint8_t g, uint8_t b, int threshold)
 {
-    const long t = threshold;
-    return long(r) * r + long(g) * g + long(b) * b > t * t * 3;
+    // By brightness, so that a colour picture stays recognisable: pure blue
+    // and red are dark, yellow and cyan light. Integer weights keep a grey at
+    // its own value.
+    return (299 * r + 587 * g + 114 * b + 500) / 1000 > threshold;
 }
 
 int CISImageEx::ConvertToTwoLevelInto(CISImageEx& dst, int threshold) const

@@ -37,6 +37,11 @@ enum ImageResult : int {
     IMG_NOT_READ = 3,         // file could not be read whole
     IMG_EMPTY_OR_UNKNOWN = 5, // empty image, unknown type or extension, missing resource
     IMG_BAD_DEPTH = 28,       // bit depth not supported by the operation
+    // Decoder numbers given names: the picture is over the engine's limits
+    // (side, area, memory or disk of the pixel cache), or the file is damaged
+    // (cut short, corrupt data; the decoder's warnings count).
+    IMG_TOO_LARGE = 400,
+    IMG_DAMAGED = 425,
 };
 
 // Image type codes: the vocabulary of Load and SaveToDest.
@@ -135,8 +140,8 @@ public:
     int ConvertToTwoLevelInto(CISImageEx& dst, int threshold) const;
     int ConvertTo1BitInto(CISImageEx& dst, int threshold, int method) const;
     int SplitAlphaInto(CISImageEx& rgb, CISImageEx& alpha) const;
-    // The two-level rule shared by every path: white when the colour lies further
-    // than threshold * sqrt(3) from black (for greys: grey > threshold).
+    // The two-level rule shared by every path: white when the colour's
+    // brightness (0.299 R + 0.587 G + 0.114 B, rounded) is above the threshold.
     static bool IsTwoLevelWhite(uint8_t r, uint8_t g, uint8_t b, int threshold);
 
     // --- drawing ---

@@ -89,6 +89,9 @@ bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned heig
 
 namespace {
 
+// The largest expansion of deflate: 258-byte matches in 2 bits, ~1032 to 1.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 // The picture sizes a block may hold: what is stored must load back.
 bool BlockSizeFits(uint64_t w, uint64_t h)
 {
@@ -155,6 +158,12 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
         if (n < 0)
             throw tw::ArchiveError("Corrupt image block.");
         p.png = ar.view(size_t(n));   // throws when the archive is short
+        // The pixels are allocated only when the PNG bytes present could hold
+        // them: deflate expands at most 1032 to 1, so fewer bytes than the
+        // filtered rows need mean the picture is missing or damaged.
+        const uint64_t rows = uint64_t(p.h) * (uint64_t(p.w) * uint64_t(p.b) + 1);
+        if (rows > uint64_t(n) * kMaxDeflateRatio)
+            throw tw::ArchiveError("Damaged image block: the picture data is missing.");
     }
     ar.readI32();   // end marker, value not checked
     return p;
@@ -170,8 +179,11 @@ struct ImageBlockAccess {
         img.Free();
         if (img.AllocateBuffer(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK)
             return;   // no memory: the image stays empty
-        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels()))
-            std::memset(img.Pixels(), 0, img.ByteSize());   // missing or unusable PNG: a blank picture
+        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels())) {
+            // An unusable PNG makes the whole file damaged, so its reader says so.
+            img.Free();
+            throw tw::ArchiveError("Damaged image block: the picture does not decode.");
+        }
     }
 };
 

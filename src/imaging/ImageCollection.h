@@ -9,6 +9,9 @@
 //   int32 present (0 or 1); when present: int32 width, int32 height,
 //   int32 bytes per pixel (3 or 4), int32 PNG length n, n bytes of PNG
 //   (8 bits per channel, colour type 2 or 6); then int32 -1 always.
+// A present block whose PNG is missing, too short for the size it claims, or
+// does not decode to that size is damaged: loading throws tw::ArchiveError, and
+// nothing is allocated for a size the bytes present cannot hold.
 #include <memory>
 #include <vector>
 

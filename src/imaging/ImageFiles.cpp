@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -103,6 +104,73 @@ int TiffDepth(std::string_view b)
         }
     }
     return bps * spp;
+}
+
+// The picture size a file's header states, for the formats whose header says
+// it plainly; false when unknown (the decoder then decides).
+bool HeaderSize(std::string_view b, int type, uint64_t& w, uint64_t& h)
+{
+    w = h = 0;
+    switch (type) {
+    case IMGTYPE_PNG: case IMGTYPE_PNG_ALPHA: case IMGTYPE_PNG_PAL: case IMGTYPE_PNG1:
+        if (b.size() < 24 || !StartsWith(b, "\x89PNG") || b.substr(12, 4) != "IHDR")
+            return false;
+        w = Be32(b, 16);
+        h = Be32(b, 20);
+        return true;
+    case IMGTYPE_JPEG: case IMGTYPE_JPEG_GRAY: {
+        JpegInfo info;
+        if (!ReadJpegInfo(b, info))
+            return false;
+        w = uint64_t(info.width);
+        h = uint64_t(info.height);
+        return true;
+    }
+    case IMGTYPE_GIF:
+        if (b.size() < 10 || !StartsWith(b, "GIF"))
+            return false;
+        w = Le16(b, 6);
+        h = Le16(b, 8);
+        return true;
+    case IMGTYPE_BMP: case IMGTYPE_BMP_PAL: case IMGTYPE_BMP1:
+        if (b.size() < 26 || !StartsWith(b, "BM"))
+            return false;
+        if (Le32(b, 14) == 12) {
+            w = Le16(b, 18);
+            h = Le16(b, 20);
+        } else {
+            w = uint64_t(std::abs(int64_t(int32_t(Le32(b, 18)))));
+            h = uint64_t(std::abs(int64_t(int32_t(Le32(b, 22)))));
+        }
+        return true;
+    case IMGTYPE_PSD: case IMGTYPE_PSD_PAL:
+        if (b.size() < 22 || !StartsWith(b, "8BPS"))
+            return false;
+        h = Be32(b, 14);
+        w = Be32(b, 18);
+        return true;
+    case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32:
+        if (b.size() < 18)
+            return false;
+        w = Le16(b, 12);
+        h = Le16(b, 14);
+        return true;
+    case IMGTYPE_PCX: case IMGTYPE_PCX_PAL:
+        if (b.size() < 128 || uint8_t(b[0]) != 0x0A)
+            return false;
+        w = uint64_t(Le16(b, 8)) - Le16(b, 4) + 1;
+        h = uint64_t(Le16(b, 10)) - Le16(b, 6) + 1;
+        return Le16(b, 8) >= Le16(b, 4) && Le16(b, 10) >= Le16(b, 6);
+    default:
+        return false;
+    }
+}
+
+// Over the decoder's limits by the header alone.
+bool OverDecoderLimits(uint64_t w, uint64_t h)
+{
+    return w > tw::imaging::kDecoderMaxSide || h > tw::imaging::kDecoderMaxSide ||
+           w * h > tw::imaging::kDecoderMaxArea;
 }
 
 // The refinement of a family's type code by the file's depth. Returns the base
@@ -308,6 +376,11 @@ const char* CoderFor(int type)
 int DecoderErrorCode(const std::exception& e)
 {
     using namespace MagickCore;
+    // Over a limit, or the pixel cache could not be had: too large.
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e) ||
+        dynamic_cast<const Magick::WarningResourceLimit*>(&e) || dynamic_cast<const Magick::WarningCache*>(&e))
+        return IMG_TOO_LARGE;
+    if (dynamic_cast<const Magick::WarningCorruptImage*>(&e)) return IMG_DAMAGED;
     if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e)) return ResourceLimitError;
     if (dynamic_cast<const Magick::ErrorCorruptImage*>(&e)) return CorruptImageError;
     if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return MissingDelegateError;
@@ -411,12 +484,12 @@ void EnsureDecoder()
     static std::once_flag once;
     std::call_once(once, [] {
         Magick::InitializeMagick(nullptr);
-        Magick::ResourceLimits::width(kMaxImageSide);
-        Magick::ResourceLimits::height(kMaxImageSide);
-        Magick::ResourceLimits::area(kMaxImageArea);
-        Magick::ResourceLimits::memory(kMaxDecoderMemory);
-        Magick::ResourceLimits::map(kMaxDecoderMemory);
-        Magick::ResourceLimits::disk(kMaxDecoderMemory * 2);
+        Magick::ResourceLimits::width(kDecoderMaxSide);
+        Magick::ResourceLimits::height(kDecoderMaxSide);
+        Magick::ResourceLimits::area(kDecoderMaxArea);
+        Magick::ResourceLimits::memory(kDecoderMemory);
+        Magick::ResourceLimits::map(kDecoderMap);
+        Magick::ResourceLimits::disk(kDecoderDisk);
         Magick::ResourceLimits::listLength(64);
     });
 }
@@ -547,11 +620,18 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         PostReadDepth(img);
         return IMG_OK;   // nothing is read for these codes
     }
+    uint64_t headerW = 0, headerH = 0;
+    if (HeaderSize(bytes, type, headerW, headerH) && OverDecoderLimits(headerW, headerH)) {
+        PostReadDepth(img);
+        return IMG_TOO_LARGE;
+    }
     tw::imaging::EnsureDecoder();
     int result = IMG_OK;
     try {
         Magick::Image m;
-        m.quiet(true);
+        // Warnings are thrown, so that a picture cut short or with corrupt
+        // data (a warning of the decoder) is not passed off as whole.
+        m.quiet(false);
         if (type == IMGTYPE_PCD)
             m.subImage(3);   // Photo CD: the 768 x 512 base image
         m.subRange(1);       // one image only: no multi-page or animation
@@ -572,7 +652,13 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             // The decoder refuses indexed Photoshop files; those are read here.
             if ((type != IMGTYPE_PSD && type != IMGTYPE_PSD_PAL) || !ReadIndexedPsd(bytes, m))
                 throw;
+        } catch (const Magick::Warning& w) {
+            // Damaged data and exhausted limits fail the read; other warnings
+            // (an unknown tag, a colour profile) leave a whole picture.
+            if (DecoderErrorCode(w) == IMG_DAMAGED || DecoderErrorCode(w) == IMG_TOO_LARGE || !m.isValid())
+                throw;
         }
+        m.quiet(true);
         // CMYK and other colour spaces are turned into RGB before the pixels are taken.
         const MagickCore::ColorspaceType cs = m.colorSpace();
         if (cs != MagickCore::sRGBColorspace && cs != MagickCore::RGBColorspace &&

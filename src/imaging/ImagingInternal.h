@@ -11,6 +11,15 @@ namespace tw::imaging {
 // Initialises the decoder library once (thread-safe) with its resource limits.
 void EnsureDecoder();
 
+// The decoder's own limits, set at start. They are no higher than a usual
+// system policy of the decoder library (which could only lower them), so the
+// same pictures load, or are "too large", on every system.
+constexpr uint64_t kDecoderMaxSide = 16384;              // pixels per side
+constexpr uint64_t kDecoderMaxArea = 128ull << 20;       // pixels held in memory
+constexpr uint64_t kDecoderMemory = 256ull << 20;        // bytes of pixel cache in memory
+constexpr uint64_t kDecoderMap = 512ull << 20;           // bytes of pixel cache mapped
+constexpr uint64_t kDecoderDisk = 1024ull << 20;         // bytes of pixel cache on disk
+
 // Limits every decode is held to.
 constexpr uint64_t kMaxImageSide = 32768;            // pixels per side
 constexpr uint64_t kMaxImageArea = 256ull << 20;     // pixels

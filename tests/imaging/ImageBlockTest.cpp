@@ -4,6 +4,7 @@
 #include "ImagingTestUtil.h"
 #include "imaging/ImageCollection.h"
 #include "platform/Archive.h"
+#include "support/TestSupport.h"
 
 using imgtest::Le32;
 
@@ -158,26 +159,60 @@ TEST(ImageBlock, CorruptHeadersAreRefused)
     }
 }
 
-TEST(ImageBlock, UnusablePngLeavesBlankPictureOfHeaderSize)
+TEST(ImageBlock, MissingOrUnusablePictureDataMakesTheBlockDamaged)
 {
-    struct Case { const char* name; std::string png; };
+    // A header may claim any size the block allows; only the PNG bytes present
+    // justify a pixel buffer. The claims below would take up to 512 MB each.
+    struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
-        {"truncated", kPngRgb2x1.substr(0, 40)},
-        {"not a PNG", std::string("garbage bytes here")},
-        {"other size", kPngRgba1x2},
-        {"missing", std::string()},
+        {"truncated", Block(2, 1, 3, kPngRgb2x1.substr(0, 40))},
+        {"not a PNG", Block(2, 1, 3, std::string("garbage bytes here"))},
+        {"other size", Block(2, 1, 3, kPngRgba1x2)},
+        {"missing", Block(2, 1, 3, std::string())},
+        {"huge claim without data", Block(32768, 4096, 4, std::string())},
+        {"huge claim with a small PNG", Block(32768, 4096, 4, kPngRgb2x1)},
+        {"claim beyond what the bytes inflate to", Block(1000, 1000, 3, std::string(900, 'x'))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CISImageEx img;
-        const std::string bytes = Block(2, 1, 3, c.png);
-        tw::ArchiveReader r(bytes);
-        img.Serialize(r);
-        EXPECT_TRUE(r.atEnd());
-        ASSERT_EQ(img.Width(), 2u);
-        ASSERT_EQ(img.Height(), 1u);
-        EXPECT_EQ(imgtest::Bytes(img), std::string(6, '\0'));
+        imgtest::MakePattern(img, 3, 2, 24);
+        tw::ArchiveReader r(c.bytes);
+        EXPECT_THROW(img.Serialize(r), tw::ArchiveError);
+        EXPECT_LE(img.ByteSize(), 18u);   // never the claimed size
+
+        // Inside a collection the whole list is refused before any picture is decoded.
+        const std::string list = Le32(2) + Le32(1) + Block(2, 1, 3, kPngRgb2x1) + std::string(1, '\0') + Le32(2) +
+                                 c.bytes + std::string(2, '\0');
+        CImageCollection collection;
+        tw::ArchiveReader lr(list);
+        EXPECT_THROW(collection.Serialize(lr), tw::ArchiveError);
+        EXPECT_TRUE(collection.m_entries.empty());
     }
+}
+
+TEST(ImageBlock, HugeClaimsWithoutDataStayWithinBoundedMemory)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    // Eight pictures of 512 MB each, claimed in 29 bytes apiece.
+    std::string list = Le32(8);
+    for (int32_t id = 1; id <= 8; ++id)
+        list += Le32(id) + Block(32768, 4096, 4, std::string()) + std::string(1, '\0');
+    list += std::string(1, '\0');
+    const std::string failed = twtest::inChild(
+        [&]() -> std::string {
+            CImageCollection c;
+            tw::ArchiveReader r(list);
+            try {
+                c.Serialize(r);
+            } catch (const tw::ArchiveError&) {
+                return {};
+            }
+            return "loaded as if whole";
+        },
+        {.addressSpaceBytes = int64_t(2) << 30});
+    EXPECT_EQ(failed, "");
 }
 
 TEST(ImageCollection, IdsFollowTheLargestLoadedId)

@@ -541,3 +541,97 @@ TEST(ImageFiles, JpegWriterOptionsAndCmykReading)
     EXPECT_LT(back.Pixels()[1], 60);
     EXPECT_LT(back.Pixels()[2], 60);
 }
+
+// A picture cut short or damaged is reported as damaged, never as a whole
+// picture with grey where the data ended.
+TEST(ImageFiles, DamagedPicturesAreReportedDamaged)
+{
+    CISImageEx photo;
+    imgtest::MakeNoise(photo, 320, 240, 24);
+    std::string jpg, png, gif;
+    ASSERT_EQ(photo.SaveToDest(jpg, IMGTYPE_JPEG), IMG_OK);
+    ASSERT_EQ(photo.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    std::string corruptJpg = jpg;
+    for (size_t i = jpg.size() / 2; i < jpg.size() / 2 + 64; ++i)
+        corruptJpg[i] = char(0xFF ^ i);
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"JPEG cut in half", jpg.substr(0, jpg.size() / 2)},
+        {"JPEG without its end", jpg.substr(0, jpg.size() - 200)},
+        {"JPEG with scrambled data", corruptJpg},
+        {"PNG cut in half", png.substr(0, png.size() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size()), IMG_DAMAGED);
+        EXPECT_TRUE(img.IsEmpty());
+    }
+    CISImageEx whole;
+    EXPECT_EQ(whole.LoadFromMemory(jpg.data(), jpg.size()), IMG_OK);
+}
+
+// Over the engine's own limits (whatever the system's decoder policy says):
+// "too large", not "unknown type" or "damaged".
+TEST(ImageFiles, PicturesOverTheLimitsAreTooLarge)
+{
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    const size_t ihdrEnd = 8 + 8 + 13 + 4;
+    auto withSize = [&](uint32_t w, uint32_t h) {
+        return png.substr(0, 8) + Chunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5)) +
+               png.substr(ihdrEnd);
+    };
+    struct Case { const char* name; uint32_t w, h; };
+    for (const Case c : {Case{"wider than the side limit", 40000, 8}, Case{"taller than the side limit", 8, 40000},
+                         Case{"area over the limit", 16000, 16000}, Case{"huge", 100000, 100000}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = withSize(c.w, c.h);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), IMG_TOO_LARGE);
+        EXPECT_TRUE(img.IsEmpty());
+        twtest::TempDir dir;
+        EXPECT_EQ(img.Load(dir.write("big.png", bytes)), IMG_TOO_LARGE);
+    }
+}
+
+// Two-level and 1-bit files of a colour picture keep it recognisable: dark
+// and light parts stay apart, and a mid-tone picture is not all one colour.
+TEST(ImageFiles, TwoLevelFilesOfAColourPictureKeepItRecognisable)
+{
+    // Left half dark, right half light: in muted colours, and in pure ones
+    // (blue and red are dark, yellow and cyan light).
+    const uint8_t darkPure[][3] = {{0, 0, 255}, {255, 0, 0}, {128, 0, 128}};
+    const uint8_t lightPure[][3] = {{255, 255, 0}, {0, 255, 255}, {128, 255, 128}};
+    for (bool pure : {false, true})
+    for (int type : {IMGTYPE_WBMP, IMGTYPE_TIFF1, IMGTYPE_PNG1, IMGTYPE_BMP1}) {
+        SCOPED_TRACE(testing::Message() << (pure ? "pure " : "muted ") << type);
+        CISImageEx colour;
+        ASSERT_EQ(colour.Create(64, 32, 24), IMG_OK);
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 64; ++x) {
+                uint8_t* p = colour.Pixels() + (y * 64 + x) * 3;
+                const uint8_t v = uint8_t((x * 4 + y) & 0x3F);
+                if (pure)
+                    std::memcpy(p, x < 32 ? darkPure[(x + y) % 3] : lightPure[(x + y) % 3], 3);
+                else if (x < 32) { p[0] = uint8_t(60 + v / 2); p[1] = uint8_t(10 + v / 4); p[2] = uint8_t(30 + v / 2); }
+                else { p[0] = uint8_t(190 + v); p[1] = uint8_t(200 + v / 2); p[2] = uint8_t(180 + v); }
+            }
+        std::string bytes;
+        ASSERT_EQ(colour.SaveToDest(bytes, type), IMG_OK);
+        CISImageEx back;
+        ASSERT_EQ(back.LoadFromMemory(bytes.data(), bytes.size(), type), IMG_OK);
+        ASSERT_EQ(back.Width(), 64u);
+        size_t darkLeft = 0, lightRight = 0;
+        for (unsigned y = 0; y < 32; ++y)
+            for (unsigned x = 0; x < 64; ++x) {
+                const uint8_t v = back.Pixels()[(y * 64 + x) * 3];
+                if (x < 32 && v == 0) ++darkLeft;
+                if (x >= 32 && v == 255) ++lightRight;
+            }
+        EXPECT_GT(darkLeft, 32u * 32u * 9 / 10);
+        EXPECT_GT(lightRight, 32u * 32u * 9 / 10);
+    }
+}

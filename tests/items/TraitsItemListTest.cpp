@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/UserDiffData.h"
 #include "items/GoldenBytes.h"
@@ -233,6 +234,12 @@ TEST(ColourPalette, BadFilesAndFailedSaves)
     TraitsItemList palette;
     EXPECT_EQ(palette.LoadFromFile(dir.write("empty.clr", "")), 0);
     EXPECT_EQ(palette.LoadFromFile(dir.file("missing.clr")), 0);
+    // One swatch and a picture that claims 512 MB in 29 bytes: damaged, nothing allocated.
+    golden::Bytes huge;
+    huge.i32(1).ws("").i32(5).i32(5).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0);
+    huge.i32(1).i32(1).i32(1).i32(32768).i32(4096).i32(4).i32(0).i32(-1).u8(0).u8(0).u8(0);
+    EXPECT_EQ(palette.LoadFromFile(dir.write("huge.clr", huge.b)), 0);
+    EXPECT_TRUE(palette.images.m_entries.empty());
 
     // A save that cannot be written fails and keeps the modified flag.
     palette.AddColorSwatch(1, 1);
@@ -265,6 +272,56 @@ TEST(ItemDictionary, ShippedCopyThenUserCopy)
     TraitsItemList missing;
     missing.LoadDictionary("none.dcc");
     EXPECT_TRUE(missing.dictionaryFile.isEmpty());
+    CUserDiffData::SetDocumentsRootForTesting(QString());
+    CUserDiffData::SetProgramFolderForTesting(QString());
+}
+
+// A user copy that does not load is reported; the shipped entries stand in, and
+// the next save writes the user's copy, or says why it could not.
+TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
+{
+    twtest::TempDir docs, program;
+    CUserDiffData::SetDocumentsRootForTesting(docs.path());
+    CUserDiffData::SetProgramFolderForTesting(program.path());
+    {
+        CDictionary d;
+        d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
+        QDir().mkpath(program.file("Dictionaries"));
+        ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
+    }
+    const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    docs.write(QDir(docs.path()).relativeFilePath(user), std::string("\xC1\xD1\0\0damaged", 11));
+
+    TraitsItemList list;
+    {
+        twtest::MessageBoxRecorder boxes;
+        list.EnsureDictionaryLoaded("traits.dcc");
+        ASSERT_EQ(boxes.requests().size(), 1u);   // the reader's own report of the damage
+        EXPECT_TRUE(boxes.lastText().contains("traits.dcc")) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(list.dictionaryFile, "traits.dcc");
+    EXPECT_EQ(list.dictionary.GetEntryText("brave"), "bold, daring");
+    list.dictionary.wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_TRUE(list.SaveDictionary());
+        EXPECT_TRUE(boxes.requests().empty());
+    }
+    CDictionary back;
+    ASSERT_EQ(back.Load(user), 1);
+    EXPECT_EQ(back.GetEntryText("shy"), "timid");
+    EXPECT_EQ(back.GetEntryText("brave"), "bold, daring");
+
+    // A save that cannot be written is shown and keeps the old file whole.
+    const std::string before = twtest::readFile(user);
+    ASSERT_TRUE(QFile::remove(user));
+    ASSERT_TRUE(QDir().mkpath(user));   // a folder in the file's place
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_FALSE(list.SaveDictionary());
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    EXPECT_TRUE(QFileInfo(user).isDir());
     CUserDiffData::SetDocumentsRootForTesting(QString());
     CUserDiffData::SetProgramFolderForTesting(QString());
 }

@@ -84,6 +84,12 @@ TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
         {"truncated", good.substr(0, good.size() / 2), ""},
         {"ends before the store", good.substr(0, 2), ""},
         {"bad bucket", badBucket, "Bad file: old File Type: bad.dic"},
+        // A picture that claims 512 MB with no picture data: refused, nothing allocated.
+        {"picture without data",
+         dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0",
+                  u8(100) + le32(1) + le32(1) + le32(1) + le32(32768) + le32(4096) + le32(4) + le32(0) +
+                      le32(0xFFFFFFFF) + u8(0) + u8(0) + u8(0)),
+         ""},
     };
     for (const auto& c : cases) {
         twtest::MessageBoxRecorder boxes;
