@@ -5,6 +5,10 @@
 #include "core/UserDiffData.h"
 #include "items/ArchiveFile.h"
 #include "platform/Archive.h"
+#include "platform/SafePath.h"
+#include "language/DataFiles.h"
+
+#include <QDir>
 
 const uint32_t kPaletteColors14[14] = {0xE4A88A, 0x75DBFF, 0x9FCDBD, 0x9F9EF0, 0xE1A6BA, 0xB4BF9A, 0x83B6F7,
                                        0xC0ABD8, 0x83F7BB, 0x8AC1E4, 0x8AE492, 0xC38AE4, 0xF7F183, 0x8398F7};
@@ -332,16 +336,30 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     const QString path = data.FindDataFile(fileName);
     if (path.isEmpty())
         return;
+    // The name is kept even when the file does not load (the reader has said
+    // why), so that the next save writes the user's copy instead of nothing.
+    dictionaryFile = fileName;
     if (dictionary.Load(path) == 1)
-        dictionaryFile = fileName;
+        return;
+    // A damaged user copy: the shipped copy, when there is one, is the start.
+    const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
+    if (!factory.isEmpty()) {
+        const QString shipped = tw::paths::childPath(data.GetFactoryFolder(), factory);
+        if (shipped != path)
+            dictionary.Load(shipped);
+    }
 }
 
-void TraitsItemList::SaveDictionary()
+bool TraitsItemList::SaveDictionary()
 {
     if (dictionaryFile.isEmpty())
-        return;
+        return true;   // no dictionary was ever loaded: nothing to keep
     CUserDiffData data(kProduct, QStringLiteral("Dictionaries"));
     const QString path = data.GetUserFilePath(dictionaryFile);
-    if (!path.isEmpty())
-        dictionary.Save(path);
+    if (path.isEmpty()) {
+        lang::ReportError(QStringLiteral("The item dictionary could not be saved: ") + dictionaryFile);
+        return false;
+    }
+    QDir().mkpath(data.GetUserFolder());
+    return dictionary.Save(path) == 1;   // a failed save has been reported
 }

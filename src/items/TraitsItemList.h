@@ -81,10 +81,13 @@ public:
     int LoadFromFile(const QString& path);
     int SaveToFile(const QString& path);
 
-    // Item dictionary in the "Dictionaries" data folder.
+    // Item dictionary in the "Dictionaries" data folder: the user's copy, else
+    // the shipped one. A damaged user copy is reported and the shipped copy
+    // taken in its place; the name is kept, so SaveDictionary writes the user's
+    // copy (through a temporary file) or reports why it could not: false then.
     void EnsureDictionaryLoaded(const QString& fileName);
     void LoadDictionary(const QString& fileName);
-    void SaveDictionary();
+    bool SaveDictionary();
 
 private:
     template <class Pred> void MoveSelectedFrom(TraitsItemList& source, Pred selected);
