@@ -1,5 +1,6 @@
 #include "ai/LlmClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
 
 #include "ai/LlmText.h"
 #include "ai/SseStream.h"
@@ -71,6 +73,12 @@ SlistPtr appendHeader(SlistPtr list, const std::string& line)
     return SlistPtr(grown);
 }
 
+// The program's own words for a stop and for an answer that did not end properly.
+constexpr const char* kStoppedText = "The answer was stopped.";
+constexpr const char* kCutOffText = "The connection closed in the middle of an answer: the answer is cut off.";
+constexpr const char* kMaybeIncompleteText =
+    "The server ended the answer without marking its end: the answer may be incomplete.";
+
 std::string tooLargeText(std::size_t limit)
 {
     return "The server's answer is larger than " + std::to_string(limit / 1024) + " KB and was cut off.";
@@ -126,6 +134,7 @@ struct LlmClient::StreamContext {
     long status = -1;           // HTTP status, read at the first delivery
     bool sawEvent = false;
     bool finished = false;      // "[DONE]" or an error event came; the transfer ends
+    bool finishReason = false;  // an event named why the answer ended
     std::string plainBody;      // the body while no event has come, or an error body
     std::string ownError;       // why the transfer was cut here
     bool errorBodyFull = false; // an HTTP error body was cut after kMaxErrorBody bytes
@@ -151,6 +160,7 @@ struct LlmClient::StreamContext {
             return true;
         }
         auto reading = llm::ReadEventPayload(payload);
+        if (reading.finished) finishReason = true;
         switch (reading.kind) {
         case llm::PayloadReading::Piece:
             if (reply->size() + reading.text.size() > client->limits.maxAnswerBytes) {
@@ -330,7 +340,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
     if (abort.load()) {
-        lastError = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
+        lastError = kStoppedText;
         return {};
     }
     MultiPtr multi(curl_multi_init());
@@ -379,9 +389,20 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
 
     if (ctx.exception) std::rethrow_exception(ctx.exception);
     if (result == CURLE_WRITE_ERROR && (ctx.errorBodyFull || ctx.finished) && !abort.load()) result = CURLE_OK;
+    // A connection that drops inside a streamed answer (a chunked transfer cut
+    // short, a reset) keeps the text received, with the cut-off notice.
+    const bool cut = result == CURLE_PARTIAL_FILE || result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING
+                     || result == CURLE_HTTP2_STREAM || result == CURLE_SEND_ERROR;
+    if (cut && !abort.load() && ctx.sawEvent && ctx.status >= 200 && ctx.status < 300 && ctx.ownError.empty()) {
+        for (const auto& ev : FinishSseEvents(ctx.sse, nullptr)) {
+            if (!ctx.HandleEvent(ev)) break;
+        }
+        if (lastError.empty()) lastError = kCutOffText;
+        return reply;
+    }
     if (result != CURLE_OK) {
         if (abort.load())
-            lastError = curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK);
+            lastError = kStoppedText;
         else if (idle) {
             long seconds = (limits.idleTimeoutMs + 999) / 1000;
             lastError = "No answer from the server for " + std::to_string(seconds)
@@ -409,7 +430,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     for (const auto& ev : FinishSseEvents(ctx.sse, &truncated)) {
         ctx.sawEvent = true;
         if (!ctx.HandleEvent(ev)) {
-            lastError = ctx.ownError.empty() ? curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK) : ctx.ownError;
+            lastError = ctx.ownError.empty() ? kStoppedText : ctx.ownError;
             return {};
         }
     }
@@ -433,7 +454,10 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
                                           + CleanErrorText(whole, 200));
         }
     } else if (truncated && lastError.empty()) {
-        lastError = "The connection closed in the middle of an answer.";
+        lastError = kCutOffText;
+    } else if (!ctx.finished && !ctx.finishReason && lastError.empty()) {
+        // Neither "[DONE]" nor a finish reason: the text is kept, with a warning.
+        lastError = kMaybeIncompleteText;
     }
     return reply;
 }
@@ -461,10 +485,27 @@ int LlmClient::ProgressCallback(void* client, std::int64_t, std::int64_t, std::i
 
 std::string LlmClient::CleanErrorForUser(const std::string& text) const
 {
+    // Every form of the key that may come back: as typed, as sent (control
+    // characters stripped) and either of them without surrounding blanks;
+    // longest first, so a longer form is never left half hidden.
+    std::vector<std::string> forms;
+    for (std::string_view form : {std::string_view(apiKey), trim(apiKey)}) {
+        forms.emplace_back(form);
+        const std::string sent = headerSafe(form);
+        forms.push_back(sent);
+        forms.emplace_back(trim(sent));
+    }
+    // A text shown as the server sent it may hold the key as JSON escapes it.
+    for (size_t i = 0, n = forms.size(); i < n; ++i) {
+        const std::string quoted = nlohmann::json(forms[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        forms.push_back(quoted.substr(1, quoted.size() - 2));
+    }
+    std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::string scrubbed = text;
-    if (apiKey.size() >= 4) {
-        for (auto at = scrubbed.find(apiKey); at != std::string::npos; at = scrubbed.find(apiKey, at + 3))
-            scrubbed.replace(at, apiKey.size(), "***");
+    for (const std::string& form : forms) {
+        if (form.size() < 4) continue;
+        for (auto at = scrubbed.find(form); at != std::string::npos; at = scrubbed.find(form, at + 3))
+            scrubbed.replace(at, form.size(), "***");
     }
     return CleanErrorText(scrubbed, limits.maxErrorBytes);
 }

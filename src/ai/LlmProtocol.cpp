@@ -96,11 +96,13 @@ PayloadReading ReadEventPayload(std::string_view payload)
             } else if (first.is_object() && first.contains("text")) {
                 piece = &first["text"];
             }
+            const bool finished = first.is_object() && first.contains("finish_reason")
+                                  && first["finish_reason"].is_string();
             // A null piece (a role-only or reasoning event) carries no text.
-            if (!piece || piece->is_null()) return {};
+            if (!piece || piece->is_null()) return {PayloadReading::Nothing, {}, finished};
             std::string text = piece->get<std::string>();
-            if (text.empty()) return {};
-            return {PayloadReading::Piece, std::move(text)};
+            if (text.empty()) return {PayloadReading::Nothing, {}, finished};
+            return {PayloadReading::Piece, std::move(text), finished};
         }
         if (v.is_object() && v.contains("error"))
             return {PayloadReading::Error, errorMessageOf(v["error"])};

@@ -34,6 +34,7 @@ std::string BuildChatRequestBody(const std::string& baseUrl, const std::string& 
 struct PayloadReading {
     enum Kind { Nothing, Piece, Error, ParseError } kind = Nothing;
     std::string text; // the piece, the server's message, or the parse-error text
+    bool finished = false; // the first choice carries a finish reason: the answer is whole
 };
 PayloadReading ReadEventPayload(std::string_view payload);
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "MockLlmServer.h"
 #include "ai/LlmClient.h"
 
@@ -13,7 +15,10 @@ using twtest::sseAnswer;
 using twtest::sseDelta;
 using Reply = MockLlmServer::Reply;
 
-const std::string kAborted = "Operation was aborted by an application callback";
+const std::string kAborted = "The answer was stopped.";
+const std::string kCutOff = "The connection closed in the middle of an answer: the answer is cut off.";
+const std::string kMaybeIncomplete =
+    "The server ended the answer without marking its end: the answer may be incomplete.";
 
 struct ChatOutcome {
     std::string returned, pieces, doneReply, doneError;
@@ -171,14 +176,20 @@ const FailureCase kFailures[] = {
      {.body = "data: {\"choices\":[{\"text\":\"legacy\"}]}\n\ndata: [DONE]\n\n", .pieceSize = 5}, "legacy", "legacy", ""},
     {"invalidUtf8InPayload",
      {.body = "data: {\"choices\":[{\"delta\":{\"content\":\"caf\xE9|\xC0\x80|\xED\xA0\x80\"}}]}\n\n", .pieceSize = 2},
-     "caf |A?|???", "caf |A?|???", ""},
+     "caf |A?|???", "caf |A?|???", kMaybeIncomplete},
     {"lastEventWithoutBlankLine", {.body = sseDelta("\"a\"") + "data: {\"choices\":[{\"delta\":{\"content\":\"b\"}}]}"},
-     "ab", "ab", ""},
+     "ab", "ab", kMaybeIncomplete},
     {"streamClosedInsideAnEvent", {.body = sseDelta("\"a\"") + "data: {\"choices\":[{\"delta\":{\"con"},
-     "a", "a", "The connection closed in the middle of an answer."},
+     "a", "a", kCutOff},
+    // The chunked transfer breaks off: the text received stays, with the notice.
     {"connectionCutMidStream",
      {.body = sseAnswer({"first", " second", " third"}), .pieceSize = 20, .cutAt = 250},
-     "", "first", "Transferred a partial file"},
+     "first", "first", kCutOff},
+    {"finishReasonWithoutDone",
+     {.body = sseDelta("\"whole\"") + "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n"},
+     "whole", "whole", ""},
+    {"neitherDoneNorFinishReason", {.body = sseDelta("\"maybe\"") + sseDelta("\" more\"")},
+     "maybe more", "maybe more", kMaybeIncomplete},
     {"answerBeyondTheBound", {.body = longPieces(30), .pieceSize = 500}, "", std::string(1000, 'w'),
      "The server's answer is larger than 1 KB and was cut off."},
     {"eventBeyondTheBound", {.body = "data: {\"choices\":[{\"delta\":{\"content\":\"" + std::string(3000, 'x')},
@@ -326,6 +337,45 @@ TEST_F(LlmClientTest, ErrorTextsHideTheKeyAndAreCleanedAndBounded)
     EXPECT_EQ(client.lastError.find('\x1b'), std::string::npos);
     EXPECT_EQ(client.lastError.find('\x07'), std::string::npos);
     EXPECT_LE(client.lastError.size(), 200u);
+}
+
+// Whatever form of the key the server echoes (as typed, as sent without control
+// characters, trimmed), no error text shows it: answers, events and model lists.
+TEST_F(LlmClientTest, NoFormOfTheKeyAppearsInErrorTexts)
+{
+    const std::string keys[] = {"sk-live-secret42\n", "sk-live-secret42 ", " sk-live-secret42\r\n",
+                                "sk-live-\x01secret42", "sk-live-secret42\x7f\t"};
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        std::string sent;
+        for (char ch : key)
+            if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) sent += ch;
+        std::string trimmed = sent;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+        const std::string echo = "typed [" + key + "] sent [" + sent + "] trimmed [" + trimmed + "]";
+        const std::string echoJson = nlohmann::json(echo).dump();
+        const Reply replies[] = {
+            {.status = 401, .contentType = "application/json", .body = "{\"error\":{\"message\":" + echoJson + "}}"},
+            {.status = 401, .contentType = "text/plain", .body = echo},
+            {.body = sseDelta("\"a\"") + "data: {\"error\":{\"message\":" + echoJson + "}}\n\n"},
+            {.body = sseDelta("\"a\"") + "event: error\ndata: {\"error\":" + echoJson + "}\n\n"},
+            // Shown as it came: the key as JSON escapes it.
+            {.contentType = "text/plain", .body = "error: " + echoJson},
+        };
+        for (const Reply& reply : replies) {
+            server.setDefaultReply(reply);
+            LlmClient c(key, server.baseUrl(), "m");
+            c.Chat("q", nullptr, nullptr, -1, 0, -1);
+            EXPECT_NE(c.lastError, "");
+            EXPECT_EQ(c.lastError.find("secret42"), std::string::npos) << c.lastError;
+            if (reply.status == 401) {
+                c.ListModels();
+                EXPECT_NE(c.lastError, "");
+                EXPECT_EQ(c.lastError.find("secret42"), std::string::npos) << c.lastError;
+            }
+        }
+    }
 }
 
 TEST_F(LlmClientTest, KeyWithLineBreakCannotAddHeaders)
