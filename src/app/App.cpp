@@ -125,7 +125,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
-    frame->resize(1280, 860);
+    frame->FitToScreen();
     frame->LoadState();
 
     QString projectPath;
@@ -139,6 +139,14 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     if (showWindow)
         frame->show();
+    if (!projectPath.isEmpty() && GetDocumentKindFromPath(projectPath) == 100 && !QFileInfo(projectPath).isFile()) {
+        // Said now, not as a failed save at exit: the path enters no list and
+        // nothing is ever saved to it.
+        tw::ui::messageBox(frame,
+                           QStringLiteral("The project cannot be opened: %1\r\nThere is no such file.").arg(projectPath),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        projectPath.clear();
+    }
     if (projectPath.isEmpty())
         OnFileNew();
     else

@@ -203,6 +203,11 @@ QList<CChildFrame*> CMdiTabHost::Children() const
     return all;
 }
 
+bool CMdiTabHost::CanNewTabGroup() const
+{
+    return ActiveChild() && m_activeGroup && m_activeGroup->count() >= 2;
+}
+
 void CMdiTabHost::NewTabGroup()
 {
     CChildFrame* child = ActiveChild();

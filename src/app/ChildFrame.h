@@ -68,6 +68,8 @@ public:
     QList<QTabWidget*> Groups() const;
     // Moves the active tab into a new group to the right.
     void NewTabGroup();
+    // Whether NewTabGroup would do anything: the active group holds another tab.
+    bool CanNewTabGroup() const;
     void CloseChild(CChildFrame* child);
     // Gives the child's tab a background colour (COLORREF); the tab repaints
     // only when the colour changes. True when it changed.

@@ -7,7 +7,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QInputDialog>
 #include <QPageSetupDialog>
@@ -314,6 +316,9 @@ void CMainFrame::UpdateCommandStates()
     for (int id : {ID_ADD_TEXT, ID_ADD_NOTE, ID_ADD_CHARACTER, ID_ADD_SETTING, ID_ADD_TIMELINE, ID_ADD_WORDSHEET,
                    ID_ADD_IMAGEBOARD, ID_ADD_PLOTBOARD, ID_ADD_AICHAT})
         enable(id, project);
+    // The window commands need something to work on.
+    enable(ID_NEW_TAB_GROUP, m_tabs && m_tabs->CanNewTabGroup());
+    enable(ID_WINDOWS, m_tabs && !m_tabs->Children().isEmpty());
 }
 
 void CMainFrame::CreateToolBar()
@@ -448,8 +453,9 @@ void CMainFrame::LoadState()
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     const QByteArray state = tw::Settings::getBinary(kWorkspace, QStringLiteral("State"));
-    if (!state.isEmpty())
-        restoreState(state);
+    if (!state.isEmpty() && restoreState(state))
+        RestoredPaneLayout();
+    KeepOnScreen();
 }
 
 void CMainFrame::SaveState()
@@ -859,7 +865,16 @@ static void openUserFolder(const QString& sub)
     // Constructing the resolver makes the user folder when it is missing; the
     // shipped folder is never opened.
     CUserDiffData data(CLanguageWorker::ProductFolder(), sub);
-    tw::ui::openExternal(data.CreateUserFolder());
+    const QString folder = data.CreateUserFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        tw::ui::messageBox(QStringLiteral("The folder could not be made: %1").arg(data.GetUserFolder()),
+                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return;
+    }
+    if (!tw::ui::openExternal(folder))
+        tw::ui::messageBox(QStringLiteral("The folder could not be shown: no program on this desktop opens "
+                                          "folders.\r\nIt is here: %1").arg(QDir::toNativeSeparators(folder)),
+                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnGoToDictionaryFolder()

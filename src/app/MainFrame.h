@@ -110,6 +110,15 @@ public:
     QAction* Action(int id) const;
     // Runs a menu command as if chosen.
     bool TriggerCommand(int id);
+    // Sizes the window from the screen's available area (at most 1280 x 860 and
+    // 90% of the area), centres it there and shares the room: each pane gets
+    // its wished size up to a share of the window, so the documents keep the
+    // larger part (FrameLayout.cpp).
+    void FitToScreen();
+    // A restored window that does not fit or lies off every screen is fitted again.
+    void KeepOnScreen();
+    // Pane sizes: the user's choice (or the first size) up to the pane's share.
+    void SharePanes();
     // Pane heights for a menu font height (absolute pixels).
     static int AssistantPaneHeight(int menuFontHeight) { return 25 * std::abs(menuFontHeight); }
     static int WordBoardHeight(int menuFontHeight) { return 6 * std::abs(menuFontHeight); }
@@ -209,6 +218,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -237,6 +248,13 @@ private:
     // The documents of the project's Bin that a shred is about to delete.
     QList<CChildFrame*> DocumentsAmong(const QStringList& relativePaths) const;
 
+    // The size each docked pane should have (width or height), as the user left it.
+    std::map<QDockWidget*, int> m_paneWish;
+    bool m_sharingPanes = false;
+    bool m_layoutReady = false;     // FitToScreen ran: window resizes share the panes
+    bool m_panesFromLayout = false; // a restored layout gives the first wishes
+    void RestoredPaneLayout();
+    QSize m_lastFrameSize;
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
     std::map<int, QAction*> m_actions;

@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -485,6 +486,72 @@ TEST_F(FrameTest, GoToFolderOpensTheUserFolder)
     EXPECT_TRUE(QFileInfo(opened[1]).isDir());
 }
 
+// A command either works, says why it cannot, or is disabled.
+TEST_F(FrameTest, CommandsWithNothingToWorkOnAreDisabledOrSayWhy)
+{
+    EXPECT_FALSE(frame->TriggerCommand(ID_WINDOWS));          // no document
+    EXPECT_FALSE(frame->TriggerCommand(ID_NEW_TAB_GROUP));
+    Open(env.dir.file("a.txt"), 2, DocumentView::Other, "a");
+    EXPECT_FALSE(frame->TriggerCommand(ID_NEW_TAB_GROUP));    // a single tab
+    Open(env.dir.file("b.txt"), 2, DocumentView::Other, "b");
+    EXPECT_TRUE(frame->TriggerCommand(ID_NEW_TAB_GROUP));
+    EXPECT_EQ(frame->TabHost()->Groups().size(), 2);
+
+    // No program opens folders: the user is told where the folder is.
+    tw::ui::Hooks old = tw::ui::hooks();
+    tw::ui::Hooks hooks = old;
+    hooks.openExternal = [](const QString&) { return false; };
+    tw::ui::setHooks(hooks);
+    {
+        twtest::MessageBoxRecorder boxes;
+        ASSERT_TRUE(frame->TriggerCommand(ID_GOTO_DICTIONARIES));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(env.Documents() + "/Tamblewick/Dictionaries")))
+            << boxes.lastText().toStdString();
+    }
+    tw::ui::setHooks(old);
+
+    // Importing without a project, or a kind that cannot be imported, says so.
+    ASSERT_TRUE(frame->m_Project.filePath.isEmpty());
+    const QString cases[] = {env.dir.write("notes.txt", "Once"), env.dir.write("notes.odt", "PK")};
+    for (const QString& path : cases) {
+        twtest::MessageBoxRecorder boxes;
+        frame->ImportOrOpenFile(path);
+        EXPECT_EQ(boxes.requests().size(), 1u) << path.toStdString();
+    }
+}
+
+// The first window is sized from the screen (the offscreen screen is 800 x 600),
+// the documents get the larger share, and panes squeezed by a smaller window
+// come back to their size when the window grows again.
+TEST_F(FrameTest, WindowFitsTheScreenAndTheDocumentsKeepTheLargerShare)
+{
+    frame->FitToScreen();
+    frame->show();
+    const QRect screen = frame->screen()->availableGeometry();
+    QWidget* folders = frame->FoldersPane();
+    QWidget* thesaurus = frame->ThesaurusPane();
+    QWidget* assistant = frame->StyleAssistantPane();
+    QWidget* docs = frame->TabHost();
+    ASSERT_TRUE(waitUntil([&] { return folders->width() > 0 && docs->width() > 0; }));
+    EXPECT_TRUE(screen.contains(frame->geometry())) << frame->geometry().width() << "x" << frame->geometry().height();
+    auto shares = [&] {
+        return docs->width() > folders->width() + thesaurus->width() && docs->height() > assistant->height();
+    };
+    EXPECT_TRUE(waitUntil(shares)) << docs->width() << "x" << docs->height() << " folders " << folders->width()
+                                   << " thesaurus " << thesaurus->width() << " assistant " << assistant->height();
+    const int foldersWidth = folders->width(), thesaurusWidth = thesaurus->width();
+    const QSize fitted = frame->size();
+
+    frame->resize(fitted * 0.6);
+    ASSERT_TRUE(waitUntil([&] { return docs->width() < fitted.width() * 6 / 10; }));
+    frame->resize(fitted);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::abs(folders->width() - foldersWidth) <= 2 && std::abs(thesaurus->width() - thesaurusWidth) <= 2;
+    })) << folders->width() << " " << thesaurus->width();
+    EXPECT_TRUE(shares());
+}
+
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();
@@ -686,6 +753,36 @@ TEST(AppStartup, RelativeProjectPathOnTheCommandLineIsKeptAbsolute)
         EXPECT_TRUE(QFileInfo(app.m_RecentFiles[0]).isAbsolute());
         waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
     }
+    shell::services() = saved;
+}
+
+TEST(AppStartup, MissingProjectOnTheCommandLineIsReportedAndKeptOutOfTheLists)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    int dialogs = 0;
+    shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList&) {
+        ++dialogs;
+        return ProjectDialogResult{};
+    };
+    const QString missing = env.dir.file("Documents/Tamblewick/Projects/gone/gone.korrin");
+    {
+        twtest::MessageBoxRecorder boxes;
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({missing}, false));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("The project cannot be opened: " + missing)) << boxes.lastText().toStdString();
+        EXPECT_EQ(dialogs, 1);   // the start dialog offers another
+        EXPECT_TRUE(app.MainFrame()->m_Project.filePath.isEmpty());
+        EXPECT_TRUE(app.m_KnownProjects.isEmpty());
+        EXPECT_EQ(app.m_RecentFiles.GetSize(), 0);
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+        app.MainFrame()->close();
+        app.ExitInstance();
+        EXPECT_EQ(boxes.requests().size(), 1u);   // no failed save at exit
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).path()));
     shell::services() = saved;
 }
 
