@@ -9,6 +9,14 @@
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 #include "project/ProjectModel.h"
+#include "core/CSVFile.h"
+#include "language/Dictionary.h"
+#include "language/WordList.h"
+#include "items/TraitsItemList.h"
+#include "imaging/ISImageEx.h"
+#include "support/TestSupport.h"
+
+#include <functional>
 #include "project/ProjectTestSupport.h"
 
 namespace {
@@ -305,6 +313,131 @@ TEST_F(ProjectModelTest, DamagedProjectOpensAndAsksBeforeSaving)
     EXPECT_EQ(s.m_Name, "Short");
     EXPECT_EQ(s.m_Author, "Au");
     EXPECT_EQ(s.m_Items.GetSize(), 14);
+}
+
+TEST_F(ProjectModelTest, PictureClaimingAHugeSizeMarksTheProjectDamaged)
+{
+    ProjectModel m;
+    const QString path = create(m);
+    CISImageEx pic;
+    ASSERT_EQ(pic.Create(7, 5, 24), IMG_OK);
+    m.m_WordBoard.images.Add(pic);
+    ASSERT_TRUE(m.Save());
+
+    // The stored 7x5 picture now claims 32768x4096 with the same few PNG bytes.
+    std::string bytes = twtest::readFile(path);
+    const std::string header = golden::Bytes().i32(1).i32(7).i32(5).i32(3).b;
+    const size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, header.size(), golden::Bytes().i32(1).i32(32768).i32(4096).i32(3).b);
+    work.write("Books/my novel/my novel.korrin", bytes);
+
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel other;
+    other.Open(path);
+    EXPECT_TRUE(boxes.lastText().startsWith("The project file is damaged")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(other.IsDamaged());
+    EXPECT_EQ(other.m_Name, "My novel");
+    EXPECT_TRUE(other.m_WordBoard.images.m_entries.empty());
+}
+
+// A disk that fills near the end of the file (a file-size limit in a child
+// process): every kind of save fails and the old file stays whole.
+TEST_F(ProjectModelTest, EveryKindOfSaveOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    ProjectModel m;
+    const QString project = create(m);
+    m.m_WorkingTitles = QString(6000, u'w');   // a project file of several KB
+    const QString dictionary = work.file("d.dcc"), words = work.file("w.lst"), palette = work.file("p.clr"),
+                  csv = work.file("c.csv");
+    CDictionary dict;
+    for (int i = 0; i < 300; ++i)
+        dict.wordStore.AddEntry("word" + std::to_string(i), "a meaning of some length", 0, 0, 100);
+    CWordList list;
+    for (int i = 0; i < 800; ++i)
+        list.Add("word " + std::to_string(i), 1);
+    TraitsItemList swatches;
+    for (int i = 0; i < 200; ++i)
+        swatches.AddColorSwatch(uint32_t(i), i);
+    struct Case { const char* name; QString path; std::function<bool()> save; };
+    const Case cases[] = {
+        {"project", project, [&] { return m.Save(); }},
+        {"dictionary", dictionary, [&] { return dict.Save(dictionary) == 1; }},
+        {"word list", words, [&] { return list.SaveToFile(words) == 1; }},
+        {"palette", palette, [&] { return swatches.SaveToFile(palette) == 1; }},
+        {"CSV", csv, [&] {
+             try {
+                 CCSVFile f(csv, CCSVFile::Mode::Write);
+                 for (int i = 0; i < 400; ++i)
+                     f.WriteRow({QStringLiteral("row %1").arg(i), QStringLiteral("a field")});
+                 f.Close();
+                 return true;
+             } catch (const CCSVFile::FileError&) {
+                 return false;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old(1000, 'o');
+        work.write(QDir(work.path()).relativeFilePath(c.path), old);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDOK});
+        const std::string failed = twtest::inChild([&] { return c.save() ? std::string("saved") : std::string(); },
+                                                   {.fileSizeBytes = 4096});
+        EXPECT_EQ(failed, "");
+        EXPECT_EQ(twtest::readFile(c.path), old);
+        ASSERT_TRUE(c.save());   // without the limit the same save goes through
+        EXPECT_GT(twtest::readFile(c.path).size(), 4096u);
+    }
+}
+
+// A save killed between the project file and the file-order list leaves them
+// at different versions. Either pairing opens with every item of its project
+// file; a text made after the older project file stays on disk for Find
+// Orphans, and the next save writes the order again.
+TEST_F(ProjectModelTest, ProjectFileAndFileOrderAtDifferentVersionsLoseNoItem)
+{
+    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDOK, tw::ui::IDOK});
+    ProjectModel m;
+    const QString path = create(m);
+    const QString order = work.file("Books/my novel/Texts/!fileorder.txt");
+    ASSERT_TRUE(m.Save());
+    const std::string projectV1 = twtest::readFile(path), orderV1 = twtest::readFile(order);
+    const QStringList titlesV1 = titles(m);
+    const QString added = m.CreateNewItem(m.GetTypeFolderId(2));   // a text: it enters the order
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(m.Save());
+    const std::string projectV2 = twtest::readFile(path), orderV2 = twtest::readFile(order);
+    const QStringList titlesV2 = titles(m);
+    ASSERT_NE(orderV1, orderV2);
+    ASSERT_GT(titlesV2.size(), titlesV1.size());
+
+    struct Case { const char* name; std::string project, order; QStringList expected; };
+    const Case cases[] = {
+        {"new project, old order", projectV2, orderV1, titlesV2},
+        {"old project, new order", projectV1, orderV2, titlesV1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        work.write("Books/my novel/my novel.korrin", c.project);
+        work.write("Books/my novel/Texts/!fileorder.txt", c.order);
+        ProjectModel back;
+        back.Open(path);
+        EXPECT_FALSE(back.IsDamaged());
+        EXPECT_EQ(titles(back), c.expected);
+        EXPECT_TRUE(QFileInfo::exists(added));
+        if (c.expected.size() < titlesV2.size()) {
+            back.FindOrphanFiles();   // the newer text comes back
+            EXPECT_GT(titles(back).size(), titlesV1.size());
+        }
+        ASSERT_TRUE(back.Save());
+        QStringList lines;
+        back.m_Items.CollectTextOrder(lines);
+        std::string expectedOrder = "[NAME], [FILE]\r\n";
+        for (const QString& line : lines)
+            expectedOrder += line.toStdString() + "\r\n";
+        EXPECT_EQ(twtest::readFile(order), expectedOrder);
+    }
 }
 
 TEST_F(ProjectModelTest, FailedWritesAddNothing)
