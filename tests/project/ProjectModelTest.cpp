@@ -427,6 +427,7 @@ TEST_F(ProjectModelTest, ProjectFileAndFileOrderAtDifferentVersionsLoseNoItem)
         EXPECT_EQ(titles(back), c.expected);
         EXPECT_TRUE(QFileInfo::exists(added));
         if (c.expected.size() < titlesV2.size()) {
+            twtest::MessageBoxRecorder add({tw::ui::IDYES});
             back.FindOrphanFiles();   // the newer text comes back
             EXPECT_GT(titles(back).size(), titlesV1.size());
         }
