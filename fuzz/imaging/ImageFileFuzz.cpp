@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int types[] = {IMGTYPE_JPEG, IMGTYPE_BMP, IMGTYPE_PCX, IMGTYPE_PNG, IMGTYPE_TIFF, IMGTYPE_TGA,
                                 IMGTYPE_PSD, IMGTYPE_WBMP, IMGTYPE_GIF, IMGTYPE_WEBP, IMGTYPE_UNKNOWN};
     const int type = types[data[0] % (sizeof(types) / sizeof(types[0]))];
-    for (int t : {IMGTYPE_UNKNOWN, type}) {
+    for (int t : {int(IMGTYPE_UNKNOWN), type}) {
         CISImageEx img;
         img.m_nDesiredWidth = data[1];
         img.m_nDesiredHeight = data[1];

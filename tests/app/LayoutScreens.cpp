@@ -14,6 +14,7 @@
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/Panes.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
