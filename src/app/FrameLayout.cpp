@@ -128,7 +128,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // A pane resized while the window keeps its size: the user moved a
     // splitter, and that size is the pane's wish from now on.
-    if (event->type() == QEvent::Resize && !m_sharingPanes && size() == m_lastFrameSize && isVisible()) {
+    // The layout applies sizes later, so only a resize while a mouse button is
+    // down (a splitter drag) counts as the user's choice.
+    if (event->type() == QEvent::Resize && !m_sharingPanes && size() == m_lastFrameSize && isVisible() &&
+        QGuiApplication::mouseButtons() != Qt::NoButton) {
         auto* dock = qobject_cast<QDockWidget*>(watched);
         auto it = dock ? m_paneWish.find(dock) : m_paneWish.end();
         if (it != m_paneWish.end() && !dock->isFloating()) {

@@ -898,6 +898,11 @@ void CMainFrame::OnImport()
     const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Import Files"), start, filter);
     if (path.isEmpty())
         return;
+    if (GetDocumentKindFromPath(path) == 0) {
+        tw::ui::messageBox(this, QStringLiteral("This kind of file cannot be imported: %1").arg(path), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return;
+    }
     if (auto& f = shell::services().importFile; f && GetDocumentKindFromPath(path) != 100)
         f(m_Project, path);
     else

@@ -421,21 +421,18 @@ void CMainFrame::ImportOrOpenFile(const QString& path)
             app->OpenProjectFile(path);
         return;
     }
-    if (kind == 0) {
-        tw::ui::messageBox(this, QStringLiteral("This kind of file cannot be imported: %1").arg(path), QString(),
-                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
-        return;
-    }
-    if (m_Project.filePath.isEmpty()) {
+    if (kind != 0 && m_Project.filePath.isEmpty()) {
         tw::ui::messageBox(this, QStringLiteral("Files are imported into a project: open or create a project "
                                                 "first, then import %1").arg(path),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
-    // A failed import has said why (the model's message).
-    const QString imported = m_pProjectModel->ImportFile(path, kind);
-    if (!imported.isEmpty())
-        OpenDocumentWindow(imported, GetDocumentKindFromPath(imported));
+    if (kind != 0) {
+        // A failed import has said why (the model's message).
+        const QString imported = m_pProjectModel->ImportFile(path, kind);
+        if (!imported.isEmpty())
+            OpenDocumentWindow(imported, GetDocumentKindFromPath(imported));
+    }
     UpdateTabColors();
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();

@@ -529,14 +529,11 @@ TEST_F(FrameTest, CommandsWithNothingToWorkOnAreDisabledOrSayWhy)
     }
     tw::ui::setHooks(old);
 
-    // Importing without a project, or a kind that cannot be imported, says so.
+    // Importing without a project says so.
     ASSERT_TRUE(frame->m_Project.filePath.isEmpty());
-    const QString cases[] = {env.dir.write("notes.txt", "Once"), env.dir.write("notes.odt", "PK")};
-    for (const QString& path : cases) {
-        twtest::MessageBoxRecorder boxes;
-        frame->ImportOrOpenFile(path);
-        EXPECT_EQ(boxes.requests().size(), 1u) << path.toStdString();
-    }
+    twtest::MessageBoxRecorder boxes;
+    frame->ImportOrOpenFile(env.dir.write("notes.txt", "Once"));
+    EXPECT_EQ(boxes.requests().size(), 1u);
 }
 
 // The first window is sized from the screen (the offscreen screen is 800 x 600),
