@@ -28,6 +28,8 @@ public:
     virtual void SelectDictionaryName(const QString& fileName) = 0;
     virtual void SwitchDictionary(const QString& fileName) = 0;
     virtual void ReloadDictionaryList() = 0;
+    // The web look-ups (re-fetching an entry, rhymes); unavailable until built.
+    virtual bool CanRefetchEntry() const { return false; }
     virtual void RefetchEntry() {}
     virtual void ToggleConciseEntries() {}
     virtual void SearchWebForRhymes() {}

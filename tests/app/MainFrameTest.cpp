@@ -400,12 +400,11 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
     twtest::MessageBoxRecorder boxes;
     QStringList captions, words;
     QString shownWord;
-    shell::services().deepDive = [&](QWidget*, const QString& caption, const QStringList& list, const QString& word,
-                                     QString& chosen, int& mode) {
-        captions << caption;
-        words = list;
-        shownWord = word;
-        chosen = list.value(0);
+    shell::services().deepDive = [&](QWidget*, const DeepDiveOptions& o, QString& chosen, int& mode) {
+        captions << o.title;
+        words = o.presetWords;
+        shownWord = o.word;
+        chosen = o.presetWords.value(0);
         mode = 0;
         return true;
     };
