@@ -7,6 +7,7 @@
 #include "app/Panes.h"
 #include "assistants/AssistantPanel.h"
 #include "assistants/LiveCorpus.h"
+#include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
@@ -91,6 +92,7 @@ public:
         Attach();
         CAssistantPanel::ShowWord(tw::cp::toCp1252(word));
     }
+    QString ShownName() const override { return m_TitleBanner->title; }
 
 private:
     void Attach()
@@ -124,6 +126,12 @@ public:
     void ToggleConciseEntries() override { CSynonymDlg::ToggleConciseEntries(); }
     void SetCloudVisible(bool cloud) override { SetColorView(cloud); }
     void RefreshFromData() override { SetColorView(m_ColorView != 0); }
+    QString ShownTitle() const override { return m_Title; }
+    QString ShownText() const override
+    {
+        QString text = m_MainText;
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
     QString CurrentWord() const override { return m_Title; }
     QString LastLoadedDictionary() const override { return m_Dictionaries.m_LastOther; }
     QString CurrentDictionary() const override { return m_Dictionaries.m_Current; }
