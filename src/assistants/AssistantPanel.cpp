@@ -84,6 +84,10 @@ CAssistantPanel::CAssistantPanel(QWidget* parent)
     m_WordBoardButton->SetToolTip(QStringLiteral("Show/Hide Word Board"));
     m_SuggestButton->LoadImageList(iconStrip(true));
     m_WordBoardButton->LoadImageList(iconStrip(false));
+    // The icon buttons are square, one control height wide.
+    const int controlHeight = m_FontHeight + m_FontHeight * 80 / 100;
+    m_SuggestButton->resize(controlHeight, controlHeight);
+    m_WordBoardButton->resize(controlHeight, controlHeight);
     m_SearchEdit->SetFontHeight(m_FontHeight);
     m_SearchEdit->setBackgroundColor(0xF8EFE9);
     m_SearchButton->LoadImages(magnifier());
