@@ -152,8 +152,7 @@ void BM_RehighlightDocument(benchmark::State& state)
     const int n = int(view->Sci(S::SCI_GETLENGTH));
     for (auto _ : state)
         view->RehighlightRange(0, n);
-    state.counters["s_per_MB"] = benchmark::Counter(double(state.iterations()) * (1 << 20) / n,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["MB"] = double(n) / (1 << 20);
 }
 
 // 200 characters typed in the middle of the text, as keys to the editor.
@@ -181,8 +180,7 @@ void BM_TypeInTheMiddle(benchmark::State& state)
         view->Sci(S::SCI_DELETERANGE, at, 200);
         state.ResumeTiming();
     }
-    state.counters["ms_per_key"] = benchmark::Counter(double(state.iterations()) * 200 * 1000,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The time shown is for 200 keys: a keystroke takes a 200th of it.
 }
 
 void documentArgs(benchmark::internal::Benchmark* b)

@@ -58,6 +58,8 @@ QRect CTextPreviewDispWnd::TextRect() const
 void CTextPreviewDispWnd::paintEvent(QPaintEvent*)
 {
     QPainter target(this);
+    // The reduced page can fall a pixel short of the window's edges.
+    target.fillRect(rect(), Qt::white);
     const QRect page(0, 0, int(width() * 2.5), int(height() * 2.5));
     tw::CMemDC2 dc(&target, page);
     dc.scale = 0.4;
