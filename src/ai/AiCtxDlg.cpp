@@ -22,6 +22,14 @@ namespace tw {
 
 namespace {
 
+// A section header bar; it has no size of its own in a layout.
+CHeadStatic* sectionHeader(const QString& text)
+{
+    auto* h = new CHeadStatic(text);
+    h->setMinimumHeight(24);
+    return h;
+}
+
 QPushButton* makeButton(const QString& text, const char* name)
 {
     auto* b = new QPushButton(text);
@@ -53,7 +61,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Context and Interference"));
     auto* top = new QVBoxLayout(this);
 
-    top->addWidget(new CHeadStatic(QStringLiteral("Context Length")));
+    top->addWidget(sectionHeader(QStringLiteral("Context Length")));
     auto* ctxRow = new QHBoxLayout;
     m_Context = new QLineEdit;
     m_Context->setObjectName(QStringLiteral("contextLength"));
@@ -73,7 +81,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent) : QDialog(parent)
                                           "context also cost more money for paid models.")));
     top->addWidget(new QLabel(QStringLiteral("4096 tokens is about 2500-2800 words")));
 
-    top->addWidget(new CHeadStatic(QStringLiteral("Ollama Context Length")));
+    top->addWidget(sectionHeader(QStringLiteral("Ollama Context Length")));
     top->addWidget(wrapped(QStringLiteral("Ollama context length is capped at 2048. You can clone a modelfile with "
                                           "increased context length, then use that modelfile instead.")));
     auto* cloneRow = new QHBoxLayout;
@@ -92,7 +100,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(wrapped(QStringLiteral(" Make sure the model you are clonning can actually  support the new "
                                           "context lenght.")));
 
-    top->addWidget(new CHeadStatic(QStringLiteral("Parameters")));
+    top->addWidget(sectionHeader(QStringLiteral("Parameters")));
     auto* params = new QGridLayout;
     m_OverrideTemp = new QCheckBox(QStringLiteral("Override Temperature"));
     m_OverrideTemp->setObjectName(QStringLiteral("overrideTemperature"));

@@ -21,6 +21,14 @@ namespace tw {
 
 namespace {
 
+// A section header bar; it has no size of its own in a layout.
+CHeadStatic* sectionHeader(const QString& text)
+{
+    auto* h = new CHeadStatic(text);
+    h->setMinimumHeight(24);
+    return h;
+}
+
 QString helpText()
 {
     const QStringList lines = {
@@ -79,7 +87,7 @@ CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
     }
     connect(group, &QButtonGroup::idClicked, this, &CAiLLMSettings::OnKindChosen);
 
-    left->addWidget(new CHeadStatic(QStringLiteral("Local LLM Engines")));
+    left->addWidget(sectionHeader(QStringLiteral("Local LLM Engines")));
     auto* local = new QGridLayout;
     int row = 0;
     auto label = [](const char* t) { return new QLabel(QString::fromLatin1(t)); };
@@ -109,7 +117,7 @@ CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
     local->addWidget(m_FetchLm, row++, 2);
     left->addLayout(local);
 
-    left->addWidget(new CHeadStatic(QStringLiteral("Cloud LLM Providers")));
+    left->addWidget(sectionHeader(QStringLiteral("Cloud LLM Providers")));
     auto* cloud = new QGridLayout;
     row = 0;
     cloud->addWidget(m_Kinds[3], row++, 0, 1, 3);
@@ -134,7 +142,7 @@ CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
     help->setMinimumHeight(150);
     left->addWidget(help, 1);
 
-    right->addWidget(new CHeadStatic(QStringLiteral("Models")));
+    right->addWidget(sectionHeader(QStringLiteral("Models")));
     auto* filterRow = new QHBoxLayout;
     m_FilterEdit = makeEdit("filter");
     auto* filter = makeButton(QStringLiteral("Filter"), "filterButton");

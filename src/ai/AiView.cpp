@@ -23,7 +23,7 @@
 #include "ai/UnicodeText.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
-#include "editor/EditorTopBarStrip.h"
+#include "editor/CTextEditroTopBar.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -33,46 +33,6 @@
 #include "platform/WaitCursor.h"
 
 namespace tw {
-
-// The document top bar of the chat: the strip the bar lives in, showing the
-// chat's title, its folder and its colour tag.
-class ChatTopBar : public EditorTopBarStrip {
-public:
-    using EditorTopBarStrip::EditorTopBarStrip;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        static const QColor tags[] = {QColor(0, 0, 0, 0), QColor(230, 80, 80), QColor(240, 160, 60),
-                                      QColor(230, 210, 70), QColor(90, 180, 90), QColor(80, 140, 220),
-                                      QColor(160, 100, 200)};
-        int x = 10;
-        if (ColorTag() > 0) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(tags[ColorTag()]);
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QRect(x, height() / 2 - 6, 12, 12));
-            x += 20;
-        }
-        QFont f = font();
-        f.setBold(true);
-        f.setPixelSize(std::max(10, height() / 3));
-        p.setFont(f);
-        p.setPen(palette().windowText().color());
-        const QString title = Title().isEmpty() ? QStringLiteral("AI Chat") : Title();
-        p.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
-        if (!FolderName().isEmpty()) {
-            QFont small = font();
-            p.setFont(small);
-            p.setPen(palette().placeholderText().color());
-            p.drawText(QRect(x, 0, width() - x - 10, height()), Qt::AlignVCenter | Qt::AlignRight, FolderName());
-        }
-        p.setPen(palette().mid().color());
-        p.drawLine(0, height() - 1, width(), height() - 1);
-    }
-};
 
 namespace {
 
@@ -126,7 +86,12 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     m_TitleRowHeight = std::max(18, h * 200 / 96);
 
     // Creation.
-    m_TopBar = new ChatTopBar(this);
+    m_TopBar = new CTextEditroTopBar(this);
+    m_TopBar->m_strDocIcon = QStringLiteral("aidoc.png");
+    m_TopBar->m_Owner = this;
+    m_TopBar->m_nTitleFontHeight = m_TitleFontHeight;
+    m_TopBar->m_nTitleRowHeight = m_TitleRowHeight;
+    m_TopBar->OnInitDialog();
     m_TopBar->SetTagList(&m_Doc.m_Tags);
     m_TopBar->show();
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
@@ -265,6 +230,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
 
 CAiView::~CAiView()
 {
+    m_TopBar->m_Owner = nullptr;
     m_TypingTimer.stop();
     m_PasteTimer.stop();
     // Closing writes the chat once more, as long as its file is there.
@@ -413,8 +379,9 @@ bool CAiView::SaveChat(const QString& path, QString* error)
 void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorTag)
 {
     m_TopBar->SetDocumentTitle(title, false, m_Doc.m_FolderName);
-    m_TopBar->SetRevision(revision);
+    m_TopBar->SetCounters(revision, colorTag);
     m_TopBar->SetColorTag(colorTag);
+    m_TopBar->SetTagList(&m_Doc.m_Tags);
     SetDocumentsLabel();
     RefreshLinkedTags(true);
     ApplyTheme();

@@ -15,15 +15,15 @@
 #include "ai/LayoutNode.h"
 #include "ai/TextRenderer.h"
 #include "controls/ButtonRenderer.h"
+#include "editor/CTextEditroTopBar.h"
 #include "navigation/DocumentView.h"
 
 class QMenu;
 class QPrinter;
 
 namespace tw {
-class ChatTopBar;
 
-class CAiView : public QWidget, public DocumentView, public AiChatSurface {
+class CAiView : public QWidget, public DocumentView, public AiChatSurface, public TopBarOwner {
     Q_OBJECT
 public:
     enum Command : int {
@@ -47,7 +47,7 @@ public:
     CAiDoc* GetDocument() { return &m_Doc; }
 
     // DocumentView
-    Kind ViewKind() const override { return AiChat; }
+    DocumentView::Kind ViewKind() const override { return DocumentView::AiChat; }
     int DocumentKind() const override { return 17; }
     QString DocumentPath() const override { return m_Doc.GetPathName(); }
     bool IsPinned() const override { return m_Pinned != 0; }
@@ -59,6 +59,13 @@ public:
     QString SelectedText() const override;
     QString AllText() const override;
     QList<QMenu*> ViewMenus() const override;
+
+    // TopBarOwner
+    TopBarOwner::Kind TopBarOwnerKind() const override { return TopBarOwner::ChatOwner; }
+    int& TopBarPinned() override { return m_Pinned; }
+    QString TopBarDocumentPath() const override { return DocumentPath(); }
+    void TopBarRename(const QString& title) override { RenameDocument(title); }
+    void TopBarTagsEdited() override { UpdateDocumentsLine(); }
 
     // AiChatSurface
     void SetChatFontSize(int points) override;
@@ -151,7 +158,7 @@ private:
     CAiDoc m_Doc;
     LayoutNodeMap m_LayoutNodes;
     LayoutNode m_Layout;
-    ChatTopBar* m_TopBar = nullptr;
+    CTextEditroTopBar* m_TopBar = nullptr;
     bool m_Busy = false;
     bool m_bMouseDown = false;
     QBasicTimer m_TypingTimer;   // timer 1, 60 ms

@@ -1,5 +1,6 @@
 // "LLM Settings" and "Context and Interference", against the loopback mock server.
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -287,4 +288,27 @@ TEST_F(AiDialogs, CancelAfterACloneReturnsNothing)
     child<QPushButton>(dlg, "clone")->click();
     child<QPushButton>(dlg, "cancel")->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(AiDialogs, Screenshots)
+{
+    QDir().mkpath("/work/notes/shots/i20");
+    tw::CAiLLMSettings server;
+    server.m_Caption = "Server Settings - AI Chat";
+    server.m_ModelArray = {"google/gemini-2.0-flash-exp:free", "meta-llama/llama-3-8b", "mistralai/mistral-7b"};
+    server.OnInitDialog();
+    server.findChild<QLineEdit*>("cloudKey")->setText("sk-example");
+    server.show();
+    server.grab().save("/work/notes/shots/i20/llm-settings.png");
+
+    tw::CAiCtxDlg ctx;
+    ctx.m_Caption = "Context and Interference - AI Chat";
+    ctx.m_ContextLength = 8192;
+    ctx.m_CurrentOllamaModel = "llama3";
+    ctx.m_bOverrideTopP = 1;
+    ctx.m_TopP = 0.95;
+    ctx.OnInitDialog();
+    ctx.show();
+    ctx.adjustSize();
+    ctx.grab().save("/work/notes/shots/i20/context-settings.png");
 }
