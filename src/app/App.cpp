@@ -7,11 +7,14 @@
 #include <QThread>
 
 #include "app/AssistantWiring.h"
+#include "app/LookupPanesWiring.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "app/SheetsWiring.h"
+#include "editor/CTextEditroTopBar.h"
 #include "navigation/FindTagDlg.h"
+#include "navigation/KeywordsDlg.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
 #include "app/ProjectOperations.h"
@@ -110,11 +113,15 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
 
     InstallAssistants();
+    InstallLookupPanes();
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &RunProjectStartDialog;
     if (!services.findTagDialog)
         services.findTagDialog = &CreateFindTagWindow;
+    if (!CTextEditroTopBar::SmartTagsDialogHook())
+        CTextEditroTopBar::SetSmartTagsDialogHook(
+            [](QWidget* parent, tw::CTraitsRLWnd* row) { return EditSmartTags(parent, row) == tw::ui::IDOK; });
     shell::installAiWiring();
 
     LoadKnownProjects();
