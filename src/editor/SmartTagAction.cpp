@@ -4,7 +4,7 @@
 #include <QUrl>
 
 #include "items/TraitsItemList.h"
-#include "navigation/SmartTagRules.h"
+#include "navigation/WebSearchTemplate.h"
 #include "platform/SafePath.h"
 
 namespace {
@@ -53,7 +53,8 @@ QString ExpandSmartTagTarget(const QString& target, const QString& selection)
     QString sel = selection;
     if (startsAsWebAddress(target)) {
         bool plus = false;
-        if (holdsAfterStart(target, placeholder() + u'+') || holdsAfterStart(target, QString::fromLatin1(kWebSearchPlusHost), Qt::CaseInsensitive))
+        if (holdsAfterStart(target, placeholder() + u'+') ||
+            holdsAfterStart(target, WebSearchHostFragment(), Qt::CaseInsensitive))
             plus = true;
         else if (holdsAfterStart(target, placeholder() + QStringLiteral("[ ]")))
             sel.replace(QStringLiteral("  "), QStringLiteral(" "));
