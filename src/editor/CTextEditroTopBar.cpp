@@ -219,9 +219,7 @@ void CTextEditroTopBar::OnTagRow(int code, int id)
 void CTextEditroTopBar::EditSmartTags()
 {
     OnInitDialog();
-    CKeywordsDlg dlg(this);
-    dlg.SetTagRow(m_TagRow);
-    if (dlg.DoModal() == tw::ui::IDOK && m_Owner)
+    if (::EditSmartTags(this, m_TagRow) == tw::ui::IDOK && m_Owner)
         m_Owner->TopBarTagsEdited();
     m_TagRow->update();
 }
