@@ -801,6 +801,8 @@ bool CMainFrame::AddSpellingException(const QString& word)
     if (!dlg || !dlg(this, word, list))
         return false;
     m_Project.spellingExceptions = list;
+    // The views' spelling test reads the project's list at once.
+    Model().m_Keywords.SetSpellingExceptions(list);
     return true;
 }
 
