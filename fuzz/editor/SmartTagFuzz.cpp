@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (step.what == SmartTagStep::OpenDictionary && !tw::paths::isSafeComponent(step.text))
         std::abort();
-    if (step.what == SmartTagStep::OpenFile && step.text.contains(selection) && !selection.isEmpty() &&
-        !tag.note.contains(selection))
-        std::abort();
+    if (step.what == SmartTagStep::OpenFile) {
+        // The file never depends on the selection and is a path of the file system.
+        const SmartTagStep other = PlanSmartTag(tag, trigger, selection + QStringLiteral("x/.."), true);
+        if (other.what != step.what || other.text != step.text || !step.text.startsWith(u'/'))
+            std::abort();
+    }
     return 0;
 }

@@ -17,17 +17,12 @@
 #include "itemviews/ItemViewHooks.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsRLWnd.h"
+#include "navigation/KeywordsDlg.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/TagPalette.h"
 #include "platform/UiHooks.h"
 
 namespace {
-
-CTextEditroTopBar::SmartTagsDialog& smartTagsDialog()
-{
-    static CTextEditroTopBar::SmartTagsDialog dialog;
-    return dialog;
-}
 
 int menuFontHeight()
 {
@@ -35,16 +30,6 @@ int menuFontHeight()
 }
 
 } // namespace
-
-void CTextEditroTopBar::SetSmartTagsDialogHook(SmartTagsDialog dialog)
-{
-    smartTagsDialog() = std::move(dialog);
-}
-
-const CTextEditroTopBar::SmartTagsDialog& CTextEditroTopBar::SmartTagsDialogHook()
-{
-    return smartTagsDialog();
-}
 
 CTextEditroTopBar::CTextEditroTopBar(QWidget* parent) : QWidget(parent)
 {
@@ -234,8 +219,7 @@ void CTextEditroTopBar::OnTagRow(int code, int id)
 void CTextEditroTopBar::EditSmartTags()
 {
     OnInitDialog();
-    const SmartTagsDialog& dialog = smartTagsDialog();
-    if (dialog && dialog(this, m_TagRow) && m_Owner)
+    if (::EditSmartTags(this, m_TagRow) == tw::ui::IDOK && m_Owner)
         m_Owner->TopBarTagsEdited();
     m_TagRow->update();
 }

@@ -6,8 +6,6 @@
 // through the project host, to the project: typing renames the document on
 // every keystroke, a stepper click stores both markers, and a clicked smart
 // tag runs its action (SmartTagAction.h). Window thread only.
-#include <functional>
-
 #include <QWidget>
 
 #include "platform/ColorRef.h"
@@ -43,13 +41,6 @@ public:
 class CTextEditroTopBar : public QWidget {
     Q_OBJECT
 public:
-    // Runs the "Smart Tags" dialog on a tag row (the row's list is the
-    // document's tag list); true when it ended with "Close". The smart-tag
-    // dialogs install it; without it the bar opens no editor.
-    using SmartTagsDialog = std::function<bool(QWidget* parent, tw::CTraitsRLWnd* row)>;
-    static void SetSmartTagsDialogHook(SmartTagsDialog dialog);
-    static const SmartTagsDialog& SmartTagsDialogHook();
-
     explicit CTextEditroTopBar(QWidget* parent = nullptr);
     ~CTextEditroTopBar() override;
 
@@ -65,6 +56,7 @@ public:
     void SetTagList(TraitsItemList* tags);
     TraitsItemList* TagList() const;
 
+    // The "Smart Tags" dialog on the tag row; "Close" tells the owner.
     void EditSmartTags();
     // Runs the action of the tag at index when its trigger equals trigger
     // (0 single click, 1 double click).

@@ -53,7 +53,8 @@ QString ExpandSmartTagTarget(const QString& target, const QString& selection)
     QString sel = selection;
     if (startsAsWebAddress(target)) {
         bool plus = false;
-        if (holdsAfterStart(target, placeholder() + u'+') || holdsAfterStart(target, WebSearchHostFragment(), Qt::CaseInsensitive))
+        if (holdsAfterStart(target, placeholder() + u'+') ||
+            holdsAfterStart(target, WebSearchHostFragment(), Qt::CaseInsensitive))
             plus = true;
         else if (holdsAfterStart(target, placeholder() + QStringLiteral("[ ]")))
             sel.replace(QStringLiteral("  "), QStringLiteral(" "));
@@ -100,8 +101,9 @@ SmartTagStep PlanSmartTag(const TraitsItem& tag, int trigger, const QString& sel
         break;
     case 3: {
         // The path is the tag's own text: a selection never chooses the file.
+        // Only a path of the file system (not a ":" resource path of the toolkit).
         const QFileInfo file(tag.note);
-        if (file.isAbsolute() && file.exists()) {
+        if (tag.note.startsWith(u'/') && file.exists()) {
             step.what = SmartTagStep::OpenFile;
             step.text = file.absoluteFilePath();
         }

@@ -20,6 +20,7 @@
 #include "items/TraitsItemList.h"
 #include "itemviews/ItemViewHooks.h"
 #include "itemviews/TraitsRLWnd.h"
+#include "navigation/KeywordsDlg.h"
 #include "navigation/TagPalette.h"
 #include "project/ProjectModel.h"
 
@@ -186,16 +187,17 @@ TEST_F(TopBarTest, SmartTagsCloseSendsTheTagsToTheProject)
     CTextEditroTopBar& bar = *view->TopBar();
     int runs = 0;
     bool answer = false;
-    CTextEditroTopBar::SetSmartTagsDialogHook([&](QWidget*, tw::CTraitsRLWnd* row) {
+    CKeywordsDlg::SetRunHook([&](CKeywordsDlg& dlg) {
         ++runs;
-        row->m_pList->AddItem(QStringLiteral("Anna"), 0xE0E0E0, 0, 0, 0);
-        return answer;
+        EXPECT_EQ(dlg.TagRow(), bar.m_TagRow);
+        dlg.DocumentTags()->AddItem(QStringLiteral("Anna"), 0xE0E0E0, 0, 0, 0);
+        return answer ? tw::ui::IDOK : tw::ui::IDCANCEL;
     });
     bar.EditSmartTags();   // cancelled: the project keeps its tags
     EXPECT_EQ(project.m_Items.FindItem(QStringLiteral("Texts"), QStringLiteral("One.txt"))->tags, "");
     answer = true;
     bar.EditSmartTags();
-    CTextEditroTopBar::SetSmartTagsDialogHook({});
+    CKeywordsDlg::SetRunHook({});
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(project.m_Items.FindItem(QStringLiteral("Texts"), QStringLiteral("One.txt"))->tags, "Anna,Anna");
     EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 2);
@@ -254,6 +256,7 @@ TEST(SmartTagPlan, ChoosesTheStepAndRefusesUnsafeTargets)
         {3, 0, 0, file, true, 0, S::OpenFile, file},
         {3, 0, 0, dir.file(QStringLiteral("missing.txt")), true, 0, S::Nothing, {}},
         {3, 0, 0, QStringLiteral("notes.txt"), true, 0, S::Nothing, {}},           // relative: refused
+        {3, 0, 0, QStringLiteral(":/"), true, 0, S::Nothing, {}},                  // not a file system path
         {3, 0, 0, placeholderFile, true, 0, S::OpenFile, placeholderFile},          // the selection never goes in
         {4, 0, 0, QStringLiteral("names.dcc"), true, 0, S::OpenDictionary, QStringLiteral("names.dcc")},
         {4, 0, 0, QStringLiteral("../x"), true, 0, S::RefuseDictionary, QStringLiteral("../x")},
