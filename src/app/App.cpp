@@ -10,6 +10,7 @@
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
@@ -125,6 +126,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
+    InstallDocumentsWiring(frame);
     frame->resize(1280, 860);
     frame->LoadState();
 
