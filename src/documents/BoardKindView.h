@@ -4,6 +4,7 @@
 // canvas, with their enabled and checked states.
 #include "sheets/SheetKindView.h"
 
+class CImageBoardData;
 class CImageBoardWnd;
 
 namespace boardcmd {

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "controls/GaugeCounter.h"
+#include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "documents/ImageBoardWnd.h"

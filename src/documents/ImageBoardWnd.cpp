@@ -198,11 +198,17 @@ void CImageBoardWnd::dragEnterEvent(QDragEnterEvent* e)
 
 void CImageBoardWnd::dropEvent(QDropEvent* e)
 {
-    const QStringList paths = DroppedFiles(e->mimeData());
+    if (DropFiles(e->mimeData(), e->position().toPoint()))
+        e->acceptProposedAction();
+}
+
+bool CImageBoardWnd::DropFiles(const QMimeData* data, const QPoint& clientPoint)
+{
+    const QStringList paths = DroppedFiles(data);
     if (paths.isEmpty())
-        return;
-    e->acceptProposedAction();
-    AddImageFiles(paths, e->position().toPoint());
+        return false;
+    AddImageFiles(paths, clientPoint);
+    return true;
 }
 
 // --- commands ---------------------------------------------------------------------------

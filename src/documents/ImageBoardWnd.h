@@ -25,6 +25,8 @@ public:
     // The commands.
     void AddImageFiles(const QStringList& paths, const QPoint& clientPoint);
     void AddImageFilesAtCentre(const QStringList& paths);
+    // What a drop does: the local files among the data's URLs added at the point.
+    bool DropFiles(const QMimeData* data, const QPoint& clientPoint);
     void AddNote(const QString& text) { m_canvas.AddNote(text); }
     void BeginAddString();
     void DeleteSelected() { m_canvas.DeleteSelected(); }

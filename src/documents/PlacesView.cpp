@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "controls/GaugeCounter.h"
+#include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "documents/ImageBoardWnd.h"
 #include "itemviews/TraitsWnd.h"

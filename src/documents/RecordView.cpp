@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"

@@ -110,7 +110,7 @@ TEST_F(DocumentViewsTest, ViewsOpenWithTitleAndColourTag)
     EXPECT_TRUE(timer->isActive());
     int ticks = 0;
     while (timer->isActive() && ticks < 500) {
-        emit timer->timeout();
+        board->Canvas()->Canvas().OnStringTimer();
         ++ticks;
     }
     EXPECT_FALSE(timer->isActive());
@@ -130,8 +130,7 @@ TEST_F(DocumentViewsTest, DroppedPictureAndGrowingNote)
     ASSERT_TRUE(picture.save(png));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(png)});
-    QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(canvas, &drop);
+    EXPECT_TRUE(canvas->DropFiles(&mime, QPoint(200, 150)));
     CImageBoardData& board = view->ImageDocument().Board();
     ASSERT_EQ(board.GetCount(), 1);
     EXPECT_EQ(board.GetAt(0)->m_strPath, QStringLiteral("tree.png"));
