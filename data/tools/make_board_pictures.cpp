@@ -30,7 +30,7 @@ private:
 
 QImage Corkboard()
 {
-    const int W = 1200, H = 1600;
+    const int W = 1600, H = 1200;
     QImage image(W, H, QImage::Format_RGB32);
     Lcg rng(20261214);
     // Base grain: per pixel brown noise, then darker and lighter flecks.

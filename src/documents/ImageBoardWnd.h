@@ -10,6 +10,8 @@
 #include "controls/FlatScrollBar.h"
 #include "documents/BoardCanvas.h"
 
+class QMimeData;
+
 class CImageBoardWnd : public QWidget {
     Q_OBJECT
 public:
