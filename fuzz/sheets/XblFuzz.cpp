@@ -11,6 +11,13 @@
 #include "platform/Archive.h"
 #include "sheets/GridData.h"
 
+// fontconfig keeps a block it allocates on the first text drawn without a
+// pointer LeakSanitizer can see; it is not the sheet's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int argc = 1;

@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
+#include "navigation/FindTagDlg.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
 #include "app/ProjectOperations.h"
@@ -113,6 +114,8 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &RunProjectStartDialog;
+    if (!services.findTagDialog)
+        services.findTagDialog = &CreateFindTagWindow;
     shell::installAiWiring();
 
     LoadKnownProjects();

@@ -12,8 +12,10 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/ShellServices.h"
+#include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterDoc.h"
 #include "editor/CQuorvelWriterView.h"
+#include "editor/CSettingsKWdlg.h"
 #include "editor/EditorHost.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
@@ -196,6 +198,23 @@ void InstallEditorWiring(CMainFrame* frame)
         if (kind == 2 || kind == 5 || kind == 7 || kind == 14)
             return CreateManuscriptView(f, kind, path, parent);
         return previous ? previous(kind, path, parent) : nullptr;
+    };
+
+    // "Define User Keywords" and "Export Manuscript..." on the frame's project.
+    services.userKeywords = [f](QWidget* parent, ShellProject&) {
+        if (!f)
+            return false;
+        CSettingsKWdlg dlg(parent);
+        dlg.m_KeywordList = &f->Model().m_Keywords;
+        return dlg.exec() == QDialog::Accepted;
+    };
+    services.exportManuscript = [f](QWidget* parent, ShellProject& project) {
+        if (!f)
+            return;
+        ProjectModel& model = f->Model();
+        model.m_Export.author = project.author;
+        model.m_Export.title = project.title;
+        ExportProjectManuscript(parent, &model);
     };
 
     AddDocumentCommands(frame);

@@ -97,6 +97,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     EndProjectOperations();
+    delete m_FindTagDlg;   // it shows m_SearchTags
     // The worker reads the language data: end it before anything goes.
     m_worker->WaitIdle();
 }
@@ -825,7 +826,7 @@ void CMainFrame::OnSearchForTags()
     auto& make = shell::services().findTagDialog;
     if (!make)
         return;
-    m_FindTagDlg = make(this, m_bTagMatchWhole, m_nTagSearchMode);
+    m_FindTagDlg = make(this, m_SearchTags, m_bTagMatchWhole, m_nTagSearchMode);
     if (m_FindTagDlg) {
         m_FindTagDlg->setAttribute(Qt::WA_DeleteOnClose);
         m_FindTagDlg->show();

@@ -15,6 +15,7 @@
 
 #include "app/LanguageWorker.h"
 #include "app/ShellServices.h"
+#include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
 
 class QAction;
@@ -92,6 +93,8 @@ public:
     int m_nGlobalTemplateIndex = 0;
     QStringList m_ModelNames;
     int m_nPredictWords = 2, m_nPredictRand = 1;
+    // The tag search: its tags and options, kept while the program runs.
+    TraitsItemList m_SearchTags;
     int m_bTagMatchWhole = 1, m_nTagSearchMode = 1;
     static constexpr std::array<uint32_t, 7> m_TagPalette = {0xF2D4C5, 0xA1A0F0, 0xA1CEBE, 0xD7C2A5,
                                                              0x78DCFF, 0xE1A8BC, 0x86B8F7};

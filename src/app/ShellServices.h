@@ -15,6 +15,7 @@
 #include "navigation/DocumentView.h"
 
 class QWidget;
+class TraitsItemList;
 
 // The open project as the shell sees it.
 struct ShellProject {
@@ -77,8 +78,9 @@ struct Services {
     std::function<bool(QWidget*, const QString& word, QString& listText)> spellExceptions;
     std::function<bool(QWidget*, ShellProject&)> userKeywords;
     std::function<void(QWidget*, ShellProject&)> exportManuscript;
-    // Creates the modeless tag search window; it writes both options back when it searches.
-    std::function<QWidget*(QWidget* owner, int& matchWhole, int& mode)> findTagDialog;
+    // Creates the modeless tag search window over the frame's search tags; it
+    // writes both options back when it searches.
+    std::function<QWidget*(QWidget* owner, TraitsItemList& tags, int& matchWhole, int& mode)> findTagDialog;
     // Imports a document of a known kind into the project and opens it.
     std::function<void(ShellProject&, const QString& path)> importFile;
     // Creates a new item of the kind in the project's folder for it and opens it.

@@ -73,6 +73,7 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     edit->setObjectName(QStringLiteral("button1175"));
     m_epubPath->setObjectName(QStringLiteral("edit1174"));
     m_epubPath->setReadOnly(true);
+    m_epubPath->setMinimumWidth(200);   // room for the book's name between the buttons
     auto* epubRow = new QHBoxLayout;
     epubRow->addWidget(open);
     epubRow->addWidget(convert);

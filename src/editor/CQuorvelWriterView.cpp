@@ -15,7 +15,8 @@
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorLayer.h"
-#include "editor/EditorTopBarStrip.h"
+#include "editor/CTextEditroTopBar.h"
+#include "editor/ManuscriptTopBarOwner.h"
 #include "editor/FindReplaceDlg.h"
 #include "editor/IndicatorRuns.h"
 #include "items/TraitsItemList.h"
@@ -122,7 +123,12 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_Metrics = ComputeStripMetrics(menuFont.pixelSize());
     m_StatusHeight = m_Metrics.statusHeight;
 
-    m_TopBar = new EditorTopBarStrip(this);
+    m_TopBar = new CTextEditroTopBar(this);
+    m_TopBarOwner = std::make_unique<ManuscriptTopBarOwner>(this);
+    m_TopBar->m_Owner = m_TopBarOwner.get();
+    m_TopBar->m_nTitleFontHeight = m_Metrics.titleFontHeight;
+    m_TopBar->m_nTitleRowHeight = m_Metrics.titleRowHeight;
+    m_TopBar->OnInitDialog();
     m_Ctrl = new CQuorvelWriterCtrl(this);
     m_Ctrl->raise();
     SetupEditor();
@@ -159,6 +165,7 @@ CQuorvelWriterView::~CQuorvelWriterView()
     while (!m_layers.empty())
         delete m_layers.back();
     m_Doc.SetView(nullptr, nullptr);
+    m_TopBar->m_Owner = nullptr;
 }
 
 void CQuorvelWriterView::SetupEditor()
@@ -412,7 +419,7 @@ void CQuorvelWriterView::RefreshLinks(bool force)
 void CQuorvelWriterView::SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path)
 {
     m_TopBar->SetDocumentTitle(title, isArchivedPath(path), m_Doc.m_FolderName);
-    m_TopBar->SetRevision(revision);
+    m_TopBar->SetCounters(revision, colorTag);
     m_TopBar->SetColorTag(colorTag);
     SetModes(m_Doc.m_HighlightMode, m_Doc.m_SpellingMode);
     m_TopBar->SetTagList(&m_Doc.m_Tags);

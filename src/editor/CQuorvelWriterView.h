@@ -7,8 +7,8 @@
 // editor's markers and bookmarks. The view owns its document.
 //
 // Extension points for the highlighting: EditorLayer (one indicator per layer,
-// repainted over the ranges RehighlightRange is given) and the mode members;
-// for the top bar: EditorTopBarStrip, which holds what the view gives the bar.
+// repainted over the ranges RehighlightRange is given) and the mode members.
+// The document top bar (CTextEditroTopBar) has the view as its owner.
 // Window thread only.
 #include <memory>
 #include <string>
@@ -26,7 +26,8 @@
 
 class CQuorvelWriterCtrl;
 class EditorLayer;
-class EditorTopBarStrip;
+class CTextEditroTopBar;
+class ManuscriptTopBarOwner;
 class FindReplaceDlg;
 
 class CQuorvelWriterView : public QWidget, public DocumentView, public ManuscriptEditorLink {
@@ -56,7 +57,7 @@ public:
     bool OpenDocument(const QString& path);
     CQuorvelWriterDoc* GetDocument() { return &m_Doc; }
     CQuorvelWriterCtrl* GetCtrl() const { return m_Ctrl; }
-    EditorTopBarStrip* TopBar() const { return m_TopBar; }
+    CTextEditroTopBar* TopBar() const { return m_TopBar; }
     long Sci(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
     // Commands: the view's own ids above and the document's Close, Save and
@@ -201,7 +202,8 @@ private:
     CQuorvelWriterDoc m_Doc;
     int m_kind;
     CQuorvelWriterCtrl* m_Ctrl = nullptr;
-    EditorTopBarStrip* m_TopBar = nullptr;
+    CTextEditroTopBar* m_TopBar = nullptr;
+    std::unique_ptr<ManuscriptTopBarOwner> m_TopBarOwner;
     StripMetrics m_Metrics;
     int m_StatusHeight = 10;
 

@@ -9,6 +9,7 @@
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterView.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
@@ -100,4 +101,43 @@ TEST(EditorWiring, DocumentListForLinks)
     EXPECT_EQ(again.GetSize(), 0);
     BuildDocumentTagList(project, again, true, stamp);
     EXPECT_EQ(again.GetSize(), 2);
+}
+
+TEST(EditorWiring, ExportRunsOnTheOpenProjectWithItsAuthorAndTitle)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    QString path;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        made.m_Author = QStringLiteral("Mara Quill");
+        made.m_BookTitle = QStringLiteral("Tides");
+        ASSERT_TRUE(made.Save());
+        path = made.m_FilePath;
+    }
+    ProjectModel* shown = nullptr;
+    QString author, title;
+    CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+        shown = dlg.m_pProject;
+        author = dlg.m_Options.author;
+        title = dlg.m_Options.title;
+        return false;
+    });
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        EXPECT_FALSE(frame->Action(ID_EXPORT_MANUSCRIPT)->isEnabled());
+        frame->OpenProject(path);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        ASSERT_TRUE(frame->TriggerCommand(ID_EXPORT_MANUSCRIPT));
+        EXPECT_EQ(shown, &frame->Model());
+        EXPECT_EQ(author, "Mara Quill");
+        EXPECT_EQ(title, "Tides");
+        frame->close();
+    }
+    CExportDlg::SetRunHook({});
+    shell::services() = saved;
 }

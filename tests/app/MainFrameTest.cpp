@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -22,6 +24,8 @@
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "controls/GlobalScale.h"
+#include "itemviews/TraitsWnd.h"
+#include "navigation/FindTagDlg.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 
@@ -370,7 +374,7 @@ TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
 
     // Search for Tags: one window at a time, options kept between uses.
     int made = 0;
-    shell::services().findTagDialog = [&](QWidget* owner, int& whole, int& mode) -> QWidget* {
+    shell::services().findTagDialog = [&](QWidget* owner, TraitsItemList&, int& whole, int& mode) -> QWidget* {
         ++made;
         whole = 0;   // the window writes back what the user searched with
         mode = 2;
@@ -386,6 +390,20 @@ TEST_F(FrameTest, ProjectCommandsGoThroughTheProject)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(frame->m_bTagMatchWhole, 0);
     EXPECT_EQ(frame->m_nTagSearchMode, 2);
+    // The real window: one over the frame's search tags, with the frame's last options.
+    frame->FindTagDialog()->close();
+    ASSERT_TRUE(waitUntil([&] { return frame->FindTagDialog() == nullptr; }));
+    shell::services().findTagDialog = &CreateFindTagWindow;
+    ASSERT_TRUE(frame->TriggerCommand(ID_SEARCH_TAGS));
+    ASSERT_TRUE(frame->TriggerCommand(ID_SEARCH_TAGS));
+    EXPECT_EQ(frame->findChildren<CFindTagDlg*>().size(), 1);
+    auto* search = qobject_cast<CFindTagDlg*>(frame->FindTagDialog());
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->ModeRadio(2)->isChecked());
+    EXPECT_FALSE(search->MatchWholeBox()->isChecked());
+    EXPECT_EQ(search->SearchCloud()->m_pList, &frame->m_SearchTags);
+    search->close();
+    ASSERT_TRUE(waitUntil([&] { return frame->FindTagDialog() == nullptr; }));
 
     // Export saves the project before the export reads it.
     std::vector<std::string> order;

@@ -6,7 +6,10 @@
 #include <QTest>
 
 #include "editor/EditorTestSupport.h"
-#include "editor/EditorTopBarStrip.h"
+#include "controls/GaugeCounter.h"
+#include "controls/PNGImageWnd.h"
+#include "controls/TitleControls.h"
+#include "editor/CTextEditroTopBar.h"
 
 using namespace edtest;
 
@@ -416,12 +419,11 @@ TEST_F(ManuscriptViewTest, TitleAndLinkedTagsFollowTheProject)
         view->GetDocument()->m_Tags.AddItem(QStringLiteral("Plain"), 0xE0E0E0, 0, 0, 0);
     }
     auto view = open(file);
-    const EditorTopBarStrip& bar = *view->TopBar();
-    EXPECT_EQ(bar.Title(), "Old draft");
-    EXPECT_TRUE(bar.IsArchived());
-    EXPECT_EQ(bar.FolderName(), "archive");
-    EXPECT_EQ(bar.Revision(), 99);
-    EXPECT_EQ(bar.ColorTag(), 6);
+    const CTextEditroTopBar& bar = *view->TopBar();
+    EXPECT_EQ(bar.m_TitleEdit->text(), "Old draft");
+    EXPECT_EQ(bar.m_DocIcon->m_nState, 1);   // archived
+    EXPECT_EQ(bar.m_RevisionCounter->m_nValue, 99);
+    EXPECT_EQ(bar.m_ColorTagCounter->m_nValue, 6);
     EXPECT_EQ(bar.TagList(), &view->GetDocument()->m_Tags);
     // The forced build after opening renames the linked tag.
     ASSERT_EQ(view->GetDocument()->m_Tags.GetSize(), 2);

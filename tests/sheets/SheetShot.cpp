@@ -65,8 +65,9 @@ int main(int argc, char** argv)
     g.SetCellColor(1, 2, 0x9F9EF0);
     g.SetCellColor(1, 5, 0x75DBFF);
     g.m_bSelection = 1;
-    g.m_rcSelection = {1, 4, 2, 6};
+    g.m_rcSelection = {4, 1, 5, 3};   // framed, then a selection of its own beside the frame
     g.SetBordersAroundSelection();
+    g.m_rcSelection = {1, 4, 2, 6};
     g.SetCellBorder(2, 7, 200, true);
     g.SetCellBorder(2, 7, 4, false);
     g.SetCellText(2, 9, QStringLiteral("1.5"));

@@ -1,0 +1,402 @@
+// Building style assistants and using them, as a writer waits for it:
+//
+// - the shipped assistant, built from Jane Austen's six novels (the data of
+//   r-cran-janeaustenr) with the shipped lexicon, in ms per MB of text;
+// - an assistant from an EPUB of about 5 MB of text made here from the same
+//   novels: the real converter program (a fresh process), LoadTextFile +
+//   SplitSentences with the shipped lexicon, and SaveFile, each stage and the
+//   total in ms per MB of book text (goal: at most 50 ms per MB end to end);
+// - FindSuggestions and PredictPhrase for the 50 most frequent words of that
+//   assistant, each word with the words before it in one of its sentences as
+//   the context at the caret: p50 and p99 of one call, in microseconds.
+//
+// The lexicon and the thesaurus are loaded once, outside the timings (the
+// program has them loaded when the builder opens).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include "RLazyLoad.h"
+#include "assistants/Corpus.h"
+#include "assistants/CorpusRandom.h"
+#include "core/RandMT.h"
+#include "language/Dictionary.h"
+#include "language/PosLexicon.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QString dictionaries() { return QStringLiteral(TW_PROGRAM_DIR "/Dictionaries"); }
+
+const CPosLexicon& lexicon()
+{
+    static const std::unique_ptr<CPosLexicon> lex = [] {
+        auto l = std::make_unique<CPosLexicon>(false);
+        if (!l->Load(dictionaries() + QStringLiteral("/lexicon.pos")))
+            std::fprintf(stderr, "no shipped lexicon in %s\n", qPrintable(dictionaries()));
+        l->m_VerbTable.Load(dictionaries() + QStringLiteral("/verbs.verb"));
+        return l;
+    }();
+    return *lex;
+}
+
+const CDictionary& thesaurus()
+{
+    static const std::unique_ptr<CDictionary> th = [] {
+        auto t = std::make_unique<CDictionary>();
+        if (!t->Load(dictionaries() + QStringLiteral("/en_thesaurus.dic")))
+            std::fprintf(stderr, "no shipped thesaurus in %s\n", qPrintable(dictionaries()));
+        return t;
+    }();
+    return *th;
+}
+
+// The novels' paragraphs (lines of a paragraph joined), as stored in the package.
+const std::vector<std::string>& paragraphs()
+{
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        std::string rdb;
+        QString error;
+        if (!tw::readWholeFile(QStringLiteral(TW_NOVELS_RDB), rdb, &error)) {
+            std::fprintf(stderr, "%s: %s\n", TW_NOVELS_RDB, qPrintable(error));
+            return out;
+        }
+        for (const auto& book : rdata::ReadCharacterVectors(rdb)) {
+            std::string paragraph;
+            for (const std::string& line : book) {
+                if (line.empty()) {
+                    if (!paragraph.empty())
+                        out.push_back(std::move(paragraph));
+                    paragraph.clear();
+                } else {
+                    paragraph += paragraph.empty() ? line : " " + line;
+                }
+            }
+            if (!paragraph.empty())
+                out.push_back(std::move(paragraph));
+        }
+        return out;
+    }();
+    return list;
+}
+
+// The text the shipped-assistant tool hands the builder.
+const std::string& novelsText()
+{
+    static const std::string text = [] {
+        std::string rdb, out;
+        QString error;
+        if (!tw::readWholeFile(QStringLiteral(TW_NOVELS_RDB), rdb, &error))
+            return out;
+        for (const auto& book : rdata::ReadCharacterVectors(rdb)) {
+            for (const std::string& line : book) {
+                out += line;
+                out += '\n';
+            }
+            out += '\n';
+        }
+        return out;
+    }();
+    return text;
+}
+
+std::string xmlEscaped(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+struct GeneratedBook {
+    QString folder;
+    QString epubName = QStringLiteral("novels.epub");
+    size_t epubBytes = 0;
+    size_t textBytes = 0;   // paragraph text written into the chapters
+};
+
+// An EPUB of about 5 MB of text: the novels' paragraphs (repeated as needed) in
+// chapters of about 100 KB, each an XHTML document with a heading.
+const GeneratedBook& generatedBook()
+{
+    static QTemporaryDir dir;
+    static const GeneratedBook book = [] {
+        GeneratedBook b;
+        b.folder = dir.path();
+        const auto& paras = paragraphs();
+        std::vector<std::string> chapters;
+        std::string chapter;
+        for (size_t i = 0; b.textBytes < (size_t(5) << 20) && !paras.empty(); ++i) {
+            if (chapter.empty())
+                chapter = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                          "<head><title>Chapter</title></head><body><h1>Chapter "
+                          + std::to_string(chapters.size() + 1) + "</h1>\n";
+            const std::string& p = paras[i % paras.size()];
+            chapter += "<p>" + xmlEscaped(p) + "</p>\n";
+            b.textBytes += p.size() + 2;
+            if (chapter.size() > 100000) {
+                chapters.push_back(chapter + "</body></html>\n");
+                chapter.clear();
+            }
+        }
+        if (!chapter.empty())
+            chapters.push_back(chapter + "</body></html>\n");
+
+        std::vector<std::pair<std::string, std::string>> entries;
+        entries.push_back({"mimetype", "application/epub+zip"});
+        entries.push_back({"META-INF/container.xml",
+                           "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+                           "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                           "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                           "</rootfiles></container>"});
+        std::string manifest, spine;
+        for (size_t i = 0; i < chapters.size(); ++i) {
+            const std::string id = "c" + std::to_string(i);
+            manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+            entries.push_back({"OEBPS/" + id + ".xhtml", chapters[i]});
+        }
+        entries.push_back({"OEBPS/content.opf",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+                           "version=\"2.0\"><metadata/><manifest>" + manifest + "</manifest><spine>" + spine
+                               + "</spine></package>"});
+        const std::string path = (b.folder + QStringLiteral("/") + b.epubName).toStdString();
+        int error = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        for (const auto& [name, data] : entries) {
+            zip_source_t* s = z ? zip_source_buffer(z, data.data(), data.size(), 0) : nullptr;
+            if (!s || zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE) < 0)
+                std::fprintf(stderr, "cannot add %s to the book\n", name.c_str());
+        }
+        if (!z || zip_close(z) != 0)
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        b.epubBytes = size_t(QFile(QString::fromStdString(path)).size());
+        return b;
+    }();
+    return book;
+}
+
+// Runs the converter as the "EPUB to TXT" command does; the text file's path.
+QString convert(const GeneratedBook& book, const QString& textName)
+{
+    QProcess tvq;
+    tvq.start(QStringLiteral(TW_PROGRAM_DIR "/bin/tvq"),
+              {QStringLiteral("-f"), book.epubName, QStringLiteral("-s"), book.folder, QStringLiteral("-d"),
+               book.folder, QStringLiteral("-o"), textName});
+    if (!tvq.waitForFinished(120000) || tvq.exitStatus() != QProcess::NormalExit || tvq.exitCode() != 0)
+        std::fprintf(stderr, "tvq failed: %s\n", tvq.readAllStandardError().constData());
+    return book.folder + QStringLiteral("/") + textName;
+}
+
+double perMB(double ms, size_t bytes) { return bytes ? ms / (double(bytes) / (1 << 20)) : 0; }
+
+void BM_BuildShippedAssistant(benchmark::State& state)
+{
+    const CPosLexicon& lex = lexicon();
+    const std::string& text = novelsText();
+    QTemporaryDir dir;
+    double split = 0, save = 0;
+    for (auto _ : state) {
+        CCorpus corpus;
+        corpus.m_pLexicon = &lex;
+        auto t0 = Clock::now();
+        corpus.m_CorpusText = DecodeBookText(text);
+        corpus.SplitSentences();
+        split += msSince(t0);
+        corpus.m_strName = QStringLiteral("Ilsa Morrow");
+        t0 = Clock::now();
+        corpus.SaveFile(dir.filePath(QStringLiteral("Ilsa Morrow.ast")));
+        save += msSince(t0);
+        state.counters["sentences"] = corpus.GetSentenceCount();
+    }
+    const double n = double(state.iterations());
+    state.counters["MB"] = double(text.size()) / (1 << 20);
+    state.counters["split_ms_per_MB"] = perMB(split / n, text.size());
+    state.counters["save_ms_per_MB"] = perMB(save / n, text.size());
+    state.counters["total_ms_per_MB"] = perMB((split + save) / n, text.size());
+}
+BENCHMARK(BM_BuildShippedAssistant)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The assistant built from the generated book, kept for the look-up benchmarks.
+std::unique_ptr<CCorpus>& epubAssistant()
+{
+    static std::unique_ptr<CCorpus> corpus;
+    return corpus;
+}
+
+void BM_AssistantFromEpub(benchmark::State& state)
+{
+    const CPosLexicon& lex = lexicon();
+    const GeneratedBook& book = generatedBook();
+    double conversion = 0, split = 0, save = 0;
+    size_t textBytes = 0;
+    int round = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const QString text = convert(book, QStringLiteral("novels%1.txt").arg(round++));
+        conversion += msSince(t0);
+        textBytes = size_t(QFile(text).size());
+
+        auto corpus = std::make_unique<CCorpus>();
+        corpus->m_pLexicon = &lex;
+        t0 = Clock::now();
+        corpus->LoadText(text);
+        corpus->StripGutenbergFrame();
+        corpus->SplitSentences();
+        split += msSince(t0);
+
+        corpus->m_strName = QStringLiteral("Novels");
+        t0 = Clock::now();
+        corpus->SaveFile(book.folder + QStringLiteral("/novels.ast"));
+        save += msSince(t0);
+        state.counters["sentences"] = corpus->GetSentenceCount();
+        epubAssistant() = std::move(corpus);
+    }
+    const double n = double(state.iterations());
+    state.counters["epub_MB"] = double(book.epubBytes) / (1 << 20);
+    state.counters["text_MB"] = double(textBytes) / (1 << 20);
+    state.counters["convert_ms_per_MB"] = perMB(conversion / n, textBytes);
+    state.counters["split_ms_per_MB"] = perMB(split / n, textBytes);
+    state.counters["save_ms_per_MB"] = perMB(save / n, textBytes);
+    state.counters["total_ms_per_MB"] = perMB((conversion + split + save) / n, textBytes);
+}
+BENCHMARK(BM_AssistantFromEpub)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct Probe {
+    std::string word, previous, context;
+};
+
+// The 50 most frequent indexed words, each with the words before its first
+// occurrence that has three words before it (or its first occurrence).
+std::vector<Probe> topWords(const CCorpus& corpus)
+{
+    std::unordered_map<std::string, int> counts;
+    for (int slot = 2; slot < 16; ++slot) {
+        const CWordBucket* bucket = corpus.m_WordIndex.GetBucket(slot);
+        for (int i = 0; i < bucket->GetSize(); ++i)
+            ++counts[bucket->GetAt(i)->GetText()];
+    }
+    std::vector<std::pair<int, std::string>> ranked;
+    for (auto& [word, n] : counts)
+        ranked.push_back({-n, word});
+    std::sort(ranked.begin(), ranked.end());
+    ranked.resize(std::min<size_t>(ranked.size(), 50));
+    std::vector<Probe> out;
+    for (const auto& [n, word] : ranked) {
+        Probe p{word, {}, word};
+        WordCursor cursor;
+        for (const DictionaryEntry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
+             e = corpus.m_WordIndex.FindNext(cursor)) {
+            const CCorpusSentence* s = corpus.SentenceAt(e->value);
+            const int t = int(e->flags);
+            if (!s || t < 1)
+                continue;
+            std::string context;
+            for (int k = std::max(0, t - 3); k <= t; ++k) {
+                int tag = 0;
+                const std::string token = s->GetTokenText(k, tag);
+                context += (token == "," || context.empty()) ? token : " " + token;
+            }
+            int tag = 0;
+            p.previous = s->GetTokenText(t - 1, tag);
+            p.context = context;
+            if (t >= 3)
+                break;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+void reportPercentiles(benchmark::State& state, std::vector<double> us)
+{
+    if (us.empty())
+        return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["max_us"] = us.back();
+}
+
+void BM_FindSuggestionsTop50(benchmark::State& state)
+{
+    if (!epubAssistant()) {
+        state.SkipWithError("the EPUB assistant was not built");
+        return;
+    }
+    CCorpus& corpus = *epubAssistant();
+    const CWordStore* th = &thesaurus().wordStore;
+    const std::vector<Probe> probes = topWords(corpus);
+    tw::seedCorpusRand(1);
+    std::vector<double> us;
+    for (auto _ : state) {
+        for (const Probe& p : probes) {
+            const auto t0 = Clock::now();
+            corpus.FindSuggestions(p.word, p.context, th);
+            us.push_back(msSince(t0) * 1000);
+        }
+    }
+    reportPercentiles(state, std::move(us));
+}
+BENCHMARK(BM_FindSuggestionsTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PredictPhraseTop50(benchmark::State& state)
+{
+    if (!epubAssistant()) {
+        state.SkipWithError("the EPUB assistant was not built");
+        return;
+    }
+    CCorpus& corpus = *epubAssistant();
+    const CWordStore* th = &thesaurus().wordStore;
+    const std::vector<Probe> probes = topWords(corpus);
+    CRandMT::SeedFromClock(1);
+    std::vector<double> us;
+    for (auto _ : state) {
+        for (const Probe& p : probes) {
+            const auto t0 = Clock::now();
+            benchmark::DoNotOptimize(corpus.PredictPhrase(p.previous, p.word, th, 2, 1, 0));
+            us.push_back(msSince(t0) * 1000);
+        }
+    }
+    reportPercentiles(state, std::move(us));
+}
+BENCHMARK(BM_PredictPhraseTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

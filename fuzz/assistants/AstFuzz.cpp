@@ -1,0 +1,48 @@
+// Reads a style assistant (".ast") from arbitrary bytes, as CCorpus::LoadFile
+// does: every failure must be an ArchiveError, never a crash or a count
+// allocated before its bytes. What was read is then stored and read back, and
+// its words are looked up and continued, since a crafted file may point its
+// index anywhere.
+#include <cstddef>
+#include <cstdint>
+
+#include "assistants/Corpus.h"
+#include "platform/Archive.h"
+#include "platform/UiHooks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = [] {
+        tw::ui::Hooks h;
+        h.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDOK; };   // the bad-block notice
+        tw::ui::setHooks(h);
+        return true;
+    }();
+    (void)quiet;
+    CCorpus corpus;
+    try {
+        tw::ArchiveReader in(reinterpret_cast<const char*>(data), size);
+        corpus.Serialize(in, QStringLiteral("fuzz.ast"));
+    } catch (const tw::ArchiveError&) {
+    }
+    tw::ArchiveWriter out;
+    corpus.Serialize(out);
+    CCorpus back;
+    tw::ArchiveReader again(out.data());
+    back.Serialize(again, QStringLiteral("back.ast"));   // what was stored must read back
+
+    // The first few indexed words, looked up with a context and continued.
+    int probes = 0;
+    for (int slot = 2; slot < 16 && probes < 4; ++slot) {
+        const CWordBucket* bucket = back.m_WordIndex.GetBucket(slot);
+        for (int i = 0; i < bucket->GetSize() && probes < 4; ++i, ++probes) {
+            const std::string word = bucket->GetAt(i)->GetText();
+            back.FindSuggestions(word, "it was the " + word, nullptr);
+            (void)back.PredictPhrase("the", word, nullptr, 2, 1, 0);
+            (void)back.PredictPhrase("the", word, nullptr, 3, 0, 1);
+        }
+    }
+    (void)back.PredictPhrase("", "", nullptr, 2, 1, 0);
+    (void)back.PredictPhrase("nothing", "unknown", nullptr, 1, 1, 0);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// An e-book text file as the builder reads it: decoded (UTF-16, UTF-8 or
+// Windows-1252), stripped of a Gutenberg frame, cut into sentences and indexed,
+// and counted into a vocabulary; the result must store and read back.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "assistants/Corpus.h"
+#include "platform/Archive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    CCorpus corpus;
+    corpus.m_CorpusText = DecodeBookText(bytes);
+    corpus.StripGutenbergFrame();
+    corpus.SplitSentences();
+    tw::ArchiveWriter out;
+    corpus.Serialize(out);
+    CCorpus back;
+    tw::ArchiveReader in(out.data());
+    back.Serialize(in, QStringLiteral("book.ast"));
+    if (back.GetSentenceCount() != corpus.GetSentenceCount() || back.GetIndexCount() != corpus.GetIndexCount())
+        __builtin_trap();
+    corpus.m_CorpusText = DecodeBookText(bytes);
+    corpus.BuildVocabulary();
+    return 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The "Text Export" dialog of the manuscript export: which text folders go
+// into the book and in which order (two clouds: available and included), the
+// markup tags and layout options, the book's title and author (read-only,
+// changed through the project title dialog), and a live miniature preview.
+// Fields go in and come out through the members, named like the settings.
+#include <functional>
+
+#include <QDialog>
+
+#include "items/TraitsItemList.h"
+#include "project/ExportSettings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class ProjectModel;
+class CTextPreviewDispWnd;
+namespace tw {
+class CHeadStatic;
+class CTraitsWnd;
+} // namespace tw
+
+class CExportDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Folder item colours by kind: manuscript texts, notes, other texts.
+    static constexpr uint32_t kManuscriptFolderColor = 0xB0B0E5;   // RGB(229, 176, 176)
+    static constexpr uint32_t kNotesFolderColor = 0xB9E7F0;        // RGB(240, 231, 185)
+    static constexpr uint32_t kTextFolderColor = 0xE5CEB0;         // RGB(176, 206, 229)
+
+    explicit CExportDlg(QWidget* parent = nullptr);
+    ~CExportDlg() override;
+
+    // The project whose folders are offered (the main frame's).
+    ProjectModel* m_pProject = nullptr;
+    QStringList* m_pFolderNames = nullptr;
+    TraitsItemList m_IncludedFolders;
+    TraitsItemList m_AvailableFolders;
+    // The options and tags (author and title shown read-only; folders unused).
+    ExportSettings m_Options;
+
+    // Builds the folder lists and shows the members (exec() calls it).
+    void OnInitDialog();
+    // Moves the members into the controls, or (save) the controls into the
+    // members: false, after a message with the focus on the field, at the
+    // first integer field that does not hold an acceptable number; the
+    // fields before it are taken.
+    bool UpdateData(bool save);
+    void UpdatePreview();
+    void EnableTagEdits();
+    // A click in a cloud: the item moves to the end of the other cloud.
+    void OnAvailableClicked(int index);
+    void OnIncludedClicked(int index);
+    void OnEditTitle();
+    void accept() override;
+
+    // The lists the two clouds show.
+    TraitsItemList& AvailableList() const;
+    TraitsItemList& IncludedList() const;
+    CTextPreviewDispWnd* Preview() const { return m_Preview; }
+
+    // Tests answer the modal run: called with the dialog after OnInitDialog;
+    // true stands for "Export" having closed it.
+    using RunHook = std::function<bool(CExportDlg& dialog)>;
+    static void SetRunHook(RunHook hook);
+    bool Run();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    tw::CTraitsWnd* m_AvailableCloud;
+    tw::CTraitsWnd* m_IncludedCloud;
+    CTextPreviewDispWnd* m_Preview;
+    QLineEdit *m_emptyBefore, *m_emptyAfter, *m_indentFirst, *m_indentTitle, *m_breakColumn;
+    QLineEdit *m_numberOpen, *m_numberClose, *m_titleOpen, *m_titleClose, *m_pageBreak;
+    QLineEdit *m_author, *m_title;
+    QCheckBox *m_plain, *m_numbering, *m_docTitle, *m_allCaps, *m_break;
+    bool m_initialised = false;
+};
+
+// Runs the whole export for the project: the dialog on the project's export
+// settings (whose author and title the caller has set), the save dialog, then
+// the file. Nothing happens without a project; a file that cannot be written
+// is reported with its reason and leaves nothing behind.
+void ExportProjectManuscript(QWidget* parent, ProjectModel* project);

@@ -1,0 +1,29 @@
+#pragma once
+// The "Customize" dialog of the keyword highlighting settings: a category's
+// label and description. The caller reads both back after OK.
+#include <functional>
+
+#include <QDialog>
+
+class QLineEdit;
+
+class CSettingsKWCustDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSettingsKWCustDlg(QWidget* parent = nullptr);
+
+    QString m_strLabel;
+    QString m_strDescription;
+
+    // Shows the two strings, runs modally and on OK takes the edits back.
+    // Tests answer through the hook (true for OK, the strings changed in place).
+    using Hook = std::function<bool(QWidget* parent, QString& label, QString& description)>;
+    static void SetHook(Hook hook);
+    bool Run();
+
+    void accept() override;
+
+private:
+    QLineEdit* m_label;
+    QLineEdit* m_description;
+};

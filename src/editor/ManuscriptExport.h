@@ -1,0 +1,66 @@
+#pragma once
+// The plain-text manuscript export without windows: the line breaker, the
+// layout of the title page and of one chapter, and writing the whole book from
+// a project's folders into one file.
+//
+// The output is a byte stream without a byte-order mark and with CR LF line
+// ends. Document bodies are copied byte for byte (the manuscripts are UTF-8);
+// generated text (tags, labels, titles, the author) is written as UTF-8 and,
+// with "All caps title", upper-cased by Unicode rules, so the file is UTF-8
+// throughout. Window thread or any other: nothing here touches a window.
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+struct ExportSettings;
+class ProjectModel;
+class TraitsItemList;
+
+// Breaks text into lines of at most column bytes. A window of column bytes
+// holding a line feed ends the line after its last line feed; otherwise the
+// line ends after the window's last blank, full stop, comma, question or
+// exclamation mark (a mark at the window's first byte does not count), with
+// trailing white space removed and CR LF added, and the next line starts
+// after the mark without leading white space. A window without such a mark is
+// cut hard (before a UTF-8 sequence the cut would split; the continuation
+// keeps its leading white space). A column of 0 or less breaks nothing.
+std::string BreakLines(std::string_view text, int column);
+// The same rules counting UTF-16 units; a surrogate pair is never split.
+QString BreakLines(const QString& text, int column);
+
+// The title page: the book's title and author as heading lines, followed by
+// the page-break tag when markup is on.
+std::string FormatTitlePageForExport(const ExportSettings& settings);
+// Turns a document's text into its chapter form in place: empty lines, the
+// numbering line with label, the title line, empty lines, the indented body
+// (broken into lines when asked), CR LF and the page-break tag. title and
+// label are UTF-8.
+void FormatChapterForExport(const ExportSettings& settings, std::string& text, const std::string& title,
+                            const std::string& label);
+// The formatted chapter of one document file, its text taken up to its first
+// zero byte; "" when the file cannot be read.
+std::string ReadDocumentForExport(const ExportSettings& settings, const QString& path, const std::string& title,
+                                  const std::string& label);
+
+// The chapter label of the counter-th document of a folder: "Chapter n" in a
+// manuscript folder (kind 2), else the folder's title and the counter.
+QString ExportChapterLabel(int folderKind, const QString& folderTitle, int counter);
+
+// Writes the book to path: the title page, then for every folder of included
+// (items with the folder's title, kind and item id as link id, in output
+// order) each of its documents as one chapter. Files are found through the
+// project's checked item paths; a missing file is skipped but uses up its
+// chapter number. Each document is read, formatted and written before the next
+// one is read. The file is written through a temporary file and a rename: on
+// failure nothing is left at path (an older file there stays whole), false is
+// returned and *error says why.
+bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& project,
+                           const TraitsItemList& included, const QString& path, QString* error);
+
+// The sample chapter of the export dialog's preview, laid out like a chapter
+// with eight blanks for each tab, the label "Chapter 1" and the title "Lorem
+// Ipsum", on a fixed Latin filler text; no title page.
+QString BuildExportPreviewText(const ExportSettings& options);
+// The filler text of the preview (1,289 characters, one paragraph break).
+const QString& ExportPreviewSample();

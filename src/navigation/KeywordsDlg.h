@@ -1,0 +1,114 @@
+#pragma once
+// "Smart Tags": edits the smart tags of one manuscript text or AI chat, the
+// list its top bar's tag row shows. The project's documents and user tags
+// are offered as tags; a tag gets a name, a colour, an action (open the
+// linked document, enter text, open a web page or a file, open a partial
+// dictionary), a trigger (single or double click) and a parameter, and a
+// plain tag can be made a user tag of the project. Every edit goes straight
+// into the row's list, the project's user tags and the palette file; "Close"
+// ends with IDOK, Esc with IDCANCEL, neither undoes anything.
+#include <functional>
+
+#include <QDialog>
+
+#include "items/TraitsItemList.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+namespace tw { class CHeadStatic; class CTraitsMultiWnd; class CTraitsRLWnd; class CTraitsWnd; }
+
+class CKeywordsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CKeywordsDlg(QWidget* parent = nullptr);
+    ~CKeywordsDlg() override;
+
+    // The top bar's tag row; required before the dialog runs. Its list is the
+    // document's tag list, which the dialog edits in place.
+    void SetTagRow(tw::CTraitsRLWnd* row);
+    tw::CTraitsRLWnd* TagRow() const { return m_TagRow; }
+
+    TraitsItem m_WorkingTag;      // the tag being edited
+    int m_SelectedIndex = -1;     // its index in the document's list; -1 none
+    int m_Quiet = 0;              // set while the dialog writes its own edits
+    QString m_WebSearchTemplate;
+    int m_Action = 0;             // 0..4
+    int m_Trigger = 0;            // 0 single click, 1 double click
+    QString m_Parameter;
+
+    // Palette, clouds and the project's tags (called by DoModal; tests call it
+    // before showing the dialog).
+    void OnInitDialog();
+    // Runs modally after OnInitDialog, or through the test hook: tw::ui::IDOK or IDCANCEL.
+    int DoModal();
+    static void SetRunHook(std::function<int(CKeywordsDlg&)> hook);
+
+    void ShowSelectedTag();
+    void CommitTagControls();
+    void UpdateActionControls();
+
+    // Commands (the buttons and radios call these).
+    void OnActionClicked(int action);
+    void OnTriggerClicked(int trigger);
+    void OnBrowse();
+    void OnNewDictionary();
+    void OnRemoveAll();
+    void OnAddToUserTags();
+    void accept() override;
+
+    // The document's tag list (the tag row's), or null before a row is set.
+    TraitsItemList* DocumentTags() const;
+
+    tw::CTraitsMultiWnd* ProjectTagsCloud() const { return m_ProjectTags; }
+    tw::CTraitsWnd* DocumentTagsCloud() const { return m_DocumentTags; }
+    tw::CTraitsWnd* ColorCloud() const { return m_ColorCloud; }
+    QLineEdit* NameEdit() const { return m_NameEdit; }
+    QLineEdit* ParameterEdit() const { return m_ParameterEdit; }
+    QRadioButton* ActionRadio(int action) const { return m_ActionRadios[action]; }
+    QRadioButton* TriggerRadio(int trigger) const { return m_TriggerRadios[trigger]; }
+    QPushButton* AddToUserTagsButton() const { return m_AddToUserTags; }
+    QPushButton* BrowseButton() const { return m_Browse; }
+    QPushButton* NewButton() const { return m_New; }
+    QLabel* TipLabel() const { return m_Tip; }
+
+private:
+    // Action, trigger and parameter from the controls (the data exchange's reading).
+    void ReadControls();
+    // Action, trigger and parameter into the controls, quietly.
+    void RefreshControls();
+    void OnNameChanged(const QString& text);
+    void OnParameterChanged(const QString& text);
+    void OnDocumentTagsNotify(int code, int id);
+    void OnColorNotify(int code, int id);
+    void OnProjectTagsNotify(int code, int id);
+    void SelectInDocument(int index);
+    void FillProjectTags();
+    void Repaint();
+
+    tw::CTraitsRLWnd* m_TagRow = nullptr;
+    TraitsItemList m_Colors;
+    tw::CHeadStatic* m_ProjectHeader;
+    tw::CTraitsMultiWnd* m_ProjectTags;
+    QLineEdit* m_NameEdit;
+    QPushButton* m_AddToUserTags;
+    QPushButton* m_DeleteUserTag;
+    tw::CTraitsWnd* m_ColorCloud;
+    tw::CHeadStatic* m_ActionHeader;
+    tw::CHeadStatic* m_TriggerHeader;
+    QRadioButton* m_ActionRadios[5];
+    QRadioButton* m_TriggerRadios[2];
+    QLineEdit* m_ParameterEdit;
+    QPushButton* m_New;
+    QPushButton* m_Browse;
+    QLabel* m_Tip;
+    tw::CTraitsWnd* m_DocumentTags;
+    QPushButton* m_RemoveAll;
+    QPushButton* m_Close;
+    QPushButton* m_Cancel;
+};
+
+// The top bar's entry: runs "Smart Tags" on the row's list. tw::ui::IDOK when
+// closed with "Close" (the caller then reports the new tags), IDCANCEL on Esc.
+int EditSmartTags(QWidget* parent, tw::CTraitsRLWnd* row);

@@ -1,0 +1,75 @@
+#pragma once
+// The rules behind the smart tag, smart link and tag search dialogs, without
+// windows: the web search template, how a tag's parameter changes with its
+// action, the tabs of the project document clouds, the "timecolors.clr"
+// palette, the list of project tags and the tag search with its colours.
+// Window thread only (the palette touches files; the search touches records).
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class ProjectHost;
+class ProjectItemArray;
+class TraitsItemList;
+
+// The default parameter of "Open Web Page", and the query the top bar fills
+// in when it follows a tag: "#SELTEXT#" stands for the selected text.
+inline constexpr char kWebSearchTemplate[] = "https://duckduckgo.com/?q=#SELTEXT#";
+// The host name fragment of that search engine, which joins query words
+// with "+" (the top bar encodes the blanks of the selection that way).
+inline constexpr char kWebSearchPlusHost[] = "duckduckgo.";
+QString WebSearchTemplate();
+
+// What "Open Web Page" makes of a parameter: an empty one becomes the web
+// search template; one that does not begin with "http" gets "https://" in
+// front (what the user typed is kept).
+QString WebPageParameter(const QString& parameter);
+// What "Enter Text at cursor" makes of it: an empty parameter, or the web
+// search template, becomes the tag's name.
+QString TextAtCursorParameter(const QString& parameter, const QString& tagName);
+// A parameter as stored: every "," becomes a blank (tag lists are comma lists).
+QString StoredTagParameter(QString parameter);
+// The path "Create New Dictionary" writes: a file name typed without an
+// extension gets ".dcc"; "" stays "".
+QString NewDictionaryPath(const QString& chosenPath);
+
+// A tab of the project document clouds: caption, colour (COLORREF), and the
+// kind of the items it shows.
+struct DocumentTab {
+    const char* caption;
+    uint32_t color;
+    int key;
+};
+// The tabs of the smart link dialog and the tag picker: the document kinds,
+// "User Tags" (key 0) and "General" (key 500).
+extern const DocumentTab kLinkTabs[11];
+// The tabs of the smart tags dialog: the document kinds and "User Defined Tags" (key 0).
+extern const DocumentTab kSmartTagTabs[10];
+
+inline constexpr uint32_t kPlainTagColor = 0xF8E1CF;   // a tag made in the dialogs
+inline constexpr uint32_t kTypedSearchTagColor = 0xC8DCDC;
+inline constexpr char kTimeColorsFile[] = "timecolors.clr";
+inline constexpr char kLinkedColorNotice[] = "Set by the linked item's Color Tag";
+
+// Fills palette from "timecolors.clr" in the Settings data folders (the
+// user's copy first); when it cannot be read, from the count default colours
+// followed by white, each swatch holding its colour also as its kind. The
+// palette is left unmodified.
+void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count);
+// Writes a modified palette to the user's "timecolors.clr"; a file that
+// cannot be written is not reported (the palette stays marked modified).
+void SaveTimeColors(TraitsItemList& palette);
+
+// Replaces out with the project's tags: one per document (a forced rebuild
+// through the host), then copies of the project's user tags. out is left
+// as it was when there are none.
+void BuildProjectTags(ProjectHost& host, TraitsItemList& out);
+
+// The tag search: the text documents (kinds 2, 7, 14) whose tags match the
+// texts of searchTags (mode 0 all, 1 any, 2 none; whole: equal ignoring
+// case, else contained ignoring case), appended to out in tree order, each
+// in the tag palette colour of its colour tag, or randomColor() without one.
+void SearchTaggedDocuments(ProjectItemArray& items, const TraitsItemList& searchTags, int mode, bool whole,
+                           TraitsItemList& out, const std::function<uint32_t()>& randomColor);

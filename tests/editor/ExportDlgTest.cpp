@@ -1,0 +1,281 @@
+// The "Text Export" dialog: the folder clouds, the options and their checks,
+// the preview, and the whole export run from a project on disk.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "editor/CExportDlg.h"
+#include "editor/CTextPreviewDispWnd.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/ExportTestSupport.h"
+#include "editor/ManuscriptExport.h"
+#include "platform/Settings.h"
+
+namespace {
+
+using edtest::ExportProject;
+
+class TitleHost : public edtest::RecordingHost {
+public:
+    // Like the main frame: both arguments get the project's values, also when cancelled.
+    bool EditProjectTitle(QString& author, QString& title) override
+    {
+        ++titleRuns;
+        author = project->m_Author;
+        title = project->m_BookTitle;
+        return false;
+    }
+    int titleRuns = 0;
+};
+
+class ExportDialog : public ::testing::Test {
+protected:
+    ExportDialog()
+    {
+        twtest::ensureApp();
+        manuscript = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+        book.document(QStringLiteral("One"), "First.");
+        ideas = book.folder(QStringLiteral("Ideas"), 7, QStringLiteral("Notes"));
+        book.folder(QStringLiteral("Cast"), 6, QStringLiteral("Characters"));
+        research = book.folder(QStringLiteral("Research"), 14, QStringLiteral("Research"));
+        host.project = &book.project;
+    }
+
+    std::unique_ptr<CExportDlg> dialog(QStringList names = {})
+    {
+        folders = std::move(names);
+        auto dlg = std::make_unique<CExportDlg>();
+        dlg->m_pProject = &book.project;
+        dlg->m_Options = book.project.m_Export;
+        dlg->m_pFolderNames = &folders;
+        dlg->OnInitDialog();
+        return dlg;
+    }
+    static QStringList texts(const TraitsItemList& list)
+    {
+        QStringList out;
+        list.AppendTextsTo(out);
+        return out;
+    }
+    template <class W>
+    static W* child(CExportDlg& dlg, const char* name)
+    {
+        W* w = dlg.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    ExportProject book;
+    TitleHost host;
+    int manuscript = 0, ideas = 0, research = 0;
+    QStringList folders;
+};
+
+TEST_F(ExportDialog, ManuscriptFoldersStartIncludedAndNotesStayAvailable)
+{
+    auto dlg = dialog();
+    EXPECT_EQ(texts(dlg->IncludedList()), QStringList{QStringLiteral("Manuscript")});
+    EXPECT_EQ(texts(dlg->AvailableList()), (QStringList{QStringLiteral("Ideas"), QStringLiteral("Research")}));
+    EXPECT_EQ(dlg->IncludedList().items[0].color, CExportDlg::kManuscriptFolderColor);
+    EXPECT_EQ(dlg->IncludedList().items[0].linkId, manuscript);
+    EXPECT_EQ(dlg->AvailableList().items[0].color, CExportDlg::kNotesFolderColor);
+    EXPECT_EQ(dlg->AvailableList().items[1].color, CExportDlg::kTextFolderColor);
+}
+
+TEST_F(ExportDialog, StoredNamesChooseTheFoldersAndUnknownNamesAreDropped)
+{
+    const struct {
+        QStringList stored;
+        QStringList included;
+    } cases[] = {
+        {{QStringLiteral("Gone"), QStringLiteral("Research"), QStringLiteral("Ideas")},
+         {QStringLiteral("Research"), QStringLiteral("Ideas")}},
+        {{QStringLiteral("Gone")}, {QStringLiteral("Manuscript")}},
+        {{QStringLiteral("Cast")}, {QStringLiteral("Manuscript")}},   // not a text folder
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texts(dialog(c.stored)->IncludedList()), c.included) << c.stored.join(u',').toStdString();
+
+    // Two folders of one title both move.
+    book.folder(QStringLiteral("Ideas"), 14, QStringLiteral("More"));
+    auto dlg = dialog({QStringLiteral("Ideas")});
+    EXPECT_EQ(texts(dlg->IncludedList()), (QStringList{QStringLiteral("Ideas"), QStringLiteral("Ideas")}));
+    EXPECT_EQ(dlg->IncludedList().items[1].kind, 14);
+}
+
+TEST_F(ExportDialog, ClicksMoveFoldersAndExportNeedsOne)
+{
+    auto dlg = dialog();
+    dlg->OnAvailableClicked(1);   // Research
+    dlg->OnAvailableClicked(0);   // Ideas
+    EXPECT_EQ(texts(dlg->IncludedList()),
+              (QStringList{QStringLiteral("Manuscript"), QStringLiteral("Research"), QStringLiteral("Ideas")}));
+    dlg->OnIncludedClicked(0);
+    EXPECT_EQ(texts(dlg->AvailableList()), QStringList{QStringLiteral("Manuscript")});
+    dlg->OnIncludedClicked(5);    // no such item
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("Research"), QStringLiteral("Ideas")}));
+    EXPECT_EQ(texts(dlg->m_IncludedFolders), folders);
+
+    auto empty = dialog();
+    empty->OnIncludedClicked(0);
+    twtest::MessageBoxRecorder boxes;
+    empty->accept();
+    EXPECT_EQ(boxes.lastText(), "No folders seleced!");
+    EXPECT_NE(empty->result(), QDialog::Accepted);
+}
+
+TEST_F(ExportDialog, PlainTextDisablesTheTagEditsAndThePreviewFollows)
+{
+    auto dlg = dialog();
+    auto* plain = child<QCheckBox>(*dlg, "PlainText");
+    const char* tagEdits[] = {"ChapterNumberOpen", "ChapterNumberClose", "ChapterTitleOpen", "ChapterTitleClose",
+                              "PageBreakTag"};
+    ASSERT_TRUE(plain->isChecked());   // the project's default
+    for (const char* name : tagEdits)
+        EXPECT_FALSE(child<QLineEdit>(*dlg, name)->isEnabled()) << name;
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.endsWith(QStringLiteral("\r\n")));
+
+    plain->click();
+    for (const char* name : tagEdits)
+        EXPECT_TRUE(child<QLineEdit>(*dlg, name)->isEnabled()) << name;
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.endsWith(QStringLiteral("\r\n<PB>")));
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.contains(QStringLiteral("<CN>Chapter 1</CN>")));
+
+    // Typed changes show after "Update Preview".
+    child<QLineEdit>(*dlg, "PageBreakTag")->setText(QStringLiteral("<NEW>"));
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.endsWith(QStringLiteral("<PB>")));
+    child<QPushButton>(*dlg, "UpdatePreview")->click();
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.endsWith(QStringLiteral("<NEW>")));
+}
+
+TEST_F(ExportDialog, BrokenLinesWidenThePreviewPageOnlyWhenNeeded)
+{
+    auto dlg = dialog();
+    child<QCheckBox>(*dlg, "BreakLines")->click();
+    CTextPreviewDispWnd& preview = *dlg->Preview();
+    for (const QString& line : preview.m_PreviewText.split(QStringLiteral("\r\n")))
+        EXPECT_LE(line.size(), 60);
+    const QRect page(0, 0, int(preview.width() * 2.5), int(preview.height() * 2.5));
+    const int margin = page.width() / 20;
+    const QRect plainRect = page.adjusted(margin, margin, -margin, -margin);
+    // Lines of 300 characters at twice the menu font are wider than the page:
+    // it widens so that the drawing does not wrap them again.
+    child<QLineEdit>(*dlg, "BreakColumn")->setText(QStringLiteral("300"));
+    dlg->UpdatePreview();
+    EXPECT_GT(preview.TextRect().width(), plainRect.width());
+    EXPECT_EQ(preview.TextRect().topLeft(), plainRect.topLeft());
+
+    child<QLineEdit>(*dlg, "BreakColumn")->setText(QStringLiteral("5000"));
+    dlg->UpdatePreview();
+    EXPECT_EQ(preview.TextRect(), plainRect);
+}
+
+TEST_F(ExportDialog, NumbersAreCheckedAndAColumnBelowOneIsRefused)
+{
+    auto dlg = dialog();
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"EmptyLinesBefore", "four", "Please enter an integer."},
+        {"IndentTitle", "", "Please enter an integer."},
+        {"BreakColumn", "0", "Please enter a number of at least 1."},
+        {"BreakColumn", "-3", "Please enter a number of at least 1."},
+    };
+    for (const auto& c : cases) {
+        auto local = dialog();
+        child<QLineEdit>(*local, c.field)->setText(QString::fromLatin1(c.typed));
+        twtest::MessageBoxRecorder boxes;
+        local->accept();
+        EXPECT_EQ(boxes.lastText(), c.message) << c.field;
+        EXPECT_NE(local->result(), QDialog::Accepted) << c.field;
+    }
+
+    // The preview takes what could be read before the wrong field.
+    child<QCheckBox>(*dlg, "AllCapsTitle")->setChecked(false);
+    child<QLineEdit>(*dlg, "EmptyLinesAfter")->setText(QStringLiteral("x"));
+    twtest::MessageBoxRecorder boxes;
+    dlg->UpdatePreview();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(dlg->Preview()->m_PreviewText.contains(QStringLiteral("Lorem Ipsum")));
+}
+
+TEST_F(ExportDialog, TitleButtonRefreshesAuthorAndTitleEvenWhenCancelled)
+{
+    book.project.m_Author = QStringLiteral("Mara Quill");
+    book.project.m_BookTitle = QStringLiteral("Tides");
+    auto dlg = dialog();
+    EXPECT_EQ(child<QLineEdit>(*dlg, "BookAuthor")->text(), "Ann Lee");
+    EXPECT_TRUE(child<QLineEdit>(*dlg, "BookAuthor")->isReadOnly());
+    child<QPushButton>(*dlg, "EditTitle")->click();
+    EXPECT_EQ(host.titleRuns, 1);
+    EXPECT_EQ(child<QLineEdit>(*dlg, "BookAuthor")->text(), "Mara Quill");
+    EXPECT_EQ(child<QLineEdit>(*dlg, "BookTitle")->text(), "Tides");
+}
+
+class ExportRun : public ExportDialog {
+protected:
+    ExportRun()
+    {
+        CExportDlg::SetRunHook([this](CExportDlg& dlg) {
+            ++runs;
+            if (!accept)
+                return false;
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted;
+        });
+    }
+    ~ExportRun() override { CExportDlg::SetRunHook({}); }
+    int runs = 0;
+    bool accept = true;
+};
+
+TEST_F(ExportRun, WritesTheBookAndRemembersTheFolder)
+{
+    tw::Settings::remove(QStringLiteral("Document"), QStringLiteral("PathExport"));
+    const QString target = book.dir.file(QStringLiteral("Export/book"));
+    QDir().mkpath(book.dir.file(QStringLiteral("Export")));
+    {
+        edtest::SaveDialogAnswer answer(target);
+        ExportProjectManuscript(nullptr, &book.project);
+        ASSERT_EQ(answer.captions, QStringList{QStringLiteral("Export Project")});
+        EXPECT_EQ(answer.offered, QStringList{QString()});
+    }
+    const std::string bytes = twtest::readFile(target + QStringLiteral(".txt"));
+    EXPECT_NE(bytes.find("\t\t\tHARBOUR\r\n\t\t\tANN LEE\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\t\t\tChapter 1\r\n\t\t\tONE\r\n\r\n\r\n\t\tFirst.\r\n"), std::string::npos);
+    EXPECT_EQ(tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathExport")),
+              book.dir.file(QStringLiteral("Export")));
+    EXPECT_EQ(book.project.m_Export.folders, QStringList{QStringLiteral("Manuscript")});
+
+    // The next export starts in that folder; a file that cannot be written is reported.
+    {
+        edtest::SaveDialogAnswer answer(book.dir.file(QStringLiteral("Missing/x.txt")));
+        twtest::MessageBoxRecorder boxes;
+        ExportProjectManuscript(nullptr, &book.project);
+        EXPECT_EQ(answer.offered, QStringList{book.dir.file(QStringLiteral("Export"))});
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be written: ")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(book.dir.file(QStringLiteral("Missing/x.txt"))));
+}
+
+TEST_F(ExportRun, CancelledDialogOrNoProjectWritesNothing)
+{
+    accept = false;
+    book.project.m_Export.folders = {QStringLiteral("Ideas")};
+    ExportProjectManuscript(nullptr, &book.project);   // no save dialog comes up
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(book.project.m_Export.folders, QStringList{QStringLiteral("Ideas")});
+    ProjectModel none;
+    ExportProjectManuscript(nullptr, &none);
+    ExportProjectManuscript(nullptr, nullptr);
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The "Custom Keyword Highlighting" dialog and its "Customize" dialog on a
+// project's keyword list.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "controls/DrawHelpers.h"
+#include "controls/TitleControls.h"
+#include "controls/WaitUntil.h"
+#include "core/UserDiffData.h"
+#include "editor/CSettingsKWCustDlg.h"
+#include "editor/CSettingsKWdlg.h"
+#include "project/UserKeywordList.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The dialog on a fresh default list, with the user's folders in a temporary
+// place and the "Customize" dialog answered by the test.
+class KeywordDialog : public ::testing::Test {
+protected:
+    KeywordDialog()
+    {
+        twtest::ensureApp();
+        CUserDiffData::SetDocumentsRootForTesting(documents.path());
+        CSettingsKWCustDlg::SetHook([this](QWidget*, QString& label, QString& description) {
+            asked.push_back(label);
+            label = newLabel;
+            description = QStringLiteral("People of the book");
+            return customizeAnswer;
+        });
+        dlg.m_KeywordList = &list;
+        dlg.OnInitDialog();
+    }
+    ~KeywordDialog() override
+    {
+        CSettingsKWCustDlg::SetHook({});
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+    }
+    void type(int category, const QString& text) { dlg.WordField(category)->setPlainText(text); }
+    QString defaultPath() const { return documents.file(QStringLiteral("Tamblewick/Settings/default.kwd")); }
+
+    twtest::TempDir documents;
+    UserKeywordList list;
+    CSettingsKWdlg dlg;
+    QStringList asked;
+    QString newLabel = QStringLiteral("Names");
+    bool customizeAnswer = true;
+};
+
+TEST_F(KeywordDialog, OkStoresLinesAndCommasAlikeCountingEqualCapitalsOnce)
+{
+    const struct {
+        int category;
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {0, "pear\n  apple \nfig", "apple, fig, pear"},
+        {1, "pear, apple ,fig", "apple, fig, pear"},
+        {2, "Anna, Anna\nAnna", "Anna"},
+        {3, "", ""},
+        {4, ",, \n", ""},
+    };
+    for (const auto& c : cases)
+        type(c.category, QString::fromUtf8(c.typed));
+    type(5, QStringLiteral("Bo, bo"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    for (const auto& c : cases)
+        EXPECT_EQ(list.GetCategoryWordsText(c.category), QString::fromUtf8(c.stored)) << c.typed;
+    // Other capitals are another word.
+    EXPECT_EQ(list.GetCategory(5)->words.GetSize(), 2);
+}
+
+TEST_F(KeywordDialog, SaveAsDefaultWritesTheListWithoutUnconfirmedWords)
+{
+    list.SetCategoryWords(0, QStringLiteral("old"));
+    CSettingsKWdlg fresh;
+    fresh.m_KeywordList = &list;
+    fresh.OnInitDialog();
+    EXPECT_EQ(fresh.WordField(0)->toPlainText(), "old");
+    fresh.WordField(0)->setPlainText(QStringLiteral("new"));
+    {
+        twtest::MessageBoxRecorder boxes;
+        fresh.findChild<QPushButton*>(QStringLiteral("SaveAsDefault"))->click();
+        EXPECT_EQ(boxes.lastText(), "Saved as default for every new project");
+    }
+    UserKeywordList saved;
+    ASSERT_EQ(saved.LoadFromFile(defaultPath()), 1);
+    EXPECT_EQ(saved.GetCategoryWordsText(0), "old");
+    EXPECT_TRUE(fresh.isVisible() || !fresh.result());   // the dialog stays open
+}
+
+TEST_F(KeywordDialog, AFailedSaveIsReportedNotConfirmed)
+{
+    QDir().mkpath(defaultPath());   // a folder where the file should go
+    twtest::MessageBoxRecorder boxes;
+    dlg.OnSaveAsDefault();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The default set for new projects could not be saved"))
+        << boxes.lastText().toStdString();
+}
+
+TEST_F(KeywordDialog, BannerClickCustomizesItsOwnCategoryAndCancelKeepsTheLabel)
+{
+    dlg.show();
+    tw::CTitleWnd* banner = dlg.Banner(5);
+    QTest::mouseClick(banner, Qt::LeftButton);
+    TW_WAIT_EQ(asked.size(), 1, 2000);
+    EXPECT_EQ(asked[0], "Green");
+    EXPECT_EQ(list.GetCategory(5)->name, "Names");
+    EXPECT_EQ(list.GetCategory(5)->description, "People of the book");
+    EXPECT_EQ(banner->title, "Names");
+    EXPECT_EQ(dlg.Banner(4)->title, "Red");
+
+    customizeAnswer = false;   // a cancelled "Customize" changes nothing
+    newLabel = QStringLiteral("Other");
+    dlg.CustomizeLabel(1);
+    EXPECT_EQ(list.GetCategory(1)->name, "Reconsider");
+
+    dlg.WordField(5)->setPlainText(QStringLiteral("dropped"));
+    dlg.reject();
+    EXPECT_EQ(list.GetCategory(5)->name, "Names");
+    EXPECT_EQ(list.GetCategoryWordsText(5), "");
+}
+
+TEST_F(KeywordDialog, BannersAndFieldsShowTheCategoryColours)
+{
+    const tw::COLORREF face = tw::fromQColor(dlg.palette().color(QPalette::Active, QPalette::Button));
+    const auto blend = [](tw::COLORREF a, tw::COLORREF b, double x) {
+        const auto ch = [&](int ca, int cb) { return std::min(255, int(x * ca + (1 - x) * cb)); };
+        return tw::RGB(ch(tw::GetRValue(a), tw::GetRValue(b)), ch(tw::GetGValue(a), tw::GetGValue(b)),
+                       ch(tw::GetBValue(a), tw::GetBValue(b)));
+    };
+    for (int i : {0, 1}) {
+        EXPECT_EQ(dlg.Banner(i)->underline, 1);
+        EXPECT_EQ(dlg.Banner(i)->underlineColor, list.GetCategory(i)->colour);
+        EXPECT_EQ(dlg.FieldColor(i), 0xFFFFFFu);
+    }
+    for (int i = 2; i < 8; ++i) {
+        const tw::COLORREF box = blend(list.GetCategory(i)->colour, face, 0.4);
+        EXPECT_EQ(dlg.Banner(i)->highlight, 1) << i;
+        EXPECT_EQ(dlg.Banner(i)->highlightColor, box) << i;
+        EXPECT_EQ(dlg.FieldColor(i), blend(box, 0xFFFFFF, 0.2)) << i;
+        EXPECT_EQ(dlg.Banner(i)->background, face);
+    }
+    EXPECT_EQ(dlg.Banner(6)->title, "Blue");
+    EXPECT_EQ(dlg.Banner(6)->subtitle, "Words will be highlited in blue");
+}
+
+TEST(KeywordDialogShort, AListWithFewerCategoriesLeavesTheRestEmpty)
+{
+    twtest::ensureApp();
+    UserKeywordList list;
+    list.RemoveAll();
+    list.AddCategory(0, QStringLiteral("Only"), QStringLiteral("one"), 0x0000FF);
+    CSettingsKWdlg dlg;
+    dlg.m_KeywordList = &list;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.Banner(0)->title, "Only");
+    EXPECT_EQ(dlg.Banner(3)->title, "");
+    dlg.WordField(3)->setPlainText(QStringLiteral("ignored"));
+    dlg.CustomizeLabel(3);   // no category: nothing opens
+    dlg.accept();
+    EXPECT_EQ(list.GetCategoryCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// The manuscript export without windows: the line breaker, the chapter and
+// title-page layout, and whole books written from a project on disk.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "editor/ManuscriptExport.h"
+#include "editor/ExportTestSupport.h"
+#include "items/TraitsItemList.h"
+#include "project/ExportSettings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using edtest::ExportProject;
+
+const std::string kRn = "\r\n";
+
+std::string times(const std::string& s, int n)
+{
+    std::string out;
+    while (n-- > 0)
+        out += s;
+    return out;
+}
+
+TEST(BreakLines, BreaksAfterBlanksAndMarksAndCutsWordsHard)
+{
+    const struct {
+        const char* text;
+        int column;
+        std::string broken;
+    } cases[] = {
+        {"abcdefghijklmnop", 10, "abcdefghij\r\nklmnop"},                    // 16 letters, no mark
+        {"one two three", 10, "one two\r\nthree"},                           // the blank at the break goes
+        {"Hi, there", 5, "Hi,\r\nthere"},                                    // the comma stays
+        {"abcdefghij xyz", 10, "abcdefghij\r\n xyz"},                        // a hard cut keeps the blank
+        {".bcdefghijklm", 5, ".bcde\r\nfghij\r\nklm"},                       // a mark at 0 is no break
+        {"exactly10!", 10, "exactly10!"},                                    // as long as the column
+        {"ab\ncdef ijk", 6, "ab\ncdef\r\nijk"},                              // a line feed ends the line
+        {"one two three", 0, "one two three"},                               // no column: no breaking
+        {"one two three", -3, "one two three"},
+        {"caf\xC3\xA9s", 4, "caf\r\n\xC3\xA9s"},                             // never inside "é"
+        {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9\r\n\xC3\xA9\r\n"},               // a column below one character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
+}
+
+TEST(BreakLines, CountsCharactersInTheWideForm)
+{
+    EXPECT_EQ(BreakLines(QStringLiteral("caf\u00E9 au lait"), 4), QStringLiteral("caf\u00E9\r\n au\r\nlait"));
+    // A surrogate pair is one character for the cut.
+    EXPECT_EQ(BreakLines(QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd"), 3),
+              QString::fromUtf8("ab\r\n\xF0\x9F\x98\x80" "c\r\nd"));
+    EXPECT_EQ(BreakLines(QStringLiteral("one two"), 0), QStringLiteral("one two"));
+}
+
+ExportSettings markup()
+{
+    ExportSettings s;
+    s.plainText = 0;
+    return s;
+}
+
+class ExportBook : public ::testing::Test {
+protected:
+    std::string exportBook(const ExportSettings& settings)
+    {
+        const QString out = book.dir.file(QStringLiteral("out.txt"));
+        QString error;
+        EXPECT_TRUE(WriteManuscriptExport(settings, book.project, included, out, &error)) << error.toStdString();
+        return twtest::readFile(out);
+    }
+    void include(int folderId, const QString& title, int kind) { included.AddItem(title, 0, kind, folderId, 0); }
+
+    ExportProject book;
+    TraitsItemList included;
+};
+
+TEST_F(ExportBook, DefaultSettingsWriteTitlePageAndPlainChapters)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("The Start"), "First text.");
+    book.document(QStringLiteral("Storm"), "Second.");
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = book.project.m_Export;
+
+    const std::string expected =
+        times(kRn, 4) + "\t\t\tHARBOUR\r\n\t\t\tANN LEE\r\n" + times(kRn, 2) + kRn +
+        times(kRn, 4) + "\t\t\tChapter 1\r\n\t\t\tTHE START\r\n" + times(kRn, 2) + "\t\tFirst text." + kRn +
+        times(kRn, 4) + "\t\t\tChapter 2\r\n\t\t\tSTORM\r\n" + times(kRn, 2) + "\t\tSecond." + kRn;
+    EXPECT_EQ(exportBook(s), expected);
+}
+
+TEST_F(ExportBook, MarkupWrapsHeadingsAndEndsPagesWithTheBreakTag)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("The Start"), "First text.");
+    book.document(QStringLiteral("Storm"), "Second.");
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = markup();
+    s.author = QStringLiteral("Ann Lee");
+    s.title = QStringLiteral("Harbour");
+
+    const std::string expected =
+        times(kRn, 4) + "\t\t\tHARBOUR\r\n\t\t\tANN LEE\r\n" + times(kRn, 2) + "\r\n<PB>\r\n" +
+        times(kRn, 4) + "\t\t\t<CN>Chapter 1</CN>\r\n\t\t\t<CT>THE START</CT>\r\n" + times(kRn, 2) +
+        "\t\tFirst text.\r\n<PB>" +
+        times(kRn, 4) + "\t\t\t<CN>Chapter 2</CN>\r\n\t\t\t<CT>STORM</CT>\r\n" + times(kRn, 2) +
+        "\t\tSecond.\r\n<PB>";
+    EXPECT_EQ(exportBook(s), expected);
+}
+
+// Only the chapters, with everything around them switched off.
+ExportSettings bare()
+{
+    ExportSettings s;
+    s.emptyLinesBeforeTitle = 0;
+    s.emptyLinesAfterTitle = 0;
+    s.indentTitle = 0;
+    s.indentFirstLine = 0;
+    return s;
+}
+
+std::string titlePage(const ExportSettings& s)
+{
+    return FormatTitlePageForExport(s);
+}
+
+TEST_F(ExportBook, LabelsCountPerFolderAndSkipMissingFiles)
+{
+    const int ideas = book.folder(QStringLiteral("Ideas"), 7, QStringLiteral("Notes"));
+    book.document(QStringLiteral("a"), "one");
+    book.document(QStringLiteral("b"), "two");
+    const int texts = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("c"), "three");
+    book.document(QStringLiteral("gone"), nullptr);
+    book.document(QStringLiteral("d"), "four");
+    include(texts, QStringLiteral("Manuscript"), 2);
+    include(ideas, QStringLiteral("Ideas"), 7);
+    ExportSettings s = bare();
+    s.useDocumentTitle = 0;
+
+    EXPECT_EQ(exportBook(s), titlePage(s) + "Chapter 1\r\nthree\r\nChapter 3\r\nfour\r\n" +
+                                 "Ideas 1\r\none\r\nIdeas 2\r\ntwo\r\n");
+}
+
+TEST_F(ExportBook, ZeroByteEndsADocumentAndTitlesAreUpperCasedAsUtf8)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QString::fromUtf8("\xC3\xA9lan stra\xC3\x9F" "e"), "kept\0dropped", 12);
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = bare();
+    s.useChapterNumbering = 0;
+    s.title = QString::fromUtf8("\xC3\xBC" "ber");
+    s.author = QStringLiteral("Ann Lee");
+
+    EXPECT_EQ(exportBook(s), "\xC3\x9C" "BER\r\nANN LEE\r\n\r\n" "\xC3\x89LAN STRASSE\r\nkept\r\n");
+}
+
+TEST_F(ExportBook, BreaksBodiesAtTheColumnAfterTheIndent)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("t"), "aaaa bbbb cccc");
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = bare();
+    s.useChapterNumbering = 0;
+    s.useDocumentTitle = 0;
+    s.indentFirstLine = 2;
+    s.breakLines = 1;
+    s.breakColumn = 8;
+    EXPECT_EQ(exportBook(s), titlePage(s) + "\t\taaaa\r\nbbbb\r\ncccc\r\n");
+}
+
+TEST_F(ExportBook, FoldersOutsideTheProjectOrUnknownAreSkipped)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("inside"), "in");
+    // A record naming a file outside the project folder reads nothing.
+    book.dir.write(QStringLiteral("secret.txt"), "secret");
+    ProjectItem* evil = book.project.m_Items.AddDocument(book.project.m_Items.GetAt(1), QStringLiteral("evil"), 2,
+                                                         QStringLiteral(".."), QStringLiteral("secret.txt"), 2);
+    ASSERT_NE(evil, nullptr);
+    include(id, QStringLiteral("Manuscript"), 2);
+    include(9999, QStringLiteral("Gone"), 2);
+    ExportSettings s = bare();
+    s.useDocumentTitle = 0;
+    EXPECT_EQ(exportBook(s), titlePage(s) + "Chapter 1\r\nin\r\n");
+}
+
+TEST_F(ExportBook, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("big"), std::string(200000, 'x').c_str());
+    include(id, QStringLiteral("Manuscript"), 2);
+
+    QString error;
+    EXPECT_FALSE(WriteManuscriptExport(book.project.m_Export, book.project, included,
+                                       book.dir.file(QStringLiteral("no/such/folder/out.txt")), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // A full disk: an older export stays whole, nothing partial is left.
+    const QString out = book.dir.write(QStringLiteral("out.txt"), "old export");
+    const std::string failure = twtest::inChild(
+        [&] {
+            QString reason;
+            if (WriteManuscriptExport(book.project.m_Export, book.project, included, out, &reason))
+                return std::string("the write was reported as done");
+            return reason.isEmpty() ? std::string("no reason given") : std::string();
+        },
+        {50000, 0});
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(twtest::readFile(out), "old export");
+    EXPECT_EQ(QDir(book.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+}
+
+TEST(ExportPreview, SampleAndLayout)
+{
+    EXPECT_EQ(ExportPreviewSample().size(), 1289);
+    EXPECT_TRUE(ExportPreviewSample().startsWith(QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit.")));
+    EXPECT_EQ(ExportPreviewSample().count(QStringLiteral("\r\n\r\n")), 1);
+    EXPECT_EQ(ExportPreviewSample().count(u'\n'), 2);
+
+    ExportSettings s;
+    s.plainText = 0;
+    s.indentTitle = 1;
+    s.emptyLinesBeforeTitle = 1;
+    s.emptyLinesAfterTitle = 1;
+    s.indentFirstLine = 1;
+    const QString tab(8, u' ');
+    const QString text = BuildExportPreviewText(s);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\r\n") + tab + QStringLiteral("<CN>Chapter 1</CN>\r\n") + tab +
+                                QStringLiteral("<CT>LOREM IPSUM</CT>\r\n\r\n") + tab + QStringLiteral("Lorem ipsum")))
+        << text.left(120).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n<PB>")));
+
+    s.plainText = 1;
+    s.allCapsTitle = 0;
+    s.breakLines = 1;
+    s.breakColumn = 60;
+    const QString plain = BuildExportPreviewText(s);
+    EXPECT_TRUE(plain.contains(tab + QStringLiteral("Lorem Ipsum\r\n")));
+    EXPECT_TRUE(plain.endsWith(QStringLiteral("\r\n")));
+    for (const QString& line : plain.split(QStringLiteral("\r\n")))
+        EXPECT_LE(line.size(), 60) << line.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// The "Smart Link" dialog on a plot board card's list over the fixture
+// project: typed tags, linked documents, the palette and its file, and
+// removing everything.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "itemviews/ItemViewHooks.h"
+#include "navigation/SmartLink2Dlg.h"
+#include "navigation/SmartTagRules.h"
+#include "TagDialogsEnv.h"
+
+namespace {
+
+class SmartLinkDlg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        Open();
+    }
+    void Open()
+    {
+        dlg = std::make_unique<CSmartLink2Dlg>();
+        dlg->m_LinkList = &card;
+        dlg->m_CurrentIndex = -1;
+        dlg->OnInitDialog();
+        dlg->resize(900, 560);
+        dlg->show();
+        drainEvents();
+    }
+
+    NavTestEnv env;
+    TagHost host;
+    ScopedProjectHost scoped{&host};
+    TraitsItemList card;   // the card's links and tags
+    std::unique_ptr<CSmartLink2Dlg> dlg;
+};
+
+TEST_F(SmartLinkDlg, TypingOnAnEmptyCardMakesAPlainTagAndRenamesIt)
+{
+    EXPECT_TRUE(dlg->NameEdit()->isEnabled());
+    QTest::keyClicks(dlg->NameEdit(), "H");
+    ASSERT_EQ(card.GetSize(), 1);
+    const TraitsItem& tag = card.items[0];
+    EXPECT_EQ(tag.text, "H");
+    EXPECT_EQ(tag.color, 0xF8E1CFu);
+    EXPECT_EQ(tag.linkId, 0);
+    EXPECT_EQ(tag.kind, 0);
+    EXPECT_EQ(dlg->m_CurrentIndex, 0);
+    QTest::keyClicks(dlg->NameEdit(), "ero");
+    EXPECT_EQ(textsOf(card), QStringList({"Hero"}));
+    EXPECT_EQ(dlg->LinksCloud()->m_nSelected, 0);
+}
+
+TEST_F(SmartLinkDlg, TheDocumentsAreOfferedByKindWithTheManuscriptTabFirst)
+{
+    const tw::CTraitsMultiWnd* docs = dlg->DocumentsCloud();
+    int key = -1;
+    ASSERT_TRUE(docs->ActiveKey(key));
+    EXPECT_EQ(key, 2);
+    EXPECT_EQ(textsOf(*docs->List()),
+              QStringList({"Anna", "Berlin", "Chapter One", "Chapter Two", "Loose ends", "Mood", "Non Linked Item"}));
+    EXPECT_EQ(docs->List()->items.back().kind, 500);
+    ASSERT_EQ(docs->m_arrTabs.size(), 11u);
+    EXPECT_EQ(docs->m_arrTabs[9].caption, "User Tags");
+}
+
+TEST_F(SmartLinkDlg, ADocumentClickedTwiceStaysOneRefreshedItem)
+{
+    TraitsItem stale;
+    stale.text = "Anna";
+    stale.color = 0x123456;
+    card.AppendItem(&stale);
+    clickItem(dlg->DocumentsCloud(), 6, "Anna");
+    clickItem(dlg->DocumentsCloud(), 6, "Anna");
+    ASSERT_EQ(textsOf(card), QStringList({"Anna"}));
+    const TraitsItem& anna = card.items[0];
+    EXPECT_EQ(anna.color, 0xD7C2A5u);
+    EXPECT_EQ(anna.kind, 6);
+    EXPECT_EQ(anna.colorTag, 3);
+    EXPECT_EQ(anna.linkId, host.LinkKeyOf("Anna"));
+    EXPECT_EQ(anna.extra2, 1);
+    EXPECT_EQ(dlg->m_CurrentIndex, 0);
+
+    // The general item and a user tag come as plain tags.
+    clickItem(dlg->DocumentsCloud(), 500, "Non Linked Item");
+    clickItem(dlg->DocumentsCloud(), 0, "Mood");
+    EXPECT_EQ(textsOf(card), QStringList({"Anna", "Non Linked Item", "Mood"}));
+    EXPECT_EQ(card.items[1].linkId, 0);
+    EXPECT_EQ(card.items[1].kind, 0);
+}
+
+TEST_F(SmartLinkDlg, LinkedDocumentsLockTheNameAndAColourTagLocksThePalette)
+{
+    const struct { int kind; const char* text; bool nameEnabled, paletteEnabled; } cases[] = {
+        {6, "Anna", false, false},     // colour tag 3
+        {12, "Berlin", false, true},   // no colour tag
+        {0, "Mood", true, true},       // a plain tag
+    };
+    for (const auto& c : cases) {
+        clickItem(dlg->DocumentsCloud(), c.kind, c.text);
+        EXPECT_EQ(dlg->NameEdit()->text(), c.text);
+        EXPECT_EQ(dlg->NameEdit()->isEnabled(), c.nameEnabled) << c.text;
+        EXPECT_EQ(dlg->ColorCloud()->isEnabled(), c.paletteEnabled) << c.text;
+        EXPECT_EQ(dlg->ColorCloud()->m_strNotice.isEmpty(), c.paletteEnabled) << c.text;
+    }
+    clickItem(dlg->LinksCloud(), 0);   // back to Anna in the card
+    EXPECT_EQ(dlg->ColorCloud()->m_strNotice, "Set by the linked item's Color Tag");
+    EXPECT_EQ(dlg->ColorCloud()->m_crNotice, 0xD7C2A5u);
+
+    // Berlin has no colour tag: a swatch recolours the link.
+    clickItem(dlg->LinksCloud(), 1);
+    clickItem(dlg->ColorCloud(), 2);
+    EXPECT_EQ(card.items[1].color, kPaletteColors5[2]);
+    EXPECT_EQ(card.items[1].linkId, host.LinkKeyOf("Berlin"));
+}
+
+TEST_F(SmartLinkDlg, ASwatchWithNothingSelectedOnlyChangesTheWorkingColour)
+{
+    clickItem(dlg->ColorCloud(), 1);
+    EXPECT_EQ(card.GetSize(), 0);
+    EXPECT_EQ(dlg->m_Current.color, kPaletteColors5[1]);
+    QTest::keyClicks(dlg->NameEdit(), "Rain");
+    ASSERT_EQ(card.GetSize(), 1);
+    EXPECT_EQ(card.items[0].color, 0xF8E1CFu);
+}
+
+TEST_F(SmartLinkDlg, WithoutAPaletteFileSixSwatchesAndAnAddedOneIsSaved)
+{
+    const TraitsItemList& palette = dlg->Palette();
+    ASSERT_EQ(palette.GetSize(), 6);
+    const uint32_t expected[] = {0xC9F0F7, 0xC9CAF7, 0xF7C9E4, 0xF7CDC9, 0xEFF7C9, 0xFFFFFF};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(palette.items[size_t(i)].color, expected[i]);
+        EXPECT_EQ(uint32_t(palette.items[size_t(i)].kind), expected[i]);
+    }
+    const QString file = env.dir.file("Documents/Tamblewick/Settings/timecolors.clr");
+    EXPECT_FALSE(QFile::exists(file));
+
+    tw::itemviews::Hooks hooks;
+    hooks.pickColor = [](QWidget*, tw::COLORREF& c) {
+        c = 0x336699;
+        return true;
+    };
+    const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
+    clickAddBox(dlg->ColorCloud());
+    tw::itemviews::setHooks(old);
+    ASSERT_TRUE(QFile::exists(file));
+
+    Open();
+    ASSERT_EQ(dlg->Palette().GetSize(), 7);
+    EXPECT_EQ(dlg->Palette().items.back().color, 0x336699u);
+}
+
+TEST_F(SmartLinkDlg, RemoveAllEmptiesTheCardAndStartsAfresh)
+{
+    clickItem(dlg->DocumentsCloud(), 12, "Berlin");
+    QTest::keyClicks(dlg->NameEdit(), "x");   // locked: Berlin is linked
+    clickAddBox(dlg->LinksCloud());
+    EXPECT_EQ(textsOf(card), QStringList({"Berlin", "New Tag"}));
+
+    QPushButton* removeAll = nullptr;
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "Remove all Links and tags")
+            removeAll = b;
+    ASSERT_NE(removeAll, nullptr);
+    removeAll->click();
+    EXPECT_EQ(card.GetSize(), 0);
+    EXPECT_EQ(dlg->m_CurrentIndex, -1);
+    EXPECT_TRUE(dlg->NameEdit()->text().isEmpty());
+    QTest::keyClicks(dlg->NameEdit(), "Fog");
+    EXPECT_EQ(textsOf(card), QStringList({"Fog"}));
+}
+
+TEST(SmartLinkRun, TheCardKeepsWhatTheDialogLeftAfterClose)
+{
+    twtest::ensureApp();
+    NavTestEnv env;
+    TagHost host;
+    ScopedProjectHost scoped(&host);
+    TraitsItemList card;
+    card.AddItem("Old", 0xFFFFFF, 0, 0, 0);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnRemoveAll();
+        QTest::keyClick(dlg, Qt::Key_Return);   // "Close" is the default button
+    });
+    EditCardLinks(nullptr, &card);
+    EXPECT_EQ(card.GetSize(), 0);
+}
+
+} // namespace
