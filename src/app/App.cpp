@@ -12,7 +12,9 @@
 #include "app/MainFrame.h"
 #include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
+#include "editor/CTextEditroTopBar.h"
 #include "navigation/FindTagDlg.h"
+#include "navigation/KeywordsDlg.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
 #include "app/ProjectOperations.h"
@@ -116,6 +118,9 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         services.projectOpenCreate = &RunProjectStartDialog;
     if (!services.findTagDialog)
         services.findTagDialog = &CreateFindTagWindow;
+    if (!CTextEditroTopBar::SmartTagsDialogHook())
+        CTextEditroTopBar::SetSmartTagsDialogHook(
+            [](QWidget* parent, tw::CTraitsRLWnd* row) { return EditSmartTags(parent, row) == tw::ui::IDOK; });
     shell::installAiWiring();
 
     LoadKnownProjects();

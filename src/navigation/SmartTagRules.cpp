@@ -33,11 +33,6 @@ CUserDiffData settingsData()
 
 } // namespace
 
-QString WebSearchTemplate()
-{
-    return QString::fromLatin1(kWebSearchTemplate);
-}
-
 QString WebPageParameter(const QString& parameter)
 {
     if (parameter.isEmpty())

@@ -14,13 +14,8 @@ class ProjectHost;
 class ProjectItemArray;
 class TraitsItemList;
 
-// The default parameter of "Open Web Page", and the query the top bar fills
-// in when it follows a tag: "#SELTEXT#" stands for the selected text.
-inline constexpr char kWebSearchTemplate[] = "https://duckduckgo.com/?q=#SELTEXT#";
-// The host name fragment of that search engine, which joins query words
-// with "+" (the top bar encodes the blanks of the selection that way).
-inline constexpr char kWebSearchPlusHost[] = "duckduckgo.";
-QString WebSearchTemplate();
+// The web search template (WebSearchTemplate) is shared with the top bar's tag following.
+#include "navigation/WebSearchTemplate.h"
 
 // What "Open Web Page" makes of a parameter: an empty one becomes the web
 // search template; one that does not begin with "http" gets "https://" in

@@ -138,7 +138,7 @@ TEST_F(SmartTagsDlg, ANameTypedWithNothingSelectedMakesATagAndThenRenamesIt)
 
 TEST_F(SmartTagsDlg, ActionsSetTheirParameters)
 {
-    const QString web = QString::fromLatin1(kWebSearchTemplate);
+    const QString web = WebSearchTemplate();
     ASSERT_TRUE(web.startsWith("https://") && web.endsWith("#SELTEXT#"));
     typeName("Hero");
     EXPECT_FALSE(dlg->ParameterEdit()->isEnabled());   // no action: nothing to set

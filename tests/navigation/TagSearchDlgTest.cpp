@@ -184,19 +184,19 @@ TEST_F(TagSearch, EnterSearchesAndEscCloses)
 
 TEST(TagSearchRules, ParametersAndDictionaryNames)
 {
-    const QString web = QString::fromLatin1(kWebSearchTemplate);
+    const QString web = WebSearchTemplate();
     const struct { const char* in; QString page; QString text; } cases[] = {
         {"", web, "Name"},
         {"mypage", "https://mypage", "mypage"},
         {"http://x.org", "http://x.org", "http://x.org"},
         {"HTTPS://x.org", "HTTPS://x.org", "HTTPS://x.org"},
-        {kWebSearchTemplate, web, "Name"},
+        {"https://duckduckgo.com/?q=#SELTEXT#", web, "Name"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WebPageParameter(c.in), c.page) << c.in;
         EXPECT_EQ(TextAtCursorParameter(c.in, "Name"), c.text) << c.in;
     }
-    EXPECT_TRUE(web.contains(QLatin1String(kWebSearchPlusHost)));
+    EXPECT_TRUE(web.contains(WebSearchHostFragment()));
     EXPECT_EQ(StoredTagParameter("a,b,,c"), "a b  c");
     EXPECT_EQ(NewDictionaryPath("/d/Towns"), "/d/Towns.dcc");
     EXPECT_EQ(NewDictionaryPath("/d/Towns.dic"), "/d/Towns.dic");
