@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "app/AssistantWiring.h"
+#include "app/LookupPanesWiring.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -113,6 +114,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
 
     InstallAssistants();
+    InstallLookupPanes();
     auto& services = shell::services();
     if (!services.projectOpenCreate)
         services.projectOpenCreate = &RunProjectStartDialog;

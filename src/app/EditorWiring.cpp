@@ -11,6 +11,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ManuscriptCommands.h"
 #include "app/ShellServices.h"
 #include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterDoc.h"
@@ -218,6 +219,7 @@ void InstallEditorWiring(CMainFrame* frame)
     };
 
     AddDocumentCommands(frame);
+    InstallManuscriptCommands(frame);
     frame->installEventFilter(new FrameCloseFilter(frame));
     QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, [](CChildFrame* child) {
         if (CQuorvelWriterView* view = ManuscriptViewOf(child))

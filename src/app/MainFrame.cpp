@@ -602,12 +602,11 @@ void CMainFrame::ShowThesaurusStatus(const QString& title, const QString& text, 
 void CMainFrame::OnLookupDone(const LookupResult& r)
 {
     AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
+    m_lastLookup.currentTag = r.currentTag;   // the panel colours by it
     if (panel && m_wndOutput->isVisible())
         panel->ShowWord(tw::cp::fromCp1252(Corpus().CurrentWord()));
-    if (!r.thesaurusPaneVisible) {
-        m_lastLookup.currentTag = r.currentTag;
+    if (!r.thesaurusPaneVisible)
         return;
-    }
     m_lastLookup = r;
     if (!m_wndProperties || !m_wndProperties->isVisible())
         return;
@@ -713,17 +712,16 @@ QString CMainFrame::GetActiveViewTextBefore() const
 
 void CMainFrame::ShowDeepDiveDialog(const QString& word, const QString& text, int option)
 {
-    (void)option;
     auto& dlg = shell::services().deepDive;
     if (!dlg)
         return;
-    const QString w = word.isEmpty() ? m_lastLookup.entryTitle : word;
+    DeepDiveOptions o;
+    o.word = word.isEmpty() ? m_lastLookup.entryTitle : word;
+    o.previousWord = text;
+    o.presetFilter = option;
     QString chosen;
     int mode = 0;
-    QStringList words;
-    if (!text.isEmpty())
-        words << text;
-    if (dlg(this, QStringLiteral("Synonyms Cloud"), words, w, chosen, mode))
+    if (dlg(this, o, chosen, mode))
         InsertTextInActiveView(chosen, mode);
 }
 
@@ -756,13 +754,14 @@ void CMainFrame::ShowSpellingCloud(const std::string& text)
         return;
     CWordList list;
     list.AddOrCountCommaSeparated(s);
-    QStringList words;
+    DeepDiveOptions o;
+    o.word = tw::cp::fromCp1252(word);
+    o.title = QStringLiteral("Spellig Cloud - Misspells and Mistakes");
     for (const std::string& w : list.Words())
-        words << tw::cp::fromCp1252(w);
+        o.presetWords << tw::cp::fromCp1252(w);
     QString chosen;
     int mode = 0;
-    if (dlg(this, QStringLiteral("Spellig Cloud - Misspells and Mistakes"), words, tw::cp::fromCp1252(word), chosen,
-            mode))
+    if (dlg(this, o, chosen, mode))
         InsertTextInActiveView(chosen, mode);
 }
 
@@ -802,6 +801,8 @@ bool CMainFrame::AddSpellingException(const QString& word)
     if (!dlg || !dlg(this, word, list))
         return false;
     m_Project.spellingExceptions = list;
+    // The views' spelling test reads the project's list at once.
+    Model().m_Keywords.SetSpellingExceptions(list);
     return true;
 }
 

@@ -143,7 +143,7 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
         m_panel = shell::panelFactories().thesaurus(host);
     if (!m_panel)
         m_panel = new StandInThesaurusPanel(host);
-    m_panel->suggestions = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), 0) != 0;
+    m_panel->suggestions = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), 1) != 0;
     m_panel->cloudView = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), 1) != 0;
 
     struct Button { int id; const char* text; const char* tip; QStyle::StandardPixmap icon; };
@@ -191,7 +191,11 @@ void CPropertiesWnd::UpdateCommandStates()
 {
     Action(151)->setEnabled(!m_panel->LastLoadedDictionary().isEmpty());
     Action(152)->setChecked(m_panel->suggestions);
-    Action(32996)->setEnabled(m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic"));
+    // Re-fetching reads the web: it waits for the web look-ups.
+    const bool refetch = m_panel->CanRefetchEntry() && m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic");
+    Action(32996)->setEnabled(refetch);
+    Action(32996)->setToolTip(refetch ? QStringLiteral("Re-Fetch Entry")
+                                      : QStringLiteral("Re-Fetch Entry (web look-ups are not available)"));
     Action(32997)->setChecked(m_panel->ConciseEntries());
     Action(32998)->setChecked(!m_panel->cloudView);
 }

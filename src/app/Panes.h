@@ -28,11 +28,16 @@ public:
     virtual void SelectDictionaryName(const QString& fileName) = 0;
     virtual void SwitchDictionary(const QString& fileName) = 0;
     virtual void ReloadDictionaryList() = 0;
+    // The web look-ups (re-fetching an entry, rhymes); unavailable until built.
+    virtual bool CanRefetchEntry() const { return false; }
     virtual void RefetchEntry() {}
     virtual void ToggleConciseEntries() {}
     virtual void SearchWebForRhymes() {}
     virtual void RefreshFromData() {}
     virtual void SetCloudVisible(bool cloud) { (void)cloud; }
+    // The title and the entry text shown (line breaks as "\n").
+    virtual QString ShownTitle() const = 0;
+    virtual QString ShownText() const = 0;
     // State read by the pane's toolbar.
     virtual QString CurrentWord() const = 0;
     virtual QString LastLoadedDictionary() const = 0;
@@ -50,6 +55,8 @@ public:
     virtual void SetAssistantInfo(const QString& name, const QString& description, const QString& picture) = 0;
     virtual void ShowAssistantPreview(const QString& preview, const QString& name, int wordViewMode) = 0;
     virtual void ShowWord(const QString& word) = 0;
+    // The name the banner shows.
+    virtual QString ShownName() const = 0;
 };
 
 namespace shell {
@@ -80,8 +87,8 @@ public:
     bool ShowsMainThesaurus() const override { return m_current == QStringLiteral("en_thesaurus.dic"); }
     bool ConciseEntries() const override { return true; }
 
-    QString ShownTitle() const { return m_title; }
-    QString ShownText() const;
+    QString ShownTitle() const override { return m_title; }
+    QString ShownText() const override;
     uint32_t ShownColour() const { return m_colour; }
 
 private:
@@ -101,7 +108,7 @@ public:
     void SetAssistantInfo(const QString& name, const QString& description, const QString& picture) override;
     void ShowAssistantPreview(const QString& preview, const QString& name, int wordViewMode) override;
     void ShowWord(const QString& word) override;
-    QString ShownName() const { return m_name; }
+    QString ShownName() const override { return m_name; }
 
 private:
     QLabel* m_heading;

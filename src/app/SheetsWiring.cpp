@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "app/ChildFrame.h"
+#include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "platform/CodePage.h"
 #include "project/ProjectModel.h"
@@ -139,8 +140,11 @@ void InstallSheetsWiring(CMainFrame* frame)
     host.lexiconTopTag = [f](const std::string& word) {
         return f && f->LexiconReady() ? f->Lexicon().GetFirstTopTag(word) : 0;
     };
-    // The web look-up worker and the style-assistant synonym dialog are not
-    // part of the program yet: their menu entries stay unavailable.
+    host.deepDiveSynonyms = [f](const QString& word) {
+        if (f)
+            ShowAssistantDeepDive(f, word);
+    };
+    // The web look-up worker is not part of the program yet: its menu entries stay unavailable.
 
     new ViewMenuMerger(frame);
 }

@@ -64,6 +64,17 @@ struct ContextSettings {
     QString clonedModel;          // out: the name of a model the dialog cloned, else ""
 };
 
+// What an opener asks of the deep-dive synonym dialog.
+struct DeepDiveOptions {
+    QString word;
+    QString caption;                  // the heading; empty for the dialog's own
+    QString title;                    // replaces the window title when not empty
+    QString previousWord;             // a back node to it
+    int presetFilter = 0;             // 21, 37, 16, 29, or 101 for "Other"
+    QStringList presetWords;          // shown instead of the opening word's synonyms
+    bool crossReferenced = false;     // the main thesaurus, only words the assistant uses
+};
+
 namespace shell {
 
 struct Services {
@@ -119,9 +130,8 @@ struct Services {
     std::function<bool(QWidget*, QString& path)> manageAssistants;
     // Returns 1 OK (file, picture set), 0 cancelled, 2 the user asked for a new assistant.
     std::function<int(QWidget*, QString& file, QString& picture)> selectAssistant;
-    // The word dialog over a list; returns true with the chosen word and insert mode.
-    std::function<bool(QWidget*, const QString& caption, const QStringList& words, const QString& word,
-                       QString& chosen, int& mode)> deepDive;
+    // The deep-dive synonym dialog; returns true with the chosen word and insert mode.
+    std::function<bool(QWidget*, const DeepDiveOptions&, QString& chosen, int& mode)> deepDive;
 };
 
 Services& services();

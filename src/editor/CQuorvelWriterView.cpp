@@ -1,6 +1,7 @@
 #include "editor/CQuorvelWriterView.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QFontInfo>
@@ -24,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 
 namespace {
 
@@ -101,6 +103,32 @@ bool isArchivedPath(const QString& path)
 }
 
 } // namespace
+
+// The editing control as the highlighter's text and indicators.
+int CQuorvelWriterView::HighlightView::Length()
+{
+    return int(m_view.Sci(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+std::string CQuorvelWriterView::HighlightView::Bytes(int from, int to)
+{
+    return m_view.Bytes(from, to);
+}
+
+void CQuorvelWriterView::HighlightView::Fill(int indicator, int from, int length)
+{
+    using S = QsciScintillaBase;
+    m_view.Sci(S::SCI_SETINDICATORCURRENT, indicator);
+    m_view.Sci(S::SCI_SETINDICATORVALUE, indicator);
+    m_view.Sci(S::SCI_INDICATORFILLRANGE, from, length);
+}
+
+void CQuorvelWriterView::HighlightView::Clear(int indicator, int from, int length)
+{
+    using S = QsciScintillaBase;
+    m_view.Sci(S::SCI_SETINDICATORCURRENT, indicator);
+    m_view.Sci(S::SCI_INDICATORCLEARRANGE, from, length);
+}
 
 // --- construction -------------------------------------------------------------
 
@@ -183,6 +211,10 @@ void CQuorvelWriterView::SetupEditor()
     Sci(S::SCI_MARKERSETFORE, kArrowMarker, 0x0000FF);
     m_Ctrl->SendScintilla(S::SCI_SETWORDCHARS, 0UL, static_cast<const char*>(kWordChars));
     Sci(S::SCI_USEPOPUP, 0);
+    SetupIndicators();
+    m_Ctrl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_Ctrl, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowContextMenu(m_Ctrl->mapToGlobal(at)); });
     // Line numbers are hidden in every new view; margin 1 shows the line markers.
     Sci(S::SCI_SETMARGINWIDTHN, 0, 0);
 
@@ -336,6 +368,9 @@ void CQuorvelWriterView::OnModified(int position, int type, const char* text, in
 {
     using S = QsciScintillaBase;
     m_CountTimer.start(kCountDelayMs);
+    // Another edit than phrase typing: the remembered phrase no longer describes the text.
+    if ((type & (S::SC_MOD_DELETETEXT | S::SC_MOD_INSERTTEXT)) && !m_bTypingPhrase)
+        m_PhraseLength = 0;
     if (type & S::SC_MOD_DELETETEXT) {
         QueueLookup(RehighlightWordAtCaret(), false);
         if (m_HighlightMode == 7 || m_HighlightMode == 8)
@@ -673,6 +708,7 @@ CQuorvelWriterView::CommandState CQuorvelWriterView::GetCommandState(int id)
         state.enabled = true;
         break;
     default:
+        StyleCommandState(id, state);
         break;
     }
     return state;
@@ -701,6 +737,8 @@ bool CQuorvelWriterView::OnCommand(int id)
             emit closeRequested();
         return true;
     default:
+        if (OnStyleCommand(id))
+            return true;
         return m_Doc.OnCommand(id);
     }
 }
@@ -878,8 +916,9 @@ std::string CQuorvelWriterView::RehighlightWordAtCaret()
 {
     using S = QsciScintillaBase;
     const int p = GetCaretPosition();
-    int s = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(p), 1));
-    const int e = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(p), 1));
+    HighlightView target(*this);
+    int s = 0, e = 0;
+    m_Style.WordBoundsAt(target, p, s, e);
     m_CurWordStart = s;
     m_CurWordEnd = e;
     std::string word;
@@ -916,8 +955,9 @@ std::string CQuorvelWriterView::RehighlightWordAt(int position)
     using S = QsciScintillaBase;
     if (position < 0 || position > Sci(S::SCI_GETLENGTH) - 6)
         return {};
-    int s = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(position), 1));
-    const int e = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(position), 1));
+    HighlightView target(*this);
+    int s = 0, e = 0;
+    m_Style.WordBoundsAt(target, position, s, e);
     if (s == e) {
         if (s < 1)
             return {};
@@ -931,15 +971,26 @@ std::string CQuorvelWriterView::RehighlightWordAt(int position)
 
 void CQuorvelWriterView::RehighlightWord(int start, int length)
 {
+    HighlightView target(*this);
+    m_Style.RehighlightWord(target, MakeStyleContext(), start, length);
     for (EditorLayer* layer : m_layers)
         layer->repaint(start, start + length);
 }
 
 void CQuorvelWriterView::RehighlightRange(int position, int length)
 {
+    using S = QsciScintillaBase;
+    {
+        // A whole document shows the wait cursor; typing never does.
+        const int n = int(Sci(S::SCI_GETLENGTH));
+        std::optional<tw::WaitCursor> wait;
+        if (position <= 0 && length >= n && n > kBlock)
+            wait.emplace();
+        HighlightView target(*this);
+        m_Style.RehighlightRange(target, MakeStyleContext(), position, length);
+    }
     if (m_layers.empty())
         return;
-    using S = QsciScintillaBase;
     // Whole lines around the range.
     const long first = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(0, position)));
     const long last = Sci(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::max(0, position + length)));

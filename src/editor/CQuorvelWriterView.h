@@ -22,6 +22,7 @@
 #include "editor/ManuscriptEditorLink.h"
 #include "editor/RunningWordCount.h"
 #include "editor/StatusStrip.h"
+#include "editor/StyleHighlighter.h"
 #include "navigation/DocumentView.h"
 
 class CQuorvelWriterCtrl;
@@ -29,6 +30,7 @@ class EditorLayer;
 class CTextEditroTopBar;
 class ManuscriptTopBarOwner;
 class FindReplaceDlg;
+class QMenu;
 
 class CQuorvelWriterView : public QWidget, public DocumentView, public ManuscriptEditorLink {
     Q_OBJECT
@@ -39,7 +41,17 @@ public:
         ID_PREVIOUS_BOOKMARK = 32774, ID_MARK_REWRITE = 32781, ID_MARK_REMOVAL = 32786,
         ID_REMOVE_MARKER = 32787, ID_MARK_CLARIFY = 32788, ID_MARK_SHORTEN = 32789, ID_MARK_EXPAND = 32790,
         ID_FIND_NEXT_MARKER = 32791, ID_LINE_NUMBERS = 32793,
+        // Highlighting, spelling, the sentence and the assistant (CQuorvelWriterViewStyle.cpp).
+        ID_SELECT_SENTENCE = 32823, ID_ASSISTANT_SUGGESTIONS = 32825, ID_SPELLING_CLOUD = 32827,
+        ID_HIGHLIGHT_KEYWORDS = 32892, ID_HIGHLIGHT_ASSISTANT = 32893, ID_HIGHLIGHT_POS = 32902,
+        ID_HIGHLIGHT_ARTICLES = 32901, ID_HIGHLIGHT_ADVERBS = 32999, ID_HIGHLIGHT_PASSIVE = 33000,
+        ID_HIGHLIGHT_READABILITY = 33002, ID_HIGHLIGHT_STICKY = 33025, ID_HIGHLIGHT_WEAK = 33027,
+        ID_SPELLING_UNDERLINE = 32894, ID_SPELLING_PAINT = 32896, ID_ADD_EXCEPTION = 32895,
+        ID_ADD_TO_WORD_BOARD = 32984, ID_ZOOM_IN = 32992, ID_ZOOM_OUT = 32993, ID_ZOOM_RESET = 32994,
+        ID_READABILITY_SETTINGS = 33004, ID_TYPE_PHRASE = 33005, ID_TRY_AGAIN = 33011, ID_ESTIMATE_TOKENS = 33064,
     };
+    // The highlight mode of a highlight command; 0 for another command.
+    static int HighlightModeOf(int id);
     struct CommandState {
         bool enabled = false;
         bool checked = false;
@@ -141,6 +153,19 @@ public:
     std::string RehighlightWordAt(int position);
     void RehighlightRange(int position, int length);
     void RehighlightWord(int start, int length);
+    // Indicators 0 to 14, the line markers, the word characters; the colours of
+    // 0 to 7 are the project's keyword categories' (red where one is missing).
+    void SetupIndicators();
+    StyleHighlighter& Style() { return m_Style; }
+    StyleContext MakeStyleContext() const;
+    // The sentence at the caret (8-bit, line breaks as spaces), selected.
+    std::string SelectSentenceAtCaret();
+    // Types the assistant's phrase after the word at the caret as one undo step.
+    void TypePhrase(int retry);
+    // Removes the last typed phrase (one undo step) and types another.
+    void BackAndTryAgain();
+    // The view's context menu with its items' states (the caller owns it).
+    QMenu* CreateContextMenu();
     const std::string& LookupContext() const { return m_LookupContext; }
     const std::string& LookupWord() const { return m_LookupWord; }
 
@@ -165,7 +190,7 @@ public:
     int m_HighlightMode = 0;
     int m_SpellingMode = 0;
     int m_PhraseStart = 0;
-    int m_PhraseLength = 0;
+    int m_PhraseLength = 0;     // bytes of the last typed phrase in the editor; 0 once the text changed
     int64_t m_TagStamp = -1;
     QMargins m_PageMargins;   // "PageSetup" margins, for printing
 
@@ -181,7 +206,24 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The editing control as the highlighter's text and indicators.
+    class HighlightView : public HighlightTarget {
+    public:
+        explicit HighlightView(const CQuorvelWriterView& view) : m_view(view) {}
+        int Length() override;
+        std::string Bytes(int from, int to) override;
+        void Fill(int indicator, int from, int length) override;
+        void Clear(int indicator, int from, int length) override;
+
+    private:
+        const CQuorvelWriterView& m_view;
+    };
     void SetupEditor();
+    bool OnStyleCommand(int id);
+    bool StyleCommandState(int id, CommandState& state);
+    void OnReadabilitySettings();
+    void OnEstimateTokens();
+    void ShowContextMenu(const QPoint& at);
     void OnCharAdded(int ch);
     void OnModified(int position, int modificationType, const char* text, int length);
     void OnUpdateUi(int updated);
@@ -223,5 +265,7 @@ private:
     bool m_bApplyingZoom = false;
     bool m_bScrollToCaretOnShow = false;
     std::vector<EditorLayer*> m_layers;
+    StyleHighlighter m_Style;
+    bool m_bTypingPhrase = false;   // edits of phrase typing keep the remembered phrase
     FindReplaceDlg* m_findDlg = nullptr;
 };

@@ -6,12 +6,28 @@
 #include <functional>
 #include <string>
 
+#include <QString>
+
+class CPosLexicon;
+class LiveCorpus;
 class ProjectModel;
 
 struct EditorHost {
     // Asks for a thesaurus look-up of an 8-bit word with up to 50 bytes of
     // context; forced repeats a look-up of the current word.
     std::function<void(const std::string& word, const std::string& context, bool forced)> requestThesaurusLookup;
+
+    // The style assistant in use (its word store and corpus) and the lexicon,
+    // null while the language data loads; the highlighting marks nothing without them.
+    std::function<const LiveCorpus*()> styleCorpus;
+    std::function<const CPosLexicon*()> styleLexicon;
+    // A phrase predicted after the two 8-bit words; "" when none.
+    std::function<std::string(const std::string& previous, const std::string& word, int retry)> generatePhrase;
+    // The spelling exceptions dialog for a word; true when the user confirmed.
+    std::function<bool(const QString& word)> addSpellingException;
+    std::function<void(const std::string& word)> showSpellingCloud;
+    std::function<void(const std::string& word)> showDeepDiveSynonyms;
+    std::function<void(const QString& text)> addToWordBoard;
 };
 
 EditorHost& editorHost();

@@ -21,6 +21,7 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/GlobalDg.h"
+#include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "controls/GlobalScale.h"
@@ -56,6 +57,15 @@ protected:
         gate = std::make_shared<FakeLexicon::Shared>();
         shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
         saved = shell::services();
+        InstallLookupPanes();
+        {
+            // A second thesaurus in the user's Dictionaries folder.
+            CDictionary sea;
+            sea.name = "Sea Words";
+            sea.wordStore.AddEntry("wave", "swell", 0, 0, 100);
+            QDir().mkpath(env.Documents() + "/Tamblewick/Dictionaries");
+            ASSERT_TRUE(sea.Save(env.Documents() + "/Tamblewick/Dictionaries/sea.dic"));
+        }
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
         ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
@@ -418,12 +428,11 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
     twtest::MessageBoxRecorder boxes;
     QStringList captions, words;
     QString shownWord;
-    shell::services().deepDive = [&](QWidget*, const QString& caption, const QStringList& list, const QString& word,
-                                     QString& chosen, int& mode) {
-        captions << caption;
-        words = list;
-        shownWord = word;
-        chosen = list.value(0);
+    shell::services().deepDive = [&](QWidget*, const DeepDiveOptions& o, QString& chosen, int& mode) {
+        captions << o.title;
+        words = o.presetWords;
+        shownWord = o.word;
+        chosen = o.presetWords.value(0);
         mode = 0;
         return true;
     };
@@ -441,9 +450,7 @@ TEST_F(FrameTest, SpellingCloudAndSuggestions)
     EXPECT_EQ(text->inserted, QStringList{"the/0"});
 
     frame->ShowSpellingSuggestions("teh");
-    auto* pane = dynamic_cast<StandInThesaurusPanel*>(frame->ThesaurusPane()->Panel());
-    ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->ShownText(), "Spelling:\nthe, tea");
+    EXPECT_EQ(frame->ThesaurusPane()->Panel()->ShownText(), "Spelling:\nthe, tea");
 }
 
 TEST_F(FrameTest, OpeningAProjectLoadsItsAssistantAndThesaurus)
@@ -464,9 +471,8 @@ TEST_F(FrameTest, OpeningAProjectLoadsItsAssistantAndThesaurus)
         QDir().mkpath(env.Documents() + "/Tamblewick/Dictionaries");
         ASSERT_TRUE(sea.Save(env.Documents() + "/Tamblewick/Dictionaries/sea.dic"));
     }
-    auto* panel = dynamic_cast<StandInAssistantPanel*>(frame->StyleAssistantPane()->Panel());
-    auto* pane = dynamic_cast<StandInThesaurusPanel*>(frame->ThesaurusPane()->Panel());
-    ASSERT_TRUE(panel && pane);
+    AssistantPanel* panel = frame->StyleAssistantPane()->Panel();
+    ThesaurusPanel* pane = frame->ThesaurusPane()->Panel();
 
     // The project's assistant is missing.
     frame->OpenProject(path);
@@ -508,8 +514,8 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     CPropertiesWnd* pane = frame->ThesaurusPane();
     pane->UpdateCommandStates();
     EXPECT_FALSE(pane->Action(151)->isEnabled());   // nothing loaded besides the main thesaurus
-    EXPECT_TRUE(pane->Action(32996)->isEnabled());
-    pane->Panel()->SelectDictionaryName("sea.dic");
+    EXPECT_FALSE(pane->Action(32996)->isEnabled());  // re-fetching waits for the web look-ups
+    pane->Panel()->SwitchDictionary("sea.dic");
     pane->UpdateCommandStates();
     EXPECT_TRUE(pane->Action(151)->isEnabled());
     EXPECT_FALSE(pane->Action(32996)->isEnabled());
@@ -523,8 +529,10 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     pane->OnDisplayAsText();
     EXPECT_EQ(tw::Settings::getInt("Settings", "SynColorView", -1), cloud ? 0 : 1);
     EXPECT_EQ(frame->Worker().SynColorView(), !cloud);
+    const bool suggestions = pane->Panel()->suggestions;   // on by default
+    EXPECT_TRUE(suggestions);
     pane->OnWordSpelling();
-    EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 1);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 0);
 }
 
 // An assistant whose loading of "Slow.ast" waits for the test, and which
@@ -581,8 +589,7 @@ TEST(ProjectSwitch, AnEarlierAssistantResultIsNotShownWhileTheNextOneLoads)
     CMainFrame frame;
     ASSERT_TRUE(frame.OnCreate());
     ASSERT_TRUE(waitUntil([&] { return !frame.IsWorkerBusy(); }));
-    auto* panel = dynamic_cast<StandInAssistantPanel*>(frame.StyleAssistantPane()->Panel());
-    ASSERT_TRUE(panel);
+    AssistantPanel* panel = frame.StyleAssistantPane()->Panel();
 
     // The first project's assistant loads; its result is still on its way when
     // the user switches to the second project, whose assistant takes a while.

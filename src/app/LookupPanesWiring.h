@@ -1,0 +1,12 @@
+#pragma once
+// The look-up panes in the shell: the "Style Assistant" pane's panel and word
+// board, the "Thesaurus" pane and the deep-dive synonym dialog.
+// InstallLookupPanes() is called once at start, before the main frame is made.
+#include <QString>
+
+class CMainFrame;
+
+void InstallLookupPanes();
+// The assistant's deep dive on a text (the "S" button, the word board, the
+// wordsheet): inserts the chosen word into the active view.
+void ShowAssistantDeepDive(CMainFrame* frame, const QString& text);

@@ -1,0 +1,91 @@
+#include "editor/CSpellExceptions.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "language/WordList.h"
+#include "platform/CodePage.h"
+
+CSpellExceptions::CSpellExceptions(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SpellExceptionsDlg"));
+    setWindowTitle(QStringLiteral("Spelling Exceptions"));
+    auto* grid = new QGridLayout(this);
+    m_wordEdit = new QLineEdit(this);
+    m_wordEdit->setObjectName(QStringLiteral("Word"));
+    auto* add = new QPushButton(QStringLiteral("Add"), this);
+    add->setObjectName(QStringLiteral("Add"));
+    add->setAutoDefault(false);
+    m_listEdit = new QPlainTextEdit(this);
+    m_listEdit->setObjectName(QStringLiteral("Exceptions"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    grid->addWidget(m_wordEdit, 0, 0);
+    grid->addWidget(add, 0, 1);
+    grid->addWidget(m_listEdit, 1, 0, 1, 2);
+    grid->addWidget(buttons, 2, 0, 1, 2);
+    connect(add, &QPushButton::clicked, this, &CSpellExceptions::OnAdd);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSpellExceptions::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSpellExceptions::reject);
+    resize(460, 240);
+}
+
+void CSpellExceptions::showEvent(QShowEvent* event)
+{
+    WriteFields();
+    QDialog::showEvent(event);
+}
+
+void CSpellExceptions::ReadFields()
+{
+    // Before the dialog was shown the members are what the fields would show.
+    if (!m_written)
+        WriteFields();
+    m_Word = m_wordEdit->text();
+    m_Exceptions = m_listEdit->toPlainText();
+}
+
+void CSpellExceptions::WriteFields()
+{
+    m_wordEdit->setText(m_Word);
+    m_listEdit->setPlainText(m_Exceptions);
+    m_written = true;
+}
+
+QString CSpellExceptions::AddWord(const QString& exceptions, const QString& word)
+{
+    CWordList list;
+    list.AddOrCountCommaSeparatedNoCase(tw::cp::toCp1252(exceptions));
+    if (!word.isEmpty())
+        list.AddOrCountNoCase(tw::cp::toCp1252(word));
+    if (list.GetSize() > 1)
+        list.SortNoCase();
+    return tw::cp::fromCp1252(list.JoinComma());
+}
+
+QString CSpellExceptions::TidyOnOk(QString exceptions)
+{
+    // The edit field's line breaks are "\n" here; both forms count.
+    exceptions.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
+    exceptions.replace(QStringLiteral("\n"), QStringLiteral(", "));
+    exceptions.replace(QStringLiteral("  "), QStringLiteral(" "));
+    exceptions.replace(QStringLiteral("  "), QStringLiteral(" "));
+    exceptions.replace(QStringLiteral(",,"), QStringLiteral(","));
+    return exceptions;
+}
+
+void CSpellExceptions::OnAdd()
+{
+    ReadFields();
+    m_Exceptions = AddWord(m_Exceptions, m_Word);
+    WriteFields();
+}
+
+void CSpellExceptions::accept()
+{
+    ReadFields();
+    m_Exceptions = TidyOnOk(m_Exceptions);
+    QDialog::accept();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// "Spelling Exceptions": the project's exception words as one comma-separated
+// text the user edits, and "Add" for the word given. The opener fills m_Word
+// and m_Exceptions and reads m_Exceptions back after OK; Cancel keeps nothing.
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+class CSpellExceptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSpellExceptions(QWidget* parent = nullptr);
+
+    QString m_Word;
+    QString m_Exceptions;
+
+    // Merges the word into the list (ignoring case), sorts it and writes it back.
+    void OnAdd();
+    // Line breaks become ", "; then closes with OK.
+    void accept() override;
+
+    // The text "Add" makes of a list text and a word.
+    static QString AddWord(const QString& exceptions, const QString& word);
+    // The text OK stores.
+    static QString TidyOnOk(QString exceptions);
+
+    QLineEdit* wordEdit() const { return m_wordEdit; }
+    QPlainTextEdit* listEdit() const { return m_listEdit; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ReadFields();
+    void WriteFields();
+    QLineEdit* m_wordEdit;
+    QPlainTextEdit* m_listEdit;
+    bool m_written = false;
+};

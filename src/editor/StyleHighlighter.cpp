@@ -1,0 +1,394 @@
+#include "editor/StyleHighlighter.h"
+
+#include <algorithm>
+
+#include "assistants/LiveCorpus.h"
+#include "language/PosLexicon.h"
+#include "language/TextRules.h"
+#include "project/UserKeywordList.h"
+
+using namespace tw::style;
+
+namespace {
+
+// Bytes read around a range beyond what the walk and the sentence windows need.
+constexpr int kMargin = StyleHighlighter::kSentenceWindow + 64;
+
+bool isOneOf(const std::string& w, std::initializer_list<const char*> list)
+{
+    for (const char* s : list)
+        if (w == s)
+            return true;
+    return false;
+}
+
+const std::initializer_list<const char*> kWeak1 = {
+    "absolutely", "actually", "basically", "certainly", "completely", "definitely", "just", "probably",
+    "literally", "clearly", "totally", "virtually", "according", "accordingly", "obviously", "honestly"};
+const std::initializer_list<const char*> kWeak2 = {
+    "better", "really", "very", "quite", "rather", "some", "somehow", "somewhat", "went", "needless",
+    "about", "area", "facility", "fact", "perhaps", "maybe", "simply", "slightly"};
+const std::initializer_list<const char*> kWeak3 = {
+    "thing", "that", "got", "up", "down", "things", "stuff", "almost", "always", "often", "big", "small",
+    "never", "seem", "believe", "think", "thought", "feel", "felt", "seemed", "amazing", "even", "so"};
+const std::initializer_list<const char*> kWeak4 = {
+    "shrug", "shrugged", "nod", "nodded", "grin", "grinned", "sigh", "sighed", "realize", "realized"};
+
+void stripPossessive(std::string& w)
+{
+    ReplaceSuffix(w, "'s", "");
+}
+
+} // namespace
+
+// One call's sources and a copy of the text around its range, so that the
+// walk, the word bounds and the sentence windows read from memory.
+struct StyleHighlighter::Pass {
+    HighlightTarget& target;
+    const StyleContext& ctx;
+    int length = 0;
+    std::string text;    // bytes [offset, offset + text.size())
+    int offset = 0;
+
+    Pass(HighlightTarget& t, const StyleContext& c, int from, int to) : target(t), ctx(c)
+    {
+        length = t.Length();
+        offset = std::clamp(from, 0, length);
+        text = t.Bytes(offset, std::clamp(to, offset, length));
+    }
+    // The bytes [from, to) cut to whole characters at both ends.
+    std::string_view Slice(int from, int to)
+    {
+        from = std::clamp(from, offset, offset + int(text.size()));
+        to = std::clamp(to, from, offset + int(text.size()));
+        const std::string_view all(text);
+        const size_t a = SnapForward(all, size_t(from - offset));
+        const size_t b = std::max(a, SnapBack(all, size_t(to - offset)));
+        return all.substr(a, b - a);
+    }
+    void Fill(int indicator, int from, int len)
+    {
+        const int to = std::min(from + len, length);
+        if (to > from)
+            target.Fill(indicator, from, to - from);
+    }
+    void Clear(int indicator, int from, int len)
+    {
+        const int to = std::min(from + len, length);
+        if (to > from)
+            target.Clear(indicator, from, to - from);
+    }
+    bool InWordIndex(const std::string& lower) const
+    {
+        return ctx.corpus->Read([&](const CCorpus& c) { return c.m_WordIndex.Lookup(lower) != nullptr; });
+    }
+    bool CorpusContains(const std::string& w) const { return !w.empty() && ctx.corpus->ContainsWord(w) != 0; }
+};
+
+void StyleHighlighter::WordBoundsAt(HighlightTarget& target, int position, int& start, int& end)
+{
+    StyleContext none;
+    Pass pass(target, none, position - 256, position + 256);
+    const std::string_view all(pass.text);
+    const size_t at = size_t(std::clamp(position - pass.offset, 0, int(all.size())));
+    start = pass.offset + int(WordStartIn(all, at));
+    end = pass.offset + int(WordEndIn(all, at));
+}
+
+void StyleHighlighter::RehighlightRange(HighlightTarget& target, const StyleContext& ctx, int start, int length)
+{
+    const int n = target.Length();
+    const int from = std::clamp(start, 0, n);
+    const int to = std::clamp(start + length, from, n);
+    for (int k = 0; k <= kLastStyleIndicator; ++k)
+        if (to > from)
+            target.Clear(k, from, to - from);
+    if (ctx.highlightMode == 0 && ctx.spellingMode == 0)
+        return;
+    Pass pass(target, ctx, start - kMargin, start + length + kMargin);
+    const std::string_view all(pass.text);
+    const int last = std::min(start + length - 1, n);
+    for (int i = start + 1; i < last;) {
+        const size_t at = size_t(std::clamp(i - pass.offset, 0, int(all.size())));
+        const int s = pass.offset + int(WordStartIn(all, at));
+        const int e = pass.offset + int(WordEndIn(all, at));
+        int next = e;
+        if (e > s) {
+            const std::string word = ToEightBit(all.substr(size_t(s - pass.offset), size_t(e - s)));
+            HighlightWord(pass, word, s, e - s, next);
+        }
+        // Past the word, or one character on where there was none.
+        if (next <= i) {
+            size_t len = 1;
+            if (at < all.size())
+                IsWordCharAt(all, at, &len);
+            next = i + int(len) - 1;
+        }
+        i = next + 1;
+    }
+}
+
+void StyleHighlighter::RehighlightWord(HighlightTarget& target, const StyleContext& ctx, int start, int length)
+{
+    Pass pass(target, ctx, start - kMargin, start + length + kMargin);
+    for (int k = 0; k <= kLastStyleIndicator; ++k)
+        pass.Clear(k, start, length);
+    const std::string word = ToEightBit(pass.Slice(start, start + length));
+    if (word.empty() || word == "\r\n")
+        return;
+    int next = start + length;
+    HighlightWord(pass, word, start, length, next);
+}
+
+void StyleHighlighter::HighlightWord(Pass& pass, const std::string& word, int start, int length, int& next)
+{
+    const StyleContext& ctx = pass.ctx;
+    switch (ctx.highlightMode) {
+    case 1:
+        if (ctx.keywords) {
+            // Only the style indicators: a stored index never paints over the markers.
+            const int k = ctx.keywords->FindWordCategory(word);
+            if (k >= 0 && k <= kLastStyleIndicator)
+                pass.Fill(k, start, length);
+        }
+        break;
+    case 2: HighlightAssistantWord(pass, word, start, length); break;
+    case 3: HighlightPartOfSpeech(pass, word, start, length); break;
+    case 4: HighlightArticlesAndNouns(pass, word, start, length); break;
+    case 5: HighlightLyAdverb(pass, word, start, length); break;
+    case 6: HighlightPassiveVoice(pass, word, start, length); break;
+    case 7: HighlightSentence(pass, start, next, false); break;
+    case 8: HighlightSentence(pass, start, next, true); break;
+    case 9: HighlightWeakWord(pass, word, start, length); break;
+    default: break;
+    }
+    if ((ctx.spellingMode == 1 || ctx.spellingMode == 2) && ctx.highlightMode != 7 && ctx.highlightMode != 8)
+        HighlightSpelling(pass, word, start, length);
+}
+
+// --- word-level modes -----------------------------------------------------------
+
+void StyleHighlighter::HighlightAssistantWord(Pass& pass, const std::string& word, int start, int length)
+{
+    if (!pass.ctx.corpus || word.size() < 2)
+        return;
+    const std::string lower = Lower8(word);
+    if (pass.InWordIndex(lower))
+        return;
+    if (isOneOf(lower, {"and", "the", "or", "to", "from"}))
+        return;
+    int indicator = 4;
+    if (IsKnownToAssistant(pass, word, indicator) == 0)
+        pass.Fill(indicator, start, length);
+}
+
+int StyleHighlighter::IsKnownToAssistant(Pass& pass, std::string word, int& indicator)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!lx)
+        return 0;
+    indicator = 4;
+    if (word.size() < 3)
+        return 1;
+    stripPossessive(word);
+    int second = 0, third = 0;
+    const int first = lx->GetTopTags(word, second, third);
+    if (first == 0)
+        return 0;
+    if (first == 22 || first == 23) {
+        indicator = 6;
+        return 0;
+    }
+    std::string base;
+    const auto any = [&](int tag) { return first == tag || second == tag || third == tag; };
+    if (first == 24 || first == 29 || first == 38 || first == 39 || second == 24 || second == 38 || second == 39 ||
+        third == 24 || third == 38 || third == 39) {
+        base = lx->GetBaseForm(word);
+        if (pass.CorpusContains(base))
+            return 1;
+        if (any(39) && pass.CorpusContains(lx->MakePastForm(word)))
+            return 1;
+        if (first == 38)
+            return 0;
+    }
+    if (first == 37 || first == 41) {
+        if (pass.CorpusContains(lx->MakePastForm(word)) || pass.CorpusContains(lx->MakeIngForm(word)))
+            return 1;
+        if (!base.empty() && (pass.CorpusContains(lx->MakeIngForm(base)) || pass.CorpusContains(lx->MakePastForm(base))))
+            return 1;
+        return 0;
+    }
+    return 0;
+}
+
+void StyleHighlighter::HighlightPartOfSpeech(Pass& pass, std::string word, int start, int length)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!pass.ctx.corpus || !lx)
+        return;
+    stripPossessive(word);
+    const int group = lx->GetWordGroup(word);
+    if (group != 0) {
+        const std::string prev = Lower8(m_PrevWord);
+        int indicator = -1;
+        if (prev == "an" || prev == "a" || prev == "the")
+            indicator = 6;
+        else if (group == 16)
+            indicator = 7;
+        else if (group == 29)
+            indicator = 3;
+        else if (group == 37)
+            indicator = 4;
+        else if (group == 21)
+            indicator = 6;
+        if (indicator >= 0)
+            pass.Fill(indicator, start, length);
+    }
+    m_PrevWord = word;
+}
+
+void StyleHighlighter::HighlightArticlesAndNouns(Pass& pass, std::string word, int start, int length)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!pass.ctx.corpus || !lx)
+        return;
+    stripPossessive(word);
+    const std::string lower = Lower8(word);
+    const std::string prev = Lower8(m_PrevWord);
+    const auto mark = [&](int indicator, int len) {
+        if (indicator >= 0)
+            pass.Fill(indicator, start, len);
+        pass.Fill(9, start, len);
+    };
+    if (lower == "the") {
+        mark(4, length + 1);
+    } else if (lower == "a" || lower == "an") {
+        mark(7, length + 1);
+    } else {
+        int uncountable = 0;
+        const int first = lx->GetTagAndUncountable(word, uncountable);
+        if (uncountable == 49) {
+            if (prev != "to")
+                mark(3, length);
+        } else if (first == 21) {
+            if (prev != "to")
+                mark(2, length);
+        } else if (first == 24) {
+            mark(6, length);
+        } else if (isOneOf(lower, {"her", "his", "its", "my", "our", "your", "their"})) {
+            mark(-1, length + 1);
+        }
+    }
+    m_PrevWord = word;
+}
+
+void StyleHighlighter::HighlightLyAdverb(Pass& pass, const std::string& word, int start, int length)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!pass.ctx.corpus || !lx)
+        return;
+    if (lx->GetWordGroup(word) == 29 && IsMannerLyAdverb(word))
+        pass.Fill(3, start, length);
+    m_PrevWord = word;
+}
+
+void StyleHighlighter::HighlightPassiveVoice(Pass& pass, const std::string& word, int start, int length)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!pass.ctx.corpus || !lx)
+        return;
+    int second = 0, third = 0;
+    if (lx->GetTopTags(word, second, third) != 40 || word.size() < 3 || !EndsWith(word, "ed"))
+        return;
+    if (start == 0)
+        return;
+    // Up to 16 bytes before the word, from a character's start.
+    const std::string_view before = pass.Slice(std::max(start - 16, 0), start);
+    const int r = start - int(before.size());
+    // The auxiliaries are ASCII: their byte offsets are the same in the 8-bit copy.
+    for (const char* aux : {" is ", " are ", " was ", " were ", " be ", " been ", " being "}) {
+        const size_t at = before.find(aux);
+        if (at == std::string_view::npos)
+            continue;
+        const int from = r + int(at) + 1;
+        pass.Fill(5, from, start + length - from);
+        return;
+    }
+}
+
+void StyleHighlighter::HighlightWeakWord(Pass& pass, const std::string& word, int start, int length)
+{
+    if (!pass.ctx.corpus || word.size() < 2)
+        return;
+    const std::string lower = Lower8(word);
+    if (isOneOf(lower, kWeak1))
+        pass.Fill(4, start, length);
+    else if (isOneOf(lower, kWeak2))
+        pass.Fill(3, start, length);
+    else if (isOneOf(lower, kWeak3))
+        pass.Fill(7, start, length);
+    else if (isOneOf(lower, kWeak4))
+        pass.Fill(2, start, length);
+    if (m_PrevWord == "there" && (lower == "was" || lower == "is" || lower == "were"))
+        pass.Fill(2, m_PrevWordStart, start + length - m_PrevWordStart);
+    m_PrevWordStart = start;
+    m_PrevWord = lower;
+}
+
+void StyleHighlighter::HighlightSpelling(Pass& pass, const std::string& word, int start, int length)
+{
+    const CPosLexicon* lx = pass.ctx.lexicon;
+    if (!pass.ctx.corpus || !lx || word.size() < 2)
+        return;
+    if (lx->IsKnownWord(word))
+        return;
+    if (pass.ctx.keywords && pass.ctx.keywords->SpellingExceptions().FindSortedNoCase(word) >= 0)
+        return;
+    pass.Fill(pass.ctx.spellingMode == 2 ? 8 : 0, start, length);
+}
+
+// --- sentence modes -----------------------------------------------------------------
+
+tw::style::SentenceSpan StyleHighlighter::FindSentenceBounds(HighlightTarget& target, int position, int window)
+{
+    StyleContext none;
+    Pass pass(target, none, position - window - 8, position + window + 8);
+    const int p = std::clamp(position, 0, pass.length);
+    return FindSentenceIn(pass.Slice(p - window, p), pass.Slice(p, p + window), p);
+}
+
+void StyleHighlighter::HighlightSentence(Pass& pass, int start, int& next, bool sticky)
+{
+    if (!pass.ctx.corpus)
+        return;
+    const int p = std::clamp(start, 0, pass.length);
+    const SentenceSpan span =
+        FindSentenceIn(pass.Slice(p - kSentenceWindow, p), pass.Slice(p, p + kSentenceWindow), p);
+    next = span.end + 7;
+    if (span.end == span.start)
+        return;
+    const int len = next - span.start;
+    const auto clear = [&] {
+        pass.Clear(7, span.start, len);
+        pass.Clear(4, span.start, len);
+    };
+    if (sticky) {
+        const double ratio = StickyRatio(span.text8);
+        if (ratio < 0.4)
+            clear();
+        else
+            pass.Fill(ratio < 0.6 ? 7 : 4, span.start, len);
+        return;
+    }
+    if (CountSentenceWords(CleanSentence(span.text8, false)) < 14) {
+        clear();
+        return;
+    }
+    const int score = ComputeReadabilityScore(span.text8);
+    if (score < pass.ctx.readHard)
+        clear();
+    else if (score < pass.ctx.readVeryHard)
+        pass.Fill(7, span.start, len);
+    else
+        pass.Fill(4, span.start, len);
+}

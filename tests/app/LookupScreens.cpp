@@ -1,0 +1,125 @@
+// Shows the look-up panes on a real screen and saves screenshots: the main
+// window after one look-up in each of the four word views (the Thesaurus pane
+// showing its synonym cloud), and the deep-dive synonym dialog.
+// Usage: lookup_screens <program folder> <output folder>   (under xvfb-run)
+#include <cstdio>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AssistantWiring.h"
+#include "app/LookupPanesWiring.h"
+#include "app/MainFrame.h"
+#include "app/Panes.h"
+#include "assistants/AssistantDialogs.h"
+#include "assistants/LiveCorpus.h"
+#include "core/UserDiffData.h"
+#include "platform/Settings.h"
+#include "platform/UiDefaults.h"
+
+namespace {
+
+QString g_out;
+
+void shoot(QWidget* w, const QString& name)
+{
+    QTest::qWait(400);
+    const QPixmap shot = w->screen()->grabWindow(0, w->frameGeometry().x(), w->frameGeometry().y(),
+                                                 w->frameGeometry().width(), w->frameGeometry().height());
+    if (!shot.save(g_out + u'/' + name, "PNG"))
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (e.isDir())
+            copyTree(e.filePath(), to + u'/' + e.fileName());
+        else
+            QFile::copy(e.filePath(), to + u'/' + e.fileName());
+    }
+}
+
+bool waitIdle(CMainFrame& f)
+{
+    for (int i = 0; i < 3000 && f.IsWorkerBusy(); ++i)
+        QTest::qWait(10);
+    return !f.IsWorkerBusy();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: lookup_screens <program folder> <output folder>\n");
+        return 2;
+    }
+    const QString shipped = QString::fromLocal8Bit(argv[1]);
+    g_out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(g_out);
+    tw::ui::installWidgetDefaults();
+
+    QTemporaryDir world;
+    tw::Settings::setFile(world.filePath("Writer.ini"));
+    tw::Settings::setInt("Settings", "Migrated", 1);
+    const QString program = world.filePath("Program");
+    copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
+    copyTree(shipped + "/Assistants", program + "/Assistants");
+    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
+    CUserDiffData::SetProgramFolderForTesting(program);
+
+    InstallAssistants();
+    InstallLookupPanes();
+    CMainFrame frame;
+    frame.OnCreate();
+    frame.resize(1280, 860);
+    frame.move(0, 0);
+    frame.show();
+    waitIdle(frame);
+
+    LiveCorpus* corpus = LiveAssistantOf(frame.Corpus());
+    frame.Corpus().SetLexicon(&frame.Lexicon());
+    if (!corpus || !corpus->LoadFile(program + "/Assistants/Ilsa Morrow.ast"))
+        std::fprintf(stderr, "the shipped assistant did not load\n");
+    AssistantPanel* panel = frame.StyleAssistantPane()->Panel();
+    panel->SetAssistantInfo(frame.Corpus().Name(), frame.Corpus().Description(),
+                            program + "/Assistants/Ilsa Morrow.jpg");
+    panel->ShowAssistantPreview(frame.Corpus().PreviewText(), frame.Corpus().Name(), 0);
+    shoot(&frame, "0-assistant-preview.png");
+
+    const char* words[4] = {"ship", "dark", "walked", "quickly"};
+    for (int view = 0; view < 4; ++view) {
+        frame.m_Project.wordViewMode = view;
+        frame.RequestThesaurusLookup(words[view], std::string("the ") + words[view], true);
+        waitIdle(frame);
+        shoot(&frame, QStringLiteral("%1-word-view-%2.png").arg(view + 1).arg(view));
+    }
+
+    assistants::setModalHook([](QDialog& d) {
+        d.show();
+        d.move(160, 80);
+        QTest::qWait(1500);   // the graph settles
+        shoot(&d, "5-deep-dive.png");
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    frame.ShowDeepDiveDialog("ship", QString(), 0);
+    assistants::setModalHook([](QDialog& d) {
+        d.show();
+        d.move(160, 80);
+        QTest::qWait(1500);
+        shoot(&d, "6-deep-dive-assistant.png");
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    ShowAssistantDeepDive(&frame, "[the] dark");
+    assistants::setModalHook({});
+    return 0;
+}

@@ -1,0 +1,317 @@
+// The manuscript view's commands: highlight and spelling modes with their
+// states, readability settings, the token estimate, the word board, zoom, the
+// context menu, phrase typing and the spelling exceptions dialog.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "assistants/AssistantDialogs.h"
+#include "assistants/LiveCorpus.h"
+#include "assistants/ReadingLevelDlg.h"
+#include "editor/CSpellExceptions.h"
+#include "editor/EditorTestSupport.h"
+#include "language/PosLexicon.h"
+#include "platform/Settings.h"
+
+using namespace edtest;
+using V = CQuorvelWriterView;
+
+namespace {
+
+class StyleCommandsTest : public ::testing::Test {
+protected:
+    StyleCommandsTest()
+    {
+        host.project = &project;
+        editorHost().styleCorpus = [this]() -> const LiveCorpus* { return &corpus; };
+        editorHost().generatePhrase = [this](const std::string& prev, const std::string& word, int retry) {
+            asked.push_back(prev + "|" + word + "|" + std::to_string(retry));
+            if (phrases.empty())
+                return std::string();
+            std::string p = phrases.front();
+            phrases.erase(phrases.begin());
+            return p;
+        };
+        editorHost().addToWordBoard = [this](const QString& t) { board << t; };
+        tw::ui::Hooks h = tw::ui::hooks();
+        m_oldHooks = h;
+        h.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+            messages << r.text;
+            return int(tw::ui::IDOK);
+        };
+        tw::ui::setHooks(h);
+    }
+    ~StyleCommandsTest() override
+    {
+        tw::ui::setHooks(m_oldHooks);
+        assistants::setModalHook({});
+    }
+    std::unique_ptr<V> open(const std::string& text)
+    {
+        auto view = std::make_unique<V>(2);
+        EXPECT_TRUE(view->OpenDocument(dir.write(QStringLiteral("Texts/Scene.txt"), text)));
+        return view;
+    }
+
+    twtest::TempDir dir;
+    RecordingHost host;
+    ProjectModel project;
+    LiveCorpus corpus;
+    std::vector<std::string> phrases;
+    std::vector<std::string> asked;
+    QStringList board;
+    QStringList messages;
+
+private:
+    tw::ui::Hooks m_oldHooks;
+};
+
+} // namespace
+
+TEST_F(StyleCommandsTest, HighlightModesToggleOneAtATime)
+{
+    auto view = open("There was a dog.");
+    EXPECT_TRUE(view->OnCommand(V::ID_HIGHLIGHT_POS));
+    EXPECT_EQ(view->m_HighlightMode, 3);
+    EXPECT_TRUE(view->GetCommandState(V::ID_HIGHLIGHT_POS).checked);
+    view->OnCommand(V::ID_HIGHLIGHT_POS);
+    EXPECT_EQ(view->m_HighlightMode, 0);
+    EXPECT_FALSE(view->GetCommandState(V::ID_HIGHLIGHT_POS).checked);
+    view->OnCommand(V::ID_HIGHLIGHT_POS);
+    view->OnCommand(V::ID_HIGHLIGHT_WEAK);
+    EXPECT_EQ(view->m_HighlightMode, 9);
+    for (int id : {V::ID_HIGHLIGHT_KEYWORDS, V::ID_HIGHLIGHT_ASSISTANT, V::ID_HIGHLIGHT_POS, V::ID_HIGHLIGHT_ARTICLES,
+                   V::ID_HIGHLIGHT_ADVERBS, V::ID_HIGHLIGHT_PASSIVE, V::ID_HIGHLIGHT_READABILITY,
+                   V::ID_HIGHLIGHT_STICKY})
+        EXPECT_FALSE(view->GetCommandState(id).checked) << id;
+    // The document keeps the mode for its side file and is modified; the marks are there.
+    EXPECT_EQ(view->GetDocument()->m_HighlightMode, 9);
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(view->Sci(S::SCI_INDICATORVALUEAT, 2, 0), 2);
+}
+
+TEST_F(StyleCommandsTest, SpellingCommandsAreGreyedInTheSentenceModes)
+{
+    auto view = open("Some text.");
+    view->OnCommand(V::ID_SPELLING_PAINT);
+    EXPECT_EQ(view->m_SpellingMode, 2);
+    EXPECT_TRUE(view->GetCommandState(V::ID_SPELLING_PAINT).checked);
+    for (int mode : {V::ID_HIGHLIGHT_READABILITY, V::ID_HIGHLIGHT_STICKY}) {
+        view->OnCommand(mode);
+        for (int id : {V::ID_SPELLING_UNDERLINE, V::ID_SPELLING_PAINT})
+            EXPECT_FALSE(view->GetCommandState(id).enabled) << mode << " " << id;
+        view->OnCommand(V::ID_SPELLING_UNDERLINE);   // refused while greyed
+        EXPECT_EQ(view->m_SpellingMode, 2);
+        EXPECT_EQ(view->GetDocument()->m_SpellingMode, 2);
+    }
+    view->OnCommand(V::ID_HIGHLIGHT_STICKY);
+    EXPECT_TRUE(view->GetCommandState(V::ID_SPELLING_UNDERLINE).enabled);
+    view->OnCommand(V::ID_SPELLING_UNDERLINE);
+    EXPECT_EQ(view->m_SpellingMode, 1);
+    view->OnCommand(V::ID_SPELLING_UNDERLINE);
+    EXPECT_EQ(view->m_SpellingMode, 0);
+}
+
+TEST_F(StyleCommandsTest, ReadabilitySettingsShowTheGradeAndStoreTheThresholds)
+{
+    auto view = open("Abc def ghi. Next sentence here.");
+    view->GoToPosition(5);
+    int shownLevel = 99;
+    QString shownText;
+    assistants::setModalHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CReadingLevelDlg&>(d);
+        shownLevel = dlg.m_SentenceLevel;
+        shownText = dlg.m_SentenceText;
+        EXPECT_EQ(dlg.m_HardThreshold, 14);
+        dlg.m_HardThreshold = 11;
+        dlg.m_VeryHardThreshold = 17;
+        return int(QDialog::Accepted);
+    });
+    view->OnCommand(V::ID_READABILITY_SETTINGS);
+    EXPECT_EQ(shownLevel, -3);
+    EXPECT_EQ(shownText, "Abc def ghi.");
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), 12);
+    EXPECT_EQ(view->m_ReadHard, 11);
+    EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 0), 11);
+    EXPECT_EQ(tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 0), 17);
+    // A view opened afterwards starts with them.
+    EXPECT_EQ(open("x")->m_ReadVHard, 17);
+}
+
+TEST_F(StyleCommandsTest, EstimateTokensAndZoom)
+{
+    open("Hello")->OnCommand(V::ID_ESTIMATE_TOKENS);
+    open("")->OnCommand(V::ID_ESTIMATE_TOKENS);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Estimated context needed: 1")});
+
+    auto view = open("Zoom me");
+    ASSERT_FALSE(view->IsModified());
+    view->OnCommand(V::ID_ZOOM_IN);
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_EQ(view->GetDocument()->m_Zoom, 1);
+    view->OnCommand(V::ID_ZOOM_OUT);
+    view->OnCommand(V::ID_ZOOM_OUT);
+    EXPECT_EQ(view->GetDocument()->m_Zoom, -1);
+    view->OnCommand(V::ID_ZOOM_RESET);
+    EXPECT_EQ(view->GetDocument()->m_Zoom, 0);
+    EXPECT_EQ(view->Sci(S::SCI_GETZOOM), 0);
+}
+
+TEST_F(StyleCommandsTest, WordBoardTakesTheSelectionOrTheWordAtTheCaret)
+{
+    auto view = open("The quick brown fox");
+    view->GoToPosition(6);
+    view->OnCommand(V::ID_ADD_TO_WORD_BOARD);
+    select(*view, 4, 15);
+    view->OnCommand(V::ID_ADD_TO_WORD_BOARD);
+    EXPECT_EQ(board, (QStringList{QStringLiteral("quick"), QStringLiteral("quick brown")}));
+}
+
+TEST_F(StyleCommandsTest, ContextMenuHoldsTheItemsWithTheirStates)
+{
+    auto view = open("Some text.");
+    view->m_HighlightMode = 7;
+    std::unique_ptr<QMenu> menu(view->CreateContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{"&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "Select All\tCtrl+A", "Select Sentence",
+                                  "-", "Toggle Bookmark", "Add to Exceptions", "-", "Assistant's Suggestions",
+                                  "Rudaze Zodizira", "Add to Word Board", "Spelling Cloud"}));
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled());   // nothing selected to copy
+    // A chosen item goes to the view as a command.
+    view->GoToPosition(2);
+    menu->actions().at(4)->trigger();
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), 10);
+}
+
+// --- phrase typing -----------------------------------------------------------------------
+
+TEST_F(StyleCommandsTest, PhraseIsTypedAfterTheWordAsOneStep)
+{
+    auto view = open("The old man");
+    view->GoToPosition(5);   // inside "old"
+    phrases = {"walked to the sea ."};
+    view->OnCommand(V::ID_TYPE_PHRASE);
+    EXPECT_EQ(text(*view), "The old walked to the sea. man");
+    EXPECT_EQ(asked, std::vector<std::string>{"The|old|0"});
+    EXPECT_EQ(view->GetCaretPosition(), 26);
+    EXPECT_EQ(host.lookups.back(), (Lookup{"walked to the sea", "", true}));
+    view->Sci(S::SCI_UNDO);
+    EXPECT_EQ(text(*view), "The old man");
+}
+
+TEST_F(StyleCommandsTest, PhraseInAnEmptyDocumentAndEmptyPhrases)
+{
+    auto view = open("");
+    phrases = {"Why not? Go!"};
+    view->OnCommand(V::ID_TYPE_PHRASE);
+    EXPECT_EQ(text(*view), " Why not Go");
+    EXPECT_EQ(asked.back(), "||0");
+
+    auto other = open("Words here");
+    other->GoToPosition(3);
+    for (const char* p : {"", "   "}) {
+        phrases = {p};
+        other->OnCommand(V::ID_TYPE_PHRASE);
+        EXPECT_EQ(text(*other), "Words here") << p;
+        EXPECT_EQ(other->GetCaretPosition(), 3);
+    }
+}
+
+TEST_F(StyleCommandsTest, BackAndTryAgainReplacesOnlyTheLastPhrase)
+{
+    auto view = open("She said");
+    select(*view, 8, 8);
+    // Before any phrase it only types.
+    phrases = {"caf\xE9 au lait"};
+    view->OnCommand(V::ID_TRY_AGAIN);
+    EXPECT_EQ(text(*view), "She said caf\xC3\xA9 au lait");
+    EXPECT_EQ(asked.back(), "She|said|1");
+    // The accented phrase is removed exactly; removal and new phrase are two undo steps.
+    phrases = {"hello"};
+    view->OnCommand(V::ID_TRY_AGAIN);
+    EXPECT_EQ(text(*view), "She said hello");
+    view->Sci(S::SCI_UNDO);
+    EXPECT_EQ(text(*view), "She said");
+    view->Sci(S::SCI_UNDO);
+    EXPECT_EQ(text(*view), "She said caf\xC3\xA9 au lait");
+
+    // After an edit by the writer it removes nothing.
+    auto other = open("One two");
+    select(*other, 7, 7);
+    phrases = {"three"};
+    other->OnCommand(V::ID_TYPE_PHRASE);
+    other->Sci(S::SCI_INSERTTEXT, 0, reinterpret_cast<long>("Yes "));
+    phrases = {"four"};
+    other->OnCommand(V::ID_TRY_AGAIN);
+    EXPECT_EQ(text(*other), "Yes One two three four");
+}
+
+// --- spelling exceptions ---------------------------------------------------------------
+
+TEST(SpellExceptions, AddMergesSortsAndOkSplitsLines)
+{
+    const struct {
+        const char* list;
+        const char* word;
+        const char* added;
+    } cases[] = {
+        {"Zorg, alpha", "ZORG", "alpha, Zorg"},      // kept once, with the capitals already there
+        {"b, a, B", "", "a, b"},                     // an empty word only tidies
+        {"one\ntwo, zed", "x", "one\ntwo, x, zed"},  // no split at line breaks
+        {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSpellExceptions::AddWord(QString::fromUtf8(c.list), QString::fromUtf8(c.word)),
+                  QString::fromUtf8(c.added))
+            << c.list;
+    EXPECT_EQ(CSpellExceptions::AddWord(CSpellExceptions::AddWord("a", "new"), "new"), "a, new");
+    EXPECT_EQ(CSpellExceptions::TidyOnOk("one\ntwo\r\nthree,, four"), "one, two, three, four");
+}
+
+TEST(SpellExceptions, DialogKeepsChangesOnlyOnOk)
+{
+    CSpellExceptions dlg;
+    dlg.m_Word = QStringLiteral("Zeta");
+    dlg.m_Exceptions = QStringLiteral("beta");
+    dlg.OnAdd();
+    EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta, Zeta");
+    dlg.listEdit()->setPlainText(QStringLiteral("beta, Zeta\ngamma"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.m_Exceptions, "beta, Zeta, gamma");
+
+    CSpellExceptions cancelled;
+    cancelled.m_Exceptions = QStringLiteral("beta");
+    cancelled.m_Word = QStringLiteral("new");
+    cancelled.OnAdd();
+    cancelled.reject();
+    EXPECT_EQ(cancelled.result(), int(QDialog::Rejected));
+}
+
+TEST_F(StyleCommandsTest, AddToExceptionsRehighlightsWhenSpellingIsOn)
+{
+    QString offered;
+    editorHost().addSpellingException = [&](const QString& w) {
+        offered = w;
+        project.m_Keywords.SetSpellingExceptions(w);
+        return true;
+    };
+    auto view = open("qwerty zxcvb");
+    editorHost().styleLexicon = [] {
+        static CPosLexicon empty(false);
+        return static_cast<const CPosLexicon*>(&empty);
+    };
+    view->m_SpellingMode = 0;
+    view->OnCommand(V::ID_SPELLING_UNDERLINE);
+    EXPECT_NE(view->Sci(S::SCI_INDICATORVALUEAT, 0, 1), 0);
+    view->GoToPosition(2);
+    view->OnCommand(V::ID_ADD_EXCEPTION);
+    EXPECT_EQ(offered, "qwerty");
+    EXPECT_EQ(view->Sci(S::SCI_INDICATORVALUEAT, 0, 1), 0);
+    EXPECT_NE(view->Sci(S::SCI_INDICATORVALUEAT, 0, 8), 0);
+}

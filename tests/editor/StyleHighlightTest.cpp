@@ -1,0 +1,367 @@
+// Style highlighting of the manuscript view: the marks of every mode on a
+// hidden editor with a small lexicon, keyword lists and an empty assistant,
+// the walk of a range, the sentence rules and the text primitives.
+#include <gtest/gtest.h>
+
+#include "assistants/LiveCorpus.h"
+#include "editor/EditorTestSupport.h"
+#include "editor/StyleHighlighter.h"
+#include "editor/StyleText.h"
+#include "language/PosLexicon.h"
+
+using namespace edtest;
+
+namespace {
+
+struct Mark {
+    int start, end, indicator;
+    friend bool operator==(const Mark&, const Mark&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Mark& m)
+{
+    return os << "(" << m.start << ", " << m.end << ", " << m.indicator << ")";
+}
+
+// Indicator runs 0..9 read back from the editor, in indicator order.
+std::vector<Mark> marks(CQuorvelWriterView& v, int first = 0, int last = 9)
+{
+    std::vector<Mark> out;
+    const int n = int(v.Sci(S::SCI_GETLENGTH));
+    for (int k = first; k <= last; ++k) {
+        for (int p = 0; p < n;) {
+            const int end = int(v.Sci(S::SCI_INDICATOREND, k, p));
+            if (v.Sci(S::SCI_INDICATORVALUEAT, k, p) != 0)
+                out.push_back({p, end > p ? end : n, k});
+            if (end <= p)
+                break;
+            p = end;
+        }
+    }
+    return out;
+}
+
+// A lexicon without data files, with the tags the rules look at.
+struct FixtureLexicon : CPosLexicon {
+    FixtureLexicon() : CPosLexicon(false)
+    {
+        add("dog", {21});
+        add("house", {21});
+        add("water", {21, 37});
+        add("wall", {21});
+        add("rice", {21, 49});
+        add("dogs", {24});
+        add("Mary", {22});
+        add("Smiths", {23});
+        add("barked", {38, 40});
+        add("painted", {40, 38});
+        add("taken", {40});
+        add("slowly", {29});
+        add("only", {29});
+        add("daily", {29, 16});
+        add("fast", {29, 16});
+        add("big", {16});
+        add("runs", {41});
+        add("walk", {37});
+        for (const char* w : {"the", "a", "an", "was", "sat", "on", "to", "it", "he", "ran", "and"})
+            add(w, {47});
+    }
+    void add(const std::string& word, std::initializer_list<uint8_t> tags)
+    {
+        uint8_t t[5] = {};
+        size_t i = 0;
+        for (uint8_t x : tags)
+            t[i++] = x;
+        m_Words.AddTaggedWord(word, 0, uint32_t(tags.size()), t);
+    }
+};
+
+class StyleHighlightTest : public ::testing::Test {
+protected:
+    StyleHighlightTest()
+    {
+        host.project = &project;
+        editorHost().styleCorpus = [this]() -> const LiveCorpus* { return withCorpus ? &corpus : nullptr; };
+        editorHost().styleLexicon = [this]() -> const CPosLexicon* { return withLexicon ? &lexicon : nullptr; };
+    }
+    std::unique_ptr<CQuorvelWriterView> open(const std::string& text)
+    {
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        EXPECT_TRUE(view->OpenDocument(dir.write(QStringLiteral("Texts/Scene.txt"), text)));
+        return view;
+    }
+    // Opens the text with the modes on and marks the whole text.
+    std::vector<Mark> marked(const std::string& text, int mode, int spelling = 0)
+    {
+        auto view = open(text);
+        view->m_HighlightMode = mode;
+        view->m_SpellingMode = spelling;
+        view->Rehighlight();
+        return marks(*view);
+    }
+
+    twtest::TempDir dir;
+    RecordingHost host;
+    ProjectModel project;
+    LiveCorpus corpus;
+    FixtureLexicon lexicon;
+    bool withCorpus = true;
+    bool withLexicon = true;
+};
+
+} // namespace
+
+TEST_F(StyleHighlightTest, WordModesMarkTheirWords)
+{
+    project.m_Keywords.SetCategoryWords(3, QStringLiteral("dragon"));
+    project.m_Keywords.SetCategoryWords(6, QStringLiteral("wizard, caf\u00e9"));
+    const struct {
+        const char* text;
+        int mode;
+        std::vector<Mark> marks;
+    } cases[] = {
+        // 1: the category's index, without regard to case; an accented word is one word.
+        {"The dragon and the Wizard", 1, {{4, 10, 3}, {19, 25, 6}}},
+        {"a caf\xC3\xA9 here", 1, {{2, 7, 6}}},
+        // 2, empty assistant: three letters or more, proper nouns with 6; "the" and "and" never.
+        {"The cat sat on Mary and zq", 2, {{4, 7, 4}, {8, 11, 4}, {15, 19, 6}}},
+        // 3: after an article whatever the class (the comparison ignores case), else by class.
+        {"The dog barked at a big zzz", 3, {{8, 14, 4}, {4, 7, 6}, {20, 23, 6}}},
+        {"A zzz", 3, {}},
+        // 4: "the " and "a " reach the next word; nouns alone; not after "to".
+        // (Touching runs of one indicator read back as one.)
+        {"to water the house", 4, {{13, 18, 2}, {9, 13, 4}, {9, 18, 9}}},
+        {"an egg, the dogs and rice", 4, {{21, 25, 3}, {12, 16, 6}, {0, 3, 7}, {8, 12, 4},
+                                           {0, 3, 9}, {8, 16, 9}, {21, 25, 9}}},
+        {"to rice", 4, {}},
+        // 5: -ly adverbs, not the listed ones nor adverbs without -ly.
+        {"He ran slowly, only daily fast.", 5, {{7, 13, 3}}},
+        // 6: from the auxiliary to the end of the participle within 16 bytes.
+        {"The wall was painted", 6, {{9, 20, 5}}},
+        {"The wall was very carefully painted", 6, {}},
+        {"The wall was taken", 6, {}},
+        {"Was painted", 6, {}},
+        // 9: the four lists and "there was", also across a full stop.
+        {"There was a dog.", 9, {{0, 9, 2}}},
+        {"It was there. Was it really?", 9, {{7, 17, 2}, {21, 27, 3}}},
+        {"I just nodded, very much.", 9, {{7, 13, 2}, {15, 19, 3}, {2, 6, 4}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Mark> got = marked(c.text, c.mode);
+        std::vector<Mark> want = c.marks;
+        const auto order = [](const Mark& a, const Mark& b) {
+            return std::tie(a.indicator, a.start) < std::tie(b.indicator, b.start);
+        };
+        std::sort(got.begin(), got.end(), order);
+        std::sort(want.begin(), want.end(), order);
+        EXPECT_EQ(got, want) << c.text << " mode " << c.mode;
+    }
+}
+
+TEST_F(StyleHighlightTest, SpellingMarksUnknownWordsExceptTheExceptions)
+{
+    project.m_Keywords.SetSpellingExceptions(QStringLiteral("zorblat"));
+    EXPECT_EQ(marked("The Zorblat sat on qwerty", 0, 1), (std::vector<Mark>{{19, 25, 0}}));
+    EXPECT_EQ(marked("The Zorblat sat on qwerty", 0, 2), (std::vector<Mark>{{19, 25, 8}}));
+    // Beside a word mode; never in the sentence modes.
+    EXPECT_EQ(marked("qwerty slowly", 5, 1), (std::vector<Mark>{{0, 6, 0}, {7, 13, 3}}));
+    EXPECT_EQ(marked("qwerty asdfgh", 7, 1), (std::vector<Mark>{}));
+    EXPECT_EQ(marked("qwerty asdfgh", 8, 2), (std::vector<Mark>{}));
+}
+
+TEST_F(StyleHighlightTest, WithoutAssistantOrLexiconLittleIsMarked)
+{
+    withLexicon = false;
+    // Mode 2 marks every word the word store lacks; the lexicon's modes and spelling nothing.
+    EXPECT_EQ(marked("Mary sat", 2), (std::vector<Mark>{{0, 4, 4}, {5, 8, 4}}));
+    EXPECT_EQ(marked("the dog slowly", 3), (std::vector<Mark>{}));
+    EXPECT_EQ(marked("qwerty", 0, 1), (std::vector<Mark>{}));
+    withCorpus = false;
+    EXPECT_EQ(marked("Mary sat", 2), (std::vector<Mark>{}));
+    EXPECT_EQ(marked("There was", 9), (std::vector<Mark>{}));
+}
+
+TEST_F(StyleHighlightTest, RangeWalkClearsItsRangeAndMarksTouchingWords)
+{
+    project.m_Keywords.SetCategoryWords(2, QStringLiteral("a, bb, c, x"));
+    auto view = open("x a bb c y");
+    view->m_HighlightMode = 0;
+    view->m_SpellingMode = 0;
+    view->Rehighlight();
+    ASSERT_EQ(marks(*view), (std::vector<Mark>{}));
+    view->m_HighlightMode = 1;
+    // The one-letter word at the range's start is dispatched, the one at its last byte is not.
+    view->RehighlightRange(2, 6);
+    EXPECT_EQ(marks(*view), (std::vector<Mark>{{2, 3, 2}, {4, 6, 2}}));
+    view->Rehighlight();
+    EXPECT_EQ(marks(*view), (std::vector<Mark>{{0, 1, 2}, {2, 3, 2}, {4, 6, 2}, {7, 8, 2}}));
+    // A word that reaches outside the range is marked whole.
+    view->ClearIndicator(2, 0, 10);
+    view->RehighlightRange(5, 3);
+    EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}}));
+    // Mode 0 clears the range only.
+    view->Rehighlight();
+    view->m_HighlightMode = 0;
+    view->RehighlightRange(0, 4);
+    EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}, {7, 8, 2}}));
+}
+
+namespace {
+// Counts what the highlighter reads.
+struct CountingTarget : HighlightTarget {
+    std::string text;
+    int reads = 0;
+    std::vector<Mark> cleared;
+    int Length() override { return int(text.size()); }
+    std::string Bytes(int from, int to) override
+    {
+        ++reads;
+        return text.substr(size_t(from), size_t(to - from));
+    }
+    void Fill(int, int, int) override {}
+    void Clear(int k, int from, int length) override { cleared.push_back({from, from + length, k}); }
+};
+} // namespace
+
+TEST(StyleHighlighter, ModeZeroWithoutSpellingOnlyClears)
+{
+    CountingTarget target;
+    target.text = "Some words here.";
+    StyleHighlighter h;
+    h.RehighlightRange(target, StyleContext{}, 0, 16);
+    EXPECT_EQ(target.reads, 0);
+    ASSERT_EQ(target.cleared.size(), 10u);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(target.cleared[size_t(k)], (Mark{0, 16, k}));
+}
+
+TEST_F(StyleHighlightTest, MarkersSurviveEveryMode)
+{
+    auto view = open("The wall was painted slowly. There was a dog in the life of a man.");
+    view->ClearIndicator(0, 0, 1);
+    view->FillIndicator(12, 4, 8, 12);
+    view->FillIndicator(10, 30, 5, 10);
+    for (int mode = 0; mode <= 9; ++mode)
+        for (int spelling = 0; spelling <= 2; ++spelling) {
+            view->m_HighlightMode = mode;
+            view->m_SpellingMode = spelling;
+            view->Rehighlight();
+            EXPECT_EQ(marks(*view, 10, 14), (std::vector<Mark>{{30, 35, 10}, {4, 12, 12}})) << mode;
+        }
+}
+
+TEST_F(StyleHighlightTest, IndicatorColoursFollowTheKeywordCategories)
+{
+    auto view = open("text");
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(uint32_t(view->Sci(S::SCI_INDICGETFORE, k)), project.m_Keywords.GetCategory(k)->colour) << k;
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETSTYLE, 0), long(S::INDIC_SQUIGGLE));
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETSTYLE, 5), long(S::INDIC_FULLBOX));
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETALPHA, 5), 80);
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETSTYLE, 8), long(S::INDIC_ROUNDBOX));
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETFORE, 8), 0x0000FF);
+    EXPECT_EQ(view->Sci(S::SCI_INDICGETSTYLE, 9), long(S::INDIC_DOTBOX));
+
+    // Fewer categories: red for the missing ones.
+    project.m_Keywords.RemoveAll();
+    project.m_Keywords.AddCategory(0, QStringLiteral("One"), QString(), 0x123456);
+    auto other = open("text");
+    EXPECT_EQ(other->Sci(S::SCI_INDICGETFORE, 0), 0x123456);
+    for (int k = 1; k < 8; ++k)
+        EXPECT_EQ(other->Sci(S::SCI_INDICGETFORE, k), 0x0000FF) << k;
+}
+
+// --- sentences ------------------------------------------------------------------------
+
+TEST(StyleSentences, BoundsFollowTheSentenceRules)
+{
+    const struct {
+        std::string text;
+        int p;
+        std::string sentence;
+    } cases[] = {
+        {"Mr. Brown met Mrs. Green. Then", 10, "Mr. Brown met Mrs. Green."},
+        {"Dr. No and Ms. Jones.", 8, "Dr. No and Ms. Jones."},
+        {"They sailed to St. Ives.", 5, "They sailed to St."},
+        {"They sailed to St. Ives.", 20, "Ives."},
+        {"First line\nsecond line. Next", 3, "First line\nsecond line."},
+        {"Heading\n\nText starts here.", 2, "Heading"},
+        {"Heading\r\n\r\nText starts here.", 13, "Text starts here."},
+        {"Why? Because.", 7, "Because."},
+        {"", 0, ""},
+        {"Only words", 10, "Only words"},
+    };
+    for (const auto& c : cases) {
+        const std::string_view t(c.text);
+        const auto span = tw::style::FindSentenceIn(t.substr(0, size_t(c.p)), t.substr(size_t(c.p)), c.p);
+        EXPECT_EQ(span.text8, c.sentence) << c.text;
+        EXPECT_EQ(c.text.substr(size_t(span.start), size_t(span.end - span.start)), c.sentence) << c.text;
+    }
+}
+
+TEST(StyleSentences, ScoresAndRatios)
+{
+    // 20 words of 110 characters: 25.905 + 10 - 21.43 = 14.475, grade 14.
+    std::string twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty += std::string(i < 10 ? 5 : 6, 'w') + (i < 19 ? " " : "");
+    EXPECT_EQ(tw::style::ComputeReadabilityScore(twenty), 14);
+    EXPECT_EQ(tw::style::ComputeReadabilityScore("Abc def ghi."), -3);
+    EXPECT_DOUBLE_EQ(tw::style::StickyRatio("It was a day in the life of a man."), 0.7);
+    EXPECT_EQ(tw::style::StickyRatio("It was the"), 0.0);
+    // Punctuation keeps a glue word from counting, a comma does not.
+    EXPECT_DOUBLE_EQ(tw::style::StickyRatio("Dogs bark at it. Cats"), 0.0);
+    EXPECT_DOUBLE_EQ(tw::style::StickyRatio("Dogs bark at it, cats"), 0.2);
+    EXPECT_EQ(tw::style::EstimateContextTokens(u"Hello"), 1);
+    EXPECT_EQ(tw::style::EstimateContextTokens(u""), 0);
+}
+
+TEST_F(StyleHighlightTest, SentenceModesMarkWholeSentences)
+{
+    std::string longWords;
+    for (int i = 0; i < 13; ++i)
+        longWords += "Incomprehensibilities ";
+    longWords.back() = '.';
+    EXPECT_EQ(marked(longWords, 7), (std::vector<Mark>{}));
+
+    // 20 words, grade 14: hard (7) with the default thresholds, 14 and 20.
+    std::string hard;
+    for (int i = 0; i < 20; ++i)
+        hard += std::string(i < 10 ? 5 : 6, 'w') + (i < 19 ? " " : ".");
+    const int n = int(hard.size());
+    EXPECT_EQ(marked(hard, 7), (std::vector<Mark>{{0, n, 7}}));
+    // The mark reaches 7 bytes on; a short sentence rated after it clears its own part.
+    EXPECT_EQ(marked(hard + " Next one.", 7), (std::vector<Mark>{{0, n + 1, 7}}));
+
+    EXPECT_EQ(marked("It was a day in the life of a man.", 8), (std::vector<Mark>{{0, 34, 4}}));
+    EXPECT_EQ(marked("It was the.", 8), (std::vector<Mark>{}));
+}
+
+TEST_F(StyleHighlightTest, CurlyQuotesAndDashesDoNotShiftSentences)
+{
+    const std::string text = "He left. \xE2\x80\x9CThe boat\xE2\x80\x99s gone\xE2\x80\x94truly gone,\xE2\x80\x9D "
+                             "she said. Then silence.";
+    const int start = int(text.find("\xE2\x80\x9C"));
+    const int end = int(text.find("said.")) + 5;
+    auto view = open(text);
+    view->GoToPosition(int(text.find("boat")) + 2);
+    EXPECT_EQ(view->SelectSentenceAtCaret(), tw::style::ToEightBit(text.substr(size_t(start), size_t(end - start))));
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONSTART), start);
+    EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), end);
+
+    const std::string sticky = "Go. \xE2\x80\x9CIt was a day in the life of a man.\xE2\x80\x9D";
+    const int s2 = int(sticky.find("\xE2\x80\x9C"));
+    const int e2 = int(sticky.find("man.")) + 4;
+    EXPECT_EQ(marked(sticky, 8), (std::vector<Mark>{{s2, e2 + 3, 4}}));
+}
+
+TEST(StyleText, WordsAreWordCharactersAndLettersBeyondAscii)
+{
+    const std::string t = "\xE2\x80\x9C" "caf\xC3\xA9 na\xC3\xAFve don't\xE2\x80\x94well-known";
+    // The opening quote is no part of the word; "é" and "ï" are.
+    EXPECT_EQ(tw::style::WordStartIn(t, 5), 3u);
+    EXPECT_EQ(tw::style::WordEndIn(t, 5), 8u);
+    EXPECT_EQ(tw::style::WordEndIn(t, 9), 15u);
+    EXPECT_EQ(tw::style::WordEndIn(t, 16), 21u);   // don't, the dash after it not
+    EXPECT_EQ(tw::style::WordStartIn(t, 30), 24u);
+    EXPECT_EQ(tw::style::ToEightBit("caf\xC3\xA9"), "caf\xE9");
+}
