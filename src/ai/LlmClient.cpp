@@ -521,9 +521,9 @@ std::string LlmClient::ListModels()
     return llm::ParseModelList(answer);
 }
 
-std::string LlmClient::GetOllamaVersion()
+std::string LlmClient::GetOllamaVersion(bool checkStatus)
 {
-    // Any answer counts, an error page included: this only shows that a server is there.
+    // Without the status check any answer counts, an error page included.
     bool ok = false;
-    return RunGet(llm::OllamaVersionUrl(baseUrl), false, ok);
+    return RunGet(llm::OllamaVersionUrl(baseUrl), checkStatus, ok);
 }

@@ -55,7 +55,8 @@ public:
     // The model names, one per line; "" with lastError set on failure.
     std::string ListModels();
     // The body of the version answer as received; "" with lastError set on failure.
-    std::string GetOllamaVersion();
+    // With checkStatus an error status (a 404 page) is a failure too.
+    std::string GetOllamaVersion(bool checkStatus = false);
 
     // Transfer callbacks (libcurl's write and transfer-information signatures).
     static std::size_t StreamWriteCallback(char* data, std::size_t size, std::size_t count, void* context);

@@ -140,6 +140,15 @@ void TextRenderer::SetViewport(int width, int height)
     UpdateCaretPosition();
 }
 
+void TextRenderer::SetVisibleHeight(int height)
+{
+    m_VisibleHeight = std::max(0, height);
+    m_ScrollBarWidth = m_VisibleHeight > 0 ? m_SystemScrollBarWidth : 0;
+    SetFirstLine(m_FirstLine);
+    ComputeScrollBar();
+    UpdateCaretPosition();
+}
+
 int TextRenderer::CellWidth(uint64_t i)
 {
     const Cell& c = m_Cells[i];

@@ -175,6 +175,8 @@ public:
     // Tests and benchmarks lay out with their own measurer (fonts stay as they are).
     void SetMeasurer(std::unique_ptr<TextMeasurer> measurer);
     void SetViewport(int width, int height);
+    // A new visible height without re-wrapping the text (the width stays).
+    void SetVisibleHeight(int height);
     void Layout(uint64_t from, bool full, uint64_t changed);
     void RelayoutFrom(uint64_t position, uint64_t n);
     // Draws into the rectangle of the painter's device. Throws std::runtime_error

@@ -1,15 +1,100 @@
 #include "app/AiWiring.h"
 
+#include <QTimer>
+
+#include "ai/AiCtxDlg.h"
+#include "ai/AiLLMSettings.h"
+#include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
+#include "app/ChildFrame.h"
 #include "app/ShellServices.h"
 
 namespace shell {
+
+namespace {
+
+CChildFrame* frameOf(QWidget* view)
+{
+    for (QWidget* w = view; w; w = w->parentWidget())
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            return child;
+    return nullptr;
+}
+
+// The chat view for a ".chat" file; null when the file is not a chat.
+QWidget* createChatView(const QString& path, QWidget* parent)
+{
+    auto* view = new tw::CAiView(parent);
+    if (!view->OpenDocument(path)) {
+        delete view;
+        return nullptr;
+    }
+    // The tab shows the chat's title once the view sits in its frame.
+    const auto showTitle = [view] {
+        if (CChildFrame* child = frameOf(view); child && child->Document())
+            child->Document()->SetTitle(view->GetDocument()->GetTitle());
+    };
+    QTimer::singleShot(0, view, showTitle);
+    QObject::connect(view, &tw::CAiView::titleChanged, view, showTitle);
+    return view;
+}
+
+bool globalServerSettings(QWidget* parent, ServerSettings& s)
+{
+    tw::CAiLLMSettings dlg(parent);
+    dlg.m_Caption = QStringLiteral("Server Settings - AI Assistant (Global)");
+    dlg.m_ModelArray = s.models;
+    if (!s.url.isEmpty()) {
+        dlg.m_ResultUrl = s.url;
+        dlg.m_ResultKey = s.key;
+        dlg.m_ResultModel = s.model;
+        dlg.m_ApiType = s.kind;
+    }
+    if (dlg.RunModal() != QDialog::Accepted)
+        return false;
+    s.url = dlg.m_ResultUrl;
+    s.key = dlg.m_ResultKey;
+    s.model = dlg.m_ResultModel;
+    s.kind = dlg.m_ApiType;
+    s.models = dlg.m_ModelArray;
+    return true;
+}
+
+bool globalContextSettings(QWidget* parent, ContextSettings& c)
+{
+    tw::CAiCtxDlg dlg(parent);
+    dlg.m_Caption = QStringLiteral("Context and Interference - AI Assistant (Global)");
+    dlg.m_ContextLength = c.maxTokens;
+    dlg.m_Temperature = c.temperature;
+    dlg.m_TopP = c.topP;
+    dlg.m_bOverrideTemperature = c.overrideTemperature ? 1 : 0;
+    dlg.m_bOverrideTopP = c.overrideTopP ? 1 : 0;
+    dlg.m_CurrentOllamaModel = c.cloneBaseModel;
+    if (dlg.RunModal() != QDialog::Accepted)
+        return false;
+    c.maxTokens = dlg.m_ContextLength;
+    c.temperature = dlg.m_Temperature;
+    c.topP = dlg.m_TopP;
+    c.overrideTemperature = dlg.m_bOverrideTemperature != 0;
+    c.overrideTopP = dlg.m_bOverrideTopP != 0;
+    c.clonedModel = dlg.m_ClonedModel;
+    return true;
+}
+
+} // namespace
 
 void installAiWiring()
 {
     Services& s = services();
     // "GlobalSystem.sys": a damaged file leaves the list empty.
     s.loadGlobalSystem = [](const QString& path) { return tw::LoadGlobalSystemBlocks(path); };
+    s.serverSettings = &globalServerSettings;
+    s.contextSettings = &globalContextSettings;
+    s.createView = [previous = s.createView](int kind, const QString& path, QWidget* parent) -> QWidget* {
+        if (kind == 17)
+            return createChatView(path, parent);
+        return previous ? previous(kind, path, parent) : nullptr;
+    };
 }
 
 } // namespace shell

@@ -1,0 +1,135 @@
+// The chat view with a long conversation: opening a 2 MB transcript up to its
+// first paint, typing in the input box while it is open (the transcript is not
+// re-wrapped), and painting the whole view at 1920 x 1080.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "ai/AiView.h"
+#include "core/UserDiffData.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Alternating turns of prose, about `bytes` long.
+QString chatFile(size_t bytes)
+{
+    const QString path = folder().filePath(QStringLiteral("long.chat"));
+    if (QFile::exists(path))
+        return path;
+    const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
+                           "whispered\"", "into", "the", "night.", "she", "said", "nothing", "more."};
+    std::string out = "\xEF\xBB\xBF";
+    uint32_t seed = 7;
+    int turn = 0;
+    while (out.size() < bytes) {
+        out += turn++ % 2 ? "[###Assistant:]" : "[###User:]";
+        const int n = 40 + int(seed % 200);
+        for (int w = 0; w < n; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            out += words[(seed >> 16) % std::size(words)];
+            out += (w % 17 == 16) ? "\n" : " ";
+        }
+        out += "\n";
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(out.data(), qint64(out.size()));
+    return path;
+}
+
+void isolate()
+{
+    static bool once = [] {
+        tw::Settings::setFile(folder().filePath(QStringLiteral("Writer.ini")));
+        tw::setSecretKeyFile(folder().filePath(QStringLiteral("Writer.key")));
+        CUserDiffData::SetDocumentsRootForTesting(folder().filePath(QStringLiteral("docs")));
+        CUserDiffData::SetProgramFolderForTesting(folder().filePath(QStringLiteral("program")));
+        return true;
+    }();
+    (void)once;
+}
+
+void paint(tw::CAiView& view, QImage& image)
+{
+    QPainter p(&image);
+    view.OnDraw(p, image.rect());
+}
+
+void OpenTwoMegabyteChatToFirstPaint(benchmark::State& state)
+{
+    isolate();
+    const QString path = chatFile(2u << 20);
+    QImage image(1280, 860, QImage::Format_RGB32);
+    for (auto _ : state) {
+        tw::CAiView view;
+        view.resize(image.size());
+        view.OpenDocument(path);
+        paint(view, image);
+        state.PauseTiming();
+        view.GetDocument()->m_bModified = 0;
+        view.m_Transcript.SetModified(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenTwoMegabyteChatToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void TypeInTheInputBesideTwoMegabytes(benchmark::State& state)
+{
+    isolate();
+    tw::CAiView view;
+    view.resize(1280, 860);
+    view.OpenDocument(chatFile(2u << 20));
+    QImage image(1280, 860, QImage::Format_RGB32);
+    paint(view, image);
+    int n = 0;
+    for (auto _ : state) {
+        const bool lineBreak = ++n % 40 == 0;
+        QKeyEvent key(QEvent::KeyPress, lineBreak ? Qt::Key_Return : Qt::Key_A,
+                      lineBreak ? Qt::ShiftModifier : Qt::NoModifier, lineBreak ? QStringLiteral("\r") : QStringLiteral("a"));
+        QApplication::sendEvent(&view, &key);
+        paint(view, image);
+    }
+    view.GetDocument()->m_bModified = 0;
+    view.m_Transcript.SetModified(false);
+}
+BENCHMARK(TypeInTheInputBesideTwoMegabytes)->Unit(benchmark::kMillisecond);
+
+void PaintTheWholeViewAt1080p(benchmark::State& state)
+{
+    isolate();
+    tw::CAiView view;
+    view.resize(1920, 1080);
+    view.OpenDocument(chatFile(2u << 20));
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    paint(view, image);
+    for (auto _ : state)
+        paint(view, image);
+    view.GetDocument()->m_bModified = 0;
+    view.m_Transcript.SetModified(false);
+}
+BENCHMARK(PaintTheWholeViewAt1080p)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

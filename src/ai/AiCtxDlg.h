@@ -1,0 +1,65 @@
+#pragma once
+// "Context and Interference": the context length a chat's requests are cut
+// to, whether and with which values temperature and top_p are sent, and the
+// clone of an Ollama model with a larger context. Edits values only; the
+// caller stores them.
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace tw {
+
+class CAiCtxDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAiCtxDlg(QWidget* parent = nullptr);
+
+    void OnInitDialog();
+    int RunModal();   // through the AI dialog hook
+
+    QString m_Caption;
+    int m_bOverrideTemperature = 0;
+    int m_bOverrideTopP = 0;
+    int m_ContextLength = 0;
+    QString m_CurrentOllamaModel;
+    QString m_ClonedModel;
+    double m_Temperature = 1.0;
+    double m_TopP = 1.0;
+    int m_CloneContextLength = 4096;
+
+    void OnPreset(int tokens);
+    void OnDefault();
+    void OnGoogleDefaults();
+    void OnClone();
+    void OnOK();
+    void UpdateCloneLabel();
+    void EnableParameterControls();
+    // False (with the class library's message) when the context length is not a number.
+    bool ReadFields();
+    void ShowFields();
+
+    QSlider* TemperatureSlider() const { return m_TempSlider; }
+    QSlider* TopPSlider() const { return m_TopPSlider; }
+    QString CloneLabel() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCheckBox* m_OverrideTemp = nullptr;
+    QCheckBox* m_OverrideTopP = nullptr;
+    QLineEdit* m_Context = nullptr;
+    QLineEdit* m_CloneContext = nullptr;
+    QLineEdit* m_TempEdit = nullptr;
+    QLineEdit* m_TopPEdit = nullptr;
+    QSlider* m_TempSlider = nullptr;
+    QSlider* m_TopPSlider = nullptr;
+    QLabel* m_CloneName = nullptr;
+    bool m_bInitialised = false;
+    bool m_bShowing = false;
+};
+
+} // namespace tw

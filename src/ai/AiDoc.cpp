@@ -1,0 +1,254 @@
+#include "ai/AiDoc.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "ai/AiSettings.h"
+#include "core/UserDiffData.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "platform/Settings.h"
+#include "project/ProjectModel.h"
+
+namespace tw {
+
+namespace {
+
+QString withExtension(const QString& path, const QString& ext)
+{
+    const int dot = path.lastIndexOf(u'.');
+    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+} // namespace
+
+CAiDoc::CAiDoc()
+{
+    m_bDarkTheme = Settings::getInt(kAiSection, QStringLiteral("AiDefaultDarkTheme"), 0) != 0 ? 1 : 0;
+    m_ApiUrl = Settings::getString(kAiSection, QStringLiteral("Current_API"));
+    m_ApiKey = ReadProtectedSetting(QStringLiteral("Current_APIkey"));
+    m_Model = Settings::getString(kAiSection, QStringLiteral("Current_Model"));
+    m_ApiType = Settings::getInt(kAiSection, QStringLiteral("Current_APItype"), 3);
+    m_FontSize = Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12);
+    m_ContextLength = Settings::getInt(kAiSection, QStringLiteral("MaxTokens"), 16384);
+}
+
+CAiDoc::~CAiDoc() = default;
+
+QString CAiDoc::MetaPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".meta")); }
+QString CAiDoc::EmbeddingPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".emb1")); }
+
+QString CAiDoc::ShortTitle(const QString& title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("<Text>");
+    return title.size() > 20 ? title.left(20) + QStringLiteral("...") : title;
+}
+
+QString CAiDoc::ExportFileName(const QString& windowTitle)
+{
+    QString name = windowTitle;
+    for (int i = 0; i < name.size(); ++i)
+        if (name[i] == u':' || name[i] == u'/' || name[i] == u'\\') {
+            name.truncate(i);
+            break;
+        }
+    return name.left(256);
+}
+
+void CAiDoc::SetTitle(const QString& windowTitle)
+{
+    if (windowTitle == m_WindowTitle)
+        return;
+    m_WindowTitle = windowTitle;
+    emit titleChanged(windowTitle);
+}
+
+bool CAiDoc::OnOpenDocument(const QString& path)
+{
+    m_OpenedPath = path;
+    if (GetFileExtension(path) != QStringLiteral("chat"))
+        return false;
+    m_Tags.RemoveAll();
+    LoadMeta(path);
+    m_bSaveRefused = false;
+    m_LoadError.clear();
+    if (m_View) {
+        m_View->SetChatFontSize(m_FontSize);
+        if (!m_View->LoadChat(path, &m_LoadError))
+            m_bSaveRefused = true;
+    }
+    m_FolderName = QFileInfo(path).absoluteDir().dirName().toLower();
+    int revision = 0, colorTag = 0, kind = 0;
+    if (ProjectModel* project = projectHost()->Project())
+        m_Title = project->GetItemInfo(path, revision, colorTag, kind);
+    m_ItemKind = kind;
+    if (m_View)
+        m_View->SetTitleAndColorTag(m_Title, revision, colorTag);
+    m_PathName = path;
+    SetTitle(ShortTitle(m_Title));
+    // A key an earlier version kept in plain is written back protected.
+    m_bModified = m_bPlainKeyRead ? 1 : 0;
+    return true;
+}
+
+bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
+{
+    if (m_View && !m_View->SaveChat(path, error))
+        return false;
+    if (!saveFileAtomic(MetaPath(path), MetaBytes(), error))
+        return false;
+    PublishTags();
+    m_bModified = 0;
+    return true;
+}
+
+bool CAiDoc::DoSave(const QString& path, bool replace, QString* error)
+{
+    const bool ok = OnSaveDocument(path, error);
+    if (ok && replace)
+        SetPathName(path);
+    return ok;
+}
+
+bool CAiDoc::DoFileSave(QString* error)
+{
+    if (m_PathName.isEmpty() || !QFileInfo::exists(m_PathName) || m_bSaveRefused)
+        return true;
+    return DoSave(m_PathName, true, error);
+}
+
+bool CAiDoc::SaveModified(QString* error)
+{
+    if (!IsModified())
+        return true;
+    return DoFileSave(error);
+}
+
+void CAiDoc::SetPathName(const QString& path)
+{
+    m_PathName = path;
+    int revision = 0, colorTag = 0, kind = 0;
+    m_Title.clear();
+    if (ProjectModel* project = projectHost()->Project())
+        m_Title = project->GetItemInfo(path, revision, colorTag, kind);
+    m_ItemKind = kind;
+    SetTitle(ShortTitle(m_Title));
+}
+
+void CAiDoc::SetServer(const QString& url, const QString& key, const QString& model, int kind)
+{
+    const bool changed = url != m_ApiUrl || key != m_ApiKey || model != m_Model;
+    m_ApiUrl = url;
+    m_ApiKey = key;
+    m_Model = model;
+    m_ApiType = kind;
+    Settings::setString(kAiSection, QStringLiteral("Current_API"), url);
+    WriteProtectedSetting(QStringLiteral("Current_APIkey"), key);
+    Settings::setString(kAiSection, QStringLiteral("Current_Model"), model);
+    Settings::setInt(kAiSection, QStringLiteral("Current_APItype"), kind);
+    if (changed)
+        m_bModified = 1;
+}
+
+void CAiDoc::PublishTags()
+{
+    if (ProjectModel* project = projectHost()->Project())
+        project->SetItemTags(m_PathName.isEmpty() ? m_OpenedPath : m_PathName, m_Tags.GetItemsAsCommaList());
+}
+
+bool CAiDoc::LoadMeta(const QString& path)
+{
+    m_Tags.RemoveAll();
+    m_bPlainKeyRead = false;
+    std::string bytes;
+    // A side file is a few kilobytes; a huge one is not ours.
+    if (!readWholeFile(MetaPath(path), bytes, qint64(64) << 20, nullptr))
+        return true;
+    ArchiveReader ar(bytes);
+    try {
+        SerializeMeta(ar);
+    } catch (const ArchiveError&) {
+        m_Tags.RemoveAll();
+    }
+    return true;
+}
+
+std::string CAiDoc::MetaBytes()
+{
+    ArchiveWriter ar;
+    SerializeMeta(ar);
+    return ar.take();
+}
+
+void CAiDoc::SerializeMeta(ArchiveWriter& ar)
+{
+    ar.writeI32(kMetaVersion);
+    ar.writeString(m_Title);
+    ar.writeI32(0);
+    ar.writeString(m_Tags.GetItemsAsCommaList());
+    m_Tags.Write(ar);
+    ar.writeU8(m_bDarkTheme ? 1 : 0);
+    ar.writeString(m_AssistantName);
+    ar.writeString(m_UserName);
+    ar.writeString(m_ApiUrl);
+    ar.writeString(ProtectApiKey(m_ApiKey));
+    ar.writeString(m_Model);
+    ar.writeI32(m_ApiType);
+    ar.writeI32(int32_t(m_ModelList.size()));
+    for (const QString& m : m_ModelList)
+        ar.writeString(m);
+    ar.writeI32(m_FontSize);
+    ar.writeU8(1);
+    ar.writeI32(m_bUseTemperature);
+    ar.writeI32(m_bUseTopP);
+    ar.writeDouble(m_Temperature);
+    ar.writeDouble(m_TopP);
+    ar.writeI32(m_ContextLength);
+    ar.writeU8(0);
+}
+
+void CAiDoc::SerializeMeta(ArchiveReader& ar)
+{
+    const int32_t version = ar.readI32();
+    ar.readString();
+    ar.readI32();
+    ar.readString();
+    m_Tags.Read(ar);
+    if (version != kMetaVersion)
+        return;
+    m_bDarkTheme = ar.readU8() != 0 ? 1 : 0;
+    m_AssistantName = ar.readString();
+    m_UserName = ar.readString();
+    const QString url = ar.readString();
+    const QString storedKey = ar.readString();
+    const QString key = UnprotectApiKey(storedKey);
+    const QString model = ar.readString();
+    const int32_t kind = ar.readI32();
+    if (!url.isEmpty() || m_ApiUrl.isEmpty()) {
+        m_ApiUrl = url;
+        m_ApiKey = key;
+        m_Model = model;
+        m_ApiType = kind;
+        m_bPlainKeyRead = !storedKey.isEmpty() && !storedKey.startsWith(QStringLiteral("dpapi:"));
+    }
+    m_ModelList.clear();
+    const int32_t n = ar.readI32();
+    if (n > 0)
+        ar.checkCount(uint64_t(n), 1);
+    for (int32_t i = 0; i < n; ++i)
+        m_ModelList.append(ar.readString());
+    m_FontSize = ar.readI32();
+    if (ar.readU8() == 0)
+        return;
+    m_bUseTemperature = ar.readI32();
+    m_bUseTopP = ar.readI32();
+    m_Temperature = ar.readDouble();
+    m_TopP = ar.readDouble();
+    m_ContextLength = ar.readI32();
+    ar.readU8();
+}
+
+} // namespace tw

@@ -1,0 +1,107 @@
+#pragma once
+// An AI chat document: the transcript in a ".chat" file (held and written by
+// the view's transcript renderer) and beside it the ".meta" side file with the
+// chat's server, model, protected key, sampling and context settings, font
+// size, colour scheme, role names and attached documents (smart tags).
+// Window thread only; no windows.
+#include <cstdint>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "items/TraitsItemList.h"
+
+namespace tw {
+class ArchiveReader;
+class ArchiveWriter;
+
+// What the document asks of its view (the chat view implements it).
+class AiChatSurface {
+public:
+    virtual ~AiChatSurface() = default;
+    virtual void SetChatFontSize(int points) = 0;
+    // Reads the transcript and the embedding. False (reason in *error) when a
+    // transcript exists but could not be read.
+    virtual bool LoadChat(const QString& path, QString* error) = 0;
+    virtual bool SaveChat(const QString& path, QString* error) = 0;
+    virtual void SetTitleAndColorTag(const QString& title, int revision, int colorTag) = 0;
+};
+
+class CAiDoc : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int32_t kMetaVersion = 44125;
+
+    CAiDoc();   // the registry defaults
+    ~CAiDoc() override;
+
+    // False for a file whose extension is not exactly "chat".
+    bool OnOpenDocument(const QString& path);
+    // The transcript and the side file, each through a temporary file. False
+    // with the reason when either could not be written: the chat stays modified.
+    bool OnSaveDocument(const QString& path, QString* error);
+    bool DoSave(const QString& path, bool replace, QString* error);
+    // Saves to the document's own file when it exists; true without writing otherwise.
+    bool DoFileSave(QString* error);
+    // True when nothing is to be saved or saving worked.
+    bool SaveModified(QString* error);
+    bool IsModified() const { return m_bModified != 0 || m_Tags.modified != 0; }
+    void SetPathName(const QString& path);
+    QString GetPathName() const { return m_PathName; }
+    QString GetTitle() const { return m_WindowTitle; }
+    void SetTitle(const QString& windowTitle);
+
+    void SetServer(const QString& url, const QString& key, const QString& model, int kind);
+    void PublishTags();
+    bool LoadMeta(const QString& path);
+    void SerializeMeta(ArchiveWriter& ar);
+    void SerializeMeta(ArchiveReader& ar);
+    // The side file bytes the document would write.
+    std::string MetaBytes();
+
+    static QString MetaPath(const QString& chatPath);
+    static QString EmbeddingPath(const QString& chatPath);
+    static QString ShortTitle(const QString& title);
+    // The export's proposed file name: the title cut before ':', '/' or '\', at most 256 characters.
+    static QString ExportFileName(const QString& windowTitle);
+
+    void SetView(AiChatSurface* view) { m_View = view; }
+    // A transcript that exists but could not be read: this chat is never written over it.
+    bool SaveRefused() const { return m_bSaveRefused; }
+    QString LoadError() const { return m_LoadError; }
+
+    int m_ItemKind = 0;
+    QString m_Title;
+    QString m_FolderName;
+    TraitsItemList m_Tags;
+    uint8_t m_bDarkTheme = 0;
+    QString m_ApiUrl;
+    QString m_ApiKey;
+    QString m_Model;
+    int m_ApiType = 3;
+    int m_bUseTemperature = 0;
+    int m_bUseTopP = 0;
+    double m_Temperature = 1.0;
+    double m_TopP = 1.0;
+    int m_ContextLength = 16384;
+    QString m_OpenedPath;
+    QStringList m_ModelList;
+    int m_FontSize = 12;
+    int m_bModified = 0;
+    QString m_AssistantName;
+    QString m_UserName;
+
+signals:
+    void titleChanged(const QString& windowTitle);
+
+private:
+    AiChatSurface* m_View = nullptr;
+    QString m_PathName;
+    QString m_WindowTitle = QStringLiteral("<Text>");
+    bool m_bSaveRefused = false;
+    bool m_bPlainKeyRead = false;
+    QString m_LoadError;
+};
+
+} // namespace tw

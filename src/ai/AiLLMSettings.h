@@ -1,0 +1,79 @@
+#pragma once
+// "LLM Settings": the server kind, the endpoint, model and key of each kind,
+// the server's model list with a filter, a connection test and the set-up
+// guide. Serves one chat and the global AI assistant; the caller reads the
+// result fields after "Set". Model lists and probes run synchronously (at most
+// a few seconds each).
+#include <QDialog>
+#include <QStringList>
+
+#include "ai/AiSettings.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace tw {
+class CColorEdit;
+
+class CAiLLMSettings : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAiLLMSettings(QWidget* parent = nullptr);
+
+    // Fills the controls from the stored values and the caller's fields; runs
+    // once, at the latest when the dialog is first shown.
+    void OnInitDialog();
+    int RunModal();   // through the AI dialog hook
+
+    QString m_Caption;
+    QString m_ResultUrl, m_ResultKey, m_ResultModel;
+    int m_ApiType = kApiCloud;
+    LlmServerFields m_Fields;
+    QString m_Filter;
+    QStringList m_ModelArray;
+
+    void OnKindChosen(int kind);
+    void OnFetchModels(int kind);
+    void OnFilter();
+    void OnClearFilter();
+    void OnSelectModel();
+    void OnTestConnection();
+    void OnSet();
+    void OnHowTo();
+    void OnCmd();
+
+    void RefreshModelList();
+    void SetModelListFromText(const QString& text);
+    void EnableEngineControls();
+    void ReadFields();
+    void ShowFields();
+    QStringList ListedModels() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FillResult();
+
+    QRadioButton* m_Kinds[4] = {};
+    QLineEdit* m_WebUiUrl = nullptr;
+    QLineEdit* m_OllamaUrl = nullptr;
+    QLineEdit* m_OllamaModel = nullptr;
+    QLineEdit* m_LmUrl = nullptr;
+    QLineEdit* m_LmModel = nullptr;
+    QLineEdit* m_CloudUrl = nullptr;
+    CColorEdit* m_CloudKey = nullptr;
+    QLineEdit* m_CloudModel = nullptr;
+    QLineEdit* m_FilterEdit = nullptr;
+    QListWidget* m_List = nullptr;
+    QPushButton* m_Cmd = nullptr;
+    QPushButton* m_FetchOllama = nullptr;
+    QPushButton* m_FetchLm = nullptr;
+    QPushButton* m_FetchCloud = nullptr;
+    bool m_bInitialised = false;
+    bool m_bShowing = false;
+};
+
+} // namespace tw

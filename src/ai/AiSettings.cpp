@@ -1,0 +1,224 @@
+#include "ai/AiSettings.h"
+
+#include <algorithm>
+
+#include <QUrl>
+
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace tw {
+
+namespace {
+const QString kProtectedPrefix = QStringLiteral("dpapi:");
+}
+
+QString ProtectApiKey(const QString& key)
+{
+    return key.isEmpty() ? QString() : protectSecret(key);
+}
+
+QString UnprotectApiKey(const QString& stored)
+{
+    return unprotectSecret(stored);
+}
+
+QString ReadProtectedSetting(const QString& name)
+{
+    const QString stored = Settings::getString(kAiSection, name);
+    const QString key = UnprotectApiKey(stored);
+    if (!stored.isEmpty() && !stored.startsWith(kProtectedPrefix))
+        WriteProtectedSetting(name, key);
+    return key;
+}
+
+bool WriteProtectedSetting(const QString& name, const QString& key)
+{
+    const QString sealed = ProtectApiKey(key);
+    if (!key.isEmpty() && sealed.isEmpty())
+        return false;
+    return Settings::setString(kAiSection, name, sealed);
+}
+
+LlmServerFields LlmServerFields::Load()
+{
+    LlmServerFields f;
+    auto str = [](const char* name, const QString& def) {
+        return Settings::getString(kAiSection, QString::fromLatin1(name), def);
+    };
+    f.webUiUrl = str("WebUI_API", f.webUiUrl);
+    f.ollamaUrl = str("Ollama_API", f.ollamaUrl);
+    f.ollamaModel = str("Ollama_Model", f.ollamaModel);
+    f.lmStudioUrl = str("LMstudio_API", f.lmStudioUrl);
+    f.lmStudioModel = str("LMstudio_Model", f.lmStudioModel);
+    f.cloudUrl = str("OpenAi_API", f.cloudUrl);
+    f.cloudKey = ReadProtectedSetting(QStringLiteral("OpenAi_APIkey"));
+    f.cloudModel = str("OpenAi_Model", f.cloudModel);
+    return f;
+}
+
+bool LlmServerFields::Store() const
+{
+    auto put = [](const char* name, const QString& v) {
+        return Settings::setString(kAiSection, QString::fromLatin1(name), v);
+    };
+    bool ok = put("WebUI_API", webUiUrl);
+    ok = put("Ollama_API", ollamaUrl) && ok;
+    ok = put("Ollama_Model", ollamaModel) && ok;
+    ok = put("LMstudio_API", lmStudioUrl) && ok;
+    ok = put("LMstudio_Model", lmStudioModel) && ok;
+    ok = put("OpenAi_API", cloudUrl) && ok;
+    ok = WriteProtectedSetting(QStringLiteral("OpenAi_APIkey"), cloudKey) && ok;
+    ok = put("OpenAi_Model", cloudModel) && ok;
+    return ok;
+}
+
+void LlmServerFields::Override(int k, const QString& url, const QString& key, const QString& model)
+{
+    switch (k) {
+    case kApiWebUi: webUiUrl = url; break;
+    case kApiOllama: ollamaUrl = url; ollamaModel = model; break;
+    case kApiLmStudio: lmStudioUrl = url; lmStudioModel = model; break;
+    case kApiCloud: cloudUrl = url; cloudKey = key; cloudModel = model; break;
+    default: break;
+    }
+}
+
+LlmServerChoice ChooseServer(const LlmServerFields& f)
+{
+    LlmServerChoice c;
+    c.kind = f.kind;
+    c.key = QStringLiteral("no_key");
+    c.model = QStringLiteral("none");
+    switch (f.kind) {
+    case kApiWebUi: c.url = f.webUiUrl; break;
+    case kApiOllama: c.url = f.ollamaUrl; c.model = f.ollamaModel; break;
+    case kApiLmStudio: c.url = f.lmStudioUrl; c.model = f.lmStudioModel; break;
+    default: c.url = f.cloudUrl; c.key = f.cloudKey; c.model = f.cloudModel; break;
+    }
+    return c;
+}
+
+SetCheck CheckServerChoice(const LlmServerChoice& c, const QString& callerUrl, bool* googleNotice)
+{
+    if (googleNotice)
+        *googleNotice = false;
+    const bool google = c.url.contains(kGoogleDomain);
+    if ((c.url.contains(QStringLiteral("/v1")) || c.url.contains(QStringLiteral("completions"))) && !google)
+        return SetCheck::NotBaseUrl;
+    if (c.kind == kApiCloud) {
+        if (google && c.url != callerUrl && googleNotice)
+            *googleNotice = true;
+        if (c.key.isEmpty())
+            return SetCheck::NeedsKey;
+    }
+    return SetCheck::Accept;
+}
+
+QString BaseUrlMessage()
+{
+    return QStringLiteral("The Endpoint URL needs to be just a base URL (without any /v1/chat/....)\r\nFor example: ")
+           + kDefaultCloudUrl;
+}
+
+QString GoogleNoticeMessage()
+{
+    return QStringLiteral("For Google Endpoint please set override in CTX button: \r\n\r\n- Temperature: 1.0\r\n"
+                          "- top_p: 0.95\r\n\r\nIt seems google has currently some weird defaults for OpenAI API "
+                          "if these are not specified.");
+}
+
+QString ApiKeyMessage()
+{
+    return QStringLiteral("You need to use your API key from your account at ") + kOpenRouterSite
+           + QStringLiteral(", otherwise this will not work.\r\nPlease click the 'How to guide' button to see how to "
+                            "set it up.");
+}
+
+bool IsPlainRemoteHttp(const QString& url)
+{
+    const QUrl u(url.trimmed());
+    if (u.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString host = u.host().toLower();
+    return !(host == QStringLiteral("localhost") || host.startsWith(QStringLiteral("127."))
+             || host == QStringLiteral("::1") || host == QStringLiteral("[::1]"));
+}
+
+QString StripTrailingSlashes(QString url)
+{
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
+QStringList ModelListFromText(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList out;
+    for (const QString& piece : t.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty())
+            out.append(name);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return out;
+}
+
+QStringList FilterModels(const QStringList& models, const QString& filter)
+{
+    if (filter.isEmpty())
+        return models;
+    QStringList out;
+    for (const QString& m : models)
+        if (m.contains(filter, Qt::CaseSensitive))
+            out.append(m);
+    return out;
+}
+
+QString OllamaBaseModel(const QString& model)
+{
+    const int colon = model.lastIndexOf(u':');
+    return colon < 0 ? model : model.left(colon);
+}
+
+bool IsSafeModelName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
+                        || u == '_' || u == '-' || u == ':' || u == '/';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString CloneModelName(const QString& model, int contextLength)
+{
+    return QStringLiteral("%1_%2").arg(model).arg(contextLength);
+}
+
+QString ModelFileText(const QString& model, int contextLength)
+{
+    return QStringLiteral("FROM %1\nPARAMETER num_ctx %2").arg(model).arg(contextLength);
+}
+
+bool RunConsoleCommand(const QStringList& command)
+{
+    ui::ProcessRequest r;
+    QString terminal = qEnvironmentVariable("TERMINAL");
+    if (terminal.trimmed().isEmpty())
+        terminal = QStringLiteral("x-terminal-emulator");
+    r.program = terminal.trimmed();
+    r.arguments = QStringList{QStringLiteral("-e")} + command;
+    r.wait = false;
+    return ui::runProcess(r).started;
+}
+
+} // namespace tw

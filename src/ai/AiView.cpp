@@ -1,0 +1,1048 @@
+#include "ai/AiView.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStyle>
+
+#include "ai/AiCtxDlg.h"
+#include "ai/AiDialogHook.h"
+#include "ai/AiLLMSettings.h"
+#include "ai/AiSettings.h"
+#include "ai/ChatStyles.h"
+#include "ai/TextEntryDlg.h"
+#include "ai/UnicodeText.h"
+#include "core/UserDiffData.h"
+#include "editor/EditorHost.h"
+#include "editor/CTextEditroTopBar.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
+
+namespace tw {
+
+namespace {
+
+const QString kDefaultPromptFile = QStringLiteral("DefaultPrompt.txt");
+
+CUserDiffData aiData() { return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("AISettings")); }
+
+void fillMenu(QMenu& menu, const std::vector<TextMenuItem>& items)
+{
+    for (const TextMenuItem& item : items) {
+        if (item.isSeparator()) {
+            menu.addSeparator();
+        } else if (!item.submenu.empty()) {
+            QMenu* sub = menu.addMenu(item.text);
+            sub->setEnabled(item.enabled);
+            fillMenu(*sub, item.submenu);
+        } else {
+            QAction* action = menu.addAction(item.text);
+            action->setData(item.command);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.checkable);
+            action->setChecked(item.checked);
+        }
+    }
+}
+
+COLORREF scaled(COLORREF c, double f)
+{
+    auto ch = [f](int v) { return std::clamp(int(v * f), 0, 255); };
+    return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
+}
+
+QColor qc(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+} // namespace
+
+CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m_LayoutNodes)
+{
+    setObjectName(QStringLiteral("AiView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(true);
+    m_Doc.SetView(this);
+    connect(&m_Doc, &CAiDoc::titleChanged, this, &CAiView::titleChanged);
+
+    // Sizes from the menu font, as the system sizes its own bars.
+    const int h = std::abs(QFontInfo(QApplication::font("QMenu")).pixelSize());
+    m_PadSize = std::max(10, h * 120 / 96);
+    m_TitleFontHeight = std::max(10, h * 120 / 96);
+    m_TitleRowHeight = std::max(18, h * 200 / 96);
+
+    // Creation.
+    m_TopBar = new CTextEditroTopBar(this);
+    m_TopBar->m_strDocIcon = QStringLiteral("aidoc.png");
+    m_TopBar->m_Owner = this;
+    m_TopBar->m_nTitleFontHeight = m_TitleFontHeight;
+    m_TopBar->m_nTitleRowHeight = m_TitleRowHeight;
+    m_TopBar->OnInitDialog();
+    m_TopBar->SetTagList(&m_Doc.m_Tags);
+    m_TopBar->show();
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    for (TextRenderer* r : {&m_Transcript, &m_Input}) {
+        r->m_bHasHostWindow = true;
+        r->m_SystemScrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        r->CreateFonts(dpi, m_Doc.m_FontSize);
+        r->SetMenuHandler([this](QPoint point, const std::vector<TextMenuItem>& items) { return ShowMenu(point, items); });
+    }
+    m_Transcript.m_LineSpacing = 1.1f;
+    m_Transcript.m_TextOrigin = QPoint(10, 6);
+    m_Input.m_bAlwaysShowTrack = false;
+    const COLORREF white = 0xFFFFFF;
+    m_Transcript.DefineStyle(1, 0xD77800, white, true, 1, QStringLiteral("User:"));
+    m_Transcript.DefineStyle(2, 0x0027D7, white, true, 1, QStringLiteral("Assistant:"));
+    m_Transcript.DefineStyle(3, 0x808080, white, true, 1, QStringLiteral("System:"));
+    m_Transcript.DefineStyle(4, 0x2C8E18, white, true, 1, QStringLiteral("Comment:"));
+    m_Transcript.DefineStyle(5, 0x73559C, white, true, 1, QStringLiteral("Roleplay:"));
+    m_Transcript.DefineStyle(6, 0x407CB2, white, true, 2, QStringLiteral("Embedding"));
+    m_Transcript.DefineStyle(7, 0xB29868, white, true, 2, QStringLiteral("Documents"));
+    m_Transcript.DefineStyle(21, 0x111111, white, true, 1, QStringLiteral("System Message:"));
+    m_Transcript.DefineStyle(20, 0x111111, 0x0000C8, false, 0, QString());
+    m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
+    m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
+    m_Transcript.SetStyleLabel(7, QStringLiteral("Documents: None"));
+    m_Transcript.m_LightBackground = 0xE5E5E5;
+    m_Transcript.m_DarkBackground = 0x1D1E1F;
+    m_Input.m_LightBackground = 0xFFFFFF;
+    m_Input.m_DarkBackground = 0x33312F;
+    ApplyTheme();
+    m_Transcript.SetStyle(10, 0, 0xD77800, false);
+    m_Transcript.SetStyle(11, 0, 0x655DFB, false);
+    m_Transcript.SetStyle(12, 0, 0xFB5DB4, false);
+    m_Transcript.AddHighlightWord(QStringLiteral("user"), 10);
+    m_Transcript.AddHighlightWord(QStringLiteral("user_tag"), 10);
+    m_Transcript.AddHighlightWord(QStringLiteral("narrator"), 12);
+    m_Transcript.AddHighlightWord(QStringLiteral("assistant"), 11);
+    m_Transcript.AddHighlightWord(QStringLiteral("assistant_tag"), 11);
+    m_Transcript.Rules().commentId = 4;
+    try {
+        m_Transcript.StartHighlighter();
+    } catch (const std::system_error&) {
+        // Without the thread the transcript stays uncoloured.
+    }
+    m_Transcript.ClearUndoHistory();
+    ApplyDefaultPrompt();
+    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
+    m_Transcript.SetOnTagClick([this](uint64_t, uint8_t style, const QString&, uint8_t kind) {
+        if (kind != 2)
+            return;
+        if (style == 6)
+            OnCommand(ID_EDIT_EMBEDDING);
+        else if (style == 7)
+            OnCommand(ID_EDIT_DOCUMENTS);
+    });
+    m_Input.m_Placeholder = QStringLiteral("Send a message");
+    m_Input.m_BusyPlaceholder = QStringLiteral("Is typing...");
+    m_Input.m_bUseBusyPlaceholder = true;
+    ActivateInput(true);
+
+    // The run strip: "Run" and the spinner, stacked from the bottom.
+    m_RunButtons.dpi = dpi;
+    m_RunButtons.pillShape = true;
+    m_RunButtons.orientation = 1;
+    m_RunButtons.layoutMode = 1;
+    m_RunButtons.baseHeight = MulDiv(50, dpi, 96);
+    ButtonRendererItem run;
+    run.id = 10; run.label = QStringLiteral("Run"); run.kind = ButtonRendererItem::Push;
+    run.fill = 0xFFA987; run.text = 0x1E1C1A; run.border = 0xFBC2AC;
+    m_RunButtons.AddButton(run);
+    ButtonRendererItem spin;
+    spin.id = 20; spin.kind = ButtonRendererItem::Spinner; spin.visible = false;
+    spin.fill = 0xFFA987; spin.text = 0xD77800; spin.border = 0xFBC2AC;
+    m_RunButtons.AddButton(spin);
+    m_RunButtons.onClick = [this](int id) {
+        if (id == 10)
+            OnCommand(ID_START);
+        else if (id == 20)
+            OnCommand(ID_STOP);
+    };
+
+    // The bottom strip.
+    m_ToolButtons.dpi = dpi;
+    m_ToolButtons.layoutMode = 1;
+    const struct { int id; const char* label; int kind; COLORREF fill, text, border; } tools[] = {
+        {4, "Server Settings", 1, 0xD77800, 0xDCDCDC, 0xD77800}, {14, "CTX", 1, 0x823540, 0xDCDCDC, 0x823540},
+        {5, "Prompt Template", 0, 0xBD4341, 0xDCDCDC, 0xBD4341}, {12, "Roleplay", 0, 0x91655D, 0xDCDCDC, 0x91655D},
+        {6, "    ", 3, 0xD77800, 0xC0C0C0, 0x91655D}, {7, "Remove Last", 0, 0x915D84, 0xDCDCDC, 0x915D84},
+        {10, "Regenerate", 0, 0x7D5D91, 0xDCDCDC, 0x7D5D91}, {11, "Reverse Roles", 0, 0x73559C, 0xDCDCDC, 0x73559C},
+        {9, "Continue", 0, 0x0B22BD, 0xDCDCDC, 0x0067D7},
+    };
+    for (const auto& t : tools) {
+        ButtonRendererItem item;
+        item.id = t.id;
+        item.label = QString::fromLatin1(t.label);
+        item.kind = t.kind == 3 ? ButtonRendererItem::Label : ButtonRendererItem::Push;
+        item.fill = t.fill; item.text = t.text; item.border = t.border;
+        m_ToolButtons.AddButton(item);
+    }
+    m_ToolButtons.onClick = [this](int id) {
+        switch (id) {
+        case 4: OnCommand(ID_LLM_SETTINGS); break;
+        case 5: OnCommand(ID_PROMPT_TEMPLATE); break;
+        case 7: OnCommand(ID_REMOVE_LAST); break;
+        case 9: OnCommand(ID_CONTINUE); break;
+        case 10: OnCommand(ID_REPEAT); break;
+        case 11: OnCommand(ID_REVERSE_ROLES); break;
+        case 12: OnCommand(ID_SET_ROLEPLAY); break;
+        case 14: OnCommand(ID_CTX_SETTINGS); break;
+        default: break;
+        }
+    };
+
+    // The view's menu: the commands built so far.
+    m_Menu = new QMenu(QStringLiteral("&Chat"), this);
+    const struct { int id; const char* text; } entries[] = {
+        {ID_LLM_SETTINGS, "LLM Settings"}, {ID_DARK_THEME, "Use Dark Theme"}, {ID_PROMPT_TEMPLATE, "Prompt Template"},
+        {0, nullptr}, {ID_START, "Start"}, {0, nullptr}, {ID_SAVE, "&Save"}, {ID_EXPORT, "Export &As..."},
+        {ID_PRINT, "&Print..."}, {ID_PRINT_PREVIEW, "Print Pre&view"},
+    };
+    for (const auto& e : entries) {
+        if (!e.id) {
+            m_Menu->addSeparator();
+            continue;
+        }
+        QAction* a = m_Menu->addAction(QString::fromLatin1(e.text));
+        const int id = e.id;
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        if (id == ID_DARK_THEME) {
+            a->setCheckable(true);
+            connect(m_Menu, &QMenu::aboutToShow, a, [this, a] { a->setChecked(m_Doc.m_bDarkTheme != 0); });
+        }
+    }
+    Relayout();
+}
+
+CAiView::~CAiView()
+{
+    m_TopBar->m_Owner = nullptr;
+    m_TypingTimer.stop();
+    m_PasteTimer.stop();
+    // Closing writes the chat once more, as long as its file is there.
+    QString error;
+    if (m_Doc.IsModified() || m_Transcript.IsModified())
+        m_Doc.m_bModified = 1;
+    if (!m_Doc.SaveModified(&error))
+        ui::messageBox(nullptr, QStringLiteral("File could not be saved: ") + error, QString(),
+                       ui::MB_OK | ui::MB_ICONERROR);
+    m_Doc.SetView(nullptr);
+}
+
+// ---- Document ----------------------------------------------------------------
+
+bool CAiView::OpenDocument(const QString& path)
+{
+    if (!m_Doc.OnOpenDocument(path))
+        return false;
+    if (m_Doc.SaveRefused())
+        ui::messageBox(this,
+                       QStringLiteral("The chat could not be read: ") + path + QStringLiteral("\r\n") + m_Doc.LoadError()
+                           + QStringLiteral("\r\n\r\nIt opens with a new conversation and is not saved over its file; "
+                                            "use Export As to keep a copy."),
+                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
+    return true;
+}
+
+bool CAiView::IsModified() const
+{
+    return m_Doc.IsModified() || m_Transcript.IsModified();
+}
+
+bool CAiView::SaveModified()
+{
+    if (m_Transcript.IsModified())
+        m_Doc.m_bModified = 1;
+    QString error;
+    if (m_Doc.SaveModified(&error))
+        return true;
+    ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), ui::MB_OK | ui::MB_ICONERROR);
+    return false;
+}
+
+bool CAiView::ReopenDocument(const QString& path)
+{
+    if (!SaveModified())
+        return false;
+    if (GetFileExtension(path) != QStringLiteral("chat") || !QFileInfo::exists(path))
+        return false;
+    return OpenDocument(path);
+}
+
+void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString&)
+{
+    SetTitleAndColorTag(title, revision, colorTag);
+    m_Doc.SetPathName(m_Doc.GetPathName().isEmpty() ? m_Doc.m_OpenedPath : m_Doc.GetPathName());
+}
+
+QString CAiView::SelectedText() const
+{
+    return const_cast<CAiView*>(this)->Active().GetSelectedText();
+}
+
+QString CAiView::AllText() const
+{
+    return const_cast<CAiView*>(this)->m_Transcript.GetPlainText();
+}
+
+QList<QMenu*> CAiView::ViewMenus() const { return {m_Menu}; }
+
+void CAiView::SetChatFontSize(int points)
+{
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    m_Transcript.CreateFonts(dpi, points);
+    m_Input.CreateFonts(dpi, points);
+}
+
+void CAiView::ApplyDefaultPrompt()
+{
+    QString text;
+    const QString file = aiData().FindDataFile(kDefaultPromptFile);
+    if (!file.isEmpty())
+        ReadUnicodeTextFile(file, text);
+    if (!text.isEmpty()) {
+        m_Transcript.LoadFromString(StripLineComments(text));
+        return;
+    }
+    m_Transcript.AppendTag(3);
+    m_Transcript.AppendText(QStringLiteral("You are an expert writing assistant.\n"));
+    m_Transcript.AppendTag(2);
+    m_Transcript.AppendText(QStringLiteral("What are we working on today?\n"));
+}
+
+bool CAiView::LoadChat(const QString& path, QString* error)
+{
+    bool ok = true;
+    if (QFileInfo::exists(path)) {
+        ok = m_Transcript.LoadFromFile(path, error);
+        if (!ok)
+            m_Transcript.Clear();
+    } else {
+        m_Transcript.Clear();
+    }
+    m_Transcript.ClearUndoHistory();
+    if (m_Transcript.CellCount() < 8) {
+        // An empty chat of the project (zero bytes only) leaves nothing behind.
+        if (m_Transcript.GetPlainText().remove(QChar(0)).trimmed().isEmpty())
+            m_Transcript.Clear();
+        ApplyDefaultPrompt();
+        m_Transcript.ClearUndoHistory();
+    }
+    m_Transcript.SetModified(false);
+    std::string bytes;
+    if (readWholeFile(CAiDoc::EmbeddingPath(path), bytes, qint64(256) << 20, nullptr)) {
+        try {
+            ArchiveReader ar(bytes);
+            std::vector<ChatBlock> blocks;
+            SerializeChatBlocks(ar, blocks);
+            m_EmbeddingBlocks = std::move(blocks);
+        } catch (const ArchiveError&) {
+            m_EmbeddingBlocks.clear();
+        }
+    }
+    m_Transcript.SetStyleLabel(6, QString());
+    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kTagComment) {
+        const QString& t = m_EmbeddingBlocks.front().text;
+        const int lf = t.indexOf(u'\n');
+        m_Transcript.SetStyleLabel(6, lf < 0 ? t : t.left(lf));
+    }
+    m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
+    m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
+    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
+    Relayout();
+    update();
+    return ok;
+}
+
+bool CAiView::SaveChat(const QString& path, QString* error)
+{
+    if (!m_Transcript.SaveToFile(path, error))
+        return false;
+    m_Transcript.SetModified(false);
+    return true;
+}
+
+void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorTag)
+{
+    m_TopBar->SetDocumentTitle(title, false, m_Doc.m_FolderName);
+    m_TopBar->SetCounters(revision, colorTag);
+    m_TopBar->SetColorTag(colorTag);
+    m_TopBar->SetTagList(&m_Doc.m_Tags);
+    SetDocumentsLabel();
+    RefreshLinkedTags(true);
+    ApplyTheme();
+    update();
+}
+
+void CAiView::SetDocumentsLabel()
+{
+    const QString names = m_Doc.m_Tags.GetItemsText();
+    m_Transcript.SetStyleLabel(7, QStringLiteral("Documents: ") + (names.isEmpty() ? QStringLiteral("None") : names));
+}
+
+void CAiView::RefreshLinkedTags(bool force)
+{
+    TraitsItemList list;
+    projectHost()->BuildDocumentTagList(list, force, &m_ProjectStamp);
+    if (list.GetSize() > 0)
+        m_Doc.m_Tags.UpdateLinkedItems(list);
+}
+
+void CAiView::RenameDocument(const QString& title)
+{
+    m_Doc.SetTitle(CAiDoc::ShortTitle(title));
+    m_Doc.m_Title = title;
+    m_Doc.m_bModified = 1;
+    projectHost()->RenameProjectItem(m_Doc.GetPathName(), title);
+}
+
+void CAiView::UpdateDocumentsLine()
+{
+    m_Doc.PublishTags();
+    SetDocumentsLabel();
+    Relayout();
+    update();
+}
+
+// ---- Commands ----------------------------------------------------------------
+
+bool CAiView::OnCommand(int id)
+{
+    switch (id) {
+    case ID_LLM_SETTINGS: OnServerSettings(); return true;
+    case ID_DARK_THEME: OnDarkTheme(); return true;
+    case ID_PROMPT_TEMPLATE: OnPromptTemplate(); return true;
+    case ID_START: OnStart(); return true;
+    case ID_INCREASE_FONT: IncreaseFont(); return true;
+    case ID_DECREASE_FONT: DecreaseFont(); return true;
+    case ID_SELECT_ALL: Active().SelectAll(); update(); return true;
+    case ID_UNDO: Active().Undo(); Relayout(); update(); return true;
+    case ID_REDO: Active().Redo(); Relayout(); update(); return true;
+    case ID_COPY: if (Active().Copy()) update(); return true;
+    case ID_PASTE: {
+        const bool input = InputIsActive();
+        if (!Active().Paste())
+            return true;
+        if (input) {
+            m_bRelayout = 1;
+            m_PasteTimer.start(200, this);
+        }
+        update();
+        return true;
+    }
+    case ID_FIND: return true;
+    case ID_SAVE: SaveModified(); return true;
+    case ID_EXPORT: OnExport(); return true;
+    case ID_PRINT:
+    case ID_PRINT_DIRECT: {
+        QPrinter printer;
+        QPrintDialog dlg(&printer, this);
+        if (runAiDialog(dlg) == QDialog::Accepted)
+            PrintTo(&printer);
+        return true;
+    }
+    case ID_PRINT_PREVIEW: OnPrintPreview(); return true;
+    default:
+        emit commandRequested(id);
+        return false;
+    }
+}
+
+void CAiView::OnStart()
+{
+    // Sending is the request side's (startRequested); the view stops here.
+    emit startRequested();
+}
+
+void CAiView::OnServerSettings()
+{
+    CAiLLMSettings dlg(this);
+    dlg.m_Caption = QStringLiteral("Server Settings - AI Chat");
+    dlg.m_ModelArray = m_Doc.m_ModelList;
+    if (!m_Doc.m_ApiUrl.isEmpty()) {
+        dlg.m_ResultUrl = m_Doc.m_ApiUrl;
+        dlg.m_ResultKey = m_Doc.m_ApiKey;
+        dlg.m_ResultModel = m_Doc.m_Model;
+        dlg.m_ApiType = m_Doc.m_ApiType;
+    }
+    if (dlg.RunModal() != QDialog::Accepted)
+        return;
+    m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
+    if (!dlg.m_ModelArray.isEmpty())
+        m_Doc.m_ModelList = dlg.m_ModelArray;
+}
+
+void CAiView::OnDarkTheme()
+{
+    m_Doc.m_bDarkTheme = m_Doc.m_bDarkTheme ? 0 : 1;
+    m_Doc.m_bModified = 1;
+    ApplyTheme();
+    Settings::setInt(kAiSection, QStringLiteral("AiDefaultDarkTheme"), m_Doc.m_bDarkTheme);
+    update();
+}
+
+void CAiView::ApplyTheme()
+{
+    for (TextRenderer* r : {&m_Transcript, &m_Input}) {
+        if (m_Doc.m_bDarkTheme)
+            r->ApplyDarkTheme();
+        else
+            r->ApplyLightTheme();
+    }
+}
+
+void CAiView::OnPromptTemplate()
+{
+    CTextEntryDlg dlg(this);
+    const QString file = aiData().FindDataFile(kDefaultPromptFile);
+    QString text;
+    if (!file.isEmpty())
+        ReadUnicodeTextFile(file, text);
+    dlg.m_TemplateText = text;
+    if (dlg.RunModal() != QDialog::Accepted)
+        return;
+    if (dlg.m_CloseMode == 0) {
+        const QString target = aiData().GetUserFilePath(kDefaultPromptFile);
+        QString error;
+        if (!WriteUtf8TextFile(target, dlg.m_TemplateText, &error))
+            ui::messageBox(this, QStringLiteral("File could not be saved: ") + target + QStringLiteral("\r\n") + error,
+                           QString(), ui::MB_OK | ui::MB_ICONERROR);
+    } else if (dlg.m_CloseMode == 1) {
+        m_Transcript.LoadFromString(StripLineComments(dlg.m_TemplateText));
+        m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
+    }
+    Relayout();
+    update();
+}
+
+void CAiView::IncreaseFont()
+{
+    m_Doc.m_FontSize = m_Transcript.IncreaseFontSize();
+    m_Input.SetFontSize(m_Doc.m_FontSize);
+    Settings::setInt(kAiSection, QStringLiteral("FontSize"), m_Doc.m_FontSize);
+    m_Doc.m_bModified = 1;
+    Relayout();
+}
+
+void CAiView::DecreaseFont()
+{
+    m_Doc.m_FontSize = m_Transcript.DecreaseFontSize();
+    m_Input.SetFontSize(m_Doc.m_FontSize);
+    Settings::setInt(kAiSection, QStringLiteral("FontSize"), m_Doc.m_FontSize);
+    m_Doc.m_bModified = 1;
+    Relayout();
+}
+
+void CAiView::OnExport()
+{
+    const QString name = CAiDoc::ExportFileName(m_Doc.GetTitle());
+    const QString folder = QFileInfo(m_Doc.GetPathName()).absolutePath();
+    const QString path = ui::getSaveFileName(this, QStringLiteral("Export Chat"), folder + u'/' + name + QStringLiteral(".chat"),
+                                             QStringLiteral("AI Chat (*.chat)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!m_Transcript.SaveToFile(path, &error))
+        ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
+                       QString(), ui::MB_OK | ui::MB_ICONERROR);
+}
+
+void CAiView::PrintTo(QPrinter* printer)
+{
+    QPainter p(printer);
+    if (!p.isActive())
+        return;
+    const QRect page = p.viewport();
+    const QRect client(QPoint(0, 0), size());
+    const double s = std::min(double(page.width()) / std::max(1, client.width()),
+                              double(page.height()) / std::max(1, client.height()));
+    p.scale(s, s);
+    OnDraw(p, client);
+}
+
+void CAiView::OnPrintPreview()
+{
+    QPrintPreviewDialog preview(this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(printer); });
+    hide();
+    runAiDialog(preview);
+    show();
+}
+
+void CAiView::SetBusy(bool busy)
+{
+    m_Busy = busy;
+    m_Input.m_bLocked = busy;
+    if (ButtonRendererItem* run = m_RunButtons.findItem(10))
+        run->visible = !busy;
+    if (ButtonRendererItem* spin = m_RunButtons.findItem(20))
+        spin->visible = busy;
+    if (busy) {
+        m_TypingPhase = 0;
+        m_bRelayout = 1;
+        m_TypingTimer.start(60, this);
+    } else {
+        m_TypingTimer.stop();
+    }
+    update();
+}
+
+// ---- Layout ------------------------------------------------------------------
+
+QString CAiView::StripLineComments(QString text)
+{
+    for (;;) {
+        const int b = text.indexOf(QStringLiteral("//"));
+        if (b < 0)
+            return text;
+        const int lf = text.indexOf(u'\n', b);
+        if (lf < 0) {
+            text.truncate(b);
+            return text;
+        }
+        text.remove(b, lf - b + 1);
+    }
+}
+
+int CAiView::InputRowHeight(int textHeight, int available, int minimum)
+{
+    if (textHeight < minimum)
+        return minimum;
+    return std::min(textHeight, std::max(0, available / 3));
+}
+
+int CAiView::TopOffset() const
+{
+    const int tagRow = (m_Doc.m_Tags.itemHeight + 4);
+    return tagRow + m_TitleFontHeight / 4 + m_TitleRowHeight;
+}
+
+void CAiView::BuildLayout()
+{
+    if (m_LayoutNodes.size() > 1)
+        return;
+    const int dpi = m_RunButtons.dpi;
+    m_Layout.AddChild(kTranscript, true, 1);
+    LayoutNode* above = m_Layout.AddChild(kPadAbove, false, 1);
+    LayoutNode* row = m_Layout.AddChild(kInputRow, false, 0);
+    LayoutNode* below = m_Layout.AddChild(kPadBelow, false, 1);
+    LayoutNode* tools = m_Layout.AddChild(kToolStrip, false, 1);
+    LayoutNode* left = row->AddChild(kLeftMargin, false, 1);
+    row->AddChild(kInputText, true, 1);
+    LayoutNode* run = row->AddChild(kRunStrip, false, 1);
+    LayoutNode* right = row->AddChild(kRightMargin, false, 1);
+    run->minimum = MulDiv(m_RunStripWidth, dpi, 96);
+    tools->minimum = MulDiv(m_ToolbarHeight, dpi, 96);
+    for (LayoutNode* n : {above, below, left, right})
+        n->minimum = m_PadSize;
+}
+
+void CAiView::ArrangeLayout()
+{
+    BuildLayout();
+    const int top = TopOffset();
+    if (LayoutNode* row = m_Layout.Find(kInputRow))
+        row->minimum = InputRowHeight(m_Input.ContentHeight(), height() - top, m_MinInputHeight);
+    m_Layout.rect = {0, top, width(), std::max(top, height())};
+    LayoutNode::Arrange(&m_Layout);
+}
+
+void CAiView::Relayout()
+{
+    ArrangeLayout();
+    const RECT t = NodeRect(kTranscript);
+    const RECT i = NodeRect(kInputText);
+    m_Transcript.SetViewport(t.width(), t.height());
+    m_Input.SetViewport(i.width(), i.height());
+    // The input's height decides its row: once more with the wrapped input.
+    const int before = NodeRect(kInputRow).height();
+    ArrangeLayout();
+    if (NodeRect(kInputRow).height() != before) {
+        m_Transcript.SetVisibleHeight(NodeRect(kTranscript).height());
+        m_Input.SetVisibleHeight(NodeRect(kInputText).height());
+    }
+    m_Input.TakeHeightChanged();
+    update();
+}
+
+void CAiView::RelayoutKeepWidths()
+{
+    ArrangeLayout();
+    m_Transcript.SetVisibleHeight(NodeRect(kTranscript).height());
+    m_Input.SetVisibleHeight(NodeRect(kInputText).height());
+    update();
+}
+
+// ---- Painting ----------------------------------------------------------------
+
+void CAiView::OnDraw(QPainter& p, const QRect& client)
+{
+    const int top = TopOffset();
+    p.save();
+    p.setClipRect(QRect(client.left(), top, client.width(), client.height() - top));
+    m_Layout.rect = {client.left(), top, client.right() + 1, std::max(top, client.bottom() + 1)};
+    LayoutNode::Arrange(&m_Layout);
+    const RECT tools = NodeRect(kToolStrip);
+    const RECT transcript = NodeRect(kTranscript);
+    const RECT inputArea = UnionRect(NodeRect(kPadAbove), NodeRect(kPadBelow));
+    const RECT inputText = NodeRect(kInputText);
+    const RECT runStrip = NodeRect(kRunStrip);
+    auto q = [](const RECT& r) { return QRect(r.left, r.top, r.width(), r.height()); };
+    auto w = [](const RECT& r) { return WRect{r.left, r.top, r.right, r.bottom}; };
+
+    if (!tools.isEmpty()) {
+        m_ToolButtons.background = m_Transcript.m_BackColor;
+        p.fillRect(q(tools), qc(m_Transcript.m_BackColor));
+        m_ToolButtons.Draw(&p, w(tools));
+        p.fillRect(QRect(tools.left, tools.bottom - 1, tools.width(), 1), qc(scaled(m_Transcript.m_BackColor, 0.8)));
+    }
+    if (!transcript.isEmpty())
+        m_Transcript.Paint(p, q(transcript));
+
+    m_InputFrameColor = m_Transcript.m_BackColor;
+    m_InputBoxColor = m_Input.m_BackColor;
+    m_InputAreaRect = inputArea;
+    if (!inputArea.isEmpty()) {
+        p.save();
+        p.setClipRect(q(inputArea));
+        p.fillRect(q(inputArea), qc(m_InputFrameColor));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(qc(m_InputBoxColor));
+        p.setPen(qc(m_InputBoxColor));
+        p.drawRoundedRect(QRectF(inputArea.left + 8, inputArea.top + 8, inputArea.width() - 16,
+                                 inputArea.height() - 16),
+                          m_InputCornerRadius, m_InputCornerRadius);
+        p.restore();
+    }
+    if (!inputText.isEmpty())
+        m_Input.Paint(p, q(inputText));
+    if (!runStrip.isEmpty()) {
+        m_RunButtons.background = m_Input.m_BackColor;
+        m_RunButtons.Draw(&p, w(runStrip));
+    }
+    p.restore();
+
+    if (m_bRelayout) {
+        m_bRelayout = 0;
+        ArrangeLayout();
+        m_Transcript.SetVisibleHeight(NodeRect(kTranscript).height());
+        m_Input.SetVisibleHeight(NodeRect(kInputText).height());
+    }
+    if (m_Transcript.IsModified())
+        m_Doc.m_bModified = 1;
+}
+
+void CAiView::paintEvent(QPaintEvent*)
+{
+    QImage buffer(size(), QImage::Format_RGB32);
+    if (buffer.isNull())
+        return;
+    {
+        QPainter back(&buffer);
+        back.fillRect(buffer.rect(), qc(m_Transcript.m_BackColor));
+        try {
+            OnDraw(back, rect());
+        } catch (const std::runtime_error&) {
+            // A renderer without its back buffer this time: it draws straight away next time.
+            m_Transcript.m_bDoubleBuffer = false;
+            m_Input.m_bDoubleBuffer = false;
+        }
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, buffer);
+}
+
+void CAiView::resizeEvent(QResizeEvent*)
+{
+    m_TopBar->setGeometry(0, 0, width(), TopOffset() + 1);
+    Relayout();
+}
+
+// ---- Input -------------------------------------------------------------------
+
+void CAiView::ActivateInput(bool input)
+{
+    TextRenderer& on = input ? m_Input : m_Transcript;
+    TextRenderer& off = input ? m_Transcript : m_Input;
+    off.DestroySystemCaret();
+    off.SetActive(false);
+    off.m_ActiveSince = 0;
+    on.SetActive(true);
+    on.m_ActiveSince = std::max<uint64_t>(on.m_ActiveSince, 1);
+    if (hasFocus())
+        on.CreateSystemCaret();
+}
+
+int CAiView::ShowMenu(QPoint point, const std::vector<TextMenuItem>& items)
+{
+    QMenu menu(this);
+    fillMenu(menu, items);
+    QAction* chosen = menu.exec(mapToGlobal(point));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+bool CAiView::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & Qt::ControlModifier) {
+            switch (k->key()) {
+            case Qt::Key_A: case Qt::Key_C: case Qt::Key_V: case Qt::Key_X: case Qt::Key_Y: case Qt::Key_Z:
+                e->accept();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::event(e);
+}
+
+void CAiView::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint pt = e->position().toPoint();
+    if (e->button() == Qt::RightButton) {
+        const bool input = InRect(NodeRect(kInputText), pt);
+        if (!input && !InRect(NodeRect(kTranscript), pt))
+            return;
+        ActivateInput(input);
+        if ((input ? m_Input : m_Transcript).OnContextMenu(pt))
+            update();
+        return;
+    }
+    if (e->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    m_bMouseDown = true;
+    bool changed = false;
+    if (InRect(NodeRect(kToolStrip), pt))
+        changed = m_ToolButtons.OnLButtonDown(pt);
+    else if (InRect(NodeRect(kRunStrip), pt))
+        changed = m_RunButtons.OnLButtonDown(pt);
+    else if (InRect(NodeRect(kTranscript), pt)) {
+        ActivateInput(false);
+        m_Transcript.CreateSystemCaret();
+        changed = m_Transcript.OnLButtonDown(pt, e->modifiers());
+        changed = true;
+    } else if (InRect(NodeRect(kInputText), pt)) {
+        ActivateInput(true);
+        m_Input.CreateSystemCaret();
+        changed = m_Input.OnLButtonDown(pt, e->modifiers());
+        changed = true;
+    }
+    if (changed)
+        update();
+}
+
+void CAiView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_bMouseDown = false;
+    const QPoint pt = e->position().toPoint();
+    bool changed = m_ToolButtons.OnLButtonUp(pt);
+    changed |= m_RunButtons.OnLButtonUp(pt);
+    changed |= m_Transcript.OnLButtonUp(pt);
+    changed |= m_Input.OnLButtonUp(pt);
+    if (changed)
+        update();
+}
+
+void CAiView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = e->position().toPoint();
+    if (InRect(NodeRect(kInputText), pt)) {
+        if (m_Input.OnLButtonDblClk(pt))
+            update();
+    } else if (InRect(NodeRect(kTranscript), pt)) {
+        const bool changed = m_Transcript.OnLButtonDblClk(pt);
+        const QString word = m_Transcript.GetSelectedText().trimmed();
+        if (!word.isEmpty() && editorHost().requestThesaurusLookup)
+            editorHost().requestThesaurusLookup(cp::toCp1252(word), std::string(), true);
+        if (changed)
+            update();
+    }
+}
+
+void CAiView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pt = e->position().toPoint();
+    bool changed = false;
+    if (m_bMouseDown) {
+        changed = Active().OnMouseMove(pt);
+    } else if (InRect(NodeRect(kToolStrip), pt)) {
+        changed = m_ToolButtons.OnMouseMove(pt);
+    } else if (InRect(NodeRect(kRunStrip), pt)) {
+        changed = m_RunButtons.OnMouseMove(pt);
+    } else {
+        changed = m_ToolButtons.OnMouseMove(pt) | m_RunButtons.OnMouseMove(pt);
+        if (InRect(NodeRect(kTranscript), pt))
+            changed |= m_Transcript.OnMouseMove(pt);
+        else if (InRect(NodeRect(kInputText), pt))
+            changed |= m_Input.OnMouseMove(pt);
+    }
+    bool ibeam = false;
+    if (InRect(NodeRect(kInputText), pt))
+        ibeam = m_Input.OnSetCursor(pt);
+    else if (InRect(NodeRect(kTranscript), pt))
+        ibeam = m_Transcript.OnSetCursor(pt);
+    setCursor(ibeam ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (changed)
+        update();
+}
+
+void CAiView::wheelEvent(QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (e->modifiers() & Qt::ControlModifier) {
+        if (delta > 0)
+            IncreaseFont();
+        else
+            DecreaseFont();
+        e->accept();
+        return;
+    }
+    const QPoint pt = e->position().toPoint();
+    TextRenderer* r = InRect(NodeRect(kInputText), pt) ? &m_Input
+                      : InRect(NodeRect(kTranscript), pt) ? &m_Transcript : nullptr;
+    if (r && r->OnMouseWheel(e->modifiers(), delta))
+        update();
+    e->accept();
+}
+
+void CAiView::AfterKey(bool changed)
+{
+    if (changed) {
+        Active().ResetCaretBlink();
+        update();
+    }
+    if (m_Input.TakeHeightChanged())
+        RelayoutKeepWidths();
+}
+
+void CAiView::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && InputIsActive() && !m_Busy
+        && !(mods & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        OnStart();
+        e->accept();
+        return;
+    }
+    if ((mods & Qt::ControlModifier) && key == Qt::Key_S) {
+        OnCommand(ID_SAVE);
+        e->accept();
+        return;
+    }
+    if ((mods & Qt::ControlModifier) && key == Qt::Key_V) {
+        OnCommand(ID_PASTE);
+        e->accept();
+        return;
+    }
+    TextRenderer& r = Active();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        AfterKey(r.m_bLocked ? false : r.OnChar(13, mods));
+        e->accept();
+        return;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    if (r.OnKeyDown(key, mods)) {
+        AfterKey(true);
+        e->accept();
+        return;
+    }
+    const QString text = e->text();
+    if (text.isEmpty() || (mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+        e->ignore();
+        return;
+    }
+    bool handled = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            handled |= r.OnChar(c, mods, text[i + 1].unicode());
+            ++i;
+        } else {
+            handled |= r.OnChar(c, mods);
+        }
+    }
+    AfterKey(handled);
+    e->accept();
+}
+
+void CAiView::inputMethodEvent(QInputMethodEvent* e)
+{
+    const QString text = e->commitString();
+    bool handled = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        handled |= Active().OnChar(text[i].unicode());
+    AfterKey(handled);
+    e->accept();
+}
+
+void CAiView::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    Active().CreateSystemCaret();
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0)
+        m_Blink.start(flash / 2, this);
+    RefreshLinkedTags(false);
+    update();
+}
+
+void CAiView::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    m_Blink.stop();
+    update();
+}
+
+void CAiView::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == m_TypingTimer.timerId()) {
+        if (!m_RunButtons.OnTimer())
+            return;
+        m_TypingPhase += 2;
+        if (m_TypingPhase > 40)
+            m_TypingPhase = 0;
+        switch (m_TypingPhase) {
+        case 0: m_Input.m_BusyPlaceholder = QStringLiteral("Is typing"); break;
+        case 10: m_Input.m_BusyPlaceholder = QStringLiteral("Is typing ."); break;
+        case 20: m_Input.m_BusyPlaceholder = QStringLiteral("Is typing .."); break;
+        case 30: m_Input.m_BusyPlaceholder = QStringLiteral("Is typing ..."); break;
+        default: break;
+        }
+        update();
+    } else if (e->timerId() == m_PasteTimer.timerId()) {
+        m_PasteTimer.stop();
+        update();
+    } else if (e->timerId() == m_Blink.timerId()) {
+        Active().ToggleCaretBlink();
+        update();
+    } else {
+        QWidget::timerEvent(e);
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,172 @@
+#pragma once
+// The window of an AI chat: the document top bar, the transcript, the rounded
+// input box with its "Run" strip and spinner, and the strip of buttons along
+// the bottom. Apart from the top bar it has no child windows: it paints
+// everything itself, one back buffer per paint, and routes the mouse and the
+// keys to its two renderers and its two strips. Window thread only.
+//
+// Sending ("Start"), stopping and the transcript commands belong to the
+// request side: the view hands them on through startRequested() and
+// commandRequested() and shows the busy state it is given (SetBusy).
+#include <QBasicTimer>
+#include <QWidget>
+
+#include "ai/AiDoc.h"
+#include "ai/LayoutNode.h"
+#include "ai/TextRenderer.h"
+#include "controls/ButtonRenderer.h"
+#include "editor/CTextEditroTopBar.h"
+#include "navigation/DocumentView.h"
+
+class QMenu;
+class QPrinter;
+
+namespace tw {
+
+class CAiView : public QWidget, public DocumentView, public AiChatSurface, public TopBarOwner {
+    Q_OBJECT
+public:
+    enum Command : int {
+        ID_LLM_SETTINGS = 33035, ID_DARK_THEME = 33037, ID_PROMPT_TEMPLATE = 33038, ID_START = 33039,
+        ID_STOP = 33040, ID_CONTINUE = 33042, ID_REMOVE_LAST = 33043, ID_CLEAR = 33044, ID_REPEAT = 33045,
+        ID_REVERSE_ROLES = 33046, ID_SET_ROLEPLAY = 33048, ID_SWAP_MESSAGES = 33049, ID_INCREASE_FONT = 33052,
+        ID_DECREASE_FONT = 33053, ID_SWAP_TAGS = 33054, ID_CTX_SETTINGS = 33055, ID_EDIT_EMBEDDING = 33056,
+        ID_EDIT_DOCUMENTS = 33058, ID_GLOBAL_SYSTEM = 33061, ID_SELECT_ALL = 57642, ID_UNDO = 57643,
+        ID_REDO = 57644, ID_COPY = 57634, ID_PASTE = 57637, ID_FIND = 57636, ID_PRINT = 57607,
+        ID_PRINT_DIRECT = 57608, ID_PRINT_PREVIEW = 57609, ID_CLOSE = 57602, ID_SAVE = 57603, ID_EXPORT = 57604,
+    };
+    enum Node : int { kRoot = 0, kTranscript = 1, kInputRow = 2, kInputText = 3, kRunStrip = 4, kLeftMargin = 6,
+                      kRightMargin = 7, kPadAbove = 10, kPadBelow = 11, kToolStrip = 20 };
+
+    explicit CAiView(QWidget* parent = nullptr);
+    ~CAiView() override;
+
+    // Opens the chat at path. False for a file that is not a ".chat"; a
+    // transcript that exists but cannot be read is reported and never written over.
+    bool OpenDocument(const QString& path);
+    CAiDoc* GetDocument() { return &m_Doc; }
+
+    // DocumentView
+    DocumentView::Kind ViewKind() const override { return DocumentView::AiChat; }
+    int DocumentKind() const override { return 17; }
+    QString DocumentPath() const override { return m_Doc.GetPathName(); }
+    bool IsPinned() const override { return m_Pinned != 0; }
+    bool IsModified() const override;
+    bool SaveModified() override;
+    bool ReopenDocument(const QString& path) override;
+    void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
+    void MarkModified() override { m_Doc.m_bModified = 1; }
+    QString SelectedText() const override;
+    QString AllText() const override;
+    QList<QMenu*> ViewMenus() const override;
+
+    // TopBarOwner
+    TopBarOwner::Kind TopBarOwnerKind() const override { return TopBarOwner::ChatOwner; }
+    int& TopBarPinned() override { return m_Pinned; }
+    QString TopBarDocumentPath() const override { return DocumentPath(); }
+    void TopBarRename(const QString& title) override { RenameDocument(title); }
+    void TopBarTagsEdited() override { UpdateDocumentsLine(); }
+
+    // AiChatSurface
+    void SetChatFontSize(int points) override;
+    bool LoadChat(const QString& path, QString* error) override;
+    bool SaveChat(const QString& path, QString* error) override;
+    void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
+
+    // Runs a command of the view; false when it is not the view's.
+    bool OnCommand(int id);
+    void OnStart();
+    void OnServerSettings();
+    void OnDarkTheme();
+    void OnPromptTemplate();
+    void IncreaseFont();
+    void DecreaseFont();
+    void OnExport();
+    void OnPrintPreview();
+    void RenameDocument(const QString& title);
+    void UpdateDocumentsLine();
+    // Busy while a request runs: "Run" hidden, the spinner and the typing animation shown.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return m_Busy; }
+
+    void Relayout();
+    void RelayoutKeepWidths();
+    int TopOffset() const;
+    RECT NodeRect(int id) const { return m_Layout.GetNodeRect(id); }
+    // The input row's height for an input text height and the room below the top bar.
+    static int InputRowHeight(int textHeight, int available, int minimum = 100);
+    static QString StripLineComments(QString text);
+    // Replaces (a non-empty "DefaultPrompt.txt") or extends the transcript with the default prompt.
+    void ApplyDefaultPrompt();
+    // Paints the whole view as the window shows it.
+    void OnDraw(QPainter& painter, const QRect& client);
+    bool InputIsActive() const { return m_Input.m_ActiveSince >= m_Transcript.m_ActiveSince; }
+    void ActivateInput(bool input);
+
+    TextRenderer m_Transcript;
+    TextRenderer m_Input;
+    ButtonRenderer m_RunButtons;
+    ButtonRenderer m_ToolButtons;
+    std::vector<ChatBlock> m_EmbeddingBlocks;
+    int m_Pinned = 0;
+    int64_t m_ProjectStamp = 0;
+    int m_TypingPhase = 0;
+    uint8_t m_bRelayout = 0;
+    int m_PadSize = 10;
+    int m_MinInputHeight = 100;
+    int m_ToolbarHeight = 40;
+    int m_RunStripWidth = 100;
+    int m_InputCornerRadius = 20;
+    COLORREF m_InputFrameColor = 0x1E1E1E;
+    COLORREF m_InputBoxColor = 0x333333;
+    RECT m_InputAreaRect;
+
+signals:
+    void titleChanged(const QString& windowTitle);
+    // "Start" reached the view (Return in the input or "Run").
+    void startRequested();
+    // A command of the request side (stop, transcript commands, role-play, context, embedding, documents).
+    void commandRequested(int id);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void BuildLayout();
+    void ArrangeLayout();
+    void ApplyTheme();
+    void SetDocumentsLabel();
+    void RefreshLinkedTags(bool force);
+    void AfterKey(bool changed);
+    TextRenderer& Active() { return InputIsActive() ? m_Input : m_Transcript; }
+    bool InRect(const RECT& r, QPoint p) const { return r.contains(p.x(), p.y()); }
+    void PrintTo(QPrinter* printer);
+    int ShowMenu(QPoint point, const std::vector<TextMenuItem>& items);
+
+    CAiDoc m_Doc;
+    LayoutNodeMap m_LayoutNodes;
+    LayoutNode m_Layout;
+    CTextEditroTopBar* m_TopBar = nullptr;
+    bool m_Busy = false;
+    bool m_bMouseDown = false;
+    QBasicTimer m_TypingTimer;   // timer 1, 60 ms
+    QBasicTimer m_PasteTimer;    // timer 2, 200 ms, one shot
+    QBasicTimer m_Blink;
+    int m_TitleFontHeight = 16;
+    int m_TitleRowHeight = 27;
+    QMenu* m_Menu = nullptr;
+};
+
+} // namespace tw

@@ -1,0 +1,216 @@
+// The chat document's side file, its registry defaults and its saving.
+#include <cstring>
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "ai/AiDoc.h"
+#include "ai/AiSettings.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Bytes of the side file written out by hand.
+struct Bytes {
+    std::string b;
+    Bytes& i32(int32_t v) { for (int i = 0; i < 4; ++i) b += char((uint32_t(v) >> (8 * i)) & 0xFF); return *this; }
+    Bytes& u8(uint8_t v) { b += char(v); return *this; }
+    Bytes& dbl(double v) { uint64_t u; std::memcpy(&u, &v, 8); for (int i = 0; i < 8; ++i) b += char((u >> (8 * i)) & 0xFF); return *this; }
+    Bytes& str(const QString& s)
+    {
+        b += "\xFF\xFE\xFF";
+        b += char(s.size());
+        for (QChar c : s) { b += char(c.unicode() & 0xFF); b += char(c.unicode() >> 8); }
+        return *this;
+    }
+    Bytes& emptyItemList() { return i32(0).i32(0).u8(0).u8(0); }
+};
+
+// The head every version shares, then the chat fields up to the model list.
+Bytes head(int32_t version)
+{
+    Bytes b;
+    b.i32(version).str("").i32(0).str("").emptyItemList();
+    return b;
+}
+
+class ChatDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        tw::setSecretKeyFile(dir.file("keys/Writer.key"));
+    }
+    void TearDown() override
+    {
+        tw::Settings::setFile(QString());
+        tw::setSecretKeyFile(QString());
+    }
+    // A chat file with a side file of these bytes.
+    QString chat(const std::string& meta)
+    {
+        dir.write("chats/c.meta", meta);
+        return dir.write("chats/c.chat", "");
+    }
+    twtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ChatDocument, WritesTheSideFileFieldByField)
+{
+    tw::CAiDoc doc;
+    doc.m_Title = "Plot";
+    doc.m_AssistantName = "Ann";
+    doc.m_ApiUrl = "http://127.0.0.1:11434";
+    doc.m_Model = "m";
+    doc.m_ApiType = 1;
+    doc.m_ModelList = {"a", "b"};
+    doc.m_bUseTopP = 1;
+    doc.m_TopP = 0.95;
+    doc.m_ContextLength = 8192;
+    Bytes want;
+    want.i32(44125).str("Plot").i32(0).str("").emptyItemList();
+    want.u8(0).str("Ann").str("").str("http://127.0.0.1:11434").str("").str("m").i32(1);
+    want.i32(2).str("a").str("b").i32(12).u8(1).i32(0).i32(1).dbl(1.0).dbl(0.95).i32(8192).u8(0);
+    EXPECT_EQ(doc.MetaBytes(), want.b);
+}
+
+TEST_F(ChatDocument, KeepsTheKeyOnlyInProtectedForm)
+{
+    tw::CAiDoc doc;
+    doc.m_ApiUrl = "https://openrouter.ai/api";
+    doc.m_ApiKey = "sk-secret-123";
+    const QString path = chat("");
+    ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+    const std::string bytes = twtest::readFile(tw::CAiDoc::MetaPath(path));
+    EXPECT_EQ(bytes.find("sk-secret"), std::string::npos);
+    tw::ArchiveReader ar(bytes);
+    ar.readI32(); ar.readString(); ar.readI32(); ar.readString();
+    ar.readI32(); ar.readI32(); ar.readU8(); ar.readU8();   // the empty item list
+    ar.readU8();
+    ar.readString(); ar.readString(); ar.readString();
+    EXPECT_TRUE(ar.readString().startsWith("dpapi:"));
+
+    tw::Settings::setString("Settings", "Current_API", "");
+    tw::CAiDoc back;
+    back.LoadMeta(path);
+    EXPECT_EQ(back.m_ApiKey, "sk-secret-123");
+}
+
+TEST_F(ChatDocument, ReadsSideFilesOfEveryShape)
+{
+    // A plain key of an earlier version, used as it is.
+    Bytes full = head(44125);
+    full.u8(1).str("A").str("U").str("http://h:1").str("plainkey").str("mod").i32(2);
+    const Bytes beforeModels = full;
+    full.i32(2).str("x").str("y");
+    const Bytes cutInModels = [&] { Bytes b = beforeModels; b.i32(3).str("x"); return b; }();
+    full.i32(14);
+    Bytes markerZero = full;
+    markerZero.u8(0);
+    full.u8(1).i32(1).i32(1).dbl(0.5).dbl(0.25).i32(2048).u8(0);
+    Bytes emptyUrl = head(44125);
+    emptyUrl.u8(0).str("").str("").str("").str("").str("stored").i32(0).i32(0).i32(13).u8(0);
+
+    struct Case {
+        const char* what;
+        std::string meta;
+        QString registryUrl;
+        QString url, key, model;
+        int kind, font, context;
+        double temperature;
+        int dark;
+        QStringList models;
+    };
+    const Case cases[] = {
+        {"no side file", "", "", "", "", "", 3, 12, 16384, 1.0, 0, {}},
+        {"older version: tags only", [&] { Bytes b = head(44124); b.u8(1).str("A"); return b.b; }(), "", "", "",
+         "", 3, 12, 16384, 1.0, 0, {}},
+        {"whole file", full.b, "", "http://h:1", "plainkey", "mod", 2, 14, 2048, 0.5, 1, {"x", "y"}},
+        {"marker 0 ends the file", markerZero.b, "", "http://h:1", "plainkey", "mod", 2, 14, 16384, 1.0, 1,
+         {"x", "y"}},
+        {"cut in the model list", cutInModels.b, "", "http://h:1", "plainkey", "mod", 2, 12, 16384, 1.0, 1, {"x"}},
+        {"stored empty URL, registry URL kept", emptyUrl.b, "http://reg", "http://reg", "", "", 3, 13, 16384, 1.0,
+         0, {}},
+        {"stored empty URL, empty registry", emptyUrl.b, "", "", "", "stored", 0, 13, 16384, 1.0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        tw::Settings::setString("Settings", "Current_API", c.registryUrl);
+        const QString path = c.meta.empty() ? dir.write("none/c.chat", "") : chat(c.meta);
+        tw::CAiDoc doc;
+        doc.LoadMeta(path);
+        EXPECT_EQ(doc.m_ApiUrl, c.url) << c.what;
+        EXPECT_EQ(doc.m_ApiKey, c.key) << c.what;
+        EXPECT_EQ(doc.m_Model, c.model) << c.what;
+        EXPECT_EQ(doc.m_ApiType, c.kind) << c.what;
+        EXPECT_EQ(doc.m_FontSize, c.font) << c.what;
+        EXPECT_EQ(doc.m_ContextLength, c.context) << c.what;
+        EXPECT_EQ(doc.m_Temperature, c.temperature) << c.what;
+        EXPECT_EQ(doc.m_TopP, c.temperature == 0.5 ? 0.25 : 1.0) << c.what;
+        EXPECT_EQ(doc.m_bUseTemperature, c.temperature == 0.5 ? 1 : 0) << c.what;
+        EXPECT_EQ(int(doc.m_bDarkTheme), c.dark) << c.what;
+        EXPECT_EQ(doc.m_ModelList, c.models) << c.what;
+        EXPECT_EQ(doc.m_Tags.GetSize(), 0) << c.what;
+    }
+}
+
+TEST_F(ChatDocument, APlainKeyIsWrittenBackProtected)
+{
+    Bytes b = head(44125);
+    b.u8(0).str("").str("").str("https://x.org").str("plainkey").str("m").i32(3).i32(0).i32(12).u8(0);
+    const QString path = chat(b.b);
+    tw::CAiDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(doc.m_ApiKey, "plainkey");
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.SaveModified(nullptr));
+    EXPECT_EQ(twtest::readFile(tw::CAiDoc::MetaPath(path)).find("plainkey"), std::string::npos);
+
+    // The registry too: a plain "Current_APIkey" is used and rewritten.
+    tw::Settings::setString("Settings", "Current_APIkey", "regkey");
+    tw::CAiDoc fresh;
+    EXPECT_EQ(fresh.m_ApiKey, "regkey");
+    EXPECT_TRUE(tw::Settings::getString("Settings", "Current_APIkey").startsWith("dpapi:"));
+}
+
+TEST_F(ChatDocument, OpensOnlyLowerCaseChatFilesAndOffersTheTitleForExport)
+{
+    tw::CAiDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(dir.write("c.CHAT", "")));
+    EXPECT_FALSE(doc.OnOpenDocument(dir.write("c.txt", "")));
+    EXPECT_TRUE(doc.OnOpenDocument(dir.write("c.chat", "")));
+    EXPECT_EQ(tw::CAiDoc::ExportFileName("Plot: notes"), "Plot");
+    EXPECT_EQ(tw::CAiDoc::ExportFileName("a/b"), "a");
+    EXPECT_EQ(tw::CAiDoc::ExportFileName(QString(300, 'x')).size(), 256);
+}
+
+TEST_F(ChatDocument, ChangingOnlyTheServerKindLeavesTheChatUnmodified)
+{
+    tw::CAiDoc doc;
+    doc.SetServer("", "", "", 1);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "Current_APItype", 3), 1);
+    EXPECT_FALSE(doc.IsModified());
+    doc.SetServer("http://127.0.0.1:5000", "", "", 1);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)
+{
+    const QString path = dir.write("ro/c.chat", "");
+    tw::CAiDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.m_bModified = 1;
+    // The side file's place is taken by a folder: it cannot be written.
+    QDir().mkpath(tw::CAiDoc::MetaPath(path));
+    QString error;
+    EXPECT_FALSE(doc.SaveModified(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(doc.IsModified());
+}

@@ -1,0 +1,314 @@
+// "LLM Settings" and "Context and Interference", against the loopback mock server.
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include "MockLlmServer.h"
+#include "ai/AiCtxDlg.h"
+#include "ai/AiLLMSettings.h"
+#include "ai/AiSettings.h"
+#include "core/UserDiffData.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class AiDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        tw::setSecretKeyFile(dir.file("keys/Writer.key"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.file("docs"));
+        CUserDiffData::SetProgramFolderForTesting(dir.file("program"));
+        qunsetenv("TERMINAL");
+    }
+    void TearDown() override
+    {
+        tw::ui::setHooks(saved);
+        tw::Settings::setFile(QString());
+        tw::setSecretKeyFile(QString());
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    template <class T> T* child(QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    void setText(QWidget& w, const char* name, const QString& text)
+    {
+        auto* e = child<QLineEdit>(w, name);
+        e->setText(text);
+        emit e->textEdited(text);
+    }
+    // Records every started process and answers it with started.
+    void recordProcesses(bool started)
+    {
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.process = [this, started](const tw::ui::ProcessRequest& r) {
+            processes.push_back(QStringList{r.program} + r.arguments);
+            tw::ui::ProcessResult res;
+            res.started = started;
+            return res;
+        };
+        tw::ui::setHooks(h);
+    }
+
+    twtest::TempDir dir;
+    tw::ui::Hooks saved = tw::ui::hooks();
+    std::vector<QStringList> processes;
+};
+
+} // namespace
+
+TEST_F(AiDialogs, ServerDialogOpensOnTheCallersServerOrTheStoredOne)
+{
+    tw::Settings::setString("Settings", "LMstudio_API", "http://127.0.0.1:4321");
+    tw::CAiLLMSettings chat;
+    chat.m_ResultUrl = "http://127.0.0.1:9999";
+    chat.m_ResultModel = "llama3:8b";
+    chat.m_ApiType = tw::kApiOllama;
+    chat.OnInitDialog();
+    EXPECT_TRUE(child<QRadioButton>(chat, "kind1")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(chat, "ollamaUrl")->text(), "http://127.0.0.1:9999");
+    EXPECT_EQ(child<QLineEdit>(chat, "ollamaModel")->text(), "llama3:8b");
+    EXPECT_EQ(child<QLineEdit>(chat, "lmStudioUrl")->text(), "http://127.0.0.1:4321");
+    EXPECT_TRUE(child<QLineEdit>(chat, "ollamaUrl")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(chat, "cloudUrl")->isEnabled());
+
+    tw::CAiLLMSettings fresh;
+    fresh.OnInitDialog();
+    EXPECT_TRUE(child<QRadioButton>(fresh, "kind3")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(fresh, "cloudUrl")->text(), "https://openrouter.ai/api");
+    EXPECT_EQ(child<QLineEdit>(fresh, "cloudKey")->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(AiDialogs, FetchedModelsAreSortedIgnoringCaseAndFilteredWithCase)
+{
+    twtest::MockLlmServer server;
+    server.setReply("/v1/models", {200, "application/json",
+                                   R"({"data":[{"id":"Mistral"},{"id":"llama"},{"id":"alpha"}]})"});
+    tw::CAiLLMSettings dlg;
+    dlg.m_ApiType = tw::kApiLmStudio;
+    dlg.OnInitDialog();
+    child<QLineEdit>(dlg, "lmStudioUrl")->setText(QString::fromStdString(server.baseUrl()));
+    child<QPushButton>(dlg, "fetchLmStudio")->click();
+    EXPECT_EQ(dlg.ListedModels(), (QStringList{"alpha", "llama", "Mistral"}));
+    child<QLineEdit>(dlg, "filter")->setText("m");
+    child<QPushButton>(dlg, "filterButton")->click();
+    EXPECT_EQ(dlg.ListedModels(), (QStringList{"llama"}));   // the capital M is not found
+    child<QListWidget>(dlg, "models")->setCurrentRow(0);
+    EXPECT_EQ(child<QLineEdit>(dlg, "lmStudioModel")->text(), "llama");
+    child<QPushButton>(dlg, "clearButton")->click();
+    EXPECT_EQ(dlg.ListedModels().size(), 3);
+    child<QRadioButton>(dlg, "kind1")->click();
+    EXPECT_TRUE(dlg.ListedModels().isEmpty());
+    EXPECT_TRUE(dlg.m_ModelArray.isEmpty());
+}
+
+TEST_F(AiDialogs, SetChecksTheChoiceBeforeClosing)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        QString url, key;
+        std::vector<int> answers;   // message box answers in turn
+        bool accepted;
+        QString resultUrl, resultKey, resultModel;
+        int messages;
+    };
+    const Case cases[] = {
+        {"Ollama", 1, "http://127.0.0.1:11434", "", {}, true, "http://127.0.0.1:11434", "no_key", "", 0},
+        {"WebUI", 0, "http://127.0.0.1:5000", "", {}, true, "http://127.0.0.1:5000", "no_key", "none", 0},
+        {"a /v1 path", 3, "https://x.org/v1", "k", {}, false, "", "", "", 1},
+        {"a completions path", 0, "http://127.0.0.1:5000/completions", "", {}, false, "", "", "", 1},
+        {"Google's base", 3, "https://generativelanguage.googleapis.com/v1beta/openai", "k", {}, true,
+         "https://generativelanguage.googleapis.com/v1beta/openai", "k", "google/gemini-2.0-flash-exp:free", 1},
+        {"Google without a key", 3, "https://generativelanguage.googleapis.com/v1beta/openai", "", {}, false, "", "",
+         "", 2},
+        {"trailing slashes", 3, "https://openrouter.ai/api//", "k", {}, true, "https://openrouter.ai/api", "k",
+         "google/gemini-2.0-flash-exp:free", 0},
+        {"plain http with a key, refused", 3, "http://example.com", "k", {tw::ui::IDNO}, false, "", "", "", 1},
+        {"plain http with a key, accepted", 3, "http://example.com", "k", {tw::ui::IDYES}, true,
+         "http://example.com", "k", "google/gemini-2.0-flash-exp:free", 1},
+    };
+    for (const Case& c : cases) {
+        twtest::MessageBoxRecorder boxes(c.answers);
+        tw::CAiLLMSettings dlg;
+        dlg.OnInitDialog();
+        child<QRadioButton>(dlg, QStringLiteral("kind%1").arg(c.kind).toLatin1().constData())->click();
+        const char* urlField[] = {"webUiUrl", "ollamaUrl", "lmStudioUrl", "cloudUrl"};
+        child<QLineEdit>(dlg, urlField[c.kind])->setText(c.url);
+        child<QLineEdit>(dlg, "cloudKey")->setText(c.key);
+        dlg.OnSet();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.what;
+        EXPECT_EQ(int(boxes.requests().size()), c.messages) << c.what;
+        if (c.accepted) {
+            EXPECT_EQ(dlg.m_ResultUrl, c.resultUrl) << c.what;
+            EXPECT_EQ(dlg.m_ResultKey, c.resultKey) << c.what;
+            EXPECT_EQ(dlg.m_ResultModel, c.resultModel) << c.what;
+        }
+        // The per-kind values are written on every "Set", slashes and all; the key only protected.
+        EXPECT_EQ(tw::Settings::getString("Settings", QString::fromLatin1(
+                      c.kind == 3 ? "OpenAi_API" : c.kind == 1 ? "Ollama_API" : "WebUI_API")), c.url) << c.what;
+        const QString storedKey = tw::Settings::getString("Settings", "OpenAi_APIkey");
+        EXPECT_TRUE(c.key.isEmpty() ? storedKey.isEmpty() : storedKey.startsWith("dpapi:")) << c.what;
+    }
+}
+
+TEST_F(AiDialogs, TestConnectionListsModelsOrProbesTheVersion)
+{
+    twtest::MockLlmServer server;
+    server.setReply("/v1/models", {200, "application/json", R"({"data":[{"id":"m"}]})"});
+    server.setReply("/api/version", {404, "text/html", "<html>Not Found</html>"});
+    struct Case { int kind; const char* field; bool ok; };
+    for (const Case& c : {Case{2, "lmStudioUrl", true}, Case{0, "webUiUrl", false}}) {
+        twtest::MessageBoxRecorder boxes;
+        tw::CAiLLMSettings dlg;
+        dlg.OnInitDialog();
+        child<QRadioButton>(dlg, QStringLiteral("kind%1").arg(c.kind).toLatin1().constData())->click();
+        child<QLineEdit>(dlg, c.field)->setText(QString::fromStdString(server.baseUrl()));
+        child<QPushButton>(dlg, "testConnection")->click();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        if (c.ok)
+            EXPECT_EQ(boxes.lastText(), "Response from the server received.");
+        else
+            EXPECT_TRUE(boxes.lastText().contains("404")) << boxes.lastText().toStdString();
+    }
+}
+
+TEST_F(AiDialogs, ContextDialogPresetsSlidersAndTypedValues)
+{
+    tw::CAiCtxDlg dlg;
+    dlg.m_ContextLength = 16384;
+    dlg.OnInitDialog();
+    child<QPushButton>(dlg, "preset8k")->click();
+    EXPECT_EQ(child<QLineEdit>(dlg, "contextLength")->text(), "8192");
+    EXPECT_EQ(child<QLineEdit>(dlg, "cloneContextLength")->text(), "8192");
+    EXPECT_EQ(dlg.CloneLabel(), "New model: model_8192");
+
+    child<QPushButton>(dlg, "googleDefaults")->click();
+    EXPECT_TRUE(child<QCheckBox>(dlg, "overrideTemperature")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(dlg, "overrideTopP")->isChecked());
+    EXPECT_EQ(dlg.TemperatureSlider()->value(), 100);
+    EXPECT_EQ(dlg.TopPSlider()->value(), 95);
+    EXPECT_EQ(child<QLineEdit>(dlg, "topP")->text(), "0.95");
+    EXPECT_TRUE(dlg.TopPSlider()->isEnabled());
+
+    const struct { const char* field; QString typed; QSlider* slider; int position; } typed[] = {
+        {"temperature", "3", dlg.TemperatureSlider(), 150},
+        {"topP", "0.5", dlg.TopPSlider(), 50},
+        {"topP", "0.29", dlg.TopPSlider(), 28},
+    };
+    for (const auto& t : typed) {
+        setText(dlg, t.field, t.typed);
+        EXPECT_EQ(t.slider->value(), t.position) << t.typed.toStdString();
+        EXPECT_EQ(child<QLineEdit>(dlg, t.field)->text(), t.typed);
+    }
+    child<QPushButton>(dlg, "ok")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_Temperature, 3.0);
+    EXPECT_EQ(dlg.m_TopP, 0.29);
+    EXPECT_EQ(dlg.m_ContextLength, 8192);
+
+    tw::CAiCtxDlg reset;
+    reset.m_ContextLength = 32768;
+    reset.m_bOverrideTemperature = 1;
+    reset.m_Temperature = 0.3;
+    reset.OnInitDialog();
+    child<QPushButton>(reset, "default")->click();
+    EXPECT_EQ(child<QLineEdit>(reset, "contextLength")->text(), "4096");
+    EXPECT_FALSE(child<QCheckBox>(reset, "overrideTemperature")->isChecked());
+    EXPECT_EQ(reset.TemperatureSlider()->value(), 100);
+    EXPECT_FALSE(reset.TemperatureSlider()->isEnabled());
+}
+
+TEST_F(AiDialogs, CloningAnOllamaModel)
+{
+    struct Case {
+        const char* what;
+        QString model;
+        int context;
+        bool terminalStarts;
+        bool cloned;
+        QString message;   // part of the last message
+    };
+    const Case cases[] = {
+        {"at 2048", "llama3", 2048, true, false, "Context must be greater than 2048"},
+        {"not Ollama", "", 8192, true, false, "You are not using Ollama right now"},
+        {"a blank in the name", "llama 3", 8192, true, false, "cannot be cloned"},
+        {"a quote in the name", "llama\"3", 8192, true, false, "cannot be cloned"},
+        {"no terminal", "llama3", 8192, false, false, "could not be started"},
+        {"at 2049", "llama3", 2049, true, true, ""},
+        {"8192", "llama3", 8192, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        processes.clear();
+        recordProcesses(c.terminalStarts);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        tw::CAiCtxDlg dlg;
+        dlg.m_ContextLength = c.context;
+        dlg.m_CurrentOllamaModel = c.model;
+        dlg.OnInitDialog();
+        child<QPushButton>(dlg, "clone")->click();
+        const QString name = c.model + QStringLiteral("_%1").arg(c.context);
+        EXPECT_EQ(dlg.m_ClonedModel, c.cloned ? name : QString()) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.lastText().contains(c.message)) << c.what << ": " << boxes.lastText().toStdString();
+        }
+        if (!c.cloned)
+            continue;
+        const QString file = dir.file("docs/Tamblewick/Settings/modelfile.txt");
+        EXPECT_EQ(twtest::readFile(file), "FROM llama3\nPARAMETER num_ctx " + std::to_string(c.context)) << c.what;
+        ASSERT_EQ(processes.size(), 1u) << c.what;
+        EXPECT_EQ(processes[0], (QStringList{"x-terminal-emulator", "-e", "ollama", "create", name, "-f", file}))
+            << c.what;
+    }
+}
+
+TEST_F(AiDialogs, CancelAfterACloneReturnsNothing)
+{
+    recordProcesses(true);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    tw::CAiCtxDlg dlg;
+    dlg.m_ContextLength = 8192;
+    dlg.m_CurrentOllamaModel = "llama3";
+    dlg.OnInitDialog();
+    child<QPushButton>(dlg, "clone")->click();
+    child<QPushButton>(dlg, "cancel")->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(AiDialogs, Screenshots)
+{
+    QDir().mkpath("/work/notes/shots/i20");
+    tw::CAiLLMSettings server;
+    server.m_Caption = "Server Settings - AI Chat";
+    server.m_ModelArray = {"google/gemini-2.0-flash-exp:free", "meta-llama/llama-3-8b", "mistralai/mistral-7b"};
+    server.OnInitDialog();
+    server.findChild<QLineEdit*>("cloudKey")->setText("sk-example");
+    server.show();
+    server.grab().save("/work/notes/shots/i20/llm-settings.png");
+
+    tw::CAiCtxDlg ctx;
+    ctx.m_Caption = "Context and Interference - AI Chat";
+    ctx.m_ContextLength = 8192;
+    ctx.m_CurrentOllamaModel = "llama3";
+    ctx.m_bOverrideTopP = 1;
+    ctx.m_TopP = 0.95;
+    ctx.OnInitDialog();
+    ctx.show();
+    ctx.adjustSize();
+    ctx.grab().save("/work/notes/shots/i20/context-settings.png");
+}

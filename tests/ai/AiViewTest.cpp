@@ -1,0 +1,330 @@
+// The chat view: opening, the default prompt, layout, keys, wheel, tags,
+// theme, the server and prompt template commands; screenshots.
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "ai/AiDialogHook.h"
+#include "ai/AiDoc.h"
+#include "ai/AiLLMSettings.h"
+#include "ai/AiView.h"
+#include "ai/ChatBlocks.h"
+#include "ai/TextEntryDlg.h"
+#include "core/UserDiffData.h"
+#include "editor/EditorHost.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ChatView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        tw::setSecretKeyFile(dir.file("keys/Writer.key"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.file("docs"));
+        CUserDiffData::SetProgramFolderForTesting(dir.file("program"));
+    }
+    void TearDown() override
+    {
+        tw::setAiDialogHook(nullptr);
+        editorHost() = EditorHost{};
+        tw::Settings::setFile(QString());
+        tw::setSecretKeyFile(QString());
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    std::unique_ptr<tw::CAiView> open(const std::string& transcript = "", const QString& name = "c.chat")
+    {
+        const QString path = dir.write("chats/" + name, transcript);
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        EXPECT_TRUE(view->OpenDocument(path));
+        return view;
+    }
+    static QString text(tw::CAiView& v) { return v.m_Transcript.GetTextWithTagNames(); }
+    static void key(QWidget& w, int k, Qt::KeyboardModifiers mods = {}, const QString& t = QString())
+    {
+        QKeyEvent e(QEvent::KeyPress, k, mods, t);
+        QApplication::sendEvent(&w, &e);
+    }
+
+    twtest::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ChatView, ShortChatsGetTheDefaultPrompt)
+{
+    const struct { const char* what; std::string chat; std::string prompt; QString expect; } cases[] = {
+        {"empty file, built-in prompt", "", "",
+         "System:You are an expert writing assistant.\nAssistant:What are we working on today?\n"},
+        {"four zero bytes", std::string(4, '\0'), "",
+         "System:You are an expert writing assistant.\nAssistant:What are we working on today?\n"},
+        {"comments stripped", "", "a // b\nc", "a c"},
+        {"a URL line is cut", "", "see http://x.org", "see http:"},
+        {"a long chat stays", "[###User:]Hello there, how are you?", "x", "User:Hello there, how are you?"},
+    };
+    for (const auto& c : cases) {
+        QDir(dir.file("program/AISettings")).removeRecursively();
+        if (!c.prompt.empty())
+            dir.write("program/AISettings/DefaultPrompt.txt", c.prompt);
+        auto view = open(c.chat);
+        EXPECT_EQ(text(*view), c.expect) << c.what;
+        EXPECT_FALSE(text(*view).contains(QChar(0))) << c.what;
+    }
+}
+
+TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
+{
+    QDir().mkpath(dir.file("chats/bad.chat"));   // a folder where the file should be: cannot be read
+    twtest::MessageBoxRecorder boxes;
+    {
+        tw::CAiView view;
+        ASSERT_TRUE(view.OpenDocument(dir.file("chats/bad.chat")));
+        EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
+        view.m_Transcript.AppendText("more");
+        view.GetDocument()->m_bModified = 1;
+        EXPECT_TRUE(view.SaveModified());
+    }
+    EXPECT_TRUE(QFileInfo(dir.file("chats/bad.chat")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.file("chats/bad.meta")));
+}
+
+TEST_F(ChatView, SavesTheTranscriptAndSideFileOnClose)
+{
+    QString path;
+    {
+        auto view = open();
+        path = view->DocumentPath();
+        view->m_Transcript.AppendText("Note");
+    }
+    EXPECT_TRUE(twtest::readFile(path).find("Note") != std::string::npos);
+    EXPECT_TRUE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
+}
+
+TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)
+{
+    EXPECT_EQ(tw::CAiView::InputRowHeight(400, 450), 150);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(60, 450), 100);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(120, 450), 120);
+
+    auto view = open();
+    view->Relayout();
+    const tw::RECT input = view->NodeRect(tw::CAiView::kInputRow);
+    EXPECT_EQ(input.height(), 100);
+    EXPECT_EQ(view->NodeRect(tw::CAiView::kToolStrip).bottom, 700);
+    EXPECT_EQ(view->NodeRect(tw::CAiView::kTranscript).top, view->TopOffset());
+    EXPECT_EQ(view->NodeRect(tw::CAiView::kRunStrip).width(), 100);
+}
+
+TEST_F(ChatView, ReturnSendsOnlyFromAnIdleInputWithoutShiftOrCtrl)
+{
+    auto view = open();
+    QSignalSpy starts(view.get(), &tw::CAiView::startRequested);
+    key(*view, Qt::Key_H, {}, "h");
+    key(*view, Qt::Key_Return, Qt::ShiftModifier, "\r");
+    key(*view, Qt::Key_Return, Qt::ControlModifier, "\r");
+    EXPECT_EQ(starts.count(), 0);
+    EXPECT_EQ(view->m_Input.GetPlainText(), "h\n\n");
+    key(*view, Qt::Key_Return, {}, "\r");
+    EXPECT_EQ(starts.count(), 1);
+    view->SetBusy(true);
+    key(*view, Qt::Key_Return, {}, "\r");
+    EXPECT_EQ(starts.count(), 1);
+    view->SetBusy(false);
+    view->ActivateInput(false);
+    key(*view, Qt::Key_Return, {}, "\r");
+    EXPECT_EQ(starts.count(), 1);
+}
+
+TEST_F(ChatView, CtrlWheelChangesBothFontsWithoutScrolling)
+{
+    auto view = open();
+    for (int i = 0; i < 40; ++i)
+        view->m_Transcript.AppendText("line\n");
+    view->m_Transcript.SetCaret(0);
+    view->Relayout();
+    const int before = view->m_Transcript.FontSize();
+    const QPointF at(100, view->NodeRect(tw::CAiView::kTranscript).top + 20);
+    // Down would scroll the transcript without Ctrl.
+    QWheelEvent down(at, view->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(view.get(), &down);
+    const int smaller = view->m_Transcript.FontSize();
+    EXPECT_LT(smaller, before);
+    EXPECT_EQ(view->m_Input.FontSize(), smaller);
+    EXPECT_EQ(view->m_Transcript.FirstLine(), 0);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "FontSize", 0), smaller);
+    QWheelEvent up(at, view->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &up);
+    EXPECT_EQ(view->m_Transcript.FontSize(), before);
+    EXPECT_EQ(view->m_Input.FontSize(), before);
+    QWheelEvent plain(at, view->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.get(), &plain);
+    EXPECT_GT(view->m_Transcript.FirstLine(), 0);
+    EXPECT_EQ(view->m_Transcript.FontSize(), before);
+}
+
+TEST_F(ChatView, DoubleClickInTheTranscriptAsksForAForcedLookUp)
+{
+    std::vector<std::string> asked;
+    editorHost().requestThesaurusLookup = [&](const std::string& w, const std::string& ctx, bool forced) {
+        EXPECT_TRUE(ctx.empty());
+        EXPECT_TRUE(forced);
+        asked.push_back(w);
+    };
+    dir.write("program/AISettings/DefaultPrompt.txt", "Lantern");
+    auto view = open();
+    view->show();
+    view->Relayout();
+    const tw::RECT t = view->NodeRect(tw::CAiView::kTranscript);
+    const QPointF at(t.left + 20, t.top + 8);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view.get(), &dbl);
+    EXPECT_EQ(asked, std::vector<std::string>{"Lantern"});
+    const tw::RECT i = view->NodeRect(tw::CAiView::kInputText);
+    const QPointF in(i.left + 5, i.top + 5);
+    QMouseEvent dbl2(QEvent::MouseButtonDblClick, in, view->mapToGlobal(in), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view.get(), &dbl2);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(ChatView, FunctionTagsOpenTheirCommandsAndTheEmbeddingLabelsItsTag)
+{
+    const QString chat = dir.write("chats/e.chat", "");
+    ASSERT_TRUE(tw::SaveChatBlocksFile(tw::CAiDoc::EmbeddingPath(chat), {{4, "Story bible\nmore", 4}, {1, "x", 1}}));
+    tw::CAiView view;
+    ASSERT_TRUE(view.OpenDocument(chat));
+    EXPECT_EQ(view.m_Transcript.GetStyle(6).label, "Story bible");
+    EXPECT_EQ(view.m_Transcript.GetStyle(7).label, "Documents: None");
+
+    QSignalSpy commands(&view, &tw::CAiView::commandRequested);
+    view.m_Transcript.InsertTagAt(0, 6);
+    view.m_Transcript.InsertTagAt(0, 7);
+    view.m_Transcript.InsertTagAt(0, 1);
+    view.m_Transcript.ClickTag(0);
+    view.m_Transcript.ClickTag(1);
+    view.m_Transcript.ClickTag(2);
+    ASSERT_EQ(commands.count(), 2);
+    EXPECT_EQ(commands[0][0].toInt(), tw::CAiView::ID_EDIT_DOCUMENTS);
+    EXPECT_EQ(commands[1][0].toInt(), tw::CAiView::ID_EDIT_EMBEDDING);
+}
+
+TEST_F(ChatView, ThemeCommandTwiceRestoresTheScheme)
+{
+    auto view = open();
+    const tw::COLORREF light = view->m_Transcript.m_BackColor;
+    EXPECT_EQ(light, 0xE5E5E5u);
+    view->OnCommand(tw::CAiView::ID_DARK_THEME);
+    EXPECT_EQ(view->m_Transcript.m_BackColor, 0x1D1E1Fu);
+    EXPECT_EQ(view->m_Input.m_BackColor, 0x33312Fu);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "AiDefaultDarkTheme", -1), 1);
+    view->OnCommand(tw::CAiView::ID_DARK_THEME);
+    EXPECT_EQ(view->m_Transcript.m_BackColor, light);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "AiDefaultDarkTheme", -1), 0);
+    EXPECT_TRUE(view->IsModified());
+}
+
+TEST_F(ChatView, ServerSettingsOpenOnTheChatsOwnServerOrTheStoredOnes)
+{
+    auto view = open();
+    QString shownUrl;
+    bool ollama = false;
+    tw::setAiDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<tw::CAiLLMSettings&>(d);
+        shownUrl = dlg.findChild<QLineEdit*>("ollamaUrl")->text();
+        ollama = dlg.findChild<QRadioButton*>("kind1")->isChecked();
+        EXPECT_EQ(dlg.windowTitle(), "Server Settings - AI Chat");
+        dlg.findChild<QLineEdit*>("ollamaModel")->setText("qwen");
+        dlg.OnSet();
+        return dlg.result();
+    });
+    {
+        twtest::MessageBoxRecorder boxes;   // the cloud kind without a key is refused
+        view->OnCommand(tw::CAiView::ID_LLM_SETTINGS);   // no server yet: the stored settings, the cloud kind
+    }
+    EXPECT_FALSE(ollama);
+    EXPECT_EQ(shownUrl, "http://127.0.0.1:11434");
+
+    tw::CAiDoc* doc = view->GetDocument();
+    doc->m_ApiUrl = "http://127.0.0.1:7777";
+    doc->m_ApiType = 1;
+    doc->m_Model = "llama3";
+    doc->m_bModified = 0;
+    view->OnCommand(tw::CAiView::ID_LLM_SETTINGS);
+    EXPECT_TRUE(ollama);
+    EXPECT_EQ(shownUrl, "http://127.0.0.1:7777");
+    EXPECT_EQ(doc->m_Model, "qwen");
+    EXPECT_EQ(doc->m_ApiKey, "no_key");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(tw::Settings::getString("Settings", "Current_Model"), "qwen");
+}
+
+TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
+{
+    dir.write("program/AISettings/DefaultPrompt.txt", "[###User:]Shipped prompt text here");
+    auto view = open();
+    const QString before = text(*view);
+    int mode = 0;
+    int runs = 0;
+    tw::setAiDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<tw::CTextEntryDlg&>(d);
+        if (runs++ == 0)
+            EXPECT_EQ(dlg.m_TemplateText, "[###User:]Shipped prompt text here");
+        dlg.m_CloseMode = mode;
+        dlg.m_TemplateText = "[###System:]New // gone\nprompt";
+        return int(QDialog::Accepted);
+    });
+    view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
+    const QString user = dir.file("docs/Tamblewick/AISettings/DefaultPrompt.txt");
+    EXPECT_NE(twtest::readFile(user).find("New // gone"), std::string::npos);
+    EXPECT_EQ(text(*view), before);
+
+    QFile::remove(user);
+    QDir().mkpath(user);   // the user copy cannot be written now
+    {
+        twtest::MessageBoxRecorder boxes;
+        view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
+        EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: ")) << boxes.lastText().toStdString();
+    }
+    QDir(user).removeRecursively();
+
+    mode = 1;
+    view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
+    EXPECT_EQ(text(*view), "System:New prompt");
+    EXPECT_FALSE(QFileInfo::exists(user));
+}
+
+TEST_F(ChatView, Screenshots)
+{
+    QDir().mkpath("/work/notes/shots/i20");
+    for (int dark = 0; dark < 2; ++dark) {
+        tw::Settings::setInt("Settings", "AiDefaultDarkTheme", dark);
+        auto view = open("[###System:]You are an expert writing assistant. Keep the story's voice.\n"
+                         "[###User:]Suggest a name for the lighthouse keeper // a comment\n"
+                         "[###Assistant:]How about \"Orrin Vale\"? It sounds weathered and calm.\n",
+                         QStringLiteral("shot%1.chat").arg(dark));
+        view->SetTitleAndColorTag("Lighthouse ideas", 0, 3);
+        view->m_Input.AppendText("And his daughter?");
+        view->resize(1000, 640);
+        view->show();
+        view->Relayout();
+        for (int i = 0; i < 200 && !view->m_Transcript.HighlightIdle(); ++i)
+            QThread::msleep(5);
+        const QImage shot = view->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        shot.save(QStringLiteral("/work/notes/shots/i20/chat-view-%1.png").arg(dark ? "dark" : "light"));
+    }
+}
