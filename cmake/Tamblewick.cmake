@@ -18,6 +18,20 @@
 
 set(TW_SRC_DIR ${CMAKE_SOURCE_DIR}/src)
 
+# Precompiled headers: one per family (model libraries, widget libraries, test runners), compiled
+# once by a small host target and reused by every target of the family. A header costs about 160 MB
+# and 20 s to compile, so one per target made a clean build much slower and larger. Reuse needs the
+# same compiler flags in the whole family: the image engine's flags are global (CMakeLists.txt).
+function(tw_pch_host host header)
+  if(NOT TARGET ${host})
+    add_library(${host} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+    target_include_directories(${host} PRIVATE ${TW_SRC_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_precompile_headers(${host} PRIVATE ${header})
+  endif()
+endfunction()
+
 function(tw_library name)
   cmake_parse_arguments(A "WIDGETS" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -25,9 +39,12 @@ function(tw_library name)
   target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui ${A_DEPS})
   if(A_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport)
-    target_precompile_headers(${name} PRIVATE ${TW_SRC_DIR}/platform/pch_widgets.h)
+    tw_pch_host(tw_pch_widgets ${TW_SRC_DIR}/platform/pch_widgets.h
+                Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+    target_precompile_headers(${name} REUSE_FROM tw_pch_widgets)
   else()
-    target_precompile_headers(${name} PRIVATE ${TW_SRC_DIR}/platform/pch_core.h)
+    tw_pch_host(tw_pch_core ${TW_SRC_DIR}/platform/pch_core.h Qt6::Core Qt6::Gui)
+    target_precompile_headers(${name} REUSE_FROM tw_pch_core)
   endif()
 endfunction()
 
@@ -37,7 +54,10 @@ function(tw_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} tw_testsupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/pch_tests.h)
+  # Every runner links the widget defaults through tw_testsupport, so all share one header.
+  tw_pch_host(tw_pch_tests ${CMAKE_SOURCE_DIR}/tests/pch_tests.h
+              Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM tw_pch_tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_PROGRAM_DIR=${TW_OUTPUT_DIR}"
