@@ -11,6 +11,7 @@
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
 #include "navigation/FindTagDlg.h"
 #include "navigation/MultiTreeCtrl.h"
@@ -130,6 +131,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
+    InstallDocumentsWiring(frame);
     frame->FitToScreen();
     frame->LoadState();
 

@@ -1,0 +1,103 @@
+// The corkboard: a paint of 30 pictures of 800 pixels with shadows and 10
+// strings (goal under the 30 ms settling step), one physics step of 100
+// strings, and the export of a sheet's board of height factor 4 (2000 x 8000)
+// with its peak memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "documents/BoardCanvas.h"
+
+namespace {
+
+QGuiApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_documents";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *a;
+}
+
+// A picture of 800 x 600 with some detail in it.
+void MakePicture(CISImageEx& picture, int seed)
+{
+    QImage image(800, 600, QImage::Format_RGB888);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor::fromHsv(seed * 37 % 360, 120, 220));
+    for (int i = 0; i < 40; ++i)
+        p.fillRect((i * 53 + seed * 11) % 760, (i * 31) % 560, 40, 40, QColor::fromHsv(i * 17 % 360, 200, 150));
+    p.end();
+    picture.FromQImage(image);
+}
+
+void FillBoard(CBoardCanvas& canvas, int pictures, int strings)
+{
+    canvas.Layout(1216, 900);
+    CImageBoardData& board = canvas.Board();
+    for (int i = 0; i < pictures; ++i) {
+        CISImageEx picture;
+        MakePicture(picture, i);
+        board.AddImageItem(QStringLiteral("p%1.png").arg(i), picture, (i % 6) * 190, (i / 6) * 170, 240, 180);
+        board.GetAt(i)->m_bShadow = 1;
+        board.GetAt(i)->m_strCaption = QStringLiteral("Picture %1").arg(i);
+    }
+    for (int i = 0; i < strings; ++i)
+        board.m_ropes.AddRope(0.05 + 0.04 * (i % 10), 0.05 + 0.008 * i, 0.02);
+    for (int i = 0; i < 50; ++i)
+        board.m_ropes.Step();
+}
+
+void BM_BoardPaint(benchmark::State& state)
+{
+    app();
+    CBoardCanvas canvas;
+    FillBoard(canvas, 30, 10);
+    QImage buffer(1216, 900, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter dc(&buffer);
+        canvas.Paint(dc);
+        benchmark::DoNotOptimize(buffer.constBits());
+    }
+}
+BENCHMARK(BM_BoardPaint)->Unit(benchmark::kMillisecond);
+
+void BM_StringStep(benchmark::State& state)
+{
+    CRopeSystem ropes;
+    for (int i = 0; i < 100; ++i)
+        ropes.AddRope(0.01 * (i % 50), 0.005 * i, 0.02);
+    for (auto _ : state)
+        ropes.Step();
+}
+BENCHMARK(BM_StringStep)->Unit(benchmark::kMicrosecond);
+
+void BM_SheetBoardExport(benchmark::State& state)
+{
+    app();
+    CBoardCanvas canvas;
+    canvas.m_nHeightFactor = 4;
+    canvas.m_nUnit = 12;
+    FillBoard(canvas, 30, 10);
+    for (auto _ : state) {
+        const QImage image = canvas.RenderExport(2000);
+        CISImageEx picture;
+        picture.FromQImage(image);
+        benchmark::DoNotOptimize(picture.Pixels());
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_SheetBoardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

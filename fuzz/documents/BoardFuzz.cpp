@@ -1,0 +1,83 @@
+// Reads an image board (".img"), a character (".chr") or a place (".plc")
+// body from arbitrary bytes; the first byte picks the kind. Every failure
+// must be an ArchiveError, never a crash or a count allocated before its
+// bytes. What was read is stored, read back, drawn and exported as text.
+#include <cstddef>
+#include <cstdint>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "documents/SheetDocuments.h"
+#include "platform/Archive.h"
+
+namespace {
+
+template <class Record>
+void RoundTrip(Record& r)
+{
+    tw::ArchiveWriter out;
+    r.Serialize(out);
+    Record back;
+    tw::ArchiveReader again(out.data());
+    back.Serialize(again);   // what was stored must read back
+}
+
+void DrawBoard(CImageBoardData& board)
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    QPainter dc(&image);
+    board.m_nUnit = 10;
+    board.DrawWhole(dc, 300, 1, nullptr, 0);
+    board.DrawSelection(dc, 0, 0);
+    board.m_ropes.Step();
+    board.m_ropes.HitTestPoint(150, 150);
+    board.m_ropes.AttachEndsInRect(QRect(0, 0, 300, 300));
+    board.m_ropes.NudgeNear(150, 150);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_board";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+    if (size < 1)
+        return 0;
+    const int kind = data[0] % 3;
+    tw::ArchiveReader in(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (kind == 0) {
+        CImageBoardData board;
+        try {
+            board.Serialize(in);
+        } catch (const tw::ArchiveError&) {
+        }
+        RoundTrip(board);
+        DrawBoard(board);
+    } else if (kind == 1) {
+        CCharacterData c;
+        try {
+            c.Serialize(in);
+        } catch (const tw::ArchiveError&) {
+        }
+        (void)c.ExportText();
+        RoundTrip(c);
+        DrawBoard(c.m_board);
+    } else {
+        CPlacesData p;
+        try {
+            p.Serialize(in);
+        } catch (const tw::ArchiveError&) {
+        }
+        (void)p.ExportText();
+        RoundTrip(p);
+    }
+    return 0;
+}

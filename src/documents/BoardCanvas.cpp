@@ -1,0 +1,603 @@
+#include "documents/BoardCanvas.h"
+
+#include <algorithm>
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+QColor Q(uint32_t c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+int MulDiv(int a, int b, int c)
+{
+    return int((int64_t(a) * b + c / 2) / c);
+}
+
+} // namespace
+
+CBoardCanvas::CBoardCanvas() = default;
+
+void CBoardCanvas::Repaint()
+{
+    if (callbacks.repaint)
+        callbacks.repaint();
+}
+
+void CBoardCanvas::StringTimer(bool on)
+{
+    Board().m_ropes.m_bRunning = on;
+    if (callbacks.stringTimer)
+        callbacks.stringTimer(on);
+}
+
+void CBoardCanvas::StartSettling()
+{
+    CRopeSystem& ropes = Board().m_ropes;
+    if (ropes.GetCount() == 0)
+        return;
+    ropes.m_nStepCounter = 0;
+    StringTimer(true);
+}
+
+void CBoardCanvas::StopTimers()
+{
+    m_strStatus.clear();
+    Board().m_ropes.m_bRunning = false;
+    if (callbacks.stringTimer)
+        callbacks.stringTimer(false);
+    if (callbacks.statusTimer)
+        callbacks.statusTimer(false);
+}
+
+// --- layout and painting -------------------------------------------------------------
+
+void CBoardCanvas::Layout(int clientWidth, int clientHeight)
+{
+    m_nClientWidth = clientWidth;
+    m_nClientHeight = clientHeight;
+    CImageBoardData& b = Board();
+    const int bar = m_bScrollBar ? m_nBarWidth : 0;
+    b.m_nWidth = std::max(100, clientWidth - bar);
+    b.m_nHeight = std::max(100, clientWidth * m_nHeightFactor);
+    b.m_nUnit = m_nUnit;
+    b.m_nTextUnit = m_nUnit;
+    b.m_nScrollBarWidth = bar;
+    b.m_ropes.m_nWidth = std::max(100, clientWidth);
+    b.m_ropes.m_nHeight = std::max(100, clientWidth * m_nHeightFactor);
+    b.m_ropes.m_nUnit = m_nUnit;
+    SetScrollOffset(m_nScrollOffset);
+}
+
+int CBoardCanvas::ScrollRange() const
+{
+    if (!m_bScrollBar)
+        return 0;
+    return std::min(0, m_nClientHeight - Board().m_nHeight);
+}
+
+void CBoardCanvas::SetScrollOffset(int offset)
+{
+    m_nScrollOffset = std::clamp(offset, ScrollRange(), 0);
+}
+
+void CBoardCanvas::Paint(QPainter& dc)
+{
+    CImageBoardData& b = Board();
+    dc.fillRect(QRect(0, 0, m_nClientWidth, m_nClientHeight), Q(b.m_crBackground));
+    Layout(m_nClientWidth, m_nClientHeight);
+    if (b.m_bCorkboard)
+        DrawBoardBackground(dc, m_background, b.m_nWidth, b.m_nHeight, 0, m_nScrollOffset);
+    for (int i = 0; i < b.GetCount(); ++i)
+        b.DrawItem(dc, i, m_nScrollOffset);
+    b.DrawSelection(dc, b.m_nSelected, m_nScrollOffset);
+    b.m_ropes.Draw(dc, b.m_ropes.m_nWidth, b.m_ropes.m_nHeight, m_nScrollOffset);
+
+    const uint32_t bg = b.m_crBackground;
+    const QPoint centre(m_nClientWidth / 2, m_nClientHeight / 2);
+    if (b.GetCount() == 0) {
+        auto raise = [](int c) { return c + MulDiv(255 - c, 30, 255); };
+        const uint32_t fill = uint32_t(raise(int(bg & 0xFF))) | uint32_t(raise(int((bg >> 8) & 0xFF))) << 8
+                              | uint32_t(raise(int((bg >> 16) & 0xFF))) << 16;
+        b.m_nTextUnit = b.BaseTextUnit();
+        b.DrawRoundLabel(dc, m_strPlaceholder, centre, fill, bg ^ 0xFFFFFF);
+        if (!m_strHint.isEmpty()) {
+            const int fh = int(0.9 * b.m_nTextUnit);
+            const QFont font = CImageBoardData::TextFont(fh);
+            const QFontMetrics fm(font);
+            const int width = fm.horizontalAdvance(m_strHint) + fh;
+            const QRect box(m_nUnit / 2, m_nClientHeight - m_nHintDistance, width, int(1.8 * fh));
+            const uint32_t inv = bg ^ 0xFFFFFF;
+            auto mix = [](int a, int c) { return int(0.6 * a + 0.4 * c); };
+            const QColor colour(mix(int(inv & 0xFF), int(bg & 0xFF)), mix(int((inv >> 8) & 0xFF), int((bg >> 8) & 0xFF)),
+                                mix(int((inv >> 16) & 0xFF), int((bg >> 16) & 0xFF)));
+            dc.save();
+            dc.setFont(font);
+            dc.setPen(colour);
+            dc.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_strHint);
+            dc.restore();
+        }
+    } else if (!m_strStatus.isEmpty()) {
+        b.m_nTextUnit = b.BaseTextUnit();
+        b.DrawRoundLabel(dc, m_strStatus, centre, 0x0000FF, 0xFFFFFF);
+    }
+}
+
+QImage CBoardCanvas::RenderExport(int width)
+{
+    CImageBoardData& b = Board();
+    const int W = std::max(100, width);
+    const int H = std::max(100, width * m_nHeightFactor);
+    QImage image(W, H, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    QPainter dc(&image);
+    b.m_nUnit = m_nUnit;
+    // The export always starts at the top of the board, whatever the window shows.
+    b.DrawWhole(dc, W, m_nHeightFactor, &m_background, 0);
+    dc.end();
+    return image;
+}
+
+// --- mouse ------------------------------------------------------------------------------
+
+void CBoardCanvas::RecordOrigin()
+{
+    CImageBoardData& b = Board();
+    if (const CImageBoardItem* item = b.Selected()) {
+        b.m_dragOrigin.x = item->x;
+        b.m_dragOrigin.y = item->y;
+        b.m_dragOrigin.w = item->w;
+        b.m_dragOrigin.h = item->h;
+    }
+}
+
+void CBoardCanvas::LButtonDown(int x, int y)
+{
+    CImageBoardData& b = Board();
+    CRopeSystem& ropes = b.m_ropes;
+    b.m_bModified = 1;
+    m_bDuplicated = 0;
+    if (b.m_bLocked) {
+        b.m_nSelected = -1;
+        b.ClearHandles();
+        m_strStatus = QString::fromLatin1(kLockedMessage);
+        if (callbacks.statusTimer)
+            callbacks.statusTimer(true);
+        Repaint();
+        return;
+    }
+    ropes.m_attached.clear();
+    ropes.m_attachedOffsets.clear();
+    const int by = y - m_nScrollOffset;
+    m_bMouseDown = 1;
+    m_nHit = HitNone;
+
+    if (m_nStringMode == 2) {
+        m_nStringMode = 3;
+        Repaint();
+        return;
+    }
+    if (m_nStringMode == 1) {
+        const double W = ropes.m_nWidth, H = ropes.m_nHeight;
+        const int index = ropes.AddRope(x / W, by / H, 5 / W);
+        ropes.m_nSelected = index;
+        RopePoint* last = ropes.GetAt(index)->Last();
+        last->x = last->px = x / W;
+        last->y = last->py = by / H;
+        ropes.m_pDragged = last;
+        ropes.m_bDragging = 1;
+        ropes.m_dGrabX = ropes.m_dGrabY = 0;
+        StartSettling();
+        m_nStringMode = 2;
+        Repaint();
+        return;
+    }
+    if (ropes.GetCount() > 0) {
+        const int picked = ropes.HitTestPoint(x, by);
+        if (picked >= 0) {
+            ropes.m_nSelected = picked;
+            b.m_nSelected = -1;
+            b.ClearHandles();
+            Repaint();
+            return;
+        }
+    }
+    ropes.m_nSelected = -1;
+    const double W = b.m_nWidth;
+    if (const CImageBoardItem* item = b.Selected()) {
+        static const int codes[8] = {HitLeft, HitRight, HitTop, HitBottom, HitBottomRight, HitBottomLeft,
+                                     HitTopRight, HitTopLeft};
+        for (int i = 0; i < 8; ++i) {
+            if (!b.m_rcHandles[i].isEmpty() && b.m_rcHandles[i].contains(x, y)) {
+                m_nHit = codes[i];
+                m_nAnchorX = x - ToPixel(W * item->x);
+                m_nAnchorY = by - ToPixel(W * item->y);
+                Repaint();
+                return;
+            }
+        }
+    }
+    m_nHit = HitNone;
+    b.ClearHandles();
+    b.m_nSelected = -1;
+    for (int i = 0; i < b.GetCount(); ++i)
+        if (b.ItemBox(i).contains(x, by))
+            b.m_nSelected = i;
+    if (const CImageBoardItem* item = b.Selected()) {
+        if (!m_bSkipAttach && ropes.GetCount() > 0)
+            ropes.AttachEndsInRect(b.ItemBox(b.m_nSelected));
+        RecordOrigin();
+        m_nHit = HitMove;
+        m_nAnchorX = x - ToPixel(W * item->x);
+        m_nAnchorY = by - ToPixel(W * item->y);
+    }
+    m_bSkipAttach = 0;
+    b.m_bModified = 1;
+    Repaint();
+}
+
+void CBoardCanvas::AfterStringMove(double x, double y)
+{
+    CRopeSystem& ropes = Board().m_ropes;
+    ropes.NudgeNear(x, y);
+    ropes.Step();
+    ropes.m_nStepCounter = 0;
+    if (!ropes.m_bRunning && ropes.GetCount() > 0)
+        StringTimer(true);
+}
+
+void CBoardCanvas::ResizeStep(int hit, double dx, double dy)
+{
+    CImageBoardData& b = Board();
+    const int index = b.m_nSelected;
+    CImageBoardItem* item = b.GetAt(index);
+    const CImageBoardItem& o = b.m_dragOrigin;
+    auto left = [&] {
+        item->x = dx;
+        b.ClampItemPosition(index);
+        item->w = o.x + o.w - item->x;
+        if (item->w < 0.01) {
+            item->w = 0.01;
+            item->x = o.x + o.w - 0.01;
+        }
+    };
+    auto right = [&] {
+        item->w = std::max(0.01, dx + o.w - item->x);
+        b.ClampItemSize(index);
+    };
+    auto top = [&] {
+        item->y = dy;
+        b.ClampItemPosition(index);
+        item->h = o.y + o.h - item->y;
+        if (item->h < 0.01) {
+            item->h = 0.01;
+            item->y = o.y + o.h - 0.01;
+        }
+    };
+    auto bottom = [&] {
+        item->h = std::max(0.01, dy + o.h - item->y);
+        b.ClampItemSize(index);
+    };
+    if (item->m_dAspect == 0)
+        item->m_dAspect = 1;
+    auto keepAspect = [&] {
+        if (item->m_bKeepAspect)
+            item->h = std::max(0.01, item->m_dAspect * item->w);
+    };
+    switch (hit) {
+    case HitLeft: left(); break;
+    case HitRight: right(); break;
+    case HitTop:
+        top();
+        if (item->m_bKeepAspect)
+            item->w = std::max(0.01, item->h / item->m_dAspect);
+        break;
+    case HitBottom:
+        bottom();
+        if (item->m_nKind == CImageBoardItem::kPicture && item->w != 0)
+            item->m_dAspect = item->h / item->w;
+        break;
+    case HitBottomRight: bottom(); right(); keepAspect(); break;
+    case HitBottomLeft: bottom(); left(); keepAspect(); break;
+    case HitTopRight: top(); right(); keepAspect(); break;
+    case HitTopLeft: top(); left(); keepAspect(); break;
+    default: break;
+    }
+    b.m_bModified = 1;
+}
+
+void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
+{
+    CImageBoardData& b = Board();
+    CRopeSystem& ropes = b.m_ropes;
+    if (b.m_bLocked) {
+        if (b.m_nSelected != -1) {
+            b.m_nSelected = -1;
+            b.ClearHandles();
+            Repaint();
+        }
+        return;
+    }
+    if (!m_bMouseDown)
+        return;
+    const int by = y - m_nScrollOffset;
+    if (ropes.m_pDragged && ropes.m_bDragging) {
+        ropes.DragTo(x, by);
+        AfterStringMove(x, by);
+        Repaint();
+        return;
+    }
+    if (m_nHit == HitNone || !b.Selected())
+        return;
+    const double W = b.m_nWidth;
+    const double dx = (x - m_nAnchorX) / W, dy = (by - m_nAnchorY) / W;
+    if (m_nHit == HitMove) {
+        if (ctrl && !m_bDuplicated) {
+            BoardCopyBuffer().CopyFrom(*b.Selected());
+            BoardCopyBufferFull() = true;
+            b.PasteFromBuffer(false);
+            b.m_nSelected = b.GetCount() - 1;
+            m_bDuplicated = 1;
+        }
+        CImageBoardItem* item = b.Selected();
+        item->x = dx;
+        item->y = dy;
+        b.m_bModified = 1;
+        b.ClampItemPosition(b.m_nSelected);
+        if (!ropes.m_attached.empty()) {
+            ropes.MoveAttached(ToPixel(W * item->x), ToPixel(W * item->y));
+            AfterStringMove(x, by);
+        }
+    } else {
+        ResizeStep(m_nHit, dx, dy);
+    }
+    Repaint();
+}
+
+void CBoardCanvas::LButtonUp()
+{
+    CImageBoardData& b = Board();
+    m_bDuplicated = 0;
+    b.m_ropes.ReleaseAttached();
+    if (m_nStringMode == 1 || m_nStringMode == 2)
+        return;
+    if (m_nStringMode == 0) {
+        b.m_ropes.ReleaseDragged();
+        RecordOrigin();
+    } else {
+        b.m_ropes.ReleaseDragged();
+        m_nStringMode = 0;
+    }
+    m_bMouseDown = 0;
+}
+
+void CBoardCanvas::LButtonDblClk()
+{
+    CImageBoardData& b = Board();
+    CRopeSystem& ropes = b.m_ropes;
+    if (!b.Selected() && ropes.GetAt(ropes.m_nSelected)) {
+        CRope* rope = ropes.GetAt(ropes.m_nSelected);
+        uint32_t color = rope->m_crColor;
+        int size = rope->m_nSize;
+        if (callbacks.stringDialog && callbacks.stringDialog(color, size)) {
+            rope->m_crColor = color;
+            ropes.m_crCurrent = color;
+            rope->m_nSize = std::clamp(size, 10, 200);
+        }
+    } else if (b.Selected()) {
+        b.EditItemProperties(b.m_nSelected, callbacks.itemProperties);
+    }
+    b.m_bModified = 1;
+    Repaint();
+}
+
+void CBoardCanvas::OnStringTimer()
+{
+    CRopeSystem& ropes = Board().m_ropes;
+    ropes.Step();
+    Repaint();
+    if (ropes.m_nStepCounter > kMaxSettleSteps)
+        StringTimer(false);
+}
+
+void CBoardCanvas::OnStatusTimer()
+{
+    if (callbacks.statusTimer)
+        callbacks.statusTimer(false);
+    m_strStatus.clear();
+    Repaint();
+}
+
+// --- commands -----------------------------------------------------------------------------
+
+bool CBoardCanvas::AcceptedExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString ext = path.mid(dot + 1).toLower();
+    static const QStringList accepted = {QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("png"),
+                                         QStringLiteral("gif"), QStringLiteral("psd"), QStringLiteral("webp")};
+    return accepted.contains(ext);
+}
+
+void CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
+{
+    const int cw = m_bWindowExists ? m_nClientWidth : 600;
+    const int by = y - m_nScrollOffset;
+    CISImageEx picture;
+    for (const QString& path : paths) {
+        if (!AcceptedExtension(path))
+            continue;
+        picture.Free();
+        if (picture.Load(path) != IMG_OK || picture.Width() < 2)
+            continue;
+        const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
+        const double ratio = double(picture.Height()) / double(picture.Width());
+        const int nh = std::max(1, int(nw * ratio));
+        if (picture.Resize(QSize(nw, nh)) != IMG_OK)
+            continue;
+        int left = std::max(0, x - nw / 2);
+        const int top = std::max(0, by - nh / 2);
+        int width = nw, height = nh;
+        if (left + nw > cw) {
+            width = cw - left - 20;
+            // Near the right edge the item keeps a size that can be seen and
+            // picked, and moves left instead.
+            const int minimum = std::min(nw, kMinDropWidth);
+            if (width < minimum) {
+                width = minimum;
+                left = std::max(0, cw - 20 - width);
+            }
+            height = std::max(1, int(width * ratio));
+        }
+        Board().AddImageItem(QFileInfo(path).fileName(), picture, left, top, width, height);
+        m_bSkipAttach = 1;
+    }
+    Board().m_bModified = 1;
+    Repaint();
+}
+
+void CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)
+{
+    if (picture.IsEmpty() || picture.Width() <= 2)
+        return;
+    const int cw = m_bWindowExists ? m_nClientWidth : 600;
+    const int ch = m_bWindowExists ? m_nClientHeight : 600;
+    const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
+    const double ratio = double(picture.Height()) / double(picture.Width());
+    const int nh = std::max(1, int(nw * ratio));
+    if (picture.Resize(QSize(nw, nh)) != IMG_OK)
+        return;
+    int left = std::max(0, cw / 2 - nw / 2);
+    const int top = ch / 2 < nh / 2 ? 0 : ch / 2 - nh / 2;
+    int width = nw, height = nh;
+    if (cw < nw + left) {
+        width = std::max(std::min(nw, kMinDropWidth), cw - left - 20);
+        height = std::max(1, int(width * ratio));
+    }
+    Board().AddImageItem(name, picture, left, top, width, height);
+    m_bSkipAttach = 1;
+}
+
+void CBoardCanvas::AddNote(const QString& text)
+{
+    const int cw = m_nClientWidth, ch = m_nClientHeight, u = m_nUnit;
+    const int left = std::max(0, cw / 2 - 10 * u);
+    const int top = std::max(0, ch / 2 - 5 * u);
+    const int width = cw < 20 * u + left ? cw - left : 20 * u;
+    CImageBoardData& b = Board();
+    b.AddNoteItem(text, left, top, width, 10 * u);
+    Repaint();
+    b.EditItemProperties(b.GetCount() - 1, callbacks.itemProperties);
+    SelectItem(b.GetCount() - 1);
+    b.m_bModified = 1;
+    Repaint();
+}
+
+void CBoardCanvas::BeginAddString()
+{
+    m_nStringMode = 1;
+    CImageBoardData& b = Board();
+    b.m_bModified = 1;
+    b.ClearHandles();
+    b.m_nSelected = -1;
+    Repaint();
+}
+
+void CBoardCanvas::SelectItem(int index)
+{
+    CImageBoardData& b = Board();
+    b.ClearHandles();
+    b.m_nSelected = index;
+    if (b.GetAt(index))
+        RecordOrigin();
+}
+
+void CBoardCanvas::DeleteSelected()
+{
+    CImageBoardData& b = Board();
+    b.m_bModified = 1;
+    if (b.m_bLocked)
+        return;
+    if (b.Selected()) {
+        b.DeleteItem(b.m_nSelected);
+        b.m_nSelected = -1;
+        b.ClearHandles();
+        Repaint();
+    }
+    CRopeSystem& ropes = b.m_ropes;
+    if (ropes.GetAt(ropes.m_nSelected)) {
+        ropes.DeleteRope(ropes.m_nSelected);
+        ropes.m_nSelected = -1;
+        Repaint();
+    }
+}
+
+void CBoardCanvas::BringToFront()
+{
+    Board().m_bModified = 1;
+    SelectItem(Board().MoveToFront(Board().m_nSelected));
+    Repaint();
+}
+
+void CBoardCanvas::SendToBack()
+{
+    Board().m_bModified = 1;
+    SelectItem(Board().MoveToBack(Board().m_nSelected));
+    Repaint();
+}
+
+void CBoardCanvas::BringForward()
+{
+    Board().m_bModified = 1;
+    SelectItem(Board().MoveForward(Board().m_nSelected));
+    Repaint();
+}
+
+void CBoardCanvas::SendBackward()
+{
+    Board().m_bModified = 1;
+    SelectItem(Board().MoveBackward(Board().m_nSelected));
+    Repaint();
+}
+
+bool CBoardCanvas::CopySelected()
+{
+    const CImageBoardItem* item = Board().Selected();
+    if (!item)
+        return false;
+    BoardCopyBuffer().CopyFrom(*item);
+    BoardCopyBufferFull() = true;
+    return true;
+}
+
+bool CBoardCanvas::PasteFromBuffer()
+{
+    if (!BoardCopyBufferFull())
+        return false;
+    CImageBoardData& b = Board();
+    b.PasteFromBuffer(true);
+    SelectItem(b.GetCount() - 1);
+    Repaint();
+    return true;
+}
+
+void CBoardCanvas::SetItemColor(uint32_t color)
+{
+    CImageBoardData& b = Board();
+    CRopeSystem& ropes = b.m_ropes;
+    if (!b.Selected() && ropes.GetAt(ropes.m_nSelected)) {
+        ropes.GetAt(ropes.m_nSelected)->m_crColor = color;
+        ropes.m_crCurrent = color;
+    } else if (CImageBoardItem* item = b.Selected()) {
+        item->m_crColor = color;
+    }
+    b.m_bModified = 1;
+    Repaint();
+}

@@ -1,0 +1,115 @@
+#pragma once
+// What the corkboard window does with the mouse, the keys, its timers and
+// added pictures, without the window: layout, picking, moving and resizing
+// items, Ctrl-drag copies, string placing and dragging, the lock message, and
+// the canvas commands (notes, strings, restacking, copy and paste, export).
+// The window forwards its events here and supplies the timers, the repaint
+// and the dialogs through the callbacks. Window thread only.
+#include <functional>
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include "documents/ImageBoardData.h"
+
+class CBoardCanvas {
+public:
+    // Hit codes of a gesture.
+    enum Hit { HitNone = 0, HitLeft = 1, HitRight = 2, HitTop = 3, HitBottom = 4, HitMove = 5,
+               HitBottomRight = 6, HitBottomLeft = 7, HitTopRight = 8, HitTopLeft = 9 };
+    static constexpr int kStringTimerMs = 30;
+    static constexpr int kStatusTimerMs = 1500;
+    static constexpr int kMaxSettleSteps = 200;
+    static constexpr const char* kLockedMessage = "Canvas is locked! To unlock, go to menu Image, Lock Editing";
+    // A dropped picture is never narrower than this many pixels.
+    static constexpr int kMinDropWidth = 40;
+
+    struct Callbacks {
+        std::function<void()> repaint;
+        std::function<void(bool on)> stringTimer;   // timer 10
+        std::function<void(bool on)> statusTimer;   // timer 1
+        std::function<bool(BoardItemProperties&)> itemProperties;
+        // The string dialog: colour and size percentage; true on OK.
+        std::function<bool(uint32_t& color, int& size)> stringDialog;
+    };
+
+    CBoardCanvas();
+    Callbacks callbacks;
+
+    // --- fields -----------------------------------------------------------------
+    int m_nUnit = 10;
+    int m_bMouseDown = 0;
+    int m_nAnchorX = 0, m_nAnchorY = 0;
+    int m_nHit = HitNone;
+    int m_nMaxPictureWidth = 800;
+    CImageBoardData m_ownBoard;
+    CImageBoardData* m_pBoard = &m_ownBoard;
+    int m_nScrollOffset = 0;   // 0 or negative
+    CISImageEx m_background;
+    QString m_strStatus;
+    QString m_strPlaceholder = QStringLiteral("<Drag & Drop photos and add notes>");
+    QString m_strHint;
+    int m_nHintDistance = 0;
+    int m_nHeightFactor = 1;
+    int m_bScrollBar = 1;
+    int m_bDuplicated = 0;
+    int m_nStringMode = 0;
+    int m_bSkipAttach = 0;
+    int m_nClientWidth = 600, m_nClientHeight = 600;
+    int m_nBarWidth = 16;
+    bool m_bWindowExists = false;
+
+    CImageBoardData& Board() const { return *m_pBoard; }
+    void Bind(CImageBoardData* board) { m_pBoard = board ? board : &m_ownBoard; }
+
+    // --- layout and painting --------------------------------------------------------
+    // The client size; sets the board's and the strings' layout.
+    void Layout(int clientWidth, int clientHeight);
+    // The range the scroll offset may take (0 or negative).
+    int ScrollRange() const;
+    void SetScrollOffset(int offset);
+    // Paints the whole client area.
+    void Paint(QPainter& dc);
+    // The whole board at the export width, always from the top of the board.
+    QImage RenderExport(int width = 2000);
+
+    // --- mouse, keys and timers (client coordinates) ---------------------------------
+    void LButtonDown(int x, int y);
+    void MouseMove(int x, int y, bool ctrl);
+    void LButtonUp();
+    void LButtonDblClk();
+    void OnStringTimer();
+    void OnStatusTimer();
+    // Zeroes the step counter and starts the settling timer when there are strings.
+    void StartSettling();
+    void StopTimers();
+
+    // --- commands -------------------------------------------------------------------
+    // Adds the pictures among the paths at a client point; others are skipped.
+    void AddImageFiles(const QStringList& paths, int x, int y);
+    // Adds a picture already loaded (a clipboard picture).
+    void AddPicture(const QString& name, CISImageEx& picture);
+    void AddNote(const QString& text);
+    void BeginAddString();
+    void SelectItem(int index);
+    void DeleteSelected();
+    void BringToFront();
+    void SendToBack();
+    void BringForward();
+    void SendBackward();
+    // Copies the selected item into the process-wide buffer; false with nothing selected.
+    bool CopySelected();
+    // Pastes the buffered item shifted by 0.01 and selects it; false with an empty buffer.
+    bool PasteFromBuffer();
+    void SetItemColor(uint32_t color);
+
+    static bool AcceptedExtension(const QString& path);
+
+private:
+    void Repaint();
+    void StringTimer(bool on);
+    void RecordOrigin();
+    void AfterStringMove(double x, double y);
+    void ResizeStep(int hit, double dx, double dy);
+};

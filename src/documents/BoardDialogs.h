@@ -1,0 +1,58 @@
+#pragma once
+// The three small dialogs of the image board, each with a colour wheel: the
+// canvas settings (background colour, corkboard), the item properties (label,
+// border, text size, shadow, colour) and the string (colour, size). Fields go
+// in and come out as members; nothing changes on Cancel.
+#include <QDialog>
+
+#include "documents/ImageBoardData.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+namespace tw { class CColorWheelCtrl; }
+
+class CImageCanvasDlg : public QDialog {
+    Q_OBJECT
+public:
+    CImageCanvasDlg(uint32_t color, int corkboard, QWidget* parent = nullptr);
+    uint32_t m_crColor;
+    int m_nCorkboard;
+    void accept() override;
+
+private:
+    tw::CColorWheelCtrl* m_wheel;
+    QRadioButton* m_solid;
+    QRadioButton* m_cork;
+};
+
+class CImagePropsDlg : public QDialog {
+    Q_OBJECT
+public:
+    CImagePropsDlg(const BoardItemProperties& properties, QWidget* parent = nullptr);
+    BoardItemProperties m_props;
+    void accept() override;
+
+private:
+    tw::CColorWheelCtrl* m_wheel;
+    QPlainTextEdit* m_label;
+    QRadioButton* m_simple;
+    QRadioButton* m_white;
+    QLineEdit* m_size;
+    QCheckBox* m_shadow;
+};
+
+class CImageRopeDlg : public QDialog {
+    Q_OBJECT
+public:
+    CImageRopeDlg(uint32_t color, int size, QWidget* parent = nullptr);
+    uint32_t m_crColor;
+    int m_nSize;
+    void accept() override;
+
+private:
+    tw::CColorWheelCtrl* m_wheel;
+    QLineEdit* m_size;
+};

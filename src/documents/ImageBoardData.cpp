@@ -1,0 +1,322 @@
+#include "documents/ImageBoardData.h"
+
+#include "platform/Archive.h"
+
+// --- items -----------------------------------------------------------------------------
+
+void CImageBoardItem::CopyFrom(const CImageBoardItem& source)
+{
+    if (&source == this)
+        return;
+    m_strCaption = source.m_strCaption;
+    m_strPath = source.m_strPath;
+    x = source.x;
+    y = source.y;
+    w = source.w;
+    h = source.h;
+    m_dAspect = source.m_dAspect;
+    m_nSpare = source.m_nSpare;
+    m_crColor = source.m_crColor;
+    m_nBorderStyle = source.m_nBorderStyle;
+    m_rcScreen = source.m_rcScreen;
+    m_bKeepAspect = source.m_bKeepAspect;
+    m_nKind = source.m_nKind;
+    m_nTextSize = source.m_nTextSize;
+    m_nReserved = source.m_nReserved;
+    m_bShadow = source.m_bShadow;
+    m_strText3 = source.m_strText3;
+    m_image.Free();
+    m_image2.Free();
+    if (!source.m_image.IsEmpty())
+        m_image.Copy(source.m_image);
+    if (!source.m_image2.IsEmpty())
+        m_image2.Copy(source.m_image2);
+}
+
+void CImageBoardItem::Serialize(tw::ArchiveWriter& ar) const
+{
+    ar.writeString(m_strCaption);
+    ar.writeString(m_strPath);
+    ar.writeDouble(x);
+    ar.writeDouble(y);
+    ar.writeDouble(w);
+    ar.writeDouble(h);
+    ar.writeDouble(m_dAspect);
+    ar.writeI32(m_nSpare);
+    ar.writeI32(m_bKeepAspect);
+    ar.writeI32(m_nKind);
+    ar.writeU32(m_crColor);
+    ar.writeI32(m_nBorderStyle);
+    ar.writeI32(m_nTextSize);
+    ar.writeI32(m_nReserved);
+    ar.writeI32(m_bShadow);
+    ar.writeString(m_strText3);
+    m_image.Serialize(ar);
+    ar.writeU8(0);
+}
+
+void CImageBoardItem::Serialize(tw::ArchiveReader& ar)
+{
+    m_strCaption = ar.readString();
+    m_strPath = ar.readString();
+    x = ar.readDouble();
+    y = ar.readDouble();
+    w = ar.readDouble();
+    h = ar.readDouble();
+    m_dAspect = ar.readDouble();
+    m_nSpare = ar.readI32();
+    m_bKeepAspect = ar.readI32();
+    m_nKind = ar.readI32();
+    m_crColor = ar.readU32();
+    m_nBorderStyle = ar.readI32();
+    m_nTextSize = ar.readI32();
+    m_nReserved = ar.readI32();
+    m_bShadow = ar.readI32();
+    m_strText3 = ar.readString();
+    m_image.Serialize(ar);
+    ar.readU8();
+}
+
+// --- the board ---------------------------------------------------------------------------
+
+CImageBoardData::CImageBoardData() = default;
+
+CImageBoardData::~CImageBoardData()
+{
+    RemoveAll();
+}
+
+QRect CImageBoardData::ItemBox(int index) const
+{
+    const CImageBoardItem* item = GetAt(index);
+    if (!item)
+        return {};
+    const double W = m_nWidth;
+    return QRect(ToPixel(W * item->x), ToPixel(W * item->y), ToPixel(W * item->w), ToPixel(W * item->h));
+}
+
+void CImageBoardData::ClearHandles()
+{
+    for (QRect& r : m_rcHandles)
+        r = QRect();
+}
+
+void CImageBoardData::RemoveAll()
+{
+    m_items.clear();
+    m_nTextUnit = m_nUnit;
+    m_bLocked = 0;
+    m_nSelected = -1;
+    m_nZoom = 100;
+    m_crBackground = 0x404040;
+    m_bCorkboard = 1;
+    m_ropes.RemoveAll();
+    ClearHandles();
+}
+
+void CImageBoardData::AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width,
+                                   int height)
+{
+    auto item = std::make_unique<CImageBoardItem>();
+    const double W = std::max(1, m_nWidth);
+    item->m_strPath = name;
+    item->m_strCaption = m_strLabelPlaceholder;
+    item->x = left / W;
+    item->y = top / W;
+    item->w = width / W;
+    item->h = height / W;
+    if (!picture.IsEmpty())
+        item->m_image.Copy(picture);
+    item->m_nKind = CImageBoardItem::kPicture;
+    item->m_bKeepAspect = 1;
+    item->m_dAspect = picture.Width() > 0 ? double(picture.Height()) / double(picture.Width()) : 1.0;
+    item->m_crColor = 0xFFFFFF;
+    item->m_nBorderStyle = m_nDefaultBorderStyle;
+    item->m_nSpare = 0xFAFAFA;
+    m_items.push_back(std::move(item));
+    m_bModified = 1;
+    ClampItemSize(GetCount() - 1);
+}
+
+void CImageBoardData::AddNoteItem(const QString& text, int left, int top, int width, int height)
+{
+    auto item = std::make_unique<CImageBoardItem>();
+    const double W = std::max(1, m_nWidth);
+    item->m_strCaption = text;
+    item->x = left / W;
+    item->y = top / W;
+    item->w = width / W;
+    item->h = height / W;
+    item->m_crColor = 0x40D8FB;
+    item->m_bKeepAspect = 0;
+    item->m_dAspect = width != 0 ? double(height) / double(width) : 1.0;
+    m_items.push_back(std::move(item));
+    m_bModified = 1;
+    ClampItemSize(GetCount() - 1);
+    ClearHandles();
+}
+
+void CImageBoardData::PasteFromBuffer(bool offset)
+{
+    auto item = std::make_unique<CImageBoardItem>();
+    item->CopyFrom(BoardCopyBuffer());
+    if (offset) {
+        item->x += 0.01;
+        item->y += 0.01;
+    }
+    if (item->m_image.Width() > 0)
+        item->m_dAspect = double(item->m_image.Height()) / double(item->m_image.Width());
+    m_items.push_back(std::move(item));
+    m_bModified = 1;
+    ClampItemSize(GetCount() - 1);
+}
+
+void CImageBoardData::ClampItemPosition(int index)
+{
+    CImageBoardItem* item = GetAt(index);
+    if (!item)
+        return;
+    if (item->x < 0)
+        item->x = 0;
+    if (item->y < 0)
+        item->y = 0;
+    if (item->x + item->w > 1)
+        item->x = 1 - item->w;
+    if (item->y + item->h > HeightRatio())
+        item->y = HeightRatio() - item->h;
+}
+
+void CImageBoardData::ClampItemSize(int index)
+{
+    CImageBoardItem* item = GetAt(index);
+    if (!item)
+        return;
+    if (item->x + item->w > 1)
+        item->w = 1 - item->x;
+    if (item->y + item->h > HeightRatio())
+        item->h = HeightRatio() - item->y;
+}
+
+int CImageBoardData::MoveToFront(int index)
+{
+    if (!GetAt(index))
+        return -1;
+    auto item = std::move(m_items[size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+    m_items.push_back(std::move(item));
+    return GetCount() - 1;
+}
+
+int CImageBoardData::MoveToBack(int index)
+{
+    if (!GetAt(index))
+        return -1;
+    auto item = std::move(m_items[size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+    m_items.insert(m_items.begin(), std::move(item));
+    return 0;
+}
+
+int CImageBoardData::MoveForward(int index)
+{
+    if (!GetAt(index))
+        return -1;
+    if (index + 1 >= GetCount())
+        return index;
+    std::swap(m_items[size_t(index)], m_items[size_t(index) + 1]);
+    return index + 1;
+}
+
+int CImageBoardData::MoveBackward(int index)
+{
+    if (!GetAt(index))
+        return -1;
+    if (index == 0)
+        return 0;
+    std::swap(m_items[size_t(index)], m_items[size_t(index) - 1]);
+    return index - 1;
+}
+
+void CImageBoardData::DeleteItem(int index)
+{
+    if (!GetAt(index))
+        return;
+    m_items.erase(m_items.begin() + index);
+}
+
+void CImageBoardData::EditItemProperties(int index, const std::function<bool(BoardItemProperties&)>& run)
+{
+    CImageBoardItem* item = GetAt(index);
+    if (!item)
+        return;
+    m_bModified = 1;
+    BoardItemProperties p;
+    p.label = item->m_strCaption;
+    p.borderStyle = item->m_nBorderStyle;
+    p.textSize = item->m_nTextSize;
+    p.shadow = item->m_bShadow;
+    p.color = item->m_crColor;
+    p.labelFontHeight = m_nUnit;
+    p.kind = item->m_nKind == CImageBoardItem::kPicture ? 1 : 0;
+    if (!run || !run(p))
+        return;
+    item->m_strCaption = p.label;
+    item->m_nBorderStyle = p.borderStyle;
+    item->m_bShadow = p.shadow;
+    item->m_crColor = p.color;
+    item->m_nTextSize = std::clamp(p.textSize, 10, 200);
+}
+
+void CImageBoardData::Serialize(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(kMagic);
+    ar.writeString(m_strTitle);
+    ar.writeU32(m_crBackground);
+    ar.writeI32(m_bCorkboard);
+    ar.writeI32(m_bLocked);
+    ar.writeI32(m_nZoom);
+    ar.writeI32(int32_t(m_items.size()));
+    for (const auto& item : m_items)
+        item->Serialize(ar);
+    m_ropes.Serialize(ar);
+    ar.writeU8(0);
+    m_bModified = 0;
+}
+
+void CImageBoardData::Serialize(tw::ArchiveReader& ar)
+{
+    RemoveAll();
+    if (ar.readI32() != kMagic)
+        return;
+    m_strTitle = ar.readString();
+    m_crBackground = ar.readU32();
+    m_bCorkboard = ar.readI32();
+    m_bLocked = ar.readI32();
+    m_nZoom = ar.readI32();
+    const int32_t count = ar.readI32();
+    if (count < 0 || count > kMaxItems)
+        throw tw::ArchiveError("The board's item count is damaged.");
+    ar.checkCount(uint64_t(count), kMinItemBytes);
+    m_items.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        auto item = std::make_unique<CImageBoardItem>();
+        item->Serialize(ar);
+        m_items.push_back(std::move(item));
+    }
+    m_ropes.Serialize(ar);
+    ar.readU8();
+    m_nSelected = -1;
+    m_bModified = 0;
+}
+
+CImageBoardItem& BoardCopyBuffer()
+{
+    static CImageBoardItem buffer;
+    return buffer;
+}
+
+bool& BoardCopyBufferFull()
+{
+    static bool full = false;
+    return full;
+}

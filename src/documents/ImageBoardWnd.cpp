@@ -1,0 +1,309 @@
+#include "documents/ImageBoardWnd.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "core/UserDiffData.h"
+#include "documents/BoardDialogs.h"
+#include "platform/UiHooks.h"
+#include "sheets/SheetUi.h"
+
+QStringList DroppedFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data)
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+CImageBoardWnd::CImageBoardWnd(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("boardCanvas"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
+    m_scroll.m_bShowAlways = true;
+    m_canvas.m_nBarWidth = tw::FlatScrollBarBase::evenThickness(m_scroll.m_nThickness);
+    m_canvas.m_bWindowExists = true;
+    m_stringTimer.setInterval(CBoardCanvas::kStringTimerMs);
+    m_statusTimer.setInterval(CBoardCanvas::kStatusTimerMs);
+    connect(&m_stringTimer, &QTimer::timeout, this, [this] { m_canvas.OnStringTimer(); });
+    connect(&m_statusTimer, &QTimer::timeout, this, [this] { m_canvas.OnStatusTimer(); });
+    m_canvas.callbacks.repaint = [this] {
+        update();
+        emit changed();
+    };
+    m_canvas.callbacks.stringTimer = [this](bool on) {
+        if (on && !m_stringTimer.isActive())
+            m_stringTimer.start();
+        else if (!on)
+            m_stringTimer.stop();
+    };
+    m_canvas.callbacks.statusTimer = [this](bool on) {
+        if (on)
+            m_statusTimer.start();
+        else
+            m_statusTimer.stop();
+    };
+    m_canvas.callbacks.itemProperties = [this](BoardItemProperties& p) {
+        CImagePropsDlg dlg(p, this);
+        if (sheetui::runModal(dlg) != QDialog::Accepted)
+            return false;
+        p = dlg.m_props;
+        return true;
+    };
+    m_canvas.callbacks.stringDialog = [this](uint32_t& color, int& size) {
+        CImageRopeDlg dlg(color, size, this);
+        if (sheetui::runModal(dlg) != QDialog::Accepted)
+            return false;
+        color = dlg.m_crColor;
+        size = dlg.m_nSize;
+        return true;
+    };
+}
+
+CImageBoardWnd::~CImageBoardWnd()
+{
+    m_stringTimer.stop();
+    m_statusTimer.stop();
+}
+
+void CImageBoardWnd::Bind(CImageBoardData* board)
+{
+    m_canvas.Bind(board);
+    m_canvas.Layout(width(), height());
+    update();
+}
+
+void CImageBoardWnd::paintEvent(QPaintEvent*)
+{
+    QImage buffer(size(), QImage::Format_RGB32);
+    if (buffer.isNull())
+        return;
+    {
+        QPainter dc(&buffer);
+        m_canvas.Layout(width(), height());
+        if (m_canvas.m_bScrollBar) {
+            m_scroll.SetRange(height(), Board().m_nHeight);
+            m_scroll.m_nOffset = std::clamp(m_canvas.m_nScrollOffset, m_scroll.m_nRange, 0);
+        } else {
+            m_scroll.SetRange(height(), height());
+        }
+        m_canvas.SetScrollOffset(m_scroll.m_nOffset);
+        m_canvas.Paint(dc);
+        if (m_canvas.m_bScrollBar)
+            m_scroll.Draw(&dc, 0, width(), m_canvas.m_nBarWidth);
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, buffer);
+}
+
+void CImageBoardWnd::resizeEvent(QResizeEvent*)
+{
+    m_canvas.Layout(width(), height());
+}
+
+void CImageBoardWnd::UpdateCursor()
+{
+    if (m_canvas.m_nStringMode > 0)
+        setCursor(Qt::CrossCursor);
+    else
+        unsetCursor();
+}
+
+void CImageBoardWnd::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = e->position().toPoint();
+    if (m_canvas.m_bScrollBar && m_scroll.OnLButtonDown(pt, 0)) {
+        Board().m_bModified = 1;
+        m_canvas.m_nScrollOffset = m_scroll.m_nOffset;
+        m_canvas.m_bMouseDown = 0;
+        UpdateCursor();
+        update();
+        return;
+    }
+    m_canvas.LButtonDown(pt.x(), pt.y());
+    UpdateCursor();
+}
+
+void CImageBoardWnd::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pt = e->position().toPoint();
+    if (m_canvas.m_bScrollBar && m_scroll.OnMouseMove(pt, 0)) {
+        m_canvas.m_nScrollOffset = m_scroll.m_nOffset;
+        update();
+        return;
+    }
+    m_canvas.MouseMove(pt.x(), pt.y(), e->modifiers() & Qt::ControlModifier);
+}
+
+void CImageBoardWnd::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    m_scroll.m_bDragging = false;
+    m_canvas.LButtonUp();
+    UpdateCursor();
+}
+
+void CImageBoardWnd::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    // The press before it has already selected.
+    m_canvas.LButtonUp();
+    m_canvas.LButtonDblClk();
+}
+
+void CImageBoardWnd::leaveEvent(QEvent*)
+{
+    if (m_scroll.m_bHover) {
+        m_scroll.m_bHover = false;
+        update();
+    }
+}
+
+void CImageBoardWnd::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Delete) {
+        DeleteSelected();
+    } else if (e->matches(QKeySequence::Copy)) {
+        CopySelected();
+        update();
+    } else if (e->matches(QKeySequence::Paste)) {
+        Paste();
+        update();
+    } else {
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void CImageBoardWnd::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void CImageBoardWnd::dropEvent(QDropEvent* e)
+{
+    if (DropFiles(e->mimeData(), e->position().toPoint()))
+        e->acceptProposedAction();
+}
+
+bool CImageBoardWnd::DropFiles(const QMimeData* data, const QPoint& clientPoint)
+{
+    const QStringList paths = DroppedFiles(data);
+    if (paths.isEmpty())
+        return false;
+    AddImageFiles(paths, clientPoint);
+    return true;
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void CImageBoardWnd::AddImageFiles(const QStringList& paths, const QPoint& clientPoint)
+{
+    m_canvas.Layout(width(), height());
+    m_canvas.AddImageFiles(paths, clientPoint.x(), clientPoint.y());
+}
+
+void CImageBoardWnd::AddImageFilesAtCentre(const QStringList& paths)
+{
+    AddImageFiles(paths, QPoint(width() / 2, height() / 2));
+}
+
+void CImageBoardWnd::BeginAddString()
+{
+    m_canvas.BeginAddString();
+    UpdateCursor();
+}
+
+void CImageBoardWnd::CopySelected()
+{
+    if (!Board().Selected())
+        return;
+    // An older clipboard picture must not win over the copied item at the next paste.
+    QGuiApplication::clipboard()->clear();
+    m_canvas.CopySelected();
+}
+
+void CImageBoardWnd::Paste()
+{
+    if (!PasteClipboardImage())
+        m_canvas.PasteFromBuffer();
+}
+
+bool CImageBoardWnd::PasteClipboardImage()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return false;
+    const QImage image = QGuiApplication::clipboard()->image();
+    CISImageEx picture;
+    if (image.isNull() || picture.FromQImage(image) != IMG_OK)
+        return true;
+    m_canvas.Layout(width(), height());
+    m_canvas.AddPicture(QStringLiteral("Clipboard"), picture);
+    update();
+    return true;
+}
+
+void CImageBoardWnd::ShowCanvasSettings()
+{
+    CImageCanvasDlg dlg(Board().m_crBackground, Board().m_bCorkboard, this);
+    if (sheetui::runModal(dlg) == QDialog::Accepted) {
+        Board().m_crBackground = dlg.m_crColor;
+        Board().m_bCorkboard = dlg.m_nCorkboard;
+        Board().m_bModified = 1;
+        UpdateBackground();
+    }
+    update();
+    emit changed();
+}
+
+void CImageBoardWnd::UpdateBackground()
+{
+    CISImageEx& picture = m_canvas.m_background;
+    if (!Board().m_bCorkboard) {
+        picture.Free();
+    } else if (picture.IsEmpty()) {
+        const QString path = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"))
+                                 .FindDataFile(QStringLiteral("corkboard.jpg"));
+        if (!path.isEmpty() && picture.Load(path) != IMG_OK)
+            picture.Free();
+    }
+    update();
+}
+
+void CImageBoardWnd::ExportAsImage()
+{
+    QString name = Board().m_strTitle;
+    name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")));
+    const QString path = tw::ui::getSaveFileName(
+        this, QString(), name + QStringLiteral(".png"),
+        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.JPG);;Windows BMP Files (*.BMP)"));
+    if (path.isEmpty())
+        return;
+    const QImage image = m_canvas.RenderExport(2000);
+    CISImageEx picture;
+    QString target = path;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".png");
+    if (image.isNull() || picture.FromQImage(image) != IMG_OK || picture.Save(target) != IMG_OK)
+        tw::ui::messageBox(this, QStringLiteral("The picture could not be saved: %1").arg(target), QString(),
+                           tw::ui::MB_OK);
+    // The board's layout goes back to the window at the next paint.
+    update();
+}

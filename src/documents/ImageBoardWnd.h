@@ -1,0 +1,78 @@
+#pragma once
+// The corkboard window: shows one board (its own until an owner binds
+// another), paints it double-buffered with a flat scroll bar, and forwards
+// mouse, keys, dropped files and its two timers to the canvas logic. The
+// commands of the image board, character and place views call it.
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "controls/FlatScrollBar.h"
+#include "documents/BoardCanvas.h"
+
+class QMimeData;
+
+class CImageBoardWnd : public QWidget {
+    Q_OBJECT
+public:
+    explicit CImageBoardWnd(QWidget* parent = nullptr);
+    ~CImageBoardWnd() override;
+
+    CBoardCanvas& Canvas() { return m_canvas; }
+    CImageBoardData& Board() { return m_canvas.Board(); }
+    void Bind(CImageBoardData* board);
+    QTimer* StringTimer() { return &m_stringTimer; }
+    QTimer* StatusTimer() { return &m_statusTimer; }
+
+    // The commands.
+    void AddImageFiles(const QStringList& paths, const QPoint& clientPoint);
+    void AddImageFilesAtCentre(const QStringList& paths);
+    // What a drop does: the local files among the data's URLs added at the point.
+    bool DropFiles(const QMimeData* data, const QPoint& clientPoint);
+    void AddNote(const QString& text) { m_canvas.AddNote(text); }
+    void BeginAddString();
+    void DeleteSelected() { m_canvas.DeleteSelected(); }
+    void BringToFront() { m_canvas.BringToFront(); }
+    void SendToBack() { m_canvas.SendToBack(); }
+    void BringForward() { m_canvas.BringForward(); }
+    void SendBackward() { m_canvas.SendBackward(); }
+    void CopySelected();
+    // Ctrl+V and "Paste": a clipboard picture, else the copy buffer.
+    void Paste();
+    bool PasteClipboardImage();
+    void ShowCanvasSettings();
+    // Loads "corkboard.jpg" when the board wants it, frees it otherwise.
+    void UpdateBackground();
+    // Asks for a file and writes the whole board as a picture; a failed
+    // write is reported.
+    void ExportAsImage();
+    // Starts the settling of the board's strings (after opening).
+    void StartSettling() { m_canvas.StartSettling(); }
+    void StopTimers() { m_canvas.StopTimers(); }
+
+signals:
+    // The board changed through the mouse or a command (the views update their commands).
+    void changed();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    void UpdateCursor();
+    CBoardCanvas m_canvas;
+    tw::FlatVScrollBar m_scroll;
+    QTimer m_stringTimer;
+    QTimer m_statusTimer;
+};
+
+// The local files among dropped URLs.
+QStringList DroppedFiles(const QMimeData* data);

@@ -1,0 +1,36 @@
+#pragma once
+// The whole content of a place sheet (".plc"): name, description, a photo
+// wall, the mood and sensory lists and a wordsheet; the smaller twin of the
+// character sheet, sharing its magic number. No windows.
+#include <cstdint>
+
+#include <QString>
+
+#include "documents/ImageBoardData.h"
+#include "items/TraitsItemList.h"
+#include "sheets/GridData.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+class CPlacesData {
+public:
+    static constexpr int32_t kMagic = 23232;
+
+    CPlacesData();
+    ~CPlacesData();
+    CPlacesData(const CPlacesData&) = delete;
+    CPlacesData& operator=(const CPlacesData&) = delete;
+
+    int32_t m_bModified = 0;
+    QString m_strName;
+    QString m_strDescription;
+    CImageBoardData m_board;
+    TraitsItemList m_mood;
+    TraitsItemList m_feels;
+    CGridData m_sheet;
+
+    void Clear();
+    void Serialize(tw::ArchiveWriter& ar);
+    void Serialize(tw::ArchiveReader& ar);
+    QString ExportText() const;
+};

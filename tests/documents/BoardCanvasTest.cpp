@@ -1,0 +1,212 @@
+// The corkboard's gestures and commands, without a window.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "documents/BoardCanvas.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A canvas 1016 pixels wide: the board is 1000 pixels wide beside the bar.
+class BoardCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        canvas.m_bWindowExists = true;
+        canvas.callbacks.stringTimer = [this](bool on) { stringTimer = on; };
+        canvas.callbacks.statusTimer = [this](bool on) { statusTimer = on; };
+        canvas.Layout(1016, 800);
+        board().m_strLabelPlaceholder.clear();
+        BoardCopyBufferFull() = false;
+    }
+    CImageBoardData& board() { return canvas.Board(); }
+    int addPicture(int left, int top, int width, int height)
+    {
+        CISImageEx picture;
+        picture.Create(40, 20, 24);
+        board().AddImageItem(QStringLiteral("p"), picture, left, top, width, height);
+        return board().GetCount() - 1;
+    }
+    // Paints once so that the selection's handles are laid out.
+    void paint()
+    {
+        QImage image(1016, 800, QImage::Format_RGB32);
+        QPainter dc(&image);
+        canvas.Paint(dc);
+    }
+    CBoardCanvas canvas;
+    bool stringTimer = false;
+    bool statusTimer = false;
+};
+
+} // namespace
+
+TEST_F(BoardCanvasTest, ClickSelectsTheUpperItemAndEmptySpotDeselects)
+{
+    addPicture(100, 100, 300, 150);
+    addPicture(200, 150, 300, 150);
+    canvas.LButtonDown(250, 200);
+    canvas.LButtonUp();
+    EXPECT_EQ(board().m_nSelected, 1);
+    canvas.LButtonDown(900, 700);
+    canvas.LButtonUp();
+    EXPECT_EQ(board().m_nSelected, -1);
+}
+
+TEST_F(BoardCanvasTest, CtrlDragMovesOneCopyAndLeavesTheItem)
+{
+    addPicture(100, 100, 200, 100);
+    canvas.LButtonDown(150, 150);
+    canvas.MouseMove(250, 150, true);
+    canvas.MouseMove(350, 250, true);   // held Ctrl makes no second copy
+    canvas.LButtonUp();
+    ASSERT_EQ(board().GetCount(), 2);
+    EXPECT_DOUBLE_EQ(board().GetAt(0)->x, 0.1);
+    EXPECT_DOUBLE_EQ(board().GetAt(1)->x, 0.3);
+    EXPECT_DOUBLE_EQ(board().GetAt(1)->y, 0.2);
+    EXPECT_EQ(board().m_nSelected, 1);
+}
+
+TEST_F(BoardCanvasTest, ResizesKeepAspectAndStopAtTheMinimum)
+{
+    const int i = addPicture(100, 100, 200, 100);   // aspect 0.5 from the picture
+    canvas.SelectItem(i);
+    paint();
+    // Bottom-right handle: keeps h = aspect * w.
+    const QRect br = board().m_rcHandles[CImageBoardData::BottomRight];
+    canvas.LButtonDown(br.center().x(), br.center().y());
+    EXPECT_EQ(canvas.m_nHit, CBoardCanvas::HitBottomRight);
+    canvas.MouseMove(br.center().x() + 100, br.center().y() + 7, false);
+    canvas.LButtonUp();
+    const CImageBoardItem* item = board().GetAt(i);
+    EXPECT_NEAR(item->w, 0.3, 1e-9);
+    EXPECT_NEAR(item->h, 0.5 * item->w, 1e-9);
+
+    // Top-left dragged past the opposite corner: 0.01, the right and bottom edges stay.
+    paint();
+    const double right = item->x + item->w, bottom = item->y + item->h;
+    const QRect tl = board().m_rcHandles[CImageBoardData::TopLeft];
+    canvas.LButtonDown(tl.center().x(), tl.center().y());
+    EXPECT_EQ(canvas.m_nHit, CBoardCanvas::HitTopLeft);
+    board().GetAt(i)->m_bKeepAspect = 0;
+    canvas.MouseMove(tl.center().x() + 600, tl.center().y() + 600, false);
+    canvas.LButtonUp();
+    EXPECT_DOUBLE_EQ(item->w, 0.01);
+    EXPECT_NEAR(item->x + item->w, right, 1e-12);
+    EXPECT_DOUBLE_EQ(item->h, 0.01);
+    EXPECT_NEAR(item->y + item->h, bottom, 1e-12);
+}
+
+TEST_F(BoardCanvasTest, LockedBoardShowsItsMessageAndRefusesDelete)
+{
+    addPicture(100, 100, 200, 100);
+    canvas.SelectItem(0);
+    board().m_bLocked = 1;
+    canvas.DeleteSelected();
+    EXPECT_EQ(board().GetCount(), 1);
+    canvas.LButtonDown(150, 150);
+    EXPECT_EQ(canvas.m_strStatus, QString::fromLatin1(CBoardCanvas::kLockedMessage));
+    EXPECT_TRUE(statusTimer);
+    EXPECT_EQ(board().m_nSelected, -1);
+    canvas.OnStatusTimer();
+    EXPECT_TRUE(canvas.m_strStatus.isEmpty());
+    EXPECT_FALSE(statusTimer);
+}
+
+TEST_F(BoardCanvasTest, PlacedStringSettlesAndItsTimerStops)
+{
+    canvas.BeginAddString();
+    canvas.LButtonDown(200, 100);
+    EXPECT_EQ(canvas.m_nStringMode, 2);
+    EXPECT_TRUE(stringTimer);
+    canvas.LButtonUp();
+    canvas.MouseMove(600, 100, false);   // the free end follows without a button
+    canvas.LButtonDown(600, 100);
+    canvas.LButtonUp();
+    EXPECT_EQ(canvas.m_nStringMode, 0);
+    const CRope* rope = board().m_ropes.GetAt(0);
+    ASSERT_NE(rope, nullptr);
+    EXPECT_NEAR(rope->Last()->x * board().m_ropes.m_nWidth, 600, 1);
+    int ticks = 0;
+    while (stringTimer && ticks < 1000) {
+        canvas.OnStringTimer();
+        ++ticks;
+    }
+    EXPECT_FALSE(stringTimer);
+    EXPECT_GT(ticks, 150);
+    EXPECT_GT(rope->m_points[10]->y, rope->First()->y);   // it sags
+}
+
+TEST_F(BoardCanvasTest, DroppedPicturesAreScaledAndStayVisibleAtTheRightEdge)
+{
+    twtest::TempDir dir;
+    QImage big(3000, 1500, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    const QString bigPath = dir.file(QStringLiteral("big.png"));
+    ASSERT_TRUE(big.save(bigPath));
+    QImage small(60, 60, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    const QString smallPath = dir.file(QStringLiteral("small.png"));
+    ASSERT_TRUE(small.save(smallPath));
+
+    canvas.Layout(900, 800);
+    canvas.AddImageFiles({bigPath, dir.file(QStringLiteral("notes.txt"))}, 800, 300);
+    ASSERT_EQ(board().GetCount(), 1);
+    const CImageBoardItem* item = board().GetAt(0);
+    EXPECT_EQ(item->m_image.Width(), 800u);
+    EXPECT_EQ(item->m_strPath, QStringLiteral("big.png"));
+    const double W = board().m_nWidth;
+    EXPECT_EQ(int(item->x * W + item->w * W + 0.5), 900 - 20);
+
+    canvas.AddImageFiles({smallPath}, 899, 300);
+    ASSERT_EQ(board().GetCount(), 2);
+    const QRect box = board().ItemBox(1);
+    EXPECT_GE(box.width(), CBoardCanvas::kMinDropWidth - 1);
+    EXPECT_GT(box.height(), 0);
+    EXPECT_LE(box.left() + box.width(), board().m_nWidth);
+}
+
+TEST_F(BoardCanvasTest, RestackingAndNotes)
+{
+    addPicture(0, 0, 100, 100);
+    addPicture(0, 0, 100, 100);
+    canvas.SelectItem(1);
+    canvas.BringForward();
+    EXPECT_EQ(board().m_nSelected, 1);
+    canvas.SelectItem(0);
+    canvas.SendBackward();
+    EXPECT_EQ(board().m_nSelected, 0);
+    canvas.BringToFront();
+    EXPECT_EQ(board().m_nSelected, 1);
+
+    // A note on a narrow canvas gets the width left right of its left edge.
+    canvas.Layout(150, 400);
+    int dialogs = 0;
+    canvas.callbacks.itemProperties = [&](BoardItemProperties&) { return ++dialogs, false; };
+    canvas.AddNote(QStringLiteral("Edit note"));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(board().m_nSelected, 2);
+    EXPECT_DOUBLE_EQ(board().GetAt(2)->x, 0.0);
+    EXPECT_DOUBLE_EQ(board().GetAt(2)->w, 1.0);
+
+    // Copy with nothing selected leaves the buffer empty.
+    canvas.SelectItem(-1);
+    EXPECT_FALSE(canvas.CopySelected());
+    EXPECT_FALSE(canvas.PasteFromBuffer());
+}
+
+TEST_F(BoardCanvasTest, ExportIsTwoThousandWideAndStartsAtTheTop)
+{
+    canvas.m_nHeightFactor = 4;
+    canvas.Layout(400, 300);
+    board().m_crBackground = 0x000000;
+    board().AddNoteItem(QStringLiteral("top"), 0, 0, 100, 50);
+    canvas.SetScrollOffset(-800);
+    EXPECT_EQ(canvas.m_nScrollOffset, -800);
+    const QImage image = canvas.RenderExport();
+    EXPECT_EQ(image.size(), QSize(2000, 8000));
+    EXPECT_NE(image.pixel(20, 10), qRgb(0, 0, 0));   // the note is at the top
+}

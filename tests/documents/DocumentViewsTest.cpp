@@ -1,0 +1,239 @@
+// The image board, character and place views opened from a project: titles
+// and colour tags, dropped pictures, notes, strings, the page tab, wordsheet
+// and "Keywords" commands, the card on the clipboard and the board export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include "controls/GaugeCounter.h"
+#include "controls/TitleControls.h"
+#include "documents/CharacterView.h"
+#include "documents/ImageBoardWnd.h"
+#include "documents/ImageView.h"
+#include "documents/PlacesView.h"
+#include "itemviews/TraitsMultiWnd.h"
+#include "itemviews/TraitsWnd.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "sheets/GridWnd.h"
+#include "sheets/SheetHost.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+template <class Record>
+std::string Bytes(Record& r)
+{
+    tw::ArchiveWriter ar;
+    r.Serialize(ar);
+    return ar.take();
+}
+
+class DictionaryHost : public ProjectHost {
+public:
+    int ShowDictionaryEditor(const QString& word) override
+    {
+        opened << word;
+        return 1;
+    }
+    QStringList opened;
+};
+
+class DocumentViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        sheetHost().getItemInfo = [this](const QString& p, int& marker, int& tag, int& kind) {
+            marker = 0;
+            tag = 4;
+            kind = p.endsWith(QStringLiteral(".img")) ? 3 : p.endsWith(QStringLiteral(".chr")) ? 6 : 12;
+            return titles.value(p.section(u'/', -1));
+        };
+        sheetHost().tagColor = [](int tag) { return uint32_t(0x102030 + tag); };
+        titles[QStringLiteral("wall.img")] = QStringLiteral("Evidence wall");
+        titles[QStringLiteral("ada.chr")] = QStringLiteral("Ada");
+        titles[QStringLiteral("mill.plc")] = QStringLiteral("The Mill");
+    }
+    void TearDown() override { sheetHost() = SheetHost(); }
+
+    QString WriteBoard()
+    {
+        CImageBoardData board;
+        board.m_ropes.AddRope(0.1, 0.1, 0.02);
+        return dir.write(QStringLiteral("Boards/wall.img"), Bytes(board));
+    }
+    QString WriteCharacter()
+    {
+        CCharacterData c;
+        c.m_strDescription = QStringLiteral("Tall and quiet.");
+        c.m_traits.AddItem(QStringLiteral("brave"), 0xE1E1E1, 0, 0, 0);
+        return dir.write(QStringLiteral("Characters/ada.chr"), Bytes(c));
+    }
+    QString WritePlace()
+    {
+        CPlacesData p;
+        p.m_strDescription = QStringLiteral("Old stones.");
+        return dir.write(QStringLiteral("Places/mill.plc"), Bytes(p));
+    }
+
+    twtest::TempDir dir;
+    QHash<QString, QString> titles;
+};
+
+} // namespace
+
+TEST_F(DocumentViewsTest, ViewsOpenWithTitleAndColourTag)
+{
+    std::unique_ptr<CImageView> board(CImageView::Open(WriteBoard(), nullptr));
+    std::unique_ptr<CCharacterView> character(CCharacterView::Open(WriteCharacter(), nullptr));
+    std::unique_ptr<CPlacesView> place(CPlacesView::Open(WritePlace(), nullptr));
+    ASSERT_TRUE(board && character && place);
+    EXPECT_EQ(board->Form()->TitleEdit()->text(), QStringLiteral("Evidence wall"));
+    EXPECT_EQ(board->ImageDocument().Board().m_strTitle, QStringLiteral("Evidence wall"));
+    EXPECT_EQ(character->Record().m_strName, QStringLiteral("Ada"));
+    EXPECT_EQ(place->Form()->TitleEdit()->text(), QStringLiteral("The Mill"));
+    for (CSheetKindView* v : {static_cast<CSheetKindView*>(board.get()), static_cast<CSheetKindView*>(character.get()),
+                              static_cast<CSheetKindView*>(place.get())}) {
+        EXPECT_EQ(v->Form()->Stepper()->m_nValue, 4);
+        EXPECT_EQ(v->Form()->Stepper()->m_crHighlight, 0x102034u);
+        EXPECT_FALSE(v->IsModified());
+    }
+    EXPECT_EQ(character->GetDescriptionText(), QStringLiteral("Tall and quiet."));
+    EXPECT_EQ(place->AllText(), QStringLiteral("Old stones."));
+    // A board with strings lets them settle after opening; the timer stops by itself.
+    QTimer* timer = board->Canvas()->StringTimer();
+    EXPECT_TRUE(timer->isActive());
+    int ticks = 0;
+    while (timer->isActive() && ticks < 500) {
+        board->Canvas()->Canvas().OnStringTimer();
+        ++ticks;
+    }
+    EXPECT_FALSE(timer->isActive());
+    const CRope* rope = board->ImageDocument().Board().m_ropes.GetAt(0);
+    EXPECT_GT(rope->m_points[10]->y, rope->First()->y);
+}
+
+TEST_F(DocumentViewsTest, DroppedPictureAndGrowingNote)
+{
+    std::unique_ptr<CImageView> view(CImageView::Open(WriteBoard(), nullptr));
+    view->resize(900, 700);
+    view->show();
+    CImageBoardWnd* canvas = view->Canvas();
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString png = dir.file(QStringLiteral("tree.png"));
+    ASSERT_TRUE(picture.save(png));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(png)});
+    EXPECT_TRUE(canvas->DropFiles(&mime, QPoint(200, 150)));
+    CImageBoardData& board = view->ImageDocument().Board();
+    ASSERT_EQ(board.GetCount(), 1);
+    EXPECT_EQ(board.GetAt(0)->m_strPath, QStringLiteral("tree.png"));
+    EXPECT_TRUE(view->IsModified());
+
+    canvas->Canvas().callbacks.itemProperties = [](BoardItemProperties&) { return false; };
+    view->RunBoardCommand(boardcmd::ID_ADD_NOTE);
+    ASSERT_EQ(board.GetCount(), 2);
+    canvas->grab();
+    const double h = board.GetAt(1)->h;
+    board.GetAt(1)->m_strCaption += QStringLiteral("\nand another line\nand one more");
+    canvas->grab();
+    EXPECT_GT(board.GetAt(1)->h, h);
+}
+
+TEST_F(DocumentViewsTest, CharacterPageCommandsAndCard)
+{
+    DictionaryHost host;
+    ScopedProjectHost scoped(&host);
+    const QString path = WriteCharacter();
+    {
+        std::unique_ptr<CCharacterView> view(CCharacterView::Open(path, nullptr));
+        CCharacterWindow* form = view->CharacterForm();
+        EXPECT_FALSE(form->m_grid->isVisibleTo(form));
+
+        // A wordsheet command reaches the hidden sheet.
+        CGridData& sheet = view->Record().m_sheet;
+        sheet.m_nCursorColumn = 2;
+        sheet.m_nCursorRow = 3;
+        EXPECT_TRUE(view->RunSheetCommand(32923));
+        const CGridCell* cell = sheet.FindCell(2, 3);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->m_nType, kCellCheckbox);
+
+        // The page tab is stored in the record.
+        form->m_tabs->m_nActiveTab = 1;
+        emit form->m_tabs->notify(4, 3500);
+        QApplication::processEvents();
+        EXPECT_EQ(view->Record().m_nPage, 1);
+        EXPECT_TRUE(form->m_grid->isVisibleTo(form));
+
+        // "Keywords": the editor opens on the cloud's file, the cloud forgets its dictionary.
+        form->m_clouds[1]->List()->dictionaryFile = QStringLiteral("traits.dcc");
+        EXPECT_TRUE(view->RunKeywordCommand(32873));
+        EXPECT_EQ(host.opened, QStringList{QStringLiteral("traits.dcc")});
+        EXPECT_TRUE(form->m_clouds[1]->List()->dictionaryFile.isEmpty());
+
+        view->CopyCardToClipboard();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  QStringLiteral("<character name=\"Ada \">\n  <description>Tall and quiet.</description>\n"
+                                 "  <traits>brave</traits>\n</character>"));
+    }
+    // Closing saved the page and the sheet.
+    CCharacterData back;
+    const std::string bytes = twtest::readFile(path);
+    tw::ArchiveReader ar(bytes);
+    back.Serialize(ar);
+    EXPECT_EQ(back.m_nPage, 1);
+    EXPECT_EQ(back.m_sheet.FindCell(2, 3)->m_nType, kCellCheckbox);
+}
+
+TEST_F(DocumentViewsTest, ImportTemplateMarksTheCharacterModified)
+{
+    CGridData sheet;
+    sheet.SetCellText(1, 1, QStringLiteral("Height"));
+    const QString xbl = dir.write(QStringLiteral("t.xbl"), Bytes(sheet));
+    std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{xbl}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    view->ImportTemplate();
+    tw::ui::setHooks(old);
+    EXPECT_TRUE(view->IsModified());
+    ASSERT_NE(view->Record().m_sheet.FindCell(1, 1), nullptr);
+}
+
+TEST_F(DocumentViewsTest, DescriptionInsertAndPaletteMarkThePlace)
+{
+    std::unique_ptr<CPlacesView> view(CPlacesView::Open(WritePlace(), nullptr));
+    QPlainTextEdit* edit = view->DescriptionEdit();
+    // A bare caret is no insertion point, but the record is marked.
+    view->InsertText(QStringLiteral("grey"), 0);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("Old stones."));
+    EXPECT_TRUE(view->IsModified());
+    QTextCursor c = edit->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    EXPECT_EQ(view->SelectedText(), QStringLiteral("Old"));
+    view->InsertText(QStringLiteral("Grey"), 0);
+    EXPECT_EQ(view->Record().m_strDescription, QStringLiteral("Grey stones."));
+}
+
+TEST_F(DocumentViewsTest, BoardExportIsTwoThousandPixelsWide)
+{
+    std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
+    view->resize(1000, 700);
+    const QString out = dir.file(QStringLiteral("wall.png"));
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{out}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    view->Canvas()->ExportAsImage();
+    tw::ui::setHooks(old);
+    const QImage image(out);
+    EXPECT_EQ(image.size(), QSize(2000, 8000));
+}
