@@ -1045,4 +1045,38 @@ void CAiView::timerEvent(QTimerEvent* e)
     }
 }
 
+// --- recovery copies ------------------------------------------------------------
+
+bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
+{
+    if (!IsModified() || m_Doc.SaveRefused())
+        return false;
+    files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
+    files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
+    // The embedding is written when it is edited; the copy carries it so that
+    // the recovered chat opens with it.
+    std::string embedding;
+    if (readWholeFile(CAiDoc::EmbeddingPath(m_Doc.GetPathName()), embedding, qint64(256) << 20, nullptr))
+        files.push_back({QStringLiteral(".emb1"), std::move(embedding)});
+    return true;
+}
+
+bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
+{
+    const QString realPath = m_Doc.GetPathName();
+    if (!m_Doc.OnOpenDocument(path) || m_Doc.SaveRefused()) {
+        if (error)
+            *error = QStringLiteral("The recovered chat could not be read: ") + path;
+        // The view shows what it read; its own file is opened again.
+        m_Doc.OnOpenDocument(realPath);
+        return false;
+    }
+    m_Doc.m_OpenedPath = realPath;
+    m_Doc.m_FolderName = QFileInfo(realPath).absoluteDir().dirName().toLower();
+    m_Doc.SetPathName(realPath);
+    m_Doc.m_bModified = 1;
+    SetDocumentsLabel();
+    return true;
+}
+
 } // namespace tw

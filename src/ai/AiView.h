@@ -54,6 +54,8 @@ public:
     bool IsModified() const override;
     bool SaveModified() override;
     bool ReopenDocument(const QString& path) override;
+    bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
+    bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void MarkModified() override { m_Doc.m_bModified = 1; }
     QString SelectedText() const override;
