@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray hash = QCryptographicHash::hash(QByteArrayView(raw.data(), qsizetype(raw.size())),
                                                      QCryptographicHash::Sha256);
     sealed.append(hash.constData(), size_t(hash.size()));
-    for (const std::string* bytes : {&raw, &sealed}) {
+    for (const std::string* bytes : {&raw, static_cast<const std::string*>(&sealed)}) {
         tw::recovery::Copy copy;
         if (tw::recovery::decodeCopy(*bytes, copy, nullptr)) {
             // What was read is written back the same way.
