@@ -9,17 +9,17 @@
 #include <QString>
 
 #include "ai/ChatBlocks.h"
+#include "ai/ChatStyles.h"
 
 namespace tw {
 
 class ArchiveReader;
 class ArchiveWriter;
 
-// Tag codes of template blocks (the style ids of the template editor's tags).
-enum AiTemplateTag : uint8_t {
-    kTagUser = 1, kTagAssistant = 2, kTagSystem = 3, kTagComment = 4,
-    kTagDescription = 100, kTagGroup = 101,
-};
+// Tag codes of template blocks: the chat's role tags (User 1, Assistant 2,
+// System 3, Comment 4) and these two, the style ids of the template editor's tags.
+constexpr uint8_t kTagDescription = 100;
+constexpr uint8_t kTagGroup = 101;
 
 struct AiGlobalTemplate {
     std::string name;
