@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include "ai/AiCtxDlg.h"
+#include "ai/AiGlobalTemplate.h"
+#include "ai/AiGlobalTemplateDlg.h"
 #include "ai/AiLLMSettings.h"
 #include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
@@ -88,6 +90,15 @@ void installAiWiring()
     Services& s = services();
     // "GlobalSystem.sys": a damaged file leaves the list empty.
     s.loadGlobalSystem = [](const QString& path) { return tw::LoadGlobalSystemBlocks(path); };
+    // "GlobalTemplate.tpl": a damaged file empties the list; a failed save keeps it in memory.
+    s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplates(tw::GlobalTemplates(), path); };
+    s.saveGlobalTemplates = [](const QString& path, QString* error) {
+        return tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error);
+    };
+    s.editTemplates = [](QWidget* parent, int firstTemplate) {
+        tw::CAiGlobalTemplateDlg dlg(&tw::GlobalTemplates(), firstTemplate, parent);
+        return dlg.RunModal() == QDialog::Accepted;
+    };
     s.serverSettings = &globalServerSettings;
     s.contextSettings = &globalContextSettings;
     s.createView = [previous = s.createView](int kind, const QString& path, QWidget* parent) -> QWidget* {
