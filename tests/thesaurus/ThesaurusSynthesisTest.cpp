@@ -1,0 +1,323 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "assistants/AssistantTestUtil.h"
+#include "language/Dictionary.h"
+#include "thesaurus/DeepDive.h"
+#include "thesaurus/ThesaurusSynthesis.h"
+
+namespace {
+
+// Every entry of a dictionary as "word|kind|flags|text", for words asked by name.
+std::string entriesOf(CDictionary& d, const std::string& word)
+{
+    std::string out;
+    WordCursor c;
+    for (const DictionaryEntry* e = d.wordStore.FindFirst(word, c); e; e = d.wordStore.FindNext(c)) {
+        if (!out.empty())
+            out += " / ";
+        out += std::to_string(e->tags[0]) + ":" + std::to_string(e->flags) + ":" + e->GetText();
+    }
+    return out;
+}
+
+struct Fixture {
+    asttest::Lexicon lexicon;
+    CDictionary thesaurus;
+    ThesaurusSynthesis synth;
+
+    Fixture()
+    {
+        lexicon.add("cat", {21}).add("feline", {21}).add("kitty", {21}).add("run", {37}).add("running", {40})
+            .add("sprint", {37}).add("dash", {37}).add("happy", {16}).add("glad", {16}).add("castle", {21})
+            .add("quickly", {29}).add("fast", {29}).add("say", {21})
+            .add("walk", {37}).add("quick", {16});
+        const auto add = [this](const char* w, uint8_t kind, const char* text) {
+            thesaurus.wordStore.AddEntry(w, text, int32_t(strlen(w)), 0, kind);
+        };
+        add("cat", 21, "feline, kitty, tabby, Moggy, house cat");
+        add("cat", 103, "kitty");   // notes are never read
+        add("feline", 21, "cat, kitty, lion");
+        add("run", 37, "sprint, dash, race, jog");
+        add("sprint", 37, "run, dash, rush");
+        add("rush", 37, "hurry, dash, run");
+        add("hurry", 37, "rush, hasten, sprint");
+        add("happy", 16, "glad, cheerful, joyful");
+        add("happy", 101, "sad");
+        add("quickly", 29, "fast, rapidly");
+        add("lion", 21, "big cat, feline");
+        add("speedily", 29, "quickly, fast");
+        add("quick", 16, "fast, rapid");
+        add("walk", 37, "stroll, march");
+        synth.m_pThesaurus = &thesaurus;
+        synth.m_pSecondThesaurus = &thesaurus;
+        synth.m_pLexicon = &lexicon;
+    }
+    void book(const std::string& text) { synth.AddBookText(text, "Book.txt", false); }
+};
+
+
+// "Cat" and "cat" are one word; "Cats" and "Sprinted" are known only through
+// their base forms; kitty, glad, sad, dash, fast, castle, zorblax and quux have
+// no thesaurus entry.
+const char* kBook = "Cat feline kitty kitty. Cat happy glad sad. Sprinted dash quickly fast fast. "
+                    "Cats castle cat zorblax Quux.";
+
+TEST(ThesaurusSynthesis, PassesKeepOnlyTheBooksSynonyms)
+{
+    const struct {
+        int depth;
+        std::map<std::string, std::string> entries;   // missing words have none
+        const char* status;
+    } cases[] = {
+        // One pass: no base forms, no next words, no inject words.
+        {0,
+         {{"cat", "21:1:kitty, feline"}, {"feline", "21:1:cat, kitty"}, {"happy", "16:1:glad / 101:1:sad"},
+          {"quickly", "29:1:fast"}, {"sprint", ""}, {"lion", ""}, {"speedily", ""}},
+         "Finished with 5 Entries, 0 unknown, Removed 0 duplicates"},
+        // Pass 2 expands the synonyms pass 1 did not find in the book, and the inject words.
+        {1,
+         {{"cat", "21:10:kitty, feline"}, {"sprint", "37:10:dash"}, {"sprinted", ""}, {"cats", ""},
+          {"lion", "21:1:feline"}, {"run", "37:1:dash"}, {"rush", "37:1:dash"},
+          {"speedily", "29:1:fast, quickly"}, {"hurry", ""}},
+         "Finished with 10 Entries, 8 unknown, Removed 1 duplicates"},
+        // Pass 3 meets sprint and run again: their entries of two passes are merged.
+        {2,
+         {{"cat", "21:10:kitty, feline"}, {"sprint", "37:10:dash"}, {"lion", "21:10:feline"},
+          {"run", "37:10:dash"}, {"rush", "37:10:dash"}, {"speedily", "29:10:fast, quickly"}, {"hurry", ""}},
+         "Finished with 10 Entries, 8 unknown, Removed 3 duplicates"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.book(kBook);
+        f.synth.AddBookText("Speedily lion.", "Inject.txt", true);   // lion is already a new word of pass 1
+        EXPECT_EQ(f.synth.m_FirstEntry, "feline");
+        f.synth.m_Depth = c.depth;
+        ASSERT_EQ(f.synth.Start(), 1);
+        for (const auto& [word, entry] : c.entries)
+            EXPECT_EQ(entriesOf(f.synth.m_Dictionary, word), entry) << "depth " << c.depth << " " << word;
+        EXPECT_EQ(f.synth.m_Status, c.status) << "depth " << c.depth;
+        EXPECT_EQ(f.synth.m_FirstEntry, "feline");
+        EXPECT_EQ(f.synth.m_SearchText, "feline");
+        EXPECT_EQ(f.synth.m_Description, "Book.txt");
+        EXPECT_TRUE(f.synth.m_Unsaved);
+    }
+}
+
+TEST(ThesaurusSynthesis, CapitalisedSynonymIsKeptOnlyWhenTheBookSpellsItSo)
+{
+    Fixture f;
+    f.thesaurus.wordStore.AddEntry("tom", "Moggy, tabby", 3, 0, 21);
+    f.book("tom moggy tabby Moggy");   // vocabulary: tom, moggy, tabby, Moggy
+    f.synth.m_WordIndex.RemoveWord("Moggy");
+    f.synth.m_Depth = 0;
+    ASSERT_EQ(f.synth.Start(), 1);
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "tom"), "21:1:tabby");
+}
+
+TEST(ThesaurusSynthesis, EmptyIndexAndEmptyFirstEntry)
+{
+    Fixture f;
+    EXPECT_EQ(f.synth.Start(), -1);
+    EXPECT_EQ(f.synth.m_Dictionary.GetEntryCount(), 0);
+
+    f.book(kBook);
+    f.synth.m_FirstEntry.clear();
+    f.synth.m_Depth = 0;
+    ASSERT_EQ(f.synth.Start(), 1);
+    EXPECT_EQ(f.synth.m_FirstEntry, "word");
+    EXPECT_EQ(f.synth.m_Dictionary.description, "word");   // the store keeps its start entry there
+}
+
+TEST(ThesaurusSynthesis, StopInPassTwoKeepsPassOneUnmerged)
+{
+    Fixture f;
+    f.book(kBook);
+    f.synth.m_Depth = 2;
+    f.synth.host.pump = [&f] {
+        if (f.synth.m_Status.startsWith("Preparing pass 2"))
+            f.synth.m_StopRequested = 1;
+    };
+    EXPECT_EQ(f.synth.Start(), 0);
+    EXPECT_EQ(f.synth.m_Status, "Aborted!");
+    EXPECT_EQ(f.synth.m_FirstEntry, "");
+    EXPECT_EQ(f.synth.m_SearchText, "");
+    // "Cats" and "cat" each gave cat an entry in pass 1; no duplicate step ran.
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "cat"), "21:10:kitty, feline / 21:10:kitty, feline");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "sprint"), "37:10:dash");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "lion"), "");
+    EXPECT_EQ(f.synth.m_Dictionary.GetEntryCount(), 7);
+}
+
+TEST(ThesaurusSynthesis, UnknownWordsFileBesideTheDictionary)
+{
+    twtest::TempDir dir;
+    const std::string expected = "No synonyms\r\n"
+                                 ",(JJ),glad\r\n,(NN),castle\r\n,(NN),kitty\r\n,(RB),fast\r\n,(VB),dash\r\n"
+                                 "\r\nUnknown/misspelled words\r\n"
+                                 ",(),quux\r\n,(),sad\r\n,(),zorblax\r\n";
+    for (int depth : {0, 1}) {
+        Fixture f;
+        f.book(kBook);
+        f.synth.m_WordIndex.AddEntry("hut--", "hut--", 0, 1, 0);
+        f.synth.m_Depth = depth;
+        f.synth.m_SaveUnknownWords = true;
+        ASSERT_EQ(f.synth.Start(), 1);
+        const QString path = dir.file(QStringLiteral("Book%1.dcc").arg(depth));
+        QString error;
+        ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+        EXPECT_FALSE(f.synth.m_Unsaved);
+        const QString list = dir.file(QStringLiteral("Book%1_unknown.csv.txt").arg(depth));
+        if (depth == 0) {
+            EXPECT_FALSE(QFile::exists(list));   // a single pass collects no unknown words
+            EXPECT_EQ(f.synth.m_UnknownWordsPath, "");
+            continue;
+        }
+        EXPECT_EQ(twtest::readFile(list), expected);
+        EXPECT_EQ(f.synth.m_UnknownWordsPath, list);
+        EXPECT_LT(f.synth.m_UnknownWords.FindExact("hut--"), 0);
+
+        // The saved dictionary loads back with its start entry and description.
+        CDictionary loaded;
+        ASSERT_EQ(loaded.Load(path), 1);
+        EXPECT_EQ(loaded.GetEntryCount(), f.synth.m_Dictionary.GetEntryCount());
+        EXPECT_EQ(entriesOf(loaded, "sprint"), "37:10:dash");
+        EXPECT_EQ(loaded.description, "feline");
+        EXPECT_EQ(loaded.name, "Book.txt");
+        EXPECT_EQ(loaded.version, "1.0");
+
+        // Without the check box the list is not written again.
+        f.synth.m_SaveUnknownWords = false;
+        QFile::remove(list);
+        ASSERT_TRUE(f.synth.Save(path, &error));
+        EXPECT_FALSE(QFile::exists(list));
+    }
+    EXPECT_EQ(ThesaurusSynthesis::UnknownWordsPathFor("/a.b/Book"), "/a.b/Book_unknown.csv.txt");
+}
+
+TEST(ThesaurusSynthesis, FailedSaveIsReportedAndKeepsTheResultUnsaved)
+{
+    twtest::TempDir dir;
+    Fixture f;
+    f.book(kBook);
+    f.synth.m_Depth = 1;
+    f.synth.m_SaveUnknownWords = true;
+    ASSERT_EQ(f.synth.Start(), 1);
+    QString error;
+    EXPECT_FALSE(f.synth.Save(dir.file("missing/Book.dic"), &error));
+    EXPECT_TRUE(error.startsWith("The thesaurus could not be saved")) << error.toStdString();
+    EXPECT_TRUE(f.synth.m_Unsaved);
+
+    // The dictionary is written, but a folder stands where the list should go.
+    QDir(dir.path()).mkpath("Book_unknown.csv.txt");
+    error.clear();
+    EXPECT_FALSE(f.synth.Save(dir.file("Book.dic"), &error));
+    EXPECT_TRUE(error.startsWith("The list of unknown words could not be saved")) << error.toStdString();
+    EXPECT_EQ(f.synth.m_UnknownWordsPath, "");
+}
+
+struct GraphRecorder : DeepDiveGraph {
+    std::vector<std::string> nodes;   // "text:colour:id", shaded ones with a leading "~", the root with "*"
+    void Clear() override { nodes.clear(); }
+    void AddRootNode(const QString& t, uint32_t c, int id) override { add("*", t, c, id); }
+    void AddNode(const QString& t, uint32_t c, int id) override { add("", t, c, id); }
+    void AddNodeIfNew(const QString& t, uint32_t c, int id) override { add("", t, c, id); }
+    void AddShadedNode(const QString& t, uint32_t c, int id) override { add("~", t, c, id); }
+    void AddSecondaryNode(const QString& t) override { add("+", t, 0, 0); }
+    int NodeCount() const override { return int(nodes.size()); }
+    void add(const char* mark, const QString& t, uint32_t c, int id)
+    {
+        char colour[16];
+        snprintf(colour, sizeof colour, "%06X", c);
+        nodes.push_back(mark + t.toStdString() + ":" + colour + ":" + std::to_string(id));
+    }
+};
+
+TEST(ThesaurusSynthesis, EntryGraphColoursByKindAndPass)
+{
+    Fixture f;
+    f.book(kBook);
+    f.synth.m_Depth = 1;
+    ASSERT_EQ(f.synth.Start(), 1);
+    GraphRecorder g;
+    f.synth.ShowEntryGraph("Happy", g);
+    const uint32_t adjective = LightenColor(0x56B5E9);
+    char adj[16];
+    snprintf(adj, sizeof adj, "%06X", adjective);
+    EXPECT_EQ(g.nodes, (std::vector<std::string>{"*happy:ACDCA9:0", std::string("glad:") + adj + ":16",
+                                                 "~sad:EAE2FF:101"}));
+    f.synth.ShowEntryGraph("lion", g);   // written by the last pass
+    EXPECT_EQ(g.nodes.front(), "*lion:B2A9DC:0");
+    f.synth.ShowEntryGraph("nothing", g);
+    EXPECT_EQ(g.nodes, std::vector<std::string>{"*nothing:B2A9DC:0"});
+}
+
+// --- deep clean-up -------------------------------------------------------------
+
+struct ProgressRecorder : CleanUpProgress {
+    std::vector<QString> cloud;
+    int cancelAfterPumps = -1;
+    int pumps = 0;
+    bool cancelled = false;
+    void SetPosition(int) override {}
+    void ShowCount(int done, int total) override { cloud = {QStringLiteral("%1/%2").arg(done).arg(total)}; }
+    void SetCloudText(const QString& t, uint32_t) override { cloud = {t}; }
+    void AddCloudText(const QString& t, uint32_t) override { cloud.push_back(t); }
+    void AddCloudNumber(int n, uint32_t) override { cloud.push_back(QString::number(n)); }
+    bool TakeCancelled() override { return std::exchange(cancelled, false); }
+    void Pump() override
+    {
+        if (++pumps == cancelAfterPumps)
+            cancelled = true;
+    }
+};
+
+TEST(ThesaurusSynthesis, DeepCleanUpKeepsASynonymInOneGroup)
+{
+    Fixture f;
+    CWordStore& s = f.synth.m_Dictionary.wordStore;
+    s.AddEntry("light", "lamp, glow", 5, 1, 21);
+    s.AddEntry("light", "glow, ignite", 5, 1, 37);
+    s.AddEntry("light", "bright", 5, 1, 16);
+    s.AddEntry("glow", "light, shine", 4, 1, 21);
+    s.AddEntry("shine", "glow", 5, 1, 21);
+    s.AddEntry("shine", "glow", 5, 1, 37);
+    ProgressRecorder progress;
+    EXPECT_EQ(f.synth.DeepCleanUp(progress), 1);
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "light"), "16:1:bright / 37:1:ignite / 21:1:lamp, glow");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "shine"), "21:1:glow");
+    EXPECT_EQ(f.synth.m_Status, "Finished with 5 Entries, 0 unknown, Removed 1 duplicates");
+    EXPECT_EQ(progress.cloud, (std::vector<QString>{"Cleaning up", "Wait"}));
+    EXPECT_TRUE(f.synth.m_Unsaved);
+    for (int slot = 2; slot < 16; ++slot)   // the marks are cleared again
+        for (int i = 0; i < s.GetBucket(slot)->GetSize(); ++i)
+            EXPECT_EQ(s.GetBucket(slot)->GetAt(i)->tags[4], 0);
+
+    ThesaurusSynthesis empty;
+    EXPECT_EQ(empty.DeepCleanUp(progress), 0);
+    EXPECT_EQ(empty.m_Status, "Finished with 0 Entries, 0 unknown, Removed 0 duplicates");
+}
+
+TEST(ThesaurusSynthesis, DeepCleanUpStopsAtCancelButRemovesTheSlotsEmptyEntries)
+{
+    Fixture f;
+    CWordStore& s = f.synth.m_Dictionary.wordStore;
+    s.AddEntry("shine", "gleam", 5, 1, 21);   // cleans gleam with the noun preferred
+    s.AddEntry("gleam", "glint", 5, 1, 21);
+    s.AddEntry("gleam", "glint", 5, 1, 37);
+    s.AddEntry("abcdefgh", "x, y", 8, 1, 21);
+    s.AddEntry("abcdefgh", "y", 8, 1, 37);
+    ProgressRecorder progress;
+    // Slots 2 to 4 pump twice each; slot 5 once at its start and once per word.
+    progress.cancelAfterPumps = 10;
+    EXPECT_EQ(f.synth.DeepCleanUp(progress), 1);
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "gleam"), "21:1:glint");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "abcdefgh"), "37:1:y / 21:1:x, y");   // never reached
+    EXPECT_EQ(f.synth.m_Status, "Finished with 4 Entries, 0 unknown, Removed 1 duplicates");
+}
+
+} // namespace
