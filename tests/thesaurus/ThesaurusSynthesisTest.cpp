@@ -35,7 +35,7 @@ struct Fixture {
         lexicon.add("cat", {21}).add("feline", {21}).add("kitty", {21}).add("run", {37}).add("running", {40})
             .add("sprint", {37}).add("dash", {37}).add("happy", {16}).add("glad", {16}).add("castle", {21})
             .add("quickly", {29}).add("fast", {29}).add("say", {21})
-            .add("walk", {37}).add("quick", {16});
+            .add("walk", {37}).add("quick", {16}).add("strolled", {38});
         const auto add = [this](const char* w, uint8_t kind, const char* text) {
             thesaurus.wordStore.AddEntry(w, text, int32_t(strlen(w)), 0, kind);
         };
@@ -318,6 +318,127 @@ TEST(ThesaurusSynthesis, DeepCleanUpStopsAtCancelButRemovesTheSlotsEmptyEntries)
     EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "gleam"), "21:1:glint");
     EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "abcdefgh"), "37:1:y / 21:1:x, y");   // never reached
     EXPECT_EQ(f.synth.m_Status, "Finished with 4 Entries, 0 unknown, Removed 1 duplicates");
+}
+
+// --- CSV import ------------------------------------------------------------------
+
+std::string link(const char* target, int kind)
+{
+    return std::to_string(kind) + ":" + std::to_string(HashWord(target)) + ":>";
+}
+
+TEST(ThesaurusSynthesis, CsvImportByModeSavedAndLoadedBack)
+{
+    const struct {
+        int mode;
+        int sort;
+        const char* csv;
+        std::map<std::string, std::string> entries;
+        const char* status;
+    } cases[] = {
+        {0, 0, "say,(VB),speak,tell,utter\r\n", {{"say", "37:0:speak, tell, utter"}}, "Lines 1, Entries  1 (out of 1)"},
+        // Blanks after the commas: the tag is not recognised, the lexicon decides; the words are trimmed.
+        {0, 0, "say, (VB), speak, tell\r\n", {{"say", "21:0:speak, tell"}}, nullptr},
+        // The later row's words come first.
+        {0, 0, "Say,(NN),x\r\nsay,(NN),y\r\n", {{"say", "21:0:y, x"}}, "Lines 2, Entries  1 (out of 1)"},
+        // Head words with a blank, empty head words and short rows are skipped and not counted.
+        {0, 0, "big house,(NN),home\r\nlonely,(NN)\r\n ,(NN),a\r\nhome,(noun),house\r\n",
+         {{"home", "21:0:house"}, {"big house", ""}, {"lonely", ""}}, "Lines 1, Entries  1 (out of 1)"},
+        {0, 1, "word,(NN),c,B,a\r\n", {{"word", "21:0:a, B, c"}}, nullptr},
+        {0, 2, "word,(NN),ccc,a,bb\r\n", {{"word", "21:0:a, bb, ccc"}}, nullptr},
+        // Links to the head word for the synonyms without entries.
+        {2, 0, "dash,(NN),hyphen\r\nrun,(VB),sprint,dash\r\n",
+         {{"dash", "21:0:hyphen"}, {"hyphen", link("dash", 21)}, {"run", "37:0:sprint, dash"},
+          {"sprint", link("run", 37)}},
+         "Lines 2, Entries  4 (out of 4)"},
+        // Reverse entries only.
+        {3, 0, "run,(VB),sprint\r\n", {{"run", ""}, {"sprint", "37:0:run"}}, nullptr},
+        // Both ways.
+        {1, 0, "run,(VB),sprint,dash\r\nsprint,(VB),race\r\n",
+         {{"run", "37:0:sprint, dash"}, {"sprint", "37:0:race, run"}, {"dash", "37:0:run"}, {"race", "37:0:sprint"}},
+         nullptr},
+        // The head word's thesaurus synonyms, or those of its base form with their past forms.
+        {4, 0, "quick,(JJ),speedy\r\nwalked,(VB),ambled\r\n",
+         {{"quick", "16:0:speedy"}, {"fast", "16:0:speedy"}, {"rapid", "16:0:speedy"}, {"walked", "37:0:ambled"},
+          {"walk", "37:0:ambled"}, {"stroll", "37:0:ambled"}, {"strolled", "37:0:ambled"},
+          {"march", "37:0:ambled"}, {"marched", ""}},   // a past form the lexicon does not know is not made up
+         nullptr},
+    };
+    twtest::TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        Fixture f;
+        f.synth.m_DictionaryMode = c.mode;
+        f.synth.m_SortMode = c.sort;
+        const QString csv = dir.write(QStringLiteral("t%1.csv").arg(n), c.csv);
+        ASSERT_EQ(f.synth.ImportCsv(csv), 1) << c.csv;
+        EXPECT_EQ(f.synth.m_BookTitle, QStringLiteral("t%1").arg(n));
+        if (c.status)
+            EXPECT_EQ(f.synth.m_Status, c.status) << c.csv;
+        const QString path = dir.file(QStringLiteral("t%1.dic").arg(n++));
+        QString error;
+        ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+        CDictionary loaded;
+        ASSERT_EQ(loaded.Load(path), 1);
+        EXPECT_EQ(loaded.secondFormat, c.mode == 2 ? 1 : 0);
+        EXPECT_EQ(loaded.GetEntryCount(), f.synth.m_Dictionary.GetEntryCount());
+        for (const auto& [word, entry] : c.entries)
+            EXPECT_EQ(entriesOf(loaded, word), entry) << c.csv << " " << word;
+    }
+}
+
+TEST(ThesaurusSynthesis, CsvRowsAreCutToFiveHundredWords)
+{
+    std::string first = "big,(NN)", second = "big,(NN)";
+    for (int i = 0; i < 600; ++i) {
+        first += ",w" + std::to_string(i);
+        second += ",v" + std::to_string(i);
+    }
+    Fixture f;
+    std::vector<std::string> rows{first, second};
+    size_t next = 0;
+    const auto rowsOf = [&](QStringList& fields) {
+        if (next >= rows.size())
+            return false;
+        fields = QString::fromStdString(rows[next++]).split(',');
+        return true;
+    };
+    const auto words = [&] {
+        CWordList list;
+        list.AddCommaSeparated(f.synth.m_Dictionary.GetEntryText("big"));
+        return list;
+    };
+    rows.resize(1);
+    ASSERT_EQ(f.synth.ImportCsvRows(rowsOf), 1);
+    EXPECT_EQ(words().GetSize(), 500);
+    EXPECT_EQ(words().Words().back(), "w499");
+    rows = {second};
+    next = 0;
+    ASSERT_EQ(f.synth.ImportCsvRows(rowsOf), 1);   // merged into the entry, the new words first
+    EXPECT_EQ(words().GetSize(), 500);
+    EXPECT_EQ(words().GetFirst(), "v0");
+    EXPECT_EQ(words().Words().back(), "v499");
+}
+
+TEST(ThesaurusSynthesis, CsvStopKeepsTheRowsReadAndUnreadableFile)
+{
+    twtest::TempDir dir;
+    Fixture f;
+    f.synth.m_FirstEntry = "x";
+    f.synth.m_DictionaryMode = 1;
+    f.synth.host.pump = [&f] {
+        if (f.synth.m_Status.startsWith("Lines 2, entries"))
+            f.synth.m_StopRequested = 1;
+    };
+    const QString csv = dir.write("s.csv", "a,(NN),b\r\nc,(NN),d\r\ne,(NN),f\r\n");
+    EXPECT_EQ(f.synth.ImportCsv(csv), 0);
+    EXPECT_EQ(f.synth.m_Status, "Aborted!");
+    EXPECT_EQ(f.synth.m_FirstEntry, "");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "c"), "21:0:d");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "d"), "21:0:c");
+    EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "e"), "");
+
+    EXPECT_EQ(f.synth.ImportCsv(dir.file("none.csv")), -1);
 }
 
 } // namespace
