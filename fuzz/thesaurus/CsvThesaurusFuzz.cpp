@@ -1,6 +1,7 @@
 // Imports arbitrary bytes as a CSV thesaurus table in one of the five
 // dictionary modes and sort modes (picked by the first byte), saves the result
-// and loads it back: no crash, and the file holds what was built.
+// and reads it back: no crash, and the file holds what was built; the entry
+// graph follows the links of the pointer mode.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
+#include "platform/Archive.h"
+#include "thesaurus/DeepDive.h"
 #include "thesaurus/ThesaurusSynthesis.h"
 
 namespace {
@@ -28,6 +31,16 @@ struct Fixture {
         thesaurus.wordStore.AddEntry("quick", "fast, rapid", 5, 0, 16);
         thesaurus.wordStore.AddEntry("say", "tell, utter", 3, 0, 21);
     }
+};
+struct GraphCounter : DeepDiveGraph {
+    int nodes = 0;
+    void Clear() override { nodes = 0; }
+    void AddRootNode(const QString&, uint32_t, int) override { ++nodes; }
+    void AddNode(const QString&, uint32_t, int) override { ++nodes; }
+    void AddNodeIfNew(const QString&, uint32_t, int) override { ++nodes; }
+    void AddShadedNode(const QString&, uint32_t, int) override { ++nodes; }
+    void AddSecondaryNode(const QString&) override { ++nodes; }
+    int NodeCount() const override { return nodes; }
 };
 } // namespace
 
@@ -52,12 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     synth.m_SortMode = (data[0] / 5) % 3;
     if (synth.ImportCsv(csv) != 1)
         std::abort();
-    const QString out = dir.filePath(QStringLiteral("out.dic"));
-    QString error;
-    if (!synth.Save(out, &error))
-        return 0;
+    // The file body written and read back (in memory: a disk save per input
+    // would slow the run down a hundredfold).
+    tw::ArchiveWriter ar;
+    synth.m_Dictionary.Write(ar);
+    tw::ArchiveReader reader(ar.data().data(), ar.data().size());
     CDictionary loaded;
-    if (loaded.Load(out) != 1 || loaded.GetEntryCount() != synth.m_Dictionary.GetEntryCount())
+    if (!loaded.Read(reader, QStringLiteral("out.dic")) || loaded.GetEntryCount() != synth.m_Dictionary.GetEntryCount())
         std::abort();
+    GraphCounter graph;
+    for (const char* word : {"walk", "say", "quick"})
+        synth.ShowEntryGraph(word, graph);
     return 0;
 }

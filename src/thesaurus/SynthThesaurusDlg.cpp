@@ -13,7 +13,7 @@
 #include "controls/Statics.h"
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
-#include "itemviews/TraitsCloud.h"
+#include "itemviews/TraitsWnd.h"
 #include "items/TraitsItemList.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
@@ -158,7 +158,8 @@ CSynthThesaurusDlg::CSynthThesaurusDlg(QWidget* parent) : QDialog(parent)
     m_SortCombo->setCurrentIndex(m_Synth.m_SortMode);
 
     m_Synth.host.showStatus = [this](const QString& t) { ShowStatus(t); };
-    m_Synth.host.setRange = [this](int low, int high) { m_Progress->setRange(low, std::max(low, high)); };
+    // An empty range would turn the bar into a busy indicator.
+    m_Synth.host.setRange = [this](int low, int high) { m_Progress->setRange(low, std::max(low + 1, high)); };
     m_Synth.host.setPosition = [this](int pos) { m_Progress->setValue(pos); };
     m_Synth.host.pump = [this] { PumpDialogMessages(this); };
 
@@ -276,7 +277,7 @@ void CSynthThesaurusDlg::LoadText(bool inject)
     parse.cloud = progress.m_Cloud->List();
     parse.repaintCloud = [&progress] { progress.m_Cloud->update(); };
     {
-        WaitCursor wait;
+        tw::WaitCursor wait;
         m_Synth.LoadBook(path, inject, &parse);
     }
     RememberFolder(QStringLiteral("PathS"), path);
@@ -303,7 +304,7 @@ void CSynthThesaurusDlg::OnStart()
     ClearHistory(m_Graph);
     int result = 0;
     {
-        WaitCursor wait;
+        tw::WaitCursor wait;
         m_StopButton->setEnabled(true);
         result = m_Synth.Start();
     }
@@ -320,29 +321,6 @@ void CSynthThesaurusDlg::OnStop()
     m_StopButton->setEnabled(false);
 }
 
-namespace {
-// The deep clean-up's view of the progress window.
-class CleanUpWindow : public CleanUpProgress {
-public:
-    explicit CleanUpWindow(CFetchProgressDlg& dlg) : m_dlg(dlg) {}
-    void SetPosition(int position) override { m_dlg.SetPos(position); }
-    void ShowCount(int done, int total) override { m_dlg.ShowCount(done, total); }
-    void SetCloudText(const QString& t, uint32_t c) override { m_dlg.SetCloudText(t, c); }
-    void AddCloudText(const QString& t, uint32_t c) override { m_dlg.AddCloudText(t, c); }
-    void AddCloudNumber(int n, uint32_t c) override { m_dlg.AddCloudNumber(n, c); }
-    bool TakeCancelled() override
-    {
-        const bool c = m_dlg.Cancelled();
-        m_dlg.ClearCancelled();
-        return c;
-    }
-    void Pump() override { m_dlg.Pump(); }
-
-private:
-    CFetchProgressDlg& m_dlg;
-};
-} // namespace
-
 void CSynthThesaurusDlg::OnDeepCleanUp()
 {
     CFetchProgressDlg progress;
@@ -351,10 +329,8 @@ void CSynthThesaurusDlg::OnDeepCleanUp()
     progress.SetTitle(QStringLiteral("Deep Clean Up"));
     progress.SetMessage(QStringLiteral(
         "Cleaning entries with same synonyms used more than once (for example as noun and in verbs)"));
-    progress.SetRange(2, 16);
     m_Running = true;
-    CleanUpWindow window(progress);
-    m_Synth.DeepCleanUp(window);
+    m_Synth.DeepCleanUp(progress);
     m_Running = false;
     UpdateData(false);
     progress.DestroyWindow();
@@ -417,7 +393,7 @@ void CSynthThesaurusDlg::OnSave()
     QString error;
     bool saved = false;
     {
-        WaitCursor wait;
+        tw::WaitCursor wait;
         saved = m_Synth.Save(path, &error);
     }
     m_OpenButton->setEnabled(!m_Running && !m_Synth.m_UnknownWordsPath.isEmpty());
@@ -516,8 +492,5 @@ bool CSynthThesaurusDlg::OnCloseDialog()
 void CSynthThesaurusDlg::closeEvent(QCloseEvent* e)
 {
     e->ignore();
-    if (m_Running)
-        return;
-    m_Graph->StopLayout();
     OnCloseDialog();
 }

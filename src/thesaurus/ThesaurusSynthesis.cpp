@@ -130,7 +130,7 @@ const DictionaryEntry* ThesaurusSynthesis::FindInThesauri(const std::string& wor
     return nullptr;
 }
 
-void ThesaurusSynthesis::ResetDictionary()
+void ThesaurusSynthesis::ClearDictionary()
 {
     m_Dictionary.fileName.clear();
     m_Dictionary.wordStore.RemoveAll();
@@ -286,7 +286,7 @@ int ThesaurusSynthesis::Start()
 
     m_NextPassWords.RemoveAll();
     m_UnknownWords.RemoveAll();
-    ResetDictionary();
+    ClearDictionary();
     // The store's own names: "description" holds the start entry, "name" the description.
     m_Dictionary.description = m_FirstEntry;
     m_Dictionary.name = m_Description;
@@ -365,8 +365,14 @@ int ThesaurusSynthesis::Start()
     return 1;
 }
 
-int ThesaurusSynthesis::DeepCleanUp(CleanUpProgress& progress)
+int ThesaurusSynthesis::DeepCleanUp(FetchProgress& progress)
 {
+    const auto takeCancelled = [&progress] {
+        const bool cancelled = progress.Cancelled();
+        progress.ClearCancelled();
+        return cancelled;
+    };
+    progress.SetRange(2, 16);
     CWordStore& store = m_Dictionary.wordStore;
     const int before = store.GetCount();
     int wordsRemoved = 0;
@@ -381,12 +387,12 @@ int ThesaurusSynthesis::DeepCleanUp(CleanUpProgress& progress)
         progress.AddCloudNumber(entriesRemoved, entries);
         progress.AddCloudText(QStringLiteral("entries"), entries);
         progress.Pump();
-        if (progress.TakeCancelled())
+        if (takeCancelled())
             stopped = true;
     };
 
     for (int s = 2; s < 16; ++s) {
-        progress.SetPosition(s);
+        progress.SetPos(s);
         progress.Pump();
         CWordBucket* b = store.GetBucket(s);
 
@@ -401,7 +407,7 @@ int ThesaurusSynthesis::DeepCleanUp(CleanUpProgress& progress)
                 const std::string w = lang::Trim(tw::cp::lower8(word));
                 wordsRemoved += store.DeepCleanWordByKind(w, kind, false, false, true);
                 progress.Pump();
-                if (progress.TakeCancelled()) {
+                if (takeCancelled()) {
                     stopped = true;
                     break;
                 }
@@ -431,7 +437,7 @@ int ThesaurusSynthesis::DeepCleanUp(CleanUpProgress& progress)
         progress.AddCloudText(QStringLiteral("Wait"), 0xFFE4C2);
         entriesRemoved += b->RemoveEmptyEntries();
         progress.Pump();
-        if (progress.TakeCancelled() || stopped)
+        if (takeCancelled() || stopped)
             break;
     }
 
@@ -763,6 +769,6 @@ void ThesaurusSynthesis::ReleaseAll()
     m_InjectWords.RemoveAll();
     m_WordIndex.RemoveAll();
     m_NextPassWords.RemoveAll();
-    ResetDictionary();
+    ClearDictionary();
     m_Unsaved = false;
 }

@@ -19,6 +19,7 @@
 #include "language/Dictionary.h"
 #include "language/WordList.h"
 #include "language/WordStore.h"
+#include "thesaurus/FetchProgress.h"
 
 class CPosLexicon;
 class DeepDiveGraph;
@@ -30,20 +31,6 @@ struct SynthesisHost {
     std::function<void(int low, int high)> setRange;  // the progress bar
     std::function<void(int)> setPosition;
     std::function<void()> pump;                       // runs pending window events
-};
-
-// The progress window of the deep clean-up, as the job drives it.
-class CleanUpProgress {
-public:
-    virtual ~CleanUpProgress() = default;
-    virtual void SetPosition(int position) = 0;
-    virtual void ShowCount(int done, int total) = 0;
-    virtual void SetCloudText(const QString& text, uint32_t colour) = 0;
-    virtual void AddCloudText(const QString& text, uint32_t colour) = 0;
-    virtual void AddCloudNumber(int number, uint32_t colour) = 0;
-    // Reads the Stop button's flag and clears it.
-    virtual bool TakeCancelled() = 0;
-    virtual void Pump() = 0;
 };
 
 class ThesaurusSynthesis {
@@ -90,8 +77,10 @@ public:
     // Resets the dictionary and runs the passes of m_Depth, then merges duplicates.
     // 1 finished, 0 stopped ("Aborted!", entries kept unmerged), -1 no word index.
     int Start();
-    // Keeps each synonym in one word group of its head word. Returns the entries removed.
-    int DeepCleanUp(CleanUpProgress& progress);
+    // Keeps each synonym in one word group of its head word, showing the slots
+    // done in the progress window; its Stop ends the run after the current slot's
+    // empty entries are removed. Returns the entries removed.
+    int DeepCleanUp(FetchProgress& progress);
 
     // --- CSV import ------------------------------------------------------------
     // Imports the rows of a CSV table: 1 finished, 0 stopped, -1 the file could not be read.
@@ -113,6 +102,9 @@ public:
     // Puts a word's entries into a graph (the back node and the layout are the window's).
     void ShowEntryGraph(const std::string& word, DeepDiveGraph& graph);
 
+    // Empties the dictionary being built (its entries, pictures, file name and
+    // loaded flag; the format stays).
+    void ClearDictionary();
     // Empties everything the dialog built (what closing it does).
     void ReleaseAll();
 
@@ -120,7 +112,6 @@ private:
     const DictionaryEntry* FindInThesauri(const std::string& word, WordCursor& cursor, const CDictionary** in) const;
     void Status(const QString& text);
     void Pump() const;
-    void ResetDictionary();
 };
 
 // The word-group kind of a CSV tag ("(VB)", "(noun)", ...), or -1 when it names none.

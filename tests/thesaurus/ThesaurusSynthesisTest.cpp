@@ -258,22 +258,19 @@ TEST(ThesaurusSynthesis, EntryGraphColoursByKindAndPass)
 
 // --- deep clean-up -------------------------------------------------------------
 
-struct ProgressRecorder : CleanUpProgress {
+struct ProgressRecorder : NullProgress {
     std::vector<QString> cloud;
-    int cancelAfterPumps = -1;
-    int pumps = 0;
-    bool cancelled = false;
-    void SetPosition(int) override {}
+    ProgressRecorder(int cancelAtPump = -1)
+    {
+        m_OnPump = [cancelAtPump](NullProgress& p) {
+            if (p.m_Pumps == cancelAtPump)
+                p.Cancel();
+        };
+    }
     void ShowCount(int done, int total) override { cloud = {QStringLiteral("%1/%2").arg(done).arg(total)}; }
     void SetCloudText(const QString& t, uint32_t) override { cloud = {t}; }
     void AddCloudText(const QString& t, uint32_t) override { cloud.push_back(t); }
     void AddCloudNumber(int n, uint32_t) override { cloud.push_back(QString::number(n)); }
-    bool TakeCancelled() override { return std::exchange(cancelled, false); }
-    void Pump() override
-    {
-        if (++pumps == cancelAfterPumps)
-            cancelled = true;
-    }
 };
 
 TEST(ThesaurusSynthesis, DeepCleanUpKeepsASynonymInOneGroup)
@@ -311,9 +308,8 @@ TEST(ThesaurusSynthesis, DeepCleanUpStopsAtCancelButRemovesTheSlotsEmptyEntries)
     s.AddEntry("gleam", "glint", 5, 1, 37);
     s.AddEntry("abcdefgh", "x, y", 8, 1, 21);
     s.AddEntry("abcdefgh", "y", 8, 1, 37);
-    ProgressRecorder progress;
     // Slots 2 to 4 pump twice each; slot 5 once at its start and once per word.
-    progress.cancelAfterPumps = 10;
+    ProgressRecorder progress(10);
     EXPECT_EQ(f.synth.DeepCleanUp(progress), 1);
     EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "gleam"), "21:1:glint");
     EXPECT_EQ(entriesOf(f.synth.m_Dictionary, "abcdefgh"), "37:1:y / 21:1:x, y");   // never reached
