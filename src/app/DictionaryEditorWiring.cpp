@@ -54,5 +54,4 @@ void InstallDictionaryEditorWiring(CMainFrame* frame)
     s.dictionaryEditorForWord = [frame](QWidget* parent, const QString& file) {
         runEditor(frame, parent, Opening::Traits, file);
     };
-    frame->UpdateCommandStates();
 }

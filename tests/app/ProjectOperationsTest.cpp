@@ -378,13 +378,11 @@ TEST_F(OpsTest, TheMainThesaurusEditorHoldsLookUpsAndLooksTheShownWordUpAgain)
     ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
     const int before = frame->Worker().CompletedLookups();
     bool busyInside = true;
-    frame->UpdateCommandStates();
     shell::services().editMainThesaurus = [&](QWidget*) {
         frame->RequestThesaurusLookup("dog", "", true);
         waitUntil([] { return false; }, 100);
         busyInside = frame->Worker().IsRunning() || frame->Worker().CompletedLookups() != before;
     };
-    frame->UpdateCommandStates();
     ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_THESAURUS));
     EXPECT_FALSE(busyInside);
     ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() > before && !frame->IsWorkerBusy(); }));
@@ -399,7 +397,6 @@ TEST_F(OpsTest, TheFrameReloadsTheUserAdditionsAfterTheEditorClosedOnThem)
     QDir().mkpath(folder);
     ASSERT_EQ(user.Save(folder + "/en_thesaurus.userdc"), 1);
     shell::services().dictionaryEditor = [](QWidget*, bool) { return QStringLiteral("en_thesaurus.userdc"); };
-    frame->UpdateCommandStates();
     ASSERT_TRUE(frame->TriggerCommand(ID_DICTIONARY_EDITOR));
     ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && frame->UserDictionary().GetEntryText("cat") == "feline"; }));
 }
