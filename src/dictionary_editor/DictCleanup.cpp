@@ -4,6 +4,8 @@
 
 #include "language/Dictionary.h"
 
+namespace dicted {
+
 uint32_t HsvToRgb(double hue, double saturation, double value)
 {
     double r = value, g = value, b = value;
@@ -161,3 +163,5 @@ std::vector<GraphNodeSpec> VocabularyGraph(const VocabularyCount& count)
                          HsvToRgb(44 + 22 * (slot - 2), 61.0 / 255.0, 1.0), 0});
     return nodes;
 }
+
+} // namespace dicted

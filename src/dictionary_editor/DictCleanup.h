@@ -14,6 +14,8 @@
 
 class CDictionary;
 
+namespace dicted {
+
 // HSV to a 0x00BBGGRR colour: hue in degrees, saturation and value from 0 to 1;
 // each channel floor(255 x + 0.5).
 uint32_t HsvToRgb(double hue, double saturation, double value);
@@ -88,3 +90,5 @@ struct GraphNodeSpec {
     friend bool operator==(const GraphNodeSpec&, const GraphNodeSpec&) = default;
 };
 std::vector<GraphNodeSpec> VocabularyGraph(const VocabularyCount& count);
+
+} // namespace dicted

@@ -2,6 +2,8 @@
 
 #include "language/Dictionary.h"
 
+namespace dicted {
+
 MergeResult MergeDictionaries(CDictionary& edited, const CDictionary& other, bool byHeadWordOnly)
 {
     MergeResult r;
@@ -39,3 +41,5 @@ QString SubtractStatusText(const SubtractResult& r)
         .arg(r.removedEntries)
         .arg(r.total);
 }
+
+} // namespace dicted

@@ -9,6 +9,8 @@
 
 class CDictionary;
 
+namespace dicted {
+
 struct MergeResult {
     int added = 0;          // entries copied into the edited dictionary
     int otherEntries = 0;   // entries of the other dictionary
@@ -36,3 +38,5 @@ SubtractResult SubtractDictionary(CDictionary& edited, const CDictionary& other)
 // The status line of each command.
 QString MergeStatusText(const MergeResult& r);
 QString SubtractStatusText(const SubtractResult& r);
+
+} // namespace dicted

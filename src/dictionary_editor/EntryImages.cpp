@@ -10,6 +10,8 @@
 #include "language/WordList.h"
 #include "platform/Settings.h"
 
+namespace dicted {
+
 namespace {
 constexpr int kPictureSide = 260;
 }
@@ -103,3 +105,5 @@ void RemoveAllImagesEntry(CDictionary& dictionary)
     if (DictionaryEntry* e = dictionary.wordStore.FindEntry(kAllImagesWord))
         dictionary.wordStore.RemoveEntry(kAllImagesWord, e);
 }
+
+} // namespace dicted

@@ -15,6 +15,8 @@ class CDictionary;
 class CISImageEx;
 class QMimeData;
 
+namespace dicted {
+
 struct PictureFit {
     int width = 0;
     int height = 0;
@@ -51,3 +53,5 @@ std::string AllImagesText(const CDictionary& dictionary);
 void PutAllImagesEntry(CDictionary& dictionary);
 // Removes the first entry of "#images#" again.
 void RemoveAllImagesEntry(CDictionary& dictionary);
+
+} // namespace dicted

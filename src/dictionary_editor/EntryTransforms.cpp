@@ -4,6 +4,8 @@
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 
+namespace dicted {
+
 namespace {
 QString TrimEnd(const QString& s)
 {
@@ -61,3 +63,5 @@ QString TransformEntryText(int code, const QString& text, const CPosLexicon* lex
     }
     return tw::cp::fromCp1252(words.JoinComma());
 }
+
+} // namespace dicted

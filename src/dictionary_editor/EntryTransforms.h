@@ -9,6 +9,8 @@
 
 class CPosLexicon;
 
+namespace dicted {
+
 // Codes of the tools strip's buttons.
 enum EntryTransform : int {
     kTransformLowerCase = 0,
@@ -32,3 +34,5 @@ bool TransformNeedsLexicon(int code);
 // with ", ". Without a lexicon the lexicon transforms return the text untouched;
 // an unknown code returns it untouched too.
 QString TransformEntryText(int code, const QString& text, const CPosLexicon* lexicon);
+
+} // namespace dicted

@@ -5,6 +5,7 @@
 #include "language/WordStore.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 // The kinds the regrouping knows, in the order a head word's entries end up in.
@@ -380,7 +381,9 @@ int CWordStore::ClearAllTexts()
 int CWordStore::CountVocabulary(int& total) const
 {
     total = 0;
-    CWordBucket distinct;
+    // Words are told apart by their hash, as the word store does; a set keeps
+    // the count linear on a whole thesaurus.
+    std::unordered_set<uint32_t> distinct;
     for (int s = 2; s < 16; ++s) {
         const CWordBucket* b = m_buckets[size_t(s)].get();
         for (int i = 0; i < b->GetSize(); ++i) {
@@ -389,9 +392,9 @@ int CWordStore::CountVocabulary(int& total) const
             CWordList pieces;
             pieces.AddCommaSeparated(text);
             total += pieces.GetSize() + 1;
-            for (const auto& p : pieces.Words()) distinct.AddUniqueWord(p, i, std::string());
+            for (const auto& p : pieces.Words()) distinct.insert(HashWord(p));
         }
     }
     // A store without any word has a vocabulary of 0.
-    return distinct.GetSize();
+    return int(distinct.size());
 }

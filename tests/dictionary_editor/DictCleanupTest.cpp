@@ -14,6 +14,8 @@ using dicttest::add;
 using dicttest::Entry;
 using dicttest::entriesOf;
 
+using namespace dicted;
+
 namespace {
 // Records what the clean-up shows and answers its question and its Stop button.
 struct RecordingProgress : CleanUpProgress {

@@ -8,6 +8,8 @@ using dicttest::add;
 using dicttest::Entry;
 using dicttest::entriesOf;
 
+using namespace dicted;
+
 namespace {
 void fillSample(CDictionary& d)
 {

@@ -15,6 +15,8 @@ using dicttest::add;
 using dicttest::Entry;
 using dicttest::entriesOf;
 
+using namespace dicted;
+
 namespace {
 QString writePicture(const twtest::TempDir& dir, const QString& name, int w, int h)
 {

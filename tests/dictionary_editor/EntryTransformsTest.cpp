@@ -5,6 +5,8 @@
 #include "language/WordList.h"
 #include "support/QtPrinters.h"
 
+using namespace dicted;
+
 namespace {
 struct SmallLexicon : CPosLexicon {
     SmallLexicon() : CPosLexicon(false)
