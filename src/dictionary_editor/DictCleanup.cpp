@@ -79,8 +79,10 @@ CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& o
         result.outcome = CleanUpResult::Lexicon;
         return result;
     }
-    progress.Show(QStringLiteral("Quick Clean Up"), QStringLiteral("Merging entries and removing duplicates"),
-                  kQuickMessage, 2, 16);
+    progress.SetCaption(QStringLiteral("Quick Clean Up"));
+    progress.SetTitle(QStringLiteral("Merging entries and removing duplicates"));
+    progress.SetMessage(kQuickMessage);
+    progress.SetRange(2, 16);
 
     if (options.content) {
         progress.SetTitle(QStringLiteral("Special Content Cleanup"));
@@ -89,19 +91,19 @@ CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& o
             return result;
         }
         for (int slot = 2; slot < 16; ++slot) {
-            progress.ClearCloud();
-            progress.AddCloudText(QStringLiteral("Cleaning Content"), 0xC2D6FF);
+            progress.SetCloudText(QStringLiteral("Cleaning Content"), 0xC2D6FF);
             progress.AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
             progress.AddCloudNumber(result.droppedWords, 0xFFC2D7);
             progress.AddCloudText(QStringLiteral("words"), 0xFFC2D7);
-            progress.SetPosition(slot);
+            progress.SetPos(slot);
             progress.Pump();
             CWordBucket* bucket = dictionary.wordStore.GetBucket(slot);
             result.droppedWords += bucket->CleanUpTexts();
             bucket->RemoveEmptyEntries();
-            progress.RepaintCloud();
             progress.Pump();
-            if (progress.TakeCancelled()) {
+            const bool stop = progress.Cancelled();
+            progress.ClearCancelled();
+            if (stop) {
                 result.outcome = CleanUpResult::Aborted;
                 return result;
             }
@@ -114,12 +116,13 @@ CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& o
         progress.AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
         progress.AddCloudNumber(result.removed, 0xC2E1FF);
         progress.AddCloudText(QStringLiteral("entries"), 0xC2E1FF);
-        progress.SetPosition(slot);
+        progress.SetPos(slot);
         progress.Pump();
         result.removed += dictionary.wordStore.GetBucket(slot)->MergeEntriesByKindSorted();
-        progress.RepaintCloud();
         progress.Pump();
-        if (progress.TakeCancelled()) break;   // "Stop" only shortens the regrouping
+        const bool stop = progress.Cancelled();
+        progress.ClearCancelled();
+        if (stop) break;   // "Stop" only shortens the regrouping
     }
     result.images = options.mainThesaurus ? 0 : dictionary.RemoveUnusedImages();
     result.outcome = CleanUpResult::Done;

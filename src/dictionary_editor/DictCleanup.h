@@ -28,22 +28,24 @@ int RemoveDuplicateEntries(CDictionary& dictionary);
 class CleanUpProgress {
 public:
     virtual ~CleanUpProgress() = default;
-    // The modeless window over the editor: caption, title line, message and bar range.
-    virtual void Show(const QString& /*caption*/, const QString& /*title*/, const QString& /*message*/, int /*low*/,
-                      int /*high*/) {}
+    virtual void SetCaption(const QString& /*caption*/) {}
     virtual void SetTitle(const QString& /*title*/) {}
-    // True for "Start", false for "Cancel".
-    virtual bool AskToStart(const QString& /*prompt*/) { return true; }
-    virtual void ClearCloud() {}
-    virtual void AddCloudText(const QString& /*text*/, uint32_t /*colour*/) {}
-    virtual void AddCloudNumber(int /*number*/, uint32_t /*colour*/) {}
+    virtual void SetMessage(const QString& /*text*/) {}
+    virtual void SetRange(int /*low*/, int /*high*/) {}
+    virtual void SetPos(int /*pos*/) {}
     // Replaces the cloud by the single item "done/total".
     virtual void ShowCount(int /*done*/, int /*total*/) {}
-    virtual void RepaintCloud() {}
-    virtual void SetPosition(int /*position*/) {}
+    // Replaces the cloud by the one item.
+    virtual void SetCloudText(const QString& /*text*/, uint32_t /*colour*/) {}
+    virtual void AddCloudText(const QString& /*text*/, uint32_t /*colour*/) {}
+    virtual void AddCloudNumber(int /*number*/, uint32_t /*colour*/) {}
+    // True for "Start", false for "Cancel".
+    virtual bool AskToStart(const QString& /*prompt*/) { return true; }
     virtual void Pump() {}
-    // Reads and clears the window's cancelled flag.
-    virtual bool TakeCancelled() { return false; }
+    // The flag that "Stop" raises; the job reads and clears it.
+    bool Cancelled() const { return m_Cancelled != 0; }
+    void ClearCancelled() { m_Cancelled = 0; }
+    int m_Cancelled = 0;
 };
 
 struct CleanUpOptions {

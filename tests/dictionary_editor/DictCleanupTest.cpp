@@ -22,25 +22,21 @@ struct RecordingProgress : CleanUpProgress {
     bool start = true;
     int stopAfterPumps = -1;   // the Stop button is pressed after that many pumps
     int pumps = 0;
-    bool cancelled = false;
     std::vector<QString> titles;
     QStringList cloud;
 
-    void Show(const QString& caption, const QString& title, const QString&, int low, int high) override
-    {
-        titles.push_back(caption + "|" + title + "|" + QString::number(low) + "-" + QString::number(high));
-    }
+    void SetCaption(const QString& caption) override { titles.push_back("caption " + caption); }
     void SetTitle(const QString& title) override { titles.push_back(title); }
+    void SetRange(int low, int high) override { titles.push_back(QStringLiteral("range %1-%2").arg(low).arg(high)); }
     bool AskToStart(const QString&) override { return start; }
-    void ClearCloud() override { cloud.clear(); }
+    void SetCloudText(const QString& text, uint32_t) override { cloud = {text}; }
     void AddCloudText(const QString& text, uint32_t) override { cloud << text; }
     void AddCloudNumber(int n, uint32_t) override { cloud << QString::number(n); }
     void ShowCount(int done, int total) override { cloud = {QStringLiteral("%1/%2").arg(done).arg(total)}; }
     void Pump() override
     {
-        if (++pumps == stopAfterPumps) cancelled = true;
+        if (++pumps == stopAfterPumps) m_Cancelled = 1;
     }
-    bool TakeCancelled() override { return std::exchange(cancelled, false); }
 };
 
 void addPicture(CDictionary& d)
@@ -136,7 +132,8 @@ TEST(CleanUp, QuickCleanUpMergesEntriesOfOneKind)
     EXPECT_EQ(r.removed, 2);
     EXPECT_EQ(CleanUpStatusText(r), QStringLiteral("Removed items 2"));
     EXPECT_EQ(progress.titles,
-              (std::vector<QString>{"Quick Clean Up|Merging entries and removing duplicates|2-16", "Normal Clean up"}));
+              (std::vector<QString>{"caption Quick Clean Up", "Merging entries and removing duplicates", "range 2-16",
+                                   "Normal Clean up"}));
     EXPECT_EQ(progress.cloud, (QStringList{"15/16", "Removed", "2", "entries"}));
 }
 
@@ -156,7 +153,8 @@ TEST(CleanUp, ContentCleanUpDropsOddWordsAndSplitsManWomanForms)
               (std::set<std::string>{"chairman", "chairwoman", "blackberry"}));
     EXPECT_TRUE(entriesOf(d, "junk").empty());   // every word dropped: the entry goes
     EXPECT_EQ(r.droppedWords, 5);
-    EXPECT_EQ(progress.titles[1], QStringLiteral("Special Content Cleanup"));
+    EXPECT_EQ(progress.titles[3], QStringLiteral("Special Content Cleanup"));
+    EXPECT_EQ(progress.cloud, (QStringList{"15/16", "Removed", "0", "entries"}));
 }
 
 TEST(CleanUp, CancelAndStop)
