@@ -57,8 +57,7 @@ int CWordBucket::MergeBucket(const CWordBucket& other, bool byHashOnly)
         const DictionaryEntry* e = other.GetAt(i);
         bool present = false;
         if (byHashOnly) {
-            for (const auto& mine : m_entries)
-                if (mine->hash == e->hash) { present = true; break; }
+            present = LowerIndexOf(e->hash) >= 0;
         } else {
             present = ContainsEntry(e) != 0;
         }
