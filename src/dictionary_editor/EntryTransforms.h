@@ -19,7 +19,6 @@ enum EntryTransform : int {
     kTransformBaseForms = 3,
     kTransformShuffle = 4,
     kTransformSort = 5,
-    kToolSelfReference = 6,   // not a transform: entry editing handles it
 };
 
 // Trailing blanks cut, line breaks turned into ", ", double blanks and double

@@ -54,7 +54,7 @@ TEST(EntryText, TransformsOfTheToolsStrip)
         {kTransformPastForms, "walking, Go, xyz", "walked, went, xyz"},
         {kTransformIngForms, "walked, die", "walking, dying"},
         {kTransformBaseForms, "walked, walk, it", "walk, walk, it"},   // equal results both stay
-        {kToolSelfReference, "Big , big", "Big , big"},     // not a transform
+        {6, "Big , big", "Big , big"},     // "Self Reference" is not a transform
     };
     for (const auto& c : cases)
         EXPECT_EQ(TransformEntryText(c.code, QString::fromUtf8(c.in), &lexicon), QString::fromUtf8(c.out))
