@@ -84,7 +84,7 @@ int Trunc(double v)
 {
     if (!(v == v))
         return 0;
-    return int(std::clamp(v, -2.0e9, 2.0e9));
+    return int(std::clamp(v, -1.0e9, 1.0e9));
 }
 
 // A stored size that is not positive: its magnitude, or the smallest size

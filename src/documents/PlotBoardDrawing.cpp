@@ -22,7 +22,7 @@ int Trunc(double v)
 {
     if (!(v == v))
         return 0;
-    return int(std::clamp(v, -2.0e9, 2.0e9));
+    return int(std::clamp(v, -1.0e9, 1.0e9));
 }
 
 // Rectangles as left, top, right and bottom (right and bottom outside).
