@@ -13,6 +13,12 @@
 #include "documents/PlotBoardData.h"
 #include "platform/Archive.h"
 
+// The font library keeps a block from the first drawn text until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int argc = 1;

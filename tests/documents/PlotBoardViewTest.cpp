@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
 #include "controls/TitleControls.h"
@@ -198,6 +199,39 @@ TEST_F(PlotBoardViewTest, CardsAreAddedMovedAndCtrlDuplicated)
     EXPECT_TRUE(view->Command(ID_SMART_LINK)->isEnabled());
 }
 
+TEST_F(PlotBoardViewTest, WheelScrollsOneLineStepAndClicksFollowTheScroll)
+{
+    auto view = OpenBoard({});
+    ASSERT_TRUE(view);
+    CPlotBoardWnd* canvas = view->Canvas();
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(200, 200), canvas->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &e);
+    };
+    const int step = canvas->LineStep();
+    EXPECT_EQ(step, canvas->BaseTextSize() + canvas->BaseTextSize() * 80 / 100);
+    wheel(-360);   // one step, whatever the delta
+    EXPECT_EQ(canvas->VerticalOffset(), -step);
+    wheel(-120);
+    EXPECT_EQ(canvas->VerticalOffset(), -2 * step);
+    wheel(480);
+    wheel(120);
+    EXPECT_EQ(canvas->VerticalOffset(), 0);   // never past the top
+    wheel(-120);
+    // A click lands on the card under the pointer, shifted by the scroll.
+    Paint(view.get());
+    CPlotBoardData& board = Board(view.get());
+    const QPoint inCard = At(view.get(), 0.1, 0.1) + QPoint(0, -step);
+    Send(canvas, QEvent::MouseButtonPress, inCard);
+    Send(canvas, QEvent::MouseButtonRelease, inCard);
+    EXPECT_EQ(board.selected, 0);
+    const QPoint aboveCard = At(view.get(), 0.1, 0.02) + QPoint(0, -step - 3);
+    Send(canvas, QEvent::MouseButtonPress, aboveCard);
+    Send(canvas, QEvent::MouseButtonRelease, aboveCard);
+    EXPECT_EQ(board.selected, -1);
+}
+
 TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
 {
     auto view = OpenBoard({});
@@ -335,7 +369,11 @@ TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
     EXPECT_EQ(board.zoom, 2.0f);
     EXPECT_FALSE(view->IsModified());
 
-    // The export writes the whole canvas at the zoom; a failed write is reported.
+    // The export writes the whole canvas at the zoom (0.4 here, to keep the
+    // test quick); a failed write is reported.
+    view->RunCommand(ID_ZOOM_RESET);
+    for (int i = 0; i < 3; ++i)
+        view->RunCommand(ID_ZOOM_OUT);
     QString answer = dir.file(QStringLiteral("plot.png"));
     tw::ui::Hooks hooks = tw::ui::hooks();
     hooks.fileDialog = [&answer](const tw::ui::FileDialogRequest&) { return QStringList{answer}; };
@@ -345,7 +383,7 @@ TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
         view->RunCommand(ID_EXPORT_IMAGE);
         EXPECT_TRUE(answers.requests().empty());
         const QImage written(answer);
-        EXPECT_EQ(written.width(), 150 * int(float(view->Canvas()->BaseTextSize()) * 2.0f));
+        EXPECT_EQ(written.width(), 150 * int(float(view->Canvas()->BaseTextSize()) * board.zoom));
         EXPECT_EQ(written.width(), written.height());
         answer = dir.file(QStringLiteral("no-such-folder/plot.png"));
         view->RunCommand(ID_EXPORT_IMAGE);
