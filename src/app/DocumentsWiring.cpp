@@ -5,6 +5,7 @@
 #include "documents/CharacterView.h"
 #include "documents/ImageView.h"
 #include "documents/PlacesView.h"
+#include "documents/TimelineView.h"
 
 void InstallDocumentsWiring(CMainFrame*)
 {
@@ -15,6 +16,7 @@ void InstallDocumentsWiring(CMainFrame*)
         case CImageDoc::kProjectKind: return CImageView::Open(path, parent);
         case CCharacterDoc::kProjectKind: return CCharacterView::Open(path, parent);
         case CPlacesDoc::kProjectKind: return CPlacesView::Open(path, parent);
+        case CTimelineDoc::kProjectKind: return CTimelineView::Open(path, parent);
         default: return previous ? previous(kind, path, parent) : nullptr;
         }
     };
