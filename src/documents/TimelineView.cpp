@@ -60,6 +60,7 @@ CTimelineWindow::CTimelineWindow(QWidget* parent) : CKindForm(parent)
     connect(m_description, &QPlainTextEdit::textChanged, this, &CTimelineWindow::OnDescriptionChanged);
     connect(m_colors, &tw::CTraitsWnd::notify, this, &CTimelineWindow::OnPalette);
     UpdateItemFields(false);
+    LayoutForm(width(), height());
 }
 
 CTimelineWindow::~CTimelineWindow()
@@ -69,6 +70,8 @@ CTimelineWindow::~CTimelineWindow()
 
 void CTimelineWindow::LayoutForm(int cx, int cy)
 {
+    if (!m_colors)   // still being built
+        return;
     const int b = m_nLineHeight;
     const int e = m_nFontSize;
     const int g = e / 2;

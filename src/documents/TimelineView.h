@@ -41,10 +41,10 @@ private:
     void OnDescriptionChanged();
     void OnPalette(int code, int id);
 
-    CCalendarPlaner* m_planner;
-    tw::CTitleEdit* m_caption;
-    QPlainTextEdit* m_description;
-    tw::CTraitsWnd* m_colors;
+    CCalendarPlaner* m_planner = nullptr;
+    tw::CTitleEdit* m_caption = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    tw::CTraitsWnd* m_colors = nullptr;
     TraitsItemList m_paletteList;
     int m_bUpdating = 0;
 };
