@@ -14,6 +14,7 @@
 #include "controls/Statics.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsWnd.h"
+#include "navigation/DialogUnits.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
 #include "platform/UiHooks.h"
@@ -81,6 +82,8 @@ void CTimelineLinkDlg::OnInitDialog()
     m_tabs->m_bWrap = 1;
     m_tabs->m_crBack = face;
     m_tabs->UpdateTextSize();
+    m_tabs->setMinimumWidth(tabStripWidth(*m_tabs));
+    adjustSize();
 
     m_result->m_pList = &m_resultList;
     m_result->SetTextSize(100);
