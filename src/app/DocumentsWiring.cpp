@@ -7,6 +7,7 @@
 #include "documents/ImageView.h"
 #include "documents/PlacesView.h"
 #include "documents/PlotBoardView.h"
+#include "documents/TimelineView.h"
 
 void InstallDocumentsWiring(CMainFrame* frame)
 {
@@ -18,6 +19,7 @@ void InstallDocumentsWiring(CMainFrame* frame)
         case CCharacterDoc::kProjectKind: return CCharacterView::Open(path, parent);
         case CPlacesDoc::kProjectKind: return CPlacesView::Open(path, parent);
         case CPlotBoardDoc::kProjectKind: return CPlotBoardView::Open(path, parent);
+        case CTimelineDoc::kProjectKind: return CTimelineView::Open(path, parent);
         default: return previous ? previous(kind, path, parent) : nullptr;
         }
     };
