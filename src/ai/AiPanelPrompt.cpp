@@ -131,26 +131,6 @@ QString ExtractBetween(const QString& text, const QString& open, const QString& 
     return text.mid(from, b - from);
 }
 
-std::string WideToUtf8(const QString& text)
-{
-    QString clean = text;
-    for (qsizetype i = 0; i < clean.size(); ++i) {
-        const QChar c = clean.at(i);
-        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (c.isSurrogate())
-            clean[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return clean.toStdString();
-}
-
-QString Utf8ToWide(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 PanelTemplate ReadPanelTemplate(const AiGlobalTemplate& tpl)
 {
     PanelTemplate t;
