@@ -84,28 +84,22 @@ QString KeepLastTokens(const QString& text, int count)
 {
     if (count == 0)
         return {};
-    const uint64_t total = CountWords(text);
-    if (count < 0 || total <= uint64_t(count))
+    if (count < 0)
         return text;
-    // Drop the first total - count tokens: the text starts where token
-    // total - count + 1 begins.
-    const uint64_t first = total - uint64_t(count) + 1;
+    // From the end: the text starts where the count-th token from the end
+    // begins (the start of a run of letters and digits, or any other
+    // character that is not white space). Only the kept part is walked.
+    const auto isToken = [](char16_t c) { return !isSpaceCode(c); };
     uint64_t seen = 0;
-    bool inRun = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = text.size(); i-- > 0;) {
         const char16_t c = text.at(i).unicode();
-        bool starts = false;
-        if (isAlnumCode(c)) {
-            starts = !inRun;
-            inRun = true;
-        } else {
-            inRun = false;
-            starts = !isSpaceCode(c);
-        }
-        if (starts && ++seen == first)
-            return text.mid(i);
+        if (!isToken(c))
+            continue;
+        const bool starts = !isAlnumCode(c) || i == 0 || !isAlnumCode(text.at(i - 1).unicode());
+        if (starts && ++seen == uint64_t(count))
+            return i == 0 ? text : text.mid(i);
     }
-    return {};
+    return text;
 }
 
 QStringList SplitCommaList(const QString& text)
@@ -129,26 +123,6 @@ QString ExtractBetween(const QString& text, const QString& open, const QString& 
     if (b < 0)
         return {};
     return text.mid(from, b - from);
-}
-
-std::string WideToUtf8(const QString& text)
-{
-    QString clean = text;
-    for (qsizetype i = 0; i < clean.size(); ++i) {
-        const QChar c = clean.at(i);
-        if (c.isHighSurrogate() && i + 1 < clean.size() && clean.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (c.isSurrogate())
-            clean[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return clean.toStdString();
-}
-
-QString Utf8ToWide(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 PanelTemplate ReadPanelTemplate(const AiGlobalTemplate& tpl)

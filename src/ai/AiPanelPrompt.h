@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ai/ChatPrompt.h"   // WideToUtf8, Utf8ToWide: the pair the chat uses
+
 namespace tw {
 
 struct AiGlobalTemplate;
@@ -25,9 +27,6 @@ QString KeepLastTokens(const QString& text, int count);
 QStringList SplitCommaList(const QString& text);
 // The text between the first opening marker and the first closing one after it.
 QString ExtractBetween(const QString& text, const QString& open, const QString& close);
-// UTF-8 for the server; a lone surrogate becomes U+FFFD rather than emptying the text.
-std::string WideToUtf8(const QString& text);
-QString Utf8ToWide(const std::string& text);
 
 // A template as the pane uses it.
 struct PanelTemplate {
