@@ -318,7 +318,7 @@ TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
 // (they would clear its history and break the answer's undo step).
 TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
 {
-    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 10, .delayBetweenMs = 100});
+    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 20, .delayBetweenMs = 60});
     auto view = open("[###User:]Hi[###Assistant:]Hello");
     view->m_Input.ReplaceText("More");
     view->OnStart();
