@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ai/AiView.h"
 #include "core/UserDiffData.h"
@@ -158,11 +159,14 @@ void BM_StreamPieces(benchmark::State& state)
         view.m_Input.ReplaceText(QStringLiteral("Go on."));
         view.OnStart();
         const quint64 number = view.m_Request.Number();
+        while (!view.m_Transcript.HighlightIdle())
+            QThread::msleep(5);
         {
             // The first paint lays the whole conversation out; pieces are timed after it.
             QPainter p(&back);
             view.OnDraw(p, back.rect());
         }
+        view.m_Transcript.ResetLockWaitStatistics();
         state.ResumeTiming();
         QElapsedTimer clock;
         for (int i = 0; i < 20000; ++i) {
@@ -190,6 +194,7 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["max_us_per_piece"] = worst;
     state.counters["max_us_append_only"] = worstAppend;
     state.counters["worst_piece_index"] = worstAt;
+    state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
