@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ai/AiView.h"
 #include "core/UserDiffData.h"
@@ -71,7 +72,7 @@ QString conversation()
     return marked;
 }
 
-class Project : public ProjectHost {
+class FakeProject : public ProjectHost {
 public:
     ProjectModel* Project() override { return &model; }
     QString ReadItemAsText(int id) override { return texts.value(id); }
@@ -109,7 +110,7 @@ void waitIdle(tw::CAiView& view)
 void BM_AssembleRequest(benchmark::State& state)
 {
     isolate();
-    Project project;
+    FakeProject project;
     ScopedProjectHost host(&project);
     tw::CAiView view;
     view.resize(1280, 900);
@@ -148,7 +149,8 @@ void BM_StreamPieces(benchmark::State& state)
     view.m_Transcript.LoadFromString(conversation());
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
-    double total = 0, worst = 0;
+    double total = 0, worst = 0, worstAppend = 0;
+    int worstAt = -1;
     int64_t pieces = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -157,16 +159,27 @@ void BM_StreamPieces(benchmark::State& state)
         view.m_Input.ReplaceText(QStringLiteral("Go on."));
         view.OnStart();
         const quint64 number = view.m_Request.Number();
+        while (!view.m_Transcript.HighlightIdle())
+            QThread::msleep(5);
+        {
+            // The first paint lays the whole conversation out; pieces are timed after it.
+            QPainter p(&back);
+            view.OnDraw(p, back.rect());
+        }
+        view.m_Transcript.ResetLockWaitStatistics();
         state.ResumeTiming();
         QElapsedTimer clock;
         for (int i = 0; i < 20000; ++i) {
             clock.start();
             view.OnChatPiece(number, QString::fromLatin1(words[i % std::size(words)]), false);
+            worstAppend = std::max(worstAppend, double(clock.nsecsElapsed()) / 1000.0);
             if (paint) {
                 QPainter p(&back);
                 view.OnDraw(p, back.rect());
             }
             const double us = double(clock.nsecsElapsed()) / 1000.0;
+            if (us > worst)
+                worstAt = i;
             total += us;
             worst = std::max(worst, us);
             ++pieces;
@@ -179,6 +192,9 @@ void BM_StreamPieces(benchmark::State& state)
     }
     state.counters["avg_us_per_piece"] = total / double(std::max<int64_t>(1, pieces));
     state.counters["max_us_per_piece"] = worst;
+    state.counters["max_us_append_only"] = worstAppend;
+    state.counters["worst_piece_index"] = worstAt;
+    state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

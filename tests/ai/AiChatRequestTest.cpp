@@ -318,7 +318,7 @@ TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
 // (they would clear its history and break the answer's undo step).
 TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
 {
-    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 10, .delayBetweenMs = 100});
+    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 20, .delayBetweenMs = 60});
     auto view = open("[###User:]Hi[###Assistant:]Hello");
     view->m_Input.ReplaceText("More");
     view->OnStart();
@@ -580,4 +580,21 @@ TEST_F(ChatRequest, Screenshots)
     dlg.show();
     QTest::qWait(50);
     dlg.grab().toImage().save("/work/notes/shots/i21chat/roleplay-dialog.png");
+}
+
+// A word chosen in another window replaces the transcript's selection and
+// stays selected; mode 3 only takes the focus.
+TEST_F(ChatRequest, ChosenWordReplacesTheTranscriptSelection)
+{
+    auto view = open("[###User:]The old lamp");
+    view->m_Transcript.SetSelection(5, 8);   // "old" (the tag is cell 0)
+    view->InsertText("brass", 0);
+    EXPECT_EQ(text(*view), "User:The brass lamp");
+    EXPECT_EQ(view->m_Transcript.GetSelectedText(), "brass");
+    view->m_Transcript.SetSelection(100, 100);
+    view->InsertText("!", 0);
+    EXPECT_EQ(text(*view), "User:The brass lamp!");
+    view->InsertText("ignored", 3);
+    view->InsertText("ignored", 1);
+    EXPECT_EQ(text(*view), "User:The brass lamp!");
 }
