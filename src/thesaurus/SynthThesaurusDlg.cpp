@@ -185,7 +185,7 @@ CSynthThesaurusDlg::~CSynthThesaurusDlg()
 void CSynthThesaurusDlg::ShowStatus(const QString& text)
 {
     m_StatusEdit->setText(text);
-    m_StatusEdit->repaint();
+    m_StatusEdit->update();   // painted at the next pump
 }
 
 void CSynthThesaurusDlg::UpdateData(bool save)
