@@ -388,7 +388,7 @@ void CSynthThesaurusDlg::OnSave()
         QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"));
     if (path.isEmpty())
         return;
-    if (GetFileExtension(GetFileNameFromPath(path)).isEmpty())
+    if (!GetFileNameFromPath(path).contains(QLatin1Char('.')))   // the default extension
         path += QStringLiteral(".dic");
     QString error;
     bool saved = false;

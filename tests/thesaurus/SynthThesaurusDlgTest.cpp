@@ -117,6 +117,14 @@ TEST_F(SynthDlg, SavedResultClosesWithoutAQuestionAndOpenFollowsTheList)
         dlg.m_OpenButton->click();
         EXPECT_EQ(files.opened, QStringList{dir.file("Themes_unknown.csv.txt")});
     }
+    {
+        // A second save under another name: "Open" follows the newest list.
+        FileDialogs files({dir.file("Other")});
+        dlg.m_SaveButton->click();
+        EXPECT_TRUE(QFile::exists(dir.file("Other.dic")));
+        dlg.m_OpenButton->click();
+        EXPECT_EQ(files.opened, QStringList{dir.file("Other_unknown.csv.txt")});
+    }
     twtest::MessageBoxRecorder boxes;
     dlg.m_CloseButton->click();
     EXPECT_TRUE(boxes.requests().empty());
