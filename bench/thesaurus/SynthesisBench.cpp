@@ -45,7 +45,7 @@ std::vector<std::string> headWords(size_t limit)
     std::vector<std::string> words;
     for (int s = 3; s < 12; ++s) {
         const CWordBucket* b = thesaurus()->wordStore.GetBucket(s);
-        for (int i = 0; i < b->GetSize(); i += 7) {
+        for (int i = 0; i < b->GetSize(); i += 3) {
             std::string text = b->GetAt(i)->GetText();
             const size_t comma = text.find(',');
             words.push_back(text.substr(0, comma));   // a synonym stands for the head word

@@ -185,7 +185,7 @@ CSynthThesaurusDlg::~CSynthThesaurusDlg()
 void CSynthThesaurusDlg::ShowStatus(const QString& text)
 {
     m_StatusEdit->setText(text);
-    m_StatusEdit->repaint();
+    m_StatusEdit->update();   // painted at the next pump
 }
 
 void CSynthThesaurusDlg::UpdateData(bool save)
@@ -388,7 +388,7 @@ void CSynthThesaurusDlg::OnSave()
         QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"));
     if (path.isEmpty())
         return;
-    if (GetFileExtension(GetFileNameFromPath(path)).isEmpty())
+    if (!GetFileNameFromPath(path).contains(QLatin1Char('.')))   // the default extension
         path += QStringLiteral(".dic");
     QString error;
     bool saved = false;

@@ -447,7 +447,7 @@ int ThesaurusSynthesis::DeepCleanUp(FetchProgress& progress)
     ClearMarks(store);
 
     const int now = store.GetCount();
-    if (now != before)
+    if (now != before || wordsRemoved > 0)
         m_Unsaved = true;
     Status(QStringLiteral("Finished with %1 Entries, %2 unknown, Removed %3 duplicates")
                .arg(now)

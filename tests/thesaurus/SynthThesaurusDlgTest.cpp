@@ -117,6 +117,14 @@ TEST_F(SynthDlg, SavedResultClosesWithoutAQuestionAndOpenFollowsTheList)
         dlg.m_OpenButton->click();
         EXPECT_EQ(files.opened, QStringList{dir.file("Themes_unknown.csv.txt")});
     }
+    {
+        // A second save under another name: "Open" follows the newest list.
+        FileDialogs files({dir.file("Other")});
+        dlg.m_SaveButton->click();
+        EXPECT_TRUE(QFile::exists(dir.file("Other.dic")));
+        dlg.m_OpenButton->click();
+        EXPECT_EQ(files.opened, QStringList{dir.file("Other_unknown.csv.txt")});
+    }
     twtest::MessageBoxRecorder boxes;
     dlg.m_CloseButton->click();
     EXPECT_TRUE(boxes.requests().empty());
@@ -218,6 +226,39 @@ TEST_F(SynthDlg, SecondBookAppendsOrReplacesTheIndex)
         EXPECT_EQ(dlg.m_Synth.m_BookTitle, "Second");
         EXPECT_EQ(files.requests[1].directory, dir.file("one"));   // the folder of the last book
     }
+}
+
+TEST_F(SynthDlg, CsvImportAppendsOrStartsANewDictionary)
+{
+    const QString first = dir.write("csv/a.csv", "say,(VB),speak,tell\r\n");
+    const QString second = dir.write("csv/b.csv", "walk,(VB),stroll\r\n");
+    {
+        FileDialogs files({first});
+        dlg.OnImportCsv();
+        EXPECT_EQ(dlg.m_StatusEdit->text(), "Lines 1, Entries  1 (out of 1)");
+        EXPECT_TRUE(dlg.m_StopButton->isEnabled());
+        EXPECT_TRUE(dlg.m_ImportButton->isEnabled());
+    }
+    const struct {
+        int answer;
+        int entries;
+    } cases[] = {{tw::ui::IDCANCEL, 1}, {tw::ui::IDYES, 2}, {tw::ui::IDNO, 1}};
+    for (const auto& c : cases) {
+        FileDialogs files({second});
+        twtest::MessageBoxRecorder boxes({c.answer});
+        dlg.OnImportCsv();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("There is dictionary in memory."));
+        EXPECT_EQ(files.requests.size(), c.answer == tw::ui::IDCANCEL ? 0u : 1u);
+        EXPECT_EQ(dlg.m_Synth.m_Dictionary.GetEntryCount(), c.entries) << c.answer;
+    }
+    EXPECT_TRUE(dlg.m_Synth.m_Dictionary.wordStore.Lookup("walk"));
+    EXPECT_EQ(tw::Settings::getString("Document", "PathSCVS"), dir.file("csv"));
+
+    FileDialogs files({dir.file("gone.csv")});
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    dlg.OnImportCsv();
+    EXPECT_TRUE(boxes.lastText().startsWith("The file could not be read")) << boxes.lastText().toStdString();
 }
 
 TEST_F(SynthDlg, Screenshot)

@@ -294,8 +294,17 @@ TEST(ThesaurusSynthesis, DeepCleanUpKeepsASynonymInOneGroup)
         for (int i = 0; i < s.GetBucket(slot)->GetSize(); ++i)
             EXPECT_EQ(s.GetBucket(slot)->GetAt(i)->tags[4], 0);
 
+    // Words moved out of a group without an entry going still make the result unsaved.
+    ThesaurusSynthesis saved;
+    saved.m_Dictionary.wordStore.AddEntry("light", "lamp, glow", 5, 1, 21);
+    saved.m_Dictionary.wordStore.AddEntry("light", "glow, ignite", 5, 1, 37);
+    EXPECT_EQ(saved.DeepCleanUp(progress), 0);
+    EXPECT_EQ(entriesOf(saved.m_Dictionary, "light"), "37:1:ignite / 21:1:lamp, glow");
+    EXPECT_TRUE(saved.m_Unsaved);
+
     ThesaurusSynthesis empty;
     EXPECT_EQ(empty.DeepCleanUp(progress), 0);
+    EXPECT_FALSE(empty.m_Unsaved);
     EXPECT_EQ(empty.m_Status, "Finished with 0 Entries, 0 unknown, Removed 0 duplicates");
 }
 
