@@ -9,6 +9,7 @@
 #include "app/AssistantWiring.h"
 #include "app/LookupPanesWiring.h"
 #include "app/ChildFrame.h"
+#include "app/DictionaryEditorWiring.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
 #include "app/DocumentsWiring.h"
@@ -132,6 +133,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
     InstallDocumentsWiring(frame);
+    InstallDictionaryEditorWiring(frame);
     frame->FitToScreen();
     frame->LoadState();
 

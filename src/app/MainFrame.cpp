@@ -227,7 +227,8 @@ void CMainFrame::CreateMenus()
     // Kept off the menus; reachable as commands only.
     connect(AddCommand(nullptr, ID_EDIT_LEXICON, QStringLiteral("Edit Main POS lexicon...")), &QAction::triggered,
             this, &CMainFrame::OnEditLexicon);
-    AddCommand(nullptr, ID_EDIT_THESAURUS, QStringLiteral("Edit Main Thesaurus..."))->setEnabled(false);
+    connect(AddCommand(nullptr, ID_EDIT_THESAURUS, QStringLiteral("Edit Main Thesaurus...")), &QAction::triggered,
+            this, &CMainFrame::OnEditMainThesaurus);
 
     QMenu* assistant = bar->addMenu(QStringLiteral("Style Assistant"));
     connect(AddCommand(assistant, ID_CREATE_ASSISTANT, QStringLiteral("Create new Assistant")), &QAction::triggered,
@@ -304,7 +305,7 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_SPELLING_EXCEPTION, bool(shell::command(ID_SPELLING_EXCEPTION)));
     enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
     enable(ID_EDIT_LEXICON, bool(s.dictionaryEditor));
-    enable(ID_EDIT_THESAURUS, false);
+    enable(ID_EDIT_THESAURUS, bool(s.editMainThesaurus));
     enable(ID_SYNTH_THESAURUS, bool(s.synthThesaurus));
     enable(ID_CREATE_ASSISTANT, bool(s.createAssistant));
     enable(ID_MANAGE_ASSISTANTS, bool(s.manageAssistants));
@@ -1044,6 +1045,23 @@ void CMainFrame::OnDictionaryEditor()
         if (FileExists(path))
             m_worker->StartLoadData([this, path] { UserDictionary().Load(path); }, {});
     }
+}
+
+void CMainFrame::OnEditMainThesaurus()
+{
+    auto& dlg = shell::services().editMainThesaurus;
+    if (!dlg)
+        return;
+    // The editor changes the main thesaurus in place: no look-up reads it
+    // meanwhile. The word shown before is looked up again afterwards.
+    m_worker->WaitIdle();
+    const std::string word = m_worker->CurrentWord();
+    {
+        CLanguageWorker::HoldGuard hold(*m_worker);
+        dlg(this);
+    }
+    if (!word.empty())
+        m_worker->StartThesaurusLookup(word);
 }
 
 void CMainFrame::OnEditLexicon()

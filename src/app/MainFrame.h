@@ -211,6 +211,7 @@ public:
     // Language commands.
     void OnDictionaryEditor();
     void OnEditLexicon();
+    void OnEditMainThesaurus();
     void OnSynthThesaurus();
     void OnCreateAssistant();
     void OnManageAssistants();

@@ -122,9 +122,11 @@ struct Services {
 
     // Language tools.
     std::function<QString(QWidget*, bool lexiconMode)> dictionaryEditor;  // returns the file last worked on
-    // The dictionary editor on the main thesaurus and the user dictionary,
-    // opened at a start word with its word box locked (character and place forms).
-    std::function<void(QWidget*, const QString& startWord)> dictionaryEditorForWord;
+    // The dictionary editor on a trait dictionary file of the "Dictionaries"
+    // folders (character and place forms).
+    std::function<void(QWidget*, const QString& traitFile)> dictionaryEditorForWord;
+    // The dictionary editor on the main frame's loaded main thesaurus, edited in place.
+    std::function<void(QWidget*)> editMainThesaurus;
     std::function<void(QWidget*)> synthThesaurus;
     std::function<QString(QWidget*)> createAssistant;                    // returns the saved file name
     std::function<bool(QWidget*, QString& path)> manageAssistants;

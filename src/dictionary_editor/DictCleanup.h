@@ -16,10 +16,6 @@ class CDictionary;
 
 namespace dicted {
 
-// HSV to a 0x00BBGGRR colour: hue in degrees, saturation and value from 0 to 1;
-// each channel floor(255 x + 0.5).
-uint32_t HsvToRgb(double hue, double saturation, double value);
-
 // Deletes repeated entries of a head word, keeping the first of each group in
 // place. Second-format dictionaries compare text and flags (so links to
 // different targets stay), first-format ones the text alone. Returns the number removed.

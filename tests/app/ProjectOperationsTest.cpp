@@ -372,6 +372,35 @@ TEST_F(OpsTest, TheDictionaryEditorRunsWithTheWorkerIdleAndLookUpsWaitForIt)
     ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() == before + 1; }));
 }
 
+TEST_F(OpsTest, TheMainThesaurusEditorHoldsLookUpsAndLooksTheShownWordUpAgain)
+{
+    frame->RequestThesaurusLookup("cat", "", true);
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    const int before = frame->Worker().CompletedLookups();
+    bool busyInside = true;
+    shell::services().editMainThesaurus = [&](QWidget*) {
+        frame->RequestThesaurusLookup("dog", "", true);
+        waitUntil([] { return false; }, 100);
+        busyInside = frame->Worker().IsRunning() || frame->Worker().CompletedLookups() != before;
+    };
+    ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_THESAURUS));
+    EXPECT_FALSE(busyInside);
+    ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() > before && !frame->IsWorkerBusy(); }));
+    EXPECT_EQ(frame->Worker().CurrentWord(), "cat");
+}
+
+TEST_F(OpsTest, TheFrameReloadsTheUserAdditionsAfterTheEditorClosedOnThem)
+{
+    CDictionary user;
+    user.wordStore.AddEntry("cat", "feline", 3, 0, 21);
+    const QString folder = env.dir.file("Documents/Tamblewick/Dictionaries");
+    QDir().mkpath(folder);
+    ASSERT_EQ(user.Save(folder + "/en_thesaurus.userdc"), 1);
+    shell::services().dictionaryEditor = [](QWidget*, bool) { return QStringLiteral("en_thesaurus.userdc"); };
+    ASSERT_TRUE(frame->TriggerCommand(ID_DICTIONARY_EDITOR));
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && frame->UserDictionary().GetEntryText("cat") == "feline"; }));
+}
+
 // --- opening and closing projects ---------------------------------------------------------
 
 TEST_F(OpsTest, AnotherOpenOrACloseWaitsUntilTheProjectHasOpened)

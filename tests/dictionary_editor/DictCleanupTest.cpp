@@ -49,19 +49,6 @@ void addPicture(CDictionary& d)
 }
 } // namespace
 
-TEST(DictCleanup, HsvColoursOfTheLengthNodes)
-{
-    const struct { double hue; int r, g, b; } cases[] = {
-        {44, 255, 239, 194},   // the first length bucket
-        {176, 194, 255, 251},
-        {330, 255, 194, 225},  // the last
-        {0, 255, 194, 194},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HsvToRgb(c.hue, 61.0 / 255.0, 1.0), uint32_t(c.r | (c.g << 8) | (c.b << 16))) << c.hue;
-    EXPECT_EQ(HsvToRgb(200, 0, 0.5), 0x808080u);
-}
-
 TEST(FindDups, FirstFormatComparesTextsSecondFormatAlsoFlags)
 {
     for (int second : {0, 1}) {

@@ -1,0 +1,61 @@
+// Reads arbitrary bytes as a dictionary file the editor opens, then lists the
+// start entry and the head words the file's texts name, follows links, finds
+// the biggest entry and closes. Nothing may crash or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "platform/UiHooks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static QTemporaryDir dir;
+    static bool once = [] {
+        tw::ui::Hooks h;
+        h.messageBox = [](const tw::ui::MessageBoxRequest&) { return int(tw::ui::IDNO); };
+        tw::ui::setHooks(h);
+        CUserDiffData::SetDocumentsRootForTesting(dir.path());
+        CUserDiffData::SetProgramFolderForTesting(dir.path() + "/program");
+        return true;
+    }();
+    (void)once;
+    const QString folder = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).GetUserFolder();
+    const bool lexicon = size > 0 && (data[0] & 1);
+    const QString file = lexicon ? QStringLiteral("f.pos") : QStringLiteral("f.dic");
+    {
+        QFile f(folder + u'/' + file);
+        if (!f.open(QIODevice::WriteOnly))
+            return 0;
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    dicted::DictionaryEditorModel m;
+    m.ctrlHeld = [] { return false; };
+    m.m_MainThesaurusMode = 0;
+    m.m_OpenFile = file;
+    m.OnInitDialog();
+    if (m.m_Dictionary) {
+        m.m_OwnDictionary.secondFormat = 1;   // follow every link
+        for (int slot = 2; slot < 16; ++slot) {
+            const CWordBucket* b = m.m_OwnDictionary.wordStore.GetBucket(slot);
+            for (int i = 0; i < b->GetSize() && i < 8; ++i) {
+                const std::string text = b->GetAt(i)->GetText();
+                m.ShowEntries(text.substr(0, text.find(',')), 1);
+                if (m.m_SelectedEntry >= 0)
+                    m.OnSelectEntry(m.m_SelectedEntry);
+            }
+        }
+        m.OnFindBiggest();
+    }
+    m.OnCloseButton();
+    return 0;
+}

@@ -1,0 +1,222 @@
+#pragma once
+// The dictionary editor without its window: the edited dictionary, the shown
+// head word and its entry list, the selection, the modified flag, the state of
+// the dialog's controls and the word graph's content, and every command as a
+// method. The dialog (ThesaurusDlg) copies its fields in before a command and
+// shows the model afterwards; questions and messages go through tw::ui.
+//
+// Narrow texts are the program's 8-bit code page (tw::cp). Runs on the window
+// thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "dictionary_editor/DictCleanup.h"
+#include "dictionary_editor/DictionaryEditorIds.h"
+#include "dictionary_editor/EditorGraph.h"
+#include "language/Dictionary.h"
+#include "language/WordList.h"
+
+class CPosLexicon;
+class QWidget;
+
+namespace dicted {
+
+// Kind codes in combo order and their texts.
+struct KindInfo {
+    int code;
+    const char* listLabel;
+    const char* mainThesaurusText;
+    const char* colourText;
+};
+const std::vector<KindInfo>& kindTable();
+// The list label of a kind (" (Noun)"), "" for a code not in the table.
+QString kindListLabel(int code);
+// The colour group of a part-of-speech tag: 16..18 -> 16, 21..24 and 28 -> 21,
+// 29..31 and 46 -> 29, 37..42 -> 37, any other tag itself.
+int tagColourGroup(int tag);
+// The colour of hue (degrees), saturation and value (0..1), each channel 0..255.
+void HsvToRgb(double hue, double saturation, double value, int& red, int& green, int& blue);
+// The colour of close step i (0..13) as 0x00BBGGRR: hue 44 + 22 i, saturation 61/255, value 1.
+uint32_t closeStepColour(int step);
+
+// How long work reports: called after each unit with a step number; returns
+// false to ask for a stop (jobs that cannot stop ignore it).
+using ProgressFn = std::function<bool(int step, uint32_t colour)>;
+
+class DictionaryEditorModel {
+public:
+    DictionaryEditorModel();
+    ~DictionaryEditorModel();
+    DictionaryEditorModel(const DictionaryEditorModel&) = delete;
+    DictionaryEditorModel& operator=(const DictionaryEditorModel&) = delete;
+
+    // ---- the dialog's fields (what its controls show) ----
+    QString m_SearchText;
+    QStringList m_ListLines;            // list 1018
+    QString m_EntryText;
+    int m_KindIndex = -1;
+    QString m_Status;
+    CDictionary* m_Dictionary = nullptr;
+    std::vector<int> m_KindCodes;
+    QStringList m_KindTexts;           // combo 1023, in the order of m_KindCodes
+    uint32_t m_HeadHash = 0;
+    QStringList m_EntryTexts;
+    std::string m_HeadWord;
+    std::vector<int> m_EntryKinds;
+    int m_MainThesaurusMode = 1;
+    int m_TraitMode = 0;
+    int m_LexiconMode = 0;
+    const CPosLexicon* m_Lexicon = nullptr;
+    int m_Modified = 0;
+    EditorGraph m_Graph;
+    CDictionary m_OwnDictionary;
+    CDictionary* m_MainThesaurus = nullptr;
+    CDictionary* m_UserThesaurus = nullptr;
+    uint32_t m_KindColor = 0xC0C0C0;    // the kind swatch
+    QString m_OpenFile;
+    int m_CopyMode = 0;
+    int m_FileLocked = 0;
+    int m_FoundEntryMode = 0;
+    DictionaryEntry* m_FoundEntry = nullptr;
+    int m_SelectedEntry = -1;
+    int m_RecursiveIndex = 0;
+    CWordList m_WordIndex;
+    int m_IndexPosition = 0;
+    CWordList m_BailedWords, m_NoSearchWords;
+    int m_ForceSearch = 0;
+    int m_ForceSearchNonMulti = 0;
+    int m_FetchPause = 2000;
+    // Look-up settings (section "Settings"), read at construction.
+    int m_LookupP1 = 1, m_LookupP2 = 1, m_LookupP3 = 1, m_LookupP4 = 1, m_LookupAn = 1, m_LookupMainTH = 1;
+    int m_LookupP5 = 1, m_LookupP6 = 1, m_LookupP7 = 1, m_LookupSkipCapitals = 1;
+    int m_LookupStrict = 0, m_LookupIgnoreHyph = 0, m_LookVerifyLex = 0, m_LookupMaxFetch = 35;
+    int m_CleanUpAdvised = 0;
+    QString m_FileName;
+    QString m_StartEntry;
+    QString m_Description;
+    QString m_NewHeadWord;
+    QString m_Version;
+    int m_AddDate = 1;
+
+    // ---- state of the controls ----
+    QString m_Caption = QStringLiteral("Dictionary Editor");
+    QString m_CopyCaption = QStringLiteral("Copy");
+    bool m_ToolsStripShown = true;
+    // A control absent from these maps is enabled and shown.
+    std::map<int, bool> m_Enabled;
+    std::map<int, bool> m_Shown;
+    bool isEnabled(int id) const;
+    bool isShown(int id) const;
+    void enable(int id, bool on) { m_Enabled[id] = on; }
+    void show(int id, bool on) { m_Shown[id] = on; }
+
+    // The window questions are asked over (may be null).
+    QWidget* m_ParentWindow = nullptr;
+    // Whether Ctrl is held while a command runs (the second variant); reads the
+    // keyboard by default.
+    std::function<bool()> ctrlHeld;
+    // Called after each of the fourteen steps of closing.
+    ProgressFn closeProgress;
+    // Makes the progress window of "Clean Up", shown over the editor while it
+    // lives; without it the clean-up runs without a window.
+    std::function<std::unique_ptr<CleanUpProgress>()> makeProgress;
+
+    // ---- set-up and display ----
+    // The data part of opening the dialog (after the opener set its members).
+    void OnInitDialog();
+    void OnSearch();
+    int ShowEntries(const std::string& word, int selectFirstEmpty, int unused = 0);
+    void OnSelectEntry(int index);
+    void OnSelectKind();
+    int ShowTagPalette();
+    int ShowMessageGraph(const QString& title, const QString& text, const QString& second);
+    // "Number of entries %d" or "Number of entries %d, images %d".
+    QString EntryCountText() const;
+
+    // ---- entry editing ----
+    void OnAddHeadWord();
+    void OnAddEntry();
+    void OnDeleteEntry();
+    void OnUpdateEntry();
+    void OnMarkUncountable();
+    void OnSelfReference();
+    void MergeIntoEntry(const std::string& headWord, const std::string& words, int kind, int split);
+    void MergeIntoEntryQuiet(const std::string& headWord, const std::string& words, int kind, int split);
+    // The editor's clean-up of a typed entry text (line breaks to commas, double
+    // blanks, trailing commas).
+    static QString NormaliseEntryText(QString text);
+
+    // ---- files ----
+    void LoadDictionaryFile(const QString& fileName);
+    void OnLoad();
+    void OnCreateNew();
+    // 1 saved (or nothing to save), 0 not saved (reported to the user).
+    int SaveDictionary();
+    void OnSave();
+    void OnSaveAs();
+    // true when the editor may end (the dictionary emptied); false keeps it open.
+    bool OnCloseButton();
+
+    // ---- head-word and navigation commands ----
+    void OnGraphClick(const QString& word);
+    void OnGoToStartEntry();
+    void OnUnlockStartEntry();
+    void OnGoToRoot();
+    void OnDeleteHeadWord();
+    void OnCopyHeadWord();
+    void OnDeleteChildren();
+    void OnAddSynonyms();
+
+    // ---- strips, "Find Biggest", "Add Date" ----
+    void OnToolsMenu(int code);
+    void OnFindBiggest();
+    void OnAddDate();
+
+    // ---- merge, subtract, clean-ups, pictures, transforms ----
+    void OnMerge();
+    void OnRemoveDictionary();
+    void OnFindDups();
+    void OnCleanUp();
+    void OnCountVocabulary();
+    void OnAddImage();
+    // A picture file dropped on the dialog (the first file of the drop).
+    void OnDropFiles(const QString& path);
+    // 1 when the file gave a picture, added to m_HeadWord.
+    int AddImageFile(const QString& path);
+    void OnAllImages();
+    void MakeEntryLowerCase();
+    void MakeEntryPastForms();
+    void MakeEntryIngForms();
+    void MakeEntryBaseForms();
+    void ShuffleEntryWords();
+    void SortEntryWords();
+
+    // The entries of a head word in store order (links not followed).
+    std::vector<DictionaryEntry*> EntriesOf(const std::string& word) const;
+    // The user's "Dictionaries" folder path of a file name; "" for a name that
+    // is not a single file name (a separator or "..").
+    static QString UserDictionaryPath(const QString& fileName);
+    static bool ctrlDown();
+
+private:
+    // Whether a picture can go to the shown head word, asking to add a new one.
+    bool pictureHeadWordReady();
+    void refreshAfterLoad();
+    void applyModeControls(bool lexicon);
+    void setEntryCommandsEnabled(bool on);
+    void setKindFromLexicon();
+    void setStartEntryIfFirst();
+    void lockStartEntryUnlessEmpty() { enable(kStartEntryEdit, m_StartEntry.isEmpty()); }
+    bool askSaveChanges();   // false: the command stops
+    int writeDictionary(const QString& path);
+    void mergeIntoEntry(const std::string& headWord, const std::string& words, int kind, int split, bool quiet);
+};
+
+} // namespace dicted

@@ -1,0 +1,98 @@
+#pragma once
+// The dictionary editor dialog: a thin window over DictionaryEditorModel. Each
+// command copies the controls into the model, runs the model's command and
+// shows the model again. Modal; it ends only through "Close".
+#include <exception>
+#include <map>
+#include <set>
+
+#include <QDialog>
+
+#include "dictionary_editor/DictionaryEditorModel.h"
+
+class QComboBox;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+namespace tw {
+class CColorEdit;
+class CColorWell;
+class CFroceDirectedGraph;
+class CMiniButtons;
+class CTitleEdit;
+}
+using tw::CColorEdit;
+using tw::CColorWell;
+using tw::CMiniButtons;
+using tw::CTitleEdit;
+
+class CThesaurusDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CThesaurusDlg(QWidget* parent = nullptr);
+    ~CThesaurusDlg() override;
+
+    // The opener sets the model's members (mode, dictionaries, file) before exec().
+    dicted::DictionaryEditorModel& model() { return m_model; }
+    // Control by id (dicted::ControlId); every control has the objectName "ctl<id>".
+    QWidget* control(int id) const;
+    tw::CFroceDirectedGraph* graph() const { return m_graph; }
+    CMiniButtons* toolsStrip() const { return m_toolsStrip; }
+
+    // Copies the controls into the model / the model into the controls.
+    void readControls();
+    void writeControls();
+    // Runs one model command between reading and writing the controls. The
+    // model reports its own failures; anything it let through ends here.
+    template <class F> void run(F&& command)
+    {
+        readControls();
+        try {
+            command();
+        } catch (const std::exception& e) {
+            reportFailure(e);
+        }
+        writeControls();
+    }
+    // Buttons of commands that are not built yet: shown, never enabled.
+    std::set<int> m_NotYetWired;
+
+public slots:
+    void reject() override;   // "Close"
+    // The tools strip's command: runs the code of the button last pressed.
+    void OnToolsMenu();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void reportFailure(const std::exception& e);
+    void build();
+    QPushButton* button(int id, const QString& text);
+    void connectCommands();
+    void showGraph();
+    void onGraphNotify(int index);
+
+    dicted::DictionaryEditorModel m_model;
+    std::map<int, QWidget*> m_controls;
+    QLineEdit* m_fileName = nullptr;
+    CTitleEdit* m_startEntry = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLineEdit* m_version = nullptr;
+    QCheckBox* m_addDate = nullptr;
+    CColorEdit* m_search = nullptr;
+    QListWidget* m_list = nullptr;
+    QComboBox* m_kinds = nullptr;
+    CColorWell* m_swatch = nullptr;
+    QPlainTextEdit* m_entry = nullptr;
+    CTitleEdit* m_newHeadWord = nullptr;
+    QLineEdit* m_status = nullptr;
+    tw::CFroceDirectedGraph* m_graph = nullptr;
+    CMiniButtons* m_toolsStrip = nullptr;
+    unsigned m_shownGraph = ~0u;
+    bool m_writing = false;
+    bool m_initialised = false;
+};

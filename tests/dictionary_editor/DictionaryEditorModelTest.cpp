@@ -1,0 +1,666 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/VersionStamp.h"
+#include "imaging/ISImageEx.h"
+#include "language/PosLexicon.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+using dicted::DictionaryEditorModel;
+using namespace dicted;
+
+namespace {
+
+// Answers file dialogs with the given paths in turn and records their captions.
+class FileDialogAnswers {
+public:
+    explicit FileDialogAnswers(QStringList answers) : m_answers(std::move(answers))
+    {
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [this](const tw::ui::FileDialogRequest& r) {
+            captions << r.caption;
+            if (m_answers.isEmpty())
+                return QStringList();
+            return QStringList{m_answers.takeFirst()};
+        };
+        m_old = tw::ui::setHooks(h);
+    }
+    ~FileDialogAnswers() { tw::ui::setHooks(m_old); }
+    QStringList captions;
+
+private:
+    QStringList m_answers;
+    tw::ui::Hooks m_old;
+};
+
+std::vector<std::string> textsOf(DictionaryEditorModel& m, const std::string& word)
+{
+    std::vector<std::string> out;
+    for (const DictionaryEntry* e : m.EntriesOf(word))
+        out.push_back(e->GetText());
+    return out;
+}
+
+int addPicture(CDictionary& d)
+{
+    CISImageEx img;
+    QImage q(4, 4, QImage::Format_RGB32);
+    q.fill(Qt::red);
+    img.FromQImage(q);
+    return d.AddImage(img);
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        CUserDiffData::SetDocumentsRootForTesting(docs.path());
+        CUserDiffData::SetProgramFolderForTesting(program.path());
+        setStampClock([] { return QDateTime(QDate(2024, 3, 7), QTime(12, 0)); });
+        m = std::make_unique<DictionaryEditorModel>();
+        m->ctrlHeld = [this] { return ctrl; };
+        m->m_AddDate = 0;
+    }
+    void TearDown() override
+    {
+        setStampClock({});
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    // Opens the editor on a dictionary of its own (the "Dictionary Editor" opening after a load).
+    void openOwn()
+    {
+        m->m_MainThesaurusMode = 0;
+        m->OnInitDialog();
+        m->m_Dictionary = &m->m_OwnDictionary;
+    }
+    QString userFolder() const { return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).GetUserFolder(); }
+    CDictionary& dict() { return m->m_OwnDictionary; }
+
+    twtest::TempDir docs, program;
+    std::unique_ptr<DictionaryEditorModel> m;
+    bool ctrl = false;
+};
+
+} // namespace
+
+TEST(VersionStamp, KeepsMajorAndMinorAndStampsTheDate)
+{
+    setStampClock([] { return QDateTime(QDate(2024, 3, 7), QTime(12, 0)); });
+    EXPECT_EQ(FormatDateStamp(stampNow()), "24.03.07");
+    const struct { const char* version; const char* stamped; } cases[] = {
+        {"1.0", "1.00.24.03.07"}, {"1.05.24.03.02", "1.05.24.03.07"}, {"2.3.7", "2.03.24.03.07"},
+        {"3", "1.00.24.03.07"},   {"", "1.00.24.03.07"},                {"ver1.2", "0.00.24.03.07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeVersionStamp(QString::fromLatin1(c.version)), QString::fromLatin1(c.stamped)) << c.version;
+    setStampClock({});
+}
+
+// ---- display ------------------------------------------------------------------------------------
+
+TEST_F(EditorTest, ListsEntriesWithTheirKindLabelsAndAdvisesCleanUpForRepeatedKinds)
+{
+    openOwn();
+    dict().wordStore.AddEntry("big", "odd", 3, 0, 55);
+    dict().wordStore.AddEntry("big", "small", 3, 0, 101);
+    dict().wordStore.AddEntry("big", "big, large", 3, 0, 21);
+    EXPECT_EQ(m->ShowEntries("big", 0), 1);
+    // Store order: the newest entry of a word comes first.
+    EXPECT_EQ(m->m_ListLines, (QStringList{"01. (Noun) big, large", "02. (Ant) small", "03. odd"}));
+    EXPECT_EQ(m->m_CleanUpAdvised, 0);
+    const std::vector<GraphNode> nodes = m->m_Graph.nodes;
+    ASSERT_EQ(nodes.size(), 5u);
+    EXPECT_EQ(nodes[0], (GraphNode{"big", 0xB2A9DC, 0, GraphNode::Root}));
+    EXPECT_EQ(nodes[3].style, GraphNode::Shaded);           // the antonym
+    EXPECT_EQ(nodes[4], (GraphNode{"odd", 0xFFFFFF, 55, GraphNode::Word}));   // kind 55: white
+    EXPECT_EQ(m->m_Status, "Number of entries 3");
+
+    dict().wordStore.AddEntry("big", "huge", 3, 0, 21);
+    addPicture(dict());
+    m->ShowEntries("big", 0);
+    EXPECT_EQ(m->m_CleanUpAdvised, 1);
+    EXPECT_EQ(m->m_Status, "Number of entries 4, images 1");
+}
+
+TEST_F(EditorTest, AWordWithoutEntriesShowsTheRootAloneAndOffersOnlyHeadWordCommands)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    m->m_SearchText = "  cat ";
+    m->OnSearch();
+    m->m_SearchText = "mouse";
+    m->OnSearch();
+    EXPECT_EQ(m->m_Graph.nodes, (std::vector<GraphNode>{{"mouse", 0xB2A9DC, 0, GraphNode::Root}}));
+    EXPECT_EQ(m->m_HeadHash, 0u);
+    EXPECT_TRUE(m->isEnabled(kDeleteHeadWord));
+    for (int id : {kUpdateEntry, kDeleteEntry, kDeleteChildren, kAddSynonyms, kEntryEdit})
+        EXPECT_FALSE(m->isEnabled(id)) << id;
+}
+
+TEST_F(EditorTest, SearchTrimsAndLowerCasesExceptInTheLexiconAndReportsTheIndexPlace)
+{
+    openOwn();
+    dict().wordStore.AddEntry("big", "large", 3, 0, 16);
+    dict().wordStore.AddEntry("Big", "NNP", 3, 0, 22);
+    m->m_WordIndex.Add("BIG", 1);
+    m->m_WordIndex.Add("other", 1);
+    m->m_SearchText = "  Big ";
+    m->OnSearch();
+    EXPECT_EQ(m->m_SearchText, "Big");
+    EXPECT_EQ(m->m_EntryTexts, QStringList{"large"});
+    EXPECT_EQ(m->m_Status, "Index 0/2");
+    m->m_LexiconMode = 1;
+    m->OnSearch();
+    EXPECT_EQ(m->m_EntryTexts, QStringList{"NNP"});
+}
+
+TEST_F(EditorTest, LexiconEntriesShowTheirTagsAndClicksOnTheTagPaletteBuildTheText)
+{
+    openOwn();
+    m->m_LexiconMode = 1;
+    const uint8_t tags[5] = {21, 37, 0, 0, 0};
+    dict().wordStore.AddTaggedWord("walk", 4, 2, tags);
+    m->ShowEntries("walk", 1);
+    ASSERT_EQ(m->m_ListLines.size(), 1);
+    EXPECT_EQ(m->m_ListLines[0], "01.Flags 2, [21, 37, 0, 0, 0] walk");
+    m->OnSelectEntry(0);
+    EXPECT_EQ(m->m_EntryText, QString::fromStdString(GetPosTagDescription(21) + "\r\n" + GetPosTagDescription(37)));
+    EXPECT_GT(m->m_Graph.nodes.size(), 20u);   // the palette
+
+    m->m_EntryText.clear();
+    m->OnGraphClick("Noun, plural");
+    m->OnGraphClick("Verb");
+    EXPECT_EQ(m->m_EntryText, "Noun plural\r\nVerb");
+}
+
+// ---- entry editing --------------------------------------------------------------------------------
+
+TEST_F(EditorTest, AddEntryOnAnEmptyDictionaryMakesTheStartEntryAndUpdateNormalisesTheText)
+{
+    openOwn();
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    m->m_KindIndex = 1;   // Noun, but the lexicon does not know the word
+    m->m_SearchText = "Zorp";
+    m->OnAddEntry();
+    ASSERT_EQ(m->m_EntryKinds, std::vector<int>{0});
+    EXPECT_EQ(m->m_StartEntry, "zorp");
+    EXPECT_FALSE(m->isEnabled(kStartEntryEdit));
+    EXPECT_EQ(m->m_SelectedEntry, 0);
+    EXPECT_EQ(m->m_Modified, 1);
+
+    const struct { const char* typed; const char* stored; } cases[] = {
+        {"big,  large,\r\nBig ,", "big, large"},
+        {"USA, bus, UKraine", "A, bus, raine"},   // "US" and "UK" go only where written so
+        {"one\r\n\r\ntwo,,,", "one, two"},
+    };
+    for (const auto& c : cases) {
+        m->OnSelectEntry(0);
+        m->m_KindIndex = 2;   // Verb
+        m->m_EntryText = c.typed;
+        m->OnUpdateEntry();
+        EXPECT_EQ(textsOf(*m, "zorp"), std::vector<std::string>{c.stored}) << c.typed;
+        EXPECT_EQ(m->m_EntryKinds, std::vector<int>{37});
+    }
+}
+
+TEST_F(EditorTest, DeletingAnImageEntryRemovesItsPictureUnlessAnotherEntryUsesIt)
+{
+    openOwn();
+    const int id = addPicture(dict());
+    const std::string ref = "<#img:" + std::to_string(id) + "> and more";
+    dict().wordStore.AddEntry("cat", ref, 3, 0, 104);
+    dict().wordStore.AddEntry("dog", "<#IMG:" + std::to_string(id) + ">", 3, 0, 104);
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDYES});
+    m->ShowEntries("cat", 0);
+    m->OnSelectEntry(0);
+    m->OnDeleteEntry();
+    EXPECT_EQ(dict().images.m_entries.size(), 1u);   // dog still shows it
+    m->ShowEntries("dog", 0);
+    m->OnSelectEntry(0);
+    m->OnDeleteEntry();
+    EXPECT_TRUE(dict().images.m_entries.empty());
+    EXPECT_EQ(dict().GetEntryCount(), 0);
+}
+
+TEST_F(EditorTest, SelfReferenceAddsAnEntryPerWordPointingBack)
+{
+    openOwn();
+    dict().wordStore.AddEntry("large", "big, huge, ok", 5, 0, 16);
+    dict().wordStore.AddEntry("vast", "large", 4, 0, 16);
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDYES});
+    m->ShowEntries("large", 0);
+    m->OnSelectEntry(0);
+    m->m_EntryText = "big, huge, ok, vast";
+    m->OnSelfReference();
+    EXPECT_EQ(textsOf(*m, "big"), std::vector<std::string>{"large"});
+    EXPECT_EQ(textsOf(*m, "huge"), std::vector<std::string>{"large"});
+    EXPECT_TRUE(textsOf(*m, "ok").empty());
+    EXPECT_EQ(textsOf(*m, "vast"), std::vector<std::string>{"large"});   // already pointed there
+    EXPECT_EQ(m->m_Status, "Entries 4, Head Words added 2 (big, huge)");
+
+    ctrl = true;   // cyclic: each word points to the others
+    m->m_EntryText = "alpha, beta";
+    m->OnSelfReference();
+    EXPECT_TRUE(answers.lastText().startsWith("CYCLIC"));
+    EXPECT_EQ(textsOf(*m, "alpha"), std::vector<std::string>{"beta, large"});
+}
+
+TEST_F(EditorTest, SpMarksLexiconWordsUncountableOnce)
+{
+    openOwn();
+    m->m_LexiconMode = 1;
+    const struct { const char* word; std::vector<uint8_t> tags; std::vector<uint8_t> after; } cases[] = {
+        {"five", {21, 22, 23, 24, 25}, {21, 22, 23, 24, 49}},
+        {"two", {21, 37}, {21, 37, 49}},
+        {"done", {21, 49}, {21, 49}},
+        {"none", {}, {49}},
+    };
+    for (const auto& c : cases) {
+        uint8_t tags[5] = {0, 0, 0, 0, 0};
+        std::copy(c.tags.begin(), c.tags.end(), tags);
+        dict().wordStore.AddTaggedWord(c.word, 4, uint32_t(c.tags.size()), tags);
+    }
+    m->m_EntryText = "five, two\r\ndone,  none";
+    m->OnMarkUncountable();
+    for (const auto& c : cases) {
+        const DictionaryEntry* e = m->EntriesOf(c.word).front();
+        EXPECT_EQ(std::vector<uint8_t>(e->tags, e->tags + e->flags), c.after) << c.word;
+    }
+}
+
+// ---- head-word commands ------------------------------------------------------------------------------
+
+TEST_F(EditorTest, CopyPutsTheCopiesInReverseOrderAheadOfTheTargetsEntries)
+{
+    openOwn();
+    dict().wordStore.AddEntry("huge", "e0", 4, 5, 16);
+    dict().wordStore.AddEntry("big", "e2", 3, 3, 37);
+    dict().wordStore.AddEntry("big", "e1", 3, 3, 21);   // stands first
+    m->ShowEntries("big", 0);
+    m->OnCopyHeadWord();
+    EXPECT_TRUE(m->isShown(kNewHeadWordEdit));
+    EXPECT_EQ(m->m_CopyCaption, "OK ?");
+    m->m_NewHeadWord = "Huge";
+    m->OnCopyHeadWord();
+    EXPECT_EQ(textsOf(*m, "huge"), (std::vector<std::string>{"e2", "e1", "e0"}));
+    const std::vector<DictionaryEntry*> copies = m->EntriesOf("huge");
+    EXPECT_EQ(copies[0]->flags, 0u);
+    EXPECT_EQ(copies[0]->tags[0], 37);
+    EXPECT_EQ(m->m_SearchText, "huge");
+    EXPECT_FALSE(m->isShown(kNewHeadWordEdit));
+
+    m->OnCopyHeadWord();
+    m->m_NewHeadWord = "huge";   // onto itself: nothing
+    m->OnCopyHeadWord();
+    EXPECT_EQ(dict().GetEntryCount(), 5);
+}
+
+TEST_F(EditorTest, DeleteHeadWordGoesBackToTheWordTheUserCameFrom)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    dict().wordStore.AddEntry("dog", "cat", 3, 0, 21);
+    dict().description = "cat";
+    m->m_StartEntry = "cat";
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDYES});
+    m->m_SearchText = "cat";
+    m->OnSearch();
+    m->OnGraphClick("dog");
+    EXPECT_EQ(m->m_SearchText, "dog");
+    m->OnDeleteHeadWord();
+    EXPECT_TRUE(answers.lastText().startsWith("Do you want to delete the Head Word: 'dog'"));
+    EXPECT_TRUE(m->EntriesOf("dog").empty());
+    EXPECT_EQ(m->m_HeadWord, "cat");
+    EXPECT_EQ(m->m_Status, "Number of entries 1");
+
+    m->m_SearchText = "cat";
+    m->OnDeleteHeadWord();
+    EXPECT_TRUE(answers.lastText().startsWith("Do you want to delete the start entry head-word: 'cat'"));
+    EXPECT_TRUE(m->m_StartEntry.isEmpty());
+    EXPECT_TRUE(dict().description.isEmpty());
+}
+
+TEST_F(EditorTest, DelChildrenRemovesTheFirstEntryOfEachListedHeadWord)
+{
+    openOwn();
+    dict().wordStore.AddEntry("large", "one", 5, 0, 16);
+    dict().wordStore.AddEntry("large", "two", 5, 0, 16);
+    dict().wordStore.AddEntry("huge", "x", 4, 0, 16);
+    dict().wordStore.AddEntry("big", "large, huge, large", 3, 0, 16);
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    m->ShowEntries("big", 0);
+    m->OnSelectEntry(0);
+    m->OnDeleteChildren();
+    EXPECT_EQ(m->m_Status, "Entries 2, Removed 2");
+    EXPECT_EQ(textsOf(*m, "large"), std::vector<std::string>{"one"});
+}
+
+TEST_F(EditorTest, AddSynonymsCollectsFromTheUserAdditionsBeforeTheMainThesaurus)
+{
+    CDictionary mainTh, user;
+    mainTh.wordStore.AddEntry("big", "large", 3, 0, 16);
+    mainTh.wordStore.AddEntry("big", "small", 3, 0, 101);
+    mainTh.wordStore.AddEntry("tall", "note", 4, 0, 103);
+    m->m_MainThesaurus = &mainTh;
+    m->m_UserThesaurus = &user;
+    openOwn();
+    dict().wordStore.AddEntry("big", "", 3, 0, 16);
+    dict().wordStore.AddEntry("tall", "", 4, 0, 16);
+    m->ShowEntries("big", 1);
+    m->m_EntryText = "vast";
+    m->OnAddSynonyms();
+    EXPECT_EQ(m->m_EntryText, "vast\r\n\r\nlarge");
+    user.wordStore.AddEntry("big", "grand", 3, 0, 16);
+    m->m_EntryText.clear();
+    m->OnAddSynonyms();
+    EXPECT_EQ(m->m_EntryText, "grand");
+    m->ShowEntries("tall", 1);
+    m->OnAddSynonyms();   // only a note: nothing
+    EXPECT_TRUE(m->m_EntryText.isEmpty());
+    EXPECT_EQ(m->m_Modified, 0);
+}
+
+TEST_F(EditorTest, FindBiggestOpensTheLongestEntryTheLowerSlotWinningATie)
+{
+    openOwn();
+    m->OnFindBiggest();   // empty: nothing opened, a kind still selected
+    EXPECT_EQ(m->m_FoundEntryMode, 0);
+    EXPECT_EQ(m->m_KindIndex, 0);
+    dict().wordStore.AddEntry("elephant", "abcdef", 8, 0, 21);
+    dict().wordStore.AddEntry("cat", "short", 3, 0, 21);
+    dict().wordStore.AddEntry("dog", "abcdef", 3, 0, 37);
+    dict().wordStore.AddEntry("ant", "uvwxyz", 3, 0, 16);   // same slot as dog, stored before it
+    m->OnFindBiggest();
+    ASSERT_EQ(m->m_FoundEntryMode, 1);
+    // A tie with "elephant" in a higher slot; within the slot the entry stored first.
+    const std::string first = HashWord("ant") < HashWord("dog") ? "ant" : "dog";
+    EXPECT_EQ(m->m_FoundEntry, m->EntriesOf(first).front());
+    EXPECT_TRUE(m->m_ListLines.isEmpty());
+    EXPECT_TRUE(m->isEnabled(kUpdateEntry));
+
+    m->m_EntryText = "Big, big, USA";
+    m->OnUpdateEntry();
+    EXPECT_EQ(m->m_FoundEntry->GetText(), "Big, A");
+    EXPECT_EQ(m->m_Status, "Item Updated");
+    m->OnDeleteHeadWord();   // deletes the found entry without a question
+    EXPECT_EQ(dict().GetEntryCount(), 3);
+}
+
+// ---- loading, saving, closing --------------------------------------------------------------------------
+
+TEST(EditorColours, CloseStepsRunFromWarmYellowToPink)
+{
+    int r, g, b;
+    HsvToRgb(44, 61.0 / 255, 1, r, g, b);
+    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({255, 239, 194}));
+    EXPECT_EQ(closeStepColour(0), 0xC2EFFFu);
+    EXPECT_EQ(closeStepColour(13), uint32_t(255 | 194 << 8 | 225 << 16));
+    HsvToRgb(200, 0, 0.5, r, g, b);   // no saturation: grey
+    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({128, 128, 128}));
+}
+
+TEST_F(EditorTest, SaveAndLoadGiveBackEntriesFieldsVersionAndPictures)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog, kitten, feline, tomcat, mouser", 3, 0, 21);
+    const int id = addPicture(dict());
+    dict().wordStore.AddEntry("cat", "", 3, 0, 104);
+    DictionaryEntry::SetTextUncompressed(*m->EntriesOf("cat").front(), "<#IMG:" + std::to_string(id) + ">");
+    m->m_FileName = "pets.dcc";
+    m->m_StartEntry = "cat";
+    m->m_Description = "Pets";
+    m->m_Version = "1.0";
+    m->m_AddDate = 1;
+    m->m_Modified = 1;
+    ASSERT_EQ(m->SaveDictionary(), 1);
+    EXPECT_EQ(m->m_Version, "1.00.24.03.07");
+    EXPECT_EQ(m->m_Modified, 0);
+    EXPECT_EQ(m->m_Status, "Dictionary saved: pets.dcc");
+
+    DictionaryEditorModel again;
+    again.m_MainThesaurusMode = 0;
+    again.m_OpenFile = "pets.dcc";
+    again.OnInitDialog();
+    EXPECT_EQ(again.m_StartEntry, "cat");
+    EXPECT_EQ(again.m_Description, "Pets");
+    EXPECT_EQ(again.m_Version, "1.00.24.03.07");
+    EXPECT_EQ(again.m_HeadWord, "cat");   // opened on the start entry
+    EXPECT_EQ(again.m_EntryTexts, (QStringList{"<#IMG:1>", "dog, kitten, feline, tomcat, mouser"}));
+    EXPECT_EQ(again.m_OwnDictionary.images.m_entries.size(), 1u);
+    EXPECT_EQ(again.EntriesOf("cat").front()->text.UnpackedLength(), 0);   // stored plain
+}
+
+TEST_F(EditorTest, ASmallDictionarySavesToKnownBytes)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    m->m_FileName = "tiny.dcc";
+    m->m_StartEntry = "cat";
+    ASSERT_EQ(m->SaveDictionary(), 1);
+    std::string expected = std::string("\xC1\xD1\0\0", 4);
+    for (int slot = 2; slot < 16; ++slot) {
+        expected += std::string("\x0E\x64\x03\x00", 4);   // 222222
+        if (slot == 3) {
+            expected += std::string("\x01\0\0\0", 4);
+            expected += std::string("\x28\x5D\xF3\xAD", 4);   // hash of "cat"
+            expected += std::string("\x03\0\0\0" "\0\0\0\0", 8);   // value 3, flags 0
+            expected += std::string("\x03" "dog" "\0\0\0\0", 8);   // plain text, no packed length
+            expected += std::string("\x15\0\0\0\0", 5);   // kind 21
+        } else {
+            expected += std::string("\0\0\0\0", 4);
+        }
+        expected += std::string("\0\0\0\0", 4);
+    }
+    expected += std::string("\xFF\xFE\xFF\x03" "c\0a\0t\0", 10);                  // start entry
+    expected += std::string("\xFF\xFE\xFF\x04" "|\0" "1\0.\0" "0\0", 12);         // "" | "1.0"
+    expected += std::string("\x64" "\0\0\0\0" "\0" "\0", 7);                     // no pictures, the end
+    EXPECT_EQ(twtest::readFile(userFolder() + "/tiny.dcc"), expected);
+}
+
+TEST_F(EditorTest, FailedOrImpossibleSavesAreReportedAndKeepTheEdits)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    m->m_StartEntry = "cat";
+    const struct { const char* name; const char* message; } cases[] = {
+        {"", "The dictionary has no file name"},
+        {"../outside.dcc", "single name"},
+        {"sub/inside.dcc", "single name"},
+        {"..", "single name"},
+    };
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder answers;
+        m->m_FileName = c.name;
+        m->m_Modified = 1;
+        m->m_Status = "before";
+        EXPECT_EQ(m->SaveDictionary(), 0) << c.name;
+        EXPECT_TRUE(answers.lastText().contains(c.message)) << c.name;
+        EXPECT_EQ(m->m_Modified, 1);
+        EXPECT_EQ(m->m_Status, "before");
+    }
+    EXPECT_FALSE(QFile::exists(docs.path() + "/Tamblewick/outside.dcc"));
+
+    // An unwritable folder.
+    QDir().mkpath(userFolder());
+    QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    if (getuid() != 0) {   // root writes anyway
+        twtest::MessageBoxRecorder answers;
+        m->m_FileName = "pets.dcc";
+        EXPECT_EQ(m->SaveDictionary(), 0);
+        EXPECT_TRUE(answers.lastText().startsWith("File could not be saved: "));
+        EXPECT_EQ(m->m_Modified, 1);
+    }
+    QFile::setPermissions(userFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Without a start entry nothing is written and the start-entry edit opens.
+    twtest::MessageBoxRecorder answers;
+    m->m_StartEntry.clear();
+    m->m_FileName = "pets.dcc";
+    EXPECT_EQ(m->SaveDictionary(), 0);
+    EXPECT_TRUE(answers.lastText().startsWith("You need to create Start Entry."));
+    EXPECT_TRUE(m->isEnabled(kStartEntryEdit));
+    EXPECT_FALSE(QFile::exists(userFolder() + "/pets.dcc"));
+}
+
+TEST_F(EditorTest, SaveAsTakesTheNewNameOnlyWhenTheFileWasWritten)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    m->m_StartEntry = "cat";
+    m->m_FileName = "pets.dcc";
+    m->m_Modified = 1;
+    {
+        twtest::MessageBoxRecorder answers;
+        FileDialogAnswers files({docs.path() + "/missing/folder/new.dic"});
+        m->OnSaveAs();
+        EXPECT_EQ(files.captions, QStringList{"Save Dictionary"});
+        EXPECT_TRUE(answers.lastText().startsWith("File could not be saved: "));
+        EXPECT_EQ(m->m_FileName, "pets.dcc");
+        EXPECT_EQ(m->m_Modified, 1);
+    }
+    m->m_AddDate = 1;
+    m->m_Version = "2.1.5";
+    FileDialogAnswers files({docs.path() + "/new.dic"});
+    m->OnSaveAs();
+    EXPECT_EQ(m->m_FileName, "new.dic");
+    EXPECT_EQ(m->m_Modified, 0);
+    EXPECT_EQ(m->m_Version, "2.1.5");   // the edit keeps the typed text
+    CDictionary written;
+    ASSERT_EQ(written.Load(docs.path() + "/new.dic"), 1);
+    EXPECT_EQ(written.version, "2.01.24.03.07");
+}
+
+TEST_F(EditorTest, CreateNewAndLoadAskBeforeDroppingEditsAndCloseEmptiesTheDictionary)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    dict().secondFormat = 1;
+    dict().name = "Old";
+    m->m_Modified = 1;
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});
+        FileDialogAnswers files({docs.path() + "/fresh.dcc"});
+        m->OnCreateNew();
+        EXPECT_TRUE(answers.lastText().startsWith("The dictionary had been changed."));
+        EXPECT_TRUE(files.captions.isEmpty());
+        EXPECT_EQ(dict().GetEntryCount(), 1);
+    }
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDNO});
+        FileDialogAnswers files({docs.path() + "/fresh"});
+        m->OnCreateNew();
+        EXPECT_EQ(files.captions, QStringList{"Create New Dictionary"});
+    }
+    EXPECT_EQ(dict().GetEntryCount(), 0);
+    EXPECT_EQ(dict().secondFormat, 0);
+    EXPECT_EQ(m->m_FileName, "fresh.dcc");
+    EXPECT_EQ(m->m_Version, "1.0");
+    EXPECT_TRUE(m->m_Description.isEmpty());
+    EXPECT_TRUE(QFile::exists(docs.path() + "/fresh.dcc"));
+
+    // Close: Cancel keeps the editor open; No empties the dictionary in fourteen steps.
+    dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    m->m_Modified = 1;
+    std::vector<uint32_t> colours;
+    m->closeProgress = [&](int, uint32_t c) {
+        colours.push_back(c);
+        return true;
+    };
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});
+        EXPECT_FALSE(m->OnCloseButton());
+    }
+    twtest::MessageBoxRecorder answers({tw::ui::IDNO});
+    EXPECT_TRUE(m->OnCloseButton());
+    EXPECT_EQ(colours.size(), 14u);
+    EXPECT_EQ(dict().GetEntryCount(), 0);
+}
+
+TEST_F(EditorTest, TheFourOpeningsSetTheirModes)
+{
+    QDir().mkpath(userFolder());
+    {   // lexicon
+        CDictionary lex;
+        const uint8_t tags[5] = {21, 0, 0, 0, 0};
+        lex.wordStore.AddTaggedWord("cat", 3, 1, tags);
+        lex.description = "cat";
+        ASSERT_EQ(lex.Save(userFolder() + "/lexicon.pos"), 1);
+        DictionaryEditorModel e;
+        e.m_OpenFile = e.m_FileName = "lexicon.pos";
+        e.m_MainThesaurusMode = 0;
+        e.m_FileLocked = 1;
+        e.OnInitDialog();
+        EXPECT_EQ(e.m_LexiconMode, 1);
+        EXPECT_EQ(e.m_Caption, "POS Lexicon");
+        EXPECT_FALSE(e.isShown(kLoad));
+        EXPECT_FALSE(e.isShown(kCreateNew));
+        EXPECT_FALSE(e.isShown(kSaveAs));
+        EXPECT_FALSE(e.m_ToolsStripShown);
+        EXPECT_FALSE(e.isEnabled(kAddEntry));
+        EXPECT_EQ(e.m_ListLines, QStringList{"01.Flags 1, [21, 0, 0, 0, 0] cat"});
+    }
+    {   // main thesaurus, edited in place
+        CDictionary th;
+        th.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+        th.description = "cat";
+        DictionaryEditorModel e;
+        e.m_Dictionary = &th;
+        e.m_FileName = "en_thesaurus.dic";
+        e.m_MainThesaurusMode = 1;
+        e.OnInitDialog();
+        EXPECT_EQ(e.m_KindTexts.first(), "(Display First)");
+        EXPECT_FALSE(e.isShown(kLoad));
+        EXPECT_FALSE(e.isShown(kSaveAs));
+        EXPECT_FALSE(e.isEnabled(kStartEntryEdit));
+        EXPECT_EQ(e.m_EntryTexts, QStringList{"dog"});
+        e.m_AddDate = 0;
+        e.m_EntryText = "hound";
+        e.OnSelectEntry(0);
+        e.m_EntryText = "hound";
+        e.OnUpdateEntry();
+        ASSERT_EQ(e.SaveDictionary(), 1);
+        EXPECT_EQ(th.GetEntryText("cat"), "hound");
+        EXPECT_TRUE(QFile::exists(userFolder() + "/en_thesaurus.dic"));
+    }
+    {   // a trait dictionary: its start entry stays locked
+        CDictionary traits;
+        traits.wordStore.AddEntry("brave", "bold", 5, 0, 16);
+        traits.description = "brave";
+        QDir().mkpath(program.path() + "/Dictionaries");
+        ASSERT_EQ(traits.Save(program.path() + "/Dictionaries/traits.dcc"), 1);
+        DictionaryEditorModel e;
+        e.m_OpenFile = "traits.dcc";
+        e.m_MainThesaurusMode = 0;
+        e.m_TraitMode = 1;
+        e.OnInitDialog();
+        EXPECT_EQ(e.m_FileName, "traits.dcc");
+        EXPECT_EQ(e.m_EntryTexts, QStringList{"bold"});
+        EXPECT_TRUE(e.isShown(kLoad));
+        EXPECT_TRUE(e.isShown(kSaveAs));
+        twtest::MessageBoxRecorder answers;
+        DictionaryEditorModel bad;
+        bad.m_OpenFile = "../traits.dcc";
+        bad.m_MainThesaurusMode = 0;
+        bad.OnInitDialog();
+        EXPECT_TRUE(answers.lastText().startsWith("The dictionary name is not a single file name"));
+        EXPECT_EQ(bad.m_Dictionary, nullptr);
+    }
+    {   // free: nothing loaded yet
+        DictionaryEditorModel e;
+        e.m_MainThesaurusMode = 0;
+        e.OnInitDialog();
+        EXPECT_EQ(e.m_Status, "Load Dictionary");
+        EXPECT_EQ(e.m_KindTexts.first(), "Multi Color");
+        EXPECT_TRUE(e.isShown(kLoad));
+    }
+}
