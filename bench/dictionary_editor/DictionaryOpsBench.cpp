@@ -34,11 +34,8 @@ std::unique_ptr<CDictionary> reversedCopy(const CDictionary& from)
     return d;
 }
 
-// Counts the time spent in pumping (nothing to pump here, so it measures the calls alone).
-struct CountingProgress : dicted::CleanUpProgress {
-    int pumps = 0;
-    void Pump() override { ++pumps; }
-};
+// Nothing to pump without a window: the figures are the clean-up's own work.
+using CountingProgress = NullProgress;
 } // namespace
 
 static void BM_FindDups(benchmark::State& state)

@@ -40,7 +40,7 @@ const QString kQuickMessage = QStringLiteral(
     "entries - but don't worry, no words will be lost. ");
 } // namespace
 
-CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, CleanUpProgress& progress)
+CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, FetchProgress& progress)
 {
     CleanUpResult result;
     if (dictionary.secondFormat) {

@@ -126,7 +126,7 @@ public:
     ProgressFn closeProgress;
     // Makes the progress window of "Clean Up", shown over the editor while it
     // lives; without it the clean-up runs without a window.
-    std::function<std::unique_ptr<CleanUpProgress>()> makeProgress;
+    std::function<std::unique_ptr<FetchProgress>()> makeProgress;
 
     // ---- set-up and display ----
     // The data part of opening the dialog (after the opener set its members).

@@ -102,11 +102,11 @@ void DictionaryEditorModel::OnCleanUp()
         return;
     const bool content = ctrlHeld ? ctrlHeld() : ctrlDown();
     tw::WaitCursor wait;
-    std::unique_ptr<CleanUpProgress> window;
+    std::unique_ptr<FetchProgress> window;
     if (!m_Dictionary->secondFormat && !m_LexiconMode && makeProgress)
         window = makeProgress();
-    CleanUpProgress quiet;
-    CleanUpProgress& progress = window ? *window : quiet;
+    NullProgress quiet;
+    FetchProgress& progress = window ? *window : static_cast<FetchProgress&>(quiet);
     const CleanUpResult r =
         CleanUpDictionary(*m_Dictionary, {content, m_LexiconMode != 0, m_MainThesaurusMode != 0}, progress);
     if (r.outcome == CleanUpResult::Cancelled)

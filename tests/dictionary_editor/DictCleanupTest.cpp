@@ -18,7 +18,7 @@ using namespace dicted;
 
 namespace {
 // Records what the clean-up shows and answers its question and its Stop button.
-struct RecordingProgress : CleanUpProgress {
+struct RecordingProgress : NullProgress {
     bool start = true;
     int stopAfterPumps = -1;   // the Stop button is pressed after that many pumps
     int pumps = 0;
