@@ -268,3 +268,4 @@ TEST_F(EditorOps, TransformsRewriteOnlyTheEntryText)
     EXPECT_EQ(m.m_Modified, 0);
     EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"Large, huge", 21}}));
 }
+
