@@ -361,10 +361,11 @@ void CThesaurusDlg::OnToolsMenu()
 
 void CThesaurusDlg::onGraphNotify(int index)
 {
-    if (index < 0 || size_t(index) >= m_graph->m_nodes.size())
+    // The window holds the model's nodes in the same order; the model keeps the
+    // word as given (a picture reference keeps its "<#IMG:n>" form).
+    if (index < 0 || size_t(index) >= m_model.m_Graph.nodes.size())
         return;
-    const tw::Node& n = m_graph->m_nodes[size_t(index)];
-    const QString word = n.key.isEmpty() ? n.text : u'<' + n.key + u'>' + n.text;
+    const QString word = m_model.m_Graph.nodes[size_t(index)].text;
     // The graph steps its own history back for the back node: take it over.
     m_model.m_Graph.history = m_graph->m_history;
     m_model.m_Graph.historyIds = m_graph->m_historyIds;
