@@ -1,5 +1,7 @@
 #include "dictionary_editor/ThesaurusDlg.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
 #include "platform/UiHooks.h"
+#include "thesaurus/FetchProgressDlg.h"
 
 using namespace dicted;
 
@@ -473,11 +476,20 @@ void CThesaurusDlg::showEvent(QShowEvent* e)
 void CThesaurusDlg::reject()
 {
     readControls();
-    m_model.closeProgress = [](int, uint32_t) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
-    const bool close = m_model.OnCloseButton();
+    std::unique_ptr<CFetchProgressDlg> progress;
+    bool close = false;
+    try {
+        close = m_model.OnCloseButton([this, &progress]() -> FetchProgress* {
+            progress = std::make_unique<CFetchProgressDlg>();
+            progress->ShowModeless(this);
+            return progress.get();
+        });
+    } catch (const std::exception& e) {
+        reportFailure(e);
+    }
+    if (progress)
+        progress->DestroyWindow();
+    progress.reset();
     writeControls();
     if (close) {
         m_graph->StopLayout();

@@ -13,6 +13,7 @@
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
+#include "thesaurus/FetchProgress.h"
 
 using dicted::DictionaryEditorModel;
 using namespace dicted;
@@ -571,18 +572,28 @@ TEST_F(EditorTest, CreateNewAndLoadAskBeforeDroppingEditsAndCloseEmptiesTheDicti
     // Close: Cancel keeps the editor open; No empties the dictionary in fourteen steps.
     dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
     m->m_Modified = 1;
-    std::vector<uint32_t> colours;
-    m->closeProgress = [&](int, uint32_t c) {
-        colours.push_back(c);
-        return true;
+    struct Recorder : NullProgress {
+        void AddCloudText(const QString&, uint32_t c) override { colours.push_back(c); }
+        std::vector<uint32_t> colours;
+    } progress;
+    progress.m_OnPump = [](NullProgress& p) { p.Cancel(); };   // Stop has no effect here
+    int opened = 0;
+    auto open = [&]() -> FetchProgress* {
+        ++opened;
+        return &progress;
     };
     {
         twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});
-        EXPECT_FALSE(m->OnCloseButton());
+        EXPECT_FALSE(m->OnCloseButton(open));
+        EXPECT_EQ(opened, 0);
     }
     twtest::MessageBoxRecorder answers({tw::ui::IDNO});
-    EXPECT_TRUE(m->OnCloseButton());
-    EXPECT_EQ(colours.size(), 14u);
+    EXPECT_TRUE(m->OnCloseButton(open));
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(progress.colours.size(), 14u);
+    EXPECT_EQ(progress.colours.front(), closeStepColour(0));
+    EXPECT_EQ(progress.colours.back(), closeStepColour(13));
+    EXPECT_FALSE(progress.Cancelled());
     EXPECT_EQ(dict().GetEntryCount(), 0);
 }
 
