@@ -45,7 +45,6 @@ void BM_OpenShippedThesaurus(benchmark::State& st)
         benchmark::DoNotOptimize(m.m_ListLines);
         st.PauseTiming();
         m.OnCloseButton();
-        st.ResetTiming();
         st.ResumeTiming();
     }
 }

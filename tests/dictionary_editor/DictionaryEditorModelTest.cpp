@@ -597,6 +597,48 @@ TEST_F(EditorTest, CreateNewAndLoadAskBeforeDroppingEditsAndCloseEmptiesTheDicti
     EXPECT_EQ(dict().GetEntryCount(), 0);
 }
 
+TEST_F(EditorTest, LoadSwitchesLexiconModeByExtensionAndOpensOnTheStartEntry)
+{
+    CDictionary lex, dic, none;
+    const uint8_t tags[5] = {21, 0, 0, 0, 0};
+    lex.wordStore.AddTaggedWord("cat", 3, 1, tags);
+    dic.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    dic.description = "cat";
+    dic.secondFormat = 1;
+    none.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    none.description = "<none>";
+    ASSERT_EQ(lex.Save(docs.file("lexicon.pos")), 1);
+    ASSERT_EQ(dic.Save(docs.file("second.dic")), 1);
+    ASSERT_EQ(none.Save(docs.file("none.dcc")), 1);
+    m->m_MainThesaurusMode = 0;
+    m->OnInitDialog();
+    FileDialogAnswers files({docs.file("lexicon.pos"), docs.file("second.dic"), docs.file("none.dcc")});
+    m->OnLoad();
+    EXPECT_EQ(m->m_LexiconMode, 1);
+    EXPECT_FALSE(m->m_ToolsStripShown);
+    EXPECT_FALSE(m->isEnabled(kKindCombo));
+    EXPECT_FALSE(m->isShown(kSaveAs));
+    m->OnLoad();
+    EXPECT_EQ(m->m_LexiconMode, 0);
+    EXPECT_TRUE(m->m_ToolsStripShown);
+    EXPECT_TRUE(m->isShown(kSaveAs));
+    EXPECT_FALSE(m->isEnabled(kMerge));   // second format
+    EXPECT_EQ(m->m_FileName, "second.dic");
+    EXPECT_EQ(m->m_HeadWord, "cat");
+    m->OnLoad();
+    EXPECT_EQ(m->m_StartEntry, "<none>");
+    EXPECT_TRUE(m->m_SearchText.isEmpty());
+    EXPECT_TRUE(m->m_ListLines.isEmpty());
+
+    // Close, Yes, without a start entry: the message, and the editor stays.
+    m->m_StartEntry.clear();
+    m->m_Modified = 1;
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    EXPECT_FALSE(m->OnCloseButton());
+    EXPECT_TRUE(answers.lastText().startsWith("You need to create Start Entry."));
+    EXPECT_EQ(m->m_OwnDictionary.GetEntryCount(), 1);
+}
+
 TEST_F(EditorTest, TheFourOpeningsSetTheirModes)
 {
     QDir().mkpath(userFolder());
