@@ -1,5 +1,7 @@
 #include "dictionary_editor/ThesaurusDlg.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -378,10 +380,11 @@ void CThesaurusDlg::OnToolsMenu()
 
 void CThesaurusDlg::onGraphNotify(int index)
 {
-    if (index < 0 || size_t(index) >= m_graph->m_nodes.size())
+    // The window holds the model's nodes in the same order; the model keeps the
+    // word as given (a picture reference keeps its "<#IMG:n>" form).
+    if (index < 0 || size_t(index) >= m_model.m_Graph.nodes.size())
         return;
-    const tw::Node& n = m_graph->m_nodes[size_t(index)];
-    const QString word = n.key.isEmpty() ? n.text : u'<' + n.key + u'>' + n.text;
+    const QString word = m_model.m_Graph.nodes[size_t(index)].text;
     // The graph steps its own history back for the back node: take it over.
     m_model.m_Graph.history = m_graph->m_history;
     m_model.m_Graph.historyIds = m_graph->m_historyIds;
@@ -489,11 +492,20 @@ void CThesaurusDlg::showEvent(QShowEvent* e)
 void CThesaurusDlg::reject()
 {
     readControls();
-    m_model.closeProgress = [](int, uint32_t) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
-    const bool close = m_model.OnCloseButton();
+    std::unique_ptr<CFetchProgressDlg> progress;
+    bool close = false;
+    try {
+        close = m_model.OnCloseButton([this, &progress]() -> FetchProgress* {
+            progress = std::make_unique<CFetchProgressDlg>();
+            progress->ShowModeless(this);
+            return progress.get();
+        });
+    } catch (const std::exception& e) {
+        reportFailure(e);
+    }
+    if (progress)
+        progress->DestroyWindow();
+    progress.reset();
     writeControls();
     if (close) {
         m_graph->StopLayout();
