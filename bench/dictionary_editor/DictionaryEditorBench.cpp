@@ -10,6 +10,7 @@
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "platform/UiHooks.h"
+#include "thesaurus/FetchProgress.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ void BM_OpenShippedThesaurus(benchmark::State& st)
         benchmark::DoNotOptimize(m.m_ListLines);
         st.PauseTiming();
         m.OnCloseButton();
-        st.ResetTiming();
         st.ResumeTiming();
     }
 }
@@ -69,13 +69,13 @@ void BM_Close(benchmark::State& st)
         st.PauseTiming();
         dicted::DictionaryEditorModel m;
         open(m);
-        m.closeProgress = [&pumps](int, uint32_t) {
+        NullProgress progress;
+        progress.m_OnPump = [&pumps](NullProgress&) {
             QCoreApplication::processEvents();
             ++pumps;
-            return true;
         };
         st.ResumeTiming();
-        benchmark::DoNotOptimize(m.OnCloseButton());
+        benchmark::DoNotOptimize(m.OnCloseButton([&progress]() -> FetchProgress* { return &progress; }));
     }
     st.counters["progress_steps"] = double(pumps) / double(st.iterations());
 }

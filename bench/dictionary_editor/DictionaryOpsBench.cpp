@@ -2,7 +2,10 @@
 // what the writer waits for after a click.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+
+#include <QCoreApplication>
 
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
@@ -34,11 +37,8 @@ std::unique_ptr<CDictionary> reversedCopy(const CDictionary& from)
     return d;
 }
 
-// Counts the time spent in pumping (nothing to pump here, so it measures the calls alone).
-struct CountingProgress : dicted::CleanUpProgress {
-    int pumps = 0;
-    void Pump() override { ++pumps; }
-};
+// Nothing to pump without a window: the figures are the clean-up's own work.
+using CountingProgress = NullProgress;
 } // namespace
 
 static void BM_FindDups(benchmark::State& state)
@@ -73,6 +73,38 @@ static void BM_CleanUp(benchmark::State& state)
 }
 BENCHMARK(BM_CleanUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The content clean-up with every pump handing the event loop its turn, as the
+// progress window does; "pump_share" is the part of the time spent pumping.
+static void BM_CleanUpPumped(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+    double pumping = 0, total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        d->secondFormat = 0;
+        NullProgress progress;
+        progress.m_OnPump = [&](NullProgress&) {
+            const auto t0 = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents();
+            pumping += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        dicted::CleanUpDictionary(*d, {true, false, false}, progress);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pump_share"] = total > 0 ? pumping / total : 0;
+}
+BENCHMARK(BM_CleanUpPumped)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 static void BM_CountVocabulary(benchmark::State& state)
 {
     auto d = loadThesaurus();
@@ -99,5 +131,21 @@ static void BM_Merge(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// "Remove" of a dictionary that lists every word of the edited one: every entry empties.
+static void BM_RemoveEverything(benchmark::State& state)
+{
+    auto other = loadThesaurus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dicted::SubtractDictionary(*d, *other).removedWords);
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

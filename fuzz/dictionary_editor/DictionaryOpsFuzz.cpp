@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dicted::PutAllImagesEntry(other);
     dicted::RemoveAllImagesEntry(other);
     dicted::RemoveDuplicateEntries(other);
-    dicted::CleanUpProgress quiet;
+    NullProgress quiet;
     other.secondFormat = 0;
     dicted::CleanUpDictionary(other, {true, false, false}, quiet);
     return 0;

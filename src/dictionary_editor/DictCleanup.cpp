@@ -1,35 +1,9 @@
 #include "dictionary_editor/DictCleanup.h"
 
-#include <cmath>
-
+#include "dictionary_editor/DictionaryEditorModel.h"
 #include "language/Dictionary.h"
 
 namespace dicted {
-
-uint32_t HsvToRgb(double hue, double saturation, double value)
-{
-    double r = value, g = value, b = value;
-    if (saturation > 0) {
-        double h = std::fmod(hue, 360.0);
-        if (h < 0) h += 360.0;
-        h /= 60.0;
-        const int sector = int(std::floor(h));
-        const double f = h - sector;
-        const double p = value * (1 - saturation);
-        const double q = value * (1 - saturation * f);
-        const double t = value * (1 - saturation * (1 - f));
-        switch (sector) {
-        case 0: r = value; g = t; b = p; break;
-        case 1: r = q; g = value; b = p; break;
-        case 2: r = p; g = value; b = t; break;
-        case 3: r = p; g = q; b = value; break;
-        case 4: r = t; g = p; b = value; break;
-        default: r = value; g = p; b = q; break;
-        }
-    }
-    const auto channel = [](double x) { return uint32_t(std::floor(255 * x + 0.5)) & 0xFF; };
-    return channel(r) | (channel(g) << 8) | (channel(b) << 16);
-}
 
 int RemoveDuplicateEntries(CDictionary& dictionary)
 {
@@ -66,7 +40,7 @@ const QString kQuickMessage = QStringLiteral(
     "entries - but don't worry, no words will be lost. ");
 } // namespace
 
-CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, CleanUpProgress& progress)
+CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, FetchProgress& progress)
 {
     CleanUpResult result;
     if (dictionary.secondFormat) {
@@ -163,7 +137,7 @@ std::vector<GraphNodeSpec> VocabularyGraph(const VocabularyCount& count)
                      QString::asprintf("%0.3f Million entries", double(count.total) / 1000000.0), 0x993E25, 0});
     for (int slot = 2; slot < 16; ++slot)
         nodes.push_back({GraphNodeSpec::Node, QStringLiteral("W%1:%2").arg(slot).arg(count.slotEntries[slot]),
-                         HsvToRgb(44 + 22 * (slot - 2), 61.0 / 255.0, 1.0), 0});
+                         closeStepColour(slot - 2), 0});
     return nodes;
 }
 

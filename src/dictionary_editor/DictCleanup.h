@@ -4,49 +4,24 @@
 // kind, optionally cleaning the words of every entry first, deleting stranded
 // pictures) and the vocabulary count with the graph that shows it.
 //
-// Thread: the window thread. The clean-up drives a progress window through
-// CleanUpProgress and pumps it between buckets; every member has a quiet
-// default, so a plain CleanUpProgress runs the job without a window.
+// Thread: the window thread. The clean-up drives the progress window through
+// FetchProgress and pumps it between buckets; NullProgress runs it without one.
 #include <cstdint>
 #include <vector>
 
 #include <QString>
 
+#include "thesaurus/FetchProgress.h"
+
 class CDictionary;
 
 namespace dicted {
-
-// HSV to a 0x00BBGGRR colour: hue in degrees, saturation and value from 0 to 1;
-// each channel floor(255 x + 0.5).
-uint32_t HsvToRgb(double hue, double saturation, double value);
 
 // Deletes repeated entries of a head word, keeping the first of each group in
 // place. Second-format dictionaries compare text and flags (so links to
 // different targets stay), first-format ones the text alone. Returns the number removed.
 int RemoveDuplicateEntries(CDictionary& dictionary);
 
-class CleanUpProgress {
-public:
-    virtual ~CleanUpProgress() = default;
-    virtual void SetCaption(const QString& /*caption*/) {}
-    virtual void SetTitle(const QString& /*title*/) {}
-    virtual void SetMessage(const QString& /*text*/) {}
-    virtual void SetRange(int /*low*/, int /*high*/) {}
-    virtual void SetPos(int /*pos*/) {}
-    // Replaces the cloud by the single item "done/total".
-    virtual void ShowCount(int /*done*/, int /*total*/) {}
-    // Replaces the cloud by the one item.
-    virtual void SetCloudText(const QString& /*text*/, uint32_t /*colour*/) {}
-    virtual void AddCloudText(const QString& /*text*/, uint32_t /*colour*/) {}
-    virtual void AddCloudNumber(int /*number*/, uint32_t /*colour*/) {}
-    // True for "Start", false for "Cancel".
-    virtual bool AskToStart(const QString& /*prompt*/) { return true; }
-    virtual void Pump() {}
-    // The flag that "Stop" raises; the job reads and clears it.
-    bool Cancelled() const { return m_Cancelled != 0; }
-    void ClearCancelled() { m_Cancelled = 0; }
-    int m_Cancelled = 0;
-};
 
 struct CleanUpOptions {
     bool content = false;         // clean every entry's words first (Ctrl held)
@@ -70,7 +45,7 @@ struct CleanUpResult {
     bool modified() const { return outcome != Refused && outcome != Cancelled; }
 };
 
-CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, CleanUpProgress& progress);
+CleanUpResult CleanUpDictionary(CDictionary& dictionary, const CleanUpOptions& options, FetchProgress& progress);
 // The status line after the clean-up.
 QString CleanUpStatusText(const CleanUpResult& result);
 

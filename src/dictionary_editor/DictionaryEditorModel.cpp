@@ -11,6 +11,7 @@
 #include "dictionary_editor/VersionStamp.h"
 #include "language/PosLexicon.h"
 #include "platform/Archive.h"
+#include "thesaurus/FetchProgress.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/SafePath.h"
@@ -1266,15 +1267,30 @@ void DictionaryEditorModel::OnSaveAs()
     m_Modified = 0;
 }
 
-bool DictionaryEditorModel::OnCloseButton()
+bool DictionaryEditorModel::OnCloseButton(const std::function<FetchProgress*()>& openProgress)
 {
     if (m_Modified && !askSaveChanges())
         return false;
     m_Graph.StopLayout();
+    FetchProgress* progress = openProgress ? openProgress() : nullptr;
+    if (progress) {
+        progress->SetCaption(QStringLiteral("Wait..."));
+        progress->SetTitle(QStringLiteral("Cleaning up entries"));
+        progress->SetMessage(QStringLiteral("Depending on the size of the dictionary, this may take a few seconds"));
+        progress->SetPos(0);
+        progress->Pump();
+        progress->SetCloudText(QStringLiteral("Wat"), 0xFFD5C2);
+        progress->Pump();
+        progress->ClearCancelled();   // closing cannot be stopped
+    }
+    m_Graph.StopLayout();
     m_WordIndex.RemoveAll();
     for (int step = 0; step < 14; ++step) {
-        if (closeProgress)
-            closeProgress(step, closeStepColour(step));
+        if (progress) {
+            progress->AddCloudText(QStringLiteral("  "), closeStepColour(step));
+            progress->Pump();
+            progress->ClearCancelled();
+        }
         m_OwnDictionary.wordStore.GetBucket(2 + step)->RemoveAll();
     }
     return true;

@@ -17,12 +17,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictionaryEditorIds.h"
 #include "dictionary_editor/EditorGraph.h"
 #include "language/Dictionary.h"
 #include "language/WordList.h"
 
 class CPosLexicon;
+class FetchProgress;
 class QWidget;
 
 namespace dicted {
@@ -44,10 +46,6 @@ int tagColourGroup(int tag);
 void HsvToRgb(double hue, double saturation, double value, int& red, int& green, int& blue);
 // The colour of close step i (0..13) as 0x00BBGGRR: hue 44 + 22 i, saturation 61/255, value 1.
 uint32_t closeStepColour(int step);
-
-// How long work reports: called after each unit with a step number; returns
-// false to ask for a stop (jobs that cannot stop ignore it).
-using ProgressFn = std::function<bool(int step, uint32_t colour)>;
 
 class DictionaryEditorModel {
 public:
@@ -121,8 +119,9 @@ public:
     // Whether Ctrl is held while a command runs (the second variant); reads the
     // keyboard by default.
     std::function<bool()> ctrlHeld;
-    // Called after each of the fourteen steps of closing.
-    ProgressFn closeProgress;
+    // Makes the progress window of "Clean Up", shown over the editor while it
+    // lives; without it the clean-up runs without a window.
+    std::function<std::unique_ptr<FetchProgress>()> makeProgress;
 
     // ---- set-up and display ----
     // The data part of opening the dialog (after the opener set its members).
@@ -158,7 +157,10 @@ public:
     void OnSave();
     void OnSaveAs();
     // true when the editor may end (the dictionary emptied); false keeps it open.
-    bool OnCloseButton();
+    // Once the save-changes question is settled, openProgress (when given) shows
+    // the progress window the fourteen emptying steps report to; the caller
+    // takes it down afterwards.
+    bool OnCloseButton(const std::function<FetchProgress*()>& openProgress = {});
 
     // ---- head-word and navigation commands ----
     void OnGraphClick(const QString& word);
@@ -175,7 +177,18 @@ public:
     void OnFindBiggest();
     void OnAddDate();
 
-    // ---- i25ops: merge, subtract, clean-ups, images, transforms ----
+    // ---- merge, subtract, clean-ups, pictures, transforms ----
+    void OnMerge();
+    void OnRemoveDictionary();
+    void OnFindDups();
+    void OnCleanUp();
+    void OnCountVocabulary();
+    void OnAddImage();
+    // A picture file dropped on the dialog (the first file of the drop).
+    void OnDropFiles(const QString& path);
+    // 1 when the file gave a picture, added to m_HeadWord.
+    int AddImageFile(const QString& path);
+    void OnAllImages();
     void MakeEntryLowerCase();
     void MakeEntryPastForms();
     void MakeEntryIngForms();
@@ -191,6 +204,8 @@ public:
     static bool ctrlDown();
 
 private:
+    // Whether a picture can go to the shown head word, asking to add a new one.
+    bool pictureHeadWordReady();
     void refreshAfterLoad();
     void applyModeControls(bool lexicon);
     void setEntryCommandsEnabled(bool on);

@@ -1,61 +1,40 @@
 #include "dictionary_editor/EntryTransforms.h"
 
+#include "dictionary_editor/DictionaryEditorModel.h"
 #include "language/PosLexicon.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 
 namespace dicted {
 
-namespace {
-QString TrimEnd(const QString& s)
-{
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1).isSpace()) --end;
-    return s.left(end);
-}
-} // namespace
-
-QString NormalizeEntryText(QString text)
-{
-    text = TrimEnd(text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
-    for (int pass = 0; pass < 2; ++pass) text.replace(QStringLiteral("  "), QStringLiteral(" "));
-    text.replace(QStringLiteral(",,"), QStringLiteral(","));
-    text = TrimEnd(text);
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == u',') --end;
-    text.truncate(end);
-    return text;
-}
-
 bool TransformNeedsLexicon(int code)
 {
-    return code == kTransformPastForms || code == kTransformIngForms || code == kTransformBaseForms;
+    return code == kToolPastForms || code == kToolIngForms || code == kToolBaseForms;
 }
 
 QString TransformEntryText(int code, const QString& text, const CPosLexicon* lexicon)
 {
-    if (code < kTransformLowerCase || code > kTransformSort) return text;
+    if (code < kToolLowerCase || code > kToolSort) return text;
     if (TransformNeedsLexicon(code) && !lexicon) return text;
-    QString normal = NormalizeEntryText(text);
-    if (code == kTransformLowerCase) normal = normal.toLower();
+    QString normal = DictionaryEditorModel::NormaliseEntryText(text);
+    if (code == kToolLowerCase) normal = normal.toLower();
 
     CWordList words;
     words.AddOrCountCommaSeparatedNoCase(tw::cp::toCp1252(normal));
     switch (code) {
-    case kTransformPastForms:
+    case kToolPastForms:
         for (int i = 0; i < words.GetSize(); ++i) words.SetWord(i, lexicon->MakePastForm(words.GetWord(i)));
         break;
-    case kTransformIngForms:
+    case kToolIngForms:
         for (int i = 0; i < words.GetSize(); ++i) words.SetWord(i, lexicon->MakeIngForm(words.GetWord(i)));
         break;
-    case kTransformBaseForms:
+    case kToolBaseForms:
         for (int i = 0; i < words.GetSize(); ++i) words.SetWord(i, lexicon->GetBaseForm(words.GetWord(i)));
         break;
-    case kTransformShuffle:
+    case kToolShuffle:
         words.Shuffle();
         break;
-    case kTransformSort:
+    case kToolSort:
         if (words.GetSize() >= 2) words.SortNoCase();
         break;
     default:
@@ -63,5 +42,23 @@ QString TransformEntryText(int code, const QString& text, const CPosLexicon* lex
     }
     return tw::cp::fromCp1252(words.JoinComma());
 }
+
+// ---- the editor's commands ----------------------------------------------------------------
+
+namespace {
+void runTransform(DictionaryEditorModel& m, int code)
+{
+    if (TransformNeedsLexicon(code) && !m.m_Lexicon) return;
+    if (m.m_KindIndex < 0) m.m_KindIndex = 0;
+    m.m_EntryText = TransformEntryText(code, m.m_EntryText, m.m_Lexicon);
+}
+} // namespace
+
+void DictionaryEditorModel::MakeEntryLowerCase() { runTransform(*this, kToolLowerCase); }
+void DictionaryEditorModel::MakeEntryPastForms() { runTransform(*this, kToolPastForms); }
+void DictionaryEditorModel::MakeEntryIngForms() { runTransform(*this, kToolIngForms); }
+void DictionaryEditorModel::MakeEntryBaseForms() { runTransform(*this, kToolBaseForms); }
+void DictionaryEditorModel::ShuffleEntryWords() { runTransform(*this, kToolShuffle); }
+void DictionaryEditorModel::SortEntryWords() { runTransform(*this, kToolSort); }
 
 } // namespace dicted

@@ -1,7 +1,12 @@
 #include "dictionary_editor/ThesaurusDlg.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -20,7 +25,9 @@
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
+#include "dictionary_editor/EntryImages.h"
 #include "platform/UiHooks.h"
+#include "thesaurus/FetchProgressDlg.h"
 
 using namespace dicted;
 
@@ -77,8 +84,13 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dictionary Editor"));
     m_model.m_ParentWindow = this;
-    // Commands of the editor that are not built yet keep their buttons, disabled.
-    m_NotYetWired = {kFindDups, kMerge, kCleanUp, kRemove, kAllImages, kAddImage, kCountVocabulary};
+    // Clean Up shows its progress over the editor, which stays disabled meanwhile.
+    m_model.makeProgress = [this]() -> std::unique_ptr<FetchProgress> {
+        auto window = std::make_unique<CFetchProgressDlg>();
+        window->ShowModeless(this);
+        return window;
+    };
+    setAcceptDrops(true);   // a dropped picture file goes to the shown head word
     build();
     connectCommands();
 }
@@ -324,6 +336,13 @@ void CThesaurusDlg::connectCommands()
     on(kDeleteChildren, &DictionaryEditorModel::OnDeleteChildren);
     on(kAddSynonyms, &DictionaryEditorModel::OnAddSynonyms);
     on(kFindBiggest, &DictionaryEditorModel::OnFindBiggest);
+    on(kMerge, &DictionaryEditorModel::OnMerge);
+    on(kRemove, &DictionaryEditorModel::OnRemoveDictionary);
+    on(kFindDups, &DictionaryEditorModel::OnFindDups);
+    on(kCleanUp, &DictionaryEditorModel::OnCleanUp);
+    on(kCountVocabulary, &DictionaryEditorModel::OnCountVocabulary);
+    on(kAddImage, &DictionaryEditorModel::OnAddImage);
+    on(kAllImages, &DictionaryEditorModel::OnAllImages);
     connect(static_cast<QPushButton*>(control(kClose)), &QPushButton::clicked, this, &CThesaurusDlg::reject);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { run([this] { m_model.OnSearch(); }); });
     connect(m_addDate, &QCheckBox::clicked, this, [this] { run([this] { m_model.OnAddDate(); }); });
@@ -361,10 +380,11 @@ void CThesaurusDlg::OnToolsMenu()
 
 void CThesaurusDlg::onGraphNotify(int index)
 {
-    if (index < 0 || size_t(index) >= m_graph->m_nodes.size())
+    // The window holds the model's nodes in the same order; the model keeps the
+    // word as given (a picture reference keeps its "<#IMG:n>" form).
+    if (index < 0 || size_t(index) >= m_model.m_Graph.nodes.size())
         return;
-    const tw::Node& n = m_graph->m_nodes[size_t(index)];
-    const QString word = n.key.isEmpty() ? n.text : u'<' + n.key + u'>' + n.text;
+    const QString word = m_model.m_Graph.nodes[size_t(index)].text;
     // The graph steps its own history back for the back node: take it over.
     m_model.m_Graph.history = m_graph->m_history;
     m_model.m_Graph.historyIds = m_graph->m_historyIds;
@@ -472,16 +492,46 @@ void CThesaurusDlg::showEvent(QShowEvent* e)
 void CThesaurusDlg::reject()
 {
     readControls();
-    m_model.closeProgress = [](int, uint32_t) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return true;
-    };
-    const bool close = m_model.OnCloseButton();
+    std::unique_ptr<CFetchProgressDlg> progress;
+    bool close = false;
+    try {
+        close = m_model.OnCloseButton([this, &progress]() -> FetchProgress* {
+            progress = std::make_unique<CFetchProgressDlg>();
+            progress->ShowModeless(this);
+            return progress.get();
+        });
+    } catch (const std::exception& e) {
+        reportFailure(e);
+    }
+    if (progress)
+        progress->DestroyWindow();
+    progress.reset();
     writeControls();
     if (close) {
         m_graph->StopLayout();
         QDialog::reject();
     }
+}
+
+void CThesaurusDlg::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void CThesaurusDlg::dropEvent(QDropEvent* e)
+{
+    const QString path = FirstDroppedFile(*e->mimeData());
+    e->acceptProposedAction();
+    if (path.isEmpty())
+        return;
+    // The drop works on the fields as the last command left them: the controls are not read.
+    try {
+        m_model.OnDropFiles(path);
+    } catch (const std::exception& ex) {
+        reportFailure(ex);
+    }
+    writeControls();
 }
 
 void CThesaurusDlg::closeEvent(QCloseEvent* e)

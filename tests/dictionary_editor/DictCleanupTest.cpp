@@ -18,7 +18,7 @@ using namespace dicted;
 
 namespace {
 // Records what the clean-up shows and answers its question and its Stop button.
-struct RecordingProgress : CleanUpProgress {
+struct RecordingProgress : NullProgress {
     bool start = true;
     int stopAfterPumps = -1;   // the Stop button is pressed after that many pumps
     int pumps = 0;
@@ -48,19 +48,6 @@ void addPicture(CDictionary& d)
     d.images.AddImage(image);
 }
 } // namespace
-
-TEST(DictCleanup, HsvColoursOfTheLengthNodes)
-{
-    const struct { double hue; int r, g, b; } cases[] = {
-        {44, 255, 239, 194},   // the first length bucket
-        {176, 194, 255, 251},
-        {330, 255, 194, 225},  // the last
-        {0, 255, 194, 194},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(HsvToRgb(c.hue, 61.0 / 255.0, 1.0), uint32_t(c.r | (c.g << 8) | (c.b << 16))) << c.hue;
-    EXPECT_EQ(HsvToRgb(200, 0, 0.5), 0x808080u);
-}
 
 TEST(FindDups, FirstFormatComparesTextsSecondFormatAlsoFlags)
 {
@@ -258,4 +245,15 @@ TEST(CountVocabulary, CountsDistinctWordsAndDrawsTheBuckets)
     CDictionary cased;
     add(cased, "big", {{"Large, large", 21}, {"large", 16}});
     EXPECT_EQ(CountDictionaryVocabulary(cased).unique, 2);
+}
+
+TEST(CleanUp, APictureStaysOnlyForItsOwnReference)
+{
+    CDictionary d;
+    for (int i = 0; i < 3; ++i) addPicture(d);   // pictures 1, 2, 3
+    add(d, "big", {{"<#IMG:12>, <#IMG:<#IMG:3>", 104}, {"<#IMG:2", 104}});
+    NullProgress quiet;
+    EXPECT_EQ(CleanUpDictionary(d, {}, quiet).images, 2);
+    ASSERT_EQ(d.images.m_entries.size(), 1u);
+    EXPECT_EQ(d.images.m_entries[0]->m_nId, 3);
 }

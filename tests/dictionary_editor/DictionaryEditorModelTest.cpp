@@ -13,6 +13,7 @@
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
+#include "thesaurus/FetchProgress.h"
 
 using dicted::DictionaryEditorModel;
 using namespace dicted;
@@ -571,19 +572,71 @@ TEST_F(EditorTest, CreateNewAndLoadAskBeforeDroppingEditsAndCloseEmptiesTheDicti
     // Close: Cancel keeps the editor open; No empties the dictionary in fourteen steps.
     dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
     m->m_Modified = 1;
-    std::vector<uint32_t> colours;
-    m->closeProgress = [&](int, uint32_t c) {
-        colours.push_back(c);
-        return true;
+    struct Recorder : NullProgress {
+        void AddCloudText(const QString&, uint32_t c) override { colours.push_back(c); }
+        std::vector<uint32_t> colours;
+    } progress;
+    progress.m_OnPump = [](NullProgress& p) { p.Cancel(); };   // Stop has no effect here
+    int opened = 0;
+    auto open = [&]() -> FetchProgress* {
+        ++opened;
+        return &progress;
     };
     {
         twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});
-        EXPECT_FALSE(m->OnCloseButton());
+        EXPECT_FALSE(m->OnCloseButton(open));
+        EXPECT_EQ(opened, 0);
     }
     twtest::MessageBoxRecorder answers({tw::ui::IDNO});
-    EXPECT_TRUE(m->OnCloseButton());
-    EXPECT_EQ(colours.size(), 14u);
+    EXPECT_TRUE(m->OnCloseButton(open));
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(progress.colours.size(), 14u);
+    EXPECT_EQ(progress.colours.front(), closeStepColour(0));
+    EXPECT_EQ(progress.colours.back(), closeStepColour(13));
+    EXPECT_FALSE(progress.Cancelled());
     EXPECT_EQ(dict().GetEntryCount(), 0);
+}
+
+TEST_F(EditorTest, LoadSwitchesLexiconModeByExtensionAndOpensOnTheStartEntry)
+{
+    CDictionary lex, dic, none;
+    const uint8_t tags[5] = {21, 0, 0, 0, 0};
+    lex.wordStore.AddTaggedWord("cat", 3, 1, tags);
+    dic.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    dic.description = "cat";
+    dic.secondFormat = 1;
+    none.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    none.description = "<none>";
+    ASSERT_EQ(lex.Save(docs.file("lexicon.pos")), 1);
+    ASSERT_EQ(dic.Save(docs.file("second.dic")), 1);
+    ASSERT_EQ(none.Save(docs.file("none.dcc")), 1);
+    m->m_MainThesaurusMode = 0;
+    m->OnInitDialog();
+    FileDialogAnswers files({docs.file("lexicon.pos"), docs.file("second.dic"), docs.file("none.dcc")});
+    m->OnLoad();
+    EXPECT_EQ(m->m_LexiconMode, 1);
+    EXPECT_FALSE(m->m_ToolsStripShown);
+    EXPECT_FALSE(m->isEnabled(kKindCombo));
+    EXPECT_FALSE(m->isShown(kSaveAs));
+    m->OnLoad();
+    EXPECT_EQ(m->m_LexiconMode, 0);
+    EXPECT_TRUE(m->m_ToolsStripShown);
+    EXPECT_TRUE(m->isShown(kSaveAs));
+    EXPECT_FALSE(m->isEnabled(kMerge));   // second format
+    EXPECT_EQ(m->m_FileName, "second.dic");
+    EXPECT_EQ(m->m_HeadWord, "cat");
+    m->OnLoad();
+    EXPECT_EQ(m->m_StartEntry, "<none>");
+    EXPECT_TRUE(m->m_SearchText.isEmpty());
+    EXPECT_TRUE(m->m_ListLines.isEmpty());
+
+    // Close, Yes, without a start entry: the message, and the editor stays.
+    m->m_StartEntry.clear();
+    m->m_Modified = 1;
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    EXPECT_FALSE(m->OnCloseButton());
+    EXPECT_TRUE(answers.lastText().startsWith("You need to create Start Entry."));
+    EXPECT_EQ(m->m_OwnDictionary.GetEntryCount(), 1);
 }
 
 TEST_F(EditorTest, TheFourOpeningsSetTheirModes)

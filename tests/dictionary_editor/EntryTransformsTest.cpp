@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "dictionary_editor/DictionaryEditorIds.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/EntryTransforms.h"
 #include "language/PosLexicon.h"
 #include "language/WordList.h"
@@ -38,23 +40,23 @@ TEST(EntryText, NormalisationCutsBreaksBlanksAndCommas)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NormalizeEntryText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(DictionaryEditorModel::NormaliseEntryText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(EntryText, TransformsOfTheToolsStrip)
 {
     SmallLexicon lexicon;
     const struct { int code; const char* in; const char* out; } cases[] = {
-        {kTransformLowerCase, "Big, big, BIG", "big"},
-        {kTransformLowerCase, "large\r\nhuge,, big ,", "large, huge, big"},
-        {kTransformSort, "cat, Apple, banana", "Apple, banana, cat"},
-        {kTransformSort, "cat, Cat", "cat"},                 // the repeat goes first
-        {kTransformShuffle, "alone", "alone"},
-        {kTransformShuffle, "", ""},
-        {kTransformPastForms, "walking, Go, xyz", "walked, went, xyz"},
-        {kTransformIngForms, "walked, die", "walking, dying"},
-        {kTransformBaseForms, "walked, walk, it", "walk, walk, it"},   // equal results both stay
-        {6, "Big , big", "Big , big"},     // "Self Reference" is not a transform
+        {kToolLowerCase, "Big, big, BIG", "big"},
+        {kToolLowerCase, "large\r\nhuge,, big ,", "large, huge, big"},
+        {kToolSort, "cat, Apple, banana", "Apple, banana, cat"},
+        {kToolSort, "cat, Cat", "cat"},                 // the repeat goes first
+        {kToolShuffle, "alone", "alone"},
+        {kToolShuffle, "", ""},
+        {kToolPastForms, "walking, Go, xyz", "walked, went, xyz"},
+        {kToolIngForms, "walked, die", "walking, dying"},
+        {kToolBaseForms, "walked, walk, it", "walk, walk, it"},   // equal results both stay
+        {kToolSelfReference, "Big , big", "Big , big"},   // not a transform
     };
     for (const auto& c : cases)
         EXPECT_EQ(TransformEntryText(c.code, QString::fromUtf8(c.in), &lexicon), QString::fromUtf8(c.out))
@@ -64,10 +66,10 @@ TEST(EntryText, TransformsOfTheToolsStrip)
 TEST(EntryText, LexiconTransformsNeedALexiconOthersDoNot)
 {
     const QString text = QStringLiteral("Walking , walking,,");
-    for (int code : {kTransformPastForms, kTransformIngForms, kTransformBaseForms})
+    for (int code : {kToolPastForms, kToolIngForms, kToolBaseForms})
         EXPECT_EQ(TransformEntryText(code, text, nullptr), text) << code;
-    EXPECT_EQ(TransformEntryText(kTransformLowerCase, text, nullptr), QStringLiteral("walking"));
-    EXPECT_EQ(TransformEntryText(kTransformSort, text, nullptr), QStringLiteral("Walking"));
+    EXPECT_EQ(TransformEntryText(kToolLowerCase, text, nullptr), QStringLiteral("walking"));
+    EXPECT_EQ(TransformEntryText(kToolSort, text, nullptr), QStringLiteral("Walking"));
 }
 
 TEST(EntryText, ShuffleSwapsFromTheEndWithTheProgramGenerator)
@@ -75,9 +77,9 @@ TEST(EntryText, ShuffleSwapsFromTheEndWithTheProgramGenerator)
     // Draw 0 always picks the first word: c swaps with a, then b with c.
     g_draw = 0;
     lang::SetRandomSource(fixedDraw);
-    EXPECT_EQ(TransformEntryText(kTransformShuffle, QStringLiteral("a, b, c"), nullptr), QStringLiteral("b, c, a"));
+    EXPECT_EQ(TransformEntryText(kToolShuffle, QStringLiteral("a, b, c"), nullptr), QStringLiteral("b, c, a"));
     // The largest draw picks the word itself: nothing moves.
     g_draw = 0xFFFFFFFFu;
-    EXPECT_EQ(TransformEntryText(kTransformShuffle, QStringLiteral("a, b, c"), nullptr), QStringLiteral("a, b, c"));
+    EXPECT_EQ(TransformEntryText(kToolShuffle, QStringLiteral("a, b, c"), nullptr), QStringLiteral("a, b, c"));
     lang::SetRandomSource(nullptr);
 }

@@ -1,7 +1,109 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "controls/SmallControls.h"
+#include "controls/WordGraph.h"
 #include "dictionary_editor/ThesaurusDlg.h"
 #include "support/TestSupport.h"
+
+using namespace dicted;
+
+namespace {
+
+class DlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        dict.wordStore.AddEntry("cat", "dog, feline", 3, 0, 21);
+        dict.wordStore.AddEntry("dog", "hound", 3, 0, 21);
+        dict.description = "cat";
+        dlg.model().m_Dictionary = &dict;
+        dlg.model().m_FileName = "en_thesaurus.dic";
+        dlg.model().m_AddDate = 0;
+        dlg.show();
+    }
+    void TearDown() override
+    {
+        dlg.model().m_Modified = 0;
+        dlg.reject();
+    }
+    template <class T> T* ctl(int id) { return qobject_cast<T*>(dlg.control(id)); }
+    void click(int id) { ctl<QPushButton>(id)->click(); }
+
+    CDictionary dict;
+    CThesaurusDlg dlg;
+};
+
+} // namespace
+
+TEST_F(DlgTest, OpensOnTheStartEntryWithTheCommandsOfItsMode)
+{
+    EXPECT_EQ(ctl<QListWidget>(kEntryList)->count(), 1);
+    EXPECT_EQ(ctl<QListWidget>(kEntryList)->item(0)->text(), "01. (Noun) dog, feline");
+    EXPECT_EQ(ctl<QComboBox>(kKindCombo)->itemText(0), "(Display First)");
+    EXPECT_TRUE(ctl<QPushButton>(kLoad)->isHidden());
+    EXPECT_TRUE(ctl<QPushButton>(kSaveAs)->isHidden());
+    EXPECT_FALSE(ctl<QPushButton>(kUpdateEntry)->isEnabled());   // nothing selected yet
+    for (int id : dlg.m_NotYetWired)
+        EXPECT_FALSE(dlg.control(id)->isEnabled()) << id;
+}
+
+TEST_F(DlgTest, SearchSelectAndUpdateGoThroughTheControls)
+{
+    ctl<QLineEdit>(kSearchEdit)->setText("  Dog ");
+    click(kSearch);
+    EXPECT_EQ(ctl<QLineEdit>(kSearchEdit)->text(), "Dog");
+    ctl<QListWidget>(kEntryList)->setCurrentRow(0);
+    EXPECT_EQ(ctl<QPlainTextEdit>(kEntryEdit)->toPlainText(), "hound");
+    EXPECT_TRUE(ctl<QPushButton>(kUpdateEntry)->isEnabled());
+    ctl<QPlainTextEdit>(kEntryEdit)->setPlainText("hound,\ncanine,  ");
+    click(kUpdateEntry);
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound, canine");
+    EXPECT_EQ(ctl<QListWidget>(kEntryList)->item(0)->text(), "01. (Noun) hound, canine");
+    EXPECT_EQ(dlg.model().m_Modified, 1);
+}
+
+TEST_F(DlgTest, AGraphClickShowsTheWordAndTheToolsStripRunsByCode)
+{
+    tw::CFroceDirectedGraph* g = dlg.graph();
+    int dog = -1;
+    for (size_t i = 0; i < g->m_nodes.size(); ++i)
+        if (g->m_nodes[i].text == "dog")
+            dog = int(i);
+    ASSERT_GE(dog, 1);
+    emit g->notify(dog, 0);
+    EXPECT_EQ(ctl<QLineEdit>(kSearchEdit)->text(), "dog");
+    EXPECT_EQ(dlg.model().m_HeadWord, "dog");
+    EXPECT_EQ(g->m_history, (QStringList{"cat", "dog"}));
+
+    ctl<QListWidget>(kEntryList)->setCurrentRow(0);
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    dlg.model().ctrlHeld = [] { return false; };
+    dlg.toolsStrip()->m_nLastPressed = kToolSelfReference;
+    emit dlg.toolsStrip()->command(kToolsStripCommand);
+    EXPECT_EQ(dlg.toolsStrip()->m_nLastPressed, -1);
+    EXPECT_EQ(dict.GetEntryText("hound"), "dog");
+}
+
+TEST_F(DlgTest, CloseAsksAboutEditsAndStaysOpenOnCancel)
+{
+    dlg.model().m_Modified = 1;
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});
+        click(kClose);
+        EXPECT_TRUE(dlg.isVisible());
+    }
+    twtest::MessageBoxRecorder answers({tw::ui::IDNO});
+    click(kClose);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dict.GetEntryCount(), 2);   // the main thesaurus stays as edited
+}
 
 TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)
 {
