@@ -11,6 +11,13 @@
 #include "documents/PlannerCanvas.h"
 #include "platform/Archive.h"
 
+// fontconfig keeps blocks it allocates on the first text drawn without a
+// pointer LeakSanitizer can see; they are not the planner's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 QApplication& app()

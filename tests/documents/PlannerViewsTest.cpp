@@ -380,3 +380,33 @@ TEST_F(PlannerViewsTest, SettingsAndSmartLinkChangeThePlannerOnlyOnOk)
     view->RunCommand(ID_SMART_LINK);
     EXPECT_EQ(view->Planner().GetAt(0)->m_nLinkId, 5);
 }
+
+TEST_F(PlannerViewsTest, LaneLabelsAreTypedInPlaceAndEscapeStoresTheStartingText)
+{
+    CPlannerData planner;
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    view->resize(1000, 700);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    const PlannerCanvas& c = p->Canvas();
+    auto laneCell = [&](int row) { return QPoint(10, c.m_nTopMargin + row * c.m_nRowHeight + 4); };
+    auto type = [&](int row, const char* text, Qt::Key key) {
+        QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, laneCell(row));
+        QLineEdit* edit = p->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, key);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    type(3, "Ada", Qt::Key_Return);
+    EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
+    type(3, "Ben", Qt::Key_Escape);   // Escape keeps what the label was
+    EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
+    type(5, "Cy", Qt::Key_Escape);    // a new label still gets stored, empty
+    ASSERT_EQ(view->Planner().m_laneRows.size(), 2u);
+    EXPECT_EQ(view->Planner().m_laneRows[1], 5u);
+    EXPECT_EQ(view->Planner().m_laneLabels[1], QString());
+    EXPECT_TRUE(view->IsModified());
+}
