@@ -6,8 +6,8 @@
 #include "documents/CharacterView.h"
 #include "documents/ImageView.h"
 #include "documents/PlacesView.h"
-#include "documents/PlotBoardView.h"
 #include "documents/TimelineView.h"
+#include "documents/PlotBoardView.h"
 
 void InstallDocumentsWiring(CMainFrame* frame)
 {
@@ -18,8 +18,8 @@ void InstallDocumentsWiring(CMainFrame* frame)
         case CImageDoc::kProjectKind: return CImageView::Open(path, parent);
         case CCharacterDoc::kProjectKind: return CCharacterView::Open(path, parent);
         case CPlacesDoc::kProjectKind: return CPlacesView::Open(path, parent);
-        case CPlotBoardDoc::kProjectKind: return CPlotBoardView::Open(path, parent);
         case CTimelineDoc::kProjectKind: return CTimelineView::Open(path, parent);
+        case CPlotBoardDoc::kProjectKind: return CPlotBoardView::Open(path, parent);
         default: return previous ? previous(kind, path, parent) : nullptr;
         }
     };

@@ -49,7 +49,8 @@ QFont CPlotBoardData::CardFont(int pixelHeight, int weight)
 
 void CPlotBoardData::UpdateGeometry(int baseTextSize)
 {
-    textUnit = int(float(baseTextSize) * zoom);
+    // At least one pixel, so that no fraction is ever divided by a zero canvas.
+    textUnit = std::max(1, int(float(baseTextSize) * zoom));
     canvasWidth = textUnit * canvasUnitsX;
     canvasHeight = textUnit * canvasUnitsY;
     const int u = int(textUnit * 1.2);

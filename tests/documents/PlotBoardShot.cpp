@@ -1,6 +1,7 @@
 // Draws a plot board with cards and chips for a screenshot (run under Xvfb):
 //   plotboard_shot <folder>
-// writes plotboard.png (the view) and plotboard-export.png (the exported canvas).
+// writes plotboard.png (the view), plotboard-export.png (the exported canvas) and
+// plotboard-empty.png (an empty board with its hint).
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
@@ -104,5 +105,20 @@ int main(int argc, char** argv)
         .save(out + QStringLiteral("/plotboard.png"));
     view->Canvas()->RenderExport().copy(0, 0, 800, 500).save(out + QStringLiteral("/plotboard-export.png"));
     delete view;
+
+    // An empty board shows only its hint.
+    const QString empty = tmp.filePath(QStringLiteral("empty.plb"));
+    tw::saveFileAtomic(empty, std::string(4, '\0'));
+    CPlotBoardView* blank = CPlotBoardView::Open(empty, nullptr);
+    if (!blank)
+        return 1;
+    blank->resize(700, 460);
+    blank->show();
+    blank->raise();
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    const QRect f = blank->frameGeometry();
+    screen->grabWindow(0, f.x(), f.y(), f.width(), f.height()).save(out + QStringLiteral("/plotboard-empty.png"));
+    delete blank;
     return 0;
 }
