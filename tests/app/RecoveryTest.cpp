@@ -314,6 +314,55 @@ TEST_F(RecoveryAppTest, TheSessionsEndWritesTheCopiesAndTheRestartRecord)
     EXPECT_EQ(state.documents.back(), std::make_pair(2, text));
 }
 
+// Every kind built on the sheet and board view takes part: its record comes back
+// byte for byte, modified, under its own file.
+TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
+{
+    const int kinds[] = {3, 6, 8, 12, 15, 16};
+    std::map<int, QString> paths;
+    std::map<int, std::string> records;
+    auto recordOf = [](CSheetKindView* v) {
+        tw::ArchiveWriter ar;
+        const bool modified = v->Document().IsModified();
+        v->Document().StoreRecord(ar);
+        if (modified)
+            v->Document().SetModifiedFlag();
+        return ar.take();
+    };
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(frame->m_Project.filePath, project);
+        for (int kind : kinds) {
+            paths[kind] = frame->Model().CreateNewItem(frame->Model().GetTypeFolderId(kind));
+            ASSERT_NE(app->OpenProjectDocument(paths[kind], kind), nullptr) << kind;
+            auto* v = ViewOf<CSheetKindView>(frame, paths[kind]);
+            ASSERT_NE(v, nullptr) << kind;
+            v->Document().SetModifiedFlag();
+            records[kind] = recordOf(v);
+        }
+        frame->Model().Save();
+        before = Snapshot(projectFolder);
+        CRecoveryManager* rec = app->Recovery();
+        EXPECT_EQ(rec->AutosaveNow(), int(std::size(kinds)));
+        ASSERT_TRUE(rec->WaitForWrites(10000));
+        rec->Store().AbandonSession();
+        app.reset();
+        PutBack(projectFolder, before);
+    }
+    CRecoveryManager::SetChoiceHook([](const std::vector<RecoveryRow>&) { return RecoveryAnswer::Restore; });
+    auto app = Start({});
+    for (int kind : kinds) {
+        auto* v = ViewOf<CSheetKindView>(app->MainFrame(), paths[kind]);
+        ASSERT_NE(v, nullptr) << kind;
+        EXPECT_TRUE(v->IsModified()) << kind;
+        EXPECT_EQ(v->DocumentPath(), paths[kind]);
+        EXPECT_EQ(recordOf(v), records[kind]) << kind;
+    }
+    EXPECT_EQ(Snapshot(projectFolder), before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 // A real process is killed at random points while it saves a wordsheet and
 // writes its recovery copy: the file is always one whole round, and a copy is
 // absent or whole.
