@@ -132,6 +132,9 @@ public:
         QString text = m_MainText;
         return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
+    bool CanRefetchEntry() const override { return true; }
+    void RefetchEntry() override { CSynonymDlg::RefetchEntry(); }
+    void SearchWebForRhymes() override { CSynonymDlg::SearchWebForRhymes(); }
     QString CurrentWord() const override { return m_Title; }
     QString LastLoadedDictionary() const override { return m_Dictionaries.m_LastOther; }
     QString CurrentDictionary() const override { return m_Dictionaries.m_Current; }
@@ -170,6 +173,16 @@ SynonymHost synonymHost(CMainFrame* frame)
     h.selectThesaurus = [f](const QString& name) {
         if (f)
             f->SelectThesaurus(name);
+    };
+    h.lexicon = [f]() -> const CPosLexicon* { return f ? lexiconOf(f) : nullptr; };
+    // The worker reads the main thesaurus: change it only while the worker is idle and held.
+    h.withThesaurus = [f](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        if (!f)
+            return false;
+        CLanguageWorker::HoldGuard hold(f->Worker());
+        f->Worker().WaitIdle();
+        change(f->Thesaurus(), f->UserDictionary());
+        return true;
     };
     h.listDictionaries = [] {
         QStringList names;

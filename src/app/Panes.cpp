@@ -171,6 +171,13 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
     connect(Action(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
     connect(Action(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
     connect(Action(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
+    // "Search Web for Rhymes" has no button: it is in the context menu of the tool bar's strip.
+    auto* rhymes = new QAction(QStringLiteral("Search Web for Rhymes"), host);
+    rhymes->setObjectName(QStringLiteral("command32990"));
+    rhymes->setStatusTip(QStringLiteral("Rhymes"));
+    host->setContextMenuPolicy(Qt::ActionsContextMenu);
+    host->addAction(rhymes);
+    connect(rhymes, &QAction::triggered, this, [this] { m_panel->SearchWebForRhymes(); });
     connect(Action(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
     connect(Action(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
     layout->addWidget(m_toolBar);

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictionaryEditorIds.h"
 #include "dictionary_editor/EditorGraph.h"
 #include "language/Dictionary.h"
@@ -118,6 +119,11 @@ public:
     // Whether Ctrl is held while a command runs (the second variant); reads the
     // keyboard by default.
     std::function<bool()> ctrlHeld;
+    // Called after each of the fourteen steps of closing.
+    ProgressFn closeProgress;
+    // Makes the progress window of "Clean Up", shown over the editor while it
+    // lives; without it the clean-up runs without a window.
+    std::function<std::unique_ptr<FetchProgress>()> makeProgress;
 
     // ---- set-up and display ----
     // The data part of opening the dialog (after the opener set its members).
@@ -173,7 +179,18 @@ public:
     void OnFindBiggest();
     void OnAddDate();
 
-    // ---- i25ops: merge, subtract, clean-ups, images, transforms ----
+    // ---- merge, subtract, clean-ups, pictures, transforms ----
+    void OnMerge();
+    void OnRemoveDictionary();
+    void OnFindDups();
+    void OnCleanUp();
+    void OnCountVocabulary();
+    void OnAddImage();
+    // A picture file dropped on the dialog (the first file of the drop).
+    void OnDropFiles(const QString& path);
+    // 1 when the file gave a picture, added to m_HeadWord.
+    int AddImageFile(const QString& path);
+    void OnAllImages();
     void MakeEntryLowerCase();
     void MakeEntryPastForms();
     void MakeEntryIngForms();
@@ -189,6 +206,8 @@ public:
     static bool ctrlDown();
 
 private:
+    // Whether a picture can go to the shown head word, asking to add a new one.
+    bool pictureHeadWordReady();
     void refreshAfterLoad();
     void applyModeControls(bool lexicon);
     void setEntryCommandsEnabled(bool on);

@@ -4,6 +4,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -22,6 +25,7 @@
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
+#include "dictionary_editor/EntryImages.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/FetchProgressDlg.h"
 
@@ -80,8 +84,13 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Dictionary Editor"));
     m_model.m_ParentWindow = this;
-    // Commands of the editor that are not built yet keep their buttons, disabled.
-    m_NotYetWired = {kFindDups, kMerge, kCleanUp, kRemove, kAllImages, kAddImage, kCountVocabulary};
+    // Clean Up shows its progress over the editor, which stays disabled meanwhile.
+    m_model.makeProgress = [this]() -> std::unique_ptr<FetchProgress> {
+        auto window = std::make_unique<CFetchProgressDlg>();
+        window->ShowModeless(this);
+        return window;
+    };
+    setAcceptDrops(true);   // a dropped picture file goes to the shown head word
     build();
     connectCommands();
 }
@@ -327,6 +336,13 @@ void CThesaurusDlg::connectCommands()
     on(kDeleteChildren, &DictionaryEditorModel::OnDeleteChildren);
     on(kAddSynonyms, &DictionaryEditorModel::OnAddSynonyms);
     on(kFindBiggest, &DictionaryEditorModel::OnFindBiggest);
+    on(kMerge, &DictionaryEditorModel::OnMerge);
+    on(kRemove, &DictionaryEditorModel::OnRemoveDictionary);
+    on(kFindDups, &DictionaryEditorModel::OnFindDups);
+    on(kCleanUp, &DictionaryEditorModel::OnCleanUp);
+    on(kCountVocabulary, &DictionaryEditorModel::OnCountVocabulary);
+    on(kAddImage, &DictionaryEditorModel::OnAddImage);
+    on(kAllImages, &DictionaryEditorModel::OnAllImages);
     connect(static_cast<QPushButton*>(control(kClose)), &QPushButton::clicked, this, &CThesaurusDlg::reject);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { run([this] { m_model.OnSearch(); }); });
     connect(m_addDate, &QCheckBox::clicked, this, [this] { run([this] { m_model.OnAddDate(); }); });
@@ -495,6 +511,27 @@ void CThesaurusDlg::reject()
         m_graph->StopLayout();
         QDialog::reject();
     }
+}
+
+void CThesaurusDlg::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void CThesaurusDlg::dropEvent(QDropEvent* e)
+{
+    const QString path = FirstDroppedFile(*e->mimeData());
+    e->acceptProposedAction();
+    if (path.isEmpty())
+        return;
+    // The drop works on the fields as the last command left them: the controls are not read.
+    try {
+        m_model.OnDropFiles(path);
+    } catch (const std::exception& ex) {
+        reportFailure(ex);
+    }
+    writeControls();
 }
 
 void CThesaurusDlg::closeEvent(QCloseEvent* e)

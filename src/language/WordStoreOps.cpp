@@ -5,6 +5,8 @@
 #include "language/WordStore.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 // The kinds the regrouping knows, in the order a head word's entries end up in.
@@ -51,22 +53,52 @@ int CWordBucket::ContainsEntry(const DictionaryEntry* entry) const
 
 int CWordBucket::MergeBucket(const CWordBucket& other, bool byHashOnly)
 {
-    int copied = 0;
+    // The copies are chosen first and merged in one pass, so that merging two
+    // whole thesauri is not quadratic. Each test also sees the copies chosen
+    // before it, as if each had been inserted at once.
+    std::vector<const DictionaryEntry*> chosen;
+    std::unordered_set<uint32_t> chosenHashes;
+    std::unordered_map<uint32_t, std::vector<std::string>> chosenTexts;
     for (int i = 0; i < other.GetSize(); ++i) {
         const DictionaryEntry* e = other.GetAt(i);
         bool present = false;
         if (byHashOnly) {
-            for (const auto& mine : m_entries)
-                if (mine->hash == e->hash) { present = true; break; }
+            present = LowerIndexOf(e->hash) >= 0 || chosenHashes.count(e->hash) != 0;
         } else {
             present = ContainsEntry(e) != 0;
+            if (!present) {
+                const auto it = chosenTexts.find(e->hash);
+                if (it != chosenTexts.end()) {
+                    const std::string text = e->GetText();
+                    present = std::find(it->second.begin(), it->second.end(), text) != it->second.end();
+                }
+            }
         }
-        if (!present) {
-            InsertCopy(e);
-            ++copied;
-        }
+        if (present) continue;
+        chosen.push_back(e);
+        if (byHashOnly) chosenHashes.insert(e->hash);
+        else chosenTexts[e->hash].push_back(e->GetText());
     }
-    return copied;
+    if (chosen.empty()) return 0;
+
+    // A copy goes in front of the entries with its hash, so the copies of one
+    // head word stand in reverse order ahead of the entries it had.
+    std::vector<size_t> order(chosen.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (chosen[a]->hash != chosen[b]->hash) return chosen[a]->hash < chosen[b]->hash;
+        return a > b;
+    });
+    std::vector<std::unique_ptr<DictionaryEntry>> merged;
+    merged.reserve(m_entries.size() + chosen.size());
+    size_t mine = 0;
+    for (size_t k : order) {
+        while (mine < m_entries.size() && m_entries[mine]->hash < chosen[k]->hash) merged.push_back(std::move(m_entries[mine++]));
+        merged.push_back(chosen[k]->Clone());
+    }
+    while (mine < m_entries.size()) merged.push_back(std::move(m_entries[mine++]));
+    m_entries.swap(merged);
+    return int(chosen.size());
 }
 
 void CWordBucket::AddMissingEntries(const CWordBucket& other)
@@ -380,7 +412,9 @@ int CWordStore::ClearAllTexts()
 int CWordStore::CountVocabulary(int& total) const
 {
     total = 0;
-    CWordBucket distinct;
+    // Words are told apart by their hash, as the word store does; a set keeps
+    // the count linear on a whole thesaurus.
+    std::unordered_set<uint32_t> distinct;
     for (int s = 2; s < 16; ++s) {
         const CWordBucket* b = m_buckets[size_t(s)].get();
         for (int i = 0; i < b->GetSize(); ++i) {
@@ -389,9 +423,9 @@ int CWordStore::CountVocabulary(int& total) const
             CWordList pieces;
             pieces.AddCommaSeparated(text);
             total += pieces.GetSize() + 1;
-            for (const auto& p : pieces.Words()) distinct.AddUniqueWord(p, i, std::string());
+            for (const auto& p : pieces.Words()) distinct.insert(HashWord(p));
         }
     }
     // A store without any word has a vocabulary of 0.
-    return distinct.GetSize();
+    return int(distinct.size());
 }

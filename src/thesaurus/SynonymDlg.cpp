@@ -9,7 +9,14 @@
 #include "controls/TitleControls.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/Settings.h"
+#include "core/UserDiffData.h"
+#include "platform/CodePage.h"
+#include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 #include "thesaurus/CloudItems.h"
+#include "thesaurus/EntryRefetch.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgressDlg.h"
 
 CMenuTextEdit::CMenuTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -321,4 +328,49 @@ void CSynonymDlg::LayOut()
 void CSynonymDlg::resizeEvent(QResizeEvent*)
 {
     LayOut();
+}
+
+void CSynonymDlg::RefetchEntry()
+{
+    if (m_Dictionaries.m_Selected >= 0 && m_Dictionaries.m_Current != DictionaryChoice::MainFile())
+        return;
+    const std::string word = tw::cp::toCp1252(TitleLookupWord(m_Title));
+    if (word.empty())
+        return;
+    m_LookupMaximum = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("LookupMaxFetch"), 35);
+    RefetchContext context;
+    context.lexicon = m_Host.lexicon ? m_Host.lexicon() : nullptr;
+    context.maximum = m_LookupMaximum;
+    context.strict = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("LookupStrict"), 0);
+    context.withThesaurus = m_Host.withThesaurus;
+    CUserDiffData userData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"));
+    userData.CreateUserFolder();
+    const QString path = userData.GetUserFilePath(QStringLiteral("en_thesaurus.userdc"));
+    context.userFilePath = path;
+    RefetchResult result;
+    {
+        CFetchProgressDlg progress;
+        progress.ShowModeless(this);
+        result = EntryRefetch(context).Run(word, progress);
+        if (m_Host.startLookup)
+            m_Host.startLookup(tw::cp::fromCp1252(word));
+    }
+    if (result.merged && !result.saved)
+        tw::ui::messageBox(this, QStringLiteral("The user additions could not be saved: %1\n%2").arg(path, result.error),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+}
+
+void CSynonymDlg::SearchWebForRhymes()
+{
+    const std::string word = tw::cp::toCp1252(TitleLookupWord(m_Title));
+    tw::WaitCursor wait;
+    CFetchData fetcher;
+    fetcher.m_Lexicon = m_Host.lexicon ? m_Host.lexicon() : nullptr;
+    // Through the worker like every other look-up, so the window stays alive;
+    // refused (nothing shown) while another look-up runs.
+    if (!fetcher.FetchMode5(word))
+        return;
+    m_MainText = tw::cp::fromCp1252(RhymesText(fetcher.m_Lists[0]));
+    m_MainEdit->setPlainText(m_MainText);
+    m_SecondEdit->setPlainText(m_SecondText);
 }

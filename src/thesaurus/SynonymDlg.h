@@ -14,6 +14,8 @@
 #include "thesaurus/DictionaryChoice.h"
 
 class QTimer;
+class CDictionary;
+class CPosLexicon;
 namespace tw {
 class CBlackComboBox;
 class CTitleWnd;
@@ -51,6 +53,11 @@ struct SynonymHost {
     // The ".dic" files of the Dictionaries folders and a data file's path.
     std::function<QStringList()> listDictionaries;
     std::function<QString(const QString& name)> findDataFile;
+    // The web look-ups: the main frame's lexicon, and a change of its main
+    // thesaurus and user additions run while its look-up worker is idle and held
+    // (false when the main frame cannot be reached).
+    std::function<const CPosLexicon*()> lexicon;
+    std::function<bool(const std::function<void(CDictionary& thesaurus, CDictionary& user)>&)> withThesaurus;
 };
 
 class CSynonymDlg : public QWidget {
@@ -86,6 +93,12 @@ public:
     void ShowFullEntry();
     void SetColorView(bool cloud);
     void OnTimer();
+
+    // The web look-ups: "Re-Fetch Entry" (only while the main thesaurus is
+    // selected) and "Search Web for Rhymes". A failed save of the user additions
+    // is reported.
+    void RefetchEntry();
+    void SearchWebForRhymes();
 
     // The dictionary list.
     void FillDictionaryCombo();

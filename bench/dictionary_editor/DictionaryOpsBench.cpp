@@ -1,0 +1,135 @@
+// The dictionary editor's whole-dictionary commands on the shipped thesaurus:
+// what the writer waits for after a click.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include <QCoreApplication>
+
+#include "dictionary_editor/DictCleanup.h"
+#include "dictionary_editor/DictMerge.h"
+#include "language/Dictionary.h"
+
+namespace {
+const QString kThesaurus = QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic");
+
+std::unique_ptr<CDictionary> loadThesaurus()
+{
+    auto d = std::make_unique<CDictionary>();
+    d->Load(kThesaurus);
+    return d;
+}
+
+// A dictionary of the same size with other texts: every entry's words reversed.
+std::unique_ptr<CDictionary> reversedCopy(const CDictionary& from)
+{
+    auto d = std::make_unique<CDictionary>();
+    for (int slot = 2; slot < 16; ++slot) {
+        const CWordBucket* b = from.wordStore.GetBucket(slot);
+        for (int i = 0; i < b->GetSize(); ++i) {
+            auto e = b->GetAt(i)->Clone();
+            std::string t = e->GetText();
+            e->SetText(std::string(t.rbegin(), t.rend()));
+            d->wordStore.GetBucket(slot)->Append(std::move(e));
+        }
+    }
+    return d;
+}
+
+// Nothing to pump without a window: the figures are the clean-up's own work.
+using CountingProgress = NullProgress;
+} // namespace
+
+static void BM_FindDups(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dicted::RemoveDuplicateEntries(*d));
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FindDups)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CleanUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        d->secondFormat = 0;   // the shipped file links its entries, which Clean Up refuses
+        CountingProgress progress;
+        state.ResumeTiming();
+        const auto r = dicted::CleanUpDictionary(*d, {state.range(0) != 0, false, false}, progress);
+        state.counters["removed"] = r.removed;
+        state.counters["outcome"] = r.outcome;
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CleanUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The content clean-up with every pump handing the event loop its turn, as the
+// progress window does; "pump_share" is the part of the time spent pumping.
+static void BM_CleanUpPumped(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+    double pumping = 0, total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        d->secondFormat = 0;
+        NullProgress progress;
+        progress.m_OnPump = [&](NullProgress&) {
+            const auto t0 = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents();
+            pumping += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        dicted::CleanUpDictionary(*d, {true, false, false}, progress);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pump_share"] = total > 0 ? pumping / total : 0;
+}
+BENCHMARK(BM_CleanUpPumped)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_CountVocabulary(benchmark::State& state)
+{
+    auto d = loadThesaurus();
+    for (auto _ : state) {
+        const auto c = dicted::CountDictionaryVocabulary(*d);
+        state.counters["unique"] = c.unique;
+        state.counters["entries"] = c.entries;
+    }
+}
+BENCHMARK(BM_CountVocabulary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_Merge(benchmark::State& state)
+{
+    auto base = loadThesaurus();
+    auto other = reversedCopy(*base);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dicted::MergeDictionaries(*d, *other, state.range(0) != 0).added);
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,83 @@
+// The web page readers on large generated pages (1 MB and 4 MB): bytes per
+// second must not fall as the page grows (one pass from front to back).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "thesaurus/FetchData.h"
+#include "thesaurus/WebSources.h"
+
+namespace {
+
+const WebSourceConfig& markers()
+{
+    static WebSourceConfig c = [] {
+        WebSourceConfig w;
+        QString error;
+        w.Parse("[mode1]\nhead=<b>\nsection=<div id=\"syn\">\nclass=Class:\nlink=<a href=\n"
+                "[mode2]\nhead=var word=\nsection-start=<main>\nsection-end=</main>\nclass=data-class\n"
+                "class-value=value=\nitem=<span class=\"w\">\nnoise=<i>\n"
+                "[mode3]\nhead=<h1>\nclass=class=\"pos\"\nsection-start=<div class=\"entry\">\n"
+                "synonym-block=<h3>Synonyms</h3>\nsecond-block=<h3>Related</h3>\nblock-end=</ul>\n"
+                "link1=<a class=\"syn\"\nlink2=<a class=\"alt\"\n"
+                "[mode4]\nsection-start=SECTION\nsection-end=</end>\nantonym-group=ANTS\nrelevance=rel:\nend1=END1\n"
+                "group=GROUP\nclass-key=cls=\ngroup-relevance=GREL\nword-key=w=\n"
+                "[mode5]\nsection-start=Beat:\nsection-end=</pre>\n"
+                "[mode6]\nhead=<meta lang\nend1=<footer\nclass-group=<section class=\"\ngroup-end=</section>\n"
+                "related-link=<a rel=\"r\"\nsynonym-link=<a rel=\"s\"\n"
+                "[mode7]\nhead=<em class=\"hw\">\nend1=<span class=\"end\">\nclass=<span class=\"pos\">\n"
+                "switch1=<span class=\"more\">\nword=<span class=\"w\">\nlist=<span class=\"list\">\n"
+                "second-list=<span class=\"ant\">\n"
+                "[mode8]\nentry={\"w\":\nclass-list=\"c\":\ncount=\"n\":\nvote=\"v\"\nvote-key=:\n",
+                &error);
+        return w;
+    }();
+    return c;
+}
+
+// A page of the mode of about the given size.
+std::string makePage(int mode, size_t bytes)
+{
+    std::string head, block, tail;
+    switch (mode) {
+    case 1: head = "<b>walk</b>\n<div id=\"syn\">\n"; block = "Class: verb\n<a href=\"/w\">stroll</a>\n<a href=\"/w\">amble</a>\nClass: noun\n<a href=\"/w\">hike</a>\n"; break;
+    case 2: head = "var word= \"walk\";<main><div data-class value=\"verb\">"; block = "<span class=\"w\">stroll</span><span class=\"w\">amble</span>\n"; tail = "</main>"; break;
+    case 3: head = "<h1>walk</h1>\n<a class=\"pos\" href=\"#\">verb</a>\n<div class=\"entry\">\n"; block = "<h3>Synonyms</h3>\n<li><a class=\"syn\" href=\"/x\">stroll</a></li>\n</ul>\n<a class=\"pos\" href=\"#\">noun</a>\n"; break;
+    case 4: head = "x SECTION"; block = ",GROUP,cls=verb,GREL rel:-70,rel:100 w=stroll,rel:90 w=ramble"; tail = "</end>"; break;
+    case 5: head = "<pre>\n"; block = "Beat: 1\n[\"hay\", \"day\", \"bay\"]\n"; tail = "</pre>"; break;
+    case 6: head = "<meta lang=en>walk</meta>\n"; block = "<section class=\"v\">\n<a rel=\"s\">stroll</a>\n<a rel=\"r\">march</a>\n</section>\n"; break;
+    case 7: head = "<em class=\"hw\">walk</em>\n"; block = "<span class=\"pos\">verb</span>\n<span class=\"w\">stroll</span>\n<span class=\"list\">amble, ramble</span>\n"; break;
+    case 8: block = "{\"w\":\"stroll\",\"c\":[6,2]},\"n\":150,\"v\":2},"; break;
+    }
+    std::string page = head;
+    page.reserve(bytes + block.size() + tail.size());
+    while (page.size() < bytes)
+        page += block;
+    return page + tail;
+}
+
+void BM_PageReader(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    const std::string page = makePage(mode, size_t(state.range(1)) << 20);
+    for (auto _ : state) {
+        CFetchData f;
+        switch (mode) {
+        case 1: webread::ParsePageMode1(f, markers(), page, "walk", 35); break;
+        case 2: webread::ParsePageMode2(f, markers(), page, "walk"); break;
+        case 3: webread::ParsePageMode3(f, markers(), page, "walk", 35, 0, 1); break;
+        case 4: webread::ParsePageMode4(f, markers(), page, "walk", 0); break;
+        case 5: webread::ParsePageMode5(f, markers(), page); break;
+        case 6: webread::ParsePageMode6(f, markers(), page, "walk"); break;
+        case 7: webread::ParsePageMode7(f, markers(), page, "walk"); break;
+        case 8: webread::ParsePageMode8(f, markers(), page, "walk", 50); break;
+        }
+        benchmark::DoNotOptimize(f.TotalWords());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+}
+BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4}})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

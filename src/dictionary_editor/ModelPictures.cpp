@@ -1,0 +1,84 @@
+// Pictures in the dictionary editor: "+ Add Image", a picture file dropped on
+// the dialog, and "All Images".
+#include "dictionary_editor/DictionaryEditorModel.h"
+
+#include "dictionary_editor/EntryImages.h"
+#include "platform/CodePage.h"
+#include "platform/UiHooks.h"
+
+namespace dicted {
+
+namespace {
+
+const QString kPictureFilter = QStringLiteral(
+    "All Supported Image Files (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.pcx *.PCX *.png *.PNG *.tga *.TGA *.tif "
+    "*.TIF *.tiff *.psd *.PSD *.webp *.WEBP);;PNG Files (*.png *.PNG);;JPEG Files (*.jpg *.JPG *.jpeg *.JPEG);;"
+    "Windows BMP Files (*.bmp *.BMP);;ZSoft PCX Files (*.pcx *.PCX);;Targa TGA Files (*.tga *.TGA);;"
+    "TIFF Files (*.tif *.TIF *.tiff);;Adobe Photoshop (*.psd *.PSD);;WEBP Format (*.webp *.WEBP);;"
+    "Metafile (*.wmf *.WMF);;Metafile (*.emf *.EMF);;All files (*)");
+
+} // namespace
+
+bool DictionaryEditorModel::pictureHeadWordReady()
+{
+    if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode)
+        return false;
+    if (m_HeadHash == 0) {
+        const QString question =
+            QStringLiteral("The Head Word: ") + m_SearchText + QStringLiteral(" doesn't exist yet.\r\nAdd it?");
+        if (tw::ui::messageBox(m_ParentWindow, question, QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+            return false;
+        m_HeadWord = tw::cp::lower8(tw::cp::toCp1252(m_SearchText));
+    }
+    return true;
+}
+
+int DictionaryEditorModel::AddImageFile(const QString& path)
+{
+    if (!dicted::AddImageFile(*m_Dictionary, m_HeadWord, path))
+        return 0;
+    m_Modified = 1;
+    m_Status = PictureStatusText(*m_Dictionary);
+    return 1;
+}
+
+void DictionaryEditorModel::OnAddImage()
+{
+    if (!pictureHeadWordReady())
+        return;
+    const QString path =
+        tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), kPictureFilter);
+    if (path.isEmpty())
+        return;
+    AddImageFile(path);
+    RememberPictureFolder(path);
+    if (m_Dictionary->GetEntryCount() == 1)
+        m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
+    ShowEntries(m_HeadWord, 0);
+}
+
+void DictionaryEditorModel::OnDropFiles(const QString& path)
+{
+    if (path.isEmpty() || !pictureHeadWordReady())
+        return;
+    if (AddImageFile(path) && m_Dictionary->GetEntryCount() == 1) {
+        m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
+        enable(kStartEntryEdit, m_StartEntry.isEmpty());
+    }
+    ShowEntries(m_HeadWord, 0);
+}
+
+void DictionaryEditorModel::OnAllImages()
+{
+    if (m_LexiconMode || m_MainThesaurusMode || !m_Dictionary)
+        return;
+    PutAllImagesEntry(*m_Dictionary);
+    m_SearchText.clear();
+    ShowEntries(kAllImagesWord, 0);
+    m_Graph.PopHistory();
+    m_HeadHash = 0;
+    m_HeadWord.clear();
+    RemoveAllImagesEntry(*m_Dictionary);
+}
+
+} // namespace dicted

@@ -1,0 +1,303 @@
+#include "thesaurus/EntryRefetch.h"
+
+#include <exception>
+
+#include "language/Dictionary.h"
+#include "language/PosLexicon.h"
+#include "language/WordList.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgress.h"
+
+namespace {
+
+enum Filter { Long = 1, Multi = 2, Hyphen = 4, Misdecoded = 8 };
+
+void filter(CFetchData& f, std::initializer_list<int> lists, int filters)
+{
+    for (int l : lists) {
+        CWordList& w = f.m_Lists[l];
+        if (filters & Long)
+            w.RemoveLongWords();
+        if (filters & Multi)
+            w.RemoveMultiWord();
+        if (filters & Hyphen)
+            w.RemoveHyphenated();
+        if (filters & Misdecoded)
+            w.RemoveMisencoded();
+    }
+}
+
+int countOf(const CFetchData& f, std::initializer_list<int> lists)
+{
+    int n = 0;
+    for (int l : lists)
+        n += f.m_Lists[l].GetSize();
+    return n;
+}
+
+std::string lower(const std::string& word)
+{
+    return tw::cp::lower8(word);
+}
+
+constexpr int kAll = -1;
+
+} // namespace
+
+std::string CleanFetchedText(const std::string& text)
+{
+    QString wide = tw::cp::fromCp1252(text);
+    const struct { char16_t a, b, by; } letters[] = {
+        {0xC3, 0xA9, 0xE9}, {0, 0, 0}, {0xC3, 0xBC, 0xFC}, {0xC3, 0xAF, 0xEF}, {0xC3, 0xA8, 0xE8},
+        {0xC3, 0xA7, 0xE7}, {0xC3, 0xB1, 0xF1}, {0xC3, 0xA1, 0xE1},
+    };
+    for (const auto& l : letters) {
+        if (l.a == 0) {
+            wide.remove(QStringLiteral("etc."));
+            continue;
+        }
+        const QChar pair[2] = {QChar(l.a), QChar(l.b)};
+        wide.replace(QString(pair, 2), QString(QChar(l.by)));
+    }
+    wide.remove(QStringLiteral("(s)"));
+    return tw::cp::toCp1252(wide);
+}
+
+std::string RhymesText(const CWordList& rhymes)
+{
+    std::string text = rhymes.JoinComma();
+    lang::ReplaceAll(text, "##", "\r\n");
+    lang::ReplaceAll(text, "\r\n, ", "\r\n");
+    lang::ReplaceAll(text, ",\r\n, ", "\r\n");
+    return lang::TrimLeft(text);
+}
+
+void EntryRefetch::AddFetchedWords(const std::string& word, const std::string& text, int kind)
+{
+    if (text.empty() || word.empty())
+        return;
+    m_Merges.push_back({lower(word), text, kind});
+}
+
+void EntryRefetch::File(const std::string& word, const CWordList& list, int kind, int cap)
+{
+    const std::string joined = cap == kAll ? list.JoinComma() : list.JoinCommaFirst(cap);
+    AddFetchedWords(word, CleanFetchedText(joined), kind);
+}
+
+int EntryRefetch::FetchAndMergeMode1(const std::string& word)
+{
+    CFetchData f;
+    if (!f.FetchMode1(lower(word), m_Context.maximum))
+        return 0;
+    filter(f, {2, 0, 1, 3}, Long | Multi);
+    filter(f, {2, 0, 1, 3, 4}, Misdecoded);
+    const int count = countOf(f, {2, 0, 1, 3, 4});
+    File(word, f.m_Lists[2], 37, kAll);
+    File(word, f.m_Lists[0], 21, kAll);
+    File(word, f.m_Lists[1], 16, kAll);
+    File(word, f.m_Lists[3], 29, kAll);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode2(const std::string& word)
+{
+    CFetchData f;
+    f.m_Lexicon = m_Context.lexicon;
+    if (!f.FetchMode2(lower(word)))
+        return 0;
+    filter(f, {2, 0, 1, 3}, Long | Multi);
+    filter(f, {2, 0, 1, 3, 4}, Misdecoded);
+    const int count = countOf(f, {2, 0, 1, 3, 4});
+    const int cap = m_Context.maximum;
+    File(word, f.m_Lists[2], 37, cap);
+    File(word, f.m_Lists[0], 21, cap);
+    File(word, f.m_Lists[1], 16, cap);
+    File(word, f.m_Lists[3], 29, cap);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode3(const std::string& word)
+{
+    CFetchData f;
+    if (!f.FetchMode3(lower(word), m_Context.maximum, 0, 1))
+        return 0;
+    filter(f, {2, 0, 1, 3}, Long | Multi);
+    filter(f, {2, 0, 1, 3, 4}, Misdecoded);
+    const int count = countOf(f, {2, 0, 1, 3, 4});
+    const int cap = m_Context.maximum;
+    File(word, f.m_Lists[2], 37, cap);
+    File(word, f.m_Lists[0], 21, cap);
+    File(word, f.m_Lists[1], 16, cap);
+    File(word, f.m_Lists[3], 29, cap);
+    File(word, f.m_Lists[4], 101, cap);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode4(const std::string& word)
+{
+    CFetchData f;
+    f.m_Lexicon = m_Context.lexicon;
+    if (!f.FetchMode4(lower(word), 100))
+        return 0;
+    filter(f, {2, 0, 1, 3}, Long);
+    filter(f, {2, 0, 1, 3, 4}, Misdecoded);
+    filter(f, {8, 6, 7, 9}, Long);
+    filter(f, {8, 6, 7, 9}, Misdecoded);
+    const int count = countOf(f, {2, 0, 1, 3});
+    const int cap = m_Context.maximum;
+    File(word, f.m_Lists[8], 37, cap);
+    File(word, f.m_Lists[6], 21, cap);
+    File(word, f.m_Lists[7], 16, cap);
+    File(word, f.m_Lists[9], 29, cap);
+    File(word, f.m_Lists[4], 101, 1);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode6(const std::string& word)
+{
+    CFetchData f;
+    if (!f.FetchMode6(lower(word)))
+        return 0;
+    filter(f, {8, 6, 7, 9, 2, 0, 1, 3}, Long);
+    filter(f, {2, 0, 1, 3}, Multi);
+    filter(f, {2, 0, 1, 3, 4, 8, 6, 7, 9}, Misdecoded);
+    const int count = countOf(f, {8, 6, 7, 9});
+    File(word, f.m_Lists[8], 37, kAll);
+    File(word, f.m_Lists[6], 21, kAll);
+    File(word, f.m_Lists[7], 16, kAll);
+    File(word, f.m_Lists[9], 29, kAll);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode7(const std::string& word)
+{
+    CFetchData f;
+    f.m_Lexicon = m_Context.lexicon;
+    if (!f.FetchMode7(lower(word)))
+        return 0;
+    for (int l : {8, 6, 7, 9, 2, 0, 1, 3, 12, 10, 11, 13})
+        f.m_Lists[l].ReplacePrefix("the ", "");
+    for (int l : {12, 10, 11, 13})
+        f.m_Lists[l].ReplaceInAll("&#39", "'");
+    filter(f, {8, 6, 7, 9}, Long);
+    for (int l : {8, 6, 7, 9, 2, 0, 1, 3})
+        f.m_Lists[l].ReplaceInAll("&#39", "'");
+    filter(f, {2, 0, 1, 3}, Long);
+    filter(f, {8, 6, 7, 9, 2, 0, 1, 3}, Multi);
+    filter(f, {2, 0, 1, 3}, Hyphen);
+    filter(f, {12, 10, 11, 13}, Multi | Hyphen | Long);
+    filter(f, {2, 0, 1, 3, 4, 8, 6, 7, 9}, Misdecoded);
+    const int count = countOf(f, {2, 8, 6, 7, 9, 0, 1, 3, 12, 10, 11, 13});
+    const int cap = m_Context.maximum;
+    if (m_Context.strict == 0) {
+        const struct { int first, second, kind; } pairs[] = {{2, 12, 37}, {0, 10, 21}, {1, 11, 16}, {3, 13, 29}};
+        for (const auto& p : pairs) {
+            std::string text = f.m_Lists[p.first].JoinCommaFirst(cap);
+            if (!f.m_Lists[p.second].IsEmpty())
+                text += ", " + f.m_Lists[p.second].JoinCommaFirst(cap);
+            const size_t start = text.find_first_not_of(',');
+            text = lang::TrimLeft(start == std::string::npos ? std::string() : text.substr(start));
+            AddFetchedWords(word, CleanFetchedText(text), p.kind);
+        }
+    }
+    File(word, f.m_Lists[8], 37, kAll);
+    File(word, f.m_Lists[6], 21, kAll);
+    File(word, f.m_Lists[7], 16, kAll);
+    File(word, f.m_Lists[9], 29, kAll);
+    File(word, f.m_Lists[4], 101, 3);
+    return count;
+}
+
+int EntryRefetch::FetchAndMergeMode8(const std::string& word)
+{
+    CFetchData f;
+    if (!f.FetchMode8(lower(word)))
+        return 0;
+    filter(f, {2, 0, 1, 3}, Long | Multi);
+    filter(f, {2, 0, 1, 3, 4}, Misdecoded);
+    const int count = countOf(f, {2, 0, 1, 3});
+    const int cap = m_Context.maximum;
+    File(word, f.m_Lists[2], 37, cap);
+    File(word, f.m_Lists[0], 21, cap);
+    File(word, f.m_Lists[1], 16, cap);
+    File(word, f.m_Lists[3], 29, cap);
+    return count;
+}
+
+void EntryRefetch::CleanUpFetchedEntry(CDictionary& thesaurus, const std::string& rawWord) const
+{
+    const std::string word = lower(rawWord);
+    if (!thesaurus.wordStore.ContainsWord(word))
+        return;
+    int tag = 0;
+    if (m_Context.lexicon) {
+        int second = 0, third = 0;
+        tag = m_Context.lexicon->GetTopTags(word, second, third);
+    }
+    int kind = 0;
+    if (tag >= 16 && tag <= 18)
+        kind = 16;
+    else if (tag >= 29 && tag <= 31)
+        kind = 29;
+    else if (tag >= 37 && tag <= 42)
+        kind = 37;
+    else if ((tag >= 21 && tag <= 24) || tag == 27 || tag == 28 || tag == 49)
+        kind = 21;
+    else if (tag >= 100 && tag <= 104)
+        kind = tag;
+    if (kind == 0)
+        thesaurus.wordStore.DeepCleanWord(word, true);
+    else
+        thesaurus.wordStore.DeepCleanWordByKind(word, kind, true, true, false);
+}
+
+RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progress)
+{
+    RefetchResult result;
+    const std::string word = lower(rawWord);
+    progress.SetCaption(QStringLiteral("Synonym Crawler"));
+    progress.SetTitle(QStringLiteral("Single Entry Lookup"));
+    progress.SetMessage(QStringLiteral("Fetching Synonyms by all means (including web)"));
+    progress.SetCloudText(tw::cp::fromCp1252(word), 0xF7F7F7);
+    progress.SetRange(0, 7);
+    const struct { int (EntryRefetch::*fetch)(const std::string&); uint32_t colour; } sources[] = {
+        {&EntryRefetch::FetchAndMergeMode7, 0xFFDCC2}, {&EntryRefetch::FetchAndMergeMode1, 0xFFC8C2},
+        {&EntryRefetch::FetchAndMergeMode2, 0xFFC2D3}, {&EntryRefetch::FetchAndMergeMode3, 0xFFC2F6},
+        {&EntryRefetch::FetchAndMergeMode4, 0xC9C2FF}, {&EntryRefetch::FetchAndMergeMode6, 0xC2E4FF},
+        {&EntryRefetch::FetchAndMergeMode8, 0xC2FFF9},
+    };
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        result.counts[i] = (this->*sources[i].fetch)(word);
+        progress.AddCloudNumber(result.counts[i], sources[i].colour);
+        progress.SetPos(int(i) + 1);
+        progress.Pump();
+    }
+    if (!m_Context.withThesaurus)
+        return result;
+    result.merged = m_Context.withThesaurus([&](CDictionary& thesaurus, CDictionary& user) {
+        for (const Merge& m : m_Merges)
+            thesaurus.wordStore.AddEntry(m.word, m.text, int32_t(m.word.size()), 0, uint8_t(m.kind));
+        CleanUpFetchedEntry(thesaurus, word);
+        user.wordStore.ReplaceWordFrom(thesaurus.wordStore, word);
+        user.name = QStringLiteral("User additions to Main Thesaurus.");
+        user.description = tw::cp::fromCp1252(word);
+        // Written here rather than through CDictionary::Save, so that one message
+        // says what failed and why.
+        try {
+            tw::ArchiveWriter ar;
+            user.Write(ar);
+            QString error;
+            result.saved = tw::saveFileAtomic(m_Context.userFilePath, ar.data(), &error);
+            if (!result.saved)
+                result.error = error;
+        } catch (const std::exception& e) {
+            result.error = QString::fromUtf8(e.what());
+        }
+    });
+    m_Merges.clear();
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// "Re-Fetch Entry" of the thesaurus pane without its windows: looks a word up
+// on seven web sources in turn, merges what each trusted list gives into the
+// word's entry of the main thesaurus, cleans the entry, copies it into the
+// user additions and saves them. The look-ups pump the window thread; the
+// main thesaurus is changed only at the end, while the main frame's look-up
+// worker is idle and held, because that worker reads it.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+class CDictionary;
+class CPosLexicon;
+class CWordList;
+class FetchProgress;
+
+// Repairs letters whose UTF-8 was read as Windows-1252 ("Ã©" becomes "é", and
+// so on) and removes "etc." and "(s)"; the separators around them stay.
+std::string CleanFetchedText(const std::string& text);
+
+// The rhyme groups of a mode 5 look-up as the pane's text: a heading line per
+// group, the group's words after it.
+std::string RhymesText(const CWordList& rhymes);
+
+struct RefetchContext {
+    const CPosLexicon* lexicon = nullptr;   // given to the sources of modes 2, 4 and 7
+    int maximum = 35;                       // "LookupMaxFetch"
+    int strict = 0;                         // "LookupStrict"
+    // Runs the change while the main frame's worker is idle and kept idle; false
+    // (nothing run) when the main frame cannot be reached.
+    std::function<bool(const std::function<void(CDictionary& thesaurus, CDictionary& user)>&)> withThesaurus;
+    QString userFilePath;                   // where "en_thesaurus.userdc" is saved
+};
+
+struct RefetchResult {
+    std::array<int, 7> counts{};   // per source, in the order run (modes 7, 1, 2, 3, 4, 6, 8)
+    bool merged = false;           // the main thesaurus could be reached
+    bool saved = false;
+    QString error;                 // why the user additions could not be saved
+};
+
+class EntryRefetch {
+public:
+    explicit EntryRefetch(const RefetchContext& context) : m_Context(context) {}
+
+    // The whole command for a word (lower-cased here); the progress shows the
+    // word and each source's count, the bar runs from 1 to 7.
+    RefetchResult Run(const std::string& word, FetchProgress& progress);
+
+    // One source each: the number of words it delivered; its merges are queued.
+    int FetchAndMergeMode7(const std::string& word);
+    int FetchAndMergeMode1(const std::string& word);
+    int FetchAndMergeMode2(const std::string& word);
+    int FetchAndMergeMode3(const std::string& word);
+    int FetchAndMergeMode4(const std::string& word);
+    int FetchAndMergeMode6(const std::string& word);
+    int FetchAndMergeMode8(const std::string& word);
+
+    // Queues text under the kind for the word's entry (nothing for an empty text or word).
+    void AddFetchedWords(const std::string& word, const std::string& text, int kind);
+    // Deep-cleans the word's entry of the main thesaurus by its first tag's kind.
+    void CleanUpFetchedEntry(CDictionary& thesaurus, const std::string& word) const;
+
+    struct Merge {
+        std::string word, text;
+        int kind;
+    };
+    const std::vector<Merge>& PendingMerges() const { return m_Merges; }
+
+private:
+    void File(const std::string& word, const CWordList& list, int kind, int cap);
+    RefetchContext m_Context;
+    std::vector<Merge> m_Merges;
+};

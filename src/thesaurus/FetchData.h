@@ -1,0 +1,122 @@
+#pragma once
+// The web look-up worker: looks one word up on one web source and sorts what
+// it found into fourteen counted word lists. Callers make one on their stack,
+// call an entry function per source, read the lists and destroy it. An entry
+// runs the look-up on a thread of its own and waits for it on the window
+// thread with the events flowing, so to the caller the call is synchronous.
+//
+// Lists: 0 nouns, 1 adjectives, 2 verbs, 3 adverbs, 4 extra words (the second
+// block, antonyms, a second word list), 5 unused, 6-9 and 10-13 a second and a
+// third set of nouns, adjectives, verbs and adverbs. Look-ups made one after
+// another add up; only the rhyme look-up (mode 5) empties list 0 first.
+//
+// Only one look-up runs in the process at a time: an entry called while
+// another look-up runs (say from an event handled during the wait) returns 0
+// and does nothing. The work of a mode is done by the worker's source: the web
+// page readers by default, a script in tests of the callers.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Thread.h"
+#include "language/WordList.h"
+
+class CPosLexicon;
+class CFetchData;
+
+// What runs one look-up on the worker thread: reads the fetcher's mode, word
+// and parameters and fills its lists and kinds. It may poll fetcher.StopRequested().
+class FetchSource {
+public:
+    virtual ~FetchSource() = default;
+    virtual void Run(CFetchData& fetcher) = 0;
+};
+
+// The page readers over HTTP with the active web sources (WebSources.h).
+std::shared_ptr<FetchSource> WebFetchSource();
+// The source new fetchers get: the web, unless a test put another one in.
+std::shared_ptr<FetchSource> DefaultFetchSource();
+void SetDefaultFetchSource(std::shared_ptr<FetchSource> source);   // null restores the web
+
+class CFetchData : public CThread {
+public:
+    static constexpr int kListCount = 14;
+
+    explicit CFetchData(std::shared_ptr<FetchSource> source = DefaultFetchSource());
+    // A look-up still running is stopped (its transfer ends at the next
+    // progress check) and its thread joined.
+    ~CFetchData() override;
+
+    // Entry functions: 1 when the look-up ran, 0 when it was refused (another
+    // look-up runs in the process, or this object's lock could not be taken).
+    int FetchMode1(std::string word, int maximum);
+    int FetchMode2(std::string word);
+    int FetchMode3(std::string word, int perClassMaximum, int secondBlock, int secondBlockMaximum);
+    int FetchMode4(std::string word, int leastRelevance);
+    int FetchMode5(std::string word);   // rhymes
+    int FetchMode6(std::string word);
+    int FetchMode7(std::string word);
+    int FetchMode8(std::string word);   // the least score is always 50
+
+    // Starts the look-up of the stored mode and word without waiting; false when
+    // another look-up runs in the process. End() waits for it. For the entries,
+    // and for tests that stop a look-up half-way.
+    bool Begin(int mode);
+    void End();
+    static bool LookupRunning();
+
+    void AddKind(int kind);
+    int TotalWords() const;
+
+    const CPosLexicon* m_Lexicon = nullptr;   // not owned; mode 4 uses it
+    CWordList m_Lists[kListCount];
+    int m_AllowMultiWord = 0;
+    int m_AllowHyphenated = 0;
+    int m_AgentCounter = 0;
+    std::vector<int> m_Kinds;                 // 21, 16, 37, 29, each once, in the order met
+    int m_Mode3Maximum = 34;
+    int m_Mode3SecondBlock = 0;
+    int m_Mode3SecondMaximum = 0;
+    int m_Maximum = 50;
+    int m_Mode = 0;
+    std::string m_Word;                       // Windows-1252
+    // Runs while an entry waits (the window thread's events); tests may replace it.
+    std::function<void()> m_Pump;
+
+protected:
+    void Run() override;
+
+private:
+    int RunEntry(int mode, std::string word);
+
+    CLock m_Lock;
+    std::shared_ptr<FetchSource> m_Source;
+    bool m_OwnsRunning = false;
+};
+
+// The page readers, one per mode. They request the page (ReadPage...), or take
+// a page already fetched (ParsePage...: what the tests and the fuzzers drive).
+class WebSourceConfig;
+namespace webread {
+// When the marker occurs in the text, the text becomes what follows its first
+// occurrence and 1 is returned; otherwise 0. An empty marker never occurs.
+int SkipPast(std::string& text, const std::string& marker);
+
+// The page of a request (empty when it failed); advances the agent counter of
+// the rotating readers.
+std::string FetchPage(CFetchData& fetcher, const WebSourceConfig& config, int mode, const std::string& word);
+
+void ParsePageMode1(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word, int maximum);
+void ParsePageMode2(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word);
+void ParsePageMode3(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word,
+                    int perClassMaximum, int secondBlock, int secondBlockMaximum);
+void ParsePageMode4(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word,
+                    int leastRelevance);
+void ParsePageMode5(CFetchData& f, const WebSourceConfig& c, std::string page);
+void ParsePageMode6(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word);
+void ParsePageMode7(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word);
+void ParsePageMode8(CFetchData& f, const WebSourceConfig& c, std::string page, const std::string& word,
+                    int leastScore);
+} // namespace webread

@@ -1,0 +1,46 @@
+#include "thesaurus/FetchSettings.h"
+
+#include "platform/Settings.h"
+
+namespace {
+const QString kSection = QStringLiteral("Settings");
+// The registry key of web pass n (1..7): pass 1 under "LookupP6", passes 2 to 6
+// under "LookupP1".."LookupP5", pass 7 under "LookupP7".
+QString passKey(int pass)
+{
+    const int stored = pass == 1 ? 6 : pass == 7 ? 7 : pass - 1;
+    return QStringLiteral("LookupP%1").arg(stored);
+}
+} // namespace
+
+FetchSettings LoadFetchSettings()
+{
+    using tw::Settings;
+    FetchSettings s;
+    for (int p = 1; p <= 7; ++p)
+        s.pass[p - 1] = Settings::getInt(kSection, passKey(p), 1);
+    s.antonyms = Settings::getInt(kSection, QStringLiteral("LookupAn"), 1);
+    s.verifyLexicon = Settings::getInt(kSection, QStringLiteral("LookVerifyLex"), 0);
+    s.mainThesaurusFirst = Settings::getInt(kSection, QStringLiteral("LookupMainTH"), 1);
+    s.maxWordsPerClass = Settings::getInt(kSection, QStringLiteral("LookupMaxFetch"), 35);
+    s.strictRules = Settings::getInt(kSection, QStringLiteral("LookupStrict"), 0);
+    s.ignoreHyphenated = Settings::getInt(kSection, QStringLiteral("LookupIgnoreHyph"), 0);
+    s.skipCapitalised = Settings::getInt(kSection, QStringLiteral("LookupSkipCapitals"), 1);
+    return s;
+}
+
+void StoreFetchSettings(const FetchSettings& s)
+{
+    using tw::Settings;
+    for (int stored = 1; stored <= 7; ++stored) {
+        const int pass = stored == 6 ? 1 : stored == 7 ? 7 : stored + 1;
+        Settings::setInt(kSection, QStringLiteral("LookupP%1").arg(stored), s.pass[pass - 1]);
+    }
+    Settings::setInt(kSection, QStringLiteral("LookupAn"), s.antonyms);
+    Settings::setInt(kSection, QStringLiteral("LookVerifyLex"), s.verifyLexicon);
+    Settings::setInt(kSection, QStringLiteral("LookupMainTH"), s.mainThesaurusFirst);
+    Settings::setInt(kSection, QStringLiteral("LookupMaxFetch"), s.maxWordsPerClass);
+    Settings::setInt(kSection, QStringLiteral("LookupStrict"), s.strictRules);
+    Settings::setInt(kSection, QStringLiteral("LookupIgnoreHyph"), s.ignoreHyphenated);
+    Settings::setInt(kSection, QStringLiteral("LookupSkipCapitals"), s.skipCapitalised);
+}

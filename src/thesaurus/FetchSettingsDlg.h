@@ -1,0 +1,37 @@
+#pragma once
+// "Lookup Settings": edits the dictionary editor's look-up options. The editor
+// copies its options in, runs the dialog and on OK takes them back and stores
+// them (StoreFetchSettings). A "Max Words per POS type" that is not a whole
+// number keeps the dialog open with a message.
+#include <QDialog>
+
+#include "thesaurus/FetchSettings.h"
+
+class QCheckBox;
+class QLineEdit;
+
+class CFetchSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    CFetchSettingsDlg(const FetchSettings& settings, QWidget* parent = nullptr);
+    FetchSettings settings() const { return m_Settings; }
+    void accept() override;
+
+private:
+    FetchSettings m_Settings;
+    QCheckBox* m_ForceSearch;
+    QCheckBox* m_ForceNonMulti;
+    QCheckBox* m_VerifyLexicon;
+    QCheckBox* m_MainFirst;
+    QCheckBox* m_Recursive;
+    QCheckBox* m_Pass[7];
+    QCheckBox* m_IgnoreHyphenated;
+    QCheckBox* m_Strict;
+    QCheckBox* m_Antonyms;
+    QCheckBox* m_SkipCapitalised;
+    QLineEdit* m_MaxWords;
+    QLineEdit* m_Pause;
+};
+
+// Runs the dialog over the options; on OK replaces them and stores them. True on OK.
+bool EditFetchSettings(FetchSettings& settings, QWidget* parent);

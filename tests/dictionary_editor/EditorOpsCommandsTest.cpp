@@ -1,0 +1,271 @@
+// The editor's maintenance, picture and transform commands as the dialog runs
+// them: questions, file dialogs, the modified flag, the status line and the graph.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "DictFixtures.h"
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/EntryImages.h"
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+using namespace dicted;
+using dicttest::add;
+using dicttest::Entry;
+using dicttest::entriesOf;
+
+namespace {
+
+struct EditorOps : ::testing::Test {
+    twtest::TempDir dir;
+    CDictionary dict;
+    DictionaryEditorModel m;
+    bool ctrl = false;
+    QStringList fileAnswer;
+    std::vector<tw::ui::FileDialogRequest> fileRequests;
+    tw::ui::Hooks oldHooks;
+
+    EditorOps()
+    {
+        CUserDiffData::SetDocumentsRootForTesting(dir.path());
+        tw::Settings::setFile(dir.file("settings.ini"));
+        m.m_Dictionary = &dict;
+        m.m_MainThesaurusMode = 0;
+        m.ctrlHeld = [this] { return ctrl; };
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [this](const tw::ui::FileDialogRequest& r) {
+            fileRequests.push_back(r);
+            return fileAnswer;
+        };
+        oldHooks = tw::ui::setHooks(h);
+    }
+    ~EditorOps() override
+    {
+        tw::ui::setHooks(oldHooks);
+        tw::Settings::setFile(QString());
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+    }
+    // A dictionary file for the file dialog to answer with.
+    QString saved(const std::function<void(CDictionary&)>& fill, const QString& name = "other.dic")
+    {
+        CDictionary d;
+        fill(d);
+        const QString path = dir.file(name);
+        EXPECT_EQ(d.Save(path), 1);
+        fileAnswer = {path};
+        return path;
+    }
+    QString picture(const QString& name, int w, int h)
+    {
+        QImage q(w, h, QImage::Format_RGB888);
+        q.fill(QColor(200, 80, 20));
+        const QString path = dir.file(name);
+        EXPECT_TRUE(q.save(path));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(EditorOps, MergeAsksPicksAFileAndReports)
+{
+    add(dict, "big", {{"large", 21}});
+    saved([](CDictionary& d) {
+        add(d, "big", {{"large", 21}, {"huge, sizeable", 21}});
+        add(d, "small", {{"tiny", 21}, {"shrink", 37}});
+    });
+    {   // "No" ends it before the file dialog
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        m.OnMerge();
+        EXPECT_TRUE(fileRequests.empty());
+        EXPECT_EQ(m.m_Modified, 0);
+    }
+    for (bool special : {true, false}) {
+        ctrl = special;
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnMerge();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith(special ? "Special Merge." : "This will merge the currently loaded dictionary"));
+        EXPECT_EQ(fileRequests.back().caption, QStringLiteral("Merge Dictionary"));
+        EXPECT_TRUE(fileRequests.back().filter.contains("*.userdc"));
+    }
+    // The special merge added small's first entry; the normal one then big's missing entry.
+    EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"huge, sizeable", 21}, {"large", 21}}));
+    EXPECT_EQ(entriesOf(dict, "small"), (std::vector<Entry>{{"shrink", 37}, {"tiny", 21}}));
+    EXPECT_EQ(m.m_Status, QStringLiteral("Added 2 entries out of 4 Total: 4"));
+    EXPECT_EQ(m.m_Modified, 1);
+    EXPECT_EQ(m.m_CleanUpAdvised, 1);
+    ASSERT_FALSE(m.m_Graph.nodes.empty());
+    EXPECT_EQ(m.m_Graph.nodes.front().text, QStringLiteral("Dictionaries Merged"));
+}
+
+TEST_F(EditorOps, MergeOfAMissingFileStillCountsAsAChange)
+{
+    add(dict, "big", {{"large", 21}});
+    fileAnswer = {dir.file("gone.dic")};
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    m.OnMerge();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Added 0 entries out of 0 Total: 1"));
+    EXPECT_EQ(m.m_Modified, 1);
+}
+
+TEST_F(EditorOps, LexiconMergeUsesLexiconFilesAndRemoveIsOff)
+{
+    m.m_LexiconMode = 1;
+    const uint8_t tags[5] = {21};
+    saved([&](CDictionary& d) { d.wordStore.AddTaggedWord("swiftly", 7, 1, tags); }, "other.pos");
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnMerge();
+        EXPECT_TRUE(boxes.lastText().startsWith("This will merge the currently loaded Lexicon"));
+    }
+    EXPECT_EQ(fileRequests.back().caption, QStringLiteral("Merge Lexicons"));
+    EXPECT_TRUE(fileRequests.back().filter.contains("*.pos"));
+    EXPECT_TRUE(dict.wordStore.Lookup("swiftly"));
+    EXPECT_EQ(m.m_CleanUpAdvised, 0);
+    fileRequests.clear();
+    twtest::MessageBoxRecorder boxes;
+    m.OnRemoveDictionary();
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_TRUE(fileRequests.empty());
+}
+
+TEST_F(EditorOps, RemoveSubtractsAndRegroupsFirstFormat)
+{
+    add(dict, "big", {{"large, huge, great", 21}, {"vast", 21}});
+    m.m_CleanUpAdvised = 1;
+    saved([](CDictionary& d) { add(d, "big", {{"Large", 21}}); });
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    m.OnRemoveDictionary();
+    EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"huge, great, vast", 21}}));
+    EXPECT_EQ(m.m_Status, QStringLiteral("Number of words removed 1, Number of head-words removed : 1, Total: 1"));
+    EXPECT_EQ(m.m_Modified, 1);
+    EXPECT_EQ(m.m_CleanUpAdvised, 0);
+}
+
+TEST_F(EditorOps, FindDupsReportsInStatusAndGraph)
+{
+    add(dict, "big", {{"large", 21, 0}, {"large", 21, 4}});
+    m.OnFindDups();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Removed duplicates 1"));
+    EXPECT_EQ(m.m_Modified, 1);
+    QStringList texts;
+    for (const GraphNode& n : m.m_Graph.nodes) texts << n.text;
+    EXPECT_TRUE(texts.contains("Removed 1 entries")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("1 entries")) << texts.join('|').toStdString();
+}
+
+TEST_F(EditorOps, CleanUpOutcomesAndTheModifiedFlag)
+{
+    add(dict, "big", {{"large", 21}, {"huge", 21}});
+    dict.secondFormat = 1;
+    m.OnCleanUp();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Referenced dictionary - operation forbidden"));
+    EXPECT_EQ(m.m_Modified, 0);
+
+    dict.secondFormat = 0;
+    m.m_CleanUpAdvised = 1;
+    m.m_SearchText = QStringLiteral("  big ");
+    m.OnCleanUp();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Removed items 1"));
+    EXPECT_EQ(m.m_Modified, 1);
+    EXPECT_EQ(m.m_CleanUpAdvised, 0);
+    EXPECT_EQ(m.m_SearchText, QStringLiteral("big"));
+    EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"large, huge", 21}}));
+}
+
+TEST_F(EditorOps, CountVocabularyDrawsItsGraphAndEmptiesTheIndex)
+{
+    add(dict, "big", {{"large, huge", 21}});
+    m.m_WordIndex.AddOrCount("cat");
+    m.OnCountVocabulary();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Vocabulary 2"));
+    EXPECT_TRUE(m.m_WordIndex.IsEmpty());
+    ASSERT_EQ(m.m_Graph.nodes.size(), 17u);
+    EXPECT_EQ(m.m_Graph.nodes[0].text, QStringLiteral("2 unique words"));
+    EXPECT_EQ(m.m_Graph.nodes[2].style, GraphNode::Shaded);
+    // The length nodes take the colour steps from (255, 239, 194) to (255, 194, 225).
+    EXPECT_EQ(m.m_Graph.nodes[3].color, 0xC2EFFFu);
+    EXPECT_EQ(m.m_Graph.nodes[16].color, 0xE1C2FFu);
+    EXPECT_EQ(m.m_Modified, 0);
+}
+
+TEST_F(EditorOps, PicturesGoToTheShownHeadWordOrANewOne)
+{
+    fileAnswer = {picture("tower.png", 400, 300)};
+    m.m_SearchText = QStringLiteral("Tower");
+    {   // the head word does not exist yet: "No" adds nothing
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        m.OnAddImage();
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("The Head Word: Tower doesn't exist yet.\r\nAdd it?"));
+        EXPECT_EQ(dict.GetEntryCount(), 0);
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnAddImage();
+    }
+    EXPECT_EQ(fileRequests.back().caption, QStringLiteral("Load image file"));
+    const auto entries = entriesOf(dict, "tower");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, 104);
+    EXPECT_EQ(dict.images.m_entries.front()->m_image.Width(), 260u);
+    EXPECT_EQ(dict.images.m_entries.front()->m_image.Height(), 195u);
+    EXPECT_EQ(m.m_StartEntry, QStringLiteral("tower"));   // a new dictionary's first head word
+    EXPECT_EQ(m.m_Modified, 1);
+    EXPECT_EQ(m.m_Status, QStringLiteral("Number of entries 1, images 1"));
+    EXPECT_EQ(PictureFolder(), dir.path());
+
+    // A drop on the shown head word adds to it without a question.
+    twtest::MessageBoxRecorder boxes;
+    m.OnDropFiles(picture("moat.png", 100, 500));
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(entriesOf(dict, "tower").size(), 2u);
+    EXPECT_EQ(dict.images.m_entries.back()->m_image.Width(), 52u);
+}
+
+TEST_F(EditorOps, AllImagesShowsEveryPictureWithoutChangingTheDictionary)
+{
+    add(dict, "castle", {{"fortress", 21}});
+    m.m_SearchText = QStringLiteral("castle");
+    m.ShowEntries("castle", 0);
+    m.OnDropFiles(picture("a.png", 30, 30));
+    m.m_Modified = 0;
+    const int before = dict.GetEntryCount();
+    m.OnAllImages();
+    EXPECT_EQ(dict.GetEntryCount(), before);
+    EXPECT_EQ(m.m_Modified, 0);
+    EXPECT_EQ(m.m_HeadHash, 0u);
+    EXPECT_TRUE(m.m_HeadWord.empty());
+    EXPECT_TRUE(m.m_SearchText.isEmpty());
+    EXPECT_FALSE(m.m_Graph.history.contains(QString::fromStdString(kAllImagesWord)));
+    // Not in the main thesaurus.
+    m.m_MainThesaurusMode = 1;
+    m.m_SearchText = QStringLiteral("castle");
+    m.OnAllImages();
+    EXPECT_EQ(m.m_SearchText, QStringLiteral("castle"));
+}
+
+TEST_F(EditorOps, TransformsRewriteOnlyTheEntryText)
+{
+    add(dict, "big", {{"Large, huge", 21}});
+    m.m_EntryText = QStringLiteral("Big, big, BIG");
+    m.m_KindIndex = -1;
+    m.OnToolsMenu(kToolLowerCase);
+    EXPECT_EQ(m.m_EntryText, QStringLiteral("big"));
+    EXPECT_EQ(m.m_KindIndex, 0);
+    m.m_EntryText = QStringLiteral("cat, Apple, banana");
+    m.OnToolsMenu(kToolSort);
+    EXPECT_EQ(m.m_EntryText, QStringLiteral("Apple, banana, cat"));
+    // Without a lexicon the lexicon transforms leave even the kind alone.
+    m.m_KindIndex = -1;
+    m.m_EntryText = QStringLiteral("walking ,,");
+    m.OnToolsMenu(kToolPastForms);
+    EXPECT_EQ(m.m_EntryText, QStringLiteral("walking ,,"));
+    EXPECT_EQ(m.m_KindIndex, -1);
+    EXPECT_EQ(m.m_Modified, 0);
+    EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"Large, huge", 21}}));
+}
+

@@ -1,0 +1,259 @@
+// "Re-Fetch Entry" and the rhymes of the thesaurus pane against scripted
+// sources: what each source files, the merge into a fixture main thesaurus,
+// the saved user additions and the pane's commands.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/UserDiffData.h"
+#include "language/Dictionary.h"
+#include "platform/Settings.h"
+#include "itemviews/TraitsWnd.h"
+#include "support/TestSupport.h"
+#include "thesaurus/EntryRefetch.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgress.h"
+#include "thesaurus/SynonymDlg.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Fills the lists of a mode by script; records what ran.
+struct Script : FetchSource {
+    std::map<int, std::map<int, Words>> lists;   // mode -> list -> words
+    std::vector<int> modes;
+    std::function<void(int mode)> during;
+    void Run(CFetchData& f) override
+    {
+        modes.push_back(f.m_Mode);
+        if (during)
+            during(f.m_Mode);
+        for (const auto& [list, words] : lists[f.m_Mode])
+            for (const std::string& w : words)
+                f.m_Lists[list].AddOrCount(w);
+    }
+};
+
+Words numbered(const char* stem, int n)
+{
+    Words w;
+    for (int i = 0; i < n; ++i)
+        w.push_back(stem + std::to_string(i));
+    return w;
+}
+
+std::vector<std::pair<int, std::string>> merges(const EntryRefetch& r)
+{
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& m : r.PendingMerges())
+        out.emplace_back(m.kind, m.text);
+    return out;
+}
+
+struct Refetch : ::testing::Test {
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    twtest::TempDir dir;
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        SetDefaultFetchSource(script);
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.path());
+    }
+    void TearDown() override
+    {
+        SetDefaultFetchSource(nullptr);
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+    }
+};
+
+TEST(CleanFetchedText, RepairsLettersAndDropsNoise)
+{
+    const struct { const char* in; const char* out; } cases[] = {
+        {"\xC3\xA9tude, etc., friend(s)", "\xE9tude, , friend"},
+        {"na\xC3\xAF" "ve, cr\xC3\xA8me, gar\xC3\xA7on, ma\xC3\xB1" "ana, \xC3\xA1gil, \xC3\xBC" "ber", "na\xEFve, cr\xE8me, gar\xE7on, ma\xF1" "ana, \xE1gil, \xFC" "ber"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanFetchedText(c.in), c.out) << c.in;
+}
+
+TEST_F(Refetch, CapsTheTrustedListsAsEachSourceSays)
+{
+    const Words verbs = numbered("verb", 50);
+    script->lists[2][2] = verbs;
+    script->lists[1][2] = verbs;
+    script->lists[6][8] = verbs;
+    RefetchContext context;
+    context.maximum = 35;
+    EntryRefetch r(context);
+    EXPECT_EQ(r.FetchAndMergeMode2("Walk"), 50);
+    EXPECT_EQ(r.FetchAndMergeMode1("walk"), 50);
+    EXPECT_EQ(r.FetchAndMergeMode6("walk"), 50);
+    const auto m = merges(r);
+    ASSERT_EQ(m.size(), 3u);
+    CWordList first35, all;
+    for (int i = 0; i < 50; ++i) {
+        all.Add(verbs[size_t(i)], 1);
+        if (i < 35)
+            first35.Add(verbs[size_t(i)], 1);
+    }
+    EXPECT_EQ(m[0], std::make_pair(37, first35.JoinComma()));
+    EXPECT_EQ(m[1], std::make_pair(37, all.JoinComma()));
+    EXPECT_EQ(m[2], std::make_pair(37, all.JoinComma()));
+    EXPECT_EQ(r.PendingMerges()[0].word, "walk");
+}
+
+TEST_F(Refetch, Mode7CleansItsListsAndHonoursStrictRules)
+{
+    script->lists[7][8] = {"the sky", "don&#39t", "the stroll"};     // single-word items
+    script->lists[7][2] = {"amble", "the sky", "don&#39t", "the extraordinarilylongwordthing"};
+    script->lists[7][12] = {"trek"};
+    script->lists[7][10] = {"hike"};                                  // list 0 stays empty
+    script->lists[7][4] = {"stand", "halt", "stop", "pause"};
+    const struct { int strict; std::vector<std::pair<int, std::string>> filed; } cases[] = {
+        {0,
+         {{37, "amble, sky, don't, trek"}, {21, "hike"}, {37, "sky, don't, stroll"}, {101, "stand, halt, stop"}}},
+        {1, {{37, "sky, don't, stroll"}, {101, "stand, halt, stop"}}},
+    };
+    for (const auto& c : cases) {
+        RefetchContext context;
+        context.strict = c.strict;
+        EntryRefetch r(context);
+        EXPECT_EQ(r.FetchAndMergeMode7("walk"), 8);
+        EXPECT_EQ(merges(r), c.filed) << "strict " << c.strict;
+    }
+}
+
+TEST_F(Refetch, MergesWhileIdleSavesTheUserAdditionsAndShowsProgress)
+{
+    CDictionary thesaurus, user;
+    thesaurus.wordStore.AddEntry("walk", "go", 4, 0, 37);
+    user.wordStore.AddEntry("other", "kept", 5, 0, 21);
+    script->lists[2][2] = {"stroll", "amble"};
+    script->lists[8][0] = {"hike"};
+    bool idle = false;
+    std::vector<std::string> seenDuringFetch;
+    script->during = [&](int) { seenDuringFetch.push_back(thesaurus.GetEntryText("walk")); };
+    RefetchContext context;
+    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        idle = true;
+        change(thesaurus, user);
+        idle = false;
+        return true;
+    };
+    context.userFilePath = dir.file("en_thesaurus.userdc");
+    struct Recorder : NullProgress {
+        std::vector<int> numbers;
+        void AddCloudNumber(int n, uint32_t) override { numbers.push_back(n); }
+    } progress;
+    const RefetchResult result = EntryRefetch(context).Run("Walk", progress);
+    EXPECT_TRUE(result.merged);
+    EXPECT_TRUE(result.saved) << result.error.toStdString();
+    EXPECT_EQ(script->modes, (std::vector<int>{7, 1, 2, 3, 4, 6, 8}));
+    EXPECT_EQ(progress.numbers, (std::vector<int>{0, 0, 2, 0, 0, 0, 1}));
+    EXPECT_EQ(progress.m_RangeHigh, 7);
+    EXPECT_EQ(progress.m_Pos, 7);
+    EXPECT_EQ(seenDuringFetch, Words(7, "go")) << "nothing merged while the sources ran";
+
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(context.userFilePath), 1);
+    EXPECT_EQ(saved.name, "User additions to Main Thesaurus.");
+    EXPECT_EQ(saved.description, "walk");
+    EXPECT_TRUE(saved.wordStore.ContainsWord("walk"));
+    EXPECT_TRUE(saved.wordStore.ContainsWord("other"));
+    std::string tags;
+    int cut = 0;
+    const std::string entry = saved.FormatWordEntries("walk", 0, tags, 1000, cut);
+    for (const char* w : {"stroll", "amble", "hike"})
+        EXPECT_NE(entry.find(w), std::string::npos) << w << " in " << entry;
+}
+
+TEST_F(Refetch, AFailedSaveIsReported)
+{
+    CDictionary thesaurus, user;
+    RefetchContext context;
+    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        change(thesaurus, user);
+        return true;
+    };
+    context.userFilePath = dir.file("missing-folder/en_thesaurus.userdc");
+    NullProgress progress;
+    const RefetchResult result = EntryRefetch(context).Run("walk", progress);
+    EXPECT_TRUE(result.merged);
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.error.isEmpty());
+}
+
+TEST(RhymesText, GroupsBecomeLines)
+{
+    CWordList rhymes;
+    for (const char* w : {"##Beat 1##", "bay", "day", "##Beat 2##", "away"})
+        rhymes.Add(w, 1);
+    EXPECT_EQ(RhymesText(rhymes), "Beat 1\r\nbay, day, \r\nBeat 2\r\naway");
+}
+
+// The pane's commands.
+struct PaneCommands : Refetch {
+    CDictionary thesaurus, user;
+    int idleRuns = 0;
+    QStringList lookups;
+    SynonymHost host()
+    {
+        SynonymHost h;
+        h.listDictionaries = [] { return QStringList{"Horror.dic"}; };
+        h.startLookup = [this](const QString& w) { lookups << w; };
+        h.withThesaurus = [this](const std::function<void(CDictionary&, CDictionary&)>& change) {
+            ++idleRuns;
+            change(thesaurus, user);
+            return true;
+        };
+        return h;
+    }
+};
+
+TEST_F(PaneCommands, RefetchRunsOnlyForTheMainThesaurusAndReportsAFailedSave)
+{
+    CSynonymDlg pane(host());
+    pane.ShowEntry("Look Up", "verb", "", "", "", "", 0, 0, 0);
+    pane.SwitchDictionary("Horror.dic");
+    pane.RefetchEntry();
+    EXPECT_EQ(idleRuns, 0);
+    EXPECT_TRUE(script->modes.empty());
+
+    pane.SwitchDictionary("en_thesaurus.dic");
+    pane.RefetchEntry();
+    EXPECT_EQ(idleRuns, 1);
+    EXPECT_EQ(lookups.last(), "up");
+    EXPECT_TRUE(QFileInfo::exists(CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("en_thesaurus.userdc")));
+
+    // A user folder that cannot be written: the failure is told.
+    const QString folder = CUserDiffData("Tamblewick", "Dictionaries").GetUserFolder();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    twtest::MessageBoxRecorder boxes;
+    pane.RefetchEntry();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The user additions could not be saved")) << boxes.lastText().toStdString();
+}
+
+TEST_F(PaneCommands, RhymesShowAsGroupsInTheTextView)
+{
+    script->lists[5][0] = {"##Beat 1##", "bay", "day", "##Beat 2##", "away"};
+    CSynonymDlg pane(host());
+    pane.ShowEntry("Day", "noun", "Noun:\r\nlight", "", "", "", 0, 0, 0);
+    const int cloudItems = pane.m_Cloud->List()->GetSize();
+    pane.SearchWebForRhymes();
+    EXPECT_EQ(script->modes, std::vector<int>{5});
+    EXPECT_EQ(pane.m_MainText, "Beat 1\r\nbay, day, \r\nBeat 2\r\naway");
+    EXPECT_EQ(pane.m_MainEdit->toPlainText(), "Beat 1\nbay, day, \nBeat 2\naway");
+    EXPECT_EQ(pane.m_Cloud->List()->GetSize(), cloudItems) << "the cloud is not changed";
+}
+
+} // namespace

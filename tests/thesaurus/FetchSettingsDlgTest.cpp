@@ -1,0 +1,95 @@
+// The look-up settings: stored keys and defaults, and the dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+#include "thesaurus/FetchSettingsDlg.h"
+
+namespace {
+
+struct LookupSettings : ::testing::Test {
+    twtest::TempDir dir;
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        tw::Settings::setFile(dir.file("Writer.ini"));
+    }
+};
+
+int stored(const char* key)
+{
+    return tw::Settings::getInt("Settings", key, -1);
+}
+
+TEST_F(LookupSettings, DefaultsAndTheKeysOfEachPass)
+{
+    EXPECT_EQ(LoadFetchSettings(), FetchSettings());
+    FetchSettings s;
+    s.pass[0] = 0;   // web pass 1
+    s.pass[6] = 0;   // web pass 7
+    s.maxWordsPerClass = 12;
+    s.forceSearch = 1;
+    s.recursiveIndex = 1;
+    s.pauseMs = 10;
+    StoreFetchSettings(s);
+    EXPECT_EQ(stored("LookupP6"), 0);
+    EXPECT_EQ(stored("LookupP1"), 1);
+    EXPECT_EQ(stored("LookupP7"), 0);
+    EXPECT_EQ(stored("LookupMaxFetch"), 12);
+    // The options without a key start afresh.
+    FetchSettings expected = s;
+    expected.forceSearch = 0;
+    expected.recursiveIndex = 0;
+    expected.pauseMs = 2000;
+    EXPECT_EQ(LoadFetchSettings(), expected);
+}
+
+TEST_F(LookupSettings, DialogTakesTheControlsOnOkOnly)
+{
+    FetchSettings s;
+    s.pauseMs = 500;
+    s.forceNonMulti = 1;
+    CFetchSettingsDlg dlg(s);
+    dlg.findChild<QCheckBox*>("check1054")->setChecked(false);
+    dlg.findChild<QCheckBox*>("check1141")->setChecked(true);
+    dlg.findChild<QLineEdit*>("edit1012")->setText("20");
+    dlg.reject();
+    EXPECT_EQ(dlg.settings(), s) << "Cancel keeps the previous values";
+
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    FetchSettings expected = s;
+    expected.pass[0] = 0;
+    expected.strictRules = 1;
+    expected.maxWordsPerClass = 20;
+    EXPECT_EQ(dlg.settings(), expected) << "hidden values come back as they went in";
+}
+
+TEST_F(LookupSettings, ANonNumericMaximumKeepsTheDialogOpen)
+{
+    CFetchSettingsDlg dlg{FetchSettings()};
+    dlg.findChild<QLineEdit*>("edit1012")->setText("many");
+    twtest::MessageBoxRecorder boxes;
+    dlg.accept();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.settings().maxWordsPerClass, 35);
+}
+
+TEST_F(LookupSettings, Screenshot)
+{
+    const QByteArray shots = qgetenv("TW_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "set TW_SHOTS to a folder to take the screenshot";
+    CFetchSettingsDlg dlg{FetchSettings()};
+    dlg.show();
+    dlg.adjustSize();
+    QDir().mkpath(QString::fromLocal8Bit(shots));
+    EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/lookup-settings.png"));
+}
+
+} // namespace
