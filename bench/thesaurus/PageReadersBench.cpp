@@ -45,7 +45,7 @@ std::string makePage(int mode, size_t bytes)
     case 3: head = "<h1>walk</h1>\n<a class=\"pos\" href=\"#\">verb</a>\n<div class=\"entry\">\n"; block = "<h3>Synonyms</h3>\n<li><a class=\"syn\" href=\"/x\">stroll</a></li>\n</ul>\n<a class=\"pos\" href=\"#\">noun</a>\n"; break;
     case 4: head = "x SECTION"; block = ",GROUP,cls=verb,GREL rel:-70,rel:100 w=stroll,rel:90 w=ramble"; tail = "</end>"; break;
     case 5: head = "<pre>\n"; block = "Beat: 1\n[\"hay\", \"day\", \"bay\"]\n"; tail = "</pre>"; break;
-    case 6: head = "<meta lang=en>walk</meta>\n"; block = "<section class=\"v\">\n<a rel=\"s\">stroll</a>\n<a rel=\"r\">march</a>\n</section>\n"; break;
+    case 6: head = "<html>\n<meta lang=en>walk</meta>\n"; block = "<section class=\"v\">\n<a rel=\"s\">stroll</a>\n<a rel=\"r\">march</a>\n</section>\n"; break;
     case 7: head = "<em class=\"hw\">walk</em>\n"; block = "<span class=\"pos\">verb</span>\n<span class=\"w\">stroll</span>\n<span class=\"list\">amble, ramble</span>\n"; break;
     case 8: block = "{\"w\":\"stroll\",\"c\":[6,2]},\"n\":150,\"v\":2},"; break;
     }

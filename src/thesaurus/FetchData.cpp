@@ -43,6 +43,39 @@ public:
 
 } // namespace
 
+void ScriptedFetchSource::Set(int mode, const std::string& word, Answer answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers[{mode, word}] = std::move(answer);
+}
+
+void ScriptedFetchSource::Run(CFetchData& f)
+{
+    Answer answer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.emplace_back(f.m_Mode, f.m_Word);
+        const auto it = m_answers.find({f.m_Mode, f.m_Word});
+        if (it == m_answers.end())
+            return;
+        answer = it->second;
+    }
+    if (f.m_Mode == 5)
+        f.m_Lists[0].RemoveAll();
+    for (const auto& [list, words] : answer.lists)
+        if (list >= 0 && list < CFetchData::kListCount)
+            for (const std::string& w : words)
+                f.m_Lists[list].AddOrCount(w);
+    for (int kind : answer.kinds)
+        f.AddKind(kind);
+}
+
+std::vector<std::pair<int, std::string>> ScriptedFetchSource::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
 std::shared_ptr<FetchSource> WebFetchSource()
 {
     static const std::shared_ptr<FetchSource> web = std::make_shared<WebSource>();

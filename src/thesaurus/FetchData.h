@@ -16,7 +16,9 @@
 // page readers by default, a script in tests of the callers.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,26 @@ class FetchSource {
 public:
     virtual ~FetchSource() = default;
     virtual void Run(CFetchData& fetcher) = 0;
+};
+
+// A source that answers from a script instead of the web: for a mode and a
+// word, the words of each list and the kinds found. For the tests of the
+// callers (the pane, the crawlers); thread-safe.
+class ScriptedFetchSource : public FetchSource {
+public:
+    struct Answer {
+        std::map<int, std::vector<std::string>> lists;   // list number (0-13) -> words, in order
+        std::vector<int> kinds;
+    };
+    void Set(int mode, const std::string& word, Answer answer);
+    void Run(CFetchData& fetcher) override;
+    // Every look-up asked for, in order: (mode, word).
+    std::vector<std::pair<int, std::string>> Requests() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::pair<int, std::string>, Answer> m_answers;
+    std::vector<std::pair<int, std::string>> m_requests;
 };
 
 // The page readers over HTTP with the active web sources (WebSources.h).

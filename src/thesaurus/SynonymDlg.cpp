@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include "controls/GlobalScale.h"
@@ -348,10 +349,15 @@ void CSynonymDlg::RefetchEntry()
     const QString path = userData.GetUserFilePath(QStringLiteral("en_thesaurus.userdc"));
     context.userFilePath = path;
     RefetchResult result;
+    const QPointer<CSynonymDlg> self(this);
+    const SynonymHost host = m_Host;   // the job may outlive the pane (the events flow meanwhile)
     {
         CFetchProgressDlg progress;
         progress.ShowModeless(this);
+        context.withThesaurus = host.withThesaurus;
         result = EntryRefetch(context).Run(word, progress);
+        if (!self)
+            return;
         if (m_Host.startLookup)
             m_Host.startLookup(tw::cp::fromCp1252(word));
     }
@@ -368,8 +374,9 @@ void CSynonymDlg::SearchWebForRhymes()
     fetcher.m_Lexicon = m_Host.lexicon ? m_Host.lexicon() : nullptr;
     // Through the worker like every other look-up, so the window stays alive;
     // refused (nothing shown) while another look-up runs.
-    if (!fetcher.FetchMode5(word))
-        return;
+    const QPointer<CSynonymDlg> self(this);
+    if (!fetcher.FetchMode5(word) || !self)
+        return;   // refused, or the pane went while the events flowed
     m_MainText = tw::cp::fromCp1252(RhymesText(fetcher.m_Lists[0]));
     m_MainEdit->setPlainText(m_MainText);
     m_SecondEdit->setPlainText(m_SecondText);

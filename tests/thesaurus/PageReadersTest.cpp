@@ -405,22 +405,23 @@ TEST_F(Readers, DestroyingAFetcherMidTransferReturnsAtOnce)
 // The seam the crawlers' tests use: a script fills the lists by mode and word.
 TEST(FetchSourceSeam, AScriptedSourceReplacesTheWeb)
 {
-    struct Script : FetchSource {
-        void Run(CFetchData& f) override
-        {
-            if (f.m_Mode == 3 && f.m_Word == "walk") {
-                f.m_Lists[2].AddOrCount("stroll");
-                f.AddKind(37);
-            }
-        }
-    };
     twtest::ensureApp();
-    SetDefaultFetchSource(std::make_shared<Script>());
+    auto script = std::make_shared<ScriptedFetchSource>();
+    script->Set(3, "walk", {{{2, {"stroll", "amble"}}, {4, {"stand"}}}, {37}});
+    script->Set(5, "day", {{{0, {"##Beat 1##", "bay"}}}, {}});
+    SetDefaultFetchSource(script);
     CFetchData f;
     SetDefaultFetchSource(nullptr);
     ASSERT_EQ(f.FetchMode3("walk", 10, 0, 1), 1);
-    EXPECT_EQ(words(f.m_Lists[2]), Words{"stroll"});
+    ASSERT_EQ(f.FetchMode1("walk", 10), 1);   // nothing scripted: nothing found
+    f.m_Lists[0].AddOrCount("stale");
+    ASSERT_EQ(f.FetchMode5("day"), 1);
+    EXPECT_EQ(words(f.m_Lists[2]), (Words{"stroll", "amble"}));
+    EXPECT_EQ(words(f.m_Lists[4]), Words{"stand"});
+    EXPECT_EQ(words(f.m_Lists[0]), (Words{"##Beat 1##", "bay"})) << "rhymes start afresh";
     EXPECT_EQ(f.m_Kinds, std::vector<int>{37});
+    EXPECT_EQ(script->Requests(),
+              (std::vector<std::pair<int, std::string>>{{3, "walk"}, {1, "walk"}, {5, "day"}}));
 }
 
 } // namespace
