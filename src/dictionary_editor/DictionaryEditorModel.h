@@ -119,8 +119,6 @@ public:
     // Whether Ctrl is held while a command runs (the second variant); reads the
     // keyboard by default.
     std::function<bool()> ctrlHeld;
-    // Called after each of the fourteen steps of closing.
-    ProgressFn closeProgress;
     // Makes the progress window of "Clean Up", shown over the editor while it
     // lives; without it the clean-up runs without a window.
     std::function<std::unique_ptr<FetchProgress>()> makeProgress;
