@@ -1,6 +1,8 @@
 // The editor's web passes, the look-up of one head word and the index crawls.
 #include "dictionary_editor/DictCrawlers.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -392,8 +394,10 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
         tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Index is empty"));
         return;
     }
-    if (crawl == Crawl::WithIndex && m.m_LexiconMode)
-        return;   // the part-of-speech crawl is not built yet
+    if (crawl == Crawl::WithIndex && m.m_LexiconMode) {
+        CrawlPartsOfSpeech();
+        return;
+    }
     ix.LoadWordLists();
     if (m.m_IndexPosition != 0) {
         const QString question = crawl == Crawl::WithIndex
@@ -585,6 +589,128 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
                      .arg(crawl == Crawl::WithIndex ? startSize : index.GetSize())
                      .arg(m.m_SearchText);
     ix.SaveWordLists();
+}
+
+// ---- the part-of-speech crawl -----------------------------------------------------------
+
+void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progress, uint8_t tags[5], int newEntries)
+{
+    const std::string word = lang::Trim(given);
+    if (word.size() < 3 || word.find_first_of(" \"'/!,?><*():_0123456789") != std::string::npos ||
+        word.find("--") != std::string::npos)
+        return;
+    progress.ShowCount(m.m_IndexPosition, m.m_WordIndex.GetSize());
+    progress.AddCloudText(QStringLiteral("New"), 0xFFD9D0);
+    progress.AddCloudNumber(newEntries, 0xFFC2D0);
+    progress.AddCloudText(w8(word), 0xF7F7F7);
+    if (!ix.m_BatchRunning)
+        return;
+    struct TagPass {
+        int on;
+        uint32_t colour;
+    };
+    const TagPass passes[4] = {{m.m_LookupP4, 0xC9C2FF}, {m.m_LookupP3, 0xFFC2F6}, {m.m_LookupP1, 0xFFC8C2},
+                               {m.m_LookupP5, 0xC2E4FF}};
+    for (int p = 0; p < 4 && ix.m_BatchRunning && passes[p].on; ++p) {
+        std::unique_ptr<CFetchData> f = makeFetcher();
+        int ran = 0;
+        switch (p) {
+        case 0: f->m_Lexicon = m.m_Lexicon; ran = f->FetchMode4(word, 20); break;
+        case 1: ran = f->FetchMode3(word, m.m_LookupMaxFetch, 0, 3); break;
+        case 2: ran = f->FetchMode1(word, 25); break;
+        case 3: ran = f->FetchMode6(word); break;
+        }
+        int counted = 0;
+        if (ran)
+            for (int i = 0; i < (p < 2 ? 4 : 5); ++i)
+                counted += f->m_Lists[i].GetSize();
+        if (ran && counted > 0) {
+            progress.AddCloudText(QStringLiteral("Y"), passes[p].colour);
+            for (size_t i = 0; i < f->m_Kinds.size() && i < 5; ++i)
+                tags[i] = uint8_t(f->m_Kinds[i]);
+            return;
+        }
+        if (ran)
+            progress.AddCloudText(QString(), passes[p].colour);
+        const uint32_t until = m_Clock.now() + uint32_t(5 * counted + m.m_FetchPause);
+        while (int32_t(until - m_Clock.now()) > 0) {
+            m_Clock.sleep(10);
+            progress.Pump();
+            if (progress.Cancelled()) {
+                progress.ClearCancelled();
+                ix.m_BatchRunning = 0;
+                break;
+            }
+        }
+    }
+}
+
+void DictCrawler::CrawlPartsOfSpeech()
+{
+    if (!m.m_Dictionary)
+        return;
+    CWordList& index = m.m_WordIndex;
+    if (index.IsEmpty()) {
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Index is empty"));
+        return;
+    }
+    if (!m.m_LexiconMode || ix.m_BatchRunning)
+        return;
+    if (m.m_IndexPosition != 0 &&
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("The Index is currently not at zero.\r\nStart from the beginning?"),
+                           QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
+        m.m_IndexPosition = 0;
+    ix.m_BatchRunning = 1;
+    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
+    if (!progress)
+        progress = std::make_unique<NullProgress>();
+    FetchProgress& pr = *progress;
+    pr.SetCaption(QStringLiteral("POS Crawler"));
+    pr.SetTitle(QStringLiteral("Fetching words"));
+    pr.SetMessage(QStringLiteral("Using Index to fetch Missing Entries in Lexicon."));
+    const int size = index.GetSize();
+    pr.SetRange(0, size);
+    CWordStore& store = m.m_Dictionary->wordStore;
+    int newEntries = 0;
+    while (ix.m_BatchRunning) {
+        if (m.m_IndexPosition > size - 1)
+            break;
+        const int pos = m.m_IndexPosition;
+        ++m.m_IndexPosition;
+        m.m_SearchText = w8(pos < index.GetSize() ? index.GetWord(pos) : std::string()).trimmed();
+        pr.SetPos(m.m_IndexPosition);
+        pr.Pump();
+        const std::string word = n8(m.m_SearchText);
+        if (!word.empty() && store.ContainsWord(word)) {
+            pr.ShowCount(m.m_IndexPosition, size);
+            pr.AddCloudText(QStringLiteral("Found new %1").arg(newEntries), 0xFFE2C2);
+            pr.AddCloudText(w8(word), 0xF7F7F7);
+            if (checkStop(pr))
+                break;
+            if (!m.m_ForceSearch)
+                continue;
+        }
+        uint8_t tags[5] = {0, 0, 0, 0, 0};
+        FetchWordTags(word, pr, tags, newEntries);
+        const int tagCount = int(std::count_if(tags, tags + 5, [](uint8_t t) { return t != 0; }));
+        if (tagCount == 0)
+            continue;
+        ++newEntries;
+        DictionaryEntry* entry = store.FindEntry(word);
+        if (!entry) {
+            const uint32_t hash = store.AddEntry(word, std::string(), int32_t(word.size()), 1, tags[0]);
+            entry = hash ? store.FindEntryByHash(word, hash) : nullptr;
+        } else if (int(entry->flags) >= tagCount) {
+            continue;
+        }
+        if (entry) {
+            entry->flags = uint32_t(tagCount);
+            std::copy(tags, tags + 5, entry->tags);
+            m.m_Modified = 1;
+        }
+    }
+    m.m_Status = QStringLiteral("Found %1 new entries").arg(newEntries);
+    ix.m_BatchRunning = 0;
 }
 
 } // namespace dicted

@@ -58,6 +58,11 @@ public:
     void LookupWithIndex();
     void LookupSynonymsOfSynonyms();
     void ReverseIndexLookup();
+    // "Lookup with Index" in lexicon mode: fills the lexicon's missing words
+    // with their tags from up to four web passes.
+    void CrawlPartsOfSpeech();
+    // The tags of the first pass that finds words (tags stay 0 otherwise).
+    void FetchWordTags(const std::string& word, FetchProgress& progress, uint8_t tags[5], int newEntries);
 
     // Saves the edited dictionary to its file in the user's "Dictionaries"
     // folder; the status text says what happened ("Dictionary saved: name",

@@ -339,3 +339,41 @@ TEST_F(CrawlFixture, ReverseLookupMergesUnderTheSynonymsAndSkipsKnownWords)
     EXPECT_EQ(entriesOf(dict, "house"), (std::vector<Entry>{{"home", 21}}));
     EXPECT_EQ(entriesOf(dict, "den"), (std::vector<Entry>{{"home", 21}}));
 }
+
+TEST_F(CrawlFixture, PartOfSpeechCrawlWritesTagsAndFlags)
+{
+    // Not in lexicon mode: "Lookup with Index" crawls synonyms, the tag crawl does nothing.
+    m.m_WordIndex.Add("abode", 1);
+    crawler.CrawlPartsOfSpeech();
+    EXPECT_TRUE(script->Requests().empty());
+
+    m.m_LexiconMode = 1;
+    m.m_FetchPause = 0;
+    const uint8_t two[5] = {21, 37, 0, 0, 0};
+    dict.wordStore.AddTaggedWord("lamp", 4, 2, two);
+    dict.wordStore.AddTaggedWord("known", 5, 2, two);
+    m.m_WordIndex.RemoveAll();
+    for (const char* w : {"abode", "lamp", "known", "ab", "x_y", "quiet"})
+        m.m_WordIndex.Add(w, 1);
+    // abode found by the first pass (mode 4); quiet only by the third (mode 1).
+    script->Set(4, "abode", {{{0, {"house"}}}, {21, 16}});
+    script->Set(4, "lamp", {{{0, {"light"}}}, {21, 37, 16}});
+    script->Set(4, "known", {{{0, {"x"}}}, {16}});
+    script->Set(1, "quiet", {{{1, {"calm"}}}, {16}});
+    m.m_ForceSearch = 1;
+    crawler.LookupWithIndex();
+    auto tagsOf = [this](const std::string& w) {
+        const DictionaryEntry* e = dict.wordStore.FindEntry(w);
+        return e ? std::vector<int>{int(e->flags), e->tags[0], e->tags[1], e->tags[2]} : std::vector<int>{};
+    };
+    EXPECT_EQ(tagsOf("abode"), (std::vector<int>{2, 21, 16, 0}));
+    EXPECT_EQ(tagsOf("lamp"), (std::vector<int>{3, 21, 37, 16})) << "two tags raised to three";
+    EXPECT_EQ(tagsOf("known"), (std::vector<int>{2, 21, 37, 0})) << "two tags kept against one";
+    EXPECT_EQ(tagsOf("quiet"), (std::vector<int>{1, 16, 0, 0}));
+    EXPECT_TRUE(tagsOf("ab").empty());
+    EXPECT_TRUE(tagsOf("x_y").empty());
+    EXPECT_EQ(m.m_Status, QStringLiteral("Found 4 new entries"));
+    EXPECT_EQ(m.m_Modified, 1);
+    for (const auto& r : script->Requests())
+        EXPECT_TRUE(r.second != "ab" && r.second != "x_y") << r.second;
+}
