@@ -26,8 +26,7 @@ void BM_UpdateTabColors(benchmark::State& state)
     }
     for (int i = 0; i < 50; ++i) {
         const QString path = dir.path() + QStringLiteral("/big/Texts/Text%1.txt").arg(i * 97, 5, 10, QLatin1Char('0'));
-        auto* view = new TextViewStandIn;
-        view->SetDocumentKind(i % 2 ? 7 : 2);
+        auto* view = new DocumentViewStandIn(i % 2 ? 7 : 2, path);
         frame.AddDocument(new ShellDocument(path, 2), view);
     }
     for (auto _ : state) {

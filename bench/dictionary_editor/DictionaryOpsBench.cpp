@@ -132,4 +132,20 @@ static void BM_Merge(benchmark::State& state)
 }
 BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// "Remove" of a dictionary that lists every word of the edited one: every entry empties.
+static void BM_RemoveEverything(benchmark::State& state)
+{
+    auto other = loadThesaurus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = loadThesaurus();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dicted::SubtractDictionary(*d, *other).removedWords);
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemoveEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK_MAIN();

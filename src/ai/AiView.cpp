@@ -205,12 +205,24 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
         }
     };
 
-    // The view's menu: the commands built so far.
-    m_Menu = new QMenu(QStringLiteral("&Chat"), this);
+    // The answer of a request streams in through m_Request.
+    connect(&m_Request, &LlmRequest::piece, this, [this](quint64 n, const QString& t) { OnChatPiece(n, t, false); });
+    connect(&m_Request, &LlmRequest::errorText, this, [this](quint64 n, const QString& t) { OnChatPiece(n, t, true); });
+    connect(&m_Request, &LlmRequest::finished, this, &CAiView::OnChatDone);
+    connect(&m_Request, &LlmRequest::stopTimedOut, this, &CAiView::OnStopTimedOut);
+
+    // The view's menu.
+    m_Menu = new QMenu(QStringLiteral("AI &Chat"), this);
     const struct { int id; const char* text; } entries[] = {
         {ID_LLM_SETTINGS, "LLM Settings"}, {ID_DARK_THEME, "Use Dark Theme"}, {ID_PROMPT_TEMPLATE, "Prompt Template"},
-        {0, nullptr}, {ID_START, "Start"}, {0, nullptr}, {ID_SAVE, "&Save"}, {ID_EXPORT, "Export &As..."},
-        {ID_PRINT, "&Print..."}, {ID_PRINT_PREVIEW, "Print Pre&view"},
+        {ID_CTX_SETTINGS, "CTX Settings"}, {ID_SET_ROLEPLAY, "Set Roleplay"}, {ID_EDIT_EMBEDDING, "Edit Embedding"},
+        {ID_EDIT_DOCUMENTS, "Edit Documents"}, {ID_GLOBAL_SYSTEM, "Global System"}, {0, nullptr},
+        {ID_START, "Start"}, {ID_STOP, "Stop"}, {ID_CONTINUE, "Continue"}, {ID_REPEAT, "Repeat"},
+        {ID_REMOVE_LAST, "Remove Last"}, {ID_CLEAR, "Clear"}, {0, nullptr}, {ID_REVERSE_ROLES, "Rverse Roles"},
+        {ID_SWAP_MESSAGES, "Swap Messages (A:B, B:A)"}, {ID_SWAP_TAGS, "Swap Messages and Tags (B:B, A:A)"},
+        {0, nullptr}, {ID_INCREASE_FONT, "Increase Font\tCtrl+Mouse Wheel"},
+        {ID_DECREASE_FONT, "Decrease Font\t\tCtrl+Mouse Wheel"}, {ID_SELECT_ALL, "Select All\tCtrl+A"}, {0, nullptr},
+        {ID_SAVE, "&Save"}, {ID_EXPORT, "Export &As..."}, {ID_PRINT, "&Print..."}, {ID_PRINT_PREVIEW, "Print Pre&view"},
     };
     for (const auto& e : entries) {
         if (!e.id) {
@@ -224,12 +236,21 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
             a->setCheckable(true);
             connect(m_Menu, &QMenu::aboutToShow, a, [this, a] { a->setChecked(m_Doc.m_bDarkTheme != 0); });
         }
+        connect(m_Menu, &QMenu::aboutToShow, a, [this, a, id] { a->setEnabled(IsCommandEnabled(id)); });
     }
     Relayout();
 }
 
 CAiView::~CAiView()
 {
+    // Closing while an answer streams stops it first and keeps what came so
+    // far as one undo step; m_Request waits for its worker as it goes.
+    if (m_Busy) {
+        if (m_Client)
+            m_Client->abort = true;
+        EndRequest();
+        m_Transcript.EndCompoundInsert();
+    }
     m_TopBar->m_Owner = nullptr;
     m_TypingTimer.stop();
     m_PasteTimer.stop();
@@ -422,11 +443,27 @@ void CAiView::UpdateDocumentsLine()
 
 bool CAiView::OnCommand(int id)
 {
+    emit commandRequested(id);
+    if (!IsCommandEnabled(id))
+        return false;
     switch (id) {
     case ID_LLM_SETTINGS: OnServerSettings(); return true;
     case ID_DARK_THEME: OnDarkTheme(); return true;
     case ID_PROMPT_TEMPLATE: OnPromptTemplate(); return true;
     case ID_START: OnStart(); return true;
+    case ID_STOP: OnStop(); return true;
+    case ID_CONTINUE: OnContinue(); return true;
+    case ID_REMOVE_LAST: OnRemoveLast(); return true;
+    case ID_CLEAR: OnClear(); return true;
+    case ID_REPEAT: OnRepeat(); return true;
+    case ID_REVERSE_ROLES: OnReverseRoles(); return true;
+    case ID_SET_ROLEPLAY: OnSetRoleplay(); return true;
+    case ID_SWAP_MESSAGES: OnSwapMessages(); return true;
+    case ID_SWAP_TAGS: OnSwapMessagesAndTags(); return true;
+    case ID_CTX_SETTINGS: OnCtxSettings(); return true;
+    case ID_EDIT_EMBEDDING: OnEditEmbedding(); return true;
+    case ID_EDIT_DOCUMENTS: OnEditDocuments(); return true;
+    case ID_GLOBAL_SYSTEM: OnGlobalSystem(); return true;
     case ID_INCREASE_FONT: IncreaseFont(); return true;
     case ID_DECREASE_FONT: DecreaseFont(); return true;
     case ID_SELECT_ALL: Active().SelectAll(); update(); return true;
@@ -457,15 +494,8 @@ bool CAiView::OnCommand(int id)
     }
     case ID_PRINT_PREVIEW: OnPrintPreview(); return true;
     default:
-        emit commandRequested(id);
         return false;
     }
-}
-
-void CAiView::OnStart()
-{
-    // Sending is the request side's (startRequested); the view stops here.
-    emit startRequested();
 }
 
 void CAiView::OnServerSettings()
@@ -586,17 +616,28 @@ void CAiView::OnPrintPreview()
 void CAiView::SetBusy(bool busy)
 {
     m_Busy = busy;
-    m_Input.m_bLocked = busy;
+    for (TextRenderer* r : {&m_Transcript, &m_Input}) {
+        if (busy)
+            r->DestroySystemCaret();
+        r->SetSelection(r->Caret(), r->Caret());
+        r->m_bLocked = busy;
+    }
     if (ButtonRendererItem* run = m_RunButtons.findItem(10))
         run->visible = !busy;
     if (ButtonRendererItem* spin = m_RunButtons.findItem(20))
         spin->visible = busy;
+    // Remove Last, Regenerate, Reverse Roles and Roleplay rebuild the transcript; Continue sends.
+    for (int tool : {7, 9, 10, 11, 12})
+        if (ButtonRendererItem* item = m_ToolButtons.findItem(tool))
+            item->enabled = !busy;
     if (busy) {
         m_TypingPhase = 0;
         m_bRelayout = 1;
         m_TypingTimer.start(60, this);
     } else {
         m_TypingTimer.stop();
+        ActivateInput(true);
+        m_Input.m_ActiveSince = std::max(m_Input.m_ActiveSince, m_Transcript.m_ActiveSince + 1);
     }
     update();
 }
@@ -1043,6 +1084,40 @@ void CAiView::timerEvent(QTimerEvent* e)
     } else {
         QWidget::timerEvent(e);
     }
+}
+
+// --- recovery copies ------------------------------------------------------------
+
+bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
+{
+    if (!IsModified() || m_Doc.SaveRefused())
+        return false;
+    files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
+    files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
+    // The embedding is written when it is edited; the copy carries it so that
+    // the recovered chat opens with it.
+    std::string embedding;
+    if (readWholeFile(CAiDoc::EmbeddingPath(m_Doc.GetPathName()), embedding, qint64(256) << 20, nullptr))
+        files.push_back({QStringLiteral(".emb1"), std::move(embedding)});
+    return true;
+}
+
+bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
+{
+    const QString realPath = m_Doc.GetPathName();
+    if (!m_Doc.OnOpenDocument(path) || m_Doc.SaveRefused()) {
+        if (error)
+            *error = QStringLiteral("The recovered chat could not be read: ") + path;
+        // The view shows what it read; its own file is opened again.
+        m_Doc.OnOpenDocument(realPath);
+        return false;
+    }
+    m_Doc.m_OpenedPath = realPath;
+    m_Doc.m_FolderName = QFileInfo(realPath).absoluteDir().dirName().toLower();
+    m_Doc.SetPathName(realPath);
+    m_Doc.m_bModified = 1;
+    SetDocumentsLabel();
+    return true;
 }
 
 } // namespace tw

@@ -5,14 +5,18 @@
 // everything itself, one back buffer per paint, and routes the mouse and the
 // keys to its two renderers and its two strips. Window thread only.
 //
-// Sending ("Start"), stopping and the transcript commands belong to the
-// request side: the view hands them on through startRequested() and
-// commandRequested() and shows the busy state it is given (SetBusy).
+// "Start" puts the transcript together into one request (AiViewRequest.cpp);
+// the answer streams in through m_Request, a worker per request. The
+// transcript commands and role-play live in AiViewCommands.cpp.
+#include <memory>
+#include <string>
+
 #include <QBasicTimer>
 #include <QWidget>
 
 #include "ai/AiDoc.h"
 #include "ai/LayoutNode.h"
+#include "ai/LlmRequest.h"
 #include "ai/TextRenderer.h"
 #include "controls/ButtonRenderer.h"
 #include "editor/CTextEditroTopBar.h"
@@ -54,11 +58,16 @@ public:
     bool IsModified() const override;
     bool SaveModified() override;
     bool ReopenDocument(const QString& path) override;
+    bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
+    bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void MarkModified() override { m_Doc.m_bModified = 1; }
     QString SelectedText() const override;
     QString AllText() const override;
     QList<QMenu*> ViewMenus() const override;
+    // The main frame's insertion of a chosen word: mode 0 replaces the
+    // transcript's selection, mode 3 takes the focus.
+    void InsertText(const QString& text, int mode) override;
 
     // TopBarOwner
     TopBarOwner::Kind TopBarOwnerKind() const override { return TopBarOwner::ChatOwner; }
@@ -73,9 +82,44 @@ public:
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
 
-    // Runs a command of the view; false when it is not the view's.
+    // Runs a command of the view; false when it is not the view's or it is
+    // disabled (IsCommandEnabled).
     bool OnCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    // The commands that rebuild the transcript; disabled while a request runs.
+    static bool RebuildsTranscript(int id);
+
+    // ---- Requests (AiViewRequest.cpp) ----
     void OnStart();
+    // text: the new user message. showInput writes it into the transcript
+    // with a new Assistant tag; otherwise the answer continues the last block.
+    void SendRequest(const QString& text, bool showInput);
+    void InsertContextDocuments(std::vector<ChatBlock>& blocks);
+    std::string GetRolePrefix(int kind) const;
+    std::string GetRoleName(int kind) const;
+    void OnStop();
+    void StopRequest();
+    // Clears the busy flag and lets go of the client; the old busy flag.
+    bool EndRequest();
+    void OnChatPiece(quint64 number, const QString& text, bool isError);
+    void OnChatDone(quint64 number);
+    void OnStopTimedOut(quint64 number);
+
+    // ---- Transcript commands (AiViewCommands.cpp) ----
+    void OnContinue();
+    void OnRemoveLast();
+    void OnRepeat();
+    void OnClear();
+    void OnReverseRoles();
+    void OnSwapMessages();
+    void OnSwapMessagesAndTags();
+    void OnCtxSettings();
+    void OnEditEmbedding();
+    void OnEditDocuments();
+    void OnGlobalSystem();
+    void OnSetRoleplay();
+    void RebuildForRoleplay();
+
     void OnServerSettings();
     void OnDarkTheme();
     void OnPromptTemplate();
@@ -85,7 +129,8 @@ public:
     void OnPrintPreview();
     void RenameDocument(const QString& title);
     void UpdateDocumentsLine();
-    // Busy while a request runs: "Run" hidden, the spinner and the typing animation shown.
+    // Busy while a request runs: "Run" hidden, the spinner and the typing
+    // animation shown, both text areas locked, the rebuilding tool buttons off.
     void SetBusy(bool busy);
     bool IsBusy() const { return m_Busy; }
 
@@ -108,6 +153,14 @@ public:
     ButtonRenderer m_RunButtons;
     ButtonRenderer m_ToolButtons;
     std::vector<ChatBlock> m_EmbeddingBlocks;
+    // The running request: its client (shared with the worker), the worker
+    // and the role prefixes and turn markers it set.
+    std::shared_ptr<LlmClient> m_Client;
+    LlmRequest m_Request;
+    QString m_AssistantPrefix;
+    QString m_UserPrefix;
+    QString m_UserTagText;
+    QString m_AssistantTagText;
     int m_Pinned = 0;
     int64_t m_ProjectStamp = 0;
     int m_TypingPhase = 0;
@@ -125,7 +178,7 @@ signals:
     void titleChanged(const QString& windowTitle);
     // "Start" reached the view (Return in the input or "Run").
     void startRequested();
-    // A command of the request side (stop, transcript commands, role-play, context, embedding, documents).
+    // A command reached the view, before it runs.
     void commandRequested(int id);
 
 protected:
@@ -144,6 +197,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void BeginRebuild();
+    void AppendBlock(uint8_t style, const QString& text);
+    void FinishRebuild();
+    void SwapMessages(bool withTags);
+    bool SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks);
     void BuildLayout();
     void ArrangeLayout();
     void ApplyTheme();

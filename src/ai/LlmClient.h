@@ -71,10 +71,11 @@ public:
     std::atomic<bool> abort{false};
     Limits limits;
 
-private:
-    struct StreamContext; // what one streamed transfer keeps (defined with the transfer code)
     // A text from the server or the library made fit to show: no key, no
     // control characters, bounded.
     std::string CleanErrorForUser(const std::string& text) const;
+
+private:
+    struct StreamContext; // what one streamed transfer keeps (defined with the transfer code)
     std::string RunGet(const std::string& url, bool checkStatus, bool& ok);
 };

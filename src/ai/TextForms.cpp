@@ -147,6 +147,14 @@ std::vector<AiTemplateBlock> TextRenderer::GetTemplateBlocks()
 
 bool TextRenderer::SaveToFile(const QString& path, QString* error)
 {
+    if (!saveFileAtomic(path, SaveToBytes(), error))
+        return false;
+    m_bModified = false;
+    return true;
+}
+
+std::string TextRenderer::SaveToBytes()
+{
     NormalizeEndMarker();
     std::string bytes;
     {
@@ -173,10 +181,7 @@ bool TextRenderer::SaveToFile(const QString& path, QString* error)
             AppendUtf8(bytes, units.data(), units.size());
         }
     }
-    if (!saveFileAtomic(path, bytes, error))
-        return false;
-    m_bModified = false;
-    return true;
+    return bytes;
 }
 
 void TextRenderer::ReplaceCells(CellArray cells)

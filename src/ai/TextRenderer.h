@@ -216,6 +216,8 @@ public:
     std::vector<ChatBlock> GetBlocks();
     std::vector<AiTemplateBlock> GetTemplateBlocks();
     bool SaveToFile(const QString& path, QString* error = nullptr);
+    // The bytes SaveToFile writes; the text stays modified.
+    std::string SaveToBytes();
     bool LoadFromFile(const QString& path, QString* error = nullptr);
     // The decoding and marker conversion of LoadFromFile, for bytes in memory.
     void LoadFromBytes(std::string_view bytes);

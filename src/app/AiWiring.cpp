@@ -1,12 +1,18 @@
 #include "app/AiWiring.h"
 
+#include <QPointer>
 #include <QTimer>
 
+#include "ai/AiAssistantPanel.h"
 #include "ai/AiCtxDlg.h"
+#include "ai/AiGlobalTemplate.h"
+#include "ai/AiGlobalTemplateDlg.h"
 #include "ai/AiLLMSettings.h"
 #include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
 #include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/Panes.h"
 #include "app/ShellServices.h"
 
 namespace shell {
@@ -81,6 +87,38 @@ bool globalContextSettings(QWidget* parent, ContextSettings& c)
     return true;
 }
 
+// The "AI Assistant" pane's panel over the frame's active view and global server.
+QWidget* createAiPanel(QWidget* parent)
+{
+    CMainFrame* frame = nullptr;
+    for (QWidget* w = parent; w && !frame; w = w->parentWidget())
+        frame = qobject_cast<CMainFrame*>(w);
+    QPointer<CMainFrame> f(frame);
+    tw::AiPanelHost host;
+    host.selection = [f] { return f ? f->GetActiveViewSelection() : QString(); };
+    host.fullText = [f] { return f ? f->GetActiveViewText() : QString(); };
+    host.textBefore = [f] { return f ? f->GetActiveViewTextBefore() : QString(); };
+    host.insertText = [f](const QString& text, int mode) {
+        if (f)
+            f->InsertTextInActiveView(text, mode);
+    };
+    host.runCommand = [f](int id) {
+        if (f)
+            f->TriggerCommand(id);
+    };
+    host.server = [f] {
+        tw::AiPanelHost::Server s;
+        if (f)
+            s = {f->m_strApiUrl, f->m_strApiKey, f->m_strModel, f->m_nMaxTokens};
+        return s;
+    };
+    host.setCurrentTemplate = [f](int index) {
+        if (f)
+            f->m_nGlobalTemplateIndex = index;
+    };
+    return new tw::CAiAssistantPanel(&tw::GlobalTemplates(), std::move(host), parent);
+}
+
 } // namespace
 
 void installAiWiring()
@@ -88,6 +126,16 @@ void installAiWiring()
     Services& s = services();
     // "GlobalSystem.sys": a damaged file leaves the list empty.
     s.loadGlobalSystem = [](const QString& path) { return tw::LoadGlobalSystemBlocks(path); };
+    // "GlobalTemplate.tpl": a damaged file empties the list; a failed save keeps it in memory.
+    s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplates(tw::GlobalTemplates(), path); };
+    s.saveGlobalTemplates = [](const QString& path, QString* error) {
+        return tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error);
+    };
+    s.editTemplates = [](QWidget* parent, int firstTemplate) {
+        tw::CAiGlobalTemplateDlg dlg(&tw::GlobalTemplates(), firstTemplate, parent);
+        return dlg.RunModal() == QDialog::Accepted;
+    };
+    panelFactories().ai = &createAiPanel;
     s.serverSettings = &globalServerSettings;
     s.contextSettings = &globalContextSettings;
     s.createView = [previous = s.createView](int kind, const QString& path, QWidget* parent) -> QWidget* {

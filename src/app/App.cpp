@@ -12,6 +12,7 @@
 #include "app/DictionaryEditorWiring.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/RecoveryManager.h"
 #include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
 #include "navigation/FindTagDlg.h"
@@ -136,6 +137,8 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     InstallDictionaryEditorWiring(frame);
     frame->FitToScreen();
     frame->LoadState();
+    m_pRecovery = new CRecoveryManager(frame);
+    m_pRecovery->Start();
 
     QString projectPath;
     for (const QString& a : args) {
@@ -156,15 +159,29 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         projectPath.clear();
     }
-    if (projectPath.isEmpty())
+    // A session restart reopens what was open; work left unsaved by a crash is
+    // offered back, with its project.
+    bool reopened = m_pRecovery->RestoreSessionState();
+    reopened = m_pRecovery->OfferRecovery() || reopened;
+    if (reopened) {
+        if (!frame->m_Project.filePath.isEmpty()) {
+            AddKnownProject(frame->m_Project.filePath);
+            m_RecentFiles.Add(frame->m_Project.filePath);
+            m_RecentFiles.WriteList();
+            frame->RebuildRecentMenu();
+        }
+    } else if (projectPath.isEmpty()) {
         OnFileNew();
-    else
+    } else {
         OpenDocumentFile(projectPath);
+    }
     return true;
 }
 
 int CQuorvelWriterApp::ExitInstance()
 {
+    if (m_pRecovery)
+        m_pRecovery->Finish();
     m_RecentFiles.WriteList();
     return 0;
 }

@@ -23,6 +23,8 @@ struct DocumentTemplate {
 // The template for a document kind (nullptr for 4 folder, 5, 100 project and unknown kinds).
 const DocumentTemplate* TemplateForKind(int kind);
 
+class CRecoveryManager;
+
 class CQuorvelWriterApp : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
     int ExitInstance();
 
     CMainFrame* MainFrame() const { return m_pMainWnd; }
+    // The recovery copies of this run (null before InitInstance).
+    CRecoveryManager* Recovery() const { return m_pRecovery; }
 
     QStringList m_KnownProjects;
     bool m_bSaveState = true;
@@ -62,6 +66,7 @@ private:
     void SwitchProject(const QString& path);
 
     CMainFrame* m_pMainWnd = nullptr;
+    CRecoveryManager* m_pRecovery = nullptr;   // a child of the main frame
 };
 
 // The one application object while it exists.

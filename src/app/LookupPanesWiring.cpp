@@ -14,6 +14,7 @@
 #include "project/ProjectModel.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 #include "thesaurus/SynonymDlg.h"
+#include "thesaurus/SynthThesaurusDlg.h"
 
 namespace {
 
@@ -253,4 +254,17 @@ void InstallLookupPanes()
         return f ? new FrameThesaurusPanel(synonymHost(f), parent) : nullptr;
     };
     shell::services().deepDive = runDeepDive;
+    shell::services().synthThesaurus = [](QWidget* parent) {
+        CMainFrame* f = frameOf(parent);
+        if (!f)
+            return;
+        // The dialog reads the main thesaurus on this thread while the worker may
+        // read it too; a load must not be under way.
+        f->Worker().WaitIdle();
+        CSynthThesaurusDlg dlg(parent);
+        dlg.m_Synth.m_pThesaurus = &f->Thesaurus();
+        dlg.m_Synth.m_pSecondThesaurus = &f->Thesaurus();
+        dlg.m_Synth.m_pLexicon = lexiconOf(f);
+        dlg.exec();
+    };
 }

@@ -201,8 +201,9 @@ void CPropertiesWnd::UpdateCommandStates()
     // Re-fetching reads the web: it waits for the web look-ups.
     const bool refetch = m_panel->CanRefetchEntry() && m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic");
     Action(32996)->setEnabled(refetch);
-    Action(32996)->setToolTip(refetch ? QStringLiteral("Re-Fetch Entry")
-                                      : QStringLiteral("Re-Fetch Entry (web look-ups are not available)"));
+    Action(32996)->setToolTip(m_panel->CanRefetchEntry()
+                                  ? QStringLiteral("Re-Fetch Entry")
+                                  : QStringLiteral("Re-Fetch Entry (web look-ups are not available)"));
     Action(32997)->setChecked(m_panel->ConciseEntries());
     Action(32998)->setChecked(!m_panel->cloudView);
 }

@@ -263,7 +263,7 @@ int CQuorvelWriterDoc::GetCaretPosition() const
     return m_view ? m_view->GetCaretPosition() : 0;
 }
 
-bool CQuorvelWriterDoc::WriteMetaFile(const QString& metaPath, QString* error)
+bool CQuorvelWriterDoc::CollectMetaBytes(std::string& bytes, QString* error)
 {
     ClearTransferBuffers();
     if (m_view) {
@@ -276,10 +276,44 @@ bool CQuorvelWriterDoc::WriteMetaFile(const QString& metaPath, QString* error)
     try {
         SerializeMeta(ar);
     } catch (const tw::ArchiveError& e) {
-        *error = QString::fromUtf8(e.what());
+        if (error)
+            *error = QString::fromUtf8(e.what());
         return false;
     }
-    return tw::saveFileAtomic(metaPath, ar.data(), error);
+    bytes = ar.take();
+    return true;
+}
+
+bool CQuorvelWriterDoc::WriteMetaFile(const QString& metaPath, QString* error)
+{
+    std::string bytes;
+    return CollectMetaBytes(bytes, error) && tw::saveFileAtomic(metaPath, bytes, error);
+}
+
+bool CQuorvelWriterDoc::CaptureRecovery(std::string& text, std::string& meta)
+{
+    if (!m_view)
+        return false;
+    text.assign(m_view->TextBytes());
+    return CollectMetaBytes(meta, nullptr);
+}
+
+bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
+{
+    const QString realPath = m_path;
+    const QString folder = m_FolderName;
+    if (!OnOpenDocument(path))
+        return false;
+    // The text came from the recovery folder; everything else is the document's own.
+    m_FolderName = folder;
+    m_path = realPath;
+    int revision = 0, colorTag = 0;
+    TakeItemInfo(m_path, revision, colorTag);
+    SetTitle(ShortTitle(m_Title));
+    if (m_view)
+        m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
+    SetModifiedFlag(true);
+    return true;
 }
 
 bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)

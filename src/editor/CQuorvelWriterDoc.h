@@ -5,6 +5,7 @@
 // the highlighting and spelling modes and the zoom. No windows: dialogs and
 // messages go through the platform hooks. Window thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -70,6 +71,13 @@ public:
     // Carries out Save and Export As; false for another id (the view closes).
     bool OnCommand(int id);
 
+    // Recovery copies: the text and the side file a save would write now.
+    // Nothing is written and the document stays as it is.
+    bool CaptureRecovery(std::string& text, std::string& meta);
+    // Takes the recovered text at path (and its side file beside it) as this
+    // document's content, modified; the document keeps its own file and item.
+    bool RestoreRecovery(const QString& path);
+
     void LoadMeta(const QString& path);
     void SerializeMeta(tw::ArchiveWriter& ar);
     // Throws tw::ArchiveError on short or damaged input; what was read stays.
@@ -92,6 +100,7 @@ signals:
 private:
     // Fills the transfer buffers from the editor and writes the side file.
     bool WriteMetaFile(const QString& metaPath, QString* error);
+    bool CollectMetaBytes(std::string& bytes, QString* error);
     void ClearTransferBuffers();
     // The project item of the path: kind and title into the members.
     void TakeItemInfo(const QString& path, int& revision, int& colorTag);

@@ -277,6 +277,28 @@ bool CQuorvelWriterView::ReopenDocument(const QString& path)
     return true;
 }
 
+bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
+{
+    if (!IsModified())
+        return false;
+    tw::recovery::File text{QStringLiteral(".txt"), {}};
+    tw::recovery::File meta{QStringLiteral(".meta"), {}};
+    if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes))
+        return false;
+    files.push_back(std::move(text));
+    files.push_back(std::move(meta));
+    return true;
+}
+
+bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error)
+{
+    if (m_Doc.RestoreRecovery(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("The recovered text could not be read: ") + path;
+    return false;
+}
+
 // --- layout and the status strip -----------------------------------------------
 
 void CQuorvelWriterView::resizeEvent(QResizeEvent* event)

@@ -87,6 +87,8 @@ public:
     bool IsModified() const override;
     bool SaveModified() override;
     bool ReopenDocument(const QString& path) override;
+    bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
+    bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
     QString SelectedText() const override { return GetSelectedText(); }

@@ -1,6 +1,7 @@
 #include "language/Dictionary.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "language/TextRules.h"
 #include "language/WordList.h"
@@ -122,23 +123,27 @@ int CDictionary::CompactEntries()
 
 int CDictionary::RemoveUnusedImages()
 {
-    int removed = 0;
-    const size_t passes = images.m_entries.size();
-    for (size_t pass = 0; pass < passes; ++pass) {
-        bool any = false;
-        for (const auto& entry : images.m_entries) {
-            const int id = entry->m_nId;
-            const std::string ref = "<#IMG:" + std::to_string(id) + ">";
-            if (!wordStore.AnyTextContains(ref)) {
-                images.Remove(id);
-                ++removed;
-                any = true;
-                break;
+    if (images.m_entries.empty()) return 0;
+    // Every "<#IMG:...>" the texts hold, collected in one pass: a picture stays
+    // when its own reference stands in some text.
+    std::unordered_set<std::string> shown;
+    for (int s = 2; s < 16; ++s) {
+        const CWordBucket* b = wordStore.GetBucket(s);
+        for (int i = 0; i < b->GetSize(); ++i) {
+            if (b->GetAt(i)->text.IsEmpty()) continue;
+            const std::string text = b->GetAt(i)->GetText();
+            for (size_t at = text.find("<#IMG:"); at != std::string::npos; at = text.find("<#IMG:", at + 1)) {
+                const size_t end = text.find('>', at);
+                if (end == std::string::npos) break;
+                shown.insert(text.substr(at, end - at + 1));
             }
         }
-        if (!any) break;
     }
-    return removed;
+    std::vector<int> stranded;
+    for (const auto& entry : images.m_entries)
+        if (!shown.count("<#IMG:" + std::to_string(entry->m_nId) + ">")) stranded.push_back(entry->m_nId);
+    for (int id : stranded) images.Remove(id);
+    return int(stranded.size());
 }
 
 std::string CDictionary::GetEntryText(const std::string& word) const

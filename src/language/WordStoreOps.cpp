@@ -110,7 +110,7 @@ void CWordBucket::AddMissingEntries(const CWordBucket& other)
 int CWordBucket::SubtractBucket(const CWordBucket& other)
 {
     int removed = 0;
-    std::vector<DictionaryEntry*> emptied;
+    std::unordered_set<const DictionaryEntry*> emptied;
     for (int j = 0; j < other.GetSize(); ++j) {
         const DictionaryEntry* b = other.GetAt(j);
         int i = LowerIndexOf(b->hash);
@@ -125,16 +125,15 @@ int CWordBucket::SubtractBucket(const CWordBucket& other)
             if (!aWords.IsEmpty())
                 for (const auto& w : bWords.Words()) removed += aWords.RemoveNoCase(w);
             a->SetText(aWords.JoinComma());
-            if (a->text.IsEmpty() && std::find(emptied.begin(), emptied.end(), a) == emptied.end())
-                emptied.push_back(a);
+            if (a->text.IsEmpty()) emptied.insert(a);
         }
     }
-    for (DictionaryEntry* a : emptied)
-        for (int i = 0; i < GetSize(); ++i)
-            if (GetAt(i) == a) {
-                TakeAt(i);
-                break;
-            }
+    // The emptied entries go in one pass; entries of head words the other
+    // bucket does not name stay, even when empty.
+    if (!emptied.empty())
+        m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                       [&](const std::unique_ptr<DictionaryEntry>& e) { return emptied.count(e.get()) != 0; }),
+                        m_entries.end());
     return removed;
 }
 

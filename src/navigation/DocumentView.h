@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include "project/RecoveryCopy.h"
+
 class QMenu;
 
 class DocumentView {
@@ -39,6 +41,21 @@ public:
     // Marks the document changed, so that a title given from the project tree
     // is written with it (the AI chat keeps its title in its file).
     virtual void MarkModified() {}
+
+    // Recovery copies. The document's unsaved content as the files its own
+    // saving code writes, taken now on the window thread without writing
+    // anything or changing the document: the writing happens elsewhere. The
+    // main file comes first. False when the view keeps no copies.
+    virtual bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& /*files*/) { return false; }
+    // Takes the content of a recovery copy (its main file at path, side files
+    // beside it) as the document's own, modified; the document keeps its file,
+    // which is not touched. False, with the reason, when it could not be read.
+    virtual bool RestoreRecoveryCopy(const QString& /*path*/, QString* error)
+    {
+        if (error)
+            *error = QStringLiteral("This kind of document keeps no recovery copies.");
+        return false;
+    }
 
     // Text access of the active view (manuscript and chat views).
     virtual void InsertText(const QString& /*text*/, int /*mode*/) {}

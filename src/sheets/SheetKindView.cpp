@@ -16,6 +16,7 @@
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridMetrics.h"
 #include "sheets/SheetHost.h"
@@ -277,6 +278,51 @@ bool CSheetKindView::ReopenDocument(const QString& path)
     DocumentOpened();   // the controls leave the old record before it goes
     old.reset();
     SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    return true;
+}
+
+bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
+{
+    if (!m_doc->IsModified())
+        return false;
+    tw::ArchiveWriter ar;
+    bool stored = true;
+    try {
+        m_doc->StoreRecord(ar);
+    } catch (const tw::ArchiveError&) {
+        stored = false;
+    }
+    // Storing clears the record's modified state, but its file was not written.
+    m_doc->SetModifiedFlag();
+    if (!stored)
+        return false;
+    QString suffix = QFileInfo(m_doc->PathName()).suffix();
+    if (suffix.isEmpty())
+        suffix = m_doc->DefaultExtensionText().section(QLatin1Char('.'), -1);
+    files.push_back({QLatin1Char('.') + suffix, ar.take()});
+    return true;
+}
+
+bool CSheetKindView::RestoreRecoveryCopy(const QString& path, QString* error)
+{
+    FinishPendingWork();
+    std::unique_ptr<KindDocument> fresh = CreateDocument();
+    if (!fresh->OnOpenDocument(path, error))
+        return false;
+    // The recovered record belongs to this document's file and project item.
+    fresh->SetPathName(m_doc->PathName());
+    fresh->m_strTitle = m_doc->m_strTitle;
+    fresh->m_nItemKind = m_doc->m_nItemKind;
+    fresh->m_strItemTitle = m_doc->m_strItemTitle;
+    fresh->m_nItemMarker = m_doc->m_nItemMarker;
+    fresh->m_nItemColorTag = m_doc->m_nItemColorTag;
+    fresh->SetModifiedFlag();
+    std::unique_ptr<KindDocument> old = std::move(m_doc);
+    m_doc = std::move(fresh);
+    DocumentOpened();
+    old.reset();
+    SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, m_doc->PathName());
+    m_doc->SetModifiedFlag();
     return true;
 }
 

@@ -79,6 +79,8 @@ public:
     bool IsModified() const override { return m_doc->IsModified(); }
     bool SaveModified() override;
     bool ReopenDocument(const QString& path) override;
+    bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
+    bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     QList<QMenu*> ViewMenus() const override { return m_menus; }
 

@@ -19,6 +19,7 @@
 #include "ai/TextEntryDlg.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
+#include "navigation/KeywordsDlg.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "support/QtPrinters.h"
@@ -211,6 +212,15 @@ TEST_F(ChatView, FunctionTagsOpenTheirCommandsAndTheEmbeddingLabelsItsTag)
     EXPECT_EQ(view.m_Transcript.GetStyle(7).label, "Documents: None");
 
     QSignalSpy commands(&view, &tw::CAiView::commandRequested);
+    QStringList opened;
+    tw::setAiDialogHook([&](QDialog& d) {
+        opened << d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    CKeywordsDlg::SetRunHook([&](CKeywordsDlg&) {
+        opened << "smart tags";
+        return int(tw::ui::IDCANCEL);
+    });
     view.m_Transcript.InsertTagAt(0, 6);
     view.m_Transcript.InsertTagAt(0, 7);
     view.m_Transcript.InsertTagAt(0, 1);
@@ -220,6 +230,8 @@ TEST_F(ChatView, FunctionTagsOpenTheirCommandsAndTheEmbeddingLabelsItsTag)
     ASSERT_EQ(commands.count(), 2);
     EXPECT_EQ(commands[0][0].toInt(), tw::CAiView::ID_EDIT_DOCUMENTS);
     EXPECT_EQ(commands[1][0].toInt(), tw::CAiView::ID_EDIT_EMBEDDING);
+    EXPECT_EQ(opened, QStringList({"smart tags", "Embedding"}));
+    CKeywordsDlg::SetRunHook(nullptr);
 }
 
 TEST_F(ChatView, ThemeCommandTwiceRestoresTheScheme)

@@ -1,9 +1,13 @@
 // The main frame reads the global system block through the AI module at start-up.
 #include <gtest/gtest.h>
 
+#include "ai/AiAssistantPanel.h"
+#include "ai/AiGlobalTemplate.h"
 #include "ai/ChatBlocks.h"
 #include "app/AiWiring.h"
 #include "app/MainFrame.h"
+#include "app/Panes.h"
+#include "controls/OwnerButtons.h"
 #include "ShellTestEnv.h"
 
 TEST(AiWiring, TheFrameLoadsTheGlobalSystemBlockAndEmptiesItForADamagedFile)
@@ -29,4 +33,33 @@ TEST(AiWiring, TheFrameLoadsTheGlobalSystemBlockAndEmptiesItForADamagedFile)
         EXPECT_TRUE(tw::GlobalSystemBlocks().empty());
     }
     shell::services() = saved;
+}
+
+TEST(AiWiring, TheTemplatesLoadUserCopyFirstAndFillTheAiPane)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    const shell::PanelFactories savedPanels = shell::panelFactories();
+    shell::installAiWiring();
+    const QString user = env.Documents() + "/Tamblewick/AISettings";
+    const QString shipped = env.dir.file("Program/AISettings");
+    ASSERT_TRUE(QDir().mkpath(user) && QDir().mkpath(shipped));
+    ASSERT_TRUE(tw::SaveGlobalTemplates({{"Shipped", "", "", {{tw::kTagUser, "from the program"}}}},
+                                        shipped + "/GlobalTemplate.tpl"));
+    ASSERT_TRUE(tw::SaveGlobalTemplates({{"Mine", "", "", {{tw::kTagUser, "from the user"}}}},
+                                        user + "/GlobalTemplate.tpl"));
+    for (const char* expected : {"Mine", "Shipped"}) {
+        tw::GlobalTemplates().clear();
+        auto frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->OnCreate());
+        ASSERT_EQ(tw::GlobalTemplates().size(), 1u);
+        EXPECT_EQ(tw::GlobalTemplates()[0].name, expected);
+        auto* pane = qobject_cast<tw::CAiAssistantPanel*>(frame->AiPane()->widget());
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->m_TemplateButton->text(), expected);
+        QFile::remove(user + "/GlobalTemplate.tpl");   // the next start reads the shipped copy
+    }
+    tw::GlobalTemplates().clear();
+    shell::services() = saved;
+    shell::panelFactories() = savedPanels;
 }

@@ -578,7 +578,8 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     CPropertiesWnd* pane = frame->ThesaurusPane();
     pane->UpdateCommandStates();
     EXPECT_FALSE(pane->Action(151)->isEnabled());   // nothing loaded besides the main thesaurus
-    EXPECT_FALSE(pane->Action(32996)->isEnabled());  // re-fetching waits for the web look-ups
+    EXPECT_TRUE(pane->Action(32996)->isEnabled());   // re-fetching reads the main thesaurus only
+    ASSERT_NE(pane->findChild<QAction*>("command32990"), nullptr);   // rhymes: no button, a context item
     pane->Panel()->SwitchDictionary("sea.dic");
     pane->UpdateCommandStates();
     EXPECT_TRUE(pane->Action(151)->isEnabled());

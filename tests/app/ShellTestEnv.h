@@ -13,6 +13,7 @@
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "project/RecoveryStore.h"
 #include "support/TestSupport.h"
 
 // Runs the event loop until pred holds (or about five seconds pass).
@@ -37,6 +38,7 @@ public:
         tw::setSecretKeyFile(dir.file("key.bin"));
         CUserDiffData::SetDocumentsRootForTesting(dir.file("Documents"));
         CUserDiffData::SetProgramFolderForTesting(dir.file("Program"));
+        tw::recovery::RecoveryStore::SetDefaultRootForTesting(dir.file("Recovery"));
     }
     ~ShellTestEnv()
     {
@@ -44,6 +46,7 @@ public:
         shell::setAssistantFactory({});
         CUserDiffData::SetDocumentsRootForTesting({});
         CUserDiffData::SetProgramFolderForTesting({});
+        tw::recovery::RecoveryStore::SetDefaultRootForTesting({});
         tw::setSecretKeyFile({});
         tw::Settings::setFile(dir.file("unused.ini"));
     }

@@ -246,3 +246,14 @@ TEST(CountVocabulary, CountsDistinctWordsAndDrawsTheBuckets)
     add(cased, "big", {{"Large, large", 21}, {"large", 16}});
     EXPECT_EQ(CountDictionaryVocabulary(cased).unique, 2);
 }
+
+TEST(CleanUp, APictureStaysOnlyForItsOwnReference)
+{
+    CDictionary d;
+    for (int i = 0; i < 3; ++i) addPicture(d);   // pictures 1, 2, 3
+    add(d, "big", {{"<#IMG:12>, <#IMG:<#IMG:3>", 104}, {"<#IMG:2", 104}});
+    NullProgress quiet;
+    EXPECT_EQ(CleanUpDictionary(d, {}, quiet).images, 2);
+    ASSERT_EQ(d.images.m_entries.size(), 1u);
+    EXPECT_EQ(d.images.m_entries[0]->m_nId, 3);
+}

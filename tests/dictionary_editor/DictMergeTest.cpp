@@ -3,6 +3,9 @@
 #include "DictFixtures.h"
 #include "support/QtPrinters.h"
 #include "dictionary_editor/DictMerge.h"
+#include "imaging/ISImageEx.h"
+
+#include <QImage>
 
 using dicttest::add;
 using dicttest::Entry;
@@ -125,4 +128,18 @@ TEST(DictSubtract, FirstFormatDictionariesAreRegroupedByKind)
             EXPECT_EQ(r.removedEntries, 1);
         }
     }
+}
+
+TEST(DictMerge, PictureEntriesComeAsTextWithoutTheOtherFilesPictures)
+{
+    CDictionary edited, other;
+    add(other, "castle", {{"<#IMG:1>", 104}, {"fortress", 21}});
+    QImage q(8, 8, QImage::Format_RGB888);
+    q.fill(Qt::blue);
+    CISImageEx picture;
+    picture.FromQImage(q);
+    other.images.AddImage(picture);
+    EXPECT_EQ(MergeDictionaries(edited, other, false).added, 2);
+    EXPECT_EQ(entriesOf(edited, "castle"), (std::vector<Entry>{{"fortress", 21}, {"<#IMG:1>", 104}}));
+    EXPECT_TRUE(edited.images.m_entries.empty());
 }

@@ -269,3 +269,23 @@ TEST_F(EditorOps, TransformsRewriteOnlyTheEntryText)
     EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"Large, huge", 21}}));
 }
 
+
+TEST_F(EditorOps, ADamagedFileIsReportedAndNothingOfItIsMerged)
+{
+    add(dict, "big", {{"large", 21}});
+    const QString path = saved([](CDictionary& d) {
+        add(d, "ant", {{"insect", 21}});
+        add(d, "zebrafishes", {{"fish", 21}});
+    });
+    std::string bytes = twtest::readFile(path);
+    bytes.resize(bytes.size() - 40);   // cut inside a later bucket
+    fileAnswer = {dir.write("cut.dic", bytes)};
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDOK});
+    m.OnMerge();
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("corrupted"))) << boxes.lastText().toStdString();
+    // The file is read whole or not at all: half a dictionary is never merged.
+    EXPECT_TRUE(entriesOf(dict, "ant").empty());
+    EXPECT_EQ(dict.GetEntryCount(), 1);
+    EXPECT_EQ(m.m_Status, QStringLiteral("Added 0 entries out of 0 Total: 1"));
+}

@@ -138,6 +138,23 @@ TEST(HttpClient, RefusesOtherSchemesAndControlCharacters)
     }
 }
 
+TEST(HttpClient, ASchemeInCapitalsStillSpeaksTls)
+{
+    // The loopback server speaks plain HTTP: a TLS greeting is no request line, and the
+    // certificate check never passes, so nothing is read.
+    twtest::LoopbackServer server;
+    server.setDefaultReply(page("plain text"));
+    for (const char* scheme : {"HTTPS", "https", "Https"}) {
+        CHTTPClient client;
+        client.m_Limits = quickLimits();
+        const std::string address = server.base().replace(0, 4, scheme) + "/x";
+        EXPECT_FALSE(client.Get(QString::fromStdString(address), QStringLiteral("t"))) << address;
+        EXPECT_TRUE(client.m_ResponseText.empty()) << address;
+    }
+    for (const auto& r : server.requests())
+        EXPECT_NE(r.target, "/x") << "a plain GET reached the server";
+}
+
 TEST(HttpClient, StopEndsASilentTransferQuickly)
 {
     twtest::LoopbackServer server;

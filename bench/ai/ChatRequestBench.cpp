@@ -1,0 +1,211 @@
+// What the writer waits for around a chat request: putting a request together
+// from a 2 MB conversation with 5 MB of attached documents (window thread,
+// from "Start" until the worker is under way), and the window thread's time
+// per streamed piece of a 20,000-piece answer, with and without its paint.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "ai/AiView.h"
+#include "core/UserDiffData.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "project/ProjectModel.h"
+
+namespace {
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void isolate()
+{
+    static bool once = [] {
+        tw::Settings::setFile(folder().filePath(QStringLiteral("Writer.ini")));
+        tw::setSecretKeyFile(folder().filePath(QStringLiteral("Writer.key")));
+        CUserDiffData::SetDocumentsRootForTesting(folder().filePath(QStringLiteral("docs")));
+        CUserDiffData::SetProgramFolderForTesting(folder().filePath(QStringLiteral("program")));
+        return true;
+    }();
+    (void)once;
+}
+
+QString prose(size_t chars, uint32_t seed)
+{
+    const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
+                           "whispered\"", "into", "the", "night.", "she", "said", "nothing", "more."};
+    QString out;
+    out.reserve(qsizetype(chars) + 32);
+    int w = 0;
+    while (size_t(out.size()) < chars) {
+        seed = seed * 1103515245u + 12345u;
+        out += QLatin1String(words[(seed >> 16) % std::size(words)]);
+        out += (++w % 17 == 0) ? u'\n' : u' ';
+    }
+    return out;
+}
+
+// About 2 MB of alternating turns after a Documents tag.
+QString conversation()
+{
+    QString marked = QStringLiteral("[###System:]You are a helpful editor.\n[###Documents]\n");
+    uint32_t seed = 3;
+    int turn = 0;
+    while (marked.size() * 2 < (2 << 20)) {
+        marked += turn++ % 2 ? QStringLiteral("[###Assistant:]") : QStringLiteral("[###User:]");
+        seed = seed * 1103515245u + 12345u;
+        marked += prose(300 + (seed >> 16) % 1500, seed) + u'\n';
+    }
+    return marked;
+}
+
+class FakeProject : public ProjectHost {
+public:
+    ProjectModel* Project() override { return &model; }
+    QString ReadItemAsText(int id) override { return texts.value(id); }
+    ProjectModel model;
+    QHash<int, QString> texts;
+};
+
+// A worker that holds the request open until released (no network).
+struct Holder {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool open = false;
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        wake.notify_all();
+    }
+    tw::LlmRequest::Runner runner()
+    {
+        return [this](LlmClient&, const std::string&, const tw::LlmSampling&, const LlmClient::ChunkCallback&,
+                      const LlmClient::DoneCallback&) {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return open; });
+        };
+    }
+};
+
+void waitIdle(tw::CAiView& view)
+{
+    while (view.IsBusy() || view.m_Request.IsRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void BM_AssembleRequest(benchmark::State& state)
+{
+    isolate();
+    FakeProject project;
+    ScopedProjectHost host(&project);
+    tw::CAiView view;
+    view.resize(1280, 900);
+    // Five attached text documents of 1 MB each (2 bytes a character).
+    for (int i = 0; i < 5; ++i) {
+        ProjectItem* item = project.model.m_Items.AddDocument(nullptr, QStringLiteral("Chapter"), 0,
+                                                              QStringLiteral("Text"), QStringLiteral("c%1.txt").arg(i), 2);
+        item->linkKey = 100 + i;
+        project.texts[item->id] = prose(512 * 1024, uint32_t(i + 11));
+        view.GetDocument()->m_Tags.AddItem(QStringLiteral("Chapter"), 0, 2, 100 + i, 0);
+    }
+    view.GetDocument()->m_ContextLength = 16384;
+    const QString marked = conversation();
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.m_Transcript.LoadFromString(marked);
+        view.m_Input.ReplaceText(QStringLiteral("What happens next?"));
+        Holder holder;
+        view.m_Request.SetRunner(holder.runner());
+        state.ResumeTiming();
+        view.OnStart();
+        state.PauseTiming();
+        holder.release();
+        waitIdle(view);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AssembleRequest)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StreamPieces(benchmark::State& state)
+{
+    isolate();
+    const bool paint = state.range(0) != 0;
+    tw::CAiView view;
+    view.resize(1280, 900);
+    view.m_Transcript.LoadFromString(conversation());
+    QImage back(view.size(), QImage::Format_RGB32);
+    const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
+    double total = 0, worst = 0, worstAppend = 0;
+    int worstAt = -1;
+    int64_t pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Holder holder;
+        view.m_Request.SetRunner(holder.runner());
+        view.m_Input.ReplaceText(QStringLiteral("Go on."));
+        view.OnStart();
+        const quint64 number = view.m_Request.Number();
+        while (!view.m_Transcript.HighlightIdle())
+            QThread::msleep(5);
+        {
+            // The first paint lays the whole conversation out; pieces are timed after it.
+            QPainter p(&back);
+            view.OnDraw(p, back.rect());
+        }
+        view.m_Transcript.ResetLockWaitStatistics();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        for (int i = 0; i < 20000; ++i) {
+            clock.start();
+            view.OnChatPiece(number, QString::fromLatin1(words[i % std::size(words)]), false);
+            worstAppend = std::max(worstAppend, double(clock.nsecsElapsed()) / 1000.0);
+            if (paint) {
+                QPainter p(&back);
+                view.OnDraw(p, back.rect());
+            }
+            const double us = double(clock.nsecsElapsed()) / 1000.0;
+            if (us > worst)
+                worstAt = i;
+            total += us;
+            worst = std::max(worst, us);
+            ++pieces;
+        }
+        state.PauseTiming();
+        holder.release();
+        waitIdle(view);
+        view.m_Transcript.Undo();
+        state.ResumeTiming();
+    }
+    state.counters["avg_us_per_piece"] = total / double(std::max<int64_t>(1, pieces));
+    state.counters["max_us_per_piece"] = worst;
+    state.counters["max_us_append_only"] = worstAppend;
+    state.counters["worst_piece_index"] = worstAt;
+    state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
+}
+BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

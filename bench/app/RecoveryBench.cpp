@@ -1,0 +1,88 @@
+// What an autosave round costs the window thread: ten open, modified documents
+// (a 1 MB manuscript, texts, chats and wordsheets) hand over their content;
+// the writer thread stores the copies meanwhile (timed apart).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <QTemporaryDir>
+
+#include "ai/AiView.h"
+#include "app/AiWiring.h"
+#include "app/ChildFrame.h"
+#include "app/DocumentsWiring.h"
+#include "app/EditorWiring.h"
+#include "app/MainFrame.h"
+#include "app/RecoveryManager.h"
+#include "app/SheetsWiring.h"
+#include "core/UserDiffData.h"
+#include "editor/CQuorvelWriterView.h"
+#include "platform/FileIO.h"
+#include "platform/Settings.h"
+#include "project/ProjectModel.h"
+#include "sheets/GridDoc.h"
+#include "sheets/SheetKindView.h"
+
+namespace {
+
+void BM_AutosaveTenDocuments(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    tw::Settings::setFile(dir.filePath(QStringLiteral("Writer.ini")));
+    CUserDiffData::SetDocumentsRootForTesting(dir.filePath(QStringLiteral("Documents")));
+    shell::installAiWiring();
+    CMainFrame frame;
+    frame.OnCreate();
+    InstallEditorWiring(&frame);
+    InstallSheetsWiring(&frame);
+    InstallDocumentsWiring(&frame);
+    ProjectModel made;
+    made.CreateProject(dir.filePath(QStringLiteral("Documents/Projects")), "saga.korrin");
+    struct Doc { QString path; int kind; };
+    std::vector<Doc> docs;
+    for (int kind : {2, 2, 2, 2, 7, 17, 17, 15, 15, 15})
+        docs.push_back({made.CreateNewItem(made.GetTypeFolderId(kind)), kind});
+    made.Save();
+    // The first text is a 1 MB manuscript.
+    std::string big;
+    while (big.size() < (1u << 20))
+        big += "The rain kept on falling over the harbour, and nobody came to the door. ";
+    tw::saveFileAtomic(docs[0].path, big);
+    frame.OpenProject(made.m_FilePath);
+    for (const Doc& d : docs)
+        frame.OpenDocumentWindow(d.path, d.kind);
+    CRecoveryManager rec(&frame, dir.filePath(QStringLiteral("Recovery")));
+    rec.Start();
+
+    double windowMs = 0, writtenMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const Doc& d : docs) {
+            QWidget* w = frame.FindOpenDocument(d.path)->ViewWidget();
+            if (auto* t = qobject_cast<CQuorvelWriterView*>(w))
+                t->InsertTextAtCaret(QStringLiteral("x"));
+            else if (auto* c = dynamic_cast<tw::CAiView*>(w))
+                c->m_Transcript.SetModified(true);
+            else if (auto* s = dynamic_cast<CSheetKindView*>(w))
+                static_cast<CGridDoc&>(s->Document()).Data().SetModified();
+        }
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int taken = rec.AutosaveNow();
+        const auto t1 = std::chrono::steady_clock::now();
+        rec.WaitForWrites();
+        const auto t2 = std::chrono::steady_clock::now();
+        windowMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        writtenMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
+        ++rounds;
+        state.counters["documents"] = taken;
+    }
+    state.counters["window_ms"] = windowMs / rounds;
+    state.counters["written_ms"] = writtenMs / rounds;
+    rec.Finish();
+    CUserDiffData::SetDocumentsRootForTesting({});
+}
+BENCHMARK(BM_AutosaveTenDocuments)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

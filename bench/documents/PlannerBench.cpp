@@ -1,0 +1,95 @@
+// The planner: a paint of a real-time planner at scale 32 over 3,650 days
+// with 100 items, 10 of them start events (goal under 16 ms, one frame),
+// at the start and scrolled to the far end; and the first load of such a
+// planner from its file bytes.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "documents/PlannerCanvas.h"
+#include "platform/Archive.h"
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_planner";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *a;
+}
+
+void Fill(CPlannerData& d)
+{
+    d.m_nType = 1;
+    d.m_nDays = 3650;
+    d.m_dScale = 32;
+    for (int i = 0; i < 100; ++i) {
+        const int kind = i % 10 == 0 ? CPlannerItem::StartEvent : (i % 10 == 1 ? CPlannerItem::EventRange : i % 10);
+        CPlannerItem* item = d.AddItem(PlannerPaletteColor(i), i * 36.5, i * 36.5 + 1.5, i % 50, kind == 4 ? 0 : kind);
+        item->m_strCaption = QStringLiteral("Event %1").arg(i);
+        item->m_strDescription = QStringLiteral("What happens on this day, in a few words.");
+        if (i > 0)
+            item->m_nConnection = i;   // each item points to the one before
+    }
+}
+
+void Paint(benchmark::State& state, bool atEnd)
+{
+    app();
+    PlannerCanvas canvas;
+    Fill(canvas.Data());
+    canvas.m_nFontSize = 13;
+    canvas.m_nRowHeight = 23;
+    canvas.SetClientSize(1240, 700);
+    QImage image(1240, 700, QImage::Format_RGB32);
+    {
+        QPainter dc(&image);
+        canvas.Paint(dc);   // sets the scroll range
+    }
+    if (atEnd)
+        canvas.m_hBar.m_nOffset = canvas.m_hBar.m_nRange;
+    for (auto _ : state) {
+        QPainter dc(&image);
+        canvas.Paint(dc);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_PlannerPaintScale32(benchmark::State& state)
+{
+    Paint(state, false);
+}
+BENCHMARK(BM_PlannerPaintScale32)->Unit(benchmark::kMillisecond);
+
+void BM_PlannerPaintScale32AtTheEnd(benchmark::State& state)
+{
+    Paint(state, true);
+}
+BENCHMARK(BM_PlannerPaintScale32AtTheEnd)->Unit(benchmark::kMillisecond);
+
+void BM_PlannerFirstLoad(benchmark::State& state)
+{
+    CPlannerData source;
+    Fill(source);
+    tw::ArchiveWriter ar;
+    source.Serialize(ar);
+    const std::string bytes = ar.take();
+    for (auto _ : state) {
+        CPlannerData planner;
+        tw::ArchiveReader in(bytes);
+        planner.Serialize(in);
+        benchmark::DoNotOptimize(planner.GetCount());
+    }
+}
+BENCHMARK(BM_PlannerFirstLoad)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

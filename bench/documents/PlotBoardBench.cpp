@@ -1,0 +1,91 @@
+// The plot board's picture export at zoom 2.0 (a 3600-pixel square canvas
+// with 40 cards carrying texts and chips): drawing the canvas alone, and the
+// whole export the writer waits for (drawing, conversion and the PNG file),
+// with the process's peak memory.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "documents/PlotBoardData.h"
+#include "imaging/ISImageEx.h"
+
+namespace {
+
+QGuiApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "bench_plotboard";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* a = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    return *a;
+}
+
+void FillBoard(CPlotBoardData& board)
+{
+    board.zoom = 2.0f;
+    board.UpdateGeometry(12);
+    for (int i = 0; i < 40; ++i) {
+        const int w = 20 * 12, h = 10 * 12;
+        board.AddCard(QStringLiteral("Scene %1").arg(i + 1),
+                      QStringLiteral("The storm breaks over the harbour while Mara searches the warehouse for the "
+                                     "letter her brother hid before he left; card %1.")
+                          .arg(i),
+                      (i % 8) * 420 + 20, (i / 8) * 700 + 20, w * 2 - 40, h * 4);
+        CPlotCard& card = *board.GetAt(i);
+        card.color = 0xC9F0F7 + uint32_t(i * 0x030201);
+        card.linkedItems.AddItem(QStringLiteral("Chapter %1").arg(i), 0xA1CEBE, 2, i + 1, 3);
+        card.linkedItems.AddItem(QStringLiteral("Mara"), 0xF2D4C5, 6, 100, 1);
+        card.linkedItems.AddItem(QStringLiteral("harbour"), 0xE5E0D8, 0, 0, 0);
+    }
+}
+
+void PeakMemory(benchmark::State& state)
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_PlotBoardRenderZoom2(benchmark::State& state)
+{
+    app();
+    CPlotBoardData board;
+    FillBoard(board);
+    for (auto _ : state) {
+        board.UpdateGeometry(12);
+        const QImage image = board.RenderCanvas(nullptr, 0);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    PeakMemory(state);
+}
+BENCHMARK(BM_PlotBoardRenderZoom2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlotBoardExportZoom2(benchmark::State& state)
+{
+    app();
+    CPlotBoardData board;
+    FillBoard(board);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.png"));
+    for (auto _ : state) {
+        board.UpdateGeometry(12);
+        const QImage image = board.RenderCanvas(nullptr, 0);
+        CISImageEx picture;
+        picture.FromQImage(image);
+        if (picture.Save(path) != IMG_OK)
+            state.SkipWithError("the picture was not written");
+    }
+    PeakMemory(state);
+}
+BENCHMARK(BM_PlotBoardExportZoom2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+#pragma once
+// The global prompt templates of the AI assistant pane and their file
+// "GlobalTemplate.tpl". Names, groups and descriptions are 8-bit text
+// (Windows-1252); block texts are UTF-16 and never converted. No windows;
+// the list itself is used on the window thread only.
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ai/ChatBlocks.h"
+#include "ai/ChatStyles.h"
+
+namespace tw {
+
+class ArchiveReader;
+class ArchiveWriter;
+
+// Tag codes of template blocks: the chat's role tags (User 1, Assistant 2,
+// System 3, Comment 4) and these two, the style ids of the template editor's tags.
+constexpr uint8_t kTagDescription = 100;
+constexpr uint8_t kTagGroup = 101;
+
+struct AiGlobalTemplate {
+    std::string name;
+    std::string group;          // empty: no group
+    std::string description;
+    std::vector<AiTemplateBlock> blocks;
+    friend bool operator==(const AiGlobalTemplate&, const AiGlobalTemplate&) = default;
+};
+
+// The archive form: int32 count, then per template three int32-prefixed 8-bit
+// strings, an int32 block count, the blocks (tag byte, int32 length in UTF-16
+// units, the units, a 0x00 byte) and a 0x00 byte.
+void SerializeGlobalTemplates(ArchiveWriter& archive, const std::vector<AiGlobalTemplate>& list);
+// Empties the list and reads it. Throws ArchiveError on a short file, a negative
+// count or length, or a count the remaining bytes cannot hold.
+void SerializeGlobalTemplates(ArchiveReader& archive, std::vector<AiGlobalTemplate>& list);
+
+// Atomic save (temporary file and rename): on failure false, the reason in
+// *error, the old file whole and the list unchanged.
+bool SaveGlobalTemplates(const std::vector<AiGlobalTemplate>& list, const QString& path, QString* error = nullptr);
+// False with the list untouched when the file cannot be opened; false with the
+// list emptied when it is damaged.
+bool LoadGlobalTemplates(std::vector<AiGlobalTemplate>& list, const QString& path);
+
+// Replaces the first template of the same name (byte for byte), else appends.
+void AddOrReplaceGlobalTemplate(std::vector<AiGlobalTemplate>& list, const AiGlobalTemplate& tpl);
+
+// The program's one list, kept by the AI module for the life of the program.
+std::vector<AiGlobalTemplate>& GlobalTemplates();
+
+} // namespace tw

@@ -1,0 +1,31 @@
+#pragma once
+// "Roleplay": the names of the user's and the model's side of a chat. "Set"
+// takes the two names, "Reset" empties both and ends as "Set" does.
+#include <QDialog>
+#include <QString>
+
+namespace tw {
+
+class CAiDoc;
+class CColorEdit;
+
+class CAiRoleplayDlg : public QDialog {
+    Q_OBJECT
+public:
+    CAiRoleplayDlg(const QString& assistantName, const QString& userName, QWidget* parent = nullptr);
+    int RunModal();   // through the AI dialog hook
+
+    void OnReset();
+    void accept() override;
+
+    QString m_AssistantName;
+    QString m_UserName;
+    CColorEdit* m_AssistantEdit = nullptr;
+    CColorEdit* m_UserEdit = nullptr;
+};
+
+// Runs the dialog on the chat's names; on "Set" or "Reset" the document takes
+// them (and is modified) and the answer is true.
+bool EditRoleplay(CAiDoc& doc, QWidget* parent);
+
+} // namespace tw

@@ -1,0 +1,357 @@
+// The chat view's transcript commands: continue, remove or repeat the last
+// exchange, start over, reverse or swap the roles, role-play names, context
+// settings, the embedding, the attached documents and the global system block.
+#include <algorithm>
+#include <utility>
+
+#include "ai/AiCtxDlg.h"
+#include "ai/AiDialogHook.h"
+#include "ai/AiRoleplayDlg.h"
+#include "ai/AiSettings.h"
+#include "ai/AiView.h"
+#include "ai/ChatPrompt.h"
+#include "ai/TextEntrySimpleDlg.h"
+#include "ai/UnicodeText.h"
+#include "core/UserDiffData.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+
+namespace tw {
+
+namespace {
+
+CUserDiffData aiData() { return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("AISettings")); }
+
+const QString kEmbeddingDefault =
+    QStringLiteral("My Embedding\nRemember you need to use tags (User/Assistant/System), not just text");
+
+const QString kGlobalSystemDefault = QStringLiteral(
+    "Global System Block\nThis SYSTEM block will be inserted in front of every AI CHAT.\nBe carefull, this is going to "
+    "be shared with ALL projects so if you forget about it, then you will be surprised why the AI speaks like a "
+    "pirate...\n\nSet it ONLY if you are sure this is what you want.\nTo start using Global System, start by adding "
+    "the SYSTEM tag (right click at the end, Menu - Add Tag - System:) \n*Note:*\nOnly SYSTEM tag from this form will "
+    "be used.\n");
+
+bool rebuildable(uint8_t style) { return style >= kChatUser && style <= kChatDocuments; }
+
+QString firstLine(const QString& text)
+{
+    const int lf = text.indexOf(u'\n');
+    return lf < 0 ? text : text.left(lf);
+}
+
+} // namespace
+
+bool CAiView::RebuildsTranscript(int id)
+{
+    switch (id) {
+    case ID_REMOVE_LAST: case ID_REPEAT: case ID_CLEAR: case ID_REVERSE_ROLES: case ID_SWAP_MESSAGES:
+    case ID_SWAP_TAGS: case ID_SET_ROLEPLAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CAiView::IsCommandEnabled(int id) const
+{
+    if (id == ID_STOP)
+        return m_Busy;
+    if (id == ID_START || id == ID_CONTINUE)
+        return !m_Busy;
+    // A rebuild while the answer streams would clear the transcript's history
+    // and break the answer's single undo step.
+    return !(m_Busy && RebuildsTranscript(id));
+}
+
+// ---- Rebuild -----------------------------------------------------------------
+
+void CAiView::BeginRebuild()
+{
+    m_Transcript.BeginCompound();
+    m_Transcript.m_bSuspendHighlight = true;
+    m_Transcript.Clear();
+}
+
+void CAiView::AppendBlock(uint8_t style, const QString& text)
+{
+    m_Transcript.AppendTag(style);
+    m_Transcript.AppendText(TrimLineBreaks(text));
+}
+
+void CAiView::FinishRebuild()
+{
+    m_Transcript.m_bSuspendHighlight = false;
+    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
+    Relayout();
+    update();
+}
+
+// ---- Commands ------------------------------------------------------------------
+
+void CAiView::OnContinue()
+{
+    if (m_Busy)
+        return;
+    m_TypingTimer.stop();
+    m_Input.Clear();
+    update();
+    SendRequest(m_Doc.m_UserName.isEmpty() ? QStringLiteral("Continue writing...")
+                                           : QStringLiteral("[narrator] Continue writing..."),
+                false);
+}
+
+void CAiView::OnRemoveLast()
+{
+    const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+    BeginRebuild();
+    size_t last = blocks.size();
+    for (size_t i = blocks.size(); i-- > 0;)
+        if (blocks[i].tag == kChatUser) {
+            last = i;
+            break;
+        }
+    const QString removed = last < blocks.size() ? TrimLineBreaks(blocks[last].text) : QString();
+    for (size_t i = 0; i < last; ++i)
+        if (rebuildable(blocks[i].tag))
+            AppendBlock(blocks[i].tag, blocks[i].text);
+    m_Transcript.EndCompound();
+    if (!removed.isEmpty())
+        m_Input.ReplaceText(removed);
+    FinishRebuild();
+}
+
+void CAiView::OnRepeat()
+{
+    OnRemoveLast();
+    if (!m_Input.GetPlainText().isEmpty())
+        OnStart();
+}
+
+void CAiView::OnClear()
+{
+    QString text;
+    const QString file = aiData().FindDataFile(QStringLiteral("DefaultPrompt.txt"));
+    if (!file.isEmpty())
+        ReadUnicodeTextFile(file, text);
+    if (!text.isEmpty()) {
+        m_Transcript.LoadFromString(StripLineComments(text));
+    } else {
+        m_Transcript.Clear();
+        ApplyDefaultPrompt();
+    }
+    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
+    Relayout();
+    update();
+}
+
+void CAiView::OnReverseRoles()
+{
+    const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+    BeginRebuild();
+    std::swap(m_Doc.m_UserName, m_Doc.m_AssistantName);
+    m_Doc.m_bModified = 1;
+    m_Transcript.SetStyleLabel(kChatUser, m_Doc.m_UserName);
+    m_Transcript.SetStyleLabel(kChatAssistant, m_Doc.m_AssistantName);
+    QString next;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const AiTemplateBlock& b = blocks[i];
+        switch (b.tag) {
+        case kChatUser:
+            AppendBlock(kChatAssistant, b.text);
+            break;
+        case kChatAssistant:
+            if (i + 1 == blocks.size())
+                next = TrimLineBreaks(b.text);
+            else
+                AppendBlock(kChatUser, b.text);
+            break;
+        case kChatSystem: case kChatComment: case kChatEmbedding: case kChatDocuments:
+            AppendBlock(b.tag, b.text);
+            break;
+        case kChatRoleplay: {
+            QString t;
+            const QString& user = m_Doc.m_UserName;
+            const QString& assistant = m_Doc.m_AssistantName;
+            if (!user.isEmpty())
+                t += QStringLiteral("{user = ") + user + u'}';
+            if (!user.isEmpty() && !assistant.isEmpty())
+                t += QStringLiteral(", ");
+            if (!assistant.isEmpty())
+                t += QStringLiteral("{assistant = ") + assistant + QStringLiteral("}\n");
+            AppendBlock(kChatRoleplay, t);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_Transcript.EndCompound();
+    if (!next.isEmpty())
+        m_Input.ReplaceText(next);
+    FinishRebuild();
+}
+
+void CAiView::SwapMessages(bool withTags)
+{
+    std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+    m_Transcript.BeginCompound();
+    m_Transcript.m_bSuspendHighlight = true;
+    int64_t open = -1;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].tag != kChatUser && blocks[i].tag != kChatAssistant)
+            continue;
+        if (open < 0 || blocks[size_t(open)].tag == blocks[i].tag) {
+            open = int64_t(i);
+            continue;
+        }
+        AiTemplateBlock& first = blocks[size_t(open)];
+        std::swap(first.text, blocks[i].text);
+        if (withTags)
+            std::swap(first.tag, blocks[i].tag);
+        open = -1;
+    }
+    m_Transcript.Clear();
+    for (const AiTemplateBlock& b : blocks)
+        if (rebuildable(b.tag))
+            AppendBlock(b.tag, b.text);
+    m_Transcript.EndCompound();
+    FinishRebuild();
+}
+
+void CAiView::OnSwapMessages() { SwapMessages(false); }
+void CAiView::OnSwapMessagesAndTags() { SwapMessages(true); }
+
+void CAiView::OnCtxSettings()
+{
+    CAiCtxDlg dlg(this);
+    dlg.m_Caption = QStringLiteral("Context and Interference - AI Chat");
+    dlg.m_ContextLength = m_Doc.m_ContextLength;
+    dlg.m_Temperature = m_Doc.m_Temperature;
+    dlg.m_TopP = m_Doc.m_TopP;
+    dlg.m_bOverrideTemperature = m_Doc.m_bUseTemperature;
+    dlg.m_bOverrideTopP = m_Doc.m_bUseTopP;
+    if (m_Doc.m_ApiType == kApiOllama) {
+        const int colon = m_Doc.m_Model.lastIndexOf(u':');
+        dlg.m_CurrentOllamaModel = colon < 0 ? m_Doc.m_Model : m_Doc.m_Model.left(colon);
+    }
+    if (dlg.RunModal() != QDialog::Accepted)
+        return;
+    m_Doc.m_ContextLength = dlg.m_ContextLength;
+    m_Doc.m_Temperature = dlg.m_Temperature;
+    m_Doc.m_TopP = dlg.m_TopP;
+    m_Doc.m_bUseTemperature = dlg.m_bOverrideTemperature;
+    m_Doc.m_bUseTopP = dlg.m_bOverrideTopP;
+    Settings::setInt(kAiSection, QStringLiteral("MaxTokens"), m_Doc.m_ContextLength);
+    if (!dlg.m_ClonedModel.isEmpty() && m_Doc.m_ApiType == kApiOllama)
+        m_Doc.m_Model = dlg.m_ClonedModel;
+    m_Doc.m_bModified = 1;
+}
+
+bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks)
+{
+    QString error;
+    if (!path.isEmpty() && SaveChatBlocksFile(path, blocks, &error))
+        return true;
+    if (path.isEmpty())
+        error = QStringLiteral("There is no folder to write it to.");
+    ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), ui::MB_OK | ui::MB_ICONERROR);
+    return false;
+}
+
+void CAiView::OnEditEmbedding()
+{
+    CTextEntrySimpleDlg dlg(&m_EmbeddingBlocks, this);
+    dlg.m_WindowTitle = QStringLiteral("Embedding");
+    dlg.m_UserLabel = m_Doc.m_UserName;
+    dlg.m_AssistantLabel = m_Doc.m_AssistantName;
+    dlg.m_DefaultText = kEmbeddingDefault;
+    if (dlg.RunModal() != QDialog::Accepted)
+        return;
+    // A failed write is told; the edited list stays in use all the same.
+    SaveBlocksOrTell(CAiDoc::EmbeddingPath(m_Doc.m_OpenedPath), m_EmbeddingBlocks);
+    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kChatComment)
+        m_Transcript.SetStyleLabel(kChatEmbedding, firstLine(m_EmbeddingBlocks.front().text));
+    Relayout();
+    update();
+}
+
+void CAiView::OnEditDocuments()
+{
+    m_TopBar->EditSmartTags();
+}
+
+void CAiView::OnGlobalSystem()
+{
+    CTextEntrySimpleDlg dlg(&GlobalSystemBlocks(), this);
+    dlg.m_WindowTitle = QStringLiteral("Global System Block");
+    dlg.m_DefaultText = kGlobalSystemDefault;
+    if (dlg.RunModal() != QDialog::Accepted)
+        return;
+    SaveBlocksOrTell(aiData().GetUserFilePath(QStringLiteral("GlobalSystem.sys")), GlobalSystemBlocks());
+}
+
+void CAiView::InsertText(const QString& text, int mode)
+{
+    if (mode == 3) {
+        setFocus();
+        return;
+    }
+    if (mode != 0)
+        return;
+    // Never past the end marker.
+    const uint64_t marker = m_Transcript.GetCellCountLocked() - 1;
+    const uint64_t start = std::min(m_Transcript.SelStart(), marker);
+    if (m_Transcript.HasSelection())
+        m_Transcript.DeleteRange(start, std::min(m_Transcript.SelEnd(), marker));
+    m_Transcript.InsertTextAt(start, text);
+    const uint64_t end = m_Transcript.GetCellCountLocked() - 1;
+    m_Transcript.SetSelection(std::min(start, end), std::min<uint64_t>(start + uint64_t(text.size()), end));
+    Relayout();
+    update();
+}
+
+// ---- Role-play -----------------------------------------------------------------
+
+bool EditRoleplay(CAiDoc& doc, QWidget* parent)
+{
+    CAiRoleplayDlg dlg(doc.m_AssistantName, doc.m_UserName, parent);
+    if (dlg.RunModal() != QDialog::Accepted)
+        return false;
+    doc.m_AssistantName = dlg.m_AssistantName;
+    doc.m_UserName = dlg.m_UserName;
+    doc.m_bModified = 1;
+    return true;
+}
+
+void CAiView::OnSetRoleplay()
+{
+    if (EditRoleplay(m_Doc, this))
+        RebuildForRoleplay();
+}
+
+void CAiView::RebuildForRoleplay()
+{
+    const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+    BeginRebuild();
+    m_Transcript.SetStyleLabel(kChatUser, m_Doc.m_UserName);
+    m_Transcript.SetStyleLabel(kChatAssistant, m_Doc.m_AssistantName);
+    const std::string user = WideToUtf8(m_Doc.m_UserName);
+    const std::string assistant = WideToUtf8(m_Doc.m_AssistantName);
+    for (const AiTemplateBlock& b : blocks) {
+        if (!rebuildable(b.tag))
+            continue;
+        QString t = TrimLineBreaks(b.text);
+        if (b.tag == kChatRoleplay) {
+            std::string narrow = WideToUtf8(t);
+            if (ReplaceRoleNames(narrow, user, assistant))
+                t = Utf8ToWide(narrow);
+        }
+        m_Transcript.AppendTag(b.tag);
+        m_Transcript.AppendText(t);
+    }
+    m_Transcript.EndCompound();
+    FinishRebuild();
+}
+
+} // namespace tw

@@ -1,0 +1,241 @@
+// The chat view's request side: "Start" and "Continue" put the transcript,
+// the attached documents, the embedding and the global system block together
+// into one request cut to the context length; the answer streams into the
+// transcript piece by piece and becomes one undo step; "Stop" ends it.
+#include <algorithm>
+#include <utility>
+
+#include "ai/AiView.h"
+#include "ai/ChatPrompt.h"
+#include "navigation/ProjectHost.h"
+#include "project/ProjectModel.h"
+
+namespace tw {
+
+namespace {
+
+// The id of the first project item with this link key; 0 when none.
+int itemIdForLinkKey(int32_t linkKey)
+{
+    ProjectModel* project = projectHost()->Project();
+    if (!project || linkKey == 0)
+        return 0;
+    const ProjectItemArray& items = project->m_Items;
+    for (int i = 0; i < items.GetSize(); ++i)
+        if (const ProjectItem* it = items.GetAt(i); it && it->linkKey == linkKey)
+            return it->id;
+    return 0;
+}
+
+ChatBlock makeBlock(uint8_t kind, const QString& text) { return ChatBlock{kind, text, EstimateTokens(text)}; }
+
+} // namespace
+
+std::string CAiView::GetRolePrefix(int kind) const
+{
+    return RolePrefix(kind == kChatUser ? m_Doc.m_UserName : m_Doc.m_AssistantName);
+}
+
+std::string CAiView::GetRoleName(int kind) const
+{
+    return RoleName(kind == kChatUser ? m_Doc.m_UserName : m_Doc.m_AssistantName, kind);
+}
+
+void CAiView::OnStart()
+{
+    emit startRequested();
+    if (m_Busy)
+        return;
+    QString text = m_Input.GetPlainText();
+    m_TypingTimer.stop();
+    if (text.isEmpty()) {
+        const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+        if (!blocks.empty() && blocks.back().tag == kChatUser) {
+            text = blocks.back().text;
+            OnRemoveLast();
+        }
+    }
+    m_Input.Clear();
+    update();
+    SendRequest(text, true);
+}
+
+void CAiView::InsertContextDocuments(std::vector<ChatBlock>& blocks)
+{
+    auto at = std::find_if(blocks.begin(), blocks.end(), [](const ChatBlock& b) { return b.kind == kChatDocuments; });
+    if (at == blocks.end())
+        return;
+    std::vector<ChatBlock> inserted;
+    for (const TraitsItem& entry : m_Doc.m_Tags.items) {
+        const bool sheet = entry.kind == 6 || entry.kind == 12;
+        const bool text = entry.kind == 2 || entry.kind == 7 || entry.kind == 17;
+        if (!sheet && !text)
+            continue;
+        const int id = itemIdForLinkKey(entry.linkId);
+        if (id == 0)
+            continue;   // the document is no longer in the project
+        // The host reads only files inside the project folder: a record that
+        // names anything else reads as empty.
+        const QString content = projectHost()->ReadItemAsText(id);
+        if (sheet) {
+            inserted.push_back(makeBlock(kChatSystem, content));
+        } else {
+            inserted.push_back(makeBlock(kChatUser, QStringLiteral("Continue writing.")));
+            inserted.push_back(makeBlock(kChatAssistant, content));
+        }
+    }
+    blocks.insert(at + 1, inserted.begin(), inserted.end());
+}
+
+void CAiView::SendRequest(const QString& text, bool showInput)
+{
+    if (m_Busy)
+        return;
+    std::vector<ChatBlock> blocks = m_Transcript.GetBlocks();
+    const uint64_t inputTokens = EstimateTokens(text);
+    InsertContextDocuments(blocks);
+    m_UserTagText.clear();
+    m_AssistantTagText.clear();
+
+    uint64_t embeddingTokens = 0;
+    for (const ChatBlock& b : m_EmbeddingBlocks)
+        if (b.kind == kChatUser || b.kind == kChatAssistant || b.kind == kChatSystem)
+            embeddingTokens += b.count;
+    const ChatBlock* global = nullptr;
+    for (const ChatBlock& b : GlobalSystemBlocks())
+        if (b.kind == kChatSystem) {
+            global = &b;
+            break;
+        }
+    const uint64_t globalTokens = global ? global->count : 0;
+    const int64_t budget = ContextBudget(m_Doc.m_ContextLength, embeddingTokens, globalTokens, inputTokens);
+    if (budget <= 0) {
+        m_Transcript.AppendTag(kChatSystemMessage);
+        m_Transcript.AppendText(ContextNotice(m_Doc.m_ContextLength, inputTokens, embeddingTokens + globalTokens),
+                                kChatErrorText);
+        m_Transcript.MoveCaretToEnd();
+        update();
+        return;
+    }
+    bool truncated = false;
+    const std::vector<ChatBlock> kept = FitBlocksToBudget(blocks, budget, truncated);
+
+    SetBusy(true);
+    auto client = std::make_shared<LlmClient>(WideToUtf8(m_Doc.m_ApiKey), WideToUtf8(m_Doc.m_ApiUrl),
+                                              WideToUtf8(m_Doc.m_Model));
+    ChatRoles roles{m_Doc.m_UserName, m_Doc.m_AssistantName, {}, {}};
+    const ChatAssembly assembly =
+        AssembleChatMessages(*client, kept, m_EmbeddingBlocks, global, m_Doc.m_ApiType, text, roles);
+    m_UserTagText = roles.userTagText;
+    m_AssistantTagText = roles.assistantTagText;
+    if (roles.labelsChanged) {
+        // Directives name the roles for good: the document keeps them.
+        if (m_Doc.m_UserName != roles.userName || m_Doc.m_AssistantName != roles.assistantName)
+            m_Doc.m_bModified = 1;
+        m_Doc.m_UserName = roles.userName;
+        m_Doc.m_AssistantName = roles.assistantName;
+        m_Transcript.SetStyleLabel(kChatUser, roles.userName);
+        m_Transcript.SetStyleLabel(kChatAssistant, roles.assistantName);
+        Relayout();
+    }
+    m_AssistantPrefix = Utf8ToWide(assembly.assistantPrefix);
+    m_UserPrefix = Utf8ToWide(assembly.userPrefix);
+    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kChatComment) {
+        const QString& t = m_EmbeddingBlocks.front().text;
+        const int lf = t.indexOf(u'\n');
+        m_Transcript.SetStyleLabel(kChatEmbedding, lf < 0 ? t : t.left(lf));
+    }
+
+    if (showInput) {
+        m_Transcript.AppendTag(kChatUser);
+        m_Transcript.AppendText(text);
+        if (truncated) {
+            m_Transcript.AppendTag(kChatSystemMessage);
+            m_Transcript.AppendText(TruncationNotice(m_Doc.m_ContextLength));
+        }
+        m_Transcript.AppendTag(kChatAssistant);
+    } else {
+        m_Transcript.AppendText(QStringLiteral("\n"));
+    }
+    m_Transcript.BeginCompoundInsert(m_Transcript.GetCellCountLocked() - 1);
+    m_Transcript.MoveCaretToEnd();
+
+    LlmSampling sampling;
+    sampling.temperature = m_Doc.m_bUseTemperature ? m_Doc.m_Temperature : -1.0;
+    sampling.topP = m_Doc.m_bUseTopP ? m_Doc.m_TopP : -1.0;
+    sampling.maxTokens = 0;
+    m_Client = client;
+    m_Request.Start(std::move(client), assembly.prompt, sampling);
+    update();
+}
+
+void CAiView::OnChatPiece(quint64 number, const QString& text, bool isError)
+{
+    if (number != m_Request.Number())
+        return;
+    if (isError) {
+        m_Transcript.AppendTag(kChatSystemMessage);
+        m_Transcript.AppendText(text);
+        m_Transcript.MoveCaretToEnd();
+        update();
+        return;
+    }
+    const uint64_t k = m_Transcript.GetCellCountLocked();
+    m_Transcript.AppendText(text);
+    if (!m_UserTagText.isEmpty() || !m_AssistantTagText.isEmpty())
+        m_Transcript.ReplaceRoleMarkers(k, m_UserTagText, m_AssistantTagText);
+    if (!m_AssistantPrefix.isEmpty() && m_Transcript.RemoveTextNear(m_AssistantPrefix, k))
+        m_AssistantPrefix.clear();
+    m_Transcript.MoveCaretToEnd();
+    update();
+}
+
+void CAiView::OnChatDone(quint64 number)
+{
+    if (number != m_Request.Number())
+        return;
+    EndRequest();
+    SetBusy(false);
+    for (QString* prefix : {&m_AssistantPrefix, &m_UserPrefix}) {
+        if (!prefix->isEmpty())
+            m_Transcript.RemoveTextAfterLastRoleTag(*prefix);
+        prefix->clear();
+    }
+    m_Transcript.EndCompoundInsert();
+    m_bRelayout = 1;
+    update();
+}
+
+void CAiView::OnStop()
+{
+    if (m_Busy)
+        StopRequest();
+}
+
+void CAiView::StopRequest()
+{
+    if (!m_Client)
+        return;
+    // The worker notices the abort at its next step and ends with the
+    // client's text for a stopped answer; finished() then returns the view to
+    // idle. A worker that does not end within the wait is left to end alone.
+    m_Request.Stop();
+}
+
+void CAiView::OnStopTimedOut(quint64 number)
+{
+    if (number != m_Request.Number() || !m_Busy)
+        return;
+    EndRequest();
+    m_Transcript.EndCompoundInsert();
+    SetBusy(false);
+}
+
+bool CAiView::EndRequest()
+{
+    const bool was = std::exchange(m_Busy, false);
+    m_Client.reset();
+    return was;
+}
+
+} // namespace tw

@@ -1,0 +1,92 @@
+#pragma once
+// Keeps a crash, a power cut or a killed program from costing more than a few
+// minutes of work. Every five minutes each modified open document hands over
+// its unsaved content (window thread) and a writer thread stores it as a
+// recovery copy in the per-user recovery folder; the real files are not
+// touched. When the desktop session ends, the copies are written at once and
+// the open project and documents recorded, so that the session can start the
+// program again with them. A clean exit removes the copies; after an unclean
+// one the next start offers them.
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include "app/RecoveryDlg.h"
+#include "project/RecoveryStore.h"
+
+class CMainFrame;
+class QSessionManager;
+class QTimer;
+
+class CRecoveryManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 5 * 60 * 1000;
+
+    // root: the recovery folder (empty for the per-user default).
+    explicit CRecoveryManager(CMainFrame* frame, const QString& root = QString());
+    ~CRecoveryManager() override;
+
+    // Begins this program's session, starts the interval and listens to the
+    // desktop session. False (nothing is kept) when the folder cannot be made.
+    bool Start();
+    tw::recovery::RecoveryStore& Store() { return *m_store; }
+    QTimer* Timer() const { return m_timer; }
+
+    // Takes the content of every modified open document now and queues the
+    // writing of the copies; copies of documents that are no longer modified
+    // go. Returns the number of documents taken.
+    int AutosaveNow();
+    // Waits until the queued writes are done; false on a time-out.
+    bool WaitForWrites(int timeoutMs = -1);
+    // The last write failure ("" when the last writes worked).
+    QString LastError() const;
+
+    // After an unclean exit: offers the documents of the sessions that ended
+    // without cleaning up. Restoring reopens their project and opens each
+    // document with the recovered content, modified. Returns true when a
+    // project was reopened this way.
+    bool OfferRecovery();
+    // A program started by the desktop session: the project and documents it
+    // recorded are opened again. True when a project was opened.
+    bool RestoreSessionState();
+
+    // The desktop session ends or saves its state.
+    void OnCommitDataRequest(QSessionManager& manager);
+    void OnSaveStateRequest(QSessionManager& manager);
+
+    // The program ends. Documents still modified (a save that failed) keep
+    // fresh copies for the next start; otherwise the session folder goes.
+    void Finish();
+
+    // The offer's dialog; tests answer it.
+    using ChoiceHook = std::function<RecoveryAnswer(const std::vector<RecoveryRow>&)>;
+    static void SetChoiceHook(ChoiceHook hook);
+
+    // "Text", "Note", "AI Chat", ... for a project kind.
+    static QString KindName(int kind);
+
+private:
+    tw::recovery::SessionState CurrentState() const;
+    void WriteSessionEnd(QSessionManager& manager);
+    void QueueWrite(const QString& key, tw::recovery::Copy copy);
+    void QueueRemove(const QString& key);
+    void QueueState();
+    void ReportWriteFailure(const QString& error);
+    RecoveryAnswer Ask(const std::vector<RecoveryRow>& rows);
+    bool RestoreSession(tw::recovery::DeadSession& dead, QStringList& problems);
+
+    CMainFrame* m_frame;
+    std::unique_ptr<tw::recovery::RecoveryStore> m_store;
+    QTimer* m_timer = nullptr;
+    QThreadPool m_writer;
+    std::set<QString> m_written;   // keys with a copy on disk (or queued)
+    mutable std::shared_ptr<struct RecoveryErrors> m_errors;
+    bool m_failureShown = false;
+};

@@ -1,0 +1,129 @@
+#pragma once
+// The content of a timeline document (".tml"): a sheet of 50 lanes under a
+// time axis, with items placed on it in columns (days of a real-time axis, or
+// sevenths of a unit of an item-based one), lane labels and the axis
+// settings. Also the planner palette and the copy buffer shared by every
+// timeline of the process. No windows.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QRect>
+#include <QString>
+
+#include "imaging/ISImageEx.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+class TraitsItemList;
+
+class CPlannerItem {
+public:
+    // Item kinds; the kind of a new item is the tool that made it.
+    enum Kind : int { Bar = 0, Pin = 3, Thumbnail = 4, EventRange = 5, StartEvent = 6, Divider = 7, Label = 8,
+                      Note = 9 };
+
+    CPlannerItem() = default;
+    CPlannerItem(const CPlannerItem&) = delete;
+    CPlannerItem& operator=(const CPlannerItem&) = delete;
+
+    int32_t m_nTargetType = 0;   // 2 and 3: m_strTarget is opened on a double-click
+    QString m_strTarget;
+    CISImageEx m_picture;        // thumbnails only
+    QRect m_rcHit;               // client pixels of the last paint; never stored
+    int32_t m_nRowLock = 0;
+    int32_t m_nRow = 0;
+    double m_dStart = 0.0;
+    double m_dEnd = 1.0;
+    QString m_strCaption;
+    QString m_strDescription;
+    int32_t m_nConnection = -1;  // id of the item the arrow points to; -1 none
+    int32_t m_nId = 0;
+    uint32_t m_crColor = 0xFFFFFF;
+    int32_t m_nKind = 0;
+    int32_t m_nColorTag = 0;
+    int32_t m_nLinkKind = 0;
+    int32_t m_nLinkId = 0;
+
+    // Pins, labels, thumbnails and notes are hit by their drawn shape; the rest are bars.
+    bool IsShape() const { return m_nKind == Pin || m_nKind == Label || m_nKind == Thumbnail || m_nKind == Note; }
+    bool IsBar() const { return m_nKind != Pin && m_nKind != Thumbnail && m_nKind != Label; }
+    bool ShowsLinkMarker() const { return m_nLinkId != 0 || m_nTargetType > 1; }
+    // Every field (the picture deep), the hit rectangle excepted.
+    void CopyFrom(const CPlannerItem& other);
+
+    void Serialize(tw::ArchiveWriter& ar) const;
+    // Throws tw::ArchiveError for a short or damaged body.
+    void Serialize(tw::ArchiveReader& ar);
+};
+
+class CPlannerData {
+public:
+    static constexpr int32_t kMagic = 243517;
+    static constexpr int kRows = 50;
+    static constexpr double kMinScale = 0.25;
+    static constexpr double kMaxScale = 32.0;
+    // The smallest item body: the fixed fields, three empty strings, an empty picture and the end byte.
+    static constexpr uint64_t kMinItemBytes = 4 + 8 + 8 + 1 + 1 + 4 * 9 + 1 + 8 + 1;
+
+    CPlannerData() = default;
+    CPlannerData(const CPlannerData&) = delete;
+    CPlannerData& operator=(const CPlannerData&) = delete;
+
+    std::vector<std::unique_ptr<CPlannerItem>> m_items;
+    std::vector<QString> m_laneLabels;
+    std::vector<uint32_t> m_laneRows;   // parallel to m_laneLabels
+    int32_t m_nStartDay = 1;
+    int32_t m_nStartMonth = 1;
+    int32_t m_nStartYear = 2020;
+    int32_t m_nDays = 120;
+    int32_t m_nWeekStart = 0;           // 0 Sunday, 1 Monday
+    QString m_strTitle;
+    int32_t m_nReserved = 0;
+    double m_dScale = 1.0;
+    uint32_t m_crTint = 0xFFD8B6;
+    int32_t m_nType = 0;                // 0 item-based, 1 real-time
+    int32_t m_nLength = 25;
+    QString m_strUnit = QStringLiteral("Chapter");
+    int32_t m_bModified = 0;
+    int32_t m_nNextId = 1;
+
+    int GetCount() const { return int(m_items.size()); }
+    CPlannerItem* GetAt(int index) const
+    {
+        return index >= 0 && index < GetCount() ? m_items[size_t(index)].get() : nullptr;
+    }
+    // The index of the first item with this id; -1 none.
+    int FindById(int32_t id) const;
+    // Columns of the axis: the number of days, or (length + 1) x 7 units' sevenths.
+    int Columns() const;
+
+    // A new item with the defaults and these fields, the next id, appended.
+    // Does not mark the data modified.
+    CPlannerItem* AddItem(uint32_t color, double start, double end, int32_t row, int32_t kind);
+    // Takes caption, colour, colour tag and kind from the project list for
+    // every linked item whose document is found with a non-empty title.
+    void UpdateLinkedItems(const TraitsItemList& links);
+    // Deletes every item and lane label; axis settings, title and next id stay.
+    void RemoveAll();
+    // The label of a row (the first one stored for it); empty when none.
+    QString LaneLabel(int row) const;
+    // Replaces the first label of the row, or appends one.
+    void SetLaneLabel(int row, const QString& text);
+
+    // The ".tml" body. Loading: a wrong magic leaves the planner empty with
+    // its settings; a short or damaged body throws tw::ArchiveError (the
+    // items read so far stay). Scale is clamped to 0.25..32, number of days
+    // and length to 0 or more. Both directions clear the modified flag.
+    void Serialize(tw::ArchiveWriter& ar);
+    void Serialize(tw::ArchiveReader& ar);
+};
+
+// The planner palette: new items get entry (items before it) modulo 14.
+uint32_t PlannerPaletteColor(int itemCount);
+
+// The copy buffer of planner items, shared by every timeline for the life of the process.
+struct PlannerClipboard {
+    CPlannerItem item;
+    bool filled = false;
+};
+PlannerClipboard& plannerClipboard();

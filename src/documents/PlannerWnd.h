@@ -1,0 +1,54 @@
+#pragma once
+// The planner calendar window: shows one planner (its own until an owner
+// binds a document's), paints it double-buffered and forwards the mouse, the
+// wheel, the keys and dropped pictures to the canvas logic. Lane labels are
+// edited in place. notify(code, id), queued like a posted message, carries
+// the selection (code 5, id the item index, 0xFFFF for none) and
+// double-clicks (code 8, id 0xFFFF).
+#include <QWidget>
+
+#include "documents/PlannerCanvas.h"
+
+class CCalendarPlaner : public QWidget {
+    Q_OBJECT
+public:
+    explicit CCalendarPlaner(QWidget* parent = nullptr);
+    ~CCalendarPlaner() override;
+
+    PlannerCanvas& Canvas() { return m_canvas; }
+    CPlannerData& Data() { return m_canvas.Data(); }
+    // Binds the data and resets both scroll offsets.
+    void Bind(CPlannerData* data);
+    int Selected() const { return m_canvas.m_nSelected; }
+    CPlannerItem* SelectedItem() const { return m_canvas.Data().GetAt(m_canvas.m_nSelected); }
+
+    void Zoom(bool in) { m_canvas.Zoom(in); }
+    void DeleteSelected() { m_canvas.DeleteSelected(); }
+    void CopySelected() { m_canvas.CopySelected(); }
+    void PasteItem() { m_canvas.PasteItem(); }
+    void InsertPicture(const QString& path, bool centred) { m_canvas.InsertPicture(path, centred); }
+    void SetTool(int tool);
+    int Tool() const { return m_canvas.m_nTool; }
+    // The focus caption flag, cleared.
+    int TakeFocusCaption();
+
+signals:
+    void notify(int code, int id);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void UpdateCursor();
+    void EditLane(int row, const QRect& rect, const QString& text);
+    PlannerCanvas m_canvas;
+};

@@ -1,0 +1,402 @@
+#include "documents/PlotBoardData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include "platform/Archive.h"
+
+// --- cards ---------------------------------------------------------------------------------
+
+void CPlotCard::CopyFrom(const CPlotCard& source)
+{
+    if (&source == this)
+        return;
+    title = source.title;
+    text = source.text;
+    x = source.x;
+    y = source.y;
+    width = source.width;
+    height = source.height;
+    color = source.color;
+    reserved1 = source.reserved1;
+    kind = source.kind;
+    reserved2 = source.reserved2;
+    reserved3 = source.reserved3;
+    reserved4 = source.reserved4;
+    reserved5 = source.reserved5;
+    reserved6 = source.reserved6;
+    reservedText = source.reservedText;
+    linkedItems.CopyFrom(&source.linkedItems);
+    textRect = titleRect = itemsRect = QRect();
+}
+
+void CPlotCard::Serialize(tw::ArchiveWriter& ar)
+{
+    ar.writeString(title);
+    ar.writeString(text);
+    ar.writeDouble(x);
+    ar.writeDouble(y);
+    ar.writeDouble(width);
+    ar.writeDouble(height);
+    ar.writeU32(color);
+    ar.writeI32(reserved1);
+    ar.writeI32(kind);
+    ar.writeI32(reserved2);
+    ar.writeI32(reserved3);
+    ar.writeI32(reserved4);
+    ar.writeI32(reserved5);
+    ar.writeI32(reserved6);
+    ar.writeString(reservedText);
+    linkedItems.Write(ar);
+    ar.writeU8(0);
+}
+
+void CPlotCard::Serialize(tw::ArchiveReader& ar)
+{
+    title = ar.readString();
+    text = ar.readString();
+    x = ar.readDouble();
+    y = ar.readDouble();
+    width = ar.readDouble();
+    height = ar.readDouble();
+    color = ar.readU32();
+    reserved1 = ar.readI32();
+    kind = ar.readI32();
+    reserved2 = ar.readI32();
+    reserved3 = ar.readI32();
+    reserved4 = ar.readI32();
+    reserved5 = ar.readI32();
+    reserved6 = ar.readI32();
+    reservedText = ar.readString();
+    linkedItems.Read(ar);
+    ar.readU8();
+}
+
+// --- the board --------------------------------------------------------------------------------
+
+namespace {
+
+// v truncated towards zero; values an int cannot hold (and NaN) are held to its range.
+int Trunc(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int(std::clamp(v, -1.0e9, 1.0e9));
+}
+
+// A stored size that is not positive: its magnitude, or the smallest size
+// for 0 and values that are not finite.
+double PositiveSize(double v)
+{
+    if (!std::isfinite(v) || v == 0.0)
+        return CPlotBoardData::kMinWidth;
+    return std::fabs(v);
+}
+
+} // namespace
+
+CPlotBoardData::CPlotBoardData() = default;
+
+CPlotBoardData::~CPlotBoardData() = default;
+
+QRect CPlotBoardData::CardRect(const CPlotCard& card) const
+{
+    const int left = Trunc(canvasWidth * card.x);
+    const int top = Trunc(canvasHeight * card.y);
+    return QRect(left, top, Trunc(canvasWidth * card.width), Trunc(canvasHeight * card.height));
+}
+
+void CPlotBoardData::ClearHandles()
+{
+    for (QRect& r : handleRects)
+        r = QRect();
+}
+
+void CPlotBoardData::RemoveAll()
+{
+    cards.clear();
+    ClearUndo();
+    selected = -1;
+    locked = 0;
+    backgroundColor = kDefaultBackground;
+    corkboard = 0;
+    ClearHandles();
+}
+
+void CPlotBoardData::ClearUndo()
+{
+    undoCards.clear();
+}
+
+void CPlotBoardData::SaveUndo()
+{
+    ClearUndo();
+    for (const auto& card : cards) {
+        auto copy = std::make_unique<CPlotCard>();
+        copy->CopyFrom(*card);
+        undoCards.push_back(std::move(copy));
+    }
+}
+
+void CPlotBoardData::Undo()
+{
+    if (undoCards.empty())
+        return;
+    std::vector<std::unique_ptr<CPlotCard>> current;
+    current.swap(cards);
+    for (const auto& snapshot : undoCards) {
+        auto copy = std::make_unique<CPlotCard>();
+        copy->CopyFrom(*snapshot);
+        cards.push_back(std::move(copy));
+        modified = 1;
+    }
+    ClearUndo();
+    undoCards = std::move(current);
+}
+
+void CPlotBoardData::AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h)
+{
+    SaveUndo();
+    auto card = std::make_unique<CPlotCard>();
+    card->title = cardTitle;
+    card->text = cardText;
+    card->x = double(left) / canvasWidth;
+    card->y = double(top) / canvasHeight;
+    card->width = double(w) / canvasWidth;
+    card->height = double(h) / canvasHeight;
+    card->color = kNewCardColor;
+    cards.push_back(std::move(card));
+    modified = 1;
+    selected = GetCount() - 1;
+}
+
+void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
+{
+    // The source may be one of the cards: read it before the list changes.
+    auto card = std::make_unique<CPlotCard>();
+    card->title = source.title;
+    card->text = source.text;
+    card->x = source.x;
+    card->y = source.y;
+    card->width = source.width;
+    card->height = source.height;
+    card->color = source.color;
+    if (offset) {
+        card->x += 0.01;
+        card->y += 0.01;
+    }
+    SaveUndo();
+    cards.push_back(std::move(card));
+    modified = 1;
+    selected = GetCount() - 1;
+}
+
+void CPlotBoardData::ClampCard(int index)
+{
+    CPlotCard* c = GetAt(index);
+    if (!c)
+        return;
+    if (c->x < 0)
+        c->x = 0;
+    if (c->y < 0)
+        c->y = 0;
+    if (c->x + c->width > 1.0)
+        c->x = 1.0 - c->width;
+    if (c->y + c->height > 1.0)
+        c->y = 1.0 - c->height;
+}
+
+void CPlotBoardData::DragLeftEdge(int index, int left)
+{
+    CPlotCard* c = GetAt(index);
+    if (!c)
+        return;
+    const CPlotCard& start = dragStart;
+    c->x = double(left) / canvasWidth;
+    ClampCard(index);
+    c->width = start.x + start.width - c->x;
+    if (c->width < kMinWidth) {
+        c->width = kMinWidth;
+        c->x = start.x + start.width - kMinWidth;
+    }
+}
+
+void CPlotBoardData::DragRightEdge(int index, int left)
+{
+    CPlotCard* c = GetAt(index);
+    if (!c)
+        return;
+    c->width = double(left) / canvasWidth + dragStart.width - c->x;
+    if (c->width < kMinWidth)
+        c->width = kMinWidth;
+    if (c->x + c->width > 1.0)
+        c->width = 1.0 - c->x;
+    if (c->y + c->height > 1.0)
+        c->height = 1.0 - c->y;
+}
+
+void CPlotBoardData::DragTopEdge(int index, int top)
+{
+    CPlotCard* c = GetAt(index);
+    if (!c)
+        return;
+    const CPlotCard& start = dragStart;
+    c->y = double(top) / canvasHeight;
+    ClampCard(index);
+    c->height = start.y + start.height - c->y;
+    if (c->height < minHeight) {
+        c->y = start.y + start.height - minHeight;
+        c->height = minHeight;
+    }
+}
+
+void CPlotBoardData::DragBottomEdge(int index, int top)
+{
+    CPlotCard* c = GetAt(index);
+    if (!c)
+        return;
+    c->height = double(top) / canvasHeight + dragStart.height - c->y;
+    if (c->height < minHeight)
+        c->height = minHeight;
+    if (c->x + c->width > 1.0)
+        c->width = 1.0 - c->x;
+    if (c->y + c->height > 1.0)
+        c->height = 1.0 - c->y;
+}
+
+void CPlotBoardData::BringToFront()
+{
+    modified = 1;
+    if (!Selected())
+        return;
+    auto card = std::move(cards[size_t(selected)]);
+    cards.erase(cards.begin() + selected);
+    cards.push_back(std::move(card));
+    selected = GetCount() - 1;
+}
+
+void CPlotBoardData::SendToBack()
+{
+    modified = 1;
+    if (!Selected())
+        return;
+    auto card = std::move(cards[size_t(selected)]);
+    cards.erase(cards.begin() + selected);
+    cards.insert(cards.begin(), std::move(card));
+    selected = 0;
+}
+
+void CPlotBoardData::BringForward()
+{
+    modified = 1;
+    if (!Selected() || selected == GetCount() - 1)
+        return;
+    std::swap(cards[size_t(selected)], cards[size_t(selected) + 1]);
+    ++selected;
+}
+
+void CPlotBoardData::SendBackward()
+{
+    modified = 1;
+    if (!Selected() || selected == 0)
+        return;
+    std::swap(cards[size_t(selected)], cards[size_t(selected) - 1]);
+    --selected;
+}
+
+void CPlotBoardData::RemoveCard(int index)
+{
+    if (!GetAt(index))
+        return;
+    cards.erase(cards.begin() + index);
+}
+
+void CPlotBoardData::Serialize(tw::ArchiveWriter& ar)
+{
+    ar.writeI32(kMagic);
+    ar.writeString(title);
+    ar.writeU32(backgroundColor);
+    ar.writeI32(corkboard);
+    ar.writeI32(locked);
+    ar.writeFloat(zoom);
+    ar.writeI32(int32_t(cards.size()));
+    for (const auto& card : cards)
+        card->Serialize(ar);
+    ar.writeU8(0);
+    modified = 0;
+}
+
+void CPlotBoardData::Serialize(tw::ArchiveReader& ar)
+{
+    RemoveAll();
+    if (ar.readI32() != kMagic)
+        return;
+    title = ar.readString();
+    backgroundColor = ar.readU32();
+    corkboard = ar.readI32();
+    locked = ar.readI32();
+    const float storedZoom = ar.readFloat();
+    // A zoom of 0 would divide by zero and leave an empty canvas.
+    zoom = storedZoom == storedZoom ? std::clamp(storedZoom, kMinZoom, kMaxZoom) : 1.0f;
+    const int32_t count = ar.readI32();
+    if (count < 0)
+        throw tw::ArchiveError("The plot board's card count is damaged.");
+    ar.checkCount(uint64_t(count), kMinCardBytes);
+    cards.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        auto card = std::make_unique<CPlotCard>();
+        card->Serialize(ar);
+        card->width = PositiveSize(card->width);
+        card->height = PositiveSize(card->height);
+        cards.push_back(std::move(card));
+        modified = 1;
+    }
+    ar.readU8();
+    selected = -1;
+    modified = 0;
+}
+
+// --- colours and notes --------------------------------------------------------------------
+
+namespace plotcolor {
+
+uint32_t Shade(uint32_t color, int k)
+{
+    // MulDiv rounds half away from zero; channels and k are never negative here.
+    auto channel = [k](uint32_t c) { return uint32_t((int64_t(c) * k * 2 + 255) / 510); };
+    return channel(color & 0xFF) | (channel((color >> 8) & 0xFF) << 8) | (channel((color >> 16) & 0xFF) << 16);
+}
+
+int Luma(uint32_t color)
+{
+    return (int(color & 0xFF) * 299 + int((color >> 8) & 0xFF) * 587 + int((color >> 16) & 0xFF) * 114) / 1000;
+}
+
+} // namespace plotcolor
+
+NoteTargetCheck CheckNoteTarget(const QString& note, QString* target)
+{
+    const QString text = note.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url.host().isEmpty()) {
+        if (target)
+            *target = url.toString();
+        return NoteTargetCheck::WebAddress;
+    }
+    QString path = text;
+    if (scheme == QLatin1String("file") && url.isValid())
+        path = url.toLocalFile();
+    else if (url.isValid() && scheme.size() > 1)
+        return NoteTargetCheck::Refused;   // any other scheme
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.exists() || !info.isFile() || info.isExecutable())
+        return NoteTargetCheck::Refused;
+    if (target)
+        *target = info.absoluteFilePath();
+    return NoteTargetCheck::Document;
+}

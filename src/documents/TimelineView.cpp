@@ -1,0 +1,416 @@
+#include "documents/TimelineView.h"
+
+#include <algorithm>
+
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
+
+#include "controls/GaugeCounter.h"
+#include "controls/PNGImageWnd.h"
+#include "controls/TitleControls.h"
+#include "documents/PlannerDialogs.h"
+#include "documents/PlannerTarget.h"
+#include "documents/PlannerWnd.h"
+#include "itemviews/TraitsWnd.h"
+#include "navigation/ProjectHost.h"
+#include "navigation/SmartTagRules.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "project/ProjectModel.h"
+#include "sheets/SheetPalette.h"
+
+using namespace timelinecmd;
+
+namespace {
+
+const char kLinkedColorMessage[] = "Color set by the linked document's color tag";
+
+} // namespace
+
+// --- the form -----------------------------------------------------------------------------
+
+CTimelineWindow::CTimelineWindow(QWidget* parent) : CKindForm(parent)
+{
+    m_planner = new CCalendarPlaner(this);
+    SetMainControl(m_planner);
+
+    m_caption = new tw::CTitleEdit(this);
+    m_caption->setObjectName(QStringLiteral("itemCaption"));
+    m_caption->SetFontHeight(m_nFontSize);
+    m_caption->setBackgroundColor(0xFFFFF0);
+    m_caption->cueText = QStringLiteral("<Enter label here>");
+
+    m_description = new QPlainTextEdit(this);
+    m_description->setObjectName(QStringLiteral("itemDescription"));
+    m_description->setPlaceholderText(QStringLiteral("<Enter description here>"));
+    QFont f = m_description->font();
+    f.setPixelSize(std::max(6, m_nFontSize));
+    m_description->setFont(f);
+    QPalette pal = m_description->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    m_description->setPalette(pal);
+
+    LoadTimeColors(m_paletteList, kPaletteColors14, 14);
+    m_colors = SheetPalette::CreateBar(this, &m_paletteList);
+    m_colors->setObjectName(QStringLiteral("itemPalette"));
+    m_colors->m_strCaption.clear();
+
+    connect(m_caption, &QLineEdit::textChanged, this, &CTimelineWindow::OnCaptionChanged);
+    connect(m_description, &QPlainTextEdit::textChanged, this, &CTimelineWindow::OnDescriptionChanged);
+    connect(m_colors, &tw::CTraitsWnd::notify, this, &CTimelineWindow::OnPalette);
+    UpdateItemFields(false);
+    LayoutForm(width(), height());
+}
+
+CTimelineWindow::~CTimelineWindow()
+{
+    m_colors->m_pList = nullptr;
+}
+
+void CTimelineWindow::LayoutForm(int cx, int cy)
+{
+    if (!m_colors)   // still being built
+        return;
+    const int b = m_nLineHeight;
+    const int e = m_nFontSize;
+    const int g = e / 2;
+    const int S = m_stepper->m_nNeededWidth;
+    m_pin->setGeometry(0, 0, b, b - 1);
+    m_icon->setGeometry(b, 0, b, b - 1);
+    m_stepper->setGeometry(cx - S, 0, S, b - 1);
+    m_title->setGeometry(2 * b, 0, std::max(0, cx - 2 * b - S), b - 1);
+    const int f = 3 * m_colors->m_nRowHeight + m_colors->m_nRowHeight / 2;
+    const int h = cy - 3 * g - f - b;
+    m_planner->setGeometry(0, b, cx, std::max(0, h - g - b));
+    const int h2 = h + e / 4;
+    const int w = std::max(cx / 3, 350);
+    m_caption->setGeometry(g, h2, w, b);
+    m_description->setGeometry(2 * g + w, h2, std::max(0, cx - 3 * g - w), std::max(0, cy - g - h2));
+    m_colors->setGeometry(g, h2 + g + b, g + w, f);
+}
+
+void CTimelineWindow::UpdateItemFields(bool focusCaption)
+{
+    const CPlannerItem* item = m_planner->SelectedItem();
+    ++m_bUpdating;
+    m_colors->m_strNotice.clear();
+    if (!item) {
+        m_caption->clear();
+        m_caption->showCue();
+        m_description->clear();
+        m_caption->setEnabled(false);
+        m_description->setEnabled(false);
+        m_colors->setEnabled(true);
+        m_colors->update();
+        --m_bUpdating;
+        return;
+    }
+    m_caption->setEnabled(true);
+    m_description->setEnabled(true);
+    m_colors->m_crLast = item->m_crColor;
+    if (item->m_strCaption.isEmpty()) {
+        m_caption->clear();
+        m_caption->showCue();
+    } else {
+        m_caption->setCueShown(false);
+        m_caption->setText(item->m_strCaption);
+    }
+    m_description->setPlainText(item->m_strDescription);
+    m_colors->setEnabled(true);
+    if (item->m_nLinkId != 0) {
+        m_caption->setEnabled(false);
+        if (item->m_nColorTag != 0) {
+            m_colors->setEnabled(false);
+            m_colors->m_crNotice = item->m_crColor;
+            m_colors->m_strNotice = QString::fromLatin1(kLinkedColorMessage);
+        }
+    } else if (focusCaption) {
+        m_caption->setFocus(Qt::OtherFocusReason);
+        m_caption->selectAll();
+    }
+    m_colors->update();
+    --m_bUpdating;
+}
+
+void CTimelineWindow::OnCaptionChanged()
+{
+    if (m_bUpdating)
+        return;
+    CPlannerItem* item = m_planner->SelectedItem();
+    if (!item)
+        return;
+    item->m_strCaption = m_caption->GetTitleText();
+    m_planner->Data().m_bModified = 1;
+    m_planner->update();
+}
+
+void CTimelineWindow::OnDescriptionChanged()
+{
+    if (m_bUpdating)
+        return;
+    CPlannerItem* item = m_planner->SelectedItem();
+    if (!item)
+        return;
+    item->m_strDescription = m_description->toPlainText();
+    m_planner->Data().m_bModified = 1;
+    if (item->m_nKind == CPlannerItem::Note)
+        m_planner->update();
+}
+
+void CTimelineWindow::OnPalette(int code, int id)
+{
+    if (code == tw::kNotifyItem) {
+        if (m_planner->SelectedItem())
+            m_planner->Canvas().SetSelectedColor(SheetPalette::SwatchColor(m_paletteList, id));
+    } else if (code == tw::kNotifyEvent) {
+        SaveTimeColors(m_paletteList);
+    }
+}
+
+// --- the view -------------------------------------------------------------------------------
+
+CTimelineView::CTimelineView(QWidget* parent) : CSheetKindView(std::make_unique<CTimelineDoc>(), parent)
+{
+    auto* form = new CTimelineWindow(this);
+    m_form = form;
+    QMenu* document = AddMenu(QStringLiteral("&Document"));
+    AddFrameCommands(document);
+    QMenu* edit = AddMenu(QStringLiteral("&Edit"));
+    auto add = [this](QMenu* menu, int id, const char* text, bool checkable = false) {
+        QAction* a = AddCommand(menu, id, QString::fromLatin1(text));
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+        return a;
+    };
+    add(edit, ID_COPY, "&Copy\tCtrl+C");
+    add(edit, ID_PASTE, "&Paste\tCtrl+V");
+    QMenu* planner = AddMenu(QStringLiteral("Planner"));
+    add(planner, ID_SETTINGS, "Planner Settings")->setStatusTip(QStringLiteral("Timeline settings"));
+    planner->addSeparator();
+    add(planner, ID_ZOOM_OUT, "Zoom Minus");
+    add(planner, ID_ZOOM_IN, "Zoom Plus");
+    planner->addSeparator();
+    add(planner, ID_THUMBNAIL, "Insert Thumbnail");
+    add(planner, ID_PIN, "Pin", true);
+    add(planner, ID_LABEL, "Label", true);
+    add(planner, ID_RANGE, "Event Range", true);
+    add(planner, ID_START, "Start Event", true);
+    add(planner, ID_DIVIDER, "Horizontal Divider", true);
+    add(planner, ID_NOTE, "Note", true);
+    add(planner, ID_CONNECTIONS, "Connections", true);
+    planner->addSeparator();
+    add(planner, ID_DELETE_ITEM, "Delete Item");
+    add(planner, ID_SMART_LINK, "Smart Link", true)->setStatusTip(QStringLiteral("Link Item with Project Document"));
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("plannerToolBar"));
+    const struct { int id; const char* caption; } buttons[] = {
+        {ID_SETTINGS, "Set Range"}, {0, nullptr}, {ID_ZOOM_OUT, "Zoom -"}, {ID_ZOOM_IN, "Zoom +"}, {0, nullptr},
+        {ID_THUMBNAIL, "Thumbnail"}, {ID_PIN, "Pin"}, {ID_LABEL, "Label"}, {ID_RANGE, "Range"}, {0, nullptr},
+        {ID_START, "Start"}, {ID_DIVIDER, "Divider"}, {ID_NOTE, "Note"}, {ID_CONNECTIONS, "Connect"}, {0, nullptr},
+        {ID_DELETE_ITEM, "Delete"}, {0, nullptr}, {ID_SMART_LINK, "Smart Link"},
+    };
+    for (const auto& b : buttons) {
+        if (!b.id) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* command = Command(b.id);
+        QAction* a = bar->addAction(QString::fromLatin1(b.caption));
+        a->setToolTip(command->text());
+        a->setData(b.id);
+        a->setCheckable(command->isCheckable());
+        connect(a, &QAction::triggered, this, [this, id = b.id] { RunCommand(id); });
+        connect(command, &QAction::changed, a, [a, command] {
+            a->setEnabled(command->isEnabled());
+            a->setChecked(command->isChecked());
+        });
+    }
+    SetupFrame(form, bar, Qt::BottomEdge);
+    connect(form->Planner(), &CCalendarPlaner::notify, this, &CTimelineView::OnPlannerNotify);
+    BindPlanner();
+}
+
+CTimelineView::~CTimelineView()
+{
+    CloseDown();
+}
+
+CTimelineView* CTimelineView::Open(const QString& path, QWidget* parent)
+{
+    auto* view = new CTimelineView(parent);
+    if (!view->OpenDocument(path)) {
+        delete view;
+        return nullptr;
+    }
+    return view;
+}
+
+CCalendarPlaner* CTimelineView::PlannerWnd() const
+{
+    return m_form ? TimelineForm()->Planner() : nullptr;
+}
+
+void CTimelineView::BindPlanner()
+{
+    PlannerWnd()->Bind(&Planner());
+    TimelineForm()->UpdateItemFields(false);
+    UpdateCommandStates();
+}
+
+void CTimelineView::DocumentOpened()
+{
+    BindPlanner();
+}
+
+void CTimelineView::TitleApplied(const QString& title)
+{
+    Planner().m_strTitle = title;
+    BindPlanner();
+    RefreshLinkedItems(true);
+}
+
+void CTimelineView::TitleEdited(const QString& text)
+{
+    Planner().m_strTitle = text;
+    RenameViewDocument(text);
+}
+
+void CTimelineView::showEvent(QShowEvent* e)
+{
+    RefreshLinkedItems(false);
+    CSheetKindView::showEvent(e);
+}
+
+void CTimelineView::RefreshLinkedItems(bool force)
+{
+    TraitsItemList links;
+    links.itemHeight = 25;
+    projectHost()->BuildDocumentTagList(links, force, force ? nullptr : &m_nLinkStamp);
+    if (links.GetSize() == 0 && !force)
+        return;
+    if (ProjectModel* project = projectHost()->Project())
+        links.AppendItems(project->m_UserTags);
+    Planner().UpdateLinkedItems(links);
+    PlannerWnd()->update();
+    TimelineForm()->UpdateItemFields(false);
+}
+
+void CTimelineView::OnPlannerNotify(int code, int id)
+{
+    (void)id;
+    CCalendarPlaner* planner = PlannerWnd();
+    if (code == PlannerCanvas::kNotifyDoubleClick) {
+        if (const CPlannerItem* item = planner->SelectedItem()) {
+            if (item->m_nLinkId != 0)
+                projectHost()->OpenItemByLinkKey(item->m_nLinkId, CTimelineDoc::kProjectKind);
+            else if (item->m_nTargetType == 2 || item->m_nTargetType == 3)
+                OpenPlannerTarget(this, item->m_strTarget);
+        }
+    }
+    TimelineForm()->UpdateItemFields(planner->TakeFocusCaption() != 0);
+    UpdateCommandStates();
+}
+
+bool CTimelineView::RunCommand(int id)
+{
+    CCalendarPlaner* planner = PlannerWnd();
+    if (!planner)
+        return false;
+    const struct { int id; int tool; } tools[] = {
+        {ID_CONNECTIONS, PlannerCanvas::Connect}, {ID_PIN, PlannerCanvas::PinTool},
+        {ID_LABEL, PlannerCanvas::LabelTool}, {ID_RANGE, PlannerCanvas::RangeTool},
+        {ID_START, PlannerCanvas::StartTool}, {ID_DIVIDER, PlannerCanvas::DividerTool},
+        {ID_NOTE, PlannerCanvas::NoteTool},
+    };
+    for (const auto& t : tools)
+        if (t.id == id) {
+            planner->SetTool(t.tool);
+            UpdateCommandStates();
+            return true;
+        }
+    switch (id) {
+    case ID_SETTINGS: OnSettings(); break;
+    case ID_ZOOM_OUT: planner->Zoom(false); break;
+    case ID_ZOOM_IN: planner->Zoom(true); break;
+    case ID_DELETE_ITEM: planner->DeleteSelected(); break;
+    case ID_THUMBNAIL: OnInsertThumbnail(); break;
+    case ID_SMART_LINK: OnSmartLink(); break;
+    case ID_COPY: planner->CopySelected(); break;
+    case ID_PASTE: planner->PasteItem(); break;
+    default: return false;
+    }
+    UpdateCommandStates();
+    return true;
+}
+
+void CTimelineView::UpdateCommandStates()
+{
+    CCalendarPlaner* planner = PlannerWnd();
+    if (!planner)
+        return;
+    const bool selected = planner->SelectedItem() != nullptr;
+    const int tool = planner->Tool();
+    auto set = [this](int id, bool enabled, bool checked = false) {
+        if (QAction* a = Command(id)) {
+            a->setEnabled(enabled);
+            if (a->isCheckable())
+                a->setChecked(checked);
+        }
+    };
+    set(ID_DELETE_ITEM, selected);
+    set(ID_COPY, selected);
+    set(ID_PASTE, plannerClipboard().filled);
+    set(ID_SMART_LINK, selected, planner->Canvas().m_nLastHitLink != 0);
+    set(ID_CONNECTIONS, true, tool == PlannerCanvas::Connect || tool == PlannerCanvas::Connecting);
+    set(ID_PIN, true, tool == PlannerCanvas::PinTool);
+    set(ID_LABEL, true, tool == PlannerCanvas::LabelTool);
+    set(ID_RANGE, true, tool == PlannerCanvas::RangeTool);
+    set(ID_START, true, tool == PlannerCanvas::StartTool);
+    set(ID_DIVIDER, true, tool == PlannerCanvas::DividerTool);
+    set(ID_NOTE, true, tool == PlannerCanvas::NoteTool);
+}
+
+void CTimelineView::OnSettings()
+{
+    CTimelineSetupDlg dlg(PlannerRange::From(Planner()), this);
+    if (dlg.DoModal() != QDialog::Accepted)
+        return;
+    dlg.Range().ApplyTo(Planner());
+    Planner().m_bModified = 1;
+    PlannerWnd()->update();
+}
+
+void CTimelineView::OnSmartLink()
+{
+    CPlannerItem* item = PlannerWnd()->SelectedItem();
+    if (!item)
+        return;
+    CTimelineLinkDlg dlg(this);
+    dlg.m_pItem = item;
+    if (dlg.DoModal() != QDialog::Accepted)
+        return;
+    Planner().m_bModified = 1;
+    PlannerWnd()->update();
+    TimelineForm()->UpdateItemFields(false);
+}
+
+void CTimelineView::OnInsertThumbnail()
+{
+    const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImg"));
+    const QString path = tw::ui::getOpenFileName(
+        this, QStringLiteral("Load image file"), folder,
+        QStringLiteral("All Supported Image Files (*.bmp *.jpg *.jpeg *.pcx *.png *.tga *.tif *.psd *.webp);;"
+                       "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
+                       "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
+                       "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
+                       "All files (*)"));
+    if (path.isEmpty())
+        return;
+    PlannerWnd()->InsertPicture(path, true);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0)
+        tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathImg"), path.left(slash));
+    UpdateCommandStates();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The timeline's view and form: the planner calendar under the top bar, and
+// under it the selected item's caption and description edits and the colour
+// palette; the "Planner" menu, the Edit commands and the planner toolbar at
+// the bottom. Linked items follow their project documents' titles and colour
+// tags each time the view is shown.
+#include "documents/TimelineDoc.h"
+#include "items/TraitsItemList.h"
+#include "sheets/SheetKindView.h"
+
+class CCalendarPlaner;
+class QPlainTextEdit;
+namespace tw { class CTitleEdit; class CTraitsWnd; }
+
+namespace timelinecmd {
+enum : int {
+    ID_SETTINGS = 32842, ID_ZOOM_OUT = 32843, ID_ZOOM_IN = 32844, ID_DELETE_ITEM = 32848, ID_THUMBNAIL = 32876,
+    ID_CONNECTIONS = 32877, ID_PIN = 32878, ID_LABEL = 32882, ID_RANGE = 32879, ID_START = 32880,
+    ID_DIVIDER = 32881, ID_NOTE = 32886, ID_SMART_LINK = 32973, ID_COPY = 57634, ID_PASTE = 57637,
+};
+}
+
+class CTimelineWindow : public CKindForm {
+    Q_OBJECT
+public:
+    explicit CTimelineWindow(QWidget* parent = nullptr);
+    ~CTimelineWindow() override;
+
+    CCalendarPlaner* Planner() const { return m_planner; }
+    tw::CTitleEdit* CaptionEdit() const { return m_caption; }
+    QPlainTextEdit* DescriptionEdit() const { return m_description; }
+    tw::CTraitsWnd* Palette() const { return m_colors; }
+    TraitsItemList& PaletteList() { return m_paletteList; }
+
+    // Shows the selected item's texts (or nothing) in the edits.
+    void UpdateItemFields(bool focusCaption);
+    void LayoutForm(int cx, int cy) override;
+
+private:
+    void OnCaptionChanged();
+    void OnDescriptionChanged();
+    void OnPalette(int code, int id);
+
+    CCalendarPlaner* m_planner = nullptr;
+    tw::CTitleEdit* m_caption = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    tw::CTraitsWnd* m_colors = nullptr;
+    TraitsItemList m_paletteList;
+    int m_bUpdating = 0;
+};
+
+class CTimelineView : public CSheetKindView {
+    Q_OBJECT
+public:
+    explicit CTimelineView(QWidget* parent = nullptr);
+    ~CTimelineView() override;
+    static CTimelineView* Open(const QString& path, QWidget* parent);
+
+    CTimelineDoc& TimelineDocument() const { return static_cast<CTimelineDoc&>(*m_doc); }
+    CPlannerData& Planner() const { return TimelineDocument().Planner(); }
+    CTimelineWindow* TimelineForm() const { return static_cast<CTimelineWindow*>(m_form); }
+    CCalendarPlaner* PlannerWnd() const;
+    Kind ViewKind() const override { return DocumentView::Timeline; }
+
+    // Runs a command of the view; false for another id.
+    bool RunCommand(int id);
+    // Takes the project's current titles and colour tags into the linked items.
+    void RefreshLinkedItems(bool force);
+
+protected:
+    std::unique_ptr<KindDocument> CreateDocument() const override { return std::make_unique<CTimelineDoc>(); }
+    void DocumentOpened() override;
+    void TitleApplied(const QString& title) override;
+    void TitleEdited(const QString& text) override;
+    void UpdateCommandStates() override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void OnPlannerNotify(int code, int id);
+    void OnSettings();
+    void OnSmartLink();
+    void OnInsertThumbnail();
+    void BindPlanner();
+    int64_t m_nLinkStamp = -1;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// A recovery copy: the unsaved content of one open document, as the files its
+// own saving code would write (the main file first, then side files such as
+// the ".meta"), with what is needed to offer it again after a crash: the kind,
+// the title, the document's real file, the project and the time it was taken.
+//
+// A copy is stored as one file, so that writing it through the atomic save
+// leaves either the old copy or the new one, never a mix of the two. The file
+// ends with a SHA-256 of everything before it: a copy cut short or damaged on
+// the disk is recognised as such and never taken for a document.
+// No windows; safe on any thread.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+namespace tw::recovery {
+
+struct File {
+    // Appended to the copy's base name: ".txt", ".meta", ".chat", ".xbl".
+    QString suffix;
+    std::string bytes;
+};
+
+struct Copy {
+    int kind = 0;   // the project kind of the document
+    QString title;
+    QString documentPath;
+    QString projectPath;
+    qint64 savedAtMs = 0;   // UTC milliseconds since 1970
+    std::vector<File> files;
+};
+
+std::string encodeCopy(const Copy& copy);
+// False, with the reason, for anything but a whole copy.
+bool decodeCopy(std::string_view bytes, Copy& copy, QString* error);
+
+// What was open: the project and its documents (kind and path), in tab order.
+struct SessionState {
+    QString projectPath;
+    std::vector<std::pair<int, QString>> documents;
+    friend bool operator==(const SessionState&, const SessionState&) = default;
+};
+
+std::string encodeState(const SessionState& state);
+bool decodeState(std::string_view bytes, SessionState& state);
+
+} // namespace tw::recovery

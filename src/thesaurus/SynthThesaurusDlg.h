@@ -1,0 +1,87 @@
+#pragma once
+// "Synthetize Thematic Thesaurus": the modal dialog in which the writer loads
+// e-books, builds a thematic thesaurus from their vocabulary or imports one
+// from a CSV table, looks at the result in a word graph, cleans it and saves
+// it. The work is done by ThesaurusSynthesis; this window reads its fields in
+// and out, shows the progress and keeps the commands off while a job runs.
+// Closing with a result not yet saved asks first.
+#include <QDialog>
+
+#include "thesaurus/ThesaurusSynthesis.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+namespace tw {
+class CFroceDirectedGraph;
+class CHeadStatic;
+class CHelpStatic;
+} // namespace tw
+
+class CSynthThesaurusDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSynthThesaurusDlg(QWidget* parent = nullptr);
+    ~CSynthThesaurusDlg() override;
+
+    ThesaurusSynthesis m_Synth;
+
+    // Commands (the buttons call them; tests may too).
+    void OnLoadTxtBook();
+    void OnInjectList();
+    void OnStart();
+    void OnStop();
+    void OnDeepCleanUp();
+    void OnImportCsv();
+    void OnSave();
+    void OnOpenUnknownWords();
+    void OnSearch();
+    void OnDictionaryModeChange();
+    // "Close", Escape and the close box. False when the user kept the dialog open.
+    bool OnCloseDialog();
+
+    void SetRunningState(bool running);
+    void ShowEntryGraph(const std::string& word);
+    // Fields from the controls into the model (true) or back (false).
+    void UpdateData(bool save);
+    bool IsRunning() const { return m_Running; }
+
+    tw::CHeadStatic* m_Heading;
+    QPushButton* m_LoadBook;
+    QPushButton* m_StartButton;
+    QPushButton* m_StopButton;
+    QComboBox* m_DepthCombo;
+    QPushButton* m_InjectButton;
+    tw::CHeadStatic* m_CsvHeading;
+    QPushButton* m_ImportButton;
+    QComboBox* m_ModeCombo;
+    QComboBox* m_SortCombo;
+    tw::CHelpStatic* m_Help;
+    QProgressBar* m_Progress;
+    QLineEdit* m_StatusEdit;
+    QLineEdit* m_FirstEntryEdit;
+    QLineEdit* m_DescriptionEdit;
+    QCheckBox* m_SaveUnknown;
+    QPushButton* m_OpenButton;
+    QLineEdit* m_SearchEdit;
+    QPushButton* m_SearchButton;
+    tw::CFroceDirectedGraph* m_Graph;
+    QPushButton* m_DeepCleanButton;
+    QPushButton* m_SaveButton;
+    QPushButton* m_CloseButton;
+
+    void accept() override {}   // Enter runs Search (the default button)
+    void reject() override { OnCloseDialog(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void LoadText(bool inject);
+    void ShowStatus(const QString& text);
+    void OnGraphClick(int node);
+    bool m_Running = false;
+    bool m_Closing = false;
+};

@@ -1,0 +1,600 @@
+// Chat requests from the chat view against a local mock server: what is sent,
+// what the transcript shows while and after the answer streams, "Stop", and
+// the transcript commands and role-play names.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <QApplication>
+#include <QHash>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "MockLlmServer.h"
+#include "ai/AiCtxDlg.h"
+#include "ai/AiDialogHook.h"
+#include "ai/AiRoleplayDlg.h"
+#include "ai/AiSettings.h"
+#include "ai/AiView.h"
+#include "ai/ChatBlocks.h"
+#include "ai/ChatPrompt.h"
+#include "ai/TextEntrySimpleDlg.h"
+#include "controls/ColorControls.h"
+#include "core/UserDiffData.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Secrets.h"
+#include "platform/Settings.h"
+#include "project/ProjectModel.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using twtest::MockLlmServer;
+using twtest::sseAnswer;
+using Reply = MockLlmServer::Reply;
+
+// A project of a few documents, each read as a fixed text.
+class FakeProject : public ProjectHost {
+public:
+    ProjectModel* Project() override { return &model; }
+    QString ReadItemAsText(int id) override { return texts.value(id); }
+    int add(int kind, int32_t linkKey, const QString& text)
+    {
+        ProjectItem* item = model.m_Items.AddDocument(nullptr, "doc", 0, "Folder", QString("f%1.txt").arg(linkKey), kind);
+        item->linkKey = linkKey;
+        texts[item->id] = text;
+        return item->id;
+    }
+    ProjectModel model;
+    QHash<int, QString> texts;
+};
+
+class ChatRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        tw::setSecretKeyFile(dir.file("keys/Writer.key"));
+        CUserDiffData::SetDocumentsRootForTesting(dir.file("docs"));
+        CUserDiffData::SetProgramFolderForTesting(dir.file("program"));
+        tw::GlobalSystemBlocks().clear();
+        server.setDefaultReply({.body = sseAnswer({"Fine."})});
+    }
+    void TearDown() override
+    {
+        tw::setAiDialogHook(nullptr);
+        tw::GlobalSystemBlocks().clear();
+        tw::Settings::setFile(QString());
+        tw::setSecretKeyFile(QString());
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    // A chat on the mock server whose transcript is the marked text, every
+    // tag after the first on a line of its own.
+    std::unique_ptr<tw::CAiView> open(const QString& marked = QString(), const QString& name = "c.chat")
+    {
+        const QString path = dir.write("chats/" + name, "");
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        EXPECT_TRUE(view->OpenDocument(path));
+        tw::CAiDoc& doc = *view->GetDocument();
+        doc.m_ApiUrl = QString::fromStdString(server.baseUrl());
+        doc.m_ApiKey = "sk-test";
+        doc.m_Model = "m";
+        doc.m_ApiType = tw::kApiCloud;
+        QString lines = marked;
+        lines.replace("[###", "\n[###");
+        if (lines.startsWith(u'\n'))
+            lines.remove(0, 1);
+        view->m_Transcript.LoadFromString(lines);
+        return view;
+    }
+    static bool waitIdle(tw::CAiView& v, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return !v.IsBusy() && !v.m_Request.IsRunning(); }, ms);
+    }
+    static void send(tw::CAiView& v, const QString& input)
+    {
+        v.m_Input.ReplaceText(input);
+        v.OnStart();
+        EXPECT_TRUE(waitIdle(v));
+    }
+    // role:content of the messages of the n-th request (last: -1), " | " between.
+    std::string sent(int n = -1) const
+    {
+        const auto requests = server.requests();
+        if (requests.empty())
+            return "<nothing sent>";
+        const auto& r = requests[n < 0 ? requests.size() - 1 : size_t(n)];
+        std::string out;
+        const nlohmann::json body = nlohmann::json::parse(r.body);
+        for (const auto& m : body["messages"])
+            out += (out.empty() ? "" : " | ") + m["role"].get<std::string>() + ":" + m["content"].get<std::string>();
+        return out;
+    }
+    static QString text(tw::CAiView& v) { return v.m_Transcript.GetTextWithTagNames(); }
+    static QString words(int n)
+    {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += i ? " a" : "a";
+        return s;
+    }
+
+    twtest::TempDir dir;
+    MockLlmServer server;
+};
+
+} // namespace
+
+// What one "Start" sends and writes, case by case.
+TEST_F(ChatRequest, StartSendsTheTranscriptCutToTheContextLength)
+{
+    const struct {
+        const char* what;
+        QString transcript;
+        QString input;
+        int contextLength;
+        const char* userName;
+        std::string sent;       // "" when nothing may be sent
+        QString transcriptAfter;
+    } cases[] = {
+        {"prefix from the user name", "[###System:]Be kind.[###User:]Hi[###Assistant:]Hello", "How?", 4096, "Bob",
+         "system:Be kind. | user:[Bob] Hi | assistant:Hello | user:[Bob] How?",
+         "System:Be kind.\nUser:Hi\nAssistant:Hello\nUser:How?\nAssistant:Fine."},
+        {"budget 92 of 4096 with an input of 3700: the older message is cut",
+         "[###User:]" + words(100) + "[###Assistant:]ok", words(3700), 4096, "",
+         "user:" + words(91).toStdString() + " | assistant:ok | user:" + words(3700).toStdString(),
+         "User:" + words(100) + "\nAssistant:ok\nUser:" + words(3700) + "\nSystem Message:The context above had been "
+         "truncated to fit to (4096 tokens) of Context length set in CTX Settings\nAssistant:Fine."},
+        {"input larger than the context", "[###User:]Hi", words(1000), 1000, "", "",
+         "User:Hi\nSystem Message:The Input text (1080 tokens) is larger than specified Context Length (1000 tokens). "
+         "You need to increase Context length in CTX Settings"},
+        {"empty input after an answer: an empty question", "[###User:]Hi[###Assistant:]Hello", "", 4096, "",
+         "user:Hi | assistant:Hello | user:", "User:Hi\nAssistant:Hello\nUser:\nAssistant:Fine."},
+        {"empty input after a question: asked again", "[###Assistant:]Hello[###User:]Again?", "", 4096, "",
+         "assistant:Hello | user:Again?", "Assistant:Hello\nUser:Again?\nAssistant:Fine."},
+    };
+    for (const auto& c : cases) {
+        const size_t before = server.requests().size();
+        auto view = open(c.transcript);
+        view->GetDocument()->m_ContextLength = c.contextLength;
+        view->GetDocument()->m_UserName = c.userName;
+        send(*view, c.input);
+        if (c.sent.empty())
+            EXPECT_EQ(server.requests().size(), before) << c.what;
+        else
+            EXPECT_EQ(sent(), c.sent) << c.what;
+        EXPECT_EQ(text(*view), c.transcriptAfter) << c.what;
+        EXPECT_TRUE(view->m_Input.GetPlainText().isEmpty()) << c.what;
+    }
+}
+
+// Attached documents follow the Documents tag in list order; without the tag
+// they are not used. The global system block goes first, the embedding at its tag.
+TEST_F(ChatRequest, DocumentsEmbeddingAndGlobalSystemBlock)
+{
+    FakeProject project;
+    ScopedProjectHost host(&project);
+    project.add(2, 11, "Chapter one text.");
+    project.add(12, 12, "A misty harbour.");
+    tw::GlobalSystemBlocks() = {{4, "note", 1}, {3, "Global rule.", 2}, {3, "second, unused", 2}};
+    auto view = open("[###Embedding][###Documents][###User:]Go on");
+    view->m_EmbeddingBlocks = {{4, "Story bible\nmore", 3}, {1, "Who?", 1}, {2, "Me.", 1}};
+    tw::CAiDoc& doc = *view->GetDocument();
+    doc.m_Tags.AddItem("Place", 0, 12, 12, 0);
+    doc.m_Tags.AddItem("Unknown", 0, 2, 99, 0);
+    doc.m_Tags.AddItem("Chapter", 0, 2, 11, 0);
+    send(*view, "Next");
+    EXPECT_EQ(sent(), "system:Global rule. | user:Who? | assistant:Me. | system:A misty harbour. | "
+                      "user:Continue writing. | assistant:Chapter one text. | user:Go on | user:Next");
+    EXPECT_EQ(view->m_Transcript.GetStyle(6).label, "Story bible");
+
+    auto plain = open("[###User:]Go on", "d.chat");
+    plain->GetDocument()->m_Tags.AddItem("Chapter", 0, 2, 11, 0);
+    send(*plain, "Next");
+    EXPECT_EQ(sent(), "system:Global rule. | user:Go on | user:Next");
+}
+
+// Text left with a lone surrogate by an edit still goes out, the broken unit as U+FFFD.
+TEST_F(ChatRequest, BrokenTextIsSentWithReplacementCharacters)
+{
+    auto view = open("[###User:]Hi");
+    view->m_Transcript.AppendText(QString(QChar(char16_t(0xD83D))) + "!");
+    send(*view, QString("Bye") + QChar(char16_t(0xDC00)));
+    EXPECT_EQ(sent(), "user:Hi\xEF\xBF\xBD! | user:Bye\xEF\xBF\xBD");
+}
+
+// The streamed answer: the echoed role prefix goes, turn markers become tags
+// even when split between two pieces, server errors become one System Message.
+TEST_F(ChatRequest, StreamedAnswerLosesPrefixesAndGainsTurnTags)
+{
+    const struct {
+        const char* what;
+        QString transcript;
+        const char* assistantName;
+        std::vector<std::string> pieces;
+        std::string rawBody;
+        QString lastBlocks;
+    } cases[] = {
+        {"prefix at the start", "[###User:]Hi", "Alice", {"[Ali", "ce] Hello", " there."}, "",
+         "Assistant:Hello there."},
+        {"only the first prefix goes", "[###User:]Hi", "Alice",
+         {"[Alice] One [Alice] two"}, "", "Assistant:One [Alice] two"},
+        {"turn marker split across pieces",
+         "[###Roleplay:]{user_tag = ### User:}{assistant_tag=### Assistant:}[###User:]Hi", "",
+         {"Sure.### Us", "er: more", "### Assistant: and back"}, "",
+         "Assistant:Sure.\nUser: more\nAssistant: and back"},
+        {"server error event", "[###User:]Hi", "", {},
+         "data: {\"error\":{\"message\":\"model overloaded\"}}\n\n", "Assistant:\nSystem Message:model overloaded"},
+    };
+    for (const auto& c : cases) {
+        server.setDefaultReply({.body = c.rawBody.empty() ? sseAnswer(c.pieces) : c.rawBody, .delayBetweenMs = 0});
+        auto view = open(c.transcript);
+        view->GetDocument()->m_AssistantName = c.assistantName;
+        send(*view, "Q");
+        const QString all = text(*view);
+        EXPECT_TRUE(all.endsWith("User:Q\n" + c.lastBlocks)) << c.what << "\n" << all.toStdString();
+        // The whole answer is one undo step.
+        view->m_Transcript.Undo();
+        EXPECT_TRUE(text(*view).endsWith("User:Q\nAssistant:")) << c.what << "\n" << text(*view).toStdString();
+    }
+}
+
+// "Stop" while the answer streams keeps what came, adds the client's text for
+// a stopped answer and leaves one undo step for it all.
+TEST_F(ChatRequest, StopKeepsTheTextAsOneUndoStep)
+{
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 200; ++i)
+        pieces.push_back(" w" + std::to_string(i));
+    server.setDefaultReply({.body = sseAnswer(pieces), .pieceSize = 40, .delayBetweenMs = 30});
+    auto view = open("[###User:]Hi");
+    view->m_Input.ReplaceText("Tell");
+    view->OnStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains(" w3"); }, 10000));
+    EXPECT_TRUE(view->IsBusy());
+    view->OnCommand(tw::CAiView::ID_STOP);
+    ASSERT_TRUE(waitIdle(*view, 4000));
+    const QString all = text(*view);
+    EXPECT_TRUE(all.contains("Assistant: w0 w1 w2 w3")) << all.toStdString();
+    EXPECT_TRUE(all.endsWith("\nSystem Message:The answer was stopped.")) << all.toStdString();
+    EXPECT_FALSE(all.contains(" w199"));
+    EXPECT_TRUE(view->m_RunButtons.findItem(10)->visible);
+    EXPECT_FALSE(view->m_Transcript.m_bLocked);
+    view->m_Transcript.Undo();
+    EXPECT_EQ(text(*view), "User:Hi\nUser:Tell\nAssistant:");
+}
+
+// A worker that ignores the stop: the view is idle once the wait ran out, a new
+// "Start" works and nothing the old worker posts later reaches the new answer.
+TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool open_ = false;
+    std::atomic<bool> inside{false};
+    auto view = open("[###User:]Hi");
+    view->m_Request.SetStopWaitMs(300);
+    view->m_Request.SetRunner([&](LlmClient&, const std::string&, const tw::LlmSampling&,
+                                  const LlmClient::ChunkCallback& piece, const LlmClient::DoneCallback& done) {
+        inside = true;
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return open_; });
+        piece("LATE");
+        done("LATE", "late error");
+    });
+    auto release = [&] {
+        std::lock_guard lock(mutex);
+        open_ = true;
+        wake.notify_all();
+    };
+    struct Guard { std::function<void()> f; ~Guard() { f(); } } guard{release};
+    view->m_Input.ReplaceText("first");
+    view->OnStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
+    view->OnStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsBusy(); }, 5000));
+    EXPECT_TRUE(view->m_RunButtons.findItem(10)->visible);
+
+    view->m_Request.SetRunner([](LlmClient& c, const std::string& prompt, const tw::LlmSampling& s,
+                                 const LlmClient::ChunkCallback& p, const LlmClient::DoneCallback& d) {
+        c.Chat(prompt, p, d, s.temperature, s.maxTokens, s.topP);
+    });
+    view->m_Input.ReplaceText("second");
+    view->OnStart();
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_Request.WorkersAlive() == 0 && !view->IsBusy(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(text(*view), "User:Hi\nUser:first\nAssistant:\nUser:second\nAssistant:Fine.");
+}
+
+// While the answer streams, the commands that rebuild the transcript are off
+// (they would clear its history and break the answer's undo step).
+TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
+{
+    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 20, .delayBetweenMs = 60});
+    auto view = open("[###User:]Hi[###Assistant:]Hello");
+    view->m_Input.ReplaceText("More");
+    view->OnStart();
+    ASSERT_TRUE(view->IsBusy());
+    for (int id : {tw::CAiView::ID_REMOVE_LAST, tw::CAiView::ID_REPEAT, tw::CAiView::ID_CLEAR,
+                   tw::CAiView::ID_REVERSE_ROLES, tw::CAiView::ID_SWAP_MESSAGES, tw::CAiView::ID_SWAP_TAGS,
+                   tw::CAiView::ID_SET_ROLEPLAY, tw::CAiView::ID_CONTINUE, tw::CAiView::ID_START}) {
+        EXPECT_FALSE(view->IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(view->OnCommand(id)) << id;
+    }
+    EXPECT_TRUE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
+    EXPECT_TRUE(view->IsCommandEnabled(tw::CAiView::ID_INCREASE_FONT));
+    EXPECT_FALSE(view->m_ToolButtons.findItem(7)->enabled);
+    QMenu* menu = view->ViewMenus().front();
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->text() == "Remove Last" || a->text() == "Start")
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_TRUE(text(*view).endsWith("User:More\nAssistant:abc"));
+    EXPECT_TRUE(view->IsCommandEnabled(tw::CAiView::ID_REMOVE_LAST));
+    EXPECT_FALSE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
+}
+
+// Closing the chat while the answer streams stops the request and saves what came.
+TEST_F(ChatRequest, ClosingWhileStreamingStopsAndSaves)
+{
+    const std::string first = twtest::sseDelta("\"part one\"");
+    server.setDefaultReply({.body = first + twtest::sseDelta("\" part two\""), .pieceSize = first.size(),
+                            .delayBetweenMs = 3000});
+    QString path;
+    {
+        auto view = open("[###User:]Hi");
+        path = view->DocumentPath();
+        view->m_Input.ReplaceText("Go");
+        view->OnStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("part one"); }, 10000));
+    }
+    tw::TextRenderer saved;
+    ASSERT_TRUE(saved.LoadFromFile(path));
+    EXPECT_TRUE(saved.GetPlainText().endsWith("Go\n[Assistant:]part one")) << saved.GetPlainText().toStdString();
+}
+
+// ---- Transcript commands ------------------------------------------------------
+
+TEST_F(ChatRequest, RemoveLastRepeatAndContinue)
+{
+    auto view = open("Lead text[###User:]Q1[###Assistant:]A1[###User:]\nQ2\n[###Assistant:]A2[###System Message:]oops");
+    view->OnCommand(tw::CAiView::ID_REMOVE_LAST);
+    EXPECT_EQ(text(*view), "User:Q1\nAssistant:A1");
+    EXPECT_EQ(view->m_Input.GetPlainText(), "Q2");
+    view->m_Transcript.Undo();
+    EXPECT_EQ(text(*view), "Lead text\nUser:Q1\nAssistant:A1\nUser:\nQ2\n\nAssistant:A2\nSystem Message:oops");
+
+    auto noUser = open("[###System:]S[###System Message:]x[###Assistant:]\nA\n", "n.chat");
+    noUser->m_Input.ReplaceText("typed");
+    noUser->OnCommand(tw::CAiView::ID_REMOVE_LAST);
+    EXPECT_EQ(text(*noUser), "System:S\nAssistant:A");
+    EXPECT_EQ(noUser->m_Input.GetPlainText(), "typed");
+
+    auto repeat = open("[###User:]Q1[###Assistant:]A1", "r.chat");
+    repeat->OnCommand(tw::CAiView::ID_REPEAT);
+    ASSERT_TRUE(waitIdle(*repeat));
+    EXPECT_EQ(sent(), "user:Q1");
+    EXPECT_EQ(text(*repeat), "User:Q1\nAssistant:Fine.");
+
+    const size_t before = server.requests().size();
+    auto nothing = open("[###System:]S", "e.chat");
+    nothing->OnCommand(tw::CAiView::ID_REPEAT);
+    EXPECT_FALSE(nothing->IsBusy());
+    EXPECT_EQ(server.requests().size(), before);
+
+    auto cont = open("[###User:]Q[###Assistant:]Once upon", "k.chat");
+    cont->GetDocument()->m_UserName = "Bob";
+    cont->m_Input.ReplaceText("discarded");
+    cont->OnCommand(tw::CAiView::ID_CONTINUE);
+    ASSERT_TRUE(waitIdle(*cont));
+    EXPECT_EQ(sent(), "user:[Bob] Q | assistant:Once upon | user:[narrator] Continue writing...");
+    EXPECT_EQ(text(*cont), "User:Q\nAssistant:Once upon\nFine.");
+    EXPECT_TRUE(cont->m_Input.GetPlainText().isEmpty());
+}
+
+TEST_F(ChatRequest, ReverseRolesAndSwaps)
+{
+    auto view = open("[###System:]S[###Roleplay:]{user = Bob}[###User:]Question[###Assistant:]Answer");
+    view->GetDocument()->m_UserName = "Bob";
+    view->GetDocument()->m_AssistantName = "Alice";
+    view->OnCommand(tw::CAiView::ID_REVERSE_ROLES);
+    EXPECT_EQ(text(*view), "System:S\nRoleplay:{user = Alice}, {assistant = Bob}\nAssistant:Question");
+    EXPECT_EQ(view->m_Input.GetPlainText(), "Answer");
+    EXPECT_EQ(view->GetDocument()->m_UserName, "Alice");
+    EXPECT_EQ(view->GetDocument()->m_AssistantName, "Bob");
+    EXPECT_EQ(view->m_Transcript.GetStyle(1).label, "Alice");
+
+    const struct { const char* transcript; int command; const char* result; } cases[] = {
+        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_MESSAGES, "User:B\nAssistant:A\nUser:C"},
+        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_TAGS, "Assistant:B\nUser:A\nUser:C"},
+        {"[###User:]A[###Comment:]note[###Assistant:]B", tw::CAiView::ID_SWAP_MESSAGES,
+         "User:B\nComment:note\nAssistant:A"},
+        {"[###User:]A[###User:]A2[###Assistant:]B", tw::CAiView::ID_SWAP_MESSAGES, "User:A\nUser:B\nAssistant:A2"},
+        {"", tw::CAiView::ID_SWAP_TAGS, ""},
+    };
+    for (const auto& c : cases) {
+        auto v = open(c.transcript, "s.chat");
+        v->OnCommand(c.command);
+        EXPECT_EQ(text(*v), c.result) << c.transcript;
+        EXPECT_EQ(v->m_Transcript.UndoCount(), 1u) << c.transcript;
+    }
+}
+
+TEST_F(ChatRequest, ClearFontLimitsAndContextSettings)
+{
+    dir.write("program/AISettings/DefaultPrompt.txt", "// only a comment\n// and another\n");
+    auto view = open("[###User:]Q");
+    view->OnCommand(tw::CAiView::ID_CLEAR);
+    EXPECT_EQ(text(*view), "");
+
+    for (int i = 0; i < 30; ++i)
+        view->OnCommand(tw::CAiView::ID_INCREASE_FONT);
+    EXPECT_EQ(view->m_Transcript.FontSize(), 50);
+    EXPECT_EQ(view->GetDocument()->m_FontSize, 50);
+    for (int i = 0; i < 30; ++i)
+        view->OnCommand(tw::CAiView::ID_DECREASE_FONT);
+    EXPECT_EQ(view->m_Input.FontSize(), 8);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "FontSize", 0), 8);
+
+    QString shownModel = "-";
+    QString caption;
+    tw::setAiDialogHook([&](QDialog& d) {
+        auto& ctx = dynamic_cast<tw::CAiCtxDlg&>(d);
+        shownModel = ctx.m_CurrentOllamaModel;
+        caption = ctx.m_Caption;
+        ctx.m_ContextLength = 2048;
+        ctx.m_bOverrideTopP = 1;
+        ctx.m_TopP = 0.5;
+        ctx.m_ClonedModel = "llama3-8k";
+        return int(QDialog::Accepted);
+    });
+    tw::CAiDoc& doc = *view->GetDocument();
+    doc.m_ApiType = tw::kApiOllama;
+    doc.m_Model = "llama3:8b:q4";
+    view->OnCommand(tw::CAiView::ID_CTX_SETTINGS);
+    EXPECT_EQ(shownModel, "llama3:8b");
+    EXPECT_EQ(caption, "Context and Interference - AI Chat");
+    EXPECT_EQ(doc.m_ContextLength, 2048);
+    EXPECT_EQ(doc.m_bUseTopP, 1);
+    EXPECT_EQ(doc.m_Model, "llama3-8k");
+    EXPECT_EQ(tw::Settings::getInt("Settings", "MaxTokens", 0), 2048);
+    doc.m_ApiType = tw::kApiLmStudio;
+    doc.m_Model = "qwen:7b";
+    view->OnCommand(tw::CAiView::ID_CTX_SETTINGS);
+    EXPECT_EQ(shownModel, "");
+    EXPECT_EQ(doc.m_Model, "qwen:7b");
+}
+
+// The embedding and the global system block are written by their commands; a
+// write that fails is told and the edited list stays in use.
+TEST_F(ChatRequest, EmbeddingAndGlobalSystemAreWrittenByTheirCommands)
+{
+    auto view = open("[###User:]Q");
+    QStringList titles;
+    tw::setAiDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<tw::CTextEntrySimpleDlg&>(d);
+        titles << dlg.m_WindowTitle;
+        *dlg.m_pBlocks = {{4, "Canon\nrest", 2}, {3, "Be terse.", 2}};
+        return int(QDialog::Accepted);
+    });
+    view->OnCommand(tw::CAiView::ID_EDIT_EMBEDDING);
+    view->OnCommand(tw::CAiView::ID_GLOBAL_SYSTEM);
+    EXPECT_EQ(titles, QStringList({"Embedding", "Global System Block"}));
+    std::vector<tw::ChatBlock> stored;
+    ASSERT_TRUE(tw::LoadChatBlocksFile(tw::CAiDoc::EmbeddingPath(view->DocumentPath()), stored));
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_EQ(view->m_Transcript.GetStyle(6).label, "Canon");
+    stored.clear();
+    ASSERT_TRUE(tw::LoadChatBlocksFile(dir.file("docs/Tamblewick/AISettings/GlobalSystem.sys"), stored));
+    EXPECT_EQ(stored[1].text, "Be terse.");
+
+    // A folder where the file should go: the write fails and says why.
+    QFile::remove(tw::CAiDoc::EmbeddingPath(view->DocumentPath()));
+    QDir().mkpath(tw::CAiDoc::EmbeddingPath(view->DocumentPath()));
+    twtest::MessageBoxRecorder boxes;
+    view->OnCommand(tw::CAiView::ID_EDIT_EMBEDDING);
+    EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: ")) << boxes.lastText().toStdString();
+    EXPECT_EQ(view->m_EmbeddingBlocks.size(), 2u);
+}
+
+// ---- Role-play ------------------------------------------------------------------
+
+TEST_F(ChatRequest, RoleplayNamesRewriteTagsAndDirectives)
+{
+    const struct {
+        const char* what;
+        const char* roleplay;
+        const char* user;
+        const char* assistant;
+        bool reset;
+        const char* result;
+    } cases[] = {
+        {"set", "{user = Tom}, {assistant = Ann}", "Bob", "Alice", false, "{user=Bob}, {assistant=Alice}"},
+        {"reset", "{user = Tom}, {assistant = Ann}", "Bob", "Alice", true, "{user=}, {assistant=}"},
+        {"name in capitals", "{User = Tom}", "Bob", "", false, "{User=Bob}"},
+        {"turn marker only", "{user_tag = ### U: }", "Bob", "", false, "{user_tag = ### U: }"},
+    };
+    for (const auto& c : cases) {
+        auto view = open(QString("Lead[###Roleplay:]") + c.roleplay + "[###User:]Hi[###System Message:]x");
+        tw::setAiDialogHook([&](QDialog& d) {
+            auto& dlg = dynamic_cast<tw::CAiRoleplayDlg&>(d);
+            EXPECT_EQ(dlg.windowTitle(), "Roleplay");
+            if (c.reset) {
+                dlg.OnReset();
+            } else {
+                dlg.m_UserEdit->setText(c.user);
+                dlg.m_AssistantEdit->setText(c.assistant);
+                dlg.accept();
+            }
+            return dlg.result();
+        });
+        view->OnCommand(tw::CAiView::ID_SET_ROLEPLAY);
+        EXPECT_EQ(text(*view), QString("Roleplay:") + c.result + "\nUser:Hi") << c.what;
+        const QString user = c.reset ? QString() : QString(c.user);
+        EXPECT_EQ(view->GetDocument()->m_UserName, user) << c.what;
+        EXPECT_EQ(view->m_Transcript.GetStyle(1).label, user) << c.what;
+        EXPECT_EQ(view->m_Transcript.UndoCount(), 1u) << c.what;
+    }
+
+    auto view = open("[###User:]Hi");
+    tw::setAiDialogHook([](QDialog&) { return int(QDialog::Rejected); });
+    view->OnCommand(tw::CAiView::ID_SET_ROLEPLAY);
+    EXPECT_EQ(text(*view), "User:Hi");
+    EXPECT_EQ(view->m_Transcript.UndoCount(), 0u);
+}
+
+TEST_F(ChatRequest, Screenshots)
+{
+    QDir().mkpath("/work/notes/shots/i21chat");
+    const std::string first = twtest::sseDelta("\"[Alice] The keeper's daughter is called Wren.\"");
+    server.setDefaultReply({.body = first + twtest::sseDelta("\" She\"") + sseAnswer({" rows out every dawn."}),
+                            .pieceSize = first.size(), .delayBetweenMs = 1500});
+    auto view = open("[###System:]You are an expert writing assistant.\n"
+                     "[###Roleplay:]{user = Bob}, {assistant = Alice}\n"
+                     "[###User:]Suggest a name for the lighthouse keeper.\n"
+                     "[###Assistant:]How about \"Orrin Vale\"?\n");
+    view->resize(1000, 640);
+    view->show();
+    view->m_Input.ReplaceText("And his daughter?");
+    view->OnStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("Wren."); }, 10000));
+    view->Relayout();
+    QTest::qWait(100);
+    view->grab().toImage().save("/work/notes/shots/i21chat/chat-streaming.png");
+    ASSERT_TRUE(waitIdle(*view));
+    view->GetDocument()->m_ContextLength = 10;
+    send(*view, "One more question that is far too long for the context.");
+    view->Relayout();
+    view->grab().toImage().save("/work/notes/shots/i21chat/chat-after-notice.png");
+
+    tw::CAiRoleplayDlg dlg("Alice", "Bob");
+    dlg.show();
+    QTest::qWait(50);
+    dlg.grab().toImage().save("/work/notes/shots/i21chat/roleplay-dialog.png");
+}
+
+// A word chosen in another window replaces the transcript's selection and
+// stays selected; mode 3 only takes the focus.
+TEST_F(ChatRequest, ChosenWordReplacesTheTranscriptSelection)
+{
+    auto view = open("[###User:]The old lamp");
+    view->m_Transcript.SetSelection(5, 8);   // "old" (the tag is cell 0)
+    view->InsertText("brass", 0);
+    EXPECT_EQ(text(*view), "User:The brass lamp");
+    EXPECT_EQ(view->m_Transcript.GetSelectedText(), "brass");
+    view->m_Transcript.SetSelection(100, 100);
+    view->InsertText("!", 0);
+    EXPECT_EQ(text(*view), "User:The brass lamp!");
+    view->InsertText("ignored", 3);
+    view->InsertText("ignored", 1);
+    EXPECT_EQ(text(*view), "User:The brass lamp!");
+}

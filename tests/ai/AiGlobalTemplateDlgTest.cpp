@@ -1,0 +1,243 @@
+// The global template editor: what it stores, what it refuses, and the
+// questions it asks before edits are lost.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ai/AiGlobalTemplate.h"
+#include "ai/AiGlobalTemplateDlg.h"
+#include "ai/TextRendererWnd.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using tw::AiGlobalTemplate;
+
+class TemplateEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        list = {{"First", "G", "", {{tw::kTagUser, "one"}}},
+                {"Second", "", "", {{tw::kTagSystem, "sys"}, {tw::kTagUser, "two"}, {77, "hidden"}}}};
+    }
+    void TearDown() override { tw::Settings::setFile(QString()); }
+
+    std::unique_ptr<tw::CAiGlobalTemplateDlg> open(int start = 0)
+    {
+        auto d = std::make_unique<tw::CAiGlobalTemplateDlg>(&list, start);
+        d->OnInitDialog();
+        return d;
+    }
+    static tw::TextRenderer& editor(tw::CAiGlobalTemplateDlg& d) { return d.m_Editor->m_Renderer; }
+    static void type(tw::CAiGlobalTemplateDlg& d, const QString& text)
+    {
+        editor(d).InsertTextAt(editor(d).CellCount() - 1, text);
+    }
+
+    twtest::TempDir dir;
+    std::vector<AiGlobalTemplate> list;
+};
+
+TEST_F(TemplateEditor, ShowsTheStartTemplateAndStoresTheEditorsBlocks)
+{
+    auto d = open(1);
+    EXPECT_EQ(d->m_TemplateChoice->currentText(), "Second");
+    EXPECT_EQ(d->m_NameEdit->text(), "Second");
+    EXPECT_EQ(editor(*d).GetTextWithTagNames(), "System:sys\nUser:two");   // unknown tags are not shown
+    EXPECT_FALSE(editor(*d).IsModified());
+
+    tw::TextRenderer& r = editor(*d);
+    r.InsertTextAt(0, QStringLiteral("lost "));   // before the first tag
+    r.AppendTag(tw::kTagGroup);
+    r.AppendText(QStringLiteral("  \tOld \n"));
+    r.AppendTag(tw::kTagGroup);
+    r.AppendText(QStringLiteral(" Fav\torites \r\n"));
+    r.AppendTag(tw::kTagDescription);
+    r.AppendText(QStringLiteral("Line\none "));
+    d->m_NameEdit->setText(QStringLiteral("Renamed \u4E2D"));
+    twtest::MessageBoxRecorder boxes;
+    d->OnSaveTemplate();
+    EXPECT_TRUE(boxes.requests().empty());
+    const AiGlobalTemplate& t = list[1];
+    EXPECT_EQ(t.name, "Renamed ?");
+    EXPECT_EQ(t.group, "Favorites");
+    EXPECT_EQ(t.description, "Lineone");
+    ASSERT_EQ(t.blocks.size(), 5u);
+    EXPECT_EQ(t.blocks[0], (tw::AiTemplateBlock{tw::kTagSystem, "sys\n"}));
+    EXPECT_EQ(d->m_TemplateChoice->itemText(1), "Renamed ?");
+    EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 1);
+    EXPECT_FALSE(r.IsModified());
+
+    d->LoadTemplate(1);
+    EXPECT_FALSE(r.GetPlainText().contains(QStringLiteral("lost")));
+}
+
+TEST_F(TemplateEditor, SaveRefusesWhatCannotBeStored)
+{
+    const QString unrealized = QStringLiteral(
+        "You are have unrealized tags (written as text instead as a Tag, such as 'System:'). Unrealized tags will "
+        "not work as intended.\nSave Anyway?");
+    {
+        auto d = open();
+        d->m_NameEdit->setText(QStringLiteral("New Template"));
+        twtest::MessageBoxRecorder boxes;
+        d->OnSaveTemplate();
+        EXPECT_EQ(boxes.lastText(), "Please name the template first., Don't use 'New Template'");
+        EXPECT_EQ(list[0].name, "First");
+    }
+    {
+        auto d = open();
+        type(*d, QStringLiteral("\nComment: fine"));
+        twtest::MessageBoxRecorder none;
+        d->OnSaveTemplate();
+        EXPECT_TRUE(none.requests().empty());
+        EXPECT_EQ(list[0].blocks[0].text, "one\nComment: fine");
+
+        type(*d, QStringLiteral("\nSystem: not a tag"));
+        twtest::MessageBoxRecorder no({tw::ui::IDNO});
+        d->OnSaveTemplate();
+        EXPECT_EQ(no.lastText(), unrealized);
+        EXPECT_EQ(list[0].blocks[0].text, "one\nComment: fine");
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        d->OnSaveTemplate();
+        EXPECT_EQ(list[0].blocks[0].text, "one\nComment: fine\nSystem: not a tag");
+
+        editor(*d).SetText({});
+        type(*d, QStringLiteral("no tags at all"));
+        twtest::MessageBoxRecorder boxes;
+        d->OnSaveTemplate();
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("You don't have any valid Tags.")));
+        EXPECT_EQ(list[0].blocks.size(), 1u);
+    }
+    list.clear();
+    auto d = open();
+    EXPECT_EQ(d->m_nCurrentIndex, -1);
+    d->m_NameEdit->setText(QStringLiteral("Mine"));
+    twtest::MessageBoxRecorder boxes;
+    d->OnSaveTemplate();
+    EXPECT_EQ(boxes.lastText(), "Please select a template first to edit or Create New");
+}
+
+TEST_F(TemplateEditor, AddNewMakesOneNewTemplateEmptyOrCopied)
+{
+    auto d = open(1);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDNO});
+    d->OnAddNew();
+    d->OnAddNew();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].name, "New Template");
+    EXPECT_EQ(list[2].blocks.size(), 6u);
+    EXPECT_EQ(list[2].blocks.front(), (tw::AiTemplateBlock{tw::kTagGroup, "New"}));
+    EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 2);
+    EXPECT_EQ(d->m_NameEdit->text(), "New Template");
+    EXPECT_TRUE(editor(*d).GetTextWithTagNames().startsWith(QStringLiteral("Group:New\nDescription:")));
+    EXPECT_EQ(boxes.requests().front().type & tw::ui::MB_ICONQUESTION, unsigned(tw::ui::MB_ICONQUESTION));
+
+    d->LoadTemplate(1);
+    twtest::MessageBoxRecorder copy({tw::ui::IDYES});
+    d->OnAddNew();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].blocks, list[1].blocks);   // unknown tags are copied too
+}
+
+TEST_F(TemplateEditor, ChoosingAnotherTemplateAsksBeforeEditsAreLost)
+{
+    auto d = open();
+    type(*d, QStringLiteral(" edited"));
+    {
+        twtest::MessageBoxRecorder cancel({tw::ui::IDCANCEL});
+        d->m_TemplateChoice->setCurrentIndex(1);
+        d->OnChooseTemplate(1);
+        EXPECT_EQ(cancel.lastText(), "The template has been modified. Do you want to save the changes?");
+        EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 0);
+        EXPECT_EQ(editor(*d).GetPlainText(), "one edited");
+    }
+    {
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        d->OnChooseTemplate(1);
+        EXPECT_EQ(list[0].blocks[0].text, "one edited");
+        EXPECT_EQ(d->m_nCurrentIndex, 1);
+        EXPECT_EQ(d->m_NameEdit->text(), "Second");
+    }
+    type(*d, QStringLiteral(" dropped"));
+    twtest::MessageBoxRecorder no({tw::ui::IDNO});
+    d->OnChooseTemplate(0);
+    EXPECT_EQ(list[1].blocks[1].text, "two");
+    EXPECT_EQ(editor(*d).GetPlainText(), "one edited");
+    d->OnChooseTemplate(1);   // unmodified: no question
+    EXPECT_EQ(no.requests().size(), 1u);
+}
+
+TEST_F(TemplateEditor, CloseAsksAndDeleteShowsWhatRemains)
+{
+    auto d = open();
+    type(*d, QStringLiteral("!"));
+    {
+        twtest::MessageBoxRecorder cancel({tw::ui::IDCANCEL});
+        d->OnClose();
+        EXPECT_EQ(d->result(), 0);
+    }
+    {
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        d->OnClose();
+        EXPECT_EQ(d->result(), int(QDialog::Accepted));
+        EXPECT_EQ(list[0].blocks[0].text, "one!");
+    }
+
+    d = open(1);
+    {
+        twtest::MessageBoxRecorder no({tw::ui::IDNO});
+        d->OnDelete();
+        EXPECT_EQ(list.size(), 2u);
+    }
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES, tw::ui::IDYES});
+    d->OnDelete();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(d->m_NameEdit->text(), "First");
+    EXPECT_EQ(editor(*d).GetPlainText(), "one!");
+    d->OnDelete();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(d->m_NameEdit->text(), "");
+    EXPECT_EQ(editor(*d).GetPlainText(), "");
+    EXPECT_EQ(d->m_TemplateChoice->count(), 0);
+}
+
+TEST_F(TemplateEditor, AutoExpandIsRememberedAndKeysNeverEndTheDialog)
+{
+    auto d = open();
+    EXPECT_FALSE(d->m_AutoExpand->isChecked());
+    d->m_AutoExpand->click();
+    EXPECT_TRUE(editor(*d).m_bAutoTagOnPaste);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "AutoExpandTags", 0), 1);
+    auto again = open();
+    EXPECT_TRUE(again->m_AutoExpand->isChecked());
+
+    d->show();
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QTest::keyClick(d->m_NameEdit, Qt::Key(key));
+        EXPECT_TRUE(d->isVisible()) << key;
+    }
+    d->hide();
+}
+
+TEST_F(TemplateEditor, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("TW_SHOTS_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TW_SHOTS_DIR is not set";
+    ASSERT_TRUE(tw::LoadGlobalTemplates(list, twtest::programDir() + "/AISettings/GlobalTemplate.tpl"));
+    auto d = open(1);
+    d->show();
+    QTest::qWait(500);
+    QDir().mkpath(shots);
+    ASSERT_TRUE(d->grab().save(QDir(shots).filePath("template-editor.png")));
+}
+
+} // namespace

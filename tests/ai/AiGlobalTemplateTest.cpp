@@ -1,0 +1,135 @@
+// The global prompt templates' file: its exact bytes, damaged files, the
+// 8-bit names against UTF-16 texts, and add-or-replace.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "ai/AiGlobalTemplate.h"
+#include "platform/Archive.h"
+#include "platform/CodePage.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using tw::AiGlobalTemplate;
+
+std::string bytesOf(const std::vector<AiGlobalTemplate>& list)
+{
+    tw::ArchiveWriter w;
+    tw::SerializeGlobalTemplates(w, list);
+    return w.take();
+}
+
+std::string i32(int32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+AiGlobalTemplate fullTemplate()
+{
+    return {"Tone", "Edit", "Short", {{tw::kTagUser, QStringLiteral("Hi")}, {tw::kTagComment, QString()}}};
+}
+
+TEST(GlobalTemplateFile, WritesTheExactBytes)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(bytesOf({}), "\0\0\0\0"s);
+    EXPECT_EQ(bytesOf({{"A", "", "", {}}}), i32(1) + i32(1) + "A" + i32(0) + i32(0) + i32(0) + "\0"s);
+    EXPECT_EQ(bytesOf({fullTemplate()}),
+              i32(1) + i32(4) + "Tone" + i32(4) + "Edit" + i32(5) + "Short" + i32(2) +  //
+                  "\x01"s + i32(2) + "H\0i\0"s + "\0"s +                              // User: "Hi"
+                  "\x04"s + i32(0) + "\0"s +                                          // empty Comment
+                  "\0"s);
+}
+
+TEST(GlobalTemplateFile, SaveAndLoadKeepTextsButNotNamesOutsideTheCodePage)
+{
+    twtest::TempDir dir;
+    const QString text = QStringLiteral("Line one\r\nline \u4E2D\U0001F600\ttwo\n");
+    AiGlobalTemplate t{tw::cp::toCp1252(QStringLiteral("caf\u00E9 \u4E2D")), "G", "D", {{tw::kTagSystem, text}, {7, "x"}}};
+    ASSERT_TRUE(tw::SaveGlobalTemplates({t, fullTemplate()}, dir.file("t.tpl")));
+    std::vector<AiGlobalTemplate> back{fullTemplate()};
+    ASSERT_TRUE(tw::LoadGlobalTemplates(back, dir.file("t.tpl")));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].blocks[0].text, text);
+    EXPECT_EQ(back[0].blocks[1].tag, 7);   // unknown tags survive
+    EXPECT_EQ(tw::cp::fromCp1252(back[0].name), QStringLiteral("caf\u00E9 ?"));
+    EXPECT_EQ(back[1], fullTemplate());
+
+    const std::string empty("\0\0\0\0", 4);
+    back = {fullTemplate()};
+    ASSERT_TRUE(tw::LoadGlobalTemplates(back, dir.write("zero.tpl", empty)));
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(GlobalTemplateFile, DamagedFilesLeaveAnEmptyListAndMissingOnesLeaveItAlone)
+{
+    twtest::TempDir dir;
+    const std::string good = bytesOf({fullTemplate(), fullTemplate()});
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"cut inside the second template", good.substr(0, good.size() - 9)},
+        {"cut after the count", good.substr(0, 4)},
+        {"empty file", ""},
+        {"negative template count", i32(-1)},
+        {"huge template count", i32(0x7FFFFFFF) + std::string(64, '\0')},
+        {"huge block count", i32(1) + i32(0) + i32(0) + i32(0) + i32(0x7FFFFFF0) + std::string(64, '\0')},
+        {"negative text length", i32(1) + i32(0) + i32(0) + i32(0) + i32(1) + "\x01" + i32(-5) + "\0\0"},
+        {"text longer than the file", i32(1) + i32(0) + i32(0) + i32(0) + i32(1) + "\x01" + i32(0x40000000) + "ab"},
+        {"name longer than the file", i32(1) + i32(0x7FFFFFFF) + "abc"},
+    };
+    for (const auto& c : cases) {
+        std::vector<AiGlobalTemplate> list{fullTemplate()};
+        EXPECT_FALSE(tw::LoadGlobalTemplates(list, dir.write("bad.tpl", c.bytes))) << c.what;
+        EXPECT_TRUE(list.empty()) << c.what;
+    }
+    std::vector<AiGlobalTemplate> list{fullTemplate()};
+    EXPECT_FALSE(tw::LoadGlobalTemplates(list, dir.file("missing.tpl")));
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(GlobalTemplateFile, ANegativeStringLengthReadsAsEmpty)
+{
+    twtest::TempDir dir;
+    std::vector<AiGlobalTemplate> list;
+    ASSERT_TRUE(tw::LoadGlobalTemplates(list, dir.write("n.tpl", i32(1) + i32(-3) + i32(0) + i32(0) + i32(0) + "\x09")));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0], (AiGlobalTemplate{}));
+}
+
+TEST(GlobalTemplateFile, AFailedSaveSaysWhyAndKeepsTheOldFile)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("t.tpl");
+    ASSERT_TRUE(tw::SaveGlobalTemplates({fullTemplate()}, path));
+    QString error;
+    EXPECT_FALSE(tw::SaveGlobalTemplates({}, dir.file("no/such/folder/t.tpl"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    error.clear();
+    const bool saved = tw::SaveGlobalTemplates({}, path, &error);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!saved) {   // (root may write anyway)
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(twtest::readFile(path), bytesOf({fullTemplate()}));
+    }
+}
+
+TEST(GlobalTemplateList, AddOrReplaceChangesTheFirstOfEqualNamesOnly)
+{
+    std::vector<AiGlobalTemplate> list{{"A", "1", "", {}}, {"Ab", "2", "", {}}, {"A", "3", "", {}}};
+    tw::AddOrReplaceGlobalTemplate(list, {"A", "new", "d", {{tw::kTagUser, "u"}}});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], (AiGlobalTemplate{"A", "new", "d", {{tw::kTagUser, "u"}}}));
+    EXPECT_EQ(list[1].group, "2");
+    EXPECT_EQ(list[2].group, "3");
+    tw::AddOrReplaceGlobalTemplate(list, {"a", "4", "", {}});   // names compare byte for byte
+    EXPECT_EQ(list.size(), 4u);
+    tw::AddOrReplaceGlobalTemplate(list, list[0]);   // the very entry: nothing changes
+    EXPECT_EQ(list[0].group, "new");
+    EXPECT_EQ(list.size(), 4u);
+}
+
+} // namespace

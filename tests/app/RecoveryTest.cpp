@@ -1,0 +1,454 @@
+// Recovery copies in the running program: unsaved work of a manuscript, a chat
+// and a wordsheet survives an unclean exit and is offered at the next start;
+// a clean exit leaves nothing; the desktop session's end writes the copies and
+// the restart record; a killed save never leaves a half-written file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSessionManager>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+#include <QtGui/private/qguiapplication_p.h>
+
+#include "RecoveryKillSheet.h"
+#include "ShellTestEnv.h"
+#include "ai/AiView.h"
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "app/RecoveryDlg.h"
+#include "app/RecoveryManager.h"
+#include "editor/CQuorvelWriterView.h"
+#include "platform/FileIO.h"
+#include "project/ProjectModel.h"
+#include "sheets/GridDoc.h"
+#include "sheets/SheetKindView.h"
+
+using namespace tw::recovery;
+
+namespace {
+
+// Every file below a folder with its bytes.
+std::map<QString, std::string> Snapshot(const QString& folder)
+{
+    std::map<QString, std::string> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tw::readWholeFile(path, files[path]);
+    }
+    return files;
+}
+
+// Puts a folder back as the snapshot had it.
+void PutBack(const QString& folder, const std::map<QString, std::string>& files)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!files.count(path))
+            QFile::remove(path);
+    }
+    for (const auto& [path, bytes] : files)
+        ASSERT_TRUE(tw::saveFileAtomic(path, bytes));
+}
+
+QStringList SessionFolders(const QString& root)
+{
+    return QDir(root).entryList({QStringLiteral("session-*")}, QDir::Dirs);
+}
+
+class RecoveryAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = shell::services();
+        shell::services().projectOpenCreate = [this](QWidget*, ShellProject&, QStringList&) {
+            ++projectDialogs;
+            return ProjectDialogResult{};
+        };
+        tw::ui::Hooks hooks;
+        hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+            messages << r.text;
+            return tw::ui::IDNO;
+        };
+        savedHooks = tw::ui::setHooks(hooks);
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+        projectFolder = QFileInfo(project).absolutePath();
+        text = made.CreateNewItem(made.GetTypeFolderId(2));
+        chat = made.CreateNewItem(made.GetTypeFolderId(17));
+        sheet = made.CreateNewItem(made.GetTypeFolderId(15));
+        ASSERT_TRUE(made.Save());
+        ASSERT_FALSE(text.isEmpty());
+        ASSERT_FALSE(chat.isEmpty());
+        ASSERT_FALSE(sheet.isEmpty());
+    }
+    void TearDown() override
+    {
+        CRecoveryManager::SetChoiceHook({});
+        tw::ui::setHooks(savedHooks);
+        shell::services() = saved;
+    }
+
+    QString Root() const { return env.dir.file("Recovery"); }
+
+    std::unique_ptr<CQuorvelWriterApp> Start(const QStringList& args)
+    {
+        auto app = std::make_unique<CQuorvelWriterApp>();
+        EXPECT_TRUE(app->InitInstance(args, false));
+        waitUntil([&] { return !app->MainFrame()->IsWorkerBusy() && !app->MainFrame()->IsProjectOpening(); });
+        return app;
+    }
+    template <class View>
+    View* ViewOf(CMainFrame* frame, const QString& path)
+    {
+        CChildFrame* child = frame->FindOpenDocument(path);
+        return child ? dynamic_cast<View*>(child->ViewWidget()) : nullptr;
+    }
+    static CGridData& SheetData(CSheetKindView* v) { return static_cast<CGridDoc&>(v->Document()).Data(); }
+
+    // A run that changes the three documents, keeps recovery copies and then
+    // dies: its files are as a killed program leaves them.
+    void RunAndCrash()
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(frame->m_Project.filePath, project);
+        for (const auto& [path, kind] : {std::pair{text, 2}, {chat, 17}, {sheet, 15}})
+            if (!frame->FindOpenDocument(path))
+                ASSERT_NE(app->OpenProjectDocument(path, kind), nullptr) << path.toStdString();
+        before = Snapshot(projectFolder);
+        auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+        auto* c = ViewOf<tw::CAiView>(frame, chat);
+        auto* s = ViewOf<CSheetKindView>(frame, sheet);
+        ASSERT_TRUE(t && c && s);
+        t->InsertTextAtCaret(QStringLiteral("Unsaved words of the night. "));
+        c->m_Transcript.InsertTextAt(0, QStringLiteral("Chat words never saved. "));
+        c->m_Transcript.SetModified(true);
+        SheetData(s).SetCellText(1, 1, QStringLiteral("unsaved cell"));
+        SheetData(s).SetModified();
+        CRecoveryManager* rec = app->Recovery();
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->AutosaveNow(), 3);
+        ASSERT_TRUE(rec->WaitForWrites(10000));
+        EXPECT_EQ(rec->Store().CopyKeys().size(), 3);
+        // The process dies here. Taking the windows down saves the documents,
+        // which a killed program never did: the files are put back after.
+        rec->Store().AbandonSession();
+        app.reset();
+        PutBack(projectFolder, before);
+    }
+
+    ShellTestEnv env;
+    shell::Services saved;
+    tw::ui::Hooks savedHooks;
+    int projectDialogs = 0;
+    QStringList messages;
+    QString project, projectFolder, text, chat, sheet;
+    std::map<QString, std::string> before;
+};
+
+} // namespace
+
+TEST_F(RecoveryAppTest, AfterAnUncleanExitTheNextStartRestoresTheUnsavedWork)
+{
+    RunAndCrash();
+    ASSERT_EQ(SessionFolders(Root()).size(), 1);
+
+    std::vector<RecoveryRow> offered;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
+        offered = rows;
+        return RecoveryAnswer::Restore;
+    });
+    auto app = Start({});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_EQ(offered.size(), 3u);
+    QStringList kinds;
+    for (const RecoveryRow& r : offered) {
+        kinds << r.kind;
+        EXPECT_TRUE(r.restorable) << r.note.toStdString();
+        EXPECT_FALSE(r.time.isEmpty());
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("AI Chat"), QStringLiteral("Text"), QStringLiteral("Wordsheet")}));
+
+    // The project that was open is open again, without the project dialog.
+    EXPECT_EQ(frame->m_Project.filePath, project);
+    EXPECT_EQ(projectDialogs, 0);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+    auto* c = ViewOf<tw::CAiView>(frame, chat);
+    auto* s = ViewOf<CSheetKindView>(frame, sheet);
+    ASSERT_TRUE(t && c && s);
+    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+    EXPECT_TRUE(c->AllText().contains(QStringLiteral("Chat words never saved.")));
+    ASSERT_NE(SheetData(s).FindCell(1, 1), nullptr);
+    EXPECT_EQ(SheetData(s).FindCell(1, 1)->m_strText, QStringLiteral("unsaved cell"));
+    for (DocumentView* v : {static_cast<DocumentView*>(t), static_cast<DocumentView*>(c), static_cast<DocumentView*>(s)}) {
+        EXPECT_TRUE(v->IsModified());
+        EXPECT_EQ(v->DocumentPath().isEmpty(), false);
+    }
+    EXPECT_EQ(t->DocumentPath(), text);
+    EXPECT_EQ(c->DocumentPath(), chat);
+    EXPECT_EQ(s->DocumentPath(), sheet);
+    // The real files are untouched until the writer saves.
+    EXPECT_EQ(Snapshot(projectFolder), before);
+    // The old copies went only after this run had copies of its own.
+    const QStringList folders = SessionFolders(Root());
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(Root() + QLatin1Char('/') + folders[0], app->Recovery()->Store().SessionFolder());
+    EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Saving writes the recovered work; a clean exit leaves nothing to offer.
+    frame->SaveAll();
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(text, bytes));
+    EXPECT_NE(bytes.find("Unsaved words of the night."), std::string::npos);
+    app->ExitInstance();
+    app.reset();
+    EXPECT_TRUE(SessionFolders(Root()).isEmpty());
+
+    offered.clear();
+    int asked = 0;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) {
+        ++asked;
+        return RecoveryAnswer::Restore;
+    });
+    auto third = Start({});
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(RecoveryAppTest, DiscardRemovesTheCopiesAndLaterOffersThemAgain)
+{
+    RunAndCrash();
+    int asked = 0;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) {
+        ++asked;
+        return RecoveryAnswer::Later;
+    });
+    {
+        auto app = Start({});
+        EXPECT_EQ(projectDialogs, 1);   // nothing reopened: the usual start
+        app->ExitInstance();
+    }
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) {
+        ++asked;
+        return RecoveryAnswer::Discard;
+    });
+    {
+        auto app = Start({});
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(app->MainFrame()->TabHost()->Children().isEmpty());
+        EXPECT_EQ(SessionFolders(Root()).size(), 1);   // this run's own
+        EXPECT_EQ(Snapshot(projectFolder), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Kept aside")));
+}
+
+TEST_F(RecoveryAppTest, CopiesThatCannotBeRestoredAreReportedAndKeptAside)
+{
+    {
+        // A damaged copy, and a whole one of a project that is gone.
+        RecoveryStore crashed(Root());
+        ASSERT_TRUE(crashed.BeginSession(nullptr));
+        Copy gone;
+        gone.kind = 2;
+        gone.title = QStringLiteral("Lost chapter");
+        gone.documentPath = env.dir.file("Gone/ch.txt");
+        gone.projectPath = env.dir.file("Gone/gone.korrin");
+        gone.files = {{QStringLiteral(".txt"), "words"}};
+        ASSERT_TRUE(crashed.WriteCopy(QStringLiteral("gone"), gone, nullptr));
+        ASSERT_TRUE(tw::saveFileAtomic(crashed.SessionFolder() + QStringLiteral("/torn.twrc"), "TWRC half"));
+        crashed.AbandonSession();
+    }
+    std::vector<RecoveryRow> offered;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
+        offered = rows;
+        return RecoveryAnswer::Restore;
+    });
+    auto app = Start({});
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_FALSE(offered[0].restorable);
+    EXPECT_FALSE(offered[1].restorable);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Lost chapter")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("torn.twrc")));
+    EXPECT_EQ(QDir(Root() + QStringLiteral("/Kept aside")).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(RecoveryAppTest, TheSessionsEndWritesTheCopiesAndTheRestartRecord)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+    ASSERT_NE(t, nullptr);
+    t->InsertTextAtCaret(QStringLiteral("Written as the session ends. "));
+
+    QGuiApplicationPrivate::instance()->commitData();
+
+    RecoveryStore& store = app->Recovery()->Store();
+    ASSERT_EQ(store.CopyKeys(), QStringList{RecoveryStore::KeyFor(text)});
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(store.SessionFolder() + QLatin1Char('/') + store.CopyKeys()[0] + ".twrc", bytes));
+    Copy copy;
+    ASSERT_TRUE(decodeCopy(bytes, copy, nullptr));
+    EXPECT_NE(copy.files[0].bytes.find("Written as the session ends."), std::string::npos);
+
+    QSessionManager* manager = QGuiApplicationPrivate::instance()->session_manager;
+    EXPECT_EQ(manager->restartHint(), QSessionManager::RestartIfRunning);
+    EXPECT_TRUE(manager->restartCommand().contains(QStringLiteral("-session")));
+    SessionState state;
+    ASSERT_TRUE(store.ReadRestartState(manager->sessionId(), state));
+    EXPECT_EQ(state.projectPath, project);
+    ASSERT_FALSE(state.documents.empty());
+    EXPECT_EQ(state.documents.back(), std::make_pair(2, text));
+}
+
+// Every kind built on the sheet and board view takes part: its record comes back
+// byte for byte, modified, under its own file.
+TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
+{
+    const int kinds[] = {3, 6, 8, 12, 15, 16};
+    std::map<int, QString> paths;
+    std::map<int, std::string> records;
+    auto recordOf = [](CSheetKindView* v) {
+        tw::ArchiveWriter ar;
+        const bool modified = v->Document().IsModified();
+        v->Document().StoreRecord(ar);
+        if (modified)
+            v->Document().SetModifiedFlag();
+        return ar.take();
+    };
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(frame->m_Project.filePath, project);
+        for (int kind : kinds) {
+            paths[kind] = frame->Model().CreateNewItem(frame->Model().GetTypeFolderId(kind));
+            ASSERT_NE(app->OpenProjectDocument(paths[kind], kind), nullptr) << kind;
+            auto* v = ViewOf<CSheetKindView>(frame, paths[kind]);
+            ASSERT_NE(v, nullptr) << kind;
+            v->Document().SetModifiedFlag();
+            records[kind] = recordOf(v);
+        }
+        frame->Model().Save();
+        before = Snapshot(projectFolder);
+        CRecoveryManager* rec = app->Recovery();
+        EXPECT_EQ(rec->AutosaveNow(), int(std::size(kinds)));
+        ASSERT_TRUE(rec->WaitForWrites(10000));
+        rec->Store().AbandonSession();
+        app.reset();
+        PutBack(projectFolder, before);
+    }
+    CRecoveryManager::SetChoiceHook([](const std::vector<RecoveryRow>&) { return RecoveryAnswer::Restore; });
+    auto app = Start({});
+    for (int kind : kinds) {
+        auto* v = ViewOf<CSheetKindView>(app->MainFrame(), paths[kind]);
+        ASSERT_NE(v, nullptr) << kind;
+        EXPECT_TRUE(v->IsModified()) << kind;
+        EXPECT_EQ(v->DocumentPath(), paths[kind]);
+        EXPECT_EQ(recordOf(v), records[kind]) << kind;
+    }
+    EXPECT_EQ(Snapshot(projectFolder), before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A real process is killed at random points while it saves a wordsheet and
+// writes its recovery copy: the file is always one whole round, and a copy is
+// absent or whole.
+TEST(RecoveryKill, AKilledSaveLeavesWholeFilesAndWholeCopies)
+{
+    twtest::ensureApp();
+    twtest::TempDir dir;
+    const QString file = dir.file("sheet.xbl");
+    std::mt19937 rng(20261214);
+    int filesSeen = 0, copiesSeen = 0;
+    for (int i = 0; i < 40; ++i) {
+        QProcess driver;
+        driver.start(QStringLiteral(TW_KILL_DRIVER), {dir.path()});
+        ASSERT_TRUE(driver.waitForReadyRead(20000)) << driver.errorString().toStdString();
+        QThread::msleep(std::uniform_int_distribution<int>(0, 60)(rng));
+        driver.kill();
+        driver.waitForFinished(10000);
+        ASSERT_NE(driver.exitCode() == 0 && driver.exitStatus() == QProcess::NormalExit, true);
+
+        {
+            ++filesSeen;
+            CGridDoc doc;
+            QString error;
+            ASSERT_TRUE(doc.OnOpenDocument(file, &error)) << error.toStdString();
+            const int round = killtest::RoundOf(doc.Data());
+            ASSERT_GT(round, 0);
+            std::string bytes;
+            ASSERT_TRUE(tw::readWholeFile(file, bytes));
+            ASSERT_EQ(bytes, killtest::SheetBytes(round));
+        }
+        RecoveryStore store(dir.file("Recovery"));
+        for (DeadSession& s : store.FindDeadSessions()) {
+            for (FoundCopy& c : s.copies) {
+                ASSERT_TRUE(c.whole) << c.error.toStdString();
+                ++copiesSeen;
+                CGridDoc doc;
+                tw::ArchiveReader ar(c.copy.files[0].bytes);
+                doc.LoadRecord(ar);
+                ASSERT_EQ(c.copy.files[0].bytes, killtest::SheetBytes(killtest::RoundOf(doc.Data())));
+            }
+            store.Discard(s);
+        }
+    }
+    // Every kill came after the first round: there was always a file and a copy.
+    EXPECT_EQ(filesSeen, 40);
+    EXPECT_EQ(copiesSeen, 40);
+}
+
+TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
+{
+    twtest::ensureApp();
+    int asked = 0;
+    int reply = tw::ui::IDNO;
+    tw::ui::Hooks hooks;
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest&) {
+        ++asked;
+        return reply;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    const std::vector<RecoveryRow> rows = {
+        {QStringLiteral("Text"), QStringLiteral("Chapter 3: The Harbour"), QStringLiteral("14/12/2026 23:41"), {}, true},
+        {QStringLiteral("AI Chat"), QStringLiteral("Plot questions"), QStringLiteral("14/12/2026 23:41"), {}, true},
+        {QStringLiteral("Wordsheet"), QStringLiteral("Names of the crew"), QStringLiteral("14/12/2026 23:36"),
+         QStringLiteral("The file was saved after this copy"), true},
+        {QStringLiteral("Document"), QStringLiteral("5f2c.twrc"), {},
+         QStringLiteral("Cannot be read (the copy is damaged): it will be kept aside"), false},
+    };
+    CRecoveryDlg dlg(rows);
+    dlg.show();
+    auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("RecoveredDocuments"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Chapter 3: The Harbour"));
+    EXPECT_EQ(list->topLevelItem(3)->text(3), rows[3].note);
+    if (const QByteArray shots = qgetenv("TW_SHOT_DIR"); !shots.isEmpty())
+        dlg.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/recovery-offer.png"));
+
+    auto* discard = dlg.findChild<QPushButton*>(QStringLiteral("Discard"));
+    ASSERT_NE(discard, nullptr);
+    discard->click();   // "No": the copies stay and the dialog stays open
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Answer(), RecoveryAnswer::Later);
+    reply = tw::ui::IDYES;
+    discard->click();
+    EXPECT_EQ(dlg.Answer(), RecoveryAnswer::Discard);
+    EXPECT_FALSE(dlg.isVisible());
+    tw::ui::setHooks(old);
+}

@@ -1,0 +1,412 @@
+// The timeline view with its planner, form and commands, opened from a
+// project; the "Smart Link" and "Setup Planner Range" dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "controls/TitleControls.h"
+#include "documents/PlannerDialogs.h"
+#include "documents/PlannerWnd.h"
+#include "documents/TimelineView.h"
+#include "itemviews/TraitsMultiWnd.h"
+#include "itemviews/TraitsWnd.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "project/ProjectModel.h"
+#include "sheets/SheetHost.h"
+#include "support/TestSupport.h"
+
+using namespace timelinecmd;
+
+namespace {
+
+class LinkHost : public ProjectHost {
+public:
+    ProjectModel* Project() override { return &model; }
+    void OpenItemByLinkKey(int32_t key, int callerKind) override { opened.push_back({key, callerKind}); }
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* stamp) override
+    {
+        if (!force && stamp && *stamp == changes)
+            return;
+        if (stamp)
+            *stamp = changes;
+        for (const TraitsItem& d : documents)
+            list.AppendItem(&d);
+    }
+    void Document(const char* title, int kind, int key, int tag, uint32_t color)
+    {
+        TraitsItem d;
+        d.text = QString::fromLatin1(title);
+        d.kind = kind;
+        d.linkId = key;
+        d.colorTag = tag;
+        d.color = color;
+        documents.push_back(d);
+    }
+    ProjectModel model;
+    std::vector<TraitsItem> documents;
+    std::vector<std::pair<int, int>> opened;
+    int64_t changes = 1;
+};
+
+class PlannerViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        plannerClipboard().filled = false;
+        sheetHost().getItemInfo = [](const QString&, int& marker, int& tag, int& kind) {
+            marker = 0;
+            tag = 0;
+            kind = 8;
+            return QStringLiteral("Plot timeline");
+        };
+        host.Document("Ada", 6, 5, 2, 0x3344EE);
+        host.Document("The Mill", 12, 6, 0, 0x777777);
+        TraitsItem tag;
+        tag.text = QStringLiteral("Storm");
+        tag.color = 0x55AA55;
+        tag.extra1 = 2;
+        tag.note = QStringLiteral("https://example.org/storm");
+        host.model.m_UserTags.AppendItem(&tag);
+    }
+    void TearDown() override
+    {
+        sheetHost() = SheetHost();
+        CTimelineLinkDlg::SetRunHook(nullptr);
+        CTimelineSetupDlg::SetRunHook(nullptr);
+    }
+    QString WritePlanner(CPlannerData& planner)
+    {
+        tw::ArchiveWriter ar;
+        planner.Serialize(ar);
+        return dir.write(QStringLiteral("Timelines/plot.tml"), ar.take());
+    }
+    static QPoint At(CCalendarPlaner* p, double column, int row)
+    {
+        const PlannerCanvas& c = p->Canvas();
+        return QPoint(c.ColumnX(column), c.m_nTopMargin + row * c.m_nRowHeight + c.m_nRowHeight / 2);
+    }
+    static void DragOn(QWidget* w, QPoint from, QPoint to)
+    {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(w, to);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+        QApplication::processEvents();
+    }
+
+    twtest::TempDir dir;
+    LinkHost host;
+    ScopedProjectHost scoped{&host};
+};
+
+} // namespace
+
+TEST_F(PlannerViewsTest, ToolsMakeItemsTheFormEditsThemAndLinksFollowTheProject)
+{
+    CPlannerData planner;
+    CPlannerItem* linked = planner.AddItem(0x111111, 1, 4, 0, 0);
+    linked->m_nLinkId = 5;
+    linked->m_strCaption = QStringLiteral("Old name");
+    const QString path = WritePlanner(planner);
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    view->resize(1200, 800);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    CTimelineWindow* form = view->TimelineForm();
+    // The renamed document's title and tag colour, without a change of the document.
+    EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Ada"));
+    EXPECT_EQ(view->Planner().GetAt(0)->m_crColor, 0x3344EEu);
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_EQ(view->Planner().m_strTitle, QStringLiteral("Plot timeline"));
+
+    const struct { int command; int kind; bool click; } tools[] = {
+        {ID_RANGE, 5, false}, {ID_START, 6, false}, {ID_DIVIDER, 7, false}, {ID_NOTE, 9, false},
+        {ID_PIN, 3, true}, {ID_LABEL, 8, true},
+    };
+    int row = 2;
+    for (const auto& t : tools) {
+        ASSERT_TRUE(view->RunCommand(t.command));
+        EXPECT_TRUE(view->Command(t.command)->isChecked());
+        if (t.click)
+            DragOn(p, At(p, 3, row), At(p, 3, row));
+        else
+            DragOn(p, At(p, 2, row), At(p, 6, row));
+        const CPlannerItem* item = view->Planner().GetAt(view->Planner().GetCount() - 1);
+        EXPECT_EQ(item->m_nKind, t.kind);
+        EXPECT_EQ(item->m_nRow, row);
+        EXPECT_FALSE(view->Command(t.command)->isChecked());
+        EXPECT_TRUE(form->CaptionEdit()->isEnabled());
+        EXPECT_TRUE(view->Command(ID_DELETE_ITEM)->isEnabled());
+        row += 2;
+    }
+    // The last item (a label) takes a typed caption; the document is modified.
+    form->CaptionEdit()->setText(QStringLiteral("Dawn"));
+    EXPECT_EQ(view->Planner().GetAt(view->Planner().GetCount() - 1)->m_strCaption, QStringLiteral("Dawn"));
+    EXPECT_TRUE(view->IsModified());
+
+    // Selecting the linked item: its caption follows the document and its colour the tag.
+    DragOn(p, At(p, 2, 0), At(p, 2, 0));
+    EXPECT_EQ(p->Selected(), 0);
+    EXPECT_FALSE(form->CaptionEdit()->isEnabled());
+    EXPECT_FALSE(form->Palette()->isEnabled());
+    EXPECT_EQ(form->Palette()->m_strNotice, QStringLiteral("Color set by the linked document's color tag"));
+    EXPECT_TRUE(view->Command(ID_SMART_LINK)->isChecked());
+    QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 2, 0));
+    QApplication::processEvents();
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0], std::make_pair(5, 8));
+
+    // A press on empty sheet clears the form; typing then changes nothing.
+    DragOn(p, At(p, 40, 30), At(p, 40, 30));
+    EXPECT_FALSE(form->CaptionEdit()->isEnabled());
+    EXPECT_EQ(form->CaptionEdit()->GetTitleText(), QString());
+}
+
+TEST_F(PlannerViewsTest, ConnectionsZoomAndTargetsThroughTheView)
+{
+    CPlannerData planner;
+    planner.m_nType = 1;
+    planner.m_nDays = 365;
+    planner.AddItem(0x111111, 1, 4, 0, 0);
+    CPlannerItem* web = planner.AddItem(0x222222, 8, 12, 3, 0);
+    web->m_nTargetType = 2;
+    web->m_strTarget = QStringLiteral("https://example.org/notes");
+    CPlannerItem* program = planner.AddItem(0x333333, 14, 18, 5, 0);
+    program->m_nTargetType = 3;
+    program->m_strTarget = QStringLiteral("/bin/sh");
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    view->resize(1200, 800);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    CPlannerData& data = view->Planner();
+
+    view->RunCommand(ID_CONNECTIONS);
+    EXPECT_TRUE(view->Command(ID_CONNECTIONS)->isChecked());
+    DragOn(p, At(p, 2, 0), At(p, 10, 3));
+    DragOn(p, At(p, 10, 3), At(p, 10, 3));
+    EXPECT_EQ(data.GetAt(0)->m_nConnection, data.GetAt(1)->m_nId);
+    view->RunCommand(ID_CONNECTIONS);
+    DragOn(p, At(p, 2, 0), At(p, 30, 20));
+    DragOn(p, At(p, 30, 20), At(p, 30, 20));
+    EXPECT_EQ(data.GetAt(0)->m_nConnection, -1);
+
+    // Zoom keeps the scroll position in proportion.
+    p->repaint();
+    PlannerCanvas& c = p->Canvas();
+    c.m_hBar.m_nOffset = c.m_hBar.m_nRange / 2;
+    const double before = double(c.m_hBar.m_nOffset) / c.m_hBar.m_nRange;
+    view->RunCommand(ID_ZOOM_IN);
+    p->repaint();
+    EXPECT_EQ(data.m_dScale, 2.0);
+    EXPECT_NEAR(double(c.m_hBar.m_nOffset) / c.m_hBar.m_nRange, before, 0.01);
+
+    // Double-clicks: a web page goes to the opener, a program is refused by name.
+    QStringList opened;
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.openExternal = [&opened](const QString& t) {
+        opened << t;
+        return true;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    twtest::MessageBoxRecorder boxes;
+    c.m_hBar.m_nOffset = 0;
+    c.Data().m_dScale = 1.0;
+    p->repaint();
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 10, 3));
+    QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 10, 3));
+    QApplication::processEvents();
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 16, 5));
+    QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 16, 5));
+    QApplication::processEvents();
+    tw::ui::setHooks(old);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/notes")});
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("/bin/sh")));
+}
+
+TEST_F(PlannerViewsTest, LinkDialogPreselectsTakesEntriesAndWritesOnlyOnOk)
+{
+    CPlannerItem item;
+    item.m_strCaption = QStringLiteral("Storm");
+    item.m_crColor = 0x101010;
+    {
+        CTimelineLinkDlg dlg;
+        dlg.m_pItem = &item;
+        dlg.OnInitDialog();
+        const int selected = dlg.Tabs()->m_nSelected;
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(dlg.Tabs()->List()->items[size_t(selected)].text, QStringLiteral("Storm"));
+        int key = -1;
+        ASSERT_TRUE(dlg.Tabs()->ActiveKey(key));
+        EXPECT_EQ(key, 0);
+        const auto index = [&](const char* text) {
+            const auto& items = dlg.Tabs()->List()->items;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].text == QString::fromLatin1(text))
+                    return int(i);
+            return -1;
+        };
+        dlg.TakeEntry(index("The Mill"));   // no colour tag: the opening colour stays
+        EXPECT_EQ(dlg.m_work.m_nLinkId, 6);
+        EXPECT_EQ(dlg.m_work.m_crColor, 0x101010u);
+        dlg.TakeEntry(index("Ada"));        // a colour tag: its colour
+        EXPECT_EQ(dlg.m_work.m_crColor, 0x3344EEu);
+        EXPECT_EQ(dlg.m_work.m_strCaption, QStringLiteral("Ada"));
+        dlg.TakeEntry(index("Non Linked Item"));
+        EXPECT_EQ(dlg.m_work.m_nLinkId, 0);
+        EXPECT_EQ(dlg.m_work.m_strCaption, QStringLiteral("Ada"));
+        EXPECT_EQ(dlg.m_work.m_crColor, 0x101010u);
+        dlg.TakeEntry(index("Storm"));      // a user tag brings its target
+        EXPECT_EQ(dlg.m_work.m_nTargetType, 2);
+        EXPECT_EQ(dlg.m_work.m_strTarget, QStringLiteral("https://example.org/storm"));
+        dlg.TakeEntry(index("Ada"));
+        dlg.accept();
+    }
+    EXPECT_EQ(item.m_nLinkId, 5);
+    EXPECT_EQ(item.m_nLinkKind, 6);
+    EXPECT_EQ(item.m_nTargetType, 0);
+    {
+        CTimelineLinkDlg dlg;
+        dlg.m_pItem = &item;
+        dlg.OnInitDialog();
+        int key = -1;
+        dlg.Tabs()->ActiveKey(key);
+        EXPECT_EQ(key, 6);
+        dlg.OnUnlink();
+        EXPECT_EQ(dlg.Result()->List()->items[0].text, QStringLiteral("Unlinked item"));
+        EXPECT_EQ(dlg.Result()->List()->items[0].color, 0x3344EEu);
+        dlg.reject();
+    }
+    EXPECT_EQ(item.m_nLinkId, 5);
+    EXPECT_EQ(item.m_strCaption, QStringLiteral("Ada"));
+}
+
+TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
+{
+    PlannerRange range;
+    CTimelineSetupDlg dlg(range);
+    auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("length"));
+    auto* month = dlg.findChild<QLineEdit*>(QStringLiteral("startMonth"));
+    auto* year = dlg.findChild<QLineEdit*>(QStringLiteral("startYear"));
+    auto* days = dlg.findChild<QLineEdit*>(QStringLiteral("days"));
+    auto* unit = dlg.findChild<QLineEdit*>(QStringLiteral("unitName"));
+    auto* realTime = dlg.findChild<QRadioButton*>(QStringLiteral("realTime"));
+    ASSERT_TRUE(length && month && year && days && unit && realTime);
+    EXPECT_TRUE(length->isEnabled());
+    EXPECT_FALSE(month->isEnabled());
+    dlg.findChild<QPushButton*>(QStringLiteral("unit<    >"))->click();
+    EXPECT_EQ(unit->text(), QString());
+    realTime->click();
+    EXPECT_FALSE(length->isEnabled());
+    EXPECT_FALSE(unit->isEnabled());
+    EXPECT_TRUE(month->isEnabled());
+    EXPECT_TRUE(days->isEnabled());
+
+    const struct { const char* month; const char* year; const char* days; const char* length; const char* message; } cases[] = {
+        {"0", "2020", "10", "5", "The month must be 1 or more."},
+        {"3", "0", "10", "5", "The year must be 1 or more."},
+        {"3", "2020", "-4", "5", "Enter a positive integer."},
+        {"3", "2020", "10", "-1", "The length cannot be negative."},
+        {"3", "x", "10", "5", "Enter an integer."},
+    };
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder boxes;
+        month->setText(QString::fromLatin1(c.month));
+        year->setText(QString::fromLatin1(c.year));
+        days->setText(QString::fromLatin1(c.days));
+        length->setText(QString::fromLatin1(c.length));
+        dlg.accept();
+        EXPECT_EQ(boxes.lastText(), QString::fromLatin1(c.message));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+    }
+    month->setText(QStringLiteral("13"));
+    year->setText(QStringLiteral("2021"));
+    days->setText(QStringLiteral("0"));
+    length->setText(QStringLiteral("5"));
+    dlg.OnPalette(tw::kNotifyItem, 2);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    const PlannerRange out = dlg.Range();
+    EXPECT_EQ(out.startMonth, 13);
+    EXPECT_EQ(out.days, 0);
+    EXPECT_EQ(out.type, 1);
+    EXPECT_EQ(out.unit, QString());
+    EXPECT_EQ(out.tint, kPaletteColors5[2]);
+}
+
+TEST_F(PlannerViewsTest, SettingsAndSmartLinkChangeThePlannerOnlyOnOk)
+{
+    CPlannerData planner;
+    planner.AddItem(0x111111, 1, 4, 0, 0);
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    view->resize(1000, 700);
+    CTimelineSetupDlg::SetRunHook([](CTimelineSetupDlg& d) {
+        d.OnPalette(tw::kNotifyItem, 0);
+        return int(QDialog::Rejected);
+    });
+    view->RunCommand(ID_SETTINGS);
+    EXPECT_EQ(view->Planner().m_crTint, 0xFFD8B6u);
+    EXPECT_FALSE(view->IsModified());
+    CTimelineSetupDlg::SetRunHook([](CTimelineSetupDlg& d) {
+        d.findChild<QRadioButton*>(QStringLiteral("realTime"))->click();
+        d.accept();
+        return d.result();
+    });
+    view->RunCommand(ID_SETTINGS);
+    EXPECT_EQ(view->Planner().m_nType, 1);
+    EXPECT_TRUE(view->IsModified());
+
+    view->PlannerWnd()->Canvas().m_nSelected = 0;
+    CTimelineLinkDlg::SetRunHook([](CTimelineLinkDlg& d) {
+        d.OnUnlink();
+        d.TakeEntry(0);
+        return int(QDialog::Rejected);
+    });
+    view->RunCommand(ID_SMART_LINK);
+    EXPECT_EQ(view->Planner().GetAt(0)->m_nLinkId, 0);
+    CTimelineLinkDlg::SetRunHook([](CTimelineLinkDlg& d) {
+        d.TakeEntry(0);
+        d.accept();
+        return d.result();
+    });
+    view->RunCommand(ID_SMART_LINK);
+    EXPECT_EQ(view->Planner().GetAt(0)->m_nLinkId, 5);
+}
+
+TEST_F(PlannerViewsTest, LaneLabelsAreTypedInPlaceAndEscapeStoresTheStartingText)
+{
+    CPlannerData planner;
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    view->resize(1000, 700);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    const PlannerCanvas& c = p->Canvas();
+    auto laneCell = [&](int row) { return QPoint(10, c.m_nTopMargin + row * c.m_nRowHeight + 4); };
+    auto type = [&](int row, const char* text, Qt::Key key) {
+        QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, laneCell(row));
+        QLineEdit* edit = p->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, key);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    type(3, "Ada", Qt::Key_Return);
+    EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
+    type(3, "Ben", Qt::Key_Escape);   // Escape keeps what the label was
+    EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
+    type(5, "Cy", Qt::Key_Escape);    // a new label still gets stored, empty
+    ASSERT_EQ(view->Planner().m_laneRows.size(), 2u);
+    EXPECT_EQ(view->Planner().m_laneRows[1], 5u);
+    EXPECT_EQ(view->Planner().m_laneLabels[1], QString());
+    EXPECT_TRUE(view->IsModified());
+}

@@ -1,0 +1,394 @@
+// The plot board view on a file: linked items following the project, cards
+// added, moved, Ctrl-duplicated, edited in place and deleted with the mouse
+// and keys, chips opening their items, the palette, the zoom steps and the
+// picture export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+
+#include "controls/InplaceEdit.h"
+#include "controls/TitleControls.h"
+#include "documents/PlotBoardView.h"
+#include "documents/PlotBoardWnd.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "platform/UiHooks.h"
+#include "sheets/SheetHost.h"
+#include "support/TestSupport.h"
+
+using namespace plotcmd;
+
+namespace {
+
+class LinkHost : public ProjectHost {
+public:
+    void OpenItemByLinkKey(int32_t key, int callerKind) override { opened.push_back({key, callerKind}); }
+    void BuildDocumentTagList(TraitsItemList& list, bool force, int64_t* savedStamp) override
+    {
+        if (!force && savedStamp && *savedStamp == stamp)
+            return;
+        if (savedStamp)
+            *savedStamp = stamp;
+        for (const TraitsItem& d : documents)
+            list.AppendItem(&d);
+    }
+    std::vector<TraitsItem> documents;
+    int64_t stamp = 1;
+    std::vector<std::pair<int, int>> opened;
+};
+
+TraitsItem Link(const char* text, int linkId, int linkType, const char* note, uint32_t color = 0xE1E1E1)
+{
+    TraitsItem it;
+    it.text = QString::fromUtf8(text);
+    it.linkId = linkId;
+    it.extra1 = linkType;
+    it.note = QString::fromUtf8(note);
+    it.color = color;
+    return it;
+}
+
+void Send(QWidget* w, QEvent::Type type, const QPoint& at, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent e(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &e);
+    QApplication::processEvents();   // editors close on the next turn of the loop
+}
+
+class PlotBoardViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        twtest::ensureApp();
+        sheetHost().getItemInfo = [](const QString&, int& marker, int& tag, int& kind) {
+            marker = 0;
+            tag = 2;
+            kind = 16;
+            return QStringLiteral("Act One");
+        };
+        host.documents = {Link("Chapter One", 41, 0, ""), Link("Heroine", 42, 0, "")};
+        host.documents[0].colorTag = 3;
+        host.documents[0].color = 0x30A030;
+    }
+    void TearDown() override { sheetHost() = SheetHost(); }
+
+    // A board with one card at (0.02, 0.02) of 0.3 x 0.2 carrying the given chips.
+    std::unique_ptr<CPlotBoardView> OpenBoard(const std::vector<TraitsItem>& chips, bool locked = false)
+    {
+        CPlotBoardData board;
+        board.locked = locked;
+        board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 0, 0, 10, 10);
+        CPlotCard& card = *board.GetAt(0);
+        card.x = card.y = 0.02;
+        card.width = 0.3;
+        card.height = 0.2;
+        for (const TraitsItem& c : chips)
+            card.linkedItems.AppendItem(&c);
+        tw::ArchiveWriter ar;
+        board.Serialize(ar);
+        const QString path = dir.write(QStringLiteral("plot.plb"), ar.take());
+        std::unique_ptr<CPlotBoardView> view(CPlotBoardView::Open(path, nullptr));
+        if (view) {
+            view->resize(1000, 800);
+            view->show();
+            Paint(view.get());
+        }
+        return view;
+    }
+    static void Paint(CPlotBoardView* view) { view->Canvas()->grab(); }
+    static CPlotBoardData& Board(CPlotBoardView* view) { return view->PlotDocument().Board(); }
+    // Client point of a fraction of the canvas.
+    static QPoint At(CPlotBoardView* view, double fx, double fy)
+    {
+        const CPlotBoardData& b = Board(view);
+        return QPoint(int(b.canvasWidth * fx), int(b.canvasHeight * fy));
+    }
+
+    twtest::TempDir dir;
+    LinkHost host;
+    ScopedProjectHost scoped{&host};
+};
+
+} // namespace
+
+TEST_F(PlotBoardViewTest, ChipsTakeRenamedTitlesWithoutMarkingTheBoard)
+{
+    auto view = OpenBoard({Link("Old chapter name", 41, 0, ""), Link("tag", 0, 0, "")});
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Form()->TitleEdit()->text(), QStringLiteral("Act One"));
+    EXPECT_EQ(Board(view.get()).title, QStringLiteral("Act One"));
+    const TraitsItemList& chips = Board(view.get()).GetAt(0)->linkedItems;
+    EXPECT_EQ(chips.items[0].text, QStringLiteral("Chapter One"));
+    EXPECT_EQ(chips.items[0].color, 0x30A030u);
+    EXPECT_EQ(chips.items[1].text, QStringLiteral("tag"));
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_FALSE(chips.items[0].rect.isEmpty());   // painted as a chip
+
+    // Activating again without a project change leaves the cards alone.
+    host.documents[0].text = QStringLiteral("Chapter 1: Rain");
+    view->OnActivateView(true);
+    EXPECT_EQ(chips.items[0].text, QStringLiteral("Chapter One"));
+    host.stamp = 2;
+    view->OnActivateView(true);
+    EXPECT_EQ(chips.items[0].text, QStringLiteral("Chapter 1: Rain"));
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(PlotBoardViewTest, CardsAreAddedMovedAndCtrlDuplicated)
+{
+    auto view = OpenBoard({});
+    ASSERT_TRUE(view);
+    CPlotBoardWnd* canvas = view->Canvas();
+    CPlotBoardData& board = Board(view.get());
+
+    // A press on empty canvas clears the selection and still marks the board.
+    Send(canvas, QEvent::MouseButtonPress, At(view.get(), 0.6, 0.6));
+    Send(canvas, QEvent::MouseButtonRelease, At(view.get(), 0.6, 0.6));
+    EXPECT_EQ(board.selected, -1);
+    EXPECT_TRUE(view->IsModified());
+
+    // Moving: the card follows the pointer.
+    const QPoint grab = At(view.get(), 0.1, 0.1);
+    Send(canvas, QEvent::MouseButtonPress, grab);
+    EXPECT_EQ(board.selected, 0);
+    Send(canvas, QEvent::MouseMove, grab + QPoint(60, 30));
+    Send(canvas, QEvent::MouseButtonRelease, grab + QPoint(60, 30));
+    const double x = board.GetAt(0)->x, y = board.GetAt(0)->y;
+    EXPECT_NEAR(x, 0.02 + 60.0 / board.canvasWidth, 2.0 / board.canvasWidth);
+    EXPECT_NEAR(y, 0.02 + 30.0 / board.canvasHeight, 2.0 / board.canvasHeight);
+
+    // Ctrl-dragging leaves the source and moves a copy; one undo removes it.
+    Paint(view.get());
+    const QPoint from = At(view.get(), x + 0.05, y + 0.05);
+    Send(canvas, QEvent::MouseButtonPress, from);
+    Send(canvas, QEvent::MouseMove, from + QPoint(80, 80), Qt::ControlModifier);
+    Send(canvas, QEvent::MouseMove, from + QPoint(90, 90), Qt::ControlModifier);
+    Send(canvas, QEvent::MouseButtonRelease, from + QPoint(90, 90));
+    ASSERT_EQ(board.GetCount(), 2);
+    EXPECT_EQ(board.GetAt(0)->x, x);
+    EXPECT_EQ(board.selected, 1);
+    EXPECT_EQ(board.GetAt(1)->title, QStringLiteral("Opening"));
+    EXPECT_GT(board.GetAt(1)->x, x);
+    view->RunCommand(ID_UNDO);
+    ASSERT_EQ(board.GetCount(), 1);
+    EXPECT_EQ(board.GetAt(0)->x, x);
+
+    // A double-click on empty canvas adds a card there; "Add Plot Card" adds one in the middle.
+    Send(canvas, QEvent::MouseButtonPress, At(view.get(), 0.7, 0.5));
+    Send(canvas, QEvent::MouseButtonRelease, At(view.get(), 0.7, 0.5));
+    Send(canvas, QEvent::MouseButtonDblClick, At(view.get(), 0.7, 0.5));
+    ASSERT_EQ(board.GetCount(), 2);
+    EXPECT_EQ(board.GetAt(1)->title, QStringLiteral("<double-click to edit>"));
+    EXPECT_NEAR(board.GetAt(1)->x + board.GetAt(1)->width / 2, 0.7, 0.01);
+    view->RunCommand(ID_ADD_CARD);
+    EXPECT_EQ(board.GetCount(), 3);
+    EXPECT_EQ(board.selected, 2);
+    EXPECT_TRUE(view->Command(ID_SMART_LINK)->isEnabled());
+}
+
+TEST_F(PlotBoardViewTest, WheelScrollsOneLineStepAndClicksFollowTheScroll)
+{
+    auto view = OpenBoard({});
+    ASSERT_TRUE(view);
+    CPlotBoardWnd* canvas = view->Canvas();
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(200, 200), canvas->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &e);
+    };
+    const int step = canvas->LineStep();
+    EXPECT_EQ(step, canvas->BaseTextSize() + canvas->BaseTextSize() * 80 / 100);
+    wheel(-360);   // one step, whatever the delta
+    EXPECT_EQ(canvas->VerticalOffset(), -step);
+    wheel(-120);
+    EXPECT_EQ(canvas->VerticalOffset(), -2 * step);
+    wheel(480);
+    wheel(120);
+    EXPECT_EQ(canvas->VerticalOffset(), 0);   // never past the top
+    wheel(-120);
+    // A click lands on the card under the pointer, shifted by the scroll.
+    Paint(view.get());
+    CPlotBoardData& board = Board(view.get());
+    const QPoint inCard = At(view.get(), 0.1, 0.1) + QPoint(0, -step);
+    Send(canvas, QEvent::MouseButtonPress, inCard);
+    Send(canvas, QEvent::MouseButtonRelease, inCard);
+    EXPECT_EQ(board.selected, 0);
+    const QPoint aboveCard = At(view.get(), 0.1, 0.02) + QPoint(0, -step - 3);
+    Send(canvas, QEvent::MouseButtonPress, aboveCard);
+    Send(canvas, QEvent::MouseButtonRelease, aboveCard);
+    EXPECT_EQ(board.selected, -1);
+}
+
+TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
+{
+    auto view = OpenBoard({});
+    ASSERT_TRUE(view);
+    CPlotBoardWnd* canvas = view->Canvas();
+    CPlotBoardData& board = Board(view.get());
+    const QPoint onTitle = board.GetAt(0)->titleRect.center();
+    Send(canvas, QEvent::MouseButtonPress, onTitle);
+    Send(canvas, QEvent::MouseButtonRelease, onTitle);
+    Paint(view.get());
+    Send(canvas, QEvent::MouseButtonDblClick, onTitle);
+    ASSERT_TRUE(canvas->IsEditing());
+    auto* line = qobject_cast<QLineEdit*>(canvas->EditWindow()->editor());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->selectedText(), QStringLiteral("Opening"));
+    line->setText(QStringLiteral("Storm at sea"));
+    Key(line, Qt::Key_Return);
+    EXPECT_FALSE(canvas->IsEditing());
+    EXPECT_EQ(board.GetAt(0)->title, QStringLiteral("Storm at sea"));
+
+    // Escape keeps the text, but the board still counts as changed.
+    Paint(view.get());
+    board.modified = 0;
+    const QPoint onText = board.GetAt(0)->textRect.center();
+    Send(canvas, QEvent::MouseButtonDblClick, onText);
+    ASSERT_TRUE(canvas->IsEditing());
+    auto* multi = qobject_cast<QPlainTextEdit*>(canvas->EditWindow()->editor());
+    ASSERT_TRUE(multi);
+    multi->setPlainText(QStringLiteral("thrown away"));
+    Key(multi, Qt::Key_Escape);
+    EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
+    EXPECT_EQ(board.modified, 1);
+
+    // An editor still open when the view saves is committed first.
+    Paint(view.get());
+    Send(canvas, QEvent::MouseButtonDblClick, board.GetAt(0)->textRect.center());
+    ASSERT_TRUE(canvas->IsEditing());
+    qobject_cast<QPlainTextEdit*>(canvas->EditWindow()->editor())->setPlainText(QStringLiteral("Kept"));
+    EXPECT_TRUE(view->OnFileSave());
+    EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("Kept"));
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(PlotBoardViewTest, DeleteAsksAndALockedBoardKeepsItsCards)
+{
+    for (const bool locked : {false, true}) {
+        auto view = OpenBoard({}, locked);
+        ASSERT_TRUE(view);
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        Send(canvas, QEvent::MouseButtonPress, At(view.get(), 0.1, 0.1));
+        Send(canvas, QEvent::MouseButtonRelease, At(view.get(), 0.1, 0.1));
+        twtest::MessageBoxRecorder answers({tw::ui::IDNO, tw::ui::IDYES});
+        Key(canvas, Qt::Key_Delete);
+        EXPECT_EQ(board.GetCount(), 1);
+        Key(canvas, Qt::Key_Delete);
+        ASSERT_EQ(answers.requests().size(), 2u);
+        EXPECT_EQ(answers.lastText(), QStringLiteral("Delete selected plot card?"));
+        EXPECT_EQ(board.GetCount(), locked ? 1 : 0) << locked;
+        // A locked board keeps the card selected, but it cannot be restacked.
+        EXPECT_EQ(view->Command(ID_DELETE_ITEM)->isEnabled(), locked) << locked;
+        EXPECT_FALSE(view->Command(ID_BRING_FRONT)->isEnabled()) << locked;
+        if (!locked) {
+            Key(canvas, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(board.GetCount(), 1);
+        }
+    }
+}
+
+TEST_F(PlotBoardViewTest, ChipDoubleClickOpensItsItemOrRefuses)
+{
+    twtest::TempDir files;
+    const QString tool = files.write(QStringLiteral("run.sh"), "#!/bin/sh\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    auto view = OpenBoard({Link("Ch", 41, 0, ""), Link("Web", 0, 2, "https://example.org/notes"),
+                           Link("Run", 0, 3, tool.toUtf8().constData())});
+    ASSERT_TRUE(view);
+    QStringList opened;
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.openExternal = [&opened](const QString& target) {
+        opened << target;
+        return true;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    twtest::MessageBoxRecorder answers;
+    CPlotBoardWnd* canvas = view->Canvas();
+    CPlotBoardData& board = Board(view.get());
+    const auto& chips = board.GetAt(0)->linkedItems.items;
+    ASSERT_FALSE(chips[2].rect.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        // The first click selects the card (none is selected now), the second opens the chip.
+        board.selected = -1;
+        const QPoint at = chips[size_t(i)].rect.center();
+        Send(canvas, QEvent::MouseButtonPress, at);
+        Send(canvas, QEvent::MouseButtonRelease, at);
+        Send(canvas, QEvent::MouseButtonDblClick, at);
+        Send(canvas, QEvent::MouseButtonRelease, at);
+    }
+    tw::ui::setHooks(old);
+    ASSERT_EQ(host.opened.size(), 1u);
+    EXPECT_EQ(host.opened[0], std::make_pair(41, 16));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/notes")});
+    ASSERT_EQ(answers.requests().size(), 1u);
+    EXPECT_TRUE(answers.lastText().contains(tool));
+}
+
+TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
+{
+    auto view = OpenBoard({});
+    ASSERT_TRUE(view);
+    CPlotBoardData& board = Board(view.get());
+    // A swatch with no card selected still marks the board.
+    board.selected = -1;
+    view->OnSwatch(0);
+    EXPECT_TRUE(view->IsModified());
+    ASSERT_TRUE(view->OnFileSave());
+    TraitsItemList& palette = view->PlotForm()->PaletteList();
+    palette.AddColorSwatch(0x202020, 0x202020);
+    board.selected = 0;
+    view->OnSwatch(palette.GetSize() - 1);
+    EXPECT_EQ(board.GetAt(0)->color, 0x202020u);
+    EXPECT_EQ(board.GetAt(0)->textColor, 0xFFFFFFu);
+    view->OnSwatch(0);
+    EXPECT_EQ(board.GetAt(0)->color, 0xC9F0F7u);
+    EXPECT_EQ(board.GetAt(0)->textColor, 0u);
+    ASSERT_TRUE(view->OnFileSave());
+
+    // Zoom steps stop at 0.4 and 2.0 and are not changes of the document.
+    for (int i = 0; i < 4; ++i)
+        view->RunCommand(ID_ZOOM_OUT);
+    EXPECT_EQ(board.zoom, 0.4f);
+    view->RunCommand(ID_ZOOM_RESET);
+    for (int i = 0; i < 6; ++i)
+        view->RunCommand(ID_ZOOM_IN);
+    EXPECT_EQ(board.zoom, 2.0f);
+    EXPECT_FALSE(view->IsModified());
+
+    // The export writes the whole canvas at the zoom (0.4 here, to keep the
+    // test quick); a failed write is reported.
+    view->RunCommand(ID_ZOOM_RESET);
+    for (int i = 0; i < 3; ++i)
+        view->RunCommand(ID_ZOOM_OUT);
+    QString answer = dir.file(QStringLiteral("plot.png"));
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [&answer](const tw::ui::FileDialogRequest&) { return QStringList{answer}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    {
+        twtest::MessageBoxRecorder answers;
+        view->RunCommand(ID_EXPORT_IMAGE);
+        EXPECT_TRUE(answers.requests().empty());
+        const QImage written(answer);
+        EXPECT_EQ(written.width(), 150 * int(float(view->Canvas()->BaseTextSize()) * board.zoom));
+        EXPECT_EQ(written.width(), written.height());
+        answer = dir.file(QStringLiteral("no-such-folder/plot.png"));
+        view->RunCommand(ID_EXPORT_IMAGE);
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_TRUE(answers.lastText().contains(QStringLiteral("could not be saved")));
+    }
+    tw::ui::setHooks(old);
+}
