@@ -2,6 +2,7 @@
 #include "dictionary_editor/DictCrawlers.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -212,6 +213,115 @@ void DictCrawler::OnFunctionKey(int key)
     case 9: LookupWebPass(7, word, 0); break;
     default: break;
     }
+}
+
+// ---- the look-up strip and its settings -----------------------------------------------
+
+namespace {
+struct StripButton {
+    const char* tooltip;
+    int code;
+};
+constexpr StripButton kLookupStrip[] = {
+    {"Previous Word", 0},
+    {"Next Word", 1},
+    {"Grab Index from Entry", 2},
+    {"Load Index", 3},
+    {"Lookup single entry", 6},
+    {"Lookup with Index", 4},
+    {"Lookup Synonyms of Synonyms", 5},
+    {"Reverse Index Lookup", 12},
+    {"Remove all synonyms that are NOT in Index", 7},
+    {"Settings", 8},
+    {"", 100},
+    {"Deep Clean this entry", 9},
+    {"Deep Clean (via Index)", 10},
+    {"Deep Clean All", 11},
+};
+} // namespace
+
+int DictCrawler::LookupButtonCount() { return int(std::size(kLookupStrip)); }
+
+int DictCrawler::LookupCodeAt(int position)
+{
+    return position >= 1 && position <= LookupButtonCount() ? kLookupStrip[position - 1].code : -1;
+}
+
+QString DictCrawler::LookupTooltipAt(int position)
+{
+    return position >= 1 && position <= LookupButtonCount() ? QString::fromLatin1(kLookupStrip[position - 1].tooltip)
+                                                            : QString();
+}
+
+void DictCrawler::OnLookupMenu(int code)
+{
+    // A click while a crawl, a batch or a look-up runs would start a second one
+    // inside its wait.
+    if (ix.m_BatchRunning || CFetchData::LookupRunning())
+        return;
+    switch (code) {
+    case 0: ix.PreviousIndexWord(); break;
+    case 1: ix.NextIndexWord(); break;
+    case 2: ix.GrabIndexFromEntry(); break;
+    case 3: ix.LoadIndex(); break;
+    case 4: LookupWithIndex(); break;
+    case 5: LookupSynonymsOfSynonyms(); break;
+    case 6: LookupSingleEntry(); break;
+    case 7: ix.RemoveSynonymsNotInIndex(); break;
+    case 8: OnLookupSettings(); break;
+    case 9: ix.DeepCleanThisEntry(); break;
+    case 10: ix.DeepCleanViaIndex(); break;
+    case 11: ix.DeepCleanAll(); break;
+    case 12: ReverseIndexLookup(); break;
+    default: break;
+    }
+}
+
+FetchSettings DictCrawler::CurrentSettings() const
+{
+    FetchSettings s;
+    s.forceSearch = m.m_ForceSearch;
+    s.forceNonMulti = m.m_ForceSearchNonMulti;
+    s.verifyLexicon = m.m_LookVerifyLex;
+    s.mainThesaurusFirst = m.m_LookupMainTH;
+    s.recursiveIndex = m.m_RecursiveIndex;
+    const int passes[7] = {m.m_LookupP6, m.m_LookupP1, m.m_LookupP2, m.m_LookupP3,
+                           m.m_LookupP4, m.m_LookupP5, m.m_LookupP7};
+    std::copy(passes, passes + 7, s.pass);
+    s.maxWordsPerClass = m.m_LookupMaxFetch;
+    s.ignoreHyphenated = m.m_LookupIgnoreHyph;
+    s.strictRules = m.m_LookupStrict;
+    s.antonyms = m.m_LookupAn;
+    s.skipCapitalised = m.m_LookupSkipCapitals;
+    s.pauseMs = m.m_FetchPause;
+    return s;
+}
+
+void DictCrawler::ApplySettings(const FetchSettings& s)
+{
+    m.m_ForceSearch = s.forceSearch;
+    m.m_ForceSearchNonMulti = s.forceNonMulti;
+    m.m_LookVerifyLex = s.verifyLexicon;
+    m.m_LookupMainTH = s.mainThesaurusFirst;
+    m.m_RecursiveIndex = s.recursiveIndex;
+    int* passes[7] = {&m.m_LookupP6, &m.m_LookupP1, &m.m_LookupP2, &m.m_LookupP3,
+                      &m.m_LookupP4, &m.m_LookupP5, &m.m_LookupP7};
+    for (int i = 0; i < 7; ++i)
+        *passes[i] = s.pass[i];
+    m.m_LookupMaxFetch = s.maxWordsPerClass;
+    m.m_LookupIgnoreHyph = s.ignoreHyphenated;
+    m.m_LookupStrict = s.strictRules;
+    m.m_LookupAn = s.antonyms;
+    m.m_LookupSkipCapitals = s.skipCapitalised;
+    m.m_FetchPause = s.pauseMs;
+    StoreFetchSettings(s);
+}
+
+void DictCrawler::OnLookupSettings()
+{
+    FetchSettings s = CurrentSettings();
+    if (editSettings && editSettings(s))
+        ApplySettings(s);
 }
 
 // ---- one head word --------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include "thesaurus/FetchSettings.h"
+
 class FetchProgress;
 class FetchSource;
 class CFetchData;
@@ -46,6 +48,24 @@ public:
     // The function keys F4..F9 on the typed head word; refused while a look-up
     // or a batch runs.
     void OnFunctionKey(int key);
+
+    // ---- the look-up strip and "Lookup Settings" ----
+    // The code of the look-up strip's button at a position (1-based, as laid
+    // out); -1 outside the strip. The codes do not follow the positions.
+    static int LookupCodeAt(int position);
+    // The tooltip of the button at a position ("" for the separator).
+    static QString LookupTooltipAt(int position);
+    static int LookupButtonCount();
+    // Runs the command of a look-up code; refused while a crawl or batch runs.
+    void OnLookupMenu(int code);
+    // The editor's look-up options, and taking them back (stored: also written
+    // to the "Settings" section).
+    FetchSettings CurrentSettings() const;
+    void ApplySettings(const FetchSettings& s);
+    // Asks for the options (the window layer shows the settings dialog; false
+    // on Cancel). Without it "Settings" does nothing.
+    std::function<bool(FetchSettings&)> editSettings;
+    void OnLookupSettings();
 
     // ---- one head word ----
     void LookupHeadWord(const QString& label, const std::string& word, FetchProgress& progress, int number,

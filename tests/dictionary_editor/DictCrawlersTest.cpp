@@ -377,3 +377,54 @@ TEST_F(CrawlFixture, PartOfSpeechCrawlWritesTagsAndFlags)
     for (const auto& r : script->Requests())
         EXPECT_TRUE(r.second != "ab" && r.second != "x_y") << r.second;
 }
+
+TEST_F(CrawlFixture, LookupStripDispatchesByCodeNotPosition)
+{
+    EXPECT_EQ(DictCrawler::LookupCodeAt(5), 6);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(8), 12);
+    EXPECT_EQ(DictCrawler::LookupTooltipAt(8), QStringLiteral("Reverse Index Lookup"));
+    EXPECT_EQ(DictCrawler::LookupCodeAt(11), 100);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(0), -1);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(DictCrawler::LookupButtonCount() + 1), -1);
+
+    // Position 5 looks the typed word up once; refused while a batch runs.
+    m.m_SearchText = "abode";
+    onlyPass(2);
+    ix.m_BatchRunning = 1;
+    crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    EXPECT_TRUE(script->Requests().empty());
+    ix.m_BatchRunning = 0;
+    crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    EXPECT_EQ(modesAsked(), (std::vector<int>{1}));
+    EXPECT_EQ(sleptMs, 0) << "a single look-up makes no pause";
+}
+
+TEST_F(CrawlFixture, LookupSettingsRoundTripAndStarredOptionsLastOneEditor)
+{
+    crawler.editSettings = [](FetchSettings& s) {
+        s.pass[0] = 0;        // "Use Web Pass 1"
+        s.pass[1] = 0;        // "Use Web Pass 2"
+        s.forceSearch = 1;    // starred: this editor only
+        s.maxWordsPerClass = 12;
+        return true;
+    };
+    crawler.OnLookupSettings();
+    EXPECT_EQ(m.m_LookupP6, 0);
+    EXPECT_EQ(m.m_LookupP1, 0);
+    EXPECT_EQ(m.m_LookupP2, 1);
+    EXPECT_EQ(m.m_ForceSearch, 1);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupP6", 1), 0);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupP1", 1), 0);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupMaxFetch", 35), 12);
+
+    DictionaryEditorModel next;
+    EXPECT_EQ(next.m_LookupP6, 0);
+    EXPECT_EQ(next.m_LookupP1, 0);
+    EXPECT_EQ(next.m_LookupMaxFetch, 12);
+    EXPECT_EQ(next.m_ForceSearch, 0);
+
+    // Cancel changes nothing.
+    crawler.editSettings = [](FetchSettings& s) { s.pass[2] = 0; return false; };
+    crawler.OnLookupSettings();
+    EXPECT_EQ(m.m_LookupP2, 1);
+}
