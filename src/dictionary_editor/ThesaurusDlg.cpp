@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
 #include "dictionary_editor/EntryImages.h"
+#include "thesaurus/FetchSettingsDlg.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/FetchProgressDlg.h"
 
@@ -52,6 +55,22 @@ QImage toolsIcons()
     p.setFont(f);
     p.setPen(QColor(0x28, 0x7F, 0xD6));
     for (int i = 0; i < 7; ++i)
+        p.drawText(QRect(i * 16, 0, 16, 12), Qt::AlignCenter, QString::fromLatin1(glyphs[i]));
+    return strip;
+}
+
+QImage lookupIcons()
+{
+    const char* const glyphs[] = {"<", ">", "+", "L", "1", "I", "S", "R", "-", "*", "", "c", "ci", "ca"};
+    QImage strip(16 * 14, 12, QImage::Format_RGB32);
+    strip.fill(QColor(255, 0, 255));
+    QPainter p(&strip);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x2F, 0x8A, 0x4E));
+    for (int i = 0; i < 14; ++i)
         p.drawText(QRect(i * 16, 0, 16, 12), Qt::AlignCenter, QString::fromLatin1(glyphs[i]));
     return strip;
 }
@@ -91,6 +110,13 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
         return window;
     };
     setAcceptDrops(true);   // a dropped picture file goes to the shown head word
+    m_crawler.editSettings = [this](FetchSettings& settings) {
+        CFetchSettingsDlg dlg(settings, this);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        settings = dlg.settings();
+        return true;
+    };
     build();
     connectCommands();
 }
@@ -170,6 +196,19 @@ void CThesaurusDlg::build()
         m_toolsStrip->AddButton(QString::fromLatin1(tools[code]), kToolsStripCommand, 0, code);
     m_toolsStrip->m_bShown = true;
     m_toolsStrip->setFixedHeight(m_toolsStrip->stripHeight());
+    m_lookupStrip = new CMiniButtons(this);
+    m_lookupStrip->LoadImageStrip(lookupIcons());
+    m_lookupStrip->m_crBack = 0xFFFFFF;
+    for (int position = 1; position <= dicted::DictCrawler::LookupButtonCount(); ++position) {
+        const int code = dicted::DictCrawler::LookupCodeAt(position);
+        if (code == 100)
+            m_lookupStrip->AddButton(QString(), 0, 2, unsigned(code));
+        else
+            m_lookupStrip->AddButton(dicted::DictCrawler::LookupTooltipAt(position), dicted::kLookupStripCommand, 0,
+                                     unsigned(code));
+    }
+    m_lookupStrip->m_bShown = true;
+    m_lookupStrip->setFixedHeight(m_lookupStrip->stripHeight());
 
     // ---- file and tools block, dictionary fields (top) ----
     auto* fileRow = new QHBoxLayout;
@@ -236,6 +275,7 @@ void CThesaurusDlg::build()
     headColumn->addWidget(header(QStringLiteral("Head Word"), 0xCC8A72));
     headColumn->addLayout(searchRow);
     headColumn->addLayout(addHeadRow);
+    headColumn->addWidget(m_lookupStrip);
     headColumn->addWidget(m_list, 1);
 
     auto* kindRow = new QHBoxLayout;
@@ -359,12 +399,42 @@ void CThesaurusDlg::connectCommands()
         if (id == kToolsStripCommand)
             OnToolsMenu();
     });
+    connect(m_lookupStrip, &CMiniButtons::command, this, [this](unsigned id) {
+        if (id == kLookupStripCommand)
+            OnLookupMenu();
+    });
 }
 
 void CThesaurusDlg::reportFailure(const std::exception& e)
 {
     tw::ui::messageBox(this, QStringLiteral("The command could not be completed: ") + QString::fromLocal8Bit(e.what()),
                        QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+}
+
+void CThesaurusDlg::OnLookupMenu()
+{
+    const int pressed = m_lookupStrip->m_nLastPressed;
+    m_lookupStrip->m_nLastPressed = -1;
+    if (pressed < 0 || size_t(pressed) >= m_lookupStrip->m_tags.size()) {
+        setFocus();
+        return;
+    }
+    const int code = int(m_lookupStrip->m_tags[size_t(pressed)]);
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    m_indexer.m_Shift = mods.testFlag(Qt::ShiftModifier);
+    m_indexer.m_Ctrl = mods.testFlag(Qt::ControlModifier);
+    run([this, code] { m_crawler.OnLookupMenu(code); });
+    setFocus();
+}
+
+void CThesaurusDlg::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    if (key >= Qt::Key_F4 && key <= Qt::Key_F9 && e->modifiers() == Qt::NoModifier) {
+        run([this, key] { m_crawler.OnFunctionKey(4 + (key - Qt::Key_F4)); });
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void CThesaurusDlg::OnToolsMenu()

@@ -8,7 +8,9 @@
 
 #include <QDialog>
 
+#include "dictionary_editor/DictCrawlers.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/WordIndex.h"
 
 class QComboBox;
 class QCheckBox;
@@ -40,6 +42,9 @@ public:
     QWidget* control(int id) const;
     tw::CFroceDirectedGraph* graph() const { return m_graph; }
     CMiniButtons* toolsStrip() const { return m_toolsStrip; }
+    CMiniButtons* lookupStrip() const { return m_lookupStrip; }
+    dicted::WordIndexer& indexer() { return m_indexer; }
+    dicted::DictCrawler& crawler() { return m_crawler; }
 
     // Copies the controls into the model / the model into the controls.
     void readControls();
@@ -63,12 +68,15 @@ public slots:
     void reject() override;   // "Close"
     // The tools strip's command: runs the code of the button last pressed.
     void OnToolsMenu();
+    // The look-up strip's command: runs the code of the button last pressed.
+    void OnLookupMenu();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;   // F4..F9: web look-ups of the typed word
 
 private:
     void reportFailure(const std::exception& e);
@@ -94,6 +102,9 @@ private:
     QLineEdit* m_status = nullptr;
     tw::CFroceDirectedGraph* m_graph = nullptr;
     CMiniButtons* m_toolsStrip = nullptr;
+    CMiniButtons* m_lookupStrip = nullptr;
+    dicted::WordIndexer m_indexer{m_model};
+    dicted::DictCrawler m_crawler{m_model, m_indexer};
     unsigned m_shownGraph = ~0u;
     bool m_writing = false;
     bool m_initialised = false;

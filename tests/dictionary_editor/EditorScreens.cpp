@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/ThesaurusDlg.h"
 #include "language/PosLexicon.h"
 #include "platform/UiHooks.h"
+#include "thesaurus/FetchData.h"
 
 namespace {
 
@@ -82,6 +85,57 @@ int main(int argc, char** argv)
             m.OnSelectEntry(0);
         });
         shoot(dlg, out + QStringLiteral("/editor-lexicon.png"));
+        dlg.model().m_Modified = 0;
+        dlg.reject();
+    }
+    {   // a running crawl: the editor with both strips and the crawl's progress window
+        CDictionary own;
+        own.wordStore.AddEntry("home", "house, dwelling", 4, 0, 21);
+        CThesaurusDlg dlg;
+        auto& m = dlg.model();
+        m.m_Dictionary = &own;
+        m.m_FileName = QStringLiteral("crawl.dic");
+        m.m_MainThesaurusMode = 0;
+        m.m_Lexicon = &lexicon;
+        m.m_MainThesaurus = &thesaurus;
+        for (const char* w : {"home", "lantern", "harbour", "meadow"})
+            m.m_WordIndex.Add(w, 1);
+        m.m_LookupMainTH = 0;
+        auto script = std::make_shared<ScriptedFetchSource>();
+        for (const char* w : {"lantern", "harbour", "meadow"})
+            for (int mode : {1, 2, 3, 4, 6, 7, 8})
+                script->Set(mode, w, {{{0, {"lamp", "light"}}, {2, {"illuminate"}}}, {}});
+        dicted::DictCrawler& crawler = dlg.crawler();
+        crawler.m_Source = script;
+        bool shot = false;
+        crawler.m_Clock.sleep = [&](int ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, ms);
+            if (shot || m.m_IndexPosition < 3)
+                return;
+            shot = true;
+            dlg.writeControls();
+            settle(dlg, 1500);
+            dlg.grab().save(out + QStringLiteral("/editor-crawl.png"));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &dlg && w->isVisible() && w->inherits("CFetchProgressDlg")) {
+                    w->grab().save(out + QStringLiteral("/crawl-progress.png"));
+                    for (QPushButton* b : w->findChildren<QPushButton*>())
+                        if (b->text().contains(QStringLiteral("Stop")))
+                            b->click();
+                }
+        };
+        dlg.show();
+        settle(dlg, 500);
+        QTimer::singleShot(800, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != &dlg && w->isVisible())
+                    for (QPushButton* b : w->findChildren<QPushButton*>())
+                        if (b->text().contains(QStringLiteral("Start")))
+                            b->click();
+        });
+        h.messageBox = [](const tw::ui::MessageBoxRequest&) { return int(tw::ui::IDOK); };
+        tw::ui::setHooks(h);
+        dlg.run([&] { crawler.LookupWithIndex(); });
         dlg.model().m_Modified = 0;
         dlg.reject();
     }

@@ -5,13 +5,17 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 
+#include "controls/SmallControls.h"
 #include "dictionary_editor/ThesaurusDlg.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgressDlg.h"
 
 using namespace dicted;
@@ -102,4 +106,27 @@ TEST(ThesaurusDlgOps, ADroppedPictureGoesToTheShownHeadWord)
     ASSERT_FALSE(e.dlg.model().m_ListLines.isEmpty());
     EXPECT_TRUE(e.dlg.model().m_ListLines.first().contains(QStringLiteral("<#IMG:")))
         << e.dlg.model().m_ListLines.first().toStdString();
+}
+
+TEST(ThesaurusDlgOps, FunctionKeysAndTheLookupStripUseTheTypedWord)
+{
+    OpenEditor e;
+    auto script = std::make_shared<ScriptedFetchSource>();
+    e.dlg.crawler().m_Source = script;
+    e.dlg.crawler().m_Clock = {[] { return 0u; }, [](int) {}};
+    auto* search = qobject_cast<QLineEdit*>(e.dlg.control(kSearchEdit));
+    ASSERT_TRUE(search);
+    search->setText(QStringLiteral("typed"));   // typed, not searched
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QApplication::sendEvent(&e.dlg, &f6);
+    ASSERT_EQ(script->Requests().size(), 1u);
+    EXPECT_EQ(script->Requests().back(), (std::pair<int, std::string>{2, "typed"}));
+
+    // Strip position 5 (0-based 4) is "Lookup single entry": every switched-on pass runs once.
+    ASSERT_EQ(e.dlg.lookupStrip()->m_tags.size(), size_t(DictCrawler::LookupButtonCount()));
+    e.dlg.model().m_LookupMainTH = 0;
+    e.dlg.lookupStrip()->m_nLastPressed = 4;
+    e.dlg.OnLookupMenu();
+    EXPECT_EQ(script->Requests().size(), 1u + 7u);
+    EXPECT_EQ(e.dlg.lookupStrip()->m_nLastPressed, -1);
 }

@@ -1,0 +1,145 @@
+// The word index and the crawls: what the writer waits for. The crawl runs on
+// a scripted fetch source with no pauses, so the figure is the editor's own
+// cost per word (look-ups, merges, entry display and graph rebuild).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictCrawlers.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/WordIndex.h"
+#include "platform/UiHooks.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgress.h"
+
+namespace {
+const QString kThesaurus = QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic");
+
+void quietHooks()
+{
+    tw::ui::Hooks h;
+    h.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
+    tw::ui::setHooks(h);
+}
+
+// Pumping costs what a window repaint would not: the share of time in Pump() is
+// measured with a clock around it.
+struct TimedProgress : NullProgress {
+    std::chrono::nanoseconds* spent;
+    explicit TimedProgress(std::chrono::nanoseconds* s) : spent(s) {}
+    void Pump() override
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        *spent += std::chrono::steady_clock::now() - t0;
+    }
+};
+} // namespace
+
+static void BM_CrawlPerWord(benchmark::State& state)
+{
+    quietHooks();
+    QTemporaryDir dir;
+    CUserDiffData::SetDocumentsRootForTesting(dir.path());
+    auto script = std::make_shared<ScriptedFetchSource>();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string w = "crawl" + std::to_string(i);
+        script->Set(1, w, {{{0, {"alpha", "beta", "gamma"}}, {2, {"delta"}}}, {}});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDictionary dict;
+        dicted::DictionaryEditorModel m;
+        m.m_Dictionary = &dict;
+        m.m_MainThesaurusMode = 0;
+        m.m_FileName = "bench.dic";
+        dicted::WordIndexer ix(m);
+        ix.m_SettingsFolder = dir.path();
+        dicted::DictCrawler crawler(m, ix);
+        crawler.m_Source = script;
+        crawler.m_Clock = {[] { return 0u; }, [](int) {}};
+        m.m_FetchPause = 0;
+        m.m_LookupP6 = m.m_LookupP2 = m.m_LookupP3 = m.m_LookupP4 = m.m_LookupP5 = m.m_LookupP7 = 0;
+        for (int i = 0; i < 1000; ++i)
+            m.m_WordIndex.Add("crawl" + std::to_string(i), 1);
+        state.ResumeTiming();
+        crawler.LookupWithIndex();
+    }
+    state.counters["per_word_us"] =
+        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CUserDiffData::SetDocumentsRootForTesting(QString());
+}
+BENCHMARK(BM_CrawlPerWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_LoadIndex5MB(benchmark::State& state)
+{
+    quietHooks();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.txt");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        std::string text;
+        uint32_t seed = 7;
+        while (text.size() < 5u * 1024 * 1024) {
+            seed = seed * 1103515245u + 12345u;
+            const int len = 3 + int(seed >> 28);
+            for (int i = 0; i < len; ++i)
+                text += char('a' + (seed >> (i % 24)) % 26);
+            text += (seed & 0x700) == 0 ? ". " : " ";
+        }
+        f.write(text.data(), qint64(text.size()));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDictionary dict;
+        dicted::DictionaryEditorModel m;
+        m.m_Dictionary = &dict;
+        dicted::WordIndexer ix(m);
+        ix.m_SettingsFolder = dir.path();
+        state.ResumeTiming();
+        ix.LoadIndexFromText(path, false);
+        benchmark::DoNotOptimize(m.m_WordIndex.GetSize());
+    }
+}
+BENCHMARK(BM_LoadIndex5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_DeepCleanAllShipped(benchmark::State& state)
+{
+    quietHooks();
+    std::chrono::nanoseconds pumping{0};
+    std::chrono::nanoseconds total{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDictionary dict;
+        dict.Load(kThesaurus);
+        dicted::DictionaryEditorModel m;
+        m.m_Dictionary = &dict;
+        m.m_MainThesaurusMode = 0;
+        m.makeProgress = [&pumping]() -> std::unique_ptr<FetchProgress> {
+            return std::make_unique<TimedProgress>(&pumping);
+        };
+        dicted::WordIndexer ix(m);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        ix.DeepCleanAll();
+        total += std::chrono::steady_clock::now() - t0;
+    }
+    state.counters["pump_share_pct"] = total.count() ? 100.0 * double(pumping.count()) / double(total.count()) : 0.0;
+}
+BENCHMARK(BM_DeepCleanAllShipped)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,85 @@
+// Reads arbitrary bytes as the editor's word-list files ("nosearch.wrd" and
+// "bailed.wrd") and as a text loaded into the word index, then runs what works
+// on them: reading the lists, the bailed list as index, stepping through the
+// index, reducing a small dictionary to it, deep-cleaning along it and writing
+// the lists back. Nothing may crash, read out of bounds or hang.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/WordIndex.h"
+#include "platform/UiHooks.h"
+
+namespace {
+
+void setUp()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+    tw::ui::Hooks h;
+    h.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
+    tw::ui::setHooks(h);
+}
+
+bool writeFile(const QString& path, const char* data, size_t size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(data, qint64(size));
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    setUp();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 0;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const size_t half = size / 2;
+
+    CDictionary dict;
+    dict.wordStore.AddEntry("big", "large, huge, great", 3, 0, 21);
+    dict.wordStore.AddEntry("big", "large, grow", 3, 0, 37);
+    dict.wordStore.AddEntry("cat", "feline, Cat", 3, 0, 21);
+    dicted::DictionaryEditorModel m;
+    m.m_Dictionary = &dict;
+    m.m_MainThesaurusMode = 0;
+    m.ctrlHeld = [] { return false; };
+    dicted::WordIndexer ix(m);
+    ix.m_SettingsFolder = dir.path();
+    if (!writeFile(ix.NoSearchPath(), bytes, half) || !writeFile(ix.BailedPath(), bytes + half, size - half))
+        return 0;
+    ix.LoadWordLists();
+    ix.m_Shift = ix.m_Ctrl = true;
+    ix.LoadIndex();
+    ix.m_Shift = false;
+    for (int i = 0; i < 3; ++i) {
+        ix.NextIndexWord();
+        ix.PreviousIndexWord();
+    }
+    ix.m_Shift = ix.m_Ctrl = false;
+
+    const QString text = dir.filePath(QStringLiteral("book.txt"));
+    if (writeFile(text, bytes, size))
+        ix.LoadIndexFromText(text, true);
+    ix.NextIndexWord();
+    ix.DeepCleanViaIndex();
+    ix.RemoveSynonymsNotInIndex();
+    ix.SaveWordLists();
+    return 0;
+}

@@ -1,0 +1,301 @@
+// The word index of the dictionary editor: grabbing it from the shown entry,
+// loading it from a text, stepping through it, and the nosearch and bailed
+// word lists with their files.
+#include "dictionary_editor/WordIndex.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "assistants/Corpus.h"
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "platform/CodePage.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
+#include "thesaurus/FetchProgress.h"
+
+namespace dicted {
+
+namespace {
+
+std::string n8(const QString& s) { return tw::cp::toCp1252(s); }
+QString w8(const std::string& s) { return tw::cp::fromCp1252(s); }
+
+QString indexStatus(int position, int size) { return QStringLiteral("Index %1/%2").arg(position).arg(size); }
+
+} // namespace
+
+QString WordIndexer::NoSearchPath() const
+{
+    const QString folder = m_SettingsFolder.isEmpty()
+                               ? CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Settings")).GetUserFolder()
+                               : m_SettingsFolder;
+    return QDir(folder).filePath(QStringLiteral("nosearch.wrd"));
+}
+
+QString WordIndexer::BailedPath() const
+{
+    return QFileInfo(NoSearchPath()).dir().filePath(QStringLiteral("bailed.wrd"));
+}
+
+std::unique_ptr<FetchProgress> WordIndexer::openProgress()
+{
+    if (m.makeProgress)
+        if (auto window = m.makeProgress())
+            return window;
+    return std::make_unique<NullProgress>();
+}
+
+int WordIndexer::entryCount() const
+{
+    return m.m_Dictionary ? m.m_Dictionary->GetEntryCount() : 0;
+}
+
+QString WordIndexer::QuoteForPrompt(const QString& text)
+{
+    QString quoted = text;
+    if (quoted.size() > 100)
+        quoted = quoted.left(100) + QStringLiteral("...");
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+int WordIndexer::GrabIndexFromEntry()
+{
+    if (!m.m_Dictionary)
+        return 0;
+    if (m.m_ListLines.isEmpty()) {
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Search for a word first"));
+        return 0;
+    }
+    if (m.m_SelectedEntry < 0)
+        m.OnSelectEntry(0);
+
+    QString text = m.m_EntryText.trimmed();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(", "));
+    text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    text.replace(QStringLiteral(",,"), QStringLiteral(","));
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    while (text.endsWith(QLatin1Char(',')))
+        text.chop(1);
+    m.m_EntryText = text;
+
+    const QString quote = QuoteForPrompt(text);
+    CWordList& index = m.m_WordIndex;
+    if (index.IsEmpty()) {
+        if (tw::ui::messageBox(m.m_ParentWindow,
+                               QStringLiteral("Load current entry words into the Index?\r\n") + quote, QString(),
+                               tw::ui::MB_YESNO) != tw::ui::IDYES)
+            return 0;
+    } else {
+        const int answer = tw::ui::messageBox(
+            m.m_ParentWindow,
+            QStringLiteral("Index with ") + QStringLiteral("%1 words").arg(index.GetSize()) +
+                QStringLiteral(" already exist. Append current entry words to it?\r\n") + quote +
+                QStringLiteral("\r\n\r\nYES - Append\r\nNO - Reset and create new Index"),
+            QString(), tw::ui::MB_YESNOCANCEL);
+        if (answer == tw::ui::IDCANCEL)
+            return 0;
+        if (answer == tw::ui::IDNO)
+            index.RemoveAll();
+        else if (answer != tw::ui::IDYES)
+            return 0;
+    }
+    index.AddOrCountCommaSeparatedNoCase(n8(text));
+    m.m_IndexPosition = 0;
+    return 1;
+}
+
+void WordIndexer::showIndexWord()
+{
+    const CWordList& index = m.m_WordIndex;
+    const int pos = m.m_IndexPosition;
+    const std::string word = pos >= 0 && pos < index.GetSize() ? index.GetWord(pos) : std::string();
+    m.m_SearchText = w8(word).trimmed();
+    m.m_Graph.ClearHistory();
+    m.ShowEntries(word, 0);
+    m.m_Status = indexStatus(pos, index.GetSize());
+}
+
+void WordIndexer::PreviousIndexWord()
+{
+    if (!m.m_Dictionary)
+        return;
+    const int size = m.m_WordIndex.GetSize();
+    if (size == 0) {
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Index is empty"));
+        return;
+    }
+    const int step = m_Shift ? 100 : (m_Ctrl ? 1000 : 1);
+    m.m_IndexPosition -= step;
+    if (m.m_IndexPosition < 0)
+        m.m_IndexPosition = size - 1;
+    showIndexWord();
+}
+
+void WordIndexer::NextIndexWord()
+{
+    if (!m.m_Dictionary)
+        return;
+    const int size = m.m_WordIndex.GetSize();
+    if (size == 0) {
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Index is empty"));
+        return;
+    }
+    const int step = m_Shift ? 100 : (m_Ctrl ? 1000 : 1);
+    m.m_IndexPosition += step;
+    if (m.m_IndexPosition >= size || m.m_IndexPosition < 0)
+        m.m_IndexPosition = 0;
+    showIndexWord();
+}
+
+void WordIndexer::LoadIndex()
+{
+    if (!m.m_Dictionary)
+        return;
+    CWordList& index = m.m_WordIndex;
+    if (m_Shift && m_Ctrl) {
+        if (QFileInfo::exists(BailedPath()) && index.LoadFromFile(BailedPath()))
+            m.m_Status = QStringLiteral("Index populated with %1 entries from bailedwords").arg(index.GetSize());
+        return;
+    }
+    bool append = false;
+    if (!index.IsEmpty()) {
+        const int answer = tw::ui::messageBox(
+            m.m_ParentWindow,
+            QStringLiteral("Index with ") + QStringLiteral("%1 words").arg(index.GetSize()) +
+                QStringLiteral(" already exist. Append more words to it?\r\n\r\nYES - Append\r\nNO - Reset and "
+                               "create new Index"),
+            QString(), tw::ui::MB_YESNOCANCEL);
+        if (answer == tw::ui::IDNO)
+            index.RemoveAll();
+        else if (answer == tw::ui::IDYES)
+            append = true;
+        else
+            return;
+    }
+    const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathS"));
+    const QString path = tw::ui::getOpenFileName(m.m_ParentWindow, QStringLiteral("Load Text fle or ebook"), folder,
+                                                 QStringLiteral("Text File or e-book (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathS"), QFileInfo(path).absolutePath());
+    LoadIndexFromText(path, append);
+}
+
+void WordIndexer::LoadIndexFromText(const QString& path, bool append)
+{
+    CWordList& index = m.m_WordIndex;
+    if (!append)
+        index.RemoveAll();
+    LoadWordLists();
+
+    std::unique_ptr<FetchProgress> progress = openProgress();
+    progress->SetCaption(QStringLiteral("Word Parser"));
+    progress->SetTitle(QStringLiteral("Adding words to Index"));
+    progress->SetMessage(
+        QStringLiteral("This will create Index from the words in the TXT file (could be an entire book)."));
+
+    m.m_Graph.ClearHistory();
+    CCorpus corpus;
+    corpus.m_pLexicon = m.m_Lexicon;
+    {
+        tw::WaitCursor wait;
+        corpus.LoadText(path);
+        corpus.StripGutenbergFrame();
+    }
+    m.m_Status = QStringLiteral("Parsing the file - please wait");
+    progress->Pump();
+
+    CorpusProgress corpusProgress;
+    corpusProgress.pump = [&progress] { progress->Pump(); };
+    corpus.BuildVocabulary(&corpusProgress);
+    CWordBucket& vocabulary = corpus.m_Vocabulary;
+    if (append) {
+        for (int i = 0; i < index.GetSize(); ++i)
+            vocabulary.AddWordOccurrence(index.GetWord(i), 0, index.GetWord(i));
+        index.RemoveAll();
+    }
+
+    const int size = vocabulary.GetSize();
+    progress->SetRange(0, size);
+    for (int i = 0; i < size; ++i) {
+        if (i % 5 == 0) {
+            const uint32_t blue = 255;
+            const uint32_t green = 194 + uint32_t(i % 3000) * 30 / 3000;
+            const uint32_t red = 207 + uint32_t(i % 2000) * 30 / 2000;
+            progress->SetCloudText(QStringLiteral("Index"), 0xC5C5FB);
+            progress->AddCloudNumber(i, (blue << 16) | (green << 8) | red);
+            progress->AddCloudText(QStringLiteral("words"), 0xFFC2CF);
+            progress->SetPos(i);
+            progress->Pump();
+        }
+        const DictionaryEntry* entry = vocabulary.GetAt(i);
+        const std::string word = entry->GetText();
+        if (word.empty())
+            continue;
+        const uint32_t count = entry->flags;
+        if (word[0] >= 'A' && word[0] <= 'Z' && count > 5)
+            continue;
+        if (word.find("--") != std::string::npos)
+            continue;
+        index.Add(word, count);
+    }
+    progress->AddCloudText(QStringLiteral("Sorting..."), 0xA4EBFF);
+    progress->SetPos(size);
+    progress->Pump();
+    if (index.GetSize() >= 2)
+        index.QuickSortByCount();
+
+    m.m_IndexPosition = 0;
+    m_BatchRunning = 0;
+    m.m_Status = QStringLiteral("Index populated with %1 entries").arg(size);
+}
+
+void WordIndexer::LoadWordLists()
+{
+    if (m_ListsLoaded)
+        return;
+    if (m.m_NoSearchWords.IsEmpty() && QFileInfo::exists(NoSearchPath()))
+        m.m_NoSearchWords.LoadFromFile(NoSearchPath());
+    if (m.m_BailedWords.IsEmpty() && QFileInfo::exists(BailedPath()))
+        m.m_BailedWords.LoadFromFile(BailedPath());
+    m_ListsLoaded = 1;
+}
+
+bool WordIndexer::SaveWordLists(QString* error)
+{
+    struct ListFile {
+        CWordList& list;
+        QString path;
+    };
+    ListFile files[] = {{m.m_NoSearchWords, NoSearchPath()}, {m.m_BailedWords, BailedPath()}};
+    if (!m_ListsLoaded) {
+        for (ListFile& f : files) {
+            if (f.list.IsEmpty())
+                continue;
+            CWordList added = f.list;
+            CWordList fromFile;
+            if (QFileInfo::exists(f.path))
+                fromFile.LoadFromFile(f.path);
+            fromFile.Append(added);
+            f.list = std::move(fromFile);
+        }
+        m_ListsLoaded = 1;
+    }
+    bool ok = true;
+    for (ListFile& f : files) {
+        if (f.list.IsEmpty())
+            continue;
+        if (!f.list.SaveToFile(f.path)) {
+            ok = false;
+            if (error)
+                *error = QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(f.path));
+        }
+    }
+    return ok;
+}
+
+} // namespace dicted

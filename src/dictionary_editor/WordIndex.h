@@ -1,0 +1,76 @@
+#pragma once
+// The dictionary editor's word index and its two word lists, and the commands
+// that shrink a dictionary to the index or clean redundant words out of it.
+//
+// The index (the editor model's m_WordIndex and m_IndexPosition) is a counted
+// word list built from the shown entry, from a text file or e-book, or from
+// the bailed list; the crawlers walk it. Beside it the editor keeps the
+// nosearch list (words no web pass knows) and the bailed list, each with a
+// ".wrd" file in the user's "Settings" folder.
+//
+// Widget-free: questions go through tw::ui, the progress window through a
+// FetchProgress made by the model's makeProgress (no window without one).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+class FetchProgress;
+
+namespace dicted {
+
+class DictionaryEditorModel;
+
+class WordIndexer {
+public:
+    explicit WordIndexer(DictionaryEditorModel& model) : m(model) {}
+
+    // The folder of "nosearch.wrd" and "bailed.wrd"; the user's "Settings"
+    // folder when empty (tests point it elsewhere).
+    QString m_SettingsFolder;
+    // 1 once the two lists were read from or merged with their files.
+    int m_ListsLoaded = 0;
+    // 1 while a crawl or a batch command runs; new ones are refused meanwhile.
+    int m_BatchRunning = 0;
+    // Modifier keys of the command being run (the dialog sets them).
+    bool m_Shift = false;
+    bool m_Ctrl = false;
+
+    QString NoSearchPath() const;
+    QString BailedPath() const;
+
+    // ---- the index ----
+    // "Grab Index from Entry": 1 when words were counted in.
+    int GrabIndexFromEntry();
+    void PreviousIndexWord();
+    void NextIndexWord();
+    // "Load Index": asks for a text file or e-book (Shift+Ctrl: reads bailed.wrd).
+    void LoadIndex();
+    // The part of "Load Index" after the file was chosen (append: keep the old words).
+    void LoadIndexFromText(const QString& path, bool append);
+    // The quotation of an entry text in the index prompts.
+    static QString QuoteForPrompt(const QString& text);
+
+    // ---- the word lists ----
+    void LoadWordLists();
+    // Writes the lists that hold words; false with the reason when a file
+    // could not be written.
+    bool SaveWordLists(QString* error = nullptr);
+
+    // ---- reduction and deep clean ----
+    void RemoveSynonymsNotInIndex();
+    int DeepCleanHeadWord(const std::string& word, bool compact);
+    void DeepCleanThisEntry();
+    void DeepCleanViaIndex();
+    void DeepCleanAll();
+
+private:
+    void showIndexWord();
+    std::unique_ptr<FetchProgress> openProgress();
+    int entryCount() const;
+
+    DictionaryEditorModel& m;
+};
+
+} // namespace dicted

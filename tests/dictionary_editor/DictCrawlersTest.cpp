@@ -1,0 +1,430 @@
+// The editor's web passes, the head-word look-up and the index crawls, over a
+// scripted fetch source, a scripted progress window and a clock whose waits
+// cost nothing.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "DictFixtures.h"
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictCrawlers.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/WordIndex.h"
+#include "language/PosLexicon.h"
+#include <QDir>
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgress.h"
+
+using namespace dicted;
+using dicttest::add;
+using dicttest::Entry;
+using dicttest::entriesOf;
+
+namespace {
+
+using Lists = std::map<int, std::vector<std::string>>;
+
+struct CrawlFixture : ::testing::Test {
+    twtest::TempDir dir;
+    CDictionary dict;
+    CDictionary mainThesaurus;
+    DictionaryEditorModel m;
+    WordIndexer ix{m};
+    DictCrawler crawler{m, ix};
+    std::shared_ptr<ScriptedFetchSource> script = std::make_shared<ScriptedFetchSource>();
+    uint32_t now = 0;
+    int sleptMs = 0;
+    // Stop is pressed at the pump numbered stopAt (counted over every window made).
+    int stopAt = -1;
+    int pumps = 0;
+    std::vector<QString> cloud;
+
+    struct ScriptedProgress : NullProgress {
+        CrawlFixture* f;
+        explicit ScriptedProgress(CrawlFixture* fx) : f(fx) {}
+        void AddCloudText(const QString& t, uint32_t) override { f->cloud.push_back(t); }
+        void AddCloudNumber(int n, uint32_t) override { f->cloud.push_back(QString::number(n)); }
+        void SetCloudText(const QString& t, uint32_t) override { f->cloud = {t}; }
+        void Pump() override
+        {
+            if (f->pumps++ == f->stopAt)
+                Cancel();
+        }
+    };
+
+    CrawlFixture()
+    {
+        CUserDiffData::SetDocumentsRootForTesting(dir.path());
+        tw::Settings::setFile(dir.file("settings.ini"));
+        m.m_Dictionary = &dict;
+        m.m_MainThesaurusMode = 0;
+        m.m_MainThesaurus = &mainThesaurus;
+        m.ctrlHeld = [] { return false; };
+        ix.m_SettingsFolder = dir.path();
+        crawler.m_Source = script;
+        crawler.m_Clock = {[this] { return now; }, [this](int ms) { now += uint32_t(ms); sleptMs += ms; }};
+        m.makeProgress = [this]() -> std::unique_ptr<FetchProgress> { return std::make_unique<ScriptedProgress>(this); };
+    }
+    ~CrawlFixture() override
+    {
+        tw::Settings::setFile(QString());
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+    }
+    void answer(int mode, const std::string& word, Lists lists) { script->Set(mode, word, {std::move(lists), {}}); }
+    std::vector<int> modesAsked() const
+    {
+        std::vector<int> out;
+        for (const auto& r : script->Requests())
+            out.push_back(r.first);
+        return out;
+    }
+    void onlyPass(int pass)
+    {
+        int* switches[7] = {&m.m_LookupP6, &m.m_LookupP1, &m.m_LookupP2, &m.m_LookupP3,
+                            &m.m_LookupP4, &m.m_LookupP5, &m.m_LookupP7};
+        for (int p = 0; p < 7; ++p)
+            *switches[p] = p + 1 == pass;
+    }
+};
+
+// Fetch modes of the passes 1..7.
+constexpr int kPassMode[8] = {0, 7, 1, 2, 3, 4, 6, 8};
+
+} // namespace
+
+TEST_F(CrawlFixture, WebPassesMergeByTheirRules)
+{
+    const std::string w24(24, 'a'), w25(25, 'b');
+    struct Case {
+        const char* what;
+        int pass, reverse, maxFetch;
+        Lists lists;
+        int count;
+        std::map<std::string, std::vector<Entry>> expected;
+    } cases[] = {
+        {"pass 2 forward: all words, long and multi-word dropped", 2, 0, 1,
+         {{0, {"house", "home", "big house"}}, {2, {"dwell", w25}}, {4, {"ruin"}}}, 4,
+         {{"abode", {{"dwell", 37}, {"house, home", 21}}}}},
+        {"pass 2 reverse: first N in reverse", 2, 1, 1, {{0, {"house", "home"}}, {2, {"dwell"}}}, 3,
+         {{"dwell", {{"abode", 37}}}, {"house", {{"abode", 21}}}, {"home", {}}}},
+        {"24 characters stay", 3, 0, 35, {{1, {w24}}}, 1, {{"abode", {{w24, 16}}}}},
+        {"LookupMaxFetch 0 merges no first-N text", 3, 0, 0, {{0, {"house"}}}, 1, {{"abode", {}}}},
+        {"LookupMaxFetch 0 still merges whole lists", 6, 0, 0, {{6, {"house"}}}, 1, {{"abode", {{"house", 21}}}}},
+        {"pass 4 adds antonyms forward", 4, 0, 35, {{0, {"house"}}, {4, {"ruin"}}}, 2,
+         {{"abode", {{"house", 21}, {"ruin", 101}}}}},
+        {"pass 5 counts lists 0-3, merges the second set", 5, 0, 35,
+         {{0, {"a1", "a2", "a3"}}, {6, {"house"}}, {4, {"ruin", "wreck"}}}, 3,
+         {{"abode", {{"house", 21}, {"ruin", 101}}}}},
+        {"pass 7 forward: list 10 only without class words", 7, 0, 35, {{10, {"lodging"}}}, 1,
+         {{"abode", {{"lodging", 0}}}}},
+        {"pass 7 forward: class words keep list 10 out", 7, 0, 35, {{0, {"house"}}, {10, {"lodging"}}}, 2,
+         {{"abode", {{"house", 21}}}}},
+        {"pass 7 reverse: three class words let list 10 in", 7, 1, 35,
+         {{0, {"house", "home", "flat"}}, {10, {"lodging"}}}, 4, {{"lodging", {{"abode", 0}}}}},
+        {"pass 7 reverse: four class words keep it out", 7, 1, 35,
+         {{0, {"house", "home", "flat", "den"}}, {10, {"lodging"}}}, 5, {{"lodging", {}}}},
+        {"reverse: a two-word item adds no entry", 6, 1, 35, {{6, {"dwelling place"}}}, 1,
+         {{"dwelling place", {}}, {"dwelling", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dict.wordStore.RemoveAll();
+        script = std::make_shared<ScriptedFetchSource>();
+        crawler.m_Source = script;
+        m.m_LookupMaxFetch = c.maxFetch;
+        m.m_Modified = 0;
+        answer(kPassMode[c.pass], "abode", c.lists);
+        EXPECT_EQ(crawler.LookupWebPass(c.pass, "abode", c.reverse), c.count);
+        EXPECT_EQ(m.m_Modified, 1);
+        for (const auto& [word, entries] : c.expected) {
+            auto got = entriesOf(dict, word);
+            std::sort(got.begin(), got.end(), [](const Entry& a, const Entry& b) { return a.text < b.text; });
+            auto want = entries;
+            std::sort(want.begin(), want.end(), [](const Entry& a, const Entry& b) { return a.text < b.text; });
+            EXPECT_EQ(got, want) << word;
+        }
+    }
+
+    // In lexicon mode the fetch runs and counts, nothing is merged.
+    dict.wordStore.RemoveAll();
+    m.m_LexiconMode = 1;
+    answer(1, "abode", {{0, {"house"}}});
+    EXPECT_EQ(crawler.LookupWebPass(2, "abode", 0), 1);
+    EXPECT_EQ(dict.GetEntryCount(), 0);
+}
+
+TEST_F(CrawlFixture, FunctionKeysLookUpTheTypedWordAndAreRefusedWhileABatchRuns)
+{
+    const std::pair<int, int> keys[] = {{4, 3}, {5, 3}, {6, 2}, {7, 4}, {8, 1}, {9, 8}};
+    m.m_SearchText = "  typed ";
+    m.m_HeadWord = "shown";
+    for (auto [key, mode] : keys) {
+        crawler.OnFunctionKey(key);
+        ASSERT_FALSE(script->Requests().empty());
+        EXPECT_EQ(script->Requests().back(), (std::pair<int, std::string>{mode, "typed"})) << "F" << key;
+    }
+    const size_t asked = script->Requests().size();
+    ix.m_BatchRunning = 1;
+    crawler.OnFunctionKey(6);
+    EXPECT_EQ(script->Requests().size(), asked);
+}
+
+TEST_F(CrawlFixture, HeadWordFilterTable)
+{
+    m.m_NoSearchWords.Add("Blocked", 1);
+    struct Case {
+        const char* word;
+        int single, force, ignoreHyph;
+        bool skipped;
+    } cases[] = {
+        {"-ish", 0, 0, 0, true},         {"x-ray", 0, 0, 0, false},     {"x-ray", 0, 0, 1, true},
+        {"well_known", 0, 0, 0, false},  {"_x", 0, 0, 0, true},         {"abc1", 0, 0, 0, true},
+        {"ab", 0, 0, 0, true},           {"abc", 0, 0, 0, false},       {"blocked", 0, 0, 0, true},
+        {"blocked", 1, 0, 0, false},     {"blocked", 0, 1, 0, false},   {"two words", 0, 0, 0, true},
+        {"a--b", 0, 0, 0, true},         {"don't", 0, 0, 0, true},      {"a/b", 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        m.m_ForceSearch = c.force;
+        m.m_LookupIgnoreHyph = c.ignoreHyph;
+        EXPECT_EQ(crawler.SkipsWord(c.word, c.single), c.skipped)
+            << c.word << " single " << c.single << " force " << c.force << " ignore " << c.ignoreHyph;
+    }
+}
+
+TEST_F(CrawlFixture, HeadWordAsksTheMainThesaurusFirstThenThePasses)
+{
+    ScriptedProgress progress(this);
+    ix.m_BatchRunning = 1;
+    add(mainThesaurus, "abode", {{"house, home", 21}, {"dwell", 37}});
+    crawler.LookupHeadWord(QString(), "Abode", progress, 0, 0, 0);
+    EXPECT_TRUE(script->Requests().empty());
+    EXPECT_EQ(entriesOf(dict, "abode").size(), 2u);
+    EXPECT_EQ(cloud.back(), QStringLiteral("Thesaurus"));
+
+    // Unknown to the thesaurus: all seven passes in pass order, a pause after each.
+    cloud.clear();
+    m.m_FetchPause = 2000;
+    answer(1, "shelter", {{0, {"refuge"}}});
+    crawler.LookupHeadWord(QString(), "shelter", progress, 0, 0, 0);
+    EXPECT_EQ(modesAsked(), (std::vector<int>{7, 1, 2, 3, 4, 6, 8}));
+    EXPECT_EQ(sleptMs, 7 * 2000 + 10);   // 5 ms per word found, waited in 10 ms steps
+    EXPECT_EQ(entriesOf(dict, "shelter"), (std::vector<Entry>{{"refuge", 21}}));
+    EXPECT_EQ(m.m_NoSearchWords.ContainsNoCase("shelter"), 0);
+
+    // A pass switched off shows "-"; nothing found with a pass off does not mark the word.
+    onlyPass(2);
+    cloud.clear();
+    crawler.LookupHeadWord(QString(), "zzyzx", progress, 0, 0, 0);
+    EXPECT_EQ(std::count(cloud.begin(), cloud.end(), QStringLiteral("-")), 6);
+    EXPECT_EQ(m.m_NoSearchWords.ContainsNoCase("zzyzx"), 0);
+
+    // All seven ran and found nothing: remembered in the nosearch list.
+    onlyPass(0);
+    m.m_LookupP1 = m.m_LookupP2 = m.m_LookupP3 = m.m_LookupP4 = m.m_LookupP5 = m.m_LookupP6 = m.m_LookupP7 = 1;
+    crawler.LookupHeadWord(QString(), "qwxyv", progress, 0, 0, 0);
+    EXPECT_NE(m.m_NoSearchWords.ContainsNoCase("qwxyv"), 0);
+
+    // Stop in the pause after pass 2: passes 3..7 do not run, the word is not remembered.
+    const size_t before = script->Requests().size();
+    pumps = 0;
+    stopAt = 200 + 5;   // the first pause pumps 200 times
+    crawler.LookupHeadWord(QString(), "vwxqz", progress, 0, 0, 0);
+    EXPECT_EQ(script->Requests().size() - before, 2u);
+    EXPECT_EQ(ix.m_BatchRunning, 0);
+    EXPECT_EQ(m.m_NoSearchWords.ContainsNoCase("vwxqz"), 0);
+}
+
+TEST_F(CrawlFixture, LookupWithIndexFillsSavesAndStops)
+{
+    add(dict, "home", {{"house", 21}});
+    m.m_FileName = "crawl.dic";
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    for (const char* w : {"home", "abode", "Paris", "  ", "shelter"})
+        m.m_WordIndex.Add(w, 1);
+    answer(1, "abode", {{0, {"dwelling"}}});
+    answer(1, "shelter", {{0, {"refuge"}}});
+    crawler.LookupWithIndex();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    EXPECT_EQ(entriesOf(dict, "abode"), (std::vector<Entry>{{"dwelling", 21}}));
+    EXPECT_EQ(entriesOf(dict, "shelter"), (std::vector<Entry>{{"refuge", 21}}));
+    EXPECT_TRUE(entriesOf(dict, "paris").empty()) << "capitals skipped";
+    EXPECT_EQ(modesAsked(), (std::vector<int>{1, 1}));
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(DictionaryEditorModel::UserDictionaryPath("crawl.dic")), 1);
+    EXPECT_EQ(entriesOf(saved, "shelter"), (std::vector<Entry>{{"refuge", 21}}));
+    EXPECT_EQ(m.m_IndexPosition, 5);
+
+    // Without a file name nothing is saved, and the status says so.
+    m.m_FileName.clear();
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // no rewind: done at once
+        crawler.LookupWithIndex();
+    }
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all - Dictionary not saved: it has no file name"));
+
+    // Stopped: the status names position, size and word; the dictionary is not saved.
+    m.m_FileName = "crawl.dic";
+    QFile::remove(DictionaryEditorModel::UserDictionaryPath("crawl.dic"));
+    pumps = 0;
+    stopAt = 2;
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        crawler.LookupWithIndex();
+    }
+    // Stop pressed during the skip run over home and abode is read at Paris.
+    EXPECT_EQ(m.m_Status, QStringLiteral("3/5  Paris - Stopped"));
+    EXPECT_FALSE(QFile::exists(DictionaryEditorModel::UserDictionaryPath("crawl.dic")));
+}
+
+TEST_F(CrawlFixture, CrawlsSaveEveryHundredPositionsAndReportFailedSaves)
+{
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    for (int i = 0; i < 150; ++i)
+        m.m_WordIndex.Add("word" + std::string(1, char('a' + i % 26)) + std::string(1, char('a' + i / 26)), 1);
+    answer(1, "wordva", {{0, {"found"}}});   // position 100's word is index word 99
+    m.m_FileName = "crawl.dic";
+    // A folder where the file should be makes every save fail.
+    QDir().mkpath(DictionaryEditorModel::UserDictionaryPath("crawl.dic"));
+    twtest::MessageBoxRecorder boxes(std::vector<int>(10, tw::ui::IDOK));
+    crawler.LookupWithIndex();
+    EXPECT_TRUE(m.m_Status.startsWith("Done all - Dictionary not saved: could not write")) << m.m_Status.toStdString();
+    EXPECT_GE(boxes.requests().size(), 2u) << "the periodic and the final save both failed";
+}
+
+TEST_F(CrawlFixture, SynonymsOfSynonymsWalkACopyOfTheHeadWordsEntries)
+{
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    add(dict, "big", {{"large, huge", 21}, {"grow", 37}});
+    m.m_WordIndex.Add("big", 1);
+    answer(1, "large", {{1, {"ample"}}});
+    answer(1, "huge", {{1, {"vast"}}});
+    answer(1, "grow", {{2, {"swell"}}});
+    crawler.LookupSynonymsOfSynonyms();
+    std::vector<std::string> asked;
+    for (const auto& r : script->Requests())
+        asked.push_back(r.second);
+    EXPECT_EQ(asked, (std::vector<std::string>{"large", "huge", "grow"}));
+    EXPECT_EQ(entriesOf(dict, "grow"), (std::vector<Entry>{{"swell", 37}}));
+    EXPECT_EQ(entriesOf(dict, "big").size(), 2u);
+}
+
+TEST_F(CrawlFixture, ReverseLookupMergesUnderTheSynonymsAndSkipsKnownWords)
+{
+    CPosLexicon lexicon;
+    m.m_Lexicon = &lexicon;
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    add(dict, "home", {{"house", 21}});
+    m.m_WordIndex.Add("home", 1);
+    m.m_WordIndex.Add("abode", 1);
+    answer(1, "abode", {{0, {"dwelling", "two words"}}});
+    crawler.ReverseIndexLookup();
+    EXPECT_EQ(entriesOf(dict, "dwelling"), (std::vector<Entry>{{"abode", 21}}));
+    EXPECT_TRUE(entriesOf(dict, "abode").empty());
+    EXPECT_NE(std::find(cloud.begin(), cloud.end(), QStringLiteral("SKIP")), cloud.end());
+
+    // Force search reverses the existing entries of a head word, each once.
+    m.m_ForceSearch = 1;
+    m.m_WordIndex.RemoveAll();
+    m.m_WordIndex.Add("home", 1);
+    m.m_IndexPosition = 0;
+    add(dict, "home", {{"den", 21}});
+    crawler.ReverseIndexLookup();
+    EXPECT_EQ(entriesOf(dict, "house"), (std::vector<Entry>{{"home", 21}}));
+    EXPECT_EQ(entriesOf(dict, "den"), (std::vector<Entry>{{"home", 21}}));
+}
+
+TEST_F(CrawlFixture, PartOfSpeechCrawlWritesTagsAndFlags)
+{
+    // Not in lexicon mode: "Lookup with Index" crawls synonyms, the tag crawl does nothing.
+    m.m_WordIndex.Add("abode", 1);
+    crawler.CrawlPartsOfSpeech();
+    EXPECT_TRUE(script->Requests().empty());
+
+    m.m_LexiconMode = 1;
+    m.m_FetchPause = 0;
+    const uint8_t two[5] = {21, 37, 0, 0, 0};
+    dict.wordStore.AddTaggedWord("lamp", 4, 2, two);
+    dict.wordStore.AddTaggedWord("known", 5, 2, two);
+    m.m_WordIndex.RemoveAll();
+    for (const char* w : {"abode", "lamp", "known", "ab", "x_y", "quiet"})
+        m.m_WordIndex.Add(w, 1);
+    // abode found by the first pass (mode 4); quiet only by the third (mode 1).
+    script->Set(4, "abode", {{{0, {"house"}}}, {21, 16}});
+    script->Set(4, "lamp", {{{0, {"light"}}}, {21, 37, 16}});
+    script->Set(4, "known", {{{0, {"x"}}}, {16}});
+    script->Set(1, "quiet", {{{1, {"calm"}}}, {16}});
+    m.m_ForceSearch = 1;
+    crawler.LookupWithIndex();
+    auto tagsOf = [this](const std::string& w) {
+        const DictionaryEntry* e = dict.wordStore.FindEntry(w);
+        return e ? std::vector<int>{int(e->flags), e->tags[0], e->tags[1], e->tags[2]} : std::vector<int>{};
+    };
+    EXPECT_EQ(tagsOf("abode"), (std::vector<int>{2, 21, 16, 0}));
+    EXPECT_EQ(tagsOf("lamp"), (std::vector<int>{3, 21, 37, 16})) << "two tags raised to three";
+    EXPECT_EQ(tagsOf("known"), (std::vector<int>{2, 21, 37, 0})) << "two tags kept against one";
+    EXPECT_EQ(tagsOf("quiet"), (std::vector<int>{1, 16, 0, 0}));
+    EXPECT_TRUE(tagsOf("ab").empty());
+    EXPECT_TRUE(tagsOf("x_y").empty());
+    EXPECT_EQ(m.m_Status, QStringLiteral("Found 4 new entries"));
+    EXPECT_EQ(m.m_Modified, 1);
+    for (const auto& r : script->Requests())
+        EXPECT_TRUE(r.second != "ab" && r.second != "x_y") << r.second;
+}
+
+TEST_F(CrawlFixture, LookupStripDispatchesByCodeNotPosition)
+{
+    EXPECT_EQ(DictCrawler::LookupCodeAt(5), 6);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(8), 12);
+    EXPECT_EQ(DictCrawler::LookupTooltipAt(8), QStringLiteral("Reverse Index Lookup"));
+    EXPECT_EQ(DictCrawler::LookupCodeAt(11), 100);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(0), -1);
+    EXPECT_EQ(DictCrawler::LookupCodeAt(DictCrawler::LookupButtonCount() + 1), -1);
+
+    // Position 5 looks the typed word up once; refused while a batch runs.
+    m.m_SearchText = "abode";
+    onlyPass(2);
+    ix.m_BatchRunning = 1;
+    crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    EXPECT_TRUE(script->Requests().empty());
+    ix.m_BatchRunning = 0;
+    crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    EXPECT_EQ(modesAsked(), (std::vector<int>{1}));
+    EXPECT_EQ(sleptMs, 0) << "a single look-up makes no pause";
+}
+
+TEST_F(CrawlFixture, LookupSettingsRoundTripAndStarredOptionsLastOneEditor)
+{
+    crawler.editSettings = [](FetchSettings& s) {
+        s.pass[0] = 0;        // "Use Web Pass 1"
+        s.pass[1] = 0;        // "Use Web Pass 2"
+        s.forceSearch = 1;    // starred: this editor only
+        s.maxWordsPerClass = 12;
+        return true;
+    };
+    crawler.OnLookupSettings();
+    EXPECT_EQ(m.m_LookupP6, 0);
+    EXPECT_EQ(m.m_LookupP1, 0);
+    EXPECT_EQ(m.m_LookupP2, 1);
+    EXPECT_EQ(m.m_ForceSearch, 1);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupP6", 1), 0);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupP1", 1), 0);
+    EXPECT_EQ(tw::Settings::getInt("Settings", "LookupMaxFetch", 35), 12);
+
+    DictionaryEditorModel next;
+    EXPECT_EQ(next.m_LookupP6, 0);
+    EXPECT_EQ(next.m_LookupP1, 0);
+    EXPECT_EQ(next.m_LookupMaxFetch, 12);
+    EXPECT_EQ(next.m_ForceSearch, 0);
+
+    // Cancel changes nothing.
+    crawler.editSettings = [](FetchSettings& s) { s.pass[2] = 0; return false; };
+    crawler.OnLookupSettings();
+    EXPECT_EQ(m.m_LookupP2, 1);
+}
