@@ -9,6 +9,7 @@
 #include "assistants/Corpus.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "items/TraitsItemList.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -209,8 +210,21 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     m.m_Status = QStringLiteral("Parsing the file - please wait");
     progress->Pump();
 
+    // The vocabulary build draws its count into a cloud of its own; every
+    // repaint shows that cloud's items in the progress window.
+    TraitsItemList vocabularyCloud;
     CorpusProgress corpusProgress;
     corpusProgress.pump = [&progress] { progress->Pump(); };
+    corpusProgress.cloud = &vocabularyCloud;
+    corpusProgress.repaintCloud = [&progress, &vocabularyCloud] {
+        for (size_t i = 0; i < vocabularyCloud.items.size(); ++i) {
+            const TraitsItem& item = vocabularyCloud.items[i];
+            if (i == 0)
+                progress->SetCloudText(item.text, item.color);
+            else
+                progress->AddCloudText(item.text, item.color);
+        }
+    };
     corpus.BuildVocabulary(&corpusProgress);
     CWordBucket& vocabulary = corpus.m_Vocabulary;
     if (append) {

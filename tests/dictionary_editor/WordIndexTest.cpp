@@ -213,6 +213,63 @@ TEST_F(IndexFixture, LoadingABookLeavesOutNamesAndDoubleHyphens)
     EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 0 entries"));
 }
 
+// What the progress window shows while a book is read: first the vocabulary
+// build's count of distinct words, then the words going into the index, then
+// "Sorting...", each cloud as it stands when the window gets to draw it.
+TEST_F(IndexFixture, LoadingABookShowsTheVocabularyAndIndexCountsInTheProgressWindow)
+{
+    struct Shown {
+        QStringList clouds;   // "text#colour|..." at every pump
+        QString caption, title;
+        int rangeHigh = -1, lastPos = -1;
+    } shown;
+    struct Recorder : NullProgress {
+        Shown& out;
+        QStringList cloud;
+        explicit Recorder(Shown& o) : out(o) {}
+        static QString item(const QString& t, uint32_t c) { return t + '#' + QString::number(c, 16); }
+        void SetCaption(const QString& t) override { out.caption = t; }
+        void SetTitle(const QString& t) override { out.title = t; }
+        void SetRange(int low, int high) override { NullProgress::SetRange(low, high); out.rangeHigh = high; }
+        void SetPos(int pos) override { out.lastPos = pos; }
+        void SetCloudText(const QString& t, uint32_t c) override { cloud = QStringList{item(t, c)}; }
+        void AddCloudText(const QString& t, uint32_t c) override { cloud << item(t, c); }
+        void AddCloudNumber(int n, uint32_t c) override { cloud << item(QString::number(n), c); }
+        void Pump() override { out.clouds << cloud.join('|'); }
+    };
+    m.makeProgress = [&shown]() -> std::unique_ptr<FetchProgress> { return std::make_unique<Recorder>(shown); };
+
+    QByteArray text;   // 1200 distinct five-letter words, ten to a sentence
+    for (int n = 0; n < 1200; ++n) {
+        text += QByteArray("qu") + char('a' + n / 676) + char('a' + n / 26 % 26) + char('a' + n % 26);
+        text += n % 10 == 9 ? ". " : " ";
+    }
+    ix.LoadIndexFromText(writeText(text), false);
+    ASSERT_EQ(m.m_WordIndex.GetSize(), 1200);
+
+    EXPECT_EQ(shown.caption, QStringLiteral("Word Parser"));
+    EXPECT_EQ(shown.title, QStringLiteral("Adding words to Index"));
+    EXPECT_EQ(shown.rangeHigh, 1200);
+    EXPECT_EQ(shown.lastPos, 1200);
+    // Index counts: blue 255, green and red rising with the count.
+    const QStringList expected = {
+        "Parsing vocabulary#ffe3c2|100#ffc2cd| unique words#ffc2e0",
+        "Parsing vocabulary#ffe3c2|1200#ffc2cd| unique words#ffc2e0",
+        "Index#c5c5fb|0#ffc2cf|words#ffc2cf",
+        "Index#c5c5fb|5#ffc2cf|words#ffc2cf",
+        "Index#c5c5fb|1000#ffccde|words#ffc2cf",
+        "Index#c5c5fb|1195#ffcde0|words#ffc2cf|Sorting...#a4ebff",
+    };
+    qsizetype from = 0;
+    for (const QString& cloud : expected) {
+        const qsizetype at = shown.clouds.indexOf(cloud, from);
+        EXPECT_GE(at, 0) << "not shown in order: " << cloud.toStdString();
+        if (at >= 0)
+            from = at + 1;
+    }
+    EXPECT_FALSE(shown.clouds.contains("Index#c5c5fb|1#ffc2cf|words#ffc2cf")) << "only every fifth word";
+}
+
 TEST_F(IndexFixture, LoadIndexAsksToAppendAndShiftCtrlReadsTheBailedList)
 {
     const QString path = writeText("The river ran far. The river ran.");
