@@ -271,12 +271,12 @@ void DictionaryEditorModel::OnSearch()
     const std::string word = n8(m_SearchText);
     m_Graph.ClearHistory();
     ShowEntries(word, 0);
-    for (int i = 0; i < m_WordIndex.GetSize(); ++i) {
-        if (lower(m_WordIndex.GetWord(i)) == lower(word)) {
-            m_IndexPosition = i;
-            m_Status = QStringLiteral("Index %1/%2").arg(i).arg(m_WordIndex.GetSize());
-            break;
-        }
+    // The index place follows only a word spelt exactly as typed: "Big" and
+    // "big" are different index words.
+    const int place = m_WordIndex.FindExact(word);
+    if (place >= 0) {
+        m_IndexPosition = place;
+        m_Status = QStringLiteral("Index %1/%2").arg(place).arg(m_WordIndex.GetSize());
     }
 }
 

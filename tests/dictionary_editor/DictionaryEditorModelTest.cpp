@@ -153,13 +153,22 @@ TEST_F(EditorTest, SearchTrimsAndLowerCasesExceptInTheLexiconAndReportsTheIndexP
     openOwn();
     dict().wordStore.AddEntry("big", "large", 3, 0, 16);
     dict().wordStore.AddEntry("Big", "NNP", 3, 0, 22);
-    m->m_WordIndex.Add("BIG", 1);
-    m->m_WordIndex.Add("other", 1);
+    // The index place is found by exact spelling: "BIG" is passed over for "Big".
+    for (const char* w : {"BIG", "other", "Big"})
+        m->m_WordIndex.Add(w, 1);
     m->m_SearchText = "  Big ";
     m->OnSearch();
     EXPECT_EQ(m->m_SearchText, "Big");
     EXPECT_EQ(m->m_EntryTexts, QStringList{"large"});
-    EXPECT_EQ(m->m_Status, "Index 0/2");
+    EXPECT_EQ(m->m_Status, "Index 2/3");
+    EXPECT_EQ(m->m_IndexPosition, 2);
+    // A word the index holds only in another case leaves the index place alone.
+    m->m_IndexPosition = 1;
+    m->m_SearchText = "bIG";
+    m->OnSearch();
+    EXPECT_EQ(m->m_IndexPosition, 1);
+    EXPECT_FALSE(m->m_Status.startsWith("Index ")) << m->m_Status.toStdString();
+    m->m_SearchText = "Big";
     m->m_LexiconMode = 1;
     m->OnSearch();
     EXPECT_EQ(m->m_EntryTexts, QStringList{"NNP"});
