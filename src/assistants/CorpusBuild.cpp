@@ -1,6 +1,8 @@
 // Building a corpus from e-book text: the text loader, the tokenizer, sentences
 // with their word index, and the vocabulary count.
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "assistants/Corpus.h"
 #include "items/TraitsItemList.h"
@@ -352,6 +354,87 @@ int CCorpus::AddSentence(int start, int end)
 
 // --- vocabulary --------------------------------------------------------------
 
+namespace {
+
+// Counts word occurrences as CWordBucket::AddWordOccurrence does, but keeps the
+// entries grouped by hash until the end: a book's vocabulary can hold hundreds
+// of thousands of words, and inserting each into a sorted array moves half of
+// it every time. Within a hash the newest entry comes first, as in the bucket.
+class VocabularyCounter {
+public:
+    int size() const { return m_size; }
+
+    void addOccurrence(const std::string& word, int32_t value, const std::string& text)
+    {
+        if (word.empty())
+            return;
+        if (DictionaryEntry* e = find(word)) {
+            ++e->flags;
+            return;
+        }
+        const unsigned char first = static_cast<unsigned char>(word[0]);
+        if (first >= 'A' && first <= 'Z') {
+            if (DictionaryEntry* e = find(tw::cp::lower8(word))) {
+                ++e->flags;
+                return;
+            }
+            add(word, text, value, 1);
+            return;
+        }
+        std::string capital = word;
+        if (first >= 'a' && first <= 'z')
+            capital[0] = char(first - 'a' + 'A');
+        uint32_t count = 1;
+        if (capital != word) {
+            auto it = m_groups.find(HashWord(capital));
+            if (it != m_groups.end() && !it->second.empty()) {
+                count = it->second.front()->flags + 1;
+                it->second.erase(it->second.begin());
+                --m_size;
+            }
+        }
+        add(word, text, value, count);
+    }
+
+    // Moves the entries into an empty bucket in hash order.
+    void moveInto(CWordBucket& bucket)
+    {
+        std::vector<uint32_t> hashes;
+        hashes.reserve(m_groups.size());
+        for (const auto& [hash, group] : m_groups)
+            hashes.push_back(hash);
+        std::sort(hashes.begin(), hashes.end());
+        for (uint32_t hash : hashes)
+            for (auto& entry : m_groups[hash])
+                bucket.Append(std::move(entry));
+        m_groups.clear();
+        m_size = 0;
+    }
+
+private:
+    DictionaryEntry* find(const std::string& word)
+    {
+        auto it = m_groups.find(HashWord(word));
+        return it == m_groups.end() || it->second.empty() ? nullptr : it->second.front().get();
+    }
+    void add(const std::string& word, const std::string& text, int32_t value, uint32_t count)
+    {
+        auto e = std::make_unique<DictionaryEntry>();
+        e->hash = HashWord(word);
+        e->value = value;
+        e->text.Set(text);
+        e->flags = count;
+        auto& group = m_groups[e->hash];
+        group.insert(group.begin(), std::move(e));
+        ++m_size;
+    }
+
+    std::unordered_map<uint32_t, std::vector<std::unique_ptr<DictionaryEntry>>> m_groups;
+    int m_size = 0;
+};
+
+} // namespace
+
 int CCorpus::BuildVocabulary(CorpusProgress* progress)
 {
     if (m_CorpusText.empty())
@@ -362,12 +445,15 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
     m_LookupWord.clear();
     bool firstNounPending = true;
     int reported = -1;
+    VocabularyCounter counter;
     for (;;) {
         int k = NextToken();
         if (k == kTokenLineBreak)
             k = NextToken();
-        if (k == kTokenEnd)
+        if (k == kTokenEnd) {
+            counter.moveInto(m_Vocabulary);
             return 1;
+        }
         if (k != kTokenWord)
             continue;
         std::string w = lang::Trim(m_TokenText);
@@ -401,8 +487,8 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
             if (m_pLexicon->ContainsWord(lower))
                 w = lower;
         }
-        m_Vocabulary.AddWordOccurrence(w, group, w);
-        const int count = m_Vocabulary.GetSize();
+        counter.addOccurrence(w, group, w);
+        const int count = counter.size();
         if (count % 100 == 0 && count != reported && progress && progress->pump) {
             reported = count;
             if (progress->status) {

@@ -196,3 +196,34 @@ TEST(Vocabulary, CountsWordsWithTheirGroups)
     ASSERT_EQ(cloud.GetSize(), 3);
     EXPECT_EQ(cloud.items[1].text, QStringLiteral("200"));
 }
+
+// The vocabulary holds what counting each word into a bucket one by one gives:
+// the same entries in the same order, capitalised words folded the same way.
+TEST(Vocabulary, MatchesCountingEachWordIntoTheBucket)
+{
+    std::string text;
+    CWordBucket expected;
+    uint32_t seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        std::string w;
+        const int length = 3 + int(seed >> 28) % 3;
+        for (int c = 0; c < length; ++c)
+            w += char('a' + int(seed >> (4 + 3 * c)) % 4);
+        if ((seed >> 8) % 3 == 0)
+            w[0] = char(w[0] - 'a' + 'A');
+        text += w + (i % 9 == 8 ? ". " : " ");
+        expected.AddWordOccurrence(w, 0, w);
+    }
+    CCorpus corpus;
+    corpus.m_CorpusText = text;
+    ASSERT_EQ(corpus.BuildVocabulary(), 1);
+    ASSERT_EQ(corpus.m_Vocabulary.GetSize(), expected.GetSize());
+    for (int i = 0; i < expected.GetSize(); ++i) {
+        const DictionaryEntry* got = corpus.m_Vocabulary.GetAt(i);
+        const DictionaryEntry* want = expected.GetAt(i);
+        EXPECT_EQ(got->hash, want->hash) << i;
+        EXPECT_EQ(got->GetText(), want->GetText()) << i;
+        EXPECT_EQ(got->flags, want->flags) << want->GetText();
+    }
+}
