@@ -141,17 +141,7 @@ int WordIndexer::DeepCleanHeadWord(const std::string& given, bool compact)
         int second = 0, third = 0;
         tag = m.m_Lexicon->GetTopTags(word, second, third);
     }
-    int kind = 0;
-    if (tag >= 16 && tag <= 18)
-        kind = 16;
-    else if (tag >= 29 && tag <= 31)
-        kind = 29;
-    else if (tag >= 37 && tag <= 42)
-        kind = 37;
-    else if ((tag >= 21 && tag <= 24) || tag == 27 || tag == 28 || tag == 49)
-        kind = 21;
-    else if (tag >= 100 && tag <= 104)
-        kind = tag;
+    const int kind = GetWordGroupOfTag(tag);
     if (kind == 0)
         return store.DeepCleanWord(word, compact);
     return store.DeepCleanWordByKind(word, kind, compact, true, false);

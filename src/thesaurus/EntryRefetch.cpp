@@ -1,5 +1,6 @@
 #include "thesaurus/EntryRefetch.h"
 
+#include <array>
 #include <exception>
 
 #include "language/Dictionary.h"
@@ -88,6 +89,13 @@ void EntryRefetch::File(const std::string& word, const CWordList& list, int kind
     AddFetchedWords(word, CleanFetchedText(joined), kind);
 }
 
+void EntryRefetch::FileWordClasses(const std::string& word, const CFetchData& f, std::array<int, 4> lists, int cap)
+{
+    const int kinds[4] = {37, 21, 16, 29};
+    for (size_t i = 0; i < lists.size(); ++i)
+        File(word, f.m_Lists[lists[i]], kinds[i], cap);
+}
+
 int EntryRefetch::FetchAndMergeMode1(const std::string& word)
 {
     CFetchData f;
@@ -96,10 +104,7 @@ int EntryRefetch::FetchAndMergeMode1(const std::string& word)
     filter(f, {2, 0, 1, 3}, Long | Multi);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
     const int count = countOf(f, {2, 0, 1, 3, 4});
-    File(word, f.m_Lists[2], 37, kAll);
-    File(word, f.m_Lists[0], 21, kAll);
-    File(word, f.m_Lists[1], 16, kAll);
-    File(word, f.m_Lists[3], 29, kAll);
+    FileWordClasses(word, f, {2, 0, 1, 3}, kAll);
     return count;
 }
 
@@ -113,10 +118,7 @@ int EntryRefetch::FetchAndMergeMode2(const std::string& word)
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
     const int count = countOf(f, {2, 0, 1, 3, 4});
     const int cap = m_Context.maximum;
-    File(word, f.m_Lists[2], 37, cap);
-    File(word, f.m_Lists[0], 21, cap);
-    File(word, f.m_Lists[1], 16, cap);
-    File(word, f.m_Lists[3], 29, cap);
+    FileWordClasses(word, f, {2, 0, 1, 3}, cap);
     return count;
 }
 
@@ -129,10 +131,7 @@ int EntryRefetch::FetchAndMergeMode3(const std::string& word)
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
     const int count = countOf(f, {2, 0, 1, 3, 4});
     const int cap = m_Context.maximum;
-    File(word, f.m_Lists[2], 37, cap);
-    File(word, f.m_Lists[0], 21, cap);
-    File(word, f.m_Lists[1], 16, cap);
-    File(word, f.m_Lists[3], 29, cap);
+    FileWordClasses(word, f, {2, 0, 1, 3}, cap);
     File(word, f.m_Lists[4], 101, cap);
     return count;
 }
@@ -149,10 +148,7 @@ int EntryRefetch::FetchAndMergeMode4(const std::string& word)
     filter(f, {8, 6, 7, 9}, Misdecoded);
     const int count = countOf(f, {2, 0, 1, 3});
     const int cap = m_Context.maximum;
-    File(word, f.m_Lists[8], 37, cap);
-    File(word, f.m_Lists[6], 21, cap);
-    File(word, f.m_Lists[7], 16, cap);
-    File(word, f.m_Lists[9], 29, cap);
+    FileWordClasses(word, f, {8, 6, 7, 9}, cap);
     File(word, f.m_Lists[4], 101, 1);
     return count;
 }
@@ -166,10 +162,7 @@ int EntryRefetch::FetchAndMergeMode6(const std::string& word)
     filter(f, {2, 0, 1, 3}, Multi);
     filter(f, {2, 0, 1, 3, 4, 8, 6, 7, 9}, Misdecoded);
     const int count = countOf(f, {8, 6, 7, 9});
-    File(word, f.m_Lists[8], 37, kAll);
-    File(word, f.m_Lists[6], 21, kAll);
-    File(word, f.m_Lists[7], 16, kAll);
-    File(word, f.m_Lists[9], 29, kAll);
+    FileWordClasses(word, f, {8, 6, 7, 9}, kAll);
     return count;
 }
 
@@ -204,10 +197,7 @@ int EntryRefetch::FetchAndMergeMode7(const std::string& word)
             AddFetchedWords(word, CleanFetchedText(text), p.kind);
         }
     }
-    File(word, f.m_Lists[8], 37, kAll);
-    File(word, f.m_Lists[6], 21, kAll);
-    File(word, f.m_Lists[7], 16, kAll);
-    File(word, f.m_Lists[9], 29, kAll);
+    FileWordClasses(word, f, {8, 6, 7, 9}, kAll);
     File(word, f.m_Lists[4], 101, 3);
     return count;
 }
@@ -221,10 +211,7 @@ int EntryRefetch::FetchAndMergeMode8(const std::string& word)
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
     const int count = countOf(f, {2, 0, 1, 3});
     const int cap = m_Context.maximum;
-    File(word, f.m_Lists[2], 37, cap);
-    File(word, f.m_Lists[0], 21, cap);
-    File(word, f.m_Lists[1], 16, cap);
-    File(word, f.m_Lists[3], 29, cap);
+    FileWordClasses(word, f, {2, 0, 1, 3}, cap);
     return count;
 }
 
@@ -238,17 +225,7 @@ void EntryRefetch::CleanUpFetchedEntry(CDictionary& thesaurus, const std::string
         int second = 0, third = 0;
         tag = m_Context.lexicon->GetTopTags(word, second, third);
     }
-    int kind = 0;
-    if (tag >= 16 && tag <= 18)
-        kind = 16;
-    else if (tag >= 29 && tag <= 31)
-        kind = 29;
-    else if (tag >= 37 && tag <= 42)
-        kind = 37;
-    else if ((tag >= 21 && tag <= 24) || tag == 27 || tag == 28 || tag == 49)
-        kind = 21;
-    else if (tag >= 100 && tag <= 104)
-        kind = tag;
+    const int kind = GetWordGroupOfTag(tag);
     if (kind == 0)
         thesaurus.wordStore.DeepCleanWord(word, true);
     else

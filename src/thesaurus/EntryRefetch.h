@@ -13,6 +13,7 @@
 #include <QString>
 
 class CDictionary;
+class CFetchData;
 class CPosLexicon;
 class CWordList;
 class FetchProgress;
@@ -72,6 +73,8 @@ public:
 
 private:
     void File(const std::string& word, const CWordList& list, int kind, int cap);
+    // The verb, noun, adjective and adverb lists, in that order, under their entry kinds.
+    void FileWordClasses(const std::string& word, const CFetchData& f, std::array<int, 4> lists, int cap);
     RefetchContext m_Context;
     std::vector<Merge> m_Merges;
 };
