@@ -268,12 +268,7 @@ CCharacterView::~CCharacterView()
 
 CCharacterView* CCharacterView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CCharacterView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CCharacterView>(path, parent);
 }
 
 CImageBoardWnd* CCharacterView::Canvas() const

@@ -64,12 +64,7 @@ CImageView::~CImageView()
 
 CImageView* CImageView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CImageView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CImageView>(path, parent);
 }
 
 CImageBoardWnd* CImageView::Canvas() const

@@ -181,12 +181,7 @@ CPlacesView::~CPlacesView()
 
 CPlacesView* CPlacesView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CPlacesView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CPlacesView>(path, parent);
 }
 
 CImageBoardWnd* CPlacesView::Canvas() const

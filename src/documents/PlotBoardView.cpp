@@ -87,12 +87,7 @@ CPlotBoardView::~CPlotBoardView()
 
 CPlotBoardView* CPlotBoardView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CPlotBoardView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CPlotBoardView>(path, parent);
 }
 
 CPlotBoardWnd* CPlotBoardView::Canvas() const

@@ -239,12 +239,7 @@ CTimelineView::~CTimelineView()
 
 CTimelineView* CTimelineView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CTimelineView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CTimelineView>(path, parent);
 }
 
 CCalendarPlaner* CTimelineView::PlannerWnd() const

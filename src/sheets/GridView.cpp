@@ -66,12 +66,7 @@ CGridView::~CGridView()
 
 CGridView* CGridView::Open(const QString& path, QWidget* parent)
 {
-    auto* view = new CGridView(parent);
-    if (!view->OpenDocument(path)) {
-        delete view;
-        return nullptr;
-    }
-    return view;
+    return OpenNew<CGridView>(path, parent);
 }
 
 CGridWnd* CGridView::Grid() const

@@ -86,6 +86,18 @@ public:
 
     // Opens the document's file; a file that cannot be read is reported and false returned.
     bool OpenDocument(const QString& path);
+    // A new view of the kind View with the file open; null when the file could
+    // not be read (reported). Each kind's Open is this.
+    template <class View>
+    static View* OpenNew(const QString& path, QWidget* parent)
+    {
+        auto* view = new View(parent);
+        if (!view->OpenDocument(path)) {
+            delete view;
+            return nullptr;
+        }
+        return view;
+    }
     KindDocument& Document() const { return *m_doc; }
     CKindForm* Form() const { return m_form; }
 
