@@ -554,7 +554,12 @@ TEST_F(ChatRequest, RoleplayNamesRewriteTagsAndDirectives)
 
 TEST_F(ChatRequest, Screenshots)
 {
-    QDir().mkpath("/work/notes/shots/i21chat");
+    // Pictures for a look only when asked for (TW_SHOTS names the folder).
+    const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS"));
+    auto keep = [&](const auto& picture, const QString& name) {
+        if (!shots.isEmpty())
+            picture.save(shots + QLatin1Char('/') + name);
+    };
     const std::string first = twtest::sseDelta("\"[Alice] The keeper's daughter is called Wren.\"");
     server.setDefaultReply({.body = first + twtest::sseDelta("\" She\"") + sseAnswer({" rows out every dawn."}),
                             .pieceSize = first.size(), .delayBetweenMs = 1500});
@@ -569,17 +574,17 @@ TEST_F(ChatRequest, Screenshots)
     ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("Wren."); }, 10000));
     view->Relayout();
     QTest::qWait(100);
-    view->grab().toImage().save("/work/notes/shots/i21chat/chat-streaming.png");
+    keep(view->grab().toImage(), QStringLiteral("chat-streaming.png"));
     ASSERT_TRUE(waitIdle(*view));
     view->GetDocument()->m_ContextLength = 10;
     send(*view, "One more question that is far too long for the context.");
     view->Relayout();
-    view->grab().toImage().save("/work/notes/shots/i21chat/chat-after-notice.png");
+    keep(view->grab().toImage(), QStringLiteral("chat-after-notice.png"));
 
     tw::CAiRoleplayDlg dlg("Alice", "Bob");
     dlg.show();
     QTest::qWait(50);
-    dlg.grab().toImage().save("/work/notes/shots/i21chat/roleplay-dialog.png");
+    keep(dlg.grab().toImage(), QStringLiteral("roleplay-dialog.png"));
 }
 
 // A word chosen in another window replaces the transcript's selection and

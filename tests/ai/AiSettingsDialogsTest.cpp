@@ -292,14 +292,19 @@ TEST_F(AiDialogs, CancelAfterACloneReturnsNothing)
 
 TEST_F(AiDialogs, Screenshots)
 {
-    QDir().mkpath("/work/notes/shots/i20");
+    // Pictures for a look only when asked for (TW_SHOTS names the folder).
+    const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS"));
+    auto keep = [&](const auto& picture, const QString& name) {
+        if (!shots.isEmpty())
+            picture.save(shots + QLatin1Char('/') + name);
+    };
     tw::CAiLLMSettings server;
     server.m_Caption = "Server Settings - AI Chat";
     server.m_ModelArray = {"google/gemini-2.0-flash-exp:free", "meta-llama/llama-3-8b", "mistralai/mistral-7b"};
     server.OnInitDialog();
     server.findChild<QLineEdit*>("cloudKey")->setText("sk-example");
     server.show();
-    server.grab().save("/work/notes/shots/i20/llm-settings.png");
+    keep(server.grab(), QStringLiteral("llm-settings.png"));
 
     tw::CAiCtxDlg ctx;
     ctx.m_Caption = "Context and Interference - AI Chat";
@@ -310,5 +315,5 @@ TEST_F(AiDialogs, Screenshots)
     ctx.OnInitDialog();
     ctx.show();
     ctx.adjustSize();
-    ctx.grab().save("/work/notes/shots/i20/context-settings.png");
+    keep(ctx.grab(), QStringLiteral("context-settings.png"));
 }

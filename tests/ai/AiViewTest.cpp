@@ -321,7 +321,12 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
 
 TEST_F(ChatView, Screenshots)
 {
-    QDir().mkpath("/work/notes/shots/i20");
+    // Pictures for a look only when asked for (TW_SHOTS names the folder).
+    const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS"));
+    auto keep = [&](const auto& picture, const QString& name) {
+        if (!shots.isEmpty())
+            picture.save(shots + QLatin1Char('/') + name);
+    };
     for (int dark = 0; dark < 2; ++dark) {
         tw::Settings::setInt("Settings", "AiDefaultDarkTheme", dark);
         auto view = open("[###System:]You are an expert writing assistant. Keep the story's voice.\n"
@@ -337,6 +342,6 @@ TEST_F(ChatView, Screenshots)
             QThread::msleep(5);
         const QImage shot = view->grab().toImage();
         EXPECT_FALSE(shot.isNull());
-        shot.save(QStringLiteral("/work/notes/shots/i20/chat-view-%1.png").arg(dark ? "dark" : "light"));
+        keep(shot, QStringLiteral("chat-view-%1.png").arg(dark ? "dark" : "light"));
     }
 }
