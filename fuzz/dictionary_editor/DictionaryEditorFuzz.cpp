@@ -11,6 +11,9 @@
 
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "FuzzSeeds.h"
+#include "language/Dictionary.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,4 +61,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     m.OnCloseButton();
     return 0;
+}
+
+// Dictionaries as the editor saves them: a lexicon-shaped first-format file
+// (its first byte, 0xC1, opens it as "f.pos") and a second-format thesaurus
+// with linked entries and a picture (0xC2 opens it as "f.dic").
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const bool second : {false, true}) {
+        CDictionary d;
+        d.secondFormat = second ? 1 : 0;
+        d.description = QStringLiteral("big");
+        d.wordStore.AddEntry("big", "large, huge, great", 3, 0, 21);
+        d.wordStore.AddEntry("big", "grow", 3, 0, 37);
+        d.wordStore.AddEntry("large", "big, great", 5, 0, 21);
+        d.wordStore.AddEntry("cat", "feline, Cat", 3, 0, 21);
+        if (second) {
+            CISImageEx picture;
+            picture.Create(3, 2, 24);
+            picture.Fill(0x2080C0);
+            const int id = d.AddImage(picture);
+            d.wordStore.AddEntry("castle", "<#IMG:" + std::to_string(id) + ">", 6, 0, 104);
+        }
+        tw::ArchiveWriter w;
+        d.Write(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

@@ -4,10 +4,13 @@
 #include <Magick++.h>
 #include <webp/encode.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include "ImagingTestUtil.h"
 #include "imaging/ImageFiles.h"
+#include "imaging/ImagingInternal.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -633,5 +636,118 @@ TEST(ImageFiles, TwoLevelFilesOfAColourPictureKeepItRecognisable)
             }
         EXPECT_GT(darkLeft, 32u * 32u * 9 / 10);
         EXPECT_GT(lightRight, 32u * 32u * 9 / 10);
+    }
+}
+
+// A black-and-white picture saved under any code is written in the depth the
+// code asks for, so that the file reads back as that very code.
+TEST(ImageFiles, TwoLevelPicturesAreWrittenInTheDepthTheirCodeAsks)
+{
+    CISImageEx bw;
+    MakeBlackWhite(bw);
+    CISImageEx oneBit;
+    ASSERT_EQ(bw.ConvertTo1BitInto(oneBit, 128, 0), IMG_OK);
+    const struct { int type; const char* name; } codes[] = {
+        {0, "t.jpg"}, {1, "t.jpg"}, {2, "t.bmp"}, {3, "t.bmp"}, {4, "t.pcx"}, {5, "t.pcx"}, {6, "t.png"},
+        {7, "t.png"}, {9, "t.png"}, {10, "t.tif"}, {11, "t.tif"}, {13, "t.tif"}, {14, "t.tga"}, {15, "t.tga"},
+        {16, "t.tga"}, {19, "t.psd"}, {20, "t.psd"}, {21, "t.wbmp"}, {22, "t.tif"}, {23, "t.png"}, {24, "t.bmp"},
+        {26, "t.gif"},
+    };
+    for (const CISImageEx* src : {&bw, &oneBit}) {
+        for (const auto& c : codes) {
+            SCOPED_TRACE(testing::Message() << src->BitsPerPixel() << "-bit source, code " << c.type);
+            std::string bytes;
+            ASSERT_EQ(src->SaveToDest(bytes, c.type), IMG_OK);
+            EXPECT_EQ(GetImageTypeFromBytes(bytes, QString::fromLatin1(c.name)), c.type);
+            CISImageEx back;
+            ASSERT_EQ(back.LoadFromMemory(bytes.data(), bytes.size(), c.type), IMG_OK);
+            ASSERT_EQ(back.Width(), bw.Width());
+            if (c.type != 0 && c.type != 1)
+                EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(bw));
+        }
+    }
+}
+
+// What the header of a file declares must be backed by its bytes before the
+// decoder is asked for the picture (a made-up size would cost seconds and
+// hundreds of megabytes first), and a JPEG cut short is refused before it is
+// decoded; a file that holds its picture whole still reads.
+TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    // 57 bytes: an uncompressed true-colour TGA of 16,000 x 8,000 pixels.
+    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(16000) + le16(8000) +
+                            std::string("\x18\x20", 2) + std::string(39, '\x7F');
+    // The same as run-length packets.
+    std::string rle = tga;
+    rle[2] = 10;
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    const std::string bigPng = png.substr(0, 8) +
+                               Chunk("IHDR", Be32(16000) + Be32(8000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+                               png.substr(8 + 8 + 13 + 4);
+    std::string bmp;
+    ASSERT_EQ(small.SaveToDest(bmp, IMGTYPE_BMP), IMG_OK);
+    bmp.replace(18, 8, imgtest::Le32(16000) + imgtest::Le32(8000));
+    const struct { const char* name; std::string bytes; int type; } cases[] = {
+        {"TGA", tga, IMGTYPE_TGA},
+        {"TGA, run-length", rle, IMGTYPE_TGA},
+        {"PNG", bigPng, IMGTYPE_UNKNOWN},
+        {"BMP", bmp, IMGTYPE_UNKNOWN},
+    };
+    const int64_t limit = int64_t(1) << 30;   // the program and 128 MB of pixel cache fit
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                CISImageEx img;
+                const int r = img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type);
+                if (r != IMG_DAMAGED)
+                    return "result " + std::to_string(r);
+                return img.IsEmpty() ? std::string() : std::string("a picture was left");
+            },
+            {.addressSpaceBytes = limit});
+        EXPECT_EQ(failed, "");
+    }
+    // A JPEG cut anywhere after its header, progressive or not, is damaged;
+    // bytes after its end marker do not matter.
+    CISImageEx photo;
+    imgtest::MakeNoise(photo, 160, 120, 24);
+    for (bool progressive : {false, true}) {
+        photo.m_bJpegWriteFlag = progressive;
+        std::string jpg;
+        ASSERT_EQ(photo.SaveToDest(jpg, IMGTYPE_JPEG), IMG_OK);
+        for (size_t cut : {size_t(700), jpg.size() / 3, jpg.size() - 2}) {
+            CISImageEx img;
+            EXPECT_EQ(img.LoadFromMemory(jpg.data(), cut), IMG_DAMAGED) << progressive << " " << cut;
+        }
+        const std::string padded = jpg + std::string(64, '\0');
+        CISImageEx whole;
+        EXPECT_EQ(whole.LoadFromMemory(padded.data(), padded.size()), IMG_OK) << progressive;
+    }
+}
+
+// The decoder's limits are the ones in force: a sound picture one pixel wider
+// than the side the system allows is "too large" by its header, never
+// "damaged"; one at that side reads.
+TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
+{
+    const int side = int(tw::imaging::DecoderMaxSide());
+    ASSERT_GE(side, 8000);
+    for (const int width : {side, side + 1}) {
+        QImage picture(width, 100, QImage::Format_RGB888);
+        picture.fill(QColor(200, 120, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        CISImageEx img;
+        const int r = img.LoadFromMemory(png.constData(), size_t(png.size()));
+        EXPECT_EQ(r, width > side ? int(IMG_TOO_LARGE) : int(IMG_OK)) << width;
+        EXPECT_EQ(img.IsEmpty(), width > side) << width;
     }
 }
