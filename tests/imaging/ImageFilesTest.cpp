@@ -1,6 +1,10 @@
 // Image files: type decision, readers and writers per type code, resolution.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <Magick++.h>
 #include <webp/encode.h>
 
@@ -699,7 +703,18 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
         {"PNG", bigPng, IMGTYPE_UNKNOWN},
         {"BMP", bmp, IMGTYPE_UNKNOWN},
     };
-    const int64_t limit = int64_t(1) << 30;   // the program and 128 MB of pixel cache fit
+    // What the process maps now and 96 MB more, and no file over 1 MB: far
+    // less than the picture the header claims (16,000 x 8,000 pixels) takes
+    // in memory or in the decoder's cache on disk.
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    ASSERT_GT(mapped, 0);
+    const int64_t limit = mapped + (int64_t(96) << 20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string failed = twtest::inChild(
@@ -710,7 +725,7 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
                     return "result " + std::to_string(r);
                 return img.IsEmpty() ? std::string() : std::string("a picture was left");
             },
-            {.addressSpaceBytes = limit});
+            {.fileSizeBytes = int64_t(1) << 20, .addressSpaceBytes = limit});   // no room on disk either
         EXPECT_EQ(failed, "");
     }
     // A JPEG cut anywhere after its header, progressive or not, is damaged;
