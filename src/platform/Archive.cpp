@@ -116,7 +116,7 @@ void ArchiveReader::checkCount(uint64_t count, uint64_t minBytesEach) const
 void ArchiveReader::spendPixels(uint64_t pixels)
 {
     if (pixels > m_pixelsLeft)
-        throw ArchiveError("the pictures in the file are too large to open: together they would take more than " +
+        throw ArchiveTooLarge("the pictures in the file are too large to open: together they would take more than " +
                            std::to_string((kPixelBudget * 4) >> 20) + " MB of memory");
     m_pixelsLeft -= pixels;
 }

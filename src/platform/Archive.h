@@ -21,6 +21,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file whose pictures together pass a reader's budget of decoded pixels:
+// whole, but too large to open (ArchiveReader::spendPixels).
+class ArchiveTooLarge : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
 class ArchiveWriter {
 public:
     void writeU8(uint8_t v) { m_data.push_back(static_cast<char>(v)); }
