@@ -43,21 +43,29 @@ void Fill(CPlannerData& d)
     }
 }
 
-void Paint(benchmark::State& state, bool atEnd)
+// A window of 1240 x 700 after its first paint (which sets the scroll
+// range), scrolled to the far end when asked.
+QImage Prepare(PlannerCanvas& canvas, bool atEnd)
 {
-    app();
-    PlannerCanvas canvas;
-    Fill(canvas.Data());
     canvas.m_nFontSize = 13;
     canvas.m_nRowHeight = 23;
     canvas.SetClientSize(1240, 700);
     QImage image(1240, 700, QImage::Format_RGB32);
     {
         QPainter dc(&image);
-        canvas.Paint(dc);   // sets the scroll range
+        canvas.Paint(dc);
     }
     if (atEnd)
         canvas.m_hBar.m_nOffset = canvas.m_hBar.m_nRange;
+    return image;
+}
+
+void Paint(benchmark::State& state, bool atEnd)
+{
+    app();
+    PlannerCanvas canvas;
+    Fill(canvas.Data());
+    QImage image = Prepare(canvas, atEnd);
     for (auto _ : state) {
         QPainter dc(&image);
         canvas.Paint(dc);
@@ -92,15 +100,7 @@ void BM_PlannerPaintHugeRangeAtTheEnd(benchmark::State& state)
     PlannerCanvas canvas;
     tw::ArchiveReader in(bytes);
     canvas.Data().Serialize(in);
-    canvas.m_nFontSize = 13;
-    canvas.m_nRowHeight = 23;
-    canvas.SetClientSize(1240, 700);
-    QImage image(1240, 700, QImage::Format_RGB32);
-    {
-        QPainter dc(&image);
-        canvas.Paint(dc);   // sets the scroll range
-    }
-    canvas.m_hBar.m_nOffset = canvas.m_hBar.m_nRange;
+    QImage image = Prepare(canvas, true);
     for (auto _ : state) {
         QPainter dc(&image);
         canvas.Paint(dc);

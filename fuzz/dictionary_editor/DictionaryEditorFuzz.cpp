@@ -11,6 +11,7 @@
 
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "DictionarySeeds.h"
 #include "FuzzSeeds.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
@@ -68,25 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // with linked entries and a picture (0xC2 opens it as "f.dic").
 std::vector<std::string> twFuzzSeeds()
 {
-    std::vector<std::string> seeds;
-    for (const bool second : {false, true}) {
-        CDictionary d;
-        d.secondFormat = second ? 1 : 0;
-        d.description = QStringLiteral("big");
-        d.wordStore.AddEntry("big", "large, huge, great", 3, 0, 21);
-        d.wordStore.AddEntry("big", "grow", 3, 0, 37);
-        d.wordStore.AddEntry("large", "big, great", 5, 0, 21);
-        d.wordStore.AddEntry("cat", "feline, Cat", 3, 0, 21);
-        if (second) {
-            CISImageEx picture;
-            picture.Create(3, 2, 24);
-            picture.Fill(0x2080C0);
-            const int id = d.AddImage(picture);
-            d.wordStore.AddEntry("castle", "<#IMG:" + std::to_string(id) + ">", 6, 0, 104);
-        }
-        tw::ArchiveWriter w;
-        d.Write(w);
-        seeds.push_back(w.take());
-    }
-    return seeds;
+    const std::vector<SeedEntry> entries = {{"big", "large, huge, great", 3, 21}, {"big", "grow", 3, 37},
+                                            {"large", "big, great", 5, 21}, {"cat", "feline, Cat", 3, 21}};
+    return {DictionarySeed(false, entries, "big", nullptr), DictionarySeed(true, entries, "big", "castle")};
 }

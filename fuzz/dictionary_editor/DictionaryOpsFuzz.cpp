@@ -14,6 +14,7 @@
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
 #include "dictionary_editor/EntryImages.h"
+#include "DictionarySeeds.h"
 #include "FuzzSeeds.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
@@ -84,22 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // Dictionaries as the editor saves them, of both formats, one with a picture entry.
 std::vector<std::string> twFuzzSeeds()
 {
-    std::vector<std::string> seeds;
-    for (const bool second : {false, true}) {
-        CDictionary d;
-        d.secondFormat = second ? 1 : 0;
-        fillEdited(d);
-        d.wordStore.AddEntry("dog", "hound, cur", 3, 0, 21);
-        d.wordStore.AddEntry("big", "bigger, biggest", 3, 0, 16);
-        if (second) {
-            CISImageEx picture;
-            picture.Create(2, 2, 24);
-            const int id = d.AddImage(picture);
-            d.wordStore.AddEntry("cat", "<#IMG:" + std::to_string(id) + ">", 3, 0, 104);
-        }
-        tw::ArchiveWriter w;
-        d.Write(w);
-        seeds.push_back(w.take());
-    }
-    return seeds;
+    const std::vector<SeedEntry> entries = {{"big", "large, huge, great", 3, 21}, {"cat", "feline, Cat", 3, 21},
+                                            {"dog", "hound, cur", 3, 21}, {"big", "bigger, biggest", 3, 16},
+                                            {"a", "", 1, 21}};
+    return {DictionarySeed(false, entries, "", nullptr), DictionarySeed(true, entries, "", "cat")};
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DictionarySeeds.h"
 #include "FuzzSeeds.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsCloud.h"
@@ -83,23 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // parts are head words with comma lists under them, and a picture entry.
 std::vector<std::string> twFuzzSeeds()
 {
-    std::vector<std::string> seeds;
-    for (const bool second : {true, false}) {
-        CDictionary d;
-        d.secondFormat = second ? 1 : 0;
-        d.description = QStringLiteral("features");
-        d.wordStore.AddEntry("features", "hair, eyes, build", 8, 0, 21);
-        d.wordStore.AddEntry("hair", "blonde, red, dark", 4, 0, 21);
-        d.wordStore.AddEntry("eyes", "grey, green", 4, 0, 21);
-        if (second) {
-            CISImageEx picture;
-            picture.Create(4, 4, 24);
-            const int id = d.AddImage(picture);
-            d.wordStore.AddEntry("build", "<#IMG:" + std::to_string(id) + ">", 5, 0, 104);
-        }
-        tw::ArchiveWriter w;
-        d.Write(w);
-        seeds.push_back(w.take());
-    }
-    return seeds;
+    const std::vector<SeedEntry> entries = {{"features", "hair, eyes, build", 8, 21},
+                                            {"hair", "blonde, red, dark", 4, 21}, {"eyes", "grey, green", 4, 21}};
+    return {DictionarySeed(true, entries, "features", "build"), DictionarySeed(false, entries, "features", nullptr)};
 }

@@ -36,10 +36,13 @@ struct JpegInfo {
     int width = 0, height = 0, components = 0;
 };
 
-bool ReadJpegInfo(std::string_view b, JpegInfo& info)
+// Walks the marker segments of a JPEG's header up to its first scan, calling
+// segment(marker, position of its 0xFF) for each segment with a length until
+// it answers false. The position of the start-of-scan marker, or npos when
+// the header ends, breaks or is left before one.
+template <class Segment>
+size_t WalkJpegHeader(std::string_view b, Segment segment)
 {
-    if (!StartsWith(b, "\xFF\xD8"))
-        return false;
     size_t p = 2;
     while (p + 4 <= b.size()) {
         if (uint8_t(b[p]) != 0xFF) {
@@ -55,22 +58,33 @@ bool ReadJpegInfo(std::string_view b, JpegInfo& info)
             p += 2;
             continue;
         }
+        if (m == 0xDA)
+            return p;
         const uint16_t len = Be16(b, p + 2);
-        if (len < 2)
-            return false;
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            if (p + 10 > b.size())
-                return false;
+        if (m == 0xD9 || len < 2 || !segment(m, p))
+            return std::string_view::npos;
+        p += 2 + size_t(len);
+    }
+    return std::string_view::npos;
+}
+
+bool ReadJpegInfo(std::string_view b, JpegInfo& info)
+{
+    if (!StartsWith(b, "\xFF\xD8"))
+        return false;
+    bool found = false;
+    WalkJpegHeader(b, [&](uint8_t m, size_t p) {
+        if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC)
+            return true;   // not a frame header
+        if (p + 10 <= b.size()) {
             info.height = Be16(b, p + 5);
             info.width = Be16(b, p + 7);
             info.components = uint8_t(b[p + 9]);
-            return info.width > 0 && info.height > 0;
+            found = info.width > 0 && info.height > 0;
         }
-        if (m == 0xD9 || m == 0xDA)
-            return false;
-        p += 2 + len;
-    }
-    return false;
+        return false;
+    });
+    return found;
 }
 
 // Depth of a TIFF's first image: bits per sample x samples per pixel.
@@ -233,34 +247,11 @@ bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
 // reading it would decode the whole picture before the decoder noticed.
 bool JpegReachesItsEnd(std::string_view b)
 {
-    // The entropy-coded data begin after the first start-of-scan segment;
-    // an end marker before it (inside an embedded thumbnail) does not count.
-    size_t p = 2;
-    bool scan = false;
-    while (p + 4 <= b.size()) {
-        if (uint8_t(b[p]) != 0xFF) {
-            ++p;
-            continue;
-        }
-        const uint8_t m = uint8_t(b[p + 1]);
-        if (m == 0xFF) {
-            ++p;
-            continue;
-        }
-        if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
-            p += 2;
-            continue;
-        }
-        if (m == 0xD9)
-            return false;
-        if (m == 0xDA) {
-            scan = true;
-            break;
-        }
-        p += 2 + size_t(Be16(b, p + 2));
-    }
+    // The entropy-coded data begin at the first start of scan; an end marker
+    // before it (inside an embedded thumbnail) does not count.
+    const size_t scan = WalkJpegHeader(b, [](uint8_t, size_t) { return true; });
     const size_t end = b.rfind("\xFF\xD9");
-    return scan && end != std::string_view::npos && end > p;
+    return scan != std::string_view::npos && end != std::string_view::npos && end > scan;
 }
 
 // The refinement of a family's type code by the file's depth. Returns the base

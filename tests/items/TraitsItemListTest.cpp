@@ -247,17 +247,28 @@ TEST(ColourPalette, BadFilesAndFailedSaves)
     EXPECT_EQ(palette.modified, 1);
 }
 
-TEST(ItemDictionary, ShippedCopyThenUserCopy)
-{
-    twtest::TempDir docs, program;
-    CUserDiffData::SetDocumentsRootForTesting(docs.path());
-    CUserDiffData::SetProgramFolderForTesting(program.path());
+// The data folders of a test, with a shipped "traits.dcc" that knows "brave".
+class ItemDictionary : public ::testing::Test {
+protected:
+    void SetUp() override
     {
+        CUserDiffData::SetDocumentsRootForTesting(docs.path());
+        CUserDiffData::SetProgramFolderForTesting(program.path());
         CDictionary d;
         d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
         QDir().mkpath(program.file("Dictionaries"));
         ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
     }
+    void TearDown() override
+    {
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    twtest::TempDir docs, program;
+};
+
+TEST_F(ItemDictionary, ShippedCopyThenUserCopy)
+{
     TraitsItemList list;
     list.EnsureDictionaryLoaded("traits.dcc");
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
@@ -272,24 +283,13 @@ TEST(ItemDictionary, ShippedCopyThenUserCopy)
     TraitsItemList missing;
     missing.LoadDictionary("none.dcc");
     EXPECT_TRUE(missing.dictionaryFile.isEmpty());
-    CUserDiffData::SetDocumentsRootForTesting(QString());
-    CUserDiffData::SetProgramFolderForTesting(QString());
 }
 
 // Two open sheets show clouds of one dictionary file: what either adds and
 // saves is kept, and a list that forgot its dictionary (after the dictionary
 // editor) reads the file again for every list.
-TEST(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
+TEST_F(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
 {
-    twtest::TempDir docs, program;
-    CUserDiffData::SetDocumentsRootForTesting(docs.path());
-    CUserDiffData::SetProgramFolderForTesting(program.path());
-    {
-        CDictionary d;
-        d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
-        QDir().mkpath(program.file("Dictionaries"));
-        ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
-    }
     {
         TraitsItemList first, second;   // the traits clouds of two character sheets
         first.EnsureDictionaryLoaded("traits.dcc");
@@ -322,23 +322,12 @@ TEST(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
         ASSERT_EQ(back.Load(user), 1);
         EXPECT_EQ(back.GetEntryText("shy"), "timid");
     }
-    CUserDiffData::SetDocumentsRootForTesting(QString());
-    CUserDiffData::SetProgramFolderForTesting(QString());
 }
 
 // A user copy that does not load is reported; the shipped entries stand in, and
 // the next save writes the user's copy, or says why it could not.
-TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
+TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
 {
-    twtest::TempDir docs, program;
-    CUserDiffData::SetDocumentsRootForTesting(docs.path());
-    CUserDiffData::SetProgramFolderForTesting(program.path());
-    {
-        CDictionary d;
-        d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
-        QDir().mkpath(program.file("Dictionaries"));
-        ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
-    }
     const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
     docs.write(QDir(docs.path()).relativeFilePath(user), std::string("\xC1\xD1\0\0damaged", 11));
 
@@ -372,6 +361,4 @@ TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
         EXPECT_EQ(boxes.requests().size(), 1u);
     }
     EXPECT_TRUE(QFileInfo(user).isDir());
-    CUserDiffData::SetDocumentsRootForTesting(QString());
-    CUserDiffData::SetProgramFolderForTesting(QString());
 }
