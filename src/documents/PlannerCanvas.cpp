@@ -91,9 +91,8 @@ QRect PlannerCanvas::GetItemRect(int index) const
     const CPlannerItem* item = Data().GetAt(index);
     if (!item)
         return {};
-    const int H = ScrollX();
-    int left = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dStart) + H;
-    int right = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dEnd) + H;
+    int left = ColumnX(item->m_dStart);
+    int right = ColumnX(item->m_dEnd);
     if (right - left <= 7) {
         const int middle = left + (right - left) / 2;
         left = middle - 4;
@@ -120,13 +119,12 @@ int PlannerCanvas::RowFromPoint(QPoint pt) const
 int PlannerCanvas::HitTestBar(int x, int row)
 {
     int hit = -1;
-    const int H = ScrollX();
     for (int i = 0; i < Data().GetCount(); ++i) {
         const CPlannerItem* item = Data().GetAt(i);
         if (!item->IsBar() || item->m_nRow != row)
             continue;
-        int left = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dStart) + H;
-        int right = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dEnd) + H;
+        int left = ColumnX(item->m_dStart);
+        int right = ColumnX(item->m_dEnd);
         if (right - left < 16) {
             const int middle = left + (right - left) / 2;
             left = middle - 8;
