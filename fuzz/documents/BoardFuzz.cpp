@@ -13,6 +13,13 @@
 #include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
+// fontconfig keeps blocks it allocates on the first text drawn without a
+// pointer LeakSanitizer can see; they are not the boards'.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 template <class Record>

@@ -87,7 +87,8 @@ bool ReadJpegInfo(std::string_view b, JpegInfo& info)
     return found;
 }
 
-// Depth of a TIFF's first image: bits per sample x samples per pixel.
+// Depth of a TIFF's first image: bits per sample x samples per pixel (0 for
+// a product no picture has: the fields come from the file as they are).
 int TiffDepth(std::string_view b)
 {
     const bool le = StartsWith(b, std::string_view("II*\0", 4));
@@ -100,7 +101,7 @@ int TiffDepth(std::string_view b)
     if (ifd + 2 > b.size())
         return 0;
     const unsigned n = u16(ifd);
-    int bps = 1, spp = 1;
+    uint64_t bps = 1, spp = 1;
     for (unsigned i = 0; i < n; ++i) {
         const size_t e = ifd + 2 + size_t(i) * 12;
         if (e + 12 > b.size())
@@ -112,12 +113,13 @@ int TiffDepth(std::string_view b)
                 const size_t off = u32(e + 8);
                 value = u16(off);
             }
-            bps = int(value);
+            bps = value;
         } else if (tag == 277) {
-            spp = int(value);
+            spp = value;
         }
     }
-    return bps * spp;
+    const uint64_t depth = bps * spp;
+    return depth <= 256 ? int(depth) : 0;
 }
 
 // The picture size a file's header states, for the formats whose header says

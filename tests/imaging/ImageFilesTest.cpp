@@ -766,3 +766,26 @@ TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
         EXPECT_EQ(img.IsEmpty(), width > side) << width;
     }
 }
+
+// A TIFF's depth is read from two fields of the file: any values give a type
+// code, and a product past every real depth is no depth at all (a product
+// that wrapped round to 32 once made a plain TIFF a 32-bit one).
+TEST(ImageFiles, TiffDepthFieldsOfAnySizeGiveATypeCode)
+{
+    auto tiff = [](uint32_t bitsPerSample, uint32_t samples) {
+        auto le16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+        auto entry = [&](uint16_t tag, uint32_t value) {
+            return le16(tag) + le16(4) + imgtest::Le32(1) + imgtest::Le32(int32_t(value));   // one LONG
+        };
+        return std::string("II*\0", 4) + imgtest::Le32(8) + le16(2) + entry(258, bitsPerSample) +
+               entry(277, samples) + imgtest::Le32(0);
+    };
+    const struct { uint32_t bits, samples; int type; } cases[] = {
+        {8, 3, IMGTYPE_TIFF},        {8, 4, IMGTYPE_TIFF32},      {1, 1, IMGTYPE_TIFF1},
+        {8, 1, IMGTYPE_TIFF_PAL},    {963339113, 3, IMGTYPE_TIFF}, {0x80000010u, 2, IMGTYPE_TIFF},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, IMGTYPE_TIFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetImageTypeFromBytes(tiff(c.bits, c.samples), QStringLiteral("t.tif")), c.type)
+            << c.bits << " x " << c.samples;
+}
