@@ -102,6 +102,7 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
         return false;
     PublishTags();
     m_bModified = 0;
+    m_Tags.modified = 0;   // the side file holds the tags now
     return true;
 }
 

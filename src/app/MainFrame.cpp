@@ -26,6 +26,7 @@
 #include "app/ChildFrame.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
+#include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
@@ -796,6 +797,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
     SyncToModel();
+    m_keeper->WriteNow();
     author = f.author;
     title = f.title;
     return true;
@@ -810,6 +812,7 @@ bool CMainFrame::AddSpellingException(const QString& word)
     m_Project.spellingExceptions = list;
     // The views' spelling test reads the project's list at once.
     Model().m_Keywords.SetSpellingExceptions(list);
+    m_keeper->WriteNow();
     return true;
 }
 
@@ -818,6 +821,7 @@ void CMainFrame::OnUserKeywords()
     auto& dlg = shell::services().userKeywords;
     if (!dlg || !dlg(this, m_Project))
         return;
+    m_keeper->WriteNow();
     for (CChildFrame* c : m_tabs->Children())
         if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             v->Rehighlight();
@@ -861,6 +865,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
         colour = GetWordKindColor(word_group(tag), 0xFFFFFF);
     }
     m_wndWordMemory->Panel()->AddWord(word, colour);
+    m_keeper->Schedule();
 }
 
 static void openUserFolder(const QString& sub)

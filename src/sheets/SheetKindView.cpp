@@ -285,10 +285,13 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
     if (!m_doc->IsModified())
         return false;
-    tw::ArchiveWriter ar;
+    // The record is walked here; its pictures are only snapshots (sharing
+    // their pixels) and are encoded on the recovery writer's thread.
+    auto ar = std::make_shared<tw::ArchiveWriter>();
+    ar->setDeferring(true);
     bool stored = true;
     try {
-        m_doc->StoreRecord(ar);
+        m_doc->StoreRecord(*ar);
     } catch (const tw::ArchiveError&) {
         stored = false;
     }
@@ -299,7 +302,12 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     QString suffix = QFileInfo(m_doc->PathName()).suffix();
     if (suffix.isEmpty())
         suffix = m_doc->DefaultExtensionText().section(QLatin1Char('.'), -1);
-    files.push_back({QLatin1Char('.') + suffix, ar.take()});
+    tw::recovery::File file{QLatin1Char('.') + suffix, {}, {}};
+    if (ar->hasLaterParts())
+        file.pending = std::move(ar);
+    else
+        file.bytes = ar->take();
+    files.push_back(std::move(file));
     return true;
 }
 
