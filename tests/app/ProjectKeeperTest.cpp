@@ -4,6 +4,7 @@
 // from anywhere else; a failed write is said once and retried.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ protected:
         disk->Open(path);
         return disk;
     }
-    static const ProjectItem* ItemNamed(const ProjectModel& m, const QString& fileName)
+    static ProjectItem* ItemNamed(const ProjectModel& m, const QString& fileName)
     {
         for (int i = 0; i < m.m_Items.GetSize(); ++i)
             if (m.m_Items.GetAt(i)->fileName == fileName)
@@ -110,7 +111,7 @@ TEST_F(KeeperTest, EveryChangeOfTheProjectIsInItsFileWithoutSaveProject)
          [&](const ProjectModel& m) { return m.m_BookTitle == title.title; }, 0},
         {"rename", [&] { frame->RenameProjectItem(doc, QStringLiteral("Storm")); },
          [&](const ProjectModel& m) { return ItemNamed(m, made[0])->title == QStringLiteral("Storm"); }, 1000},
-        {"word board", [&] { frame->AddToWordBoard(QStringLiteral("lantern")); },
+        {"word board", [&] { frame->show(); frame->AddToWordBoard(QStringLiteral("lantern")); },
          [&](const ProjectModel& m) { return m.m_WordBoard.GetSize() == 1; }, 1000},
         {"tree move by the user",
          [&] {
@@ -125,8 +126,8 @@ TEST_F(KeeperTest, EveryChangeOfTheProjectIsInItsFileWithoutSaveProject)
          1000},
         {"user tag by the user", [&] { Model().m_UserTags.FindOrAddUserTag("Moor"); UserInput(); },
          [&](const ProjectModel& m) { return m.m_UserTags.GetSize() == 1; }, 1000},
-        {"anything else", [&] { Model().m_Export.title = QStringLiteral("Salt"); },
-         [&](const ProjectModel& m) { return m.m_Export.title == QStringLiteral("Salt"); },
+        {"anything else", [&] { ItemNamed(Model(), made[2])->title = QStringLiteral("Salt"); },
+         [&](const ProjectModel& m) { return ItemNamed(m, made[2])->title == QStringLiteral("Salt"); },
          2 * CProjectKeeper::kCheckMs + 1000},
     };
     for (const auto& c : cases) {
