@@ -259,9 +259,13 @@ int start(const QString& world)
     for (const char* typed : kTyped)
         if (!texts.join(u'\n').contains(QString::fromUtf8(typed)))
             missing << QStringLiteral("not restored: ") + QString::fromUtf8(typed);
-    if (CMultiTreeCtrl* tree = frame->Tree())
-        tree->update();
     shoot(frame, QStringLiteral("3-restored-tree.png"));
+    if (CMultiTreeCtrl* tree = frame->Tree()) {
+        for (int i = 0; i < 30; ++i)
+            tree->Wheel(-120);   // the rest of the tree
+        tree->update();
+        shoot(frame, QStringLiteral("4-restored-tree-end.png"));
+    }
     writer.ExitInstance();
     for (const QString& m : missing)
         std::fprintf(stderr, "%s\n", qPrintable(m));
