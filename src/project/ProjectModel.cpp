@@ -420,6 +420,10 @@ bool ProjectModel::WriteIfChanged(QString* error)
 {
     if (m_FilePath.isEmpty() || m_Damaged)
         return true;
+    // A file this model neither read nor wrote (one that could not be read is
+    // being reported) is never written over unasked.
+    if (m_StoredBody.empty() && QFileInfo::exists(m_FilePath))
+        return true;
     tw::ArchiveWriter ar;
     QString reason;
     if (!WriteSafely(ar, reason)) {

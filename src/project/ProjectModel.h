@@ -90,7 +90,8 @@ public:
     // text order when the project differs from its file; true when the file is
     // current. False with the reason when the write failed: the old file stays
     // whole and the model stays modified. A damaged file is left alone (only
-    // Save, which asks first, writes over it), and so is a model without a file.
+    // Save, which asks first, writes over it), and so is a file the model
+    // has not read (or written), and a model without a file.
     bool WriteIfChanged(QString* error);
 
     // --- new projects ---

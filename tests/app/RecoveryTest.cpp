@@ -140,17 +140,33 @@ protected:
         c->m_Transcript.SetModified(true);
         SheetData(s).SetCellText(1, 1, QStringLiteral("unsaved cell"));
         SheetData(s).SetModified();
+        Crash(app, projectFolder, before, 3);
+    }
+
+    // A recovery round keeps copies of the modified documents, then the process
+    // dies. Taking the windows down saves the documents, which a killed program
+    // never did: the files are put back after.
+    void Crash(std::unique_ptr<CQuorvelWriterApp>& app, const QString& folder,
+               const std::map<QString, std::string>& files, int modified)
+    {
         CRecoveryManager* rec = app->Recovery();
         ASSERT_NE(rec, nullptr);
-        EXPECT_EQ(rec->AutosaveNow(), 3);
+        EXPECT_EQ(rec->AutosaveNow(), modified);
         ASSERT_TRUE(rec->WaitForWrites(10000));
-        EXPECT_EQ(rec->Store().CopyKeys().size(), 3);
-        // The process dies here. Taking the windows down saves the documents,
-        // which a killed program never did: the files are put back after.
+        EXPECT_EQ(rec->Store().CopyKeys().size(), modified);
         rec->Store().AbandonSession();
         app.reset();
-        PutBack(projectFolder, before);
+        PutBack(folder, files);
     }
+    // Answers the next offers with answer; offered holds the last offer's rows.
+    void Answer(RecoveryAnswer answer)
+    {
+        CRecoveryManager::SetChoiceHook([this, answer](const std::vector<RecoveryRow>& rows) {
+            offered = rows;
+            return answer;
+        });
+    }
+    std::vector<RecoveryRow> offered;
 
     ShellTestEnv env;
     shell::Services saved;
@@ -508,7 +524,7 @@ TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
         ASSERT_TRUE(made.Save());
     }
     RunAndCrash();   // the first project's copies
-    CRecoveryManager::SetChoiceHook([](const std::vector<RecoveryRow>&) { return RecoveryAnswer::Later; });
+    Answer(RecoveryAnswer::Later);
     {
         auto app = Start({second});
         CMainFrame* frame = app->MainFrame();
@@ -517,19 +533,11 @@ TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
         if (!frame->FindOpenDocument(secondText))
             ASSERT_NE(app->OpenProjectDocument(secondText, 2), nullptr);
         ViewOf<CQuorvelWriterView>(frame, secondText)->InsertTextAtCaret(QStringLiteral("Harbour words. "));
-        ASSERT_EQ(app->Recovery()->AutosaveNow(), 1);
-        ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
-        app->Recovery()->Store().AbandonSession();   // the second crash
-        app.reset();
-        PutBack(QFileInfo(second).absolutePath(), secondBefore);
+        Crash(app, QFileInfo(second).absolutePath(), secondBefore, 1);   // the second crash
     }
     ASSERT_EQ(SessionFolders(Root()).size(), 2);
 
-    std::vector<RecoveryRow> offered;
-    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
-        offered = rows;
-        return RecoveryAnswer::Restore;
-    });
+    Answer(RecoveryAnswer::Restore);
     auto app = Start({});
     CMainFrame* frame = app->MainFrame();
     EXPECT_EQ(offered.size(), 4u);
@@ -574,11 +582,7 @@ TEST_F(RecoveryAppTest, ACopyKeptAsideIsOfferedAgainUntilRestored)
     EXPECT_EQ(twtest::readFile(aside + u'/' + readable[0] + QStringLiteral("/Chapter_ One.txt")), "Words kept aside.");
 
     for (RecoveryAnswer answer : {RecoveryAnswer::Later, RecoveryAnswer::Restore}) {
-        std::vector<RecoveryRow> offered;
-        CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
-            offered = rows;
-            return answer;
-        });
+        Answer(answer);
         auto app = Start({});
         ASSERT_EQ(offered.size(), 1u);
         EXPECT_TRUE(offered[0].restorable);

@@ -690,4 +690,12 @@ TEST_F(ProjectModelTest, WriteIfChangedKeepsTheFileCurrentAndAFailedWriteUnsaved
     EXPECT_TRUE(m.WriteIfChanged(nullptr));
     EXPECT_FALSE(m.IsModified());
     EXPECT_TRUE(boxes.requests().empty());   // the caller tells the user
+
+    // A model that has not read the file at its path never writes over it.
+    const std::string kept = twtest::readFile(path);
+    ProjectModel stranger;
+    stranger.m_FilePath = path;
+    stranger.m_BookTitle = "Not this book";
+    EXPECT_TRUE(stranger.WriteIfChanged(nullptr));
+    EXPECT_EQ(twtest::readFile(path), kept);
 }
