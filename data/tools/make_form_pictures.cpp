@@ -44,11 +44,16 @@ QPainterPath CloudShape(double x, double y, double s)
     return path.simplified();
 }
 
+// The banner is two lines high in a narrow pane: the pictures are small.
+constexpr int kBannerWidth = 64, kBannerHeight = 40;
+constexpr double kBannerScale = 0.8;   // drawn on an 80 x 50 grid
+
 QImage SynonymCloud()
 {
-    QImage image = White(80, 48);
+    QImage image = White(kBannerWidth, kBannerHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kBannerScale, kBannerScale);
     const QPainterPath cloud = CloudShape(14, 4, 1.0);
     QLinearGradient fill(0, 4, 0, 36);
     fill.setColorAt(0, QColor(0xE4, 0xF0, 0xFB));
@@ -72,9 +77,10 @@ QImage SynonymCloud()
 
 QImage Misspelt()
 {
-    QImage image = White(80, 48);
+    QImage image = White(kBannerWidth, kBannerHeight);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kBannerScale, kBannerScale);
     // A sheet with a word and the red wavy line under it.
     p.setPen(QPen(QColor(0x9A, 0xA5, 0xB1), 1.2));
     p.setBrush(QColor(0xFA, 0xFA, 0xF5));
@@ -128,6 +134,7 @@ QImage MonkeyAtTypewriter()
     p.drawEllipse(QPointF(120, 80), 58, 54);
     p.setBrush(face);
     QPainterPath mask;
+    mask.setFillRule(Qt::WindingFill);
     mask.addEllipse(QPointF(100, 78), 24, 26);
     mask.addEllipse(QPointF(140, 78), 24, 26);
     mask.addEllipse(QPointF(120, 104), 36, 24);
@@ -145,7 +152,7 @@ QImage MonkeyAtTypewriter()
     p.drawEllipse(QPointF(126, 98), 2.5, 2);
     p.setPen(QPen(dark, 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(104, 96, 32, 20), 200 * 16, 140 * 16);
+    p.drawArc(QRectF(108, 100, 24, 16), 210 * 16, 120 * 16);
     // The typewriter: paper, body, keys.
     p.setPen(QPen(QColor(0x9A, 0x9A, 0x9A), 2));
     p.setBrush(Qt::white);
@@ -276,16 +283,17 @@ QImage PlotBoardIcon()
     QImage image = Transparent(64, 64);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 3));
-    p.drawLine(QPointF(18, 18), QPointF(46, 30));
-    p.drawLine(QPointF(46, 30), QPointF(22, 48));
+    // Three scene cards joined by the threads of the plot.
     const struct { double x, y; QColor c; } cards[] = {
-        {4, 8, QColor(0xF6, 0xD8, 0x6B)}, {32, 20, QColor(0x9F, 0xD3, 0x9F)}, {8, 38, QColor(0xF2, 0xA6, 0x8F)}};
+        {2, 4, QColor(0xF6, 0xD8, 0x6B)}, {34, 20, QColor(0x9F, 0xD3, 0x9F)}, {4, 40, QColor(0xF2, 0xA6, 0x8F)}};
     for (const auto& c : cards) {
         p.setPen(QPen(c.c.darker(160), 2));
         p.setBrush(c.c);
-        p.drawRoundedRect(QRectF(c.x, c.y, 28, 20), 3, 3);
+        p.drawRoundedRect(QRectF(c.x, c.y, 26, 18), 3, 3);
     }
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(28, 14), QPointF(34, 28));
+    p.drawLine(QPointF(46, 38), QPointF(30, 48));
     return image;
 }
 

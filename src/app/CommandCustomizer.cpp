@@ -249,6 +249,14 @@ QToolBar* CommandCustomizer::MakeUserToolbar(const ToolbarSpec& spec)
 {
     auto* bar = new QToolBar(spec.title, m_frame);
     bar->setObjectName(spec.name);
+    // The user's toolbars get a row of their own under the built-in ones
+    // (a restored layout puts them where the user left them).
+    bool firstOwn = true;
+    for (auto it = m_bars.begin(); it != m_bars.end(); ++it)
+        if (it.key().startsWith(QStringLiteral("UserToolbar")) && it.value())
+            firstOwn = false;
+    if (firstOwn)
+        m_frame->addToolBarBreak(Qt::TopToolBarArea);
     m_frame->addToolBar(Qt::TopToolBarArea, bar);
     m_bars[spec.name] = bar;
     Watch(bar);

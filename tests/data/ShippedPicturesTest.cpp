@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QImage>
+#include <QWidget>
 
 #include "assistants/PredictSettDlg.h"
 #include "controls/PNGImageWnd.h"
@@ -36,7 +37,7 @@ TEST(ShippedPictures, EveryPictureThatIsLoadedByNameIsThere)
     twtest::ensureApp();
     enum Ground { Banner, Transparent };
     const struct { const char* name; int width, height; Ground ground; } pictures[] = {
-        {"cloud.png", 80, 48, Banner},       {"spell.png", 80, 48, Banner},
+        {"cloud.png", 64, 40, Banner},       {"spell.png", 64, 40, Banner},
         {"predict.png", 240, 240, Transparent},
         {"imagedoc.png", 64, 64, Transparent}, {"chardoc.png", 64, 64, Transparent},
         {"setdoc.png", 64, 64, Transparent},   {"workdoc.png", 64, 64, Transparent},
@@ -55,9 +56,14 @@ TEST(ShippedPictures, EveryPictureThatIsLoadedByNameIsThere)
             for (int y = 0; y < image.height(); ++y)
                 ASSERT_EQ(image.pixel(0, y), qRgb(255, 255, 255)) << p.name << " row " << y;
         } else {
-            // Flattened onto whatever colour the window has.
+            // Flattened onto whatever colour the window has: a clear corner,
+            // and a good part of it drawn.
             EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << p.name;
-            EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255) << p.name;
+            int opaque = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+            EXPECT_GT(opaque, image.width() * image.height() / 4) << p.name;
         }
     }
 }
@@ -66,10 +72,19 @@ TEST(ShippedPictures, ThePaneDialogAndFormsShowThem)
 {
     twtest::ensureApp();
     CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+    // Pictures for a look only when asked for (TW_SHOTS names the folder).
+    const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS"));
+    const auto keep = [&](QWidget& w, const char* name) {
+        if (!shots.isEmpty()) {
+            w.show();
+            w.grab().save(shots + u'/' + QString::fromLatin1(name));
+        }
+    };
     {
         CPredictSettDlg dlg;
         EXPECT_EQ(dlg.picture()->m_strImageName, "predict.png");
         EXPECT_FALSE(dlg.picture()->m_image.IsEmpty());
+        keep(dlg, "predict-dialog.png");
 
         SynonymHost host;
         CSynonymDlg pane(host);
@@ -85,6 +100,8 @@ TEST(ShippedPictures, ThePaneDialogAndFormsShowThem)
             std::unique_ptr<CKindForm> form(f.make());
             EXPECT_EQ(form->DocumentIcon()->m_strImageName, f.icon);
             EXPECT_FALSE(form->DocumentIcon()->m_image.IsEmpty()) << f.icon;
+            form->resize(500, 120);
+            keep(*form, f.icon);
         }
     }
     CUserDiffData::SetProgramFolderForTesting({});

@@ -301,6 +301,9 @@ TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
     }
     EXPECT_EQ(board.GetAt(0)->m_strPath, QStringLiteral("sea.png"));
     EXPECT_TRUE(view->IsModified());
+    // A picture for a look only when asked for (TW_SHOTS names the folder).
+    if (const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS")); !shots.isEmpty())
+        view->grab().save(shots + QStringLiteral("/board-web-drop.png"));
     EXPECT_EQ(server.requests().front().agent, "Tamblewick/3.0");
 
     // The character sheet's canvas takes the picture data a browser carries, at once.
