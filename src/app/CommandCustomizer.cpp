@@ -239,6 +239,11 @@ void CommandCustomizer::Watch(QToolBar* bar)
         menu->addAction(customize);
     button->setMenu(menu);
     m_customize[bar] = bar->addWidget(button);
+    // Shown or hidden from anywhere (the Panels menu, the context menu): the dialog's ticks follow.
+    connect(bar, &QToolBar::visibilityChanged, this, [this] {
+        if (m_dialog)
+            m_dialog->ShowToolbarStates();
+    });
     connect(bar, &QObject::destroyed, this, [this, bar] {
         m_customize.remove(bar);
         m_slots.remove(bar);
@@ -386,9 +391,9 @@ bool CommandCustomizer::ResetToolbar(const QString& name)
 
 void CommandCustomizer::SetToolbarVisible(const QString& name, bool visible)
 {
+    // The dialog follows through the toolbar's visibility signal.
     if (QToolBar* bar = Toolbar(name))
         bar->setVisible(visible);
-    emit changed();
 }
 
 bool CommandCustomizer::AddButton(const QString& toolbar, int commandId, int index)
@@ -535,7 +540,7 @@ bool CommandCustomizer::eventFilter(QObject* watched, QEvent* event)
         const auto* me = static_cast<QMouseEvent*>(event);
         // Alt+drag moves buttons at any time; with the dialog open a plain drag does.
         if (button && commandId(button->defaultAction()) > 0 && me->button() == Qt::LeftButton &&
-            ((me->modifiers() & Qt::AltModifier) || m_dialog) && qobject_cast<QToolBar*>(button->parentWidget()) &&
+            ((me->modifiers() & Qt::AltModifier) || (m_dialog && m_dialog->isVisible())) && qobject_cast<QToolBar*>(button->parentWidget()) &&
             m_slots.contains(static_cast<QToolBar*>(button->parentWidget()))) {
             m_pressed = button;
             m_pressAt = me->position().toPoint();

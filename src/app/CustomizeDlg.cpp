@@ -256,6 +256,20 @@ void CustomizeDlg::RefreshToolbars()
                                        .arg(CommandLayout::kMaxUserToolbars));
 }
 
+void CustomizeDlg::ShowToolbarStates()
+{
+    const bool was = m_refreshing;
+    m_refreshing = true;
+    for (int i = 0; i < m_toolbars->count(); ++i) {
+        QListWidgetItem* item = m_toolbars->item(i);
+        QToolBar* bar = m_customizer.Toolbar(item->data(kNameRole).toString());
+        const Qt::CheckState state = bar && !bar->isHidden() ? Qt::Checked : Qt::Unchecked;
+        if (item->checkState() != state)
+            item->setCheckState(state);
+    }
+    m_refreshing = was;
+}
+
 void CustomizeDlg::OnNewToolbar()
 {
     QString error;

@@ -30,6 +30,8 @@ public:
     bool SelectCommand(int commandId);
     bool SelectKeyCommand(int commandId);
     bool SelectToolbar(const QString& name);
+    // The ticks of the toolbar list as the toolbars are shown now.
+    void ShowToolbarStates();
 
     static const QString kAllCommands;
 

@@ -182,6 +182,10 @@ TEST_F(CustomizeTest, CommandsByMenuGoOntoANewToolbarByButtonAndByDrag)
     auto* toolbars = child<QListWidget>(dlg, "toolbars");
     toolbars->currentItem()->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(bar->isVisible());
+    // Shown again from the Panels menu: the tick follows.
+    bar->toggleViewAction()->trigger();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(toolbars->currentItem()->checkState(), Qt::Checked);
     child<QLineEdit>(dlg, "toolbarName")->setText("Revising");
     child<QPushButton>(dlg, "renameToolbar")->click();
     EXPECT_EQ(bar->windowTitle(), "Revising");

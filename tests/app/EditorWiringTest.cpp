@@ -170,7 +170,7 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         ASSERT_NE(command, nullptr);
         command->trigger();
         // Not the thesaurus pane's plain deep dive ("Deep Dive into Synonyms").
-        EXPECT_EQ(headings, QStringList{QStringLiteral("Assistant cross-referenced Synonyms")});
+        EXPECT_EQ(headings.join(u'|').toStdString(), "Assistant cross-referenced Synonyms");
         frame->close();
     }
     assistants::setModalHook({});
