@@ -13,12 +13,20 @@ const QString CommandLayout::kKeysKey = QStringLiteral("Keys");
 
 namespace {
 
-// A key sequence read from the settings; an empty one when the text is none.
+// A key sequence read from the settings; an empty one when the text is none,
+// names a key there is not, or would not read back the same once written.
 QKeySequence readKey(const QJsonValue& v)
 {
     if (!v.isString())
         return {};
-    return QKeySequence::fromString(v.toString(), QKeySequence::PortableText);
+    const QKeySequence k = QKeySequence::fromString(v.toString(), QKeySequence::PortableText);
+    for (int i = 0; i < k.count(); ++i)
+        if (k[i].key() == Qt::Key_unknown || k[i].toCombined() == 0)
+            return {};
+    const QString written = k.toString(QKeySequence::PortableText);
+    if (written.isEmpty() || QKeySequence::fromString(written, QKeySequence::PortableText) != k)
+        return {};
+    return k;
 }
 
 bool overlaps(const QKeySequence& a, const QKeySequence& b)

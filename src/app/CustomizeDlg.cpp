@@ -40,6 +40,17 @@ protected:
     }
 };
 
+// Makes the entry holding value under role the current one; false when none does.
+bool selectByData(QListWidget* list, int role, const QVariant& value)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(role) == value) {
+            list->setCurrentRow(i);
+            return true;
+        }
+    return false;
+}
+
 QPushButton* button(const QString& text, const char* name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -148,12 +159,7 @@ void CustomizeDlg::ShowCategory(const QString& category)
 
 bool CustomizeDlg::SelectCommand(int commandId)
 {
-    for (int i = 0; i < m_commands->count(); ++i)
-        if (m_commands->item(i)->data(kIdRole).toInt() == commandId) {
-            m_commands->setCurrentRow(i);
-            return true;
-        }
-    return false;
+    return selectByData(m_commands, kIdRole, commandId);
 }
 
 void CustomizeDlg::OnAddToToolbar()
@@ -222,12 +228,7 @@ QString CustomizeDlg::SelectedToolbar() const
 
 bool CustomizeDlg::SelectToolbar(const QString& name)
 {
-    for (int i = 0; i < m_toolbars->count(); ++i)
-        if (m_toolbars->item(i)->data(kNameRole).toString() == name) {
-            m_toolbars->setCurrentRow(i);
-            return true;
-        }
-    return false;
+    return selectByData(m_toolbars, kNameRole, name);
 }
 
 void CustomizeDlg::RefreshToolbars()
@@ -385,12 +386,7 @@ void CustomizeDlg::ShowKeyCategory(const QString& category)
 
 bool CustomizeDlg::SelectKeyCommand(int commandId)
 {
-    for (int i = 0; i < m_keyCommands->count(); ++i)
-        if (m_keyCommands->item(i)->data(kIdRole).toInt() == commandId) {
-            m_keyCommands->setCurrentRow(i);
-            return true;
-        }
-    return false;
+    return selectByData(m_keyCommands, kIdRole, commandId);
 }
 
 int CustomizeDlg::SelectedKeyCommand() const

@@ -208,5 +208,9 @@ TEST(CommandLayout, SettingsFormRoundTripsAndSkipsWhatItDoesNotUnderstand)
         EXPECT_EQ(layout.ReadKeys(QString::fromLatin1(f.text)), f.ok) << f.text;
         EXPECT_EQ(layout.ChangedKeys().size(), f.changed) << f.text;
     }
+    // A key text that names no key, or would not read back the same, is dropped.
+    CommandLayout keys;
+    ASSERT_TRUE(keys.ReadKeys(QStringLiteral("{\"7\": [\"Ctrl+A\uFFFDt+N\", \"Ctrl+Nonesuch\", \"Ctrl+Q\"]}")));
+    EXPECT_EQ(keys.Keys(7), QList<QKeySequence>{key("Ctrl+Q")});
     tw::Settings::setFile(dir.file("unused.ini"));
 }
