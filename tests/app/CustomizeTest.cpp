@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,6 +286,9 @@ TEST_F(CustomizeTest, EveryWayInOpensTheOneDialog)
 
 TEST_F(CustomizeTest, AltDragMovesButtonsAndDraggingOffRemovesThem)
 {
+    // A real display would wait for the mouse to let the dragged button go.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "drags end at once only on the headless platform";
     QToolBar* standard = frame->Customizer()->Toolbar("Standard");
     ASSERT_NE(standard, nullptr);
     QCoreApplication::processEvents();
