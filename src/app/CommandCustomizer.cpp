@@ -59,6 +59,15 @@ int commandId(const QAction* a)
 CommandCustomizer::CommandCustomizer(CMainFrame* frame) : QObject(frame), m_frame(frame)
 {
     setObjectName(QStringLiteral("CommandCustomizer"));
+    // A toolbar shows a command's state without a menu opening first: the
+    // states are brought up to date while the program is idle.
+    auto* states = new QTimer(this);
+    states->setInterval(kCommandStateMs);
+    connect(states, &QTimer::timeout, this, [this] {
+        if (m_frame->isVisible())
+            m_frame->UpdateCommandUI();
+    });
+    states->start();
 }
 
 CommandCustomizer::~CommandCustomizer()

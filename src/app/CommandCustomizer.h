@@ -26,6 +26,8 @@ class CommandCustomizer : public QObject {
 public:
     // What a dragged command carries.
     static constexpr const char* kMimeType = "application/x-tamblewick-command";
+    // How often the commands' states are brought up to date for the toolbars.
+    static constexpr int kCommandStateMs = 400;
 
     explicit CommandCustomizer(CMainFrame* frame);
     ~CommandCustomizer() override;

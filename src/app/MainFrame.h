@@ -115,6 +115,9 @@ public:
     // The toolbars' buttons and the commands' keys as the user arranged them
     // (CommandCustomizer.cpp); null before OnCreate.
     CommandCustomizer* Customizer() const { return m_customizer; }
+    // Enables the frame's commands by what is installed and open now (menus
+    // do it as they open; toolbars keep up through the customizer).
+    void UpdateCommandUI() { UpdateCommandStates(); }
     QMenu* createPopupMenu() override;
     // Runs a menu command as if chosen.
     bool TriggerCommand(int id);

@@ -17,14 +17,17 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/App.h"
 #include "app/CommandCustomizer.h"
 #include "app/CustomizeDlg.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/ShellServices.h"
 #include "core/UserDiffData.h"
 #include "editor/CQuorvelWriterView.h"
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -107,5 +110,31 @@ int main(int argc, char** argv)
     shootScreen(out + "/5-customize-button.png");
     button->menu()->hide();
     frame.close();
+
+    // The next start shows the toolbar and keeps the key; after "Reset Menus,
+    // Toolbars, Panels" the start after that shows neither.
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    tw::ui::Hooks answers = tw::ui::hooks();
+    answers.messageBox = [](const tw::ui::MessageBoxRequest&) { return int(tw::ui::IDYES); };
+    const auto restart = [&](const QString& shot, bool reset) {
+        CQuorvelWriterApp again;
+        again.InitInstance({}, true);
+        CMainFrame* f = again.MainFrame();
+        f->move(0, 0);
+        QTest::qWait(800);
+        QAction* editor = f->Action(ID_DICTIONARY_EDITOR);
+        std::printf("%s: user toolbar %s, Dictionary Editor keys \"%s\"\n", qPrintable(shot),
+                    f->findChild<QToolBar*>("UserToolbar59432") ? "shown" : "gone",
+                    qPrintable(editor->shortcut().toString(QKeySequence::NativeText)));
+        shootScreen(out + u'/' + shot);
+        if (reset) {
+            const tw::ui::Hooks old = tw::ui::setHooks(answers);
+            again.OnResetLayout();
+            tw::ui::setHooks(old);
+        }
+        f->close();
+    };
+    restart("6-after-restart.png", true);
+    restart("7-after-reset-and-restart.png", false);
     return 0;
 }

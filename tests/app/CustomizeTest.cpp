@@ -275,6 +275,16 @@ TEST_F(CustomizeTest, EveryWayInOpensTheOneDialog)
         frame->Customizer()->AddButton(name, ID_WINDOWS);
         EXPECT_EQ(bar->widgetForAction(bar->actions().last()), button) << name;
     }
+    // A button shows its command's state without a menu opening first.
+    QToolBar* own = frame->Customizer()->Toolbar("UserToolbar59432");
+    frame->Customizer()->AddButton("UserToolbar59432", ID_SAVE_PROJECT);
+    QAction* save = frame->Action(ID_SAVE_PROJECT);
+    EXPECT_TRUE(waitUntil([&] { return !save->isEnabled(); }));
+    frame->m_Project.filePath = env.dir.file("saga.korrin");   // as when a project opens
+    EXPECT_TRUE(waitUntil([&] { return save->isEnabled(); }));
+    EXPECT_TRUE(own->widgetForAction(save)->isEnabled());
+    frame->m_Project.filePath.clear();
+
     customize->trigger();
     CustomizeDlg* first = frame->Customizer()->Dialog();
     ASSERT_NE(first, nullptr);
