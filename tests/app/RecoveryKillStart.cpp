@@ -13,12 +13,16 @@
 //       and checks that every document is in the tree under its name and
 //       place and that the typed texts came back. Exit code 0 when all is
 //       there; what is missing goes to stderr.
+//   recovery_kill_start aside <world> shots
+//       the offer with a copy kept aside and one whose project is gone, and
+//       the message of a project file that cannot be written.
 // With a shots folder, screenshots of the windows are saved there (run under
 // an X server for real pictures).
 #include <csignal>
 #include <cstdio>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -32,6 +36,7 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ProjectKeeper.h"
 #include "app/RecoveryDlg.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
@@ -40,6 +45,7 @@
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
 #include "project/ProjectModel.h"
+#include "project/RecoveryStore.h"
 #include "sheets/SheetKindView.h"
 #include "controls/TitleControls.h"
 
@@ -272,6 +278,72 @@ int start(const QString& world)
     return missing.isEmpty() ? 0 : 1;
 }
 
+// The windows that tell of what is kept aside and of a project file that
+// cannot be written: a start offering a copy kept aside earlier and one whose
+// project is gone; then the project's folder is taken away under the program
+// and the Word Board gets a word.
+int aside(const QString& world)
+{
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("Migrated"), 1);
+    QString text;
+    {
+        ProjectModel made;
+        made.CreateProject(world + QStringLiteral("/Documents/Tamblewick/Projects"), QStringLiteral("Harbour.korrin"));
+        text = made.CreateNewItem(made.GetTypeFolderId(2));
+        made.Save();
+    }
+    {
+        tw::recovery::RecoveryStore crashed;
+        crashed.BeginSession(nullptr);
+        tw::recovery::Copy copy;
+        copy.kind = 2;
+        copy.title = QStringLiteral("Chapter Three");
+        copy.documentPath = text;
+        copy.projectPath = projectPath(world);
+        copy.savedAtMs = QDateTime::currentMSecsSinceEpoch() + 60000;
+        copy.files = {{QStringLiteral(".txt"), "The ledger was gone.", {}}};
+        crashed.WriteCopy(QStringLiteral("kept"), copy, nullptr);
+        crashed.KeepAside(crashed.SessionFolder() + QStringLiteral("/kept.twrc"));
+        copy.title = QStringLiteral("Old Prologue");
+        copy.documentPath = world + QStringLiteral("/Gone/prologue.txt");
+        copy.projectPath = world + QStringLiteral("/Gone/gone.korrin");
+        crashed.WriteCopy(QStringLiteral("gone"), copy, nullptr);
+        crashed.AbandonSession();
+    }
+    QTimer answer;
+    answer.setInterval(100);
+    int shots = 0;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto* dlg = qobject_cast<CRecoveryDlg*>(modal)) {
+            dlg->move(200, 150);
+            shoot(dlg, QStringLiteral("5-offer-with-kept-aside.png"));
+            dlg->findChild<QPushButton*>(QStringLiteral("DecideLater"))->click();
+        } else {
+            shoot(modal, QStringLiteral("%1-message.png").arg(6 + shots++));
+            modal->close();
+        }
+    });
+    answer.start();
+    CQuorvelWriterApp writer;
+    if (!writer.InitInstance({projectPath(world)}, true))
+        return 4;
+    CMainFrame* frame = frameOf(writer);
+    waitFor([&] { return !frame->IsProjectOpening(); }, 60000);
+    const QString folder = QFileInfo(projectPath(world)).absolutePath();
+    QDir().rename(folder, folder + QStringLiteral(" (moved)"));
+    frame->AddToWordBoard(QStringLiteral("lantern"));
+    frame->Model().m_WordBoard.AddItem(QStringLiteral("ledger"), 0xFFFFFF, 0, 0, 0);
+    frame->Keeper()->WriteNow();
+    QTest::qWait(500);
+    shoot(frame, QStringLiteral("8-project-file-failing.png"));
+    QDir().rename(folder + QStringLiteral(" (moved)"), folder);
+    writer.ExitInstance();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -289,5 +361,7 @@ int main(int argc, char** argv)
     const QString world = QString::fromLocal8Bit(argv[2]);
     if (argc > 3)
         g_shots = QString::fromLocal8Bit(argv[3]);
+    if (mode == QStringLiteral("aside"))
+        return aside(world);
     return mode == QStringLiteral("work") ? work(world) : start(world);
 }
