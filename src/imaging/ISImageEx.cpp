@@ -1,6 +1,7 @@
 #include "imaging/ISImageEx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -204,8 +205,14 @@ void CISImageEx::ShareFrom(const CISImageEx& src)
 
 void CISImageEx::Detach()
 {
-    if (!m_pixels || m_pixels.use_count() == 1)
+    if (!m_pixels)
         return;
+    if (m_pixels.use_count() == 1) {
+        // The last snapshot was dropped on another thread: its reads come
+        // before the writes that follow here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
     std::shared_ptr<uint8_t[]> own(new uint8_t[ByteSize()]);
     std::memcpy(own.get(), m_pixels.get(), ByteSize());
     m_pixels = std::move(own);
