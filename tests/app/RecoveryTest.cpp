@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -650,5 +651,45 @@ TEST_F(RecoveryAppTest, TakingACopyLeavesTheDocumentAsItWas)
     ASSERT_TRUE(finishCopy(copy, nullptr));
     EXPECT_EQ(copy.files[0].bytes, expected.data());
     EXPECT_TRUE(board->IsModified());
+    app->ExitInstance();
+}
+
+// The recovery folder taken away under the program: the round's failure is
+// said in the status bar and nothing is marked saved; once the folder is
+// back, the next round keeps the copies, pictures encoded by the writer.
+TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words in a storm. "));
+    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
+    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    ASSERT_NE(board, nullptr);
+    CISImageEx picture;
+    ASSERT_EQ(picture.Create(64, 48, 24), IMG_OK);
+    picture.Fill(0x2040C0);
+    static_cast<CImageDoc&>(board->Document()).Board().AddImageItem(QStringLiteral("p.png"), picture, 0, 0, 64, 48);
+    board->Document().SetModifiedFlag();
+
+    CRecoveryManager* rec = app->Recovery();
+    const QString session = rec->Store().SessionFolder();
+    ASSERT_TRUE(QDir(session).removeRecursively());
+    EXPECT_EQ(rec->AutosaveNow(), 2);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    EXPECT_FALSE(rec->LastError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("could not be written")); }));
+    EXPECT_TRUE(board->IsModified());
+
+    ASSERT_TRUE(QDir().mkpath(session));
+    EXPECT_EQ(rec->AutosaveNow(), 2);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    EXPECT_TRUE(rec->LastError().isEmpty());
+    ASSERT_EQ(rec->Store().CopyKeys().size(), 2);
+    for (const QString& key : rec->Store().CopyKeys()) {
+        Copy copy;
+        ASSERT_TRUE(decodeCopy(twtest::readFile(session + u'/' + key + QStringLiteral(".twrc")), copy, nullptr));
+        EXPECT_FALSE(copy.files[0].bytes.empty());
+    }
     app->ExitInstance();
 }
