@@ -1,5 +1,5 @@
-// The main frame's project operations against the tab host, with the
-// stand-in views: opening items (activate, reuse an unpinned tab, new
+// The main frame's project operations against the tab host, with every
+// kind's own view: opening items (activate, reuse an unpinned tab, new
 // window), tab colours, import and drop, shredding, reading items as text,
 // the services of the document views and the faults mended on the way.
 #include <gtest/gtest.h>
@@ -16,8 +16,14 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/AiWiring.h"
+#include "app/DocumentsWiring.h"
 #include "app/EditorWiring.h"
-#include "app/StandIns.h"
+#include "app/Panes.h"
+#include "app/SheetsWiring.h"
+#include "ai/AiView.h"
+#include "controls/TitleControls.h"
+#include "sheets/SheetKindView.h"
 #include "editor/CQuorvelWriterView.h"
 #include "app/Panes.h"
 #include "items/TraitsItemList.h"
@@ -38,9 +44,14 @@ protected:
         gate = std::make_shared<FakeLexicon::Shared>();
         shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
         saved = shell::services();
+        savedPanels = shell::panelFactories();
+        shell::installAiWiring();
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
-        InstallEditorWiring(frame.get());   // texts open in the manuscript editor
+        // Every kind opens in its own view.
+        InstallEditorWiring(frame.get());
+        InstallSheetsWiring(frame.get());
+        InstallDocumentsWiring(frame.get());
         ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         {
             ProjectModel made;
@@ -56,6 +67,7 @@ protected:
         gate->Open();
         frame.reset();
         shell::services() = saved;
+        shell::panelFactories() = savedPanels;
     }
     ProjectModel& Model() { return frame->Model(); }
     int NewItem(int kind)
@@ -76,8 +88,10 @@ protected:
     {
         if (auto* t = dynamic_cast<CQuorvelWriterView*>(c->ViewWidget()))
             t->m_Pinned = 1;
-        else if (auto* d = dynamic_cast<DocumentViewStandIn*>(c->ViewWidget()))
-            d->SetPinned(true);
+        else if (auto* chat = dynamic_cast<tw::CAiView*>(c->ViewWidget()))
+            chat->m_Pinned = 1;
+        else if (auto* sheet = dynamic_cast<CSheetKindView*>(c->ViewWidget()); sheet && !sheet->IsPinned())
+            emit sheet->Form()->pinClicked();
     }
     uint32_t ColourOf(CChildFrame* c) const
     {
@@ -90,6 +104,7 @@ protected:
     ShellTestEnv env;
     std::shared_ptr<FakeLexicon::Shared> gate;
     shell::Services saved;
+    shell::PanelFactories savedPanels;
     std::unique_ptr<CMainFrame> frame;
     QString path;
 };
@@ -327,9 +342,9 @@ TEST_F(OpsTest, ARenameInTheTreeReachesTheOpenView)
     ASSERT_TRUE(waitUntil([&] { return Active()->Document()->Title() != "Unnamed"; }));
     EXPECT_EQ(Active()->Document()->Title(), "Captain Aurelia This...");
     EXPECT_EQ(Model().m_Items.FindById(character)->title, "Captain Aurelia Thistlewood");
-    auto* label = Active()->ViewWidget()->findChild<QLabel*>("StandInFile");
-    ASSERT_TRUE(label);
-    EXPECT_TRUE(label->text().contains("Captain Aurelia Thistlewood"));
+    auto* view = dynamic_cast<CSheetKindView*>(Active()->ViewWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Form()->TitleEdit()->GetTitleText(), "Captain Aurelia Thistlewood");
 }
 
 TEST_F(OpsTest, TheDocumentListGivesKeysOnceAndSkipsAnUnchangedProject)
