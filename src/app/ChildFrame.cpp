@@ -230,8 +230,12 @@ bool CMdiTabHost::CloseChild(CChildFrame* child)
 {
     // A question of the document runs an event loop: the tab may go meanwhile.
     QPointer<CChildFrame> guard(child);
-    if (DocumentView* view = child->ActiveView(); view && !view->SaveBeforeClose())
-        return false;
+    if (DocumentView* view = child->ActiveView()) {
+        if (view->IsModified())
+            Activate(child);   // a report or a question is about the document on screen
+        if (!view->SaveBeforeClose())
+            return false;
+    }
     if (guard)
         RemoveChild(guard);
     return true;

@@ -163,8 +163,9 @@ public:
     void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override;
     bool ActivateOpenDocument(const QString& path);
     // Shows the file in an unpinned tab of that kind; false when none could
-    // take it (the tabs keep their documents).
-    bool ReuseUnpinnedTab(const QString& path, int kind);
+    // take it (the tabs keep their documents). *refused is set when a tab's
+    // view refused the file (it said why): no other window should try it.
+    bool ReuseUnpinnedTab(const QString& path, int kind, bool* refused = nullptr);
     void AddNewProjectItem(int folderId, int kind) override;
     void ShredBinItems(const QStringList& relativePaths) override;
     // A dropped or imported file: a project file opens, a document is imported and opened.

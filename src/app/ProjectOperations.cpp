@@ -170,10 +170,13 @@ bool CMainFrame::SaveBeforeClose()
 {
     for (CChildFrame* c : m_tabs->Children()) {
         DocumentView* view = c->ActiveView();
-        if (view && !view->SaveBeforeClose()) {
-            m_tabs->Activate(c);   // the document that stays open is shown
+        if (!view)
+            continue;
+        // A report or a question is about the document on screen.
+        if (view->IsModified())
+            m_tabs->Activate(c);
+        if (!view->SaveBeforeClose())
             return false;
-        }
     }
     return SaveProjectFile();
 }
@@ -291,8 +294,9 @@ void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
         kind = GetDocumentKindFromPath(path);
     if (ActivateOpenDocument(path))
         return;
-    const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind);
-    if (!reused && !OpenDocumentWindow(path, kind)) {
+    bool refused = false;
+    const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind, &refused);
+    if (!reused && (refused || !OpenDocumentWindow(path, kind))) {
         UpdateTabColors();
         model.SumFolderWordCounts();
         return;
@@ -318,8 +322,10 @@ bool CMainFrame::ActivateOpenDocument(const QString& path)
     return false;
 }
 
-bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
+bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind, bool* refused)
 {
+    if (refused)
+        *refused = false;
     if (path.isEmpty() || !FileExists(path) || kind == 14 || kind == 17)
         return false;
     const DocumentView::Kind family = ViewKindForDocumentKind(kind);
@@ -340,8 +346,11 @@ bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
             if (view->IsModified())
                 continue;
             // A file the tab cannot read leaves it showing its document.
-            if (!view->ReopenDocument(path))
+            if (!view->ReopenDocument(path)) {
+                if (refused)
+                    *refused = true;
                 return false;
+            }
             doc->SetPath(path);
             int revision = 0, colorTag = 0, itemKind = 0;
             const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, itemKind);
@@ -380,7 +389,8 @@ void CMainFrame::AddNewProjectItem(int folderId, int kind)
     // As before any item opens: an unpinned tab saved now can show the new one.
     SaveModifiedDocuments();
     const QString path = m_pProjectModel->CreateNewItem(folderId);
-    if (!path.isEmpty() && !ReuseUnpinnedTab(path, kind))
+    bool refused = false;
+    if (!path.isEmpty() && !ReuseUnpinnedTab(path, kind, &refused) && !refused)
         OpenDocumentWindow(path, kind);
     UpdateTabColors();
     if (CMultiTreeCtrl* tree = Tree())

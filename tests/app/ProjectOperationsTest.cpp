@@ -30,6 +30,7 @@
 #include "itemviews/TraitsWnd.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
+#include "platform/FileIO.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
@@ -435,6 +436,65 @@ TEST_F(OpsTest, AnotherOpenOrACloseWaitsUntilTheProjectHasOpened)
     gate->Open();
     ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
     EXPECT_TRUE(frame->CloseProject());
+}
+
+// A project file that cannot be written stops closing the project (and so
+// every switch to another one) and closing the window: it says so, every
+// document stays open, and the file-order list is not written either.
+TEST_F(OpsTest, AProjectFileThatCannotBeSavedStopsTheCloseAndTheWindow)
+{
+    const int text = NewItem(2);
+    frame->OpenProjectItem(text, 0, false);
+    View(Active())->InsertText("chapter words", 3);
+    const QString order = QFileInfo(path).absolutePath() + "/Texts/!fileorder.txt";
+    QFile::remove(order);
+    const std::string project = twtest::readFile(path);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));   // a folder where the project file goes: it cannot be written
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_FALSE(frame->CloseProject());
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: " + path)) << boxes.lastText().toStdString();
+        EXPECT_EQ(Tabs().size(), 1);
+        EXPECT_EQ(frame->m_Project.filePath, path);
+        EXPECT_FALSE(QFileInfo::exists(order));
+        EXPECT_FALSE(frame->close());
+        EXPECT_EQ(boxes.requests().size(), 2u);
+        EXPECT_FALSE(QFileInfo::exists(order));
+    }
+    // The document itself was saved on the way: only the project file failed.
+    EXPECT_EQ(twtest::readFile(PathOf(text)).rfind("chapter words", 0), 0u);
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_TRUE(frame->CloseProject());
+    EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_NE(twtest::readFile(path), project);
+    EXPECT_TRUE(QFileInfo::exists(order));
+}
+
+// A file its view refuses (a damaged character sheet) gives the view's
+// message once and no tab: it neither becomes the last document nor takes
+// over the unpinned tab of its kind.
+TEST_F(OpsTest, AFileTheViewRefusesOpensNoTab)
+{
+    const int sound = NewItem(6), damaged = NewItem(6);
+    ASSERT_TRUE(tw::saveFileAtomic(PathOf(damaged), std::string("\x39\x30\x00\x00 not a character", 20)));
+    for (const bool unpinnedTabOpen : {false, true}) {
+        SCOPED_TRACE(unpinnedTabOpen ? "with an unpinned character tab" : "with no tab");
+        if (unpinnedTabOpen)
+            frame->OpenProjectItem(sound, 0, false);
+        ASSERT_EQ(Tabs().size(), unpinnedTabOpen ? 1 : 0);
+        const QString last = LastDocument();
+        twtest::MessageBoxRecorder boxes;
+        frame->OpenProjectItem(damaged, 0, false);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("File is corrupted")) << boxes.lastText().toStdString();
+        EXPECT_EQ(Tabs().size(), unpinnedTabOpen ? 1 : 0);
+        if (unpinnedTabOpen) {
+            EXPECT_EQ(View(Active())->DocumentPath(), PathOf(sound));
+        }
+        EXPECT_EQ(LastDocument(), last);
+    }
 }
 
 TEST(ProjectFile, AFileThatCannotBeReadIsNeverSavedOver)
