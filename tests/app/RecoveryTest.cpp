@@ -662,10 +662,10 @@ TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
     auto app = Start({project});
     CMainFrame* frame = app->MainFrame();
     ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
-    ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words in a storm. "));
     frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
     auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
     ASSERT_NE(board, nullptr);
+    ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words in a storm. "));
     CISImageEx picture;
     ASSERT_EQ(picture.Create(64, 48, 24), IMG_OK);
     picture.Fill(0x2040C0);
