@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "assistants/Corpus.h"
 #include "core/Thread.h"
 #include "dictionary_editor/WorkerWait.h"
 #include "language/Dictionary.h"
@@ -30,7 +31,8 @@ double msSince(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// A load that cannot be cut short: a fixed time, or the shipped thesaurus and lexicon.
+// A load that cannot be cut short: a fixed time, or what opening a project loads
+// from the shipped data (thesaurus, lexicon and the style assistant).
 class LoadJob : public CThread {
 public:
     explicit LoadJob(int ms) : m_ms(ms) {}
@@ -47,6 +49,8 @@ private:
         thesaurus.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic"));
         CPosLexicon lexicon;
         lexicon.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/lexicon.pos"));
+        CCorpus assistant;
+        assistant.LoadFile(QStringLiteral(TW_SHIPPED_ASSISTANTS "/Ilsa Morrow.ast"));
     }
     int m_ms;
 };

@@ -638,8 +638,7 @@ void CMainFrame::ShowAssistantOnPanel()
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString picture = data.FindDataFile(jpgFor(m_Project.assistantFile));
     // A cut or damaged file is in use as far as it could be read: the panel says so.
-    const QString description =
-        Corpus().Damaged() ? AssistantDamagedText(Corpus().FileTitle()) : Corpus().Description();
+    const QString description = Corpus().Damaged() ? AssistantDamagedNote() : Corpus().Description();
     panel->SetAssistantInfo(Corpus().Name(), description, picture);
     panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
 }

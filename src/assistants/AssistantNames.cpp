@@ -93,3 +93,8 @@ QString AssistantDamagedText(const QString& fileName, bool inUse)
         text += QStringLiteral("\r\nIt is in use as far as it could be read.");
     return text;
 }
+
+QString AssistantDamagedNote()
+{
+    return QStringLiteral("Damaged file: only part was read");
+}

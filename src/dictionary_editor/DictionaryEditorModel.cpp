@@ -1073,6 +1073,7 @@ DictionaryEntry* DictionaryEditorModel::selectedEntry()
         tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     ShowEntries(head, 0);
     m_EntryText = typed;
+    enable(kEntryEdit, true);   // so that it can be copied
     return nullptr;
 }
 

@@ -37,6 +37,7 @@ bool WaitForWorker(const CThread& worker, QWidget* over, const WorkerWaitTexts& 
             window->SetTitle(texts.title);
             window->SetMessage(texts.message);
             window->SetRange(0, 0);   // no measure of the rest: the bar only moves
+            window->SetCloudText(QStringLiteral("Wait..."), 0xFFD5C2);
             if (!window->ShowModeless(over))
                 window->show();
         }

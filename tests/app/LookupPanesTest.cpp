@@ -24,6 +24,7 @@
 #include "language/Dictionary.h"
 #include "thesaurus/SynonymDlg.h"
 #include "ShellTestEnv.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(LookupPanes, ADamagedAssistantIsCalledSoWhenTheFrameLoadsIt)
     EXPECT_EQ(frame->Corpus().FileTitle(), "Cut.ast");
     EXPECT_TRUE(frame->Corpus().Damaged());
     EXPECT_EQ(boxes.lastText(), AssistantDamagedText("Cut.ast", true));
-    EXPECT_EQ(panel->m_TitleBanner->subtitle, AssistantDamagedText("Cut.ast"));
+    EXPECT_EQ(panel->m_TitleBanner->subtitle, AssistantDamagedNote());
 }
 
 TEST_F(LookupPanes, OneLookUpFillsBothPanes)
