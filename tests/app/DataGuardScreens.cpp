@@ -72,17 +72,6 @@ void fileAnswers(QStringList paths)
     tw::ui::setHooks(h);
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
-
 QString cutAssistant(const QString& path, const QString& name)
 {
     CCorpus c;
@@ -223,11 +212,9 @@ int main(int argc, char** argv)
     QTemporaryDir world;
     tw::Settings::setFile(world.filePath("Writer.ini"));
     tw::Settings::setInt("Settings", "Migrated", 1);
-    const QString program = world.filePath("Program");
-    copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
-    copyTree(shipped + "/Assistants", program + "/Assistants");
+    // The shipped folders are only read; everything written goes to the private Documents.
     CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
+    CUserDiffData::SetProgramFolderForTesting(shipped);
     const QString dictionaries = world.filePath("Documents/Tamblewick/Dictionaries");
     const QString assistants = world.filePath("Documents/Tamblewick/Assistants");
     QDir().mkpath(dictionaries);
