@@ -23,7 +23,7 @@ namespace {
 
 QAction* documentCommand(CMainFrame* frame, int id)
 {
-    return frame->findChild<QAction*>(QStringLiteral("DocumentCommand%1").arg(id));
+    return frame->Action(id);
 }
 
 } // namespace

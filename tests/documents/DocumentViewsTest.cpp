@@ -186,6 +186,7 @@ TEST_F(DocumentViewsTest, CharacterPageCommandsAndCard)
         EXPECT_EQ(QGuiApplication::clipboard()->text(),
                   QStringLiteral("<character name=\"Ada \">\n  <description>Tall and quiet.</description>\n"
                                  "  <traits>brave</traits>\n</character>"));
+        EXPECT_TRUE(view->SaveBeforeClose());   // as the shell closes it
     }
     // Closing saved the page and the sheet.
     CCharacterData back;
