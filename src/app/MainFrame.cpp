@@ -30,6 +30,8 @@
 #include "app/Panes.h"
 #include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
+#include "assistants/AssistantNames.h"
+#include "dictionary_editor/WorkerWait.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
@@ -689,7 +691,9 @@ void CMainFrame::ShowAssistantOnPanel()
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString picture = data.FindDataFile(jpgFor(m_Project.assistantFile));
-    panel->SetAssistantInfo(Corpus().Name(), Corpus().Description(), picture);
+    // A cut or damaged file is in use as far as it could be read: the panel says so.
+    const QString description = Corpus().Damaged() ? AssistantDamagedNote() : Corpus().Description();
+    panel->SetAssistantInfo(Corpus().Name(), description, picture);
     panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
 }
 
@@ -1096,12 +1100,23 @@ std::string CMainFrame::GeneratePhrase(const std::string& first, const std::stri
 
 // --- language commands ----------------------------------------------------------
 
+bool CMainFrame::WaitForLanguageData()
+{
+    // A look-up ends as soon as it is asked to; a load cannot be cut short, so
+    // the wait for it shows the progress window, whose Stop gives up the command.
+    if (m_worker->WorkerMode() == CLanguageWorker::ModeLookup)
+        m_worker->WaitIdle();
+    const bool ended = dicted::WaitForWorker(*m_worker, this, dicted::EditorOpeningWaitTexts());
+    if (!m_worker->IsRunning())
+        m_worker->WaitIdle();
+    return ended;
+}
+
 void CMainFrame::OnDictionaryEditor()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     const QString last = dlg(this, false);
     if (last == QStringLiteral("en_thesaurus.userdc")) {
         const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1118,10 +1133,11 @@ void CMainFrame::OnEditMainThesaurus()
         return;
     // The editor changes the main thesaurus in place: no look-up reads it
     // meanwhile. The word shown before is looked up again afterwards.
-    m_worker->WaitIdle();
     const std::string word = m_worker->CurrentWord();
     {
         CLanguageWorker::HoldGuard hold(*m_worker);
+        if (!WaitForLanguageData())
+            return;
         dlg(this);
     }
     if (!word.empty())
@@ -1131,9 +1147,8 @@ void CMainFrame::OnEditMainThesaurus()
 void CMainFrame::OnEditLexicon()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     if (dlg(this, true).isEmpty())
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1195,6 +1210,9 @@ void CMainFrame::OnManageAssistants()
     if (Corpus().LoadFile(path)) {
         m_Project.assistantFile = GetFileNameFromPath(path);
         ShowAssistantOnPanel();
+        if (Corpus().Damaged())
+            tw::ui::messageBox(this, AssistantDamagedText(Corpus().FileTitle(), true), QString(),
+                               tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     } else {
         panel->SetAssistantInfo(QStringLiteral("Error loading"), QString(), QString());
     }

@@ -264,6 +264,9 @@ private:
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
     void ShowAssistantOnPanel();
+    // Waits until the language worker has ended, with progress and Stop for a
+    // long load; false when the user stopped waiting.
+    bool WaitForLanguageData();
     void OnLookupDone(const LookupResult& r);
     void OnDictionariesLoaded(const ThesaurusStatus& s);
     void OnAssistantLoaded(const AssistantLoadResult& r);
