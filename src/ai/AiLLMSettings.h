@@ -56,6 +56,8 @@ protected:
 
 private:
     void FillResult();
+    // True when the key does not travel in the clear to url, or the user accepts that.
+    bool ConfirmKeyTravel(const QString& url, const QString& key);
 
     QRadioButton* m_Kinds[4] = {};
     QLineEdit* m_WebUiUrl = nullptr;

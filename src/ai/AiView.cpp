@@ -210,6 +210,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     connect(&m_Request, &LlmRequest::errorText, this, [this](quint64 n, const QString& t) { OnChatPiece(n, t, true); });
     connect(&m_Request, &LlmRequest::finished, this, &CAiView::OnChatDone);
     connect(&m_Request, &LlmRequest::stopTimedOut, this, &CAiView::OnStopTimedOut);
+    connect(&m_Request, &LlmRequest::silence, this, &CAiView::OnServerSilent);
 
     // The view's menu.
     m_Menu = new QMenu(QStringLiteral("AI &Chat"), this);

@@ -104,6 +104,8 @@ public:
     void OnChatPiece(quint64 number, const QString& text, bool isError);
     void OnChatDone(quint64 number);
     void OnStopTimedOut(quint64 number);
+    // The server has not answered for a while: asks whether to keep waiting.
+    void OnServerSilent(quint64 number);
 
     // ---- Transcript commands (AiViewCommands.cpp) ----
     void OnContinue();

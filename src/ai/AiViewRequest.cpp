@@ -8,6 +8,7 @@
 #include "ai/AiView.h"
 #include "ai/ChatPrompt.h"
 #include "navigation/ProjectHost.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
 namespace tw {
@@ -220,6 +221,22 @@ void CAiView::StopRequest()
     // client's text for a stopped answer; finished() then returns the view to
     // idle. A worker that does not end within the wait is left to end alone.
     m_Request.Stop();
+}
+
+void CAiView::OnServerSilent(quint64 number)
+{
+    if (number != m_Request.Number() || !m_Busy || !m_Client)
+        return;
+    const long seconds = (m_Client->limits.silenceNoticeMs + 999) / 1000;
+    const int answer = ui::messageBox(this,
+                                      QStringLiteral("The server has not answered for %1 %2.\r\n\r\nKeep waiting "
+                                                     "for its answer?")
+                                          .arg(seconds)
+                                          .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")),
+                                      QString(), ui::MB_YESNO | ui::MB_ICONQUESTION);
+    // The answer may have come, or ended, while the question was open.
+    if (answer != ui::IDYES && number == m_Request.Number() && m_Busy)
+        StopRequest();
 }
 
 void CAiView::OnStopTimedOut(quint64 number)
