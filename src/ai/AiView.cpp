@@ -662,9 +662,9 @@ QString CAiView::StripLineComments(QString text)
 
 int CAiView::InputRowHeight(int textHeight, int available, int minimum)
 {
-    if (textHeight < minimum)
-        return minimum;
-    return std::min(textHeight, std::max(0, available / 3));
+    // A third of the room at most, the least height included: on a short
+    // view the transcript keeps the larger part.
+    return std::min(std::max(textHeight, minimum), std::max(0, available / 3));
 }
 
 int CAiView::TopOffset() const

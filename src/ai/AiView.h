@@ -140,7 +140,8 @@ public:
     void RelayoutKeepWidths();
     int TopOffset() const;
     RECT NodeRect(int id) const { return m_Layout.GetNodeRect(id); }
-    // The input row's height for an input text height and the room below the top bar.
+    // The input row's height for an input text height and the room below the
+    // top bar: the text's height, at least minimum, at most a third of the room.
     static int InputRowHeight(int textHeight, int available, int minimum = 100);
     static QString StripLineComments(QString text);
     // Replaces (a non-empty "DefaultPrompt.txt") or extends the transcript with the default prompt.

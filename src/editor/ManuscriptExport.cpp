@@ -79,14 +79,17 @@ std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
     };
     while (n - pos > width) {
         const size_t end = pos + width;   // the window is [pos, end)
-        size_t lf = end;
-        for (size_t i = end; i > pos; --i) {
+        constexpr size_t kNone = size_t(-1);
+        size_t lf = kNone;
+        // A window ending inside a CR LF takes its LF too: a line end is never split.
+        const size_t last = t[end - 1] == Ch('\r') && t[end] == Ch('\n') ? end + 1 : end;
+        for (size_t i = last; i > pos; --i) {
             if (t[i - 1] == Ch('\n')) {
                 lf = i - 1;
                 break;
             }
         }
-        if (lf != end) {
+        if (lf != kNone) {
             result.append(t.substr(pos, lf + 1 - pos));
             pos = lf + 1;
             skipWhite();

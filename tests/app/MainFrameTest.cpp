@@ -573,6 +573,17 @@ TEST_F(FrameTest, WindowFitsTheScreenAndTheDocumentsKeepTheLargerShare)
     EXPECT_TRUE(shares());
 }
 
+// A small screen (the offscreen one, like a 1600 x 1600 screen at a scale
+// factor of 2) gives the whole screen to the window.
+TEST_F(FrameTest, OnASmallScreenTheWindowTakesTheWholeScreen)
+{
+    frame->FitToScreen();
+    frame->show();
+    const QRect screen = frame->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1200);
+    EXPECT_EQ(frame->frameGeometry(), screen);
+}
+
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();

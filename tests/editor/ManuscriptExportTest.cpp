@@ -165,6 +165,11 @@ TEST_F(ExportBook, EmptyDocumentsAreNoChaptersAndLinesEndInCrLf)
 
     EXPECT_EQ(exportBook(s), titlePage(s) + "Chapter 1\r\na\r\nb\r\n\r\nChapter 2\r\nc\r\nd\r\n" +
                                  "Chapter 3\r\ne\r\nf\r\nChapter 5\r\ng\r\n\r\nh\r\n\r\ni\r\n");
+    // Broken at the column, a line end is never split: a window that ends on
+    // its CR takes the LF along.
+    EXPECT_EQ(BreakLines(std::string_view("abc\r\ndefg"), 4), "abc\r\ndefg");
+    EXPECT_EQ(BreakLines(std::string_view("abcd\r\nefgh"), 4), "abcd\r\n\r\nefgh");
+    EXPECT_EQ(BreakLines(QStringLiteral("abc\r\ndefg"), 4), QStringLiteral("abc\r\ndefg"));
 }
 
 TEST_F(ExportBook, ZeroByteEndsADocumentAndTitlesAreUpperCasedAsUtf8)
