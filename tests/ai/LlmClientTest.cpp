@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -528,8 +529,10 @@ TEST_F(LlmClientTest, SilenceIsReportedOnceAndTheAnswerStillCounts)
     client.limits.silenceNoticeMs = 200;
     int notices = 0;
     client.onSilence = [&] { ++notices; };
-    server.setDefaultReply({.body = sseAnswer({"late", " but here"}), .pieceSize = 30, .delayBeforeMs = 800,
-                            .delayBetweenMs = 500});
+    const std::string first = sseDelta("\"late\"");
+    const std::string rest = sseAnswer({" but here"});
+    server.setDefaultReply({.body = first + rest, .pieceSize = std::max(first.size(), rest.size()),
+                            .delayBeforeMs = 800, .delayBetweenMs = 500});
     auto out = runChat(client);
     EXPECT_EQ(out.returned, "late but here");
     EXPECT_EQ(client.lastError, "");
