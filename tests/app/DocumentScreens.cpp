@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScreenDriverSupport.h"
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -24,17 +25,6 @@ namespace {
 
 QString g_out;
 QString g_prefix;
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
 
 // The visible widgets of the view that are worth a line: named ones and the
 // large unnamed ones, with their sizes.
@@ -79,7 +69,7 @@ int main(int argc, char** argv)
     tw::Settings::setInt("Settings", "Migrated", 1);
     const QString program = world.filePath("Program");
     for (const char* folder : {"Dictionaries", "AISettings", "Assets"})
-        copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
+        screens::copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
     CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
     CUserDiffData::SetProgramFolderForTesting(program);
     tw::recovery::RecoveryStore::SetDefaultRootForTesting(world.filePath("Recovery"));
