@@ -254,7 +254,7 @@ public:
     void SetActive(bool active);
 
     // ---- Settings hosts set directly ----
-    bool m_bLocked = false;             // a request is running: no clicks, keys, Cut or Paste edit
+    bool m_bLocked = false;             // a request is running: no clicks, keys, Cut, Paste, Undo or Redo edit
     bool m_bAutoTagOnPaste = false;
     bool m_bSuspendHighlight = false;
     bool m_bShowWhitespace = false;

@@ -345,8 +345,8 @@ TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
     EXPECT_FALSE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
 }
 
-// While the answer streams both text areas are locked: no way of pasting or
-// cutting changes them (keys, the view's command, the areas' own commands).
+// While the answer streams both text areas are locked: no way of pasting,
+// cutting or undoing changes them (keys, the view's commands, the areas' own).
 TEST_F(ChatRequest, LockedAreasRefusePasteAndCutWhileTheAnswerStreams)
 {
     server.setDefaultReply({.body = sseAnswer({"abcd"}), .delayBeforeMs = 1500});
@@ -365,6 +365,8 @@ TEST_F(ChatRequest, LockedAreasRefusePasteAndCutWhileTheAnswerStreams)
         {"Ctrl+X", [](tw::CAiView& v, tw::TextRenderer&) { QTest::keyClick(&v, Qt::Key_X, Qt::ControlModifier); }},
         {"the area's Cut", [](tw::CAiView&, tw::TextRenderer& r) { r.Cut(); }},
         {"the area's Paste", [](tw::CAiView&, tw::TextRenderer& r) { r.Paste(); }},
+        {"Undo command", [](tw::CAiView& v, tw::TextRenderer&) { v.OnCommand(tw::CAiView::ID_UNDO); }},
+        {"Redo command", [](tw::CAiView& v, tw::TextRenderer&) { v.OnCommand(tw::CAiView::ID_REDO); }},
     };
     for (bool input : {false, true}) {
         tw::TextRenderer& area = input ? view->m_Input : view->m_Transcript;
@@ -374,9 +376,8 @@ TEST_F(ChatRequest, LockedAreasRefusePasteAndCutWhileTheAnswerStreams)
             area.SetSelection(0, 5);   // the User tag and "Keep" in the transcript
             const QString before = area.GetTextWithTagNames();
             a.run(*view, area);
-            const QString after = area.GetTextWithTagNames();
-            EXPECT_FALSE(after.contains("PASTED")) << a.name << (input ? " in the input" : " in the transcript");
-            EXPECT_TRUE(after.startsWith(before)) << a.name << (input ? " in the input" : " in the transcript");
+            // Nothing streams yet (the server answers after a while): the text stays exactly.
+            EXPECT_EQ(area.GetTextWithTagNames(), before) << a.name << (input ? " in the input" : " in the transcript");
         }
     }
     ASSERT_TRUE(waitIdle(*view));
