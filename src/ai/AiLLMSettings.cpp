@@ -69,6 +69,14 @@ QPushButton* makeButton(const QString& text, const char* name)
 
 } // namespace
 
+bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key)
+{
+    // A key over plain HTTP to another machine travels unencrypted: asked
+    // before anything is sent.
+    return !KeyTravelsInClear(url, key)
+           || ui::messageBox(parent, KeyInClearQuestion(), QString(), ui::MB_YESNO | ui::MB_ICONWARNING) == ui::IDYES;
+}
+
 CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("LLM Settings"));
@@ -305,7 +313,7 @@ void CAiLLMSettings::OnFetchModels(int kind)
         key = m_Fields.cloudKey;
         model = m_Fields.cloudModel;
     }
-    if (!ConfirmKeyTravel(url, key))
+    if (!ConfirmKeyTravel(this, url, key))
         return;
     LlmClient client(key.toStdString(), url.toStdString(), model.toStdString());
     const std::string text = client.ListModels();
@@ -359,7 +367,7 @@ void CAiLLMSettings::OnTestConnection()
 {
     ReadFields();
     FillResult();
-    if (!ConfirmKeyTravel(m_ResultUrl, m_ResultKey))
+    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
         return;
     LlmClient client(m_ResultKey.toStdString(), m_ResultUrl.toStdString(), m_ResultModel.toStdString());
     // The status is checked: an error page is no answer.
@@ -391,18 +399,10 @@ void CAiLLMSettings::OnSet()
         ui::messageBox(this, ApiKeyMessage());
         return;
     }
-    if (!ConfirmKeyTravel(m_ResultUrl, m_ResultKey))
+    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
         return;
     m_ResultUrl = StripTrailingSlashes(m_ResultUrl);
     accept();
-}
-
-bool CAiLLMSettings::ConfirmKeyTravel(const QString& url, const QString& key)
-{
-    // A key over plain HTTP to another machine travels unencrypted: asked
-    // before anything is sent.
-    return !KeyTravelsInClear(url, key)
-           || ui::messageBox(this, KeyInClearQuestion(), QString(), ui::MB_YESNO | ui::MB_ICONWARNING) == ui::IDYES;
 }
 
 void CAiLLMSettings::OnHowTo()

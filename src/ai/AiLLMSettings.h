@@ -17,6 +17,10 @@ class QRadioButton;
 namespace tw {
 class CColorEdit;
 
+// True when a request with key to url does not send the key in the clear,
+// or the user accepts that it does (asked with a message box over parent).
+bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key);
+
 class CAiLLMSettings : public QDialog {
     Q_OBJECT
 public:
@@ -56,8 +60,6 @@ protected:
 
 private:
     void FillResult();
-    // True when the key does not travel in the clear to url, or the user accepts that.
-    bool ConfirmKeyTravel(const QString& url, const QString& key);
 
     QRadioButton* m_Kinds[4] = {};
     QLineEdit* m_WebUiUrl = nullptr;

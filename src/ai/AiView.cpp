@@ -512,6 +512,7 @@ void CAiView::OnServerSettings()
     }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
+    m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to
     m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
     if (!dlg.m_ModelArray.isEmpty())
         m_Doc.m_ModelList = dlg.m_ModelArray;

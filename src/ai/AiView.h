@@ -99,6 +99,9 @@ public:
     std::string GetRoleName(int kind) const;
     void OnStop();
     void StopRequest();
+    // False when the chat's key would go in the clear and the user does not
+    // want that; asked once a session for a server.
+    bool MayUseServer();
     // Clears the busy flag and lets go of the client; the old busy flag.
     bool EndRequest();
     void OnChatPiece(quint64 number, const QString& text, bool isError);
@@ -164,6 +167,7 @@ public:
     QString m_UserPrefix;
     QString m_UserTagText;
     QString m_AssistantTagText;
+    QString m_KeyInClearAccepted;   // the server the user let this chat's key go to in the clear
     int m_Pinned = 0;
     int64_t m_ProjectStamp = 0;
     int m_TypingPhase = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai/AiLLMSettings.h"
 #include "ai/AiView.h"
 #include "ai/ChatPrompt.h"
 #include "navigation/ProjectHost.h"
@@ -42,10 +43,20 @@ std::string CAiView::GetRoleName(int kind) const
     return RoleName(kind == kChatUser ? m_Doc.m_UserName : m_Doc.m_AssistantName, kind);
 }
 
+bool CAiView::MayUseServer()
+{
+    if (!KeyTravelsInClear(m_Doc.m_ApiUrl, m_Doc.m_ApiKey) || m_KeyInClearAccepted == m_Doc.m_ApiUrl)
+        return true;
+    if (!ConfirmKeyTravel(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey))
+        return false;
+    m_KeyInClearAccepted = m_Doc.m_ApiUrl;
+    return true;
+}
+
 void CAiView::OnStart()
 {
     emit startRequested();
-    if (m_Busy)
+    if (m_Busy || !MayUseServer())
         return;
     QString text = m_Input.GetPlainText();
     m_TypingTimer.stop();

@@ -415,6 +415,39 @@ TEST_F(ChatRequest, ASilentServerIsReportedAndWaitedForOnlyWhenWanted)
     }
 }
 
+// A chat whose key would go in the clear to another machine asks before its
+// first request; refused, nothing is sent and nothing typed is lost; allowed,
+// the chat does not ask again.
+TEST_F(ChatRequest, AKeyInTheClearIsAskedForOnceBeforeItIsSent)
+{
+    auto view = open("[###User:]Hi");
+    view->GetDocument()->m_ApiUrl = "http://127.evil.example:9";
+    int sent = 0;
+    view->m_Request.SetRunner([&](LlmClient&, const std::string&, const tw::LlmSampling&,
+                                  const LlmClient::ChunkCallback& piece, const LlmClient::DoneCallback&) {
+        ++sent;
+        piece("ok");
+    });
+    for (auto command : {tw::CAiView::ID_START, tw::CAiView::ID_CONTINUE}) {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        view->m_Input.ReplaceText("Typed");
+        view->OnCommand(command);
+        ASSERT_EQ(boxes.requests().size(), 1u) << command;
+        EXPECT_TRUE(boxes.lastText().contains("in the clear")) << boxes.lastText().toStdString();
+        EXPECT_FALSE(view->IsBusy());
+        EXPECT_EQ(view->m_Input.GetPlainText(), "Typed");
+        EXPECT_EQ(text(*view), "User:Hi");
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        send(*view, "First");
+        send(*view, "Second");
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    EXPECT_EQ(sent, 2);
+    EXPECT_TRUE(server.requests().empty());
+}
+
 // A chat with no server says so in the program's own words and sends nothing.
 TEST_F(ChatRequest, AChatWithoutAServerSaysSo)
 {
