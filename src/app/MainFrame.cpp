@@ -24,6 +24,7 @@
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
+#include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
 #include "app/ProjectOperations.h"
@@ -253,6 +254,8 @@ void CMainFrame::CreateMenus()
     QMenu* panes = view->addMenu(QStringLiteral("Panels"));
     panes->setObjectName(QStringLiteral("PanelsMenu"));
     view->addSeparator();
+    connect(AddCommand(view, ID_CUSTOMIZE, QStringLiteral("Customize...")), &QAction::triggered, this,
+            [this] { m_customizer->ShowDialog(); });
     connect(AddCommand(view, ID_RESET_LAYOUT, QStringLiteral("Reset Menus, Toolbars, Panels")), &QAction::triggered,
             this, [app] { if (app) app->OnResetLayout(); });
 
@@ -433,6 +436,7 @@ bool CMainFrame::OnCreate()
                                static_cast<QDockWidget*>(m_wndWordMemory), static_cast<QDockWidget*>(m_wndProperties)})
             panes->addAction(d->toggleViewAction());
     }
+    m_customizer = new CommandCustomizer(this);
     RebuildRecentMenu();
     UpdateCommandStates();
     // Until the worker's result is handled here, which is after this returns.
@@ -451,6 +455,8 @@ void CMainFrame::LoadState()
         tw::Settings::remove(kWorkspace, QString());
         return;
     }
+    // The user's own toolbars must be there before their places are restored.
+    m_customizer->Restore();
     const QByteArray geometry = tw::Settings::getBinary(kWorkspace, QStringLiteral("Geometry"));
     if (!geometry.isEmpty())
         restoreGeometry(geometry);

@@ -24,6 +24,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class CChildFrame;
+class CommandCustomizer;
 class CMdiTabHost;
 class COutputWnd;
 class CPropertiesWnd;
@@ -111,6 +112,13 @@ public:
     CPropertiesWnd* ThesaurusPane() const { return m_wndProperties; }
     CWordMemoryWnd* WordBoardPane() const { return m_wndWordMemory; }
     QAction* Action(int id) const;
+    // The toolbars' buttons and the commands' keys as the user arranged them
+    // (CommandCustomizer.cpp); null before OnCreate.
+    CommandCustomizer* Customizer() const { return m_customizer; }
+    // Enables the frame's commands by what is installed and open now (menus
+    // do it as they open; toolbars keep up through the customizer).
+    void UpdateCommandUI() { UpdateCommandStates(); }
+    QMenu* createPopupMenu() override;
     // Runs a menu command as if chosen.
     bool TriggerCommand(int id);
     // Sizes the window from the screen's available area (at most 1280 x 860 and
@@ -264,6 +272,7 @@ private:
     std::map<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
     QToolBar* m_wndToolBar = nullptr;
+    CommandCustomizer* m_customizer = nullptr;
     CMdiTabHost* m_tabs = nullptr;
     QDockWidget* m_wndLeftBar = nullptr;
     QDockWidget* m_wndAiDock = nullptr;

@@ -90,6 +90,11 @@ CKindForm::CKindForm(QWidget* parent)
     connect(m_stepper, &tw::CRevCounterWnd::notify, this, [this](int, int) { emit colorTagStepped(m_stepper->m_nValue); });
 }
 
+void CKindForm::SetDocumentIcon(const QString& fileName)
+{
+    m_icon->LoadImage(fileName, m_icon->m_crBackground, m_nLineHeight - 1);
+}
+
 void CKindForm::SetMainControl(QWidget* control)
 {
     m_main = control;

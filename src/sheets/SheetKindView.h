@@ -36,6 +36,10 @@ public:
     tw::CTitleEdit* TitleEdit() const { return m_title; }
     tw::CRevCounterWnd* Stepper() const { return m_stepper; }
     CPNGImageWnd* Pin() const { return m_pin; }
+    CPNGImageWnd* DocumentIcon() const { return m_icon; }
+    // The kind's icon from the shipped pictures ("chardoc.png", ...); a drawn
+    // page stays when the picture is missing.
+    void SetDocumentIcon(const QString& fileName);
     void SetPinned(bool pinned);
     void SetColorTag(int value, uint32_t color);
 
