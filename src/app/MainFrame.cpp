@@ -15,6 +15,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QLabel>
+#include <QSessionManager>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -162,8 +163,24 @@ void CMainFrame::CreateMenus()
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
     connect(AddCommand(file, ID_FILE_OPEN, QStringLiteral("&Open Project..."), QKeySequence(QStringLiteral("Ctrl+O"))),
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
-    connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, &CMainFrame::SaveAll);
+    // The active document's own commands, for every kind of document. Ctrl+S
+    // is "Save" alone: one meaning per key.
+    connect(AddCommand(file, ID_FILE_CLOSE, QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+        if (CChildFrame* child = m_tabs->ActiveChild())
+            m_tabs->CloseChild(child);
+    });
+    connect(AddCommand(file, ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, [this] {
+                if (DocumentView* view = ActiveDocumentView())
+                    view->SaveDocument();
+            });
+    connect(AddCommand(file, ID_FILE_SAVE_AS, QStringLiteral("Export &As...")), &QAction::triggered, this, [this] {
+        if (DocumentView* view = ActiveDocumentView())
+            view->ExportDocument();
+    });
+    file->addSeparator();
+    connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project")), &QAction::triggered, this,
+            &CMainFrame::SaveAll);
     file->addSeparator();
     connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
             [this] {
@@ -304,6 +321,9 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_USER_KEYWORDS, project && bool(s.userKeywords));
     enable(ID_PROJECT_TITLE, project);
     enable(ID_SAVE_PROJECT, project);
+    const bool document = ActiveDocumentView() != nullptr;
+    for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        enable(id, document);
     enable(ID_FIND_ORPHANS, project);
     enable(ID_SPELLING_EXCEPTION, bool(shell::command(ID_SPELLING_EXCEPTION)));
     enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
@@ -521,7 +541,12 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    SaveAll();
+    // Every document is asked before anything closes: one that could not be
+    // saved (it said why) or that the user keeps leaves the window open.
+    if (!SaveBeforeClose()) {
+        event->ignore();
+        return;
+    }
     if (m_worker->IsBusy() || m_bAssistantPending) {
         // The worker is still filling the language data: the user may close again later.
         event->ignore();
@@ -529,6 +554,28 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveState();
     event->accept();
+}
+
+void CMainFrame::OnCommitDataRequest(QSessionManager& manager)
+{
+    if (manager.allowsInteraction()) {
+        if (!SaveBeforeClose())
+            manager.cancel();
+        manager.release();
+        return;
+    }
+    // No window may be shown: the silent saves run with every question
+    // answered "keep" and every report left unshown.
+    tw::ui::Hooks quiet = tw::ui::hooks();
+    quiet.messageBox = [](const tw::ui::MessageBoxRequest& r) {
+        qWarning("%s", qPrintable(r.text));
+        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+    };
+    quiet.fileDialog = [](const tw::ui::FileDialogRequest&) { return QStringList(); };
+    const tw::ui::Hooks previous = tw::ui::setHooks(quiet);
+    SaveModifiedDocuments();
+    SaveProjectFile();
+    tw::ui::setHooks(previous);
 }
 
 // --- documents and project --------------------------------------------------
@@ -663,6 +710,12 @@ void CMainFrame::OnAssistantLoaded(const AssistantLoadResult& r)
 }
 
 // --- active view ------------------------------------------------------------
+
+DocumentView* CMainFrame::ActiveDocumentView() const
+{
+    CChildFrame* child = m_tabs ? m_tabs->ActiveChild() : nullptr;
+    return child ? child->ActiveView() : nullptr;
+}
 
 DocumentView* CMainFrame::ActiveShellView() const
 {

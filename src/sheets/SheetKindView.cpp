@@ -171,8 +171,7 @@ void CSheetKindView::CloseDown()
         return;
     m_closedDown = true;
     FinishPendingWork();
-    if (m_doc && !m_doc->PathName().isEmpty() && m_doc->IsModified())
-        SaveModified();
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     // The form's controls show the document's record: they go first.
     delete m_form;
     m_form = nullptr;
@@ -244,8 +243,10 @@ QAction* CSheetKindView::Command(int id) const
 
 void CSheetKindView::AddFrameCommands(QMenu* menu)
 {
-    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, &CSheetKindView::OnFileSave);
+    // Ctrl+S is the main window's "Save", which saves the active document: a
+    // second claim on the key here would leave Qt running neither.
+    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S")), &QAction::triggered, this,
+            &CSheetKindView::OnFileSave);
     connect(AddCommand(menu, 57604, QStringLiteral("Export &As...")), &QAction::triggered, this,
             &CSheetKindView::OnExportAs);
     connect(AddCommand(menu, 57602, QStringLiteral("&Close")), &QAction::triggered, this, &CSheetKindView::OnClose);
@@ -392,7 +393,7 @@ bool CSheetKindView::OnExportAs()
 
 void CSheetKindView::OnClose()
 {
-    if (!SaveModified())
+    if (!SaveBeforeClose())
         return;
     if (const auto& f = sheetHost().closeView)
         f(this);
