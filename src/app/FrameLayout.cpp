@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -49,11 +50,16 @@ void CMainFrame::FitToScreen()
     QRect area = availableArea(this);
     const bool small = area.width() < kSmallScreenWidth || area.height() < kSmallScreenHeight;
     if (small) {
-        // The whole screen, less the frame as far as the platform knows it already.
-        if (!windowHandle())
-            create();
-        if (const QWindow* w = windowHandle())
+        // The whole screen less the frame: the platform's once the window has
+        // shown, else a title bar and borders of the style's size.
+        const QWindow* w = windowHandle();
+        if (w && isVisible()) {
             area = area.marginsRemoved(w->frameMargins());
+        } else {
+            const int border = std::max(2, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+            const int title = std::max(20, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+            area = area.marginsRemoved(QMargins(border, title + border, border, border));
+        }
     }
     const int percent = small ? 100 : kScreenPercent;
     const QSize size(std::min(kFirstWidth, area.width() * percent / 100),

@@ -36,7 +36,7 @@ public:
     void UpdateItemFields(bool focusCaption);
     void LayoutForm(int cx, int cy) override;
     // The calendar over the item's label, colours and description.
-    QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 13 * m_nLineHeight}; }
+    QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 12 * m_nLineHeight}; }
 
 private:
     void OnCaptionChanged();

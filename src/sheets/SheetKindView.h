@@ -53,7 +53,7 @@ public:
     virtual void LayoutForm(int cx, int cy);
     // The least size the form is laid out for; a smaller view scrolls it (a
     // small screen, a large scale factor).
-    virtual QSize MinimumFormSize() const { return {12 * m_nLineHeight, 8 * m_nLineHeight}; }
+    virtual QSize MinimumFormSize() const { return {12 * m_nLineHeight, 7 * m_nLineHeight}; }
 
 signals:
     void titleEdited(const QString& text);
