@@ -456,12 +456,7 @@ int CAiAssistantPanel::ContextLength() const
 bool CAiAssistantPanel::MayUseServer()
 {
     const AiPanelHost::Server server = m_Host.server ? m_Host.server() : AiPanelHost::Server{};
-    if (!KeyTravelsInClear(server.url, server.key) || m_KeyInClearAccepted == server.url)
-        return true;
-    if (!ConfirmKeyTravel(this, server.url, server.key))
-        return false;
-    m_KeyInClearAccepted = server.url;
-    return true;
+    return ConfirmKeyTravelOnce(this, server.url, server.key, m_KeyInClearAccepted);
 }
 
 void CAiAssistantPanel::OnRun()

@@ -77,6 +77,16 @@ bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key)
            || ui::messageBox(parent, KeyInClearQuestion(), QString(), ui::MB_YESNO | ui::MB_ICONWARNING) == ui::IDYES;
 }
 
+bool ConfirmKeyTravelOnce(QWidget* parent, const QString& url, const QString& key, QString& accepted)
+{
+    if (!KeyTravelsInClear(url, key) || accepted == url)
+        return true;
+    if (!ConfirmKeyTravel(parent, url, key))
+        return false;
+    accepted = url;
+    return true;
+}
+
 CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("LLM Settings"));

@@ -45,12 +45,7 @@ std::string CAiView::GetRoleName(int kind) const
 
 bool CAiView::MayUseServer()
 {
-    if (!KeyTravelsInClear(m_Doc.m_ApiUrl, m_Doc.m_ApiKey) || m_KeyInClearAccepted == m_Doc.m_ApiUrl)
-        return true;
-    if (!ConfirmKeyTravel(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey))
-        return false;
-    m_KeyInClearAccepted = m_Doc.m_ApiUrl;
-    return true;
+    return ConfirmKeyTravelOnce(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey, m_KeyInClearAccepted);
 }
 
 void CAiView::OnStart()
