@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -89,8 +90,13 @@ void showUntilPainted(QWidget* window, QsciScintillaBase* ctrl)
     window->show();
     QElapsedTimer waited;
     waited.start();
-    while (!painted && waited.elapsed() < 20000)
+    int rounds = 0;
+    while (!painted && waited.elapsed() < 20000) {
         QApplication::processEvents();
+        ++rounds;
+    }
+    if (qEnvironmentVariableIsSet("TW_DEBUG_PAINT"))
+        std::fprintf(stderr, "painted after %d rounds, %lld ms\n", rounds, (long long)waited.elapsed());
     QObject::disconnect(c);
 }
 

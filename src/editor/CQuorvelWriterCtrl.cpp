@@ -5,6 +5,67 @@
 CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(parent)
 {
     setObjectName(QStringLiteral("ManuscriptEditor"));
+    m_finishTimer.setSingleShot(true);
+    m_finishTimer.setInterval(0);
+    connect(&m_finishTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::FinishChanges);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                OnModified(position, type, length);
+            });
+    SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(QAccessible::isActive()));
+    QAccessible::installActivationObserver(this);
+}
+
+CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+int CQuorvelWriterCtrl::ModificationEvents(bool accessibilityActive)
+{
+    const int before = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+    return accessibilityActive ? before | SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT : before;
+}
+
+void CQuorvelWriterCtrl::accessibilityActiveChanged(bool active)
+{
+    // A text being loaded has every event off (see CQuorvelWriterView::LoadText).
+    if (SendScintilla(SCI_GETMODEVENTMASK) != 0)
+        SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(active));
+}
+
+void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
+{
+    const bool inserted = type & SC_MOD_BEFOREINSERT;
+    if (!inserted && !(type & SC_MOD_BEFOREDELETE))
+        return;   // the events after a change are the screen reader's
+    emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
+    m_changes.Add({position, length, inserted});
+    m_finishTimer.start();
+}
+
+void CQuorvelWriterCtrl::FinishChanges()
+{
+    m_finishTimer.stop();
+    if (m_changes.Empty())
+        return;
+    TextChanges changes;
+    std::swap(changes, m_changes);
+    emit changesMade(changes);
+}
+
+bool CQuorvelWriterCtrl::event(QEvent* event)
+{
+    const bool handled = QsciScintillaBase::event(event);
+    FinishChanges();
+    return handled;
+}
+
+bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
+{
+    const bool handled = QsciScintillaBase::viewportEvent(event);
+    FinishChanges();
+    return handled;
 }
 
 void CQuorvelWriterCtrl::keyPressEvent(QKeyEvent* event)

@@ -96,6 +96,7 @@ protected:
         view->m_HighlightMode = mode;
         view->m_SpellingMode = spelling;
         view->Rehighlight();
+        EXPECT_TRUE(highlighted(*view));
         return marks(*view);
     }
 
@@ -187,12 +188,14 @@ TEST_F(StyleHighlightTest, RangeWalkClearsItsRangeAndMarksTouchingWords)
     view->m_HighlightMode = 0;
     view->m_SpellingMode = 0;
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     ASSERT_EQ(marks(*view), (std::vector<Mark>{}));
     view->m_HighlightMode = 1;
     // The one-letter word at the range's start is dispatched, the one at its last byte is not.
     view->RehighlightRange(2, 6);
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{2, 3, 2}, {4, 6, 2}}));
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{0, 1, 2}, {2, 3, 2}, {4, 6, 2}, {7, 8, 2}}));
     // A word that reaches outside the range is marked whole.
     view->ClearIndicator(2, 0, 10);
@@ -200,6 +203,7 @@ TEST_F(StyleHighlightTest, RangeWalkClearsItsRangeAndMarksTouchingWords)
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}}));
     // Mode 0 clears the range only.
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     view->m_HighlightMode = 0;
     view->RehighlightRange(0, 4);
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}, {7, 8, 2}}));
@@ -245,6 +249,7 @@ TEST_F(StyleHighlightTest, MarkersSurviveEveryMode)
             view->m_HighlightMode = mode;
             view->m_SpellingMode = spelling;
             view->Rehighlight();
+            ASSERT_TRUE(highlighted(*view));
             EXPECT_EQ(marks(*view, 10, 14), (std::vector<Mark>{{30, 35, 10}, {4, 12, 12}})) << mode;
         }
 }
