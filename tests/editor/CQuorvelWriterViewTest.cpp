@@ -2,6 +2,7 @@
 // text access and insertion, markers and bookmarks, read-only files, export.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QTest>
 
@@ -314,6 +315,41 @@ TEST_F(ManuscriptViewTest, ControlCharactersAreNotTyped)
     EXPECT_EQ(text(*view).substr(5, 1), "\n");   // the editor's own line end
     EXPECT_NE(text(*view).find("\ta"), std::string::npos);
     EXPECT_EQ(text(*view).back(), 'a');
+}
+
+TEST_F(ManuscriptViewTest, KeysCountNoCharactersUnlessAScreenReaderListens)
+{
+    // QScintilla turns the component's notification after a change into the
+    // screen reader's text event, counting the characters before the change
+    // for it: the control asks for that notification only while accessibility
+    // is active (the platform's bridge tells; here the observers are told).
+    const long afterChange = S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT | S::SC_PERFORMED_USER
+                             | S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO;
+    auto view = open(std::string("caf\xC3\xA9 au lait"));
+    CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    std::vector<std::pair<int, int>> afterChanges;   // position, type
+    QObject::connect(ctrl, &QsciScintillaBase::SCN_MODIFIED, ctrl,
+                     [&](int position, int type, const char*, int, int, int, int, int, int, int) {
+                         if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT))
+                             afterChanges.push_back({position, type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)});
+                     });
+    const auto typeAndTakeBack = [&] {
+        view->GoToPosition(8);
+        QTest::keyClick(ctrl, Qt::Key_X);
+        QTest::keyClick(ctrl, Qt::Key_Backspace);
+    };
+    EXPECT_EQ(view->Sci(S::SCI_GETMODEVENTMASK) & afterChange, 0);
+    typeAndTakeBack();
+    EXPECT_TRUE(afterChanges.empty());
+
+    QAccessible::setActive(true);
+    typeAndTakeBack();
+    EXPECT_EQ(afterChanges, (std::vector<std::pair<int, int>>{{8, int(S::SC_MOD_INSERTTEXT)},
+                                                              {8, int(S::SC_MOD_DELETETEXT)}}));
+    QAccessible::setActive(false);
+    EXPECT_EQ(view->Sci(S::SCI_GETMODEVENTMASK) & afterChange, 0);
+    EXPECT_EQ(text(*view), "caf\xC3\xA9 au lait");
+    view->GetDocument()->SetModifiedFlag(false);
 }
 
 TEST_F(ManuscriptViewTest, ReadOnlyFileAsksBeforeTypingAndExportsOnSave)
