@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
@@ -90,13 +90,8 @@ void showUntilPainted(QWidget* window, QsciScintillaBase* ctrl)
     window->show();
     QElapsedTimer waited;
     waited.start();
-    int rounds = 0;
-    while (!painted && waited.elapsed() < 20000) {
+    while (!painted && waited.elapsed() < 20000)
         QApplication::processEvents();
-        ++rounds;
-    }
-    if (qEnvironmentVariableIsSet("TW_DEBUG_PAINT"))
-        std::fprintf(stderr, "painted after %d rounds, %lld ms\n", rounds, (long long)waited.elapsed());
     QObject::disconnect(c);
 }
 
@@ -191,10 +186,14 @@ void BM_SetTextToFirstPaint(benchmark::State& state)
 BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // One typed character and the repaint after it, in CPU ms of the window thread;
-// the character is removed again outside the timing.
+// the character is removed again outside the timing. The caret's paragraph is
+// put at the top of the screen first, so that the same text gives the same screen.
 double keyAt(QsciScintillaBase* ctrl, int position)
 {
     ctrl->SendScintilla(S::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    const long line = ctrl->SendScintilla(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    ctrl->SendScintilla(S::SCI_SETFIRSTVISIBLELINE,
+                        static_cast<unsigned long>(ctrl->SendScintilla(S::SCI_VISIBLEFROMDOCLINE, line)));
     QApplication::processEvents();
     const double t0 = novel::ThreadCpuMs();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -205,29 +204,53 @@ double keyAt(QsciScintillaBase* ctrl, int position)
     return ms;
 }
 
+// A 5 MB manuscript that begins with the same 100 KB of paragraphs it ends
+// with (`ends` bytes), so that a key near its start and one near its end have
+// the same screen.
+struct SameEnds {
+    QString path;
+    int ends = 0;
+};
+const SameEnds& sameEndsManuscript()
+{
+    static QTemporaryDir dir;
+    static const SameEnds made = [] {
+        SameEnds m{dir.filePath(QStringLiteral("SameEnds.txt")), 0};
+        const std::string& novel = novel::Manuscript(size_t(5) << 20);
+        const size_t cut = novel.find("\n\n", novel.size() - (100 << 10)) + 2;
+        const std::string ends = novel.substr(cut);
+        const size_t middle = novel.rfind("\n\n", cut - ends.size()) + 2;
+        tw::saveFileAtomic(m.path, ends + novel.substr(0, middle) + ends);
+        m.ends = int(ends.size());
+        return m;
+    }();
+    return made;
+}
+
 // A key near the start and near the end of a 5 MB manuscript in the program's
 // editor (mode 2 with the spelling underline), beside the same keys in a bare
-// editing component, alternating in one run. Time: the program's key near the
-// end; goals: at most 1.2 times its key near the start, under 16 ms.
+// editing component, alternating in one run; both places show the same text.
+// Time: the program's key near the end; goals: at most 1.2 times its key near
+// the start, under 16 ms.
 void BM_KeyAtStartAndEnd(benchmark::State& state)
 {
     novel::InstallLanguage();
-    const QString path = novel::ManuscriptFile(int(state.range(0)));
+    const QString path = sameEndsManuscript().path;
     writeModes(path, 2, 1);
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->resize(1000, 800);
     view->OpenDocument(path);
     view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);
     showUntilPainted(view.get(), view->GetCtrl());
+    view->FinishHighlighting();   // typing in a text marked to its end
     auto bare = bareControl();
     std::string bytes;
     tw::readWholeFile(path, bytes);
     bare->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
     showUntilPainted(bare.get(), bare.get());
-    const int n = int(bytes.size());
-    // After a space, so that the key starts a word.
-    const auto wordStart = [&](int from) { return int(bytes.find(' ', size_t(from))) + 1; };
-    const int start = wordStart(2000), end = wordStart(n - 2000);
+    // The start of a paragraph 20 KB into the first copy of the ends, and the same in the last.
+    const int start = int(bytes.find("\n\n", 20000)) + 2;
+    const int end = int(bytes.size()) - sameEndsManuscript().ends + start;
     // Scrolling to the end the first time wraps every line: not timed.
     keyAt(view->GetCtrl(), end);
     keyAt(bare.get(), end);

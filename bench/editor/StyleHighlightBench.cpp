@@ -43,6 +43,20 @@ void BM_RehighlightDocument(benchmark::State& state)
     view->GetDocument()->SetModifiedFlag(false);
 }
 
+// The same through the steps the view takes when the window thread is idle
+// (run back to back here): args mode, spelling mode, megabytes.
+void BM_RehighlightDocumentInSteps(benchmark::State& state)
+{
+    auto view = openNovel(int(state.range(2)));
+    view->m_HighlightMode = int(state.range(0));
+    view->m_SpellingMode = int(state.range(1));
+    for (auto _ : state) {
+        view->ScheduleRehighlight();
+        view->FinishHighlighting();
+    }
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
 // The re-highlighting a typed key causes, 200 keys in the middle of the text:
 // each key goes to the editor as a key event (not timed), then what the view
 // re-highlights for it (the inserted range, the word before a space and the
@@ -103,6 +117,8 @@ void typingArgs(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_RehighlightDocument)->Apply(documentArgs)->ArgNames({"mode", "spelling", "MB"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RehighlightDocumentInSteps)->Args({2, 1, 1})->Args({2, 1, 5})->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeInTheMiddle)->Apply(typingArgs)->ArgNames({"mode", "spelling", "MB"})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

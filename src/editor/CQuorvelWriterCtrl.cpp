@@ -1,9 +1,36 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+
+namespace {
+
+// Set by the controls' activation observers; the platform's bridge sets it
+// true when a screen reader connects.
+bool s_accessibilityActive = QAccessible::isActive();
+
+// Consulted before QScintilla's factory (Qt asks for the most derived class first).
+QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* object)
+{
+    if (s_accessibilityActive || !object->isWidgetType() || className != QLatin1String("CQuorvelWriterCtrl"))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+} // namespace
+
+bool CQuorvelWriterCtrl::AccessibilityActive()
+{
+    return s_accessibilityActive;
+}
 
 CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(plainWhileNoClient);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("ManuscriptEditor"));
     m_finishTimer.setSingleShot(true);
     m_finishTimer.setInterval(0);
@@ -12,7 +39,7 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 OnModified(position, type, length);
             });
-    SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(QAccessible::isActive()));
+    SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(s_accessibilityActive));
     QAccessible::installActivationObserver(this);
 }
 
@@ -29,9 +56,13 @@ int CQuorvelWriterCtrl::ModificationEvents(bool accessibilityActive)
 
 void CQuorvelWriterCtrl::accessibilityActiveChanged(bool active)
 {
+    s_accessibilityActive = active;
     // A text being loaded has every event off (see CQuorvelWriterView::LoadText).
     if (SendScintilla(SCI_GETMODEVENTMASK) != 0)
         SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(active));
+    // The interface made so far is of the other kind: the next question makes the right one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void CQuorvelWriterCtrl::OnModified(int position, int type, int length)

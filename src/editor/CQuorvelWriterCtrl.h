@@ -7,10 +7,15 @@
 // Text changes are reported in two signals: aboutToChange before each change,
 // and changesMade once the event or message that made them is over (or, for a
 // message sent from code, when control is back in the event loop, or at once
-// through FinishChanges). The component's own notification after a change is
-// asked for only while an accessibility client listens: QScintilla turns it
-// into the screen reader's text event and counts the characters from the start
-// of the text for it, which on a long manuscript took most of a key's time.
+// through FinishChanges).
+//
+// QScintilla's accessibility counts the characters from the start of the text
+// to a change (for the screen reader's text event) and to the caret (at every
+// update of the screen, once its accessible interface exists, which Qt makes
+// for any event of the widget); on a long manuscript that took most of a key's
+// time. So while no accessibility client listens the control asks for no
+// notification after a change and answers with a plain widget interface; when
+// one listens, QScintilla's notifications and interface serve it as before.
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
@@ -33,6 +38,8 @@ public:
     // The modification events the component reports (SCI_SETMODEVENTMASK):
     // the ones before a change, and while accessibility is active those after it.
     static int ModificationEvents(bool accessibilityActive);
+    // Whether an accessibility client listens, as the platform last told.
+    static bool AccessibilityActive();
 
 signals:
     // Before a change: `removed` bytes at position go, or `inserted` bytes come.

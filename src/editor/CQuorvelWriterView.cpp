@@ -189,6 +189,9 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
 
 CQuorvelWriterView::~CQuorvelWriterView()
 {
+    // The control outlives the view's members (it goes with the widget): what
+    // it still reports must not reach them.
+    m_Ctrl->disconnect(this);
     m_CountTimer.stop();
     m_LookupTimer.stop();
     m_HighlightTimer.stop();
