@@ -115,7 +115,10 @@ bool CAiDoc::DoSave(const QString& path, bool replace, QString* error)
 
 bool CAiDoc::DoFileSave(QString* error)
 {
-    if (m_PathName.isEmpty() || !QFileInfo::exists(m_PathName) || m_bSaveRefused)
+    // A file deleted while open is written again (a folder that is gone makes
+    // the save fail, reported); a transcript that could not be read is never
+    // written over.
+    if (m_PathName.isEmpty() || m_bSaveRefused)
         return true;
     return DoSave(m_PathName, true, error);
 }

@@ -23,6 +23,7 @@ const uint32_t kPlotPalette[5] = {0xC9F0F7, 0xC9CAF7, 0xF7C9E4, 0xF7CDC9, 0xEFF7
 
 CPlotBoardWindow::CPlotBoardWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("plotdoc.png"));
     TitleEdit()->cueText.clear();
     m_canvas = new CPlotBoardWnd(this);
     m_canvas->SetTextSizes(m_nFontSize);

@@ -325,8 +325,10 @@ bool ProjectModel::SaveTo(const QString& path)
     return true;
 }
 
-bool ProjectModel::Save()
+bool ProjectModel::Save(bool* declined)
 {
+    if (declined)
+        *declined = false;
     if (m_FilePath.isEmpty())
         return false;
     if (m_Damaged) {
@@ -335,17 +337,21 @@ bool ProjectModel::Save()
                            "Save over it with what could be read?")
                 .arg(m_FilePath),
             tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2);
-        if (answer != tw::ui::IDYES)
+        if (answer != tw::ui::IDYES) {
+            if (declined)
+                *declined = true;
             return false;
+        }
     }
     tw::ArchiveWriter ar;
     QString error;
-    bool ok = WriteSafely(ar, error) && tw::saveFileAtomic(m_FilePath, ar.data(), &error);
-    if (ok)
-        m_Damaged = false;   // the file on disk is whole again
-    else
+    const bool ok = WriteSafely(ar, error) && tw::saveFileAtomic(m_FilePath, ar.data(), &error);
+    if (!ok) {
         tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
                            tw::ui::MB_OK);
+        return false;
+    }
+    m_Damaged = false;   // the file on disk is whole again
 
     QStringList lines;
     m_Items.CollectTextOrder(lines);

@@ -68,9 +68,11 @@ public:
     QString Open(const QString& path);
     bool Load(const QString& path);
     // Writes the project file through a temporary file and a rename, then
-    // "!fileorder.txt". false when nothing is loaded, when the user declines to
-    // save over a damaged file, or when the write failed (the old file is kept).
-    bool Save();
+    // "!fileorder.txt" (only once the project file is written, so the two never
+    // disagree). false when nothing is loaded, when the user declines to save
+    // over a damaged file (*declined set), or when the write failed (reported;
+    // the old file is kept).
+    bool Save(bool* declined = nullptr);
     bool SaveTo(const QString& path);
     // Clears every field for a new or newly opened project.
     void Reset();
