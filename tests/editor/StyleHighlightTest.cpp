@@ -502,15 +502,28 @@ TEST_F(StyleHighlightTest, OpeningMarksTheScreenFirstAndTheRestWhenIdleOnce)
     view->GetDocument()->SetModifiedFlag(false);
 }
 
+namespace {
+// The view's text and indicators, for walking its highlighter by hand.
+struct ViewTarget : HighlightTarget {
+    CQuorvelWriterView& v;
+    explicit ViewTarget(CQuorvelWriterView& view) : v(view) {}
+    int Length() override { return int(v.Sci(S::SCI_GETLENGTH)); }
+    std::string Bytes(int from, int to) override { return v.Bytes(from, to); }
+    void Fill(int k, int from, int length) override { v.FillIndicator(k, from, length, k); }
+    void Clear(int k, int from, int length) override { v.ClearIndicator(k, from, length); }
+};
+} // namespace
+
 TEST_F(StyleHighlightTest, TypingPutsTheIdleWalkOffAndItEndsWithTheMarksOfOneWalk)
 {
     const QString path = longManuscript(dir, 300000);
     auto view = std::make_unique<CQuorvelWriterView>(2);
-    view->resize(800, 500);
     ASSERT_TRUE(view->OpenDocument(path));
-    view->show();
-    ASSERT_TRUE(controls_test::waitUntil([&] { return view->Style().DocumentPosition() > 100000; }, 10000));
     ASSERT_TRUE(view->IsHighlighting());
+    // The idle steps up to 100 KB, taken here (the event loop does not run until the end).
+    ViewTarget target(*view);
+    while (view->Style().DocumentPosition() < 100000)
+        ASSERT_TRUE(view->Style().StepDocument(target, view->MakeStyleContext(), 16384));
     // A paragraph cut behind the walk moves it back; keys behind it, at it and
     // ahead of it: letters in words, a space, a Backspace.
     CQuorvelWriterCtrl* ctrl = view->GetCtrl();
