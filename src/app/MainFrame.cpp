@@ -28,6 +28,7 @@
 #include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
+#include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
 #include "assistants/AssistantNames.h"
 #include "dictionary_editor/WorkerWait.h"
@@ -859,6 +860,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
     SyncToModel();
+    m_keeper->WriteNow();
     author = f.author;
     title = f.title;
     return true;
@@ -873,6 +875,7 @@ bool CMainFrame::AddSpellingException(const QString& word)
     m_Project.spellingExceptions = list;
     // The views' spelling test reads the project's list at once.
     Model().m_Keywords.SetSpellingExceptions(list);
+    m_keeper->WriteNow();
     return true;
 }
 
@@ -881,6 +884,7 @@ void CMainFrame::OnUserKeywords()
     auto& dlg = shell::services().userKeywords;
     if (!dlg || !dlg(this, m_Project))
         return;
+    m_keeper->WriteNow();
     for (CChildFrame* c : m_tabs->Children())
         if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             v->Rehighlight();
@@ -924,6 +928,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
         colour = GetWordKindColor(word_group(tag), 0xFFFFFF);
     }
     m_wndWordMemory->Panel()->AddWord(word, colour);
+    m_keeper->Schedule();
 }
 
 static void openUserFolder(const QString& sub)
