@@ -1,7 +1,9 @@
 #include "language/WordList.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <string_view>
 
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -114,9 +116,46 @@ void CWordList::RemoveAt(int i)
     Invalidate();
 }
 
+namespace {
+uint32_t wordHash(const std::string& word)
+{
+    const uint64_t h = std::hash<std::string_view>()(word);
+    return uint32_t(h ^ (h >> 32));
+}
+} // namespace
+
+void CWordList::IndexInsert(uint32_t position)
+{
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t h = m_hashes[position];
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        const uint32_t taken = m_slots[s];
+        if (taken == 0) {
+            m_slots[s] = position + 1;
+            return;
+        }
+        // An earlier equal word keeps its place: the index gives the first position.
+        if (m_hashes[taken - 1] == h && m_words[taken - 1] == m_words[position])
+            return;
+    }
+}
+
+void CWordList::IndexRebuild(size_t slotCount)
+{
+    m_slots.assign(slotCount, 0);
+    for (uint32_t i = 0; i < m_hashes.size(); ++i)
+        IndexInsert(i);
+}
+
 void CWordList::IndexAppended(size_t i)
 {
-    if (m_indexValid) m_index.emplace(m_words[i], int(i));
+    if (!m_indexValid)
+        return;
+    m_hashes.push_back(wordHash(m_words[i]));
+    if (m_hashes.size() * 2 > m_slots.size())
+        IndexRebuild(m_slots.size() * 2);
+    else
+        IndexInsert(uint32_t(i));
 }
 
 void CWordList::Add(std::string word, uint32_t count)
@@ -129,13 +168,24 @@ void CWordList::Add(std::string word, uint32_t count)
 int CWordList::IndexedFind(const std::string& word)
 {
     if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_words.size() * 2 + 16);
-        for (size_t i = 0; i < m_words.size(); ++i) m_index.emplace(m_words[i], int(i));
+        m_hashes.resize(m_words.size());
+        for (size_t i = 0; i < m_words.size(); ++i)
+            m_hashes[i] = wordHash(m_words[i]);
+        size_t slotCount = 16;
+        while (slotCount < m_words.size() * 2 + 2)
+            slotCount *= 2;
+        IndexRebuild(slotCount);
         m_indexValid = true;
     }
-    const auto it = m_index.find(word);
-    return it == m_index.end() ? -1 : it->second;
+    const size_t mask = m_slots.size() - 1;
+    const uint32_t h = wordHash(word);
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        const uint32_t taken = m_slots[s];
+        if (taken == 0)
+            return -1;
+        if (m_hashes[taken - 1] == h && m_words[taken - 1] == word)
+            return int(taken - 1);
+    }
 }
 
 int CWordList::FindExact(const std::string& word) const

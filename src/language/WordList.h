@@ -92,15 +92,26 @@ public:
 
 private:
     template <class Pred> void RemoveIf(Pred pred);
-    void Invalidate() { m_indexValid = false; m_index.clear(); }
+    void Invalidate()
+    {
+        m_indexValid = false;
+        m_slots.clear();
+        m_hashes.clear();
+    }
     void IndexAppended(size_t i);
     int IndexedFind(const std::string& word);
+    void IndexInsert(uint32_t position);
+    void IndexRebuild(size_t slotCount);
 
     std::vector<std::string> m_words;
     std::vector<uint32_t> m_counts;
-    // First position of each word, kept while the list only grows at its end,
-    // so that counting a long text is not quadratic.
-    std::unordered_map<std::string, int> m_index;
+    // The first position of each word, kept while the list only grows at its
+    // end, so that counting a long text is not quadratic: an open-addressing
+    // table of positions + 1 (0 is free), a power of two at most half full,
+    // and the hash of each word. Two flat arrays keep a look-up to a cache
+    // miss or two however long the list grows, and copy cheaply.
+    std::vector<uint32_t> m_slots;
+    std::vector<uint32_t> m_hashes;
     bool m_indexValid = false;
 };
 
