@@ -365,6 +365,11 @@ void CGridWnd::WebCrawlSynonyms()
         ScrollCellIntoView(column, row);
         Refresh();
     });
+    // Stop ends the crawl at once, the look-up that runs included.
+    connect(m_crawlDialog.get(), &CGridCrawlDialog::stopRequested, this, [this] {
+        if (m_crawl)
+            m_crawl->Stop();
+    }, Qt::QueuedConnection);
     m_crawlDialog->ShowModeless();
     setEnabled(false);
     if (!m_crawl->Start()) {

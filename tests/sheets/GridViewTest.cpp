@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 
 #include "controls/GaugeCounter.h"
@@ -248,6 +249,32 @@ TEST_F(GridViewTest, ClosingDuringACrawlStopsItFirst)
     CGridDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path, nullptr));
     EXPECT_EQ(back.Data().GetColumnWidth(2), 30);   // what the crawl did before the close was saved
+}
+
+TEST_F(GridViewTest, TheCrawlsStopWorksWhileTheSheetWaitsAndEndsTheLookUpThatRuns)
+{
+    bool destroyed = false;
+    sheetHost().webFetcher = [&] { return std::make_unique<SilentFetcher>(&destroyed); };
+    sheetHost().lexiconTopTag = [](const std::string&) { return 21; };
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    view->show();
+    cursor(view->Sheet(), 1, 1);
+    view->Grid()->WebCrawlSynonyms();
+    ASSERT_TRUE(view->Grid()->CrawlRunning());
+    EXPECT_FALSE(view->Grid()->isEnabled());
+    QPushButton* stop = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QByteArray(w->metaObject()->className()) == "CGridCrawlDialog")
+            stop = w->findChild<QPushButton*>("stop");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->isEnabled());
+    stop->click();   // the silent look-up never answers: only the Stop ends it
+    for (int i = 0; i < 200 && view->Grid()->CrawlRunning(); ++i)
+        QTest::qWait(5);
+    EXPECT_FALSE(view->Grid()->CrawlRunning());
+    EXPECT_TRUE(destroyed);
+    QTest::qWait(20);
+    EXPECT_TRUE(view->Grid()->isEnabled());
 }
 
 TEST_F(GridViewTest, CrawlWithoutAWebSourceSaysSoAndChangesNothing)
