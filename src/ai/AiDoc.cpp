@@ -102,6 +102,7 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
         return false;
     PublishTags();
     m_bModified = 0;
+    m_Tags.modified = 0;   // the side file holds the tags now
     return true;
 }
 
@@ -115,7 +116,10 @@ bool CAiDoc::DoSave(const QString& path, bool replace, QString* error)
 
 bool CAiDoc::DoFileSave(QString* error)
 {
-    if (m_PathName.isEmpty() || !QFileInfo::exists(m_PathName) || m_bSaveRefused)
+    // A file deleted while open is written again (a folder that is gone makes
+    // the save fail, reported); a transcript that could not be read is never
+    // written over.
+    if (m_PathName.isEmpty() || m_bSaveRefused)
         return true;
     return DoSave(m_PathName, true, error);
 }

@@ -57,6 +57,10 @@ public:
     bool IsPinned() const override { return m_Pinned != 0; }
     bool IsModified() const override;
     bool SaveModified() override;
+    // A streaming answer ends first (what came is kept); a chat whose file
+    // could not be read asks whether to export or discard it.
+    bool SaveBeforeClose() override;
+    bool ExportDocument() override;
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
@@ -125,7 +129,10 @@ public:
     void OnPromptTemplate();
     void IncreaseFont();
     void DecreaseFont();
-    void OnExport();
+    // "Export As...": false when cancelled or the copy could not be written (reported).
+    bool OnExport();
+    // Stops a request that still streams, keeping what came as one undo step.
+    void EndStreamingForClose();
     void OnPrintPreview();
     void RenameDocument(const QString& title);
     void UpdateDocumentsLine();

@@ -8,6 +8,7 @@
 #include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/LanguageAccess.h"
+#include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/ShellServices.h"
 #include "assistants/AssistantDialogs.h"
@@ -46,19 +47,6 @@ QMenu* SubMenu(QMenu* parent, const QString& title)
     return parent->addMenu(title);
 }
 
-// The word the synonyms are looked up for: brackets, stops, commas and quotes
-// removed, the part after the last blank, trailing blanks trimmed.
-QString SynonymLookupWord(const std::string& text)
-{
-    QString w = tw::cp::fromCp1252(text);
-    for (QChar c : {u'(', u')', u'[', u']', u'{', u'}', u'.', u',', u'"', u';', u':', u'!', u'?'})
-        w.remove(c);
-    while (w.endsWith(QLatin1Char(' ')))
-        w.chop(1);
-    const qsizetype blank = w.lastIndexOf(QLatin1Char(' '));
-    return blank >= 0 ? w.mid(blank + 1) : w;
-}
-
 struct Command {
     int id;
     const char* text;
@@ -89,9 +77,10 @@ void InstallManuscriptCommands(CMainFrame* frame)
         if (f)
             f->ShowSpellingCloud(word);
     };
+    // The assistant's cross-referenced synonyms, as the assistant panel shows them.
     host.showDeepDiveSynonyms = [f](const std::string& word) {
         if (f)
-            f->ShowDeepDiveDialog(SynonymLookupWord(word), QString(), 0);
+            ShowAssistantDeepDive(f, tw::cp::fromCp1252(word));
     };
     host.addToWordBoard = [f](const QString& text) {
         if (f)

@@ -9,15 +9,23 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/DrawHelpers.h"
+#include "controls/PNGImageWnd.h"
 #include "controls/Statics.h"
 
 CPredictSettDlg::CPredictSettDlg(QWidget* parent)
     : QDialog(parent), m_lengths(new QButtonGroup(this)), m_randomize(new QCheckBox(QStringLiteral("Randomize just a little"), this)),
-      m_help(new tw::CHelpStatic(this))
+      m_help(new tw::CHelpStatic(this)), m_picture(new CPNGImageWnd(this))
 {
     setWindowTitle(QStringLiteral("Vadore Predicting Words"));
     auto* grid = new QGridLayout(this);
     auto* left = new QVBoxLayout;
+    // The monkey at the typewriter that gives the prediction its words.
+    constexpr int kPictureSide = 150;
+    m_picture->setObjectName(QStringLiteral("picture386"));
+    m_picture->setFixedSize(kPictureSide, kPictureSide);
+    m_picture->LoadImage(QStringLiteral("predict.png"), tw::fromQColor(palette().color(QPalette::Window)), kPictureSide);
+    left->addWidget(m_picture, 0, Qt::AlignHCenter);
     left->addWidget(new QLabel(QStringLiteral("Phrase length"), this));
     const char* names[] = {"Short", "Medium", "Long"};
     for (int i = 0; i < 3; ++i) {

@@ -5,6 +5,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class CPNGImageWnd;
 namespace tw { class CHelpStatic; }
 
 class CPredictSettDlg : public QDialog {
@@ -22,6 +23,7 @@ public:
     QButtonGroup* lengthGroup() const { return m_lengths; }
     QCheckBox* randomizeBox() const { return m_randomize; }
     tw::CHelpStatic* helpText() const { return m_help; }
+    CPNGImageWnd* picture() const { return m_picture; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,4 +32,5 @@ private:
     QButtonGroup* m_lengths;
     QCheckBox* m_randomize;
     tw::CHelpStatic* m_help;
+    CPNGImageWnd* m_picture;
 };

@@ -428,39 +428,47 @@ bool CBoardCanvas::AcceptedExtension(const QString& path)
 
 void CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
 {
-    const int cw = m_bWindowExists ? m_nClientWidth : 600;
-    const int by = y - m_nScrollOffset;
     CISImageEx picture;
     for (const QString& path : paths) {
         if (!AcceptedExtension(path))
             continue;
         picture.Free();
-        if (picture.Load(path) != IMG_OK || picture.Width() < 2)
+        if (picture.Load(path) != IMG_OK)
             continue;
-        const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
-        const double ratio = double(picture.Height()) / double(picture.Width());
-        const int nh = std::max(1, int(nw * ratio));
-        if (picture.Resize(QSize(nw, nh)) != IMG_OK)
-            continue;
-        int left = std::max(0, x - nw / 2);
-        const int top = std::max(0, by - nh / 2);
-        int width = nw, height = nh;
-        if (left + nw > cw) {
-            width = cw - left - 20;
-            // Near the right edge the item keeps a size that can be seen and
-            // picked, and moves left instead.
-            const int minimum = std::min(nw, kMinDropWidth);
-            if (width < minimum) {
-                width = minimum;
-                left = std::max(0, cw - 20 - width);
-            }
-            height = std::max(1, int(width * ratio));
-        }
-        Board().AddImageItem(QFileInfo(path).fileName(), picture, left, top, width, height);
-        m_bSkipAttach = 1;
+        AddPictureAt(QFileInfo(path).fileName(), picture, x, y);
     }
     Board().m_bModified = 1;
     Repaint();
+}
+
+bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x, int y)
+{
+    if (picture.IsEmpty() || picture.Width() < 2)
+        return false;
+    const int cw = m_bWindowExists ? m_nClientWidth : 600;
+    const int by = y - m_nScrollOffset;
+    const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
+    const double ratio = double(picture.Height()) / double(picture.Width());
+    const int nh = std::max(1, int(nw * ratio));
+    if (picture.Resize(QSize(nw, nh)) != IMG_OK)
+        return false;
+    int left = std::max(0, x - nw / 2);
+    const int top = std::max(0, by - nh / 2);
+    int width = nw, height = nh;
+    if (left + nw > cw) {
+        width = cw - left - 20;
+        // Near the right edge the item keeps a size that can be seen and
+        // picked, and moves left instead.
+        const int minimum = std::min(nw, kMinDropWidth);
+        if (width < minimum) {
+            width = minimum;
+            left = std::max(0, cw - 20 - width);
+        }
+        height = std::max(1, int(width * ratio));
+    }
+    Board().AddImageItem(name, picture, left, top, width, height);
+    m_bSkipAttach = 1;
+    return true;
 }
 
 void CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)

@@ -88,6 +88,9 @@ public:
     // --- commands -------------------------------------------------------------------
     // Adds the pictures among the paths at a client point; others are skipped.
     void AddImageFiles(const QStringList& paths, int x, int y);
+    // One picture centred on a client point as a dropped file is (sized the
+    // same way); false when it is too small to show. The caller repaints.
+    bool AddPictureAt(const QString& name, CISImageEx& picture, int x, int y);
     // Adds a picture already loaded (a clipboard picture).
     void AddPicture(const QString& name, CISImageEx& picture);
     void AddNote(const QString& text);

@@ -64,6 +64,7 @@ tw::CTraitsWnd* MakeCloud(QWidget* parent, const char* caption, const char* file
 
 CCharacterWindow::CCharacterWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("chardoc.png"));
     const uint32_t face = buttonFace(this);
     const int L = m_nLineHeight;
     m_title->setBackgroundColor(0xFFFFF0);

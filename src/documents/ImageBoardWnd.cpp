@@ -6,24 +6,16 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include "core/UserDiffData.h"
 #include "documents/BoardDialogs.h"
+#include "documents/BrowserDrop.h"
+#include "imaging/ISImageEx.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetUi.h"
-
-QStringList DroppedFiles(const QMimeData* data)
-{
-    QStringList paths;
-    if (!data)
-        return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
-}
 
 CImageBoardWnd::CImageBoardWnd(QWidget* parent) : QWidget(parent)
 {
@@ -192,7 +184,7 @@ void CImageBoardWnd::keyPressEvent(QKeyEvent* e)
 
 void CImageBoardWnd::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!DroppedFiles(e->mimeData()).isEmpty())
+    if (MayCarryPicture(e->mimeData()))
         e->acceptProposedAction();
 }
 
@@ -204,11 +196,59 @@ void CImageBoardWnd::dropEvent(QDropEvent* e)
 
 bool CImageBoardWnd::DropFiles(const QMimeData* data, const QPoint& clientPoint)
 {
-    const QStringList paths = DroppedFiles(data);
-    if (paths.isEmpty())
+    const BrowserDrop drop = ReadBrowserDrop(data);
+    if (!drop.files.isEmpty()) {
+        AddImageFiles(drop.files, clientPoint);
+    } else if (!drop.bytes.isEmpty()) {
+        const DecodedPicture p = DecodePicture(drop.bytes);
+        if (!p.picture) {
+            tw::ui::messageBox(this, QStringLiteral("The dropped picture could not be read:\n%1").arg(p.error),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            return true;
+        }
+        m_canvas.Layout(width(), height());
+        if (m_canvas.AddPictureAt(drop.name, *p.picture, clientPoint.x(), clientPoint.y())) {
+            Board().m_bModified = 1;
+            m_canvas.callbacks.repaint();
+        }
+    } else if (!drop.address.isEmpty()) {
+        FetchPictureAt(drop.address, drop.name, clientPoint);
+    } else if (!drop.refused.isEmpty()) {
+        tw::ui::messageBox(this, drop.refused, QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    } else {
         return false;
-    AddImageFiles(paths, clientPoint);
+    }
     return true;
+}
+
+void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name, const QPoint& clientPoint)
+{
+    ++m_fetches;
+    m_canvas.m_strStatus = QStringLiteral("Fetching the picture...");
+    update();
+    QPointer<CImageBoardWnd> self(this);
+    auto* fetcher = new PictureFetcher(address, [self, name, clientPoint](DecodedPicture p) {
+        if (!self)
+            return;
+        if (--self->m_fetches == 0)
+            self->m_canvas.m_strStatus.clear();
+        if (!p.picture) {
+            self->update();
+            tw::ui::messageBox(self, p.error, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            return;
+        }
+        self->m_canvas.Layout(self->width(), self->height());
+        if (self->m_canvas.AddPictureAt(name, *p.picture, clientPoint.x(), clientPoint.y()))
+            self->Board().m_bModified = 1;
+        self->m_canvas.callbacks.repaint();
+    }, this);
+    if (!fetcher->Start()) {
+        delete fetcher;
+        --m_fetches;
+        m_canvas.m_strStatus.clear();
+        tw::ui::messageBox(this, QStringLiteral("The picture could not be fetched: no worker could be started."),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    }
 }
 
 // --- commands ---------------------------------------------------------------------------

@@ -27,8 +27,16 @@ public:
     // The commands.
     void AddImageFiles(const QStringList& paths, const QPoint& clientPoint);
     void AddImageFilesAtCentre(const QStringList& paths);
-    // What a drop does: the local files among the data's URLs added at the point.
+    // What a drop does at a client point: local picture files are added; a
+    // picture carried in the drop (a web browser's) is decoded and added; the
+    // web address of a picture is fetched and the picture added when it
+    // arrives. A failure is told to the user. False when the drop holds
+    // nothing of the kind.
     bool DropFiles(const QMimeData* data, const QPoint& clientPoint);
+    // Fetches a picture from the web and adds it at the point once it arrived.
+    void FetchPictureAt(const QString& address, const QString& name, const QPoint& clientPoint);
+    // Picture fetches under way.
+    int PendingFetches() const { return m_fetches; }
     void AddNote(const QString& text) { m_canvas.AddNote(text); }
     void BeginAddString();
     void DeleteSelected() { m_canvas.DeleteSelected(); }
@@ -72,7 +80,5 @@ private:
     tw::FlatVScrollBar m_scroll;
     QTimer m_stringTimer;
     QTimer m_statusTimer;
+    int m_fetches = 0;
 };
-
-// The local files among dropped URLs.
-QStringList DroppedFiles(const QMimeData* data);

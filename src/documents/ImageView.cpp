@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "documents/BrowserDrop.h"
 #include "documents/ImageBoardWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "sheets/SheetPalette.h"
@@ -16,6 +17,7 @@ const uint32_t kImagePalette[8] = {0xE4A88A, 0x75DBFF, 0x9FCDBD, 0x9F9EF0, 0xE1A
 
 CImageWindow::CImageWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("imagedoc.png"));
     m_canvas = new CImageBoardWnd(this);
     m_canvas->Canvas().m_nUnit = m_nFontSize;
     SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kImagePalette, 8);
@@ -90,17 +92,14 @@ void CImageView::TitleEdited(const QString& text)
 
 void CImageView::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!DroppedFiles(e->mimeData()).isEmpty())
+    if (MayCarryPicture(e->mimeData()))
         e->acceptProposedAction();
 }
 
 void CImageView::dropEvent(QDropEvent* e)
 {
-    const QStringList paths = DroppedFiles(e->mimeData());
-    if (paths.isEmpty() || !Canvas())
-        return;
-    e->acceptProposedAction();
-    Canvas()->AddImageFiles(paths, Canvas()->mapFrom(this, e->position().toPoint()));
+    if (Canvas() && Canvas()->DropFiles(e->mimeData(), Canvas()->mapFrom(this, e->position().toPoint())))
+        e->acceptProposedAction();
 }
 
 void CImageView::OnSwatch(int index)

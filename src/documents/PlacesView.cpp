@@ -31,6 +31,7 @@ tw::CTraitsWnd* MakeCloud(QWidget* parent, const char* caption, const char* file
 
 CPlacesWindow::CPlacesWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("setdoc.png"));
     const int L = m_nLineHeight;
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("description"));

@@ -32,6 +32,7 @@ const char kLinkedColorMessage[] = "Color set by the linked document's color tag
 
 CTimelineWindow::CTimelineWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("timedoc.png"));
     m_planner = new CCalendarPlaner(this);
     SetMainControl(m_planner);
 

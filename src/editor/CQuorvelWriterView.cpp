@@ -188,8 +188,7 @@ CQuorvelWriterView::~CQuorvelWriterView()
 {
     m_CountTimer.stop();
     m_LookupTimer.stop();
-    // Closing writes the document once more, as long as its file is there.
-    m_Doc.OnCloseDocument();
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     while (!m_layers.empty())
         delete m_layers.back();
     m_Doc.SetView(nullptr, nullptr);
@@ -264,6 +263,21 @@ bool CQuorvelWriterView::IsModified() const
 bool CQuorvelWriterView::SaveModified()
 {
     return m_Doc.SaveModified();
+}
+
+bool CQuorvelWriterView::SaveBeforeClose()
+{
+    return m_Doc.SaveBeforeClose();
+}
+
+bool CQuorvelWriterView::SaveDocument()
+{
+    return m_Doc.DoFileSave();
+}
+
+bool CQuorvelWriterView::ExportDocument()
+{
+    return m_Doc.DoSave(QString(), true);
 }
 
 bool CQuorvelWriterView::ReopenDocument(const QString& path)
@@ -755,7 +769,7 @@ bool CQuorvelWriterView::OnCommand(int id)
     case ID_FIND_NEXT_MARKER: FindNextMarker(); return true;
     case ID_LINE_NUMBERS: ToggleLineNumbers(); return true;
     case CQuorvelWriterDoc::ID_FILE_CLOSE:
-        if (m_Doc.SaveModified())
+        if (m_Doc.SaveBeforeClose())
             emit closeRequested();
         return true;
     default:

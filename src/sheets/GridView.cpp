@@ -30,6 +30,7 @@ constexpr uint32_t kDimmedEmpty = 0xECE6E2;
 
 CGridWindow::CGridWindow(QWidget* parent) : CKindForm(parent)
 {
+    SetDocumentIcon(QStringLiteral("workdoc.png"));
     m_grid = new CGridWnd(this);
     m_grid->setObjectName(QStringLiteral("grid"));
     SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kPaletteColors14, 14);

@@ -89,6 +89,11 @@ CKindForm::CKindForm(QWidget* parent)
     connect(m_stepper, &tw::CRevCounterWnd::notify, this, [this](int, int) { emit colorTagStepped(m_stepper->m_nValue); });
 }
 
+void CKindForm::SetDocumentIcon(const QString& fileName)
+{
+    m_icon->LoadImage(fileName, m_icon->m_crBackground, m_nLineHeight - 1);
+}
+
 void CKindForm::SetMainControl(QWidget* control)
 {
     m_main = control;
@@ -165,8 +170,7 @@ void CSheetKindView::CloseDown()
         return;
     m_closedDown = true;
     FinishPendingWork();
-    if (m_doc && !m_doc->PathName().isEmpty() && m_doc->IsModified())
-        SaveModified();
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     // The form's controls show the document's record: they go first.
     delete m_form;
     m_form = nullptr;
@@ -231,8 +235,10 @@ QAction* CSheetKindView::Command(int id) const
 
 void CSheetKindView::AddFrameCommands(QMenu* menu)
 {
-    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, &CSheetKindView::OnFileSave);
+    // Ctrl+S is the main window's "Save", which saves the active document: a
+    // second claim on the key here would leave Qt running neither.
+    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S")), &QAction::triggered, this,
+            &CSheetKindView::OnFileSave);
     connect(AddCommand(menu, 57604, QStringLiteral("Export &As...")), &QAction::triggered, this,
             &CSheetKindView::OnExportAs);
     connect(AddCommand(menu, 57602, QStringLiteral("&Close")), &QAction::triggered, this, &CSheetKindView::OnClose);
@@ -285,10 +291,13 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
     if (!m_doc->IsModified())
         return false;
-    tw::ArchiveWriter ar;
+    // The record is walked here; its pictures are only snapshots (sharing
+    // their pixels) and are encoded on the recovery writer's thread.
+    auto ar = std::make_shared<tw::ArchiveWriter>();
+    ar->setDeferring(true);
     bool stored = true;
     try {
-        m_doc->StoreRecord(ar);
+        m_doc->StoreRecord(*ar);
     } catch (const tw::ArchiveError&) {
         stored = false;
     }
@@ -299,7 +308,12 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     QString suffix = QFileInfo(m_doc->PathName()).suffix();
     if (suffix.isEmpty())
         suffix = m_doc->DefaultExtensionText().section(QLatin1Char('.'), -1);
-    files.push_back({QLatin1Char('.') + suffix, ar.take()});
+    tw::recovery::File file{QLatin1Char('.') + suffix, {}, {}};
+    if (ar->hasLaterParts())
+        file.pending = std::move(ar);
+    else
+        file.bytes = ar->take();
+    files.push_back(std::move(file));
     return true;
 }
 
@@ -379,7 +393,7 @@ bool CSheetKindView::OnExportAs()
 
 void CSheetKindView::OnClose()
 {
-    if (!SaveModified())
+    if (!SaveBeforeClose())
         return;
     if (const auto& f = sheetHost().closeView)
         f(this);

@@ -4,8 +4,9 @@
 // owns its document and shows a form: a top bar with the pin, the document
 // icon, the title edit and the colour-tag stepper, the kind's main control
 // under it, and the kind's toolbar at one edge. It carries the commands every
-// kind shares (Save, Export As..., Close, printing) and saves a modified
-// document silently when it closes. Window thread only.
+// kind shares (Save, Export As..., Close, printing); whoever closes it asks
+// SaveBeforeClose first, which saves a modified document silently. Window
+// thread only.
 #include <map>
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
     tw::CTitleEdit* TitleEdit() const { return m_title; }
     tw::CRevCounterWnd* Stepper() const { return m_stepper; }
     CPNGImageWnd* Pin() const { return m_pin; }
+    CPNGImageWnd* DocumentIcon() const { return m_icon; }
+    // The kind's icon from the shipped pictures ("chardoc.png", ...); a drawn
+    // page stays when the picture is missing.
+    void SetDocumentIcon(const QString& fileName);
     void SetPinned(bool pinned);
     void SetColorTag(int value, uint32_t color);
 
@@ -78,6 +83,8 @@ public:
     bool IsPinned() const override { return m_bPinned; }
     bool IsModified() const override { return m_doc->IsModified(); }
     bool SaveModified() override;
+    bool SaveDocument() override { return OnFileSave(); }
+    bool ExportDocument() override { return OnExportAs(); }
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
@@ -144,8 +151,8 @@ protected:
     // Brings the commands' enabled and checked states up to date.
     virtual void UpdateCommandStates() {}
 
-    // The derived view calls it first in its destructor: saves a modified
-    // document and takes the form down while the kind's parts still exist.
+    // The derived view calls it first in its destructor: ends pending work and
+    // takes the form down while the kind's parts still exist (nothing is saved).
     void CloseDown();
 
     std::unique_ptr<KindDocument> m_doc;

@@ -343,7 +343,8 @@ TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
     EXPECT_FALSE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
 }
 
-// Closing the chat while the answer streams stops the request and saves what came.
+// Closing the chat while the answer streams stops the request and saves what
+// came (the shell asks the view before its tab goes).
 TEST_F(ChatRequest, ClosingWhileStreamingStopsAndSaves)
 {
     const std::string first = twtest::sseDelta("\"part one\"");
@@ -356,6 +357,8 @@ TEST_F(ChatRequest, ClosingWhileStreamingStopsAndSaves)
         view->m_Input.ReplaceText("Go");
         view->OnStart();
         ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("part one"); }, 10000));
+        EXPECT_TRUE(view->SaveBeforeClose());
+        EXPECT_FALSE(view->IsBusy());
     }
     tw::TextRenderer saved;
     ASSERT_TRUE(saved.LoadFromFile(path));

@@ -9,18 +9,21 @@
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "assistants/AssistantDialogs.h"
 #include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterView.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
 #include "project/ProjectModel.h"
+#include "thesaurus/DeepDiveSynDlg.h"
+#include "controls/Statics.h"
 #include "ShellTestEnv.h"
 
 namespace {
 
 QAction* documentCommand(CMainFrame* frame, int id)
 {
-    return frame->findChild<QAction*>(QStringLiteral("DocumentCommand%1").arg(id));
+    return frame->Action(id);
 }
 
 } // namespace
@@ -139,5 +142,37 @@ TEST(EditorWiring, ExportRunsOnTheOpenProjectWithItsAuthorAndTitle)
         frame->close();
     }
     CExportDlg::SetRunHook({});
+    shell::services() = saved;
+}
+
+TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    const QString text = env.dir.write("Texts/ch1.txt", "The (harbour), at night.");
+    QStringList headings;
+    assistants::setModalHook([&](QDialog& dlg) {
+        if (auto* deepDive = qobject_cast<CDeepDiveSynDlg*>(&dlg))
+            headings << deepDive->m_Heading->text();
+        return int(QDialog::Rejected);
+    });
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
+        auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        view->GoToPosition(8);   // inside "harbour"
+        auto* command = frame->findChild<QAction*>(QStringLiteral("ManuscriptCommand%1").arg(CQuorvelWriterView::ID_ASSISTANT_SUGGESTIONS));
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+        // Not the thesaurus pane's plain deep dive ("Deep Dive into Synonyms").
+        EXPECT_EQ(headings.join(u'|').toStdString(), "Assistant cross-referenced Synonyms");
+        frame->close();
+    }
+    assistants::setModalHook({});
     shell::services() = saved;
 }

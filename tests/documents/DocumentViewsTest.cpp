@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 
 #include "controls/GaugeCounter.h"
 #include "controls/TitleControls.h"
+#include "controls/WaitUntil.h"
+#include "documents/BrowserDrop.h"
 #include "documents/CharacterView.h"
 #include "documents/ImageBoardWnd.h"
 #include "documents/ImageView.h"
@@ -22,6 +25,7 @@
 #include "sheets/GridWnd.h"
 #include "sheets/SheetHost.h"
 #include "support/TestSupport.h"
+#include "thesaurus/LoopbackServer.h"
 
 namespace {
 
@@ -182,6 +186,7 @@ TEST_F(DocumentViewsTest, CharacterPageCommandsAndCard)
         EXPECT_EQ(QGuiApplication::clipboard()->text(),
                   QStringLiteral("<character name=\"Ada \">\n  <description>Tall and quiet.</description>\n"
                                  "  <traits>brave</traits>\n</character>"));
+        EXPECT_TRUE(view->SaveBeforeClose());   // as the shell closes it
     }
     // Closing saved the page and the sheet.
     CCharacterData back;
@@ -236,4 +241,91 @@ TEST_F(DocumentViewsTest, BoardExportIsTwoThousandPixelsWide)
     tw::ui::setHooks(old);
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(2000, 8000));
+}
+
+TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
+{
+    using Reply = twtest::LoopbackServer::Reply;
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    twtest::LoopbackServer server;
+    const std::string body(bytes.constData(), size_t(bytes.size()));
+    server.setReply("/pics/sea.png", Reply{200, "Content-Type: image/png\r\n", body});
+    server.setReply("/gone.png", Reply{404, "", "Not here"});
+    server.setReply("/page.png", Reply{200, "Content-Type: text/html\r\n", "<html>a page</html>"});
+    server.setReply("/huge.png", Reply{200, "", std::string(300000, 'x')});
+    Reply silent;
+    silent.silent = true;
+    server.setReply("/silent.png", silent);
+    const CHTTPClient::Limits limits = PictureFetchLimits();
+    PictureFetchLimits().maxBytes = 200000;
+    PictureFetchLimits().lowSpeedTimeS = 1;
+    PictureFetchLimits().totalTimeoutMs = 2000;
+    const QString base = QString::fromStdString(server.base());
+
+    std::unique_ptr<CImageView> view(CImageView::Open(WriteBoard(), nullptr));
+    view->resize(900, 700);
+    view->show();
+    CImageBoardWnd* canvas = view->Canvas();
+    CImageBoardData& board = view->ImageDocument().Board();
+    twtest::MessageBoxRecorder boxes;
+    const struct { const char* what; QString html; QString url; int items; const char* message; } drops[] = {
+        {"the picture at its address", "<img src=\"" + base + "/pics/sea.png\">", {}, 1, nullptr},
+        {"a missing picture", {}, base + "/gone.png", 1, "HTTP status 404"},
+        {"a page, not a picture", {}, base + "/page.png", 1, "This is not a picture the program can read."},
+        {"over the size cap", {}, base + "/huge.png", 1, "The picture is larger than"},
+        {"a server that never answers", {}, base + "/silent.png", 1, "The picture could not be fetched from"},
+    };
+    for (const auto& d : drops) {
+        const size_t asked = boxes.requests().size();
+        QMimeData mime;
+        if (!d.html.isEmpty())
+            mime.setHtml(d.html);
+        if (!d.url.isEmpty())
+            mime.setUrls({QUrl(d.url)});
+        ASSERT_TRUE(canvas->DropFiles(&mime, QPoint(300, 200))) << d.what;
+        EXPECT_EQ(canvas->PendingFetches(), 1) << d.what;
+        EXPECT_TRUE(controls_test::waitUntil([&] { return canvas->PendingFetches() == 0; }, 10000)) << d.what;
+        EXPECT_EQ(board.GetCount(), d.items) << d.what;
+        if (d.message) {
+            ASSERT_EQ(boxes.requests().size(), asked + 1) << d.what;
+            EXPECT_TRUE(boxes.lastText().contains(QString::fromLatin1(d.message))) << d.what << ": "
+                                                                                     << boxes.lastText().toStdString();
+        } else {
+            EXPECT_EQ(boxes.requests().size(), asked) << d.what;
+        }
+    }
+    EXPECT_EQ(board.GetAt(0)->m_strPath, QStringLiteral("sea.png"));
+    EXPECT_TRUE(view->IsModified());
+    // A picture for a look only when asked for (TW_SHOTS names the folder).
+    if (const QString shots = QString::fromLocal8Bit(qgetenv("TW_SHOTS")); !shots.isEmpty())
+        view->grab().save(shots + QStringLiteral("/board-web-drop.png"));
+    EXPECT_EQ(server.requests().front().agent, "Tamblewick/3.0");
+
+    // The character sheet's canvas takes the picture data a browser carries, at once.
+    {
+        std::unique_ptr<CCharacterView> character(CCharacterView::Open(WriteCharacter(), nullptr));
+        character->resize(900, 700);
+        character->show();
+        CImageBoardWnd* sheetCanvas = character->CharacterForm()->findChild<CImageBoardWnd*>();
+        ASSERT_NE(sheetCanvas, nullptr);
+        QMimeData mime;
+        mime.setData("image/png", bytes);
+        mime.setUrls({QUrl(base + "/pics/not-fetched.png")});
+        ASSERT_TRUE(sheetCanvas->DropFiles(&mime, QPoint(100, 100)));
+        EXPECT_EQ(sheetCanvas->PendingFetches(), 0);
+        ASSERT_EQ(sheetCanvas->Board().GetCount(), 1);
+        EXPECT_EQ(sheetCanvas->Board().GetAt(0)->m_strPath, QStringLiteral("not-fetched.png"));
+    }
+    // An address of another kind is refused with the reason.
+    QMimeData ftp;
+    ftp.setUrls({QUrl("ftp://example.org/a.png")});
+    ASSERT_TRUE(canvas->DropFiles(&ftp, QPoint(10, 10)));
+    EXPECT_TRUE(boxes.lastText().startsWith("Only pictures at web addresses"));
+    PictureFetchLimits() = limits;
 }

@@ -1,0 +1,66 @@
+#pragma once
+// A picture dropped on a board or sheet canvas from outside: local files, an
+// encoded picture carried in the drop (a web browser's image data or a
+// "data:" address), or the http(s) address of a picture on the web, which is
+// fetched through the program's HTTP client with its size cap and time-outs.
+// Pictures are decoded by the image engine with its limits, and every
+// failure comes back with a sentence that says why. No windows.
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "core/Thread.h"
+#include "thesaurus/HTTPClient.h"
+
+class QMimeData;
+class CISImageEx;
+
+struct BrowserDrop {
+    QStringList files;   // local files, in the order of the drop
+    QByteArray bytes;    // else an encoded picture carried in the drop
+    QString address;     // else the http(s) address of a picture
+    QString name;        // the item's name for bytes or an address
+    QString refused;     // else why the drop cannot give a picture ("" when it holds nothing)
+    bool HasPicture() const { return !files.isEmpty() || !bytes.isEmpty() || !address.isEmpty(); }
+};
+
+// What a drop offers, best first: local files, picture data, an address.
+BrowserDrop ReadBrowserDrop(const QMimeData* data);
+// Whether a drag may carry a picture (for accepting it while it moves).
+bool MayCarryPicture(const QMimeData* data);
+
+struct DecodedPicture {
+    std::shared_ptr<CISImageEx> picture;   // null on failure
+    QString error;                         // why not, for the user
+};
+
+// Decodes an encoded picture with the image engine's limits.
+DecodedPicture DecodePicture(const QByteArray& bytes);
+
+// The limits of a picture's transfer: the HTTP client's time-outs with a cap
+// that fits pictures. Tests may change them.
+CHTTPClient::Limits& PictureFetchLimits();
+
+// Fetches and decodes the picture at an http(s) address; blocks, so call it
+// off the window thread. stop is polled during the transfer.
+DecodedPicture FetchPicture(const QString& address, const std::function<bool()>& stop = {});
+
+// Fetches one picture on a worker and hands the result to done on the window
+// thread (never after the fetcher is gone). Destroying it stops the transfer.
+class PictureFetcher : public QObject, public CThread {
+    Q_OBJECT
+public:
+    PictureFetcher(QString address, std::function<void(DecodedPicture)> done, QObject* parent = nullptr);
+    ~PictureFetcher() override;
+    const QString& Address() const { return m_address; }
+
+private:
+    void Run() override;
+
+    QString m_address;
+    std::function<void(DecodedPicture)> m_done;
+};
