@@ -287,14 +287,20 @@ void DictCrawler::OnFunctionKey(int key)
     progress->SetMessage(QStringLiteral("Fetching words from the web"));
     progress->SetCloudText(word, 0xF7F7F7);
     progress->Pump();
-    ix.m_BatchRunning = 1;
-    m_Progress = progress.get();
-    if (key == 4)
-        LookupAntonyms();
-    else
-        LookupWebPass(pass, word, 0);
-    m_Progress = nullptr;
-    ix.m_BatchRunning = 0;
+    // Other commands wait meanwhile; the flag is put back however the pass ends.
+    struct Batch {
+        int& running;
+        explicit Batch(int& flag) : running(flag) { running = 1; }
+        ~Batch() { running = 0; }
+    };
+    {
+        const Batch batch(ix.m_BatchRunning);
+        const ProgressInUse shown(*this, progress.get());
+        if (key == 4)
+            LookupAntonyms();
+        else
+            LookupWebPass(pass, word, 0);
+    }
     if (m_LastOutcome == CFetchData::Outcome::Failed)
         m.m_Status = WebLookupFailedMessage(m_LastError);
 }
@@ -498,7 +504,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     // source asked nothing (and waits for nothing), a failed one proves nothing.
     int found = 0;
     bool allRan = true, answered = false, failed = false;
-    m_Progress = &progress;
+    const ProgressInUse shown(*this, &progress);
     for (int p = 0; p < 7; ++p) {
         if (!ix.m_BatchRunning || !switches[p]) {
             progress.AddCloudText(QStringLiteral("-"), kColours[p]);
@@ -531,7 +537,6 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
             }
         }
     }
-    m_Progress = nullptr;
     if (progress.Cancelled() && !single) {
         // A Stop that ended a transfer ends the crawl as one pressed during a pause does.
         progress.ClearCancelled();
@@ -846,9 +851,10 @@ void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progres
     for (int p = 0; p < 4 && ix.m_BatchRunning && passes[p].on; ++p) {
         if (!ModeServed(kTagPassModes[p]))
             continue;   // no source: nothing asked, no pause
-        m_Progress = &progress;
-        std::unique_ptr<CFetchData> f = makeFetcher();
-        m_Progress = nullptr;
+        std::unique_ptr<CFetchData> f = [&] {
+            const ProgressInUse shown(*this, &progress);
+            return makeFetcher();
+        }();
         int ran = 0;
         switch (p) {
         case 0: f->m_Lexicon = m.m_Lexicon; ran = f->FetchMode4(word, 20); break;

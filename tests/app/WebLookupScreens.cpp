@@ -271,17 +271,8 @@ int main(int argc, char** argv)
 
     // 6. The wordsheet's crawl.
     {
-        service.config = full;
+        service.config = full;   // the server's slow answers still stand
         SetActiveWebSources(full);
-        for (const auto& [query, body] : {std::pair<const char*, const char*>{"rel_syn", twtest::kLightSynonyms},
-                                          {"ml", twtest::kLightMeansLike},
-                                          {"rel_ant", twtest::kLightAntonyms}}) {
-            twtest::LoopbackServer::Reply r;
-            r.headers = "Content-Type: application/json\r\n";
-            r.body = body;
-            r.delayBeforeMs = 250;
-            service.answer(query, "light", r);
-        }
         SheetHost& host = sheetHost();
         host.lexiconTopTag = [&frame](const std::string& w) { return frame.Lexicon().GetFirstTopTag(w); };
         host.webFetcher = [&frame]() -> std::unique_ptr<GridWebFetcher> {

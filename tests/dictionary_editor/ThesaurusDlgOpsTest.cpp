@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "controls/SmallControls.h"
@@ -327,4 +329,32 @@ TEST(ThesaurusDlgOps, OnTheWordServiceWithItsAddressesEmptiedEachCommandSaysTher
     EXPECT_EQ(e.entries("light"), "");
     EXPECT_EQ(e.dlg.model().m_Modified, 0);
     EXPECT_FALSE(QFile::exists(DictionaryEditorModel::UserDictionaryPath("mine.dic")));
+}
+
+TEST(ThesaurusDlgOps, StopInTheProgressWindowEndsAPassThatWaitsForItsAnswer)
+{
+    EditorOnTheService e;
+    twtest::LoopbackServer::Reply silent;
+    silent.silent = true;   // the service never answers
+    e.service.answer("ml", "light", silent);
+    NullProgress* shown = nullptr;
+    e.dlg.model().makeProgress = [&shown] {
+        auto p = std::make_unique<NullProgress>();
+        shown = p.get();
+        return p;
+    };
+    QTimer::singleShot(150, [&shown] {
+        if (shown)
+            shown->Cancel();   // "Stop"
+    });
+    e.type(QStringLiteral("light"));
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(e.dlg.control(kSearchEdit), Qt::Key_F6);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(e.dlg.model().m_Status, QStringLiteral("The web look-up failed: stopped"));
+    EXPECT_EQ(e.entries("light"), "");
+    EXPECT_EQ(e.dlg.model().m_Modified, 0);
+    EXPECT_EQ(e.dlg.indexer().m_BatchRunning, 0);
+    EXPECT_FALSE(CFetchData::LookupRunning());
 }

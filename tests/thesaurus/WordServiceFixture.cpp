@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "thesaurus/FetchData.h"
 
 namespace twtest {
 
@@ -48,6 +49,21 @@ const char* const kLightRhymes = R"([
  {"word":"satellite","score":1880,"numSyllables":3},
  {"word":"in sight","score":820,"numSyllables":2}
 ])";
+
+int FetchMode(CFetchData& f, int mode, const std::string& word, int a, int b, int c)
+{
+    switch (mode) {
+    case 1: return f.FetchMode1(word, a);
+    case 2: return f.FetchMode2(word);
+    case 3: return f.FetchMode3(word, a, b, c);
+    case 4: return f.FetchMode4(word, a);
+    case 5: return f.FetchMode5(word);
+    case 6: return f.FetchMode6(word);
+    case 7: return f.FetchMode7(word);
+    case 8: return f.FetchMode8(word);
+    }
+    return 0;
+}
 
 namespace {
 

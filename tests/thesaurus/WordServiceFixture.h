@@ -11,7 +11,13 @@
 #include "thesaurus/LoopbackServer.h"
 #include "thesaurus/WebSources.h"
 
+class CFetchData;
+
 namespace twtest {
+
+// The look-up worker's entry of a mode with its parameters (the maximum, or
+// mode 3's per-class maximum, second-block switch and second-block maximum).
+int FetchMode(CFetchData& f, int mode, const std::string& word, int a = 0, int b = 0, int c = 0);
 
 // The fixture answers for "light".
 extern const char* const kLightSynonyms;   // rel_syn with word classes

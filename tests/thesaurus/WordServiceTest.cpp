@@ -67,21 +67,6 @@ struct ShippedService : ::testing::Test {
     void SetUp() override { SetDefaultFetchSource(nullptr); }
 };
 
-int runMode(CFetchData& f, int mode, const std::string& word, int a = 0, int b = 0, int c = 0)
-{
-    switch (mode) {
-    case 1: return f.FetchMode1(word, a);
-    case 2: return f.FetchMode2(word);
-    case 3: return f.FetchMode3(word, a, b, c);
-    case 4: return f.FetchMode4(word, a);
-    case 5: return f.FetchMode5(word);
-    case 6: return f.FetchMode6(word);
-    case 7: return f.FetchMode7(word);
-    case 8: return f.FetchMode8(word);
-    }
-    return 0;
-}
-
 TEST_F(ShippedService, EveryModeFilesTheFixtureAnswersAsItsCallersReadThem)
 {
     struct Case {
@@ -125,7 +110,7 @@ TEST_F(ShippedService, EveryModeFilesTheFixtureAnswersAsItsCallersReadThem)
     size_t asked = 0;
     for (const Case& c : cases) {
         CFetchData f;
-        ASSERT_EQ(runMode(f, c.mode, "light", c.a, c.b, c.c), 1) << c.what;
+        ASSERT_EQ(twtest::FetchMode(f, c.mode, "light", c.a, c.b, c.c), 1) << c.what;
         EXPECT_EQ(f.m_Outcome, Outcome::Answered) << c.what;
         for (int l = 0; l < CFetchData::kListCount; ++l) {
             const auto it = c.lists.find(l);
@@ -146,7 +131,7 @@ TEST_F(ShippedService, EveryModeFilesTheFixtureAnswersAsItsCallersReadThem)
     for (int mode : {6, 7, 8}) {
         CFetchData f;
         EXPECT_FALSE(CFetchData::ModeServed(mode));
-        ASSERT_EQ(runMode(f, mode, "light"), 1);
+        ASSERT_EQ(twtest::FetchMode(f, mode, "light"), 1);
         EXPECT_EQ(f.m_Outcome, Outcome::NotAsked) << "mode " << mode;
     }
     EXPECT_EQ(service.requests().size(), asked);
@@ -205,7 +190,7 @@ TEST_F(ShippedService, OnlyARealAnswerCountsAsOne)
     for (int mode = 1; mode <= 8; ++mode) {
         CFetchData f;
         EXPECT_FALSE(CFetchData::ModeServed(mode));
-        ASSERT_EQ(runMode(f, mode, "light", 35), 1);
+        ASSERT_EQ(twtest::FetchMode(f, mode, "light", 35), 1);
         EXPECT_EQ(f.m_Outcome, Outcome::NotAsked) << "mode " << mode;
     }
     EXPECT_EQ(service.requests().size(), before);
