@@ -117,45 +117,55 @@ void CWordList::RemoveAt(int i)
 }
 
 namespace {
-uint32_t wordHash(const std::string& word)
+uint64_t wordHash(const std::string& word)
 {
     const uint64_t h = std::hash<std::string_view>()(word);
-    return uint32_t(h ^ (h >> 32));
+    return (h ^ (h >> 32)) << 32;
+}
+uint32_t positionOf(uint64_t slot)
+{
+    return uint32_t(slot) - 1;
 }
 } // namespace
 
-void CWordList::IndexInsert(uint32_t position)
+void CWordList::IndexPlace(uint64_t slot)
 {
     const size_t mask = m_slots.size() - 1;
-    const uint32_t h = m_hashes[position];
-    for (size_t s = h & mask;; s = (s + 1) & mask) {
-        const uint32_t taken = m_slots[s];
-        if (taken == 0) {
-            m_slots[s] = position + 1;
+    for (size_t s = size_t(slot >> 32) & mask;; s = (s + 1) & mask)
+        if (m_slots[s] == 0) {
+            m_slots[s] = slot;
             return;
         }
-        // An earlier equal word keeps its place: the index gives the first position.
-        if (m_hashes[taken - 1] == h && m_words[taken - 1] == m_words[position])
-            return;
-    }
 }
 
-void CWordList::IndexRebuild(size_t slotCount)
+void CWordList::IndexResize(size_t slotCount)
 {
+    std::vector<uint64_t> old = std::move(m_slots);
     m_slots.assign(slotCount, 0);
-    for (uint32_t i = 0; i < m_hashes.size(); ++i)
-        IndexInsert(i);
+    for (uint64_t slot : old)
+        if (slot != 0)
+            IndexPlace(slot);
 }
 
 void CWordList::IndexAppended(size_t i)
 {
     if (!m_indexValid)
         return;
-    m_hashes.push_back(wordHash(m_words[i]));
-    if (m_hashes.size() * 2 > m_slots.size())
-        IndexRebuild(m_slots.size() * 2);
-    else
-        IndexInsert(uint32_t(i));
+    const std::string& word = m_words[i];
+    const uint64_t h = wordHash(word);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = size_t(h >> 32) & mask;; s = (s + 1) & mask) {
+        const uint64_t slot = m_slots[s];
+        if (slot == 0)
+            break;
+        // An earlier equal word keeps its place: the index gives the first position.
+        if ((slot >> 32) == (h >> 32) && m_words[positionOf(slot)] == word)
+            return;
+    }
+    if ((m_indexed + 1) * 2 > m_slots.size())
+        IndexResize(m_slots.size() * 2);
+    IndexPlace(h | (uint64_t(i) + 1));
+    ++m_indexed;
 }
 
 void CWordList::Add(std::string word, uint32_t count)
@@ -168,23 +178,23 @@ void CWordList::Add(std::string word, uint32_t count)
 int CWordList::IndexedFind(const std::string& word)
 {
     if (!m_indexValid) {
-        m_hashes.resize(m_words.size());
-        for (size_t i = 0; i < m_words.size(); ++i)
-            m_hashes[i] = wordHash(m_words[i]);
         size_t slotCount = 16;
         while (slotCount < m_words.size() * 2 + 2)
             slotCount *= 2;
-        IndexRebuild(slotCount);
+        m_slots.assign(slotCount, 0);
+        m_indexed = 0;
         m_indexValid = true;
+        for (size_t i = 0; i < m_words.size(); ++i)
+            IndexAppended(i);
     }
     const size_t mask = m_slots.size() - 1;
-    const uint32_t h = wordHash(word);
-    for (size_t s = h & mask;; s = (s + 1) & mask) {
-        const uint32_t taken = m_slots[s];
-        if (taken == 0)
+    const uint64_t h = wordHash(word);
+    for (size_t s = size_t(h >> 32) & mask;; s = (s + 1) & mask) {
+        const uint64_t slot = m_slots[s];
+        if (slot == 0)
             return -1;
-        if (m_hashes[taken - 1] == h && m_words[taken - 1] == word)
-            return int(taken - 1);
+        if ((slot >> 32) == (h >> 32) && m_words[positionOf(slot)] == word)
+            return int(positionOf(slot));
     }
 }
 

@@ -96,22 +96,22 @@ private:
     {
         m_indexValid = false;
         m_slots.clear();
-        m_hashes.clear();
     }
     void IndexAppended(size_t i);
     int IndexedFind(const std::string& word);
-    void IndexInsert(uint32_t position);
-    void IndexRebuild(size_t slotCount);
+    void IndexPlace(uint64_t slot);
+    void IndexResize(size_t slotCount);
 
     std::vector<std::string> m_words;
     std::vector<uint32_t> m_counts;
     // The first position of each word, kept while the list only grows at its
     // end, so that counting a long text is not quadratic: an open-addressing
-    // table of positions + 1 (0 is free), a power of two at most half full,
-    // and the hash of each word. Two flat arrays keep a look-up to a cache
-    // miss or two however long the list grows, and copy cheaply.
-    std::vector<uint32_t> m_slots;
-    std::vector<uint32_t> m_hashes;
+    // table, a power of two at most half full, each slot the word's hash (high
+    // half) and its position + 1 (low half; 0 is free). One flat array keeps a
+    // look-up to one slot and one word however long the list grows, and
+    // copies cheaply.
+    std::vector<uint64_t> m_slots;
+    size_t m_indexed = 0;   // words in the table
     bool m_indexValid = false;
 };
 
