@@ -153,10 +153,13 @@ void ProjectDocumentRef::Read(tw::ArchiveReader& ar)
 
 ProjectModel::ProjectModel()
 {
-    QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFilePath(QString());
+    // The user's "Projects" data folder, unless the user chose another one.
+    QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFolder();
     if (!def.isEmpty() && !def.endsWith(u'/'))
         def += u'/';
-    m_DefaultLocation = tw::Settings::getString(QStringLiteral("Project"), QStringLiteral("SaveFolder3"), def);
+    m_DefaultLocation = tw::Settings::getString(QStringLiteral("Project"), QStringLiteral("SaveFolder3"));
+    if (m_DefaultLocation.trimmed().isEmpty())
+        m_DefaultLocation = def;
 }
 
 ProjectModel::~ProjectModel() = default;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "imaging/ImageFiles.h"
 #include "platform/FileIO.h"
@@ -421,22 +422,7 @@ QImage CGridWnd::RenderSheetImage()
 
 void CGridWnd::ExportAsImage()
 {
-    const QString path = tw::ui::getSaveFileName(
-        this, QString(), Model().m_strTitle + QStringLiteral(".png"),
-        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.BMP)"));
-    if (path.isEmpty())
-        return;
-    const int type = GetImageTypeFromExtension(path);
-    if (type == IMGTYPE_UNKNOWN)
-        return;   // no format for that extension: nothing is written
-    CISImageEx image;
-    if (image.FromQImage(RenderSheetImage()) != IMG_OK || image.IsEmpty())
-        return;
-    std::string bytes;
-    QString error;
-    if (image.SaveToDest(bytes, type) != IMG_OK || !tw::saveFileAtomic(path, bytes, &error))
-        tw::ui::messageBox(this, QStringLiteral("The picture could not be written: %1\n%2").arg(path, error), QString(),
-                           tw::ui::MB_OK);
+    ExportPictureAs(this, Model().m_strTitle + QStringLiteral(".png"), [this] { return RenderSheetImage(); });
 }
 
 // --- printing ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolBar>
 
 #include "controls/GaugeCounter.h"
@@ -183,7 +184,14 @@ void CSheetKindView::SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edg
     QBoxLayout* layout = new QBoxLayout(edge == Qt::RightEdge ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(form, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    form->setMinimumSize(form->MinimumFormSize());
+    scroll->setWidget(form);
+    layout->addWidget(scroll, 1);
     if (toolbar) {
         toolbar->setOrientation(edge == Qt::RightEdge ? Qt::Vertical : Qt::Horizontal);
         toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
