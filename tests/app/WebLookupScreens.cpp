@@ -22,6 +22,7 @@
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "ScreenDriverSupport.h"
 #include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/ThesaurusDlg.h"
@@ -58,17 +59,6 @@ void shootScreen(const QString& name)
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + u'/' + name, "PNG");
-}
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
 }
 
 bool waitIdle(CMainFrame& f)
@@ -152,7 +142,7 @@ int main(int argc, char** argv)
     tw::Settings::setInt("Settings", "Migrated", 1);
     tw::Settings::setInt("Settings", "SynColorView", 0);   // the pane shows its entry as text
     const QString program = world.filePath("Program");
-    copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
+    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
     CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
     CUserDiffData::SetProgramFolderForTesting(program);
     GridMetrics::SetMenuFontHeight(QFontInfo(QApplication::font("QMenu")).pixelSize());
