@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSeeds.h"
 #include "thesaurus/FetchData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -28,4 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     f.m_Mode3SecondMaximum = parameter / 2;
     webread::FileJsonWords(f, mode, words, words, "walk");
     return 0;
+}
+
+// Answers of the form the word service gives, written out by hand: words with
+// scores and tags, an empty answer, and one with a number where text belongs.
+std::vector<std::string> twFuzzSeeds()
+{
+    auto answer = [](int mode, int parameter, const std::string& body) {
+        return std::string(1, char((mode - 1) | (parameter << 3))) + body;
+    };
+    return {
+        answer(1, 3, R"([{"word":"stroll","score":3021,"tags":["syn","v"]},{"word":"march","score":2875,"tags":["syn","n"]}])"),
+        answer(2, 6, R"([{"word":"amble","score":40012,"tags":["v"]},{"word":"go for a walk","score":39875}])"),
+        answer(3, 1, R"([{"word":"run","score":100,"tags":["ant"]}])"),
+        answer(5, 0, R"([{"word":"talk","score":3500,"numSyllables":1},{"word":"chalk","score":3400,"numSyllables":1}])"),
+        answer(1, 0, "[]"),
+        answer(4, 2, R"([{"word":12,"score":"x"}])"),
+    };
 }
