@@ -270,7 +270,8 @@ RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progr
     };
     for (size_t i = 0; i < std::size(sources); ++i) {
         const int asked = m_Asked.asked;
-        m_Asked.counts[i] = (this->*sources[i].fetch)(word);
+        const auto fetch = sources[i].fetch;
+        m_Asked.counts[i] = (this->*fetch)(word);
         if (m_Asked.asked == asked)
             progress.AddCloudText(QStringLiteral("-"), sources[i].colour);   // nothing was asked
         else
