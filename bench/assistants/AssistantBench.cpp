@@ -299,11 +299,9 @@ struct Probe {
 std::vector<Probe> topWords(const CCorpus& corpus)
 {
     std::unordered_map<std::string, int> counts;
-    for (int slot = 2; slot < 16; ++slot) {
-        const CWordBucket* bucket = corpus.m_WordIndex.GetBucket(slot);
-        for (int i = 0; i < bucket->GetSize(); ++i)
-            ++counts[bucket->GetAt(i)->GetText()];
-    }
+    for (int slot = 2; slot < 16; ++slot)
+        for (int i = 0; i < corpus.m_WordIndex.BucketSize(slot); ++i)
+            ++counts[corpus.m_WordIndex.Text(corpus.m_WordIndex.At(slot, i))];
     std::vector<std::pair<int, std::string>> ranked;
     for (auto& [word, n] : counts)
         ranked.push_back({-n, word});
@@ -312,21 +310,21 @@ std::vector<Probe> topWords(const CCorpus& corpus)
     std::vector<Probe> out;
     for (const auto& [n, word] : ranked) {
         Probe p{word, {}, word};
-        WordCursor cursor;
-        for (const DictionaryEntry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
+        CorpusIndex::Cursor cursor;
+        for (const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
              e = corpus.m_WordIndex.FindNext(cursor)) {
-            const CCorpusSentence* s = corpus.SentenceAt(e->value);
+            const SentenceView s = corpus.ViewAt(e->value);
             const int t = int(e->flags);
-            if (!s || t < 1)
+            if (s.GetCount() == 0 || t < 1)
                 continue;
             std::string context;
             for (int k = std::max(0, t - 3); k <= t; ++k) {
                 int tag = 0;
-                const std::string token = s->GetTokenText(k, tag);
+                const std::string token = s.GetTokenText(k, tag);
                 context += (token == "," || context.empty()) ? token : " " + token;
             }
             int tag = 0;
-            p.previous = s->GetTokenText(t - 1, tag);
+            p.previous = s.GetTokenText(t - 1, tag);
             p.context = context;
             if (t >= 3)
                 break;

@@ -268,6 +268,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     StartTokenizer();
     m_SentenceTokens.clear();
     m_bBulkIndex = true;
+    const int sentencesBefore = GetSentenceCount();
     int start = 0;
     int shown = -1;
     const double length = double(m_CorpusText.size());
@@ -285,15 +286,23 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             AddSentence(start, m_nReadPosition);
             m_SentenceTokens.clear();
             start = m_nReadPosition;
-            if (progress && progress->status && progress->pump) {
-                const int p = int(double(m_nReadPosition) / length * 100.0);
-                if (p != shown) {
-                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
-                    if (progress->percent)
-                        progress->percent(p);
-                    progress->pump();
-                    shown = p;
+            const int p = int(double(m_nReadPosition) / length * 100.0);
+            if (progress && p != shown) {
+                shown = p;
+                if (progress->stop && progress->stop()) {
+                    // Stopped: the corpus is left as it was before this book.
+                    m_bBulkIndex = false;
+                    m_WordIndex.DropPending();
+                    m_Sentences.Truncate(sentencesBefore);
+                    m_SentenceTokens.clear();
+                    return 0;
                 }
+                if (progress->status)
+                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
+                if (progress->percent)
+                    progress->percent(p);
+                if (progress->pump)
+                    progress->pump();
             }
             continue;
         }
@@ -310,7 +319,8 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         m_SentenceTokens.clear();
     }
     m_bBulkIndex = false;
-    FlushIndex();
+    m_WordIndex.Finish();
+    m_Sentences.Finish();
     return 1;
 }
 
@@ -321,34 +331,30 @@ int CCorpus::AddSentence(int start, int end)
         return 0;
     if (n == 2 && m_SentenceTokens[0] == "CHAPTER")
         return 0;
-    auto sentence = std::make_unique<CCorpusSentence>();
-    sentence->m_nStart = start;
-    sentence->m_nEnd = end;
-    sentence->m_Tokens.reserve(n);
-    const int32_t si = int32_t(m_Sentences.size());
+    const int32_t si = int32_t(m_Sentences.GetCount());
+    m_Sentences.BeginSentence(start, end);
     int previousTag = 0;
+    CCorpusToken token;
+    std::string lower;
     for (size_t t = 0; t < n; ++t) {
-        CCorpusToken token;
         token.text = m_SentenceTokens[t];
+        token.tagCount = 0;
+        std::fill(std::begin(token.tags), std::end(token.tags), 0);
         if (m_pLexicon) {
             int value = 0, count = 0;
             m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
             token.tagCount = uint8_t(count);
         }
         previousTag = token.tags[0];
-        std::string lower = tw::cp::lower8(token.text);
+        lower = tw::cp::lower8(token.text);
         if (lower.size() >= 2 && lower != "and" && lower != "the") {
-            if (m_bBulkIndex) {
-                PendingEntry e{std::move(lower), si, int32_t(t), {}};
-                std::memcpy(e.tags, token.tags, 5);
-                m_PendingIndex.push_back(std::move(e));
-            } else {
+            if (m_bBulkIndex)
+                m_WordIndex.AddPending(lower, si, uint32_t(t), token.tags);
+            else
                 m_WordIndex.AddTaggedWord(lower, si, uint32_t(t), token.tags);
-            }
         }
-        sentence->m_Tokens.push_back(std::move(token));
+        m_Sentences.AddToken(token);
     }
-    m_Sentences.push_back(std::move(sentence));
     return 1;
 }
 

@@ -109,7 +109,8 @@ TEST(Sentences, TagAndIndexTheirWords)
     CCorpus corpus;
     parse(corpus, "The fox ran, and I hid. A fox.", &lexicon);
     ASSERT_EQ(corpus.GetSentenceCount(), 2);
-    const CCorpusSentence& s = *corpus.m_Sentences[0];
+    const auto first = corpus.SentenceAt(0);
+    const CCorpusSentence& s = *first;
     EXPECT_EQ(s.m_Tokens[1].tags[0], 21);
     EXPECT_EQ(s.m_Tokens[3].tags[0], 47);      // the comma, tagged by the lexicon
     EXPECT_EQ(s.m_Tokens[3].tagCount, 1);
@@ -117,15 +118,15 @@ TEST(Sentences, TagAndIndexTheirWords)
     // "the", "and", the comma and one-letter words are not indexed.
     EXPECT_EQ(corpus.GetIndexCount(), 4);
     EXPECT_EQ(corpus.CountWord("FOX"), 2);
-    WordCursor cursor;
-    const DictionaryEntry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
+    CorpusIndex::Cursor cursor;
+    const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 1);                    // the newest sentence first
     EXPECT_EQ(e->flags, 1u);
     e = corpus.m_WordIndex.FindNext(cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 0);
-    EXPECT_EQ(e->tags[0], 21);
+    EXPECT_EQ(corpus.m_WordIndex.MainTag(*e), 21);
     EXPECT_EQ(corpus.ContainsWord("Hid"), 1);
     EXPECT_EQ(corpus.ContainsWord("I"), 0);
 }
