@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include "app/App.h"
+#include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
@@ -1118,8 +1119,8 @@ void CMainFrame::OnCreateAssistant()
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString path = data.FindDataFile(saved);
     m_worker->WaitIdle();
-    if (!path.isEmpty() && Corpus().LoadFile(path))
-        ShowAssistantOnPanel();
+    if (!path.isEmpty() && LoadAssistantInBackground(this, Corpus(), path) != 0)
+        ShowAssistantOnPanel();   // the new one, or the one in use when the load was stopped
 }
 
 void CMainFrame::OnManageAssistants()
@@ -1134,7 +1135,10 @@ void CMainFrame::OnManageAssistants()
     AssistantPanel* panel = m_wndOutput->Panel();
     panel->SetAssistantInfo(QStringLiteral("Loading..."), QString(), QString());
     m_worker->WaitIdle();
-    if (Corpus().LoadFile(path)) {
+    const int loaded = LoadAssistantInBackground(this, Corpus(), path);
+    if (loaded == -1) {
+        ShowAssistantOnPanel();   // stopped: the assistant in use stays
+    } else if (loaded == 1) {
         m_Project.assistantFile = GetFileNameFromPath(path);
         ShowAssistantOnPanel();
     } else {

@@ -41,6 +41,7 @@ void CCorpus::Clear()
     // Readers of matched sentences hold the list's lock: empty it before any sentence goes.
     m_MatchList.Clear();
     m_Sentences.Clear();
+    ForgetParsedWords();
     m_strFileName.clear();
 }
 
@@ -147,11 +148,23 @@ int CCorpus::ReadHeader(const QString& path)
     return count;
 }
 
-int CCorpus::SaveFile(const QString& path, QString* error) const
+int CCorpus::SaveFile(const QString& path, QString* error, CorpusProgress* progress) const
 {
     tw::ArchiveWriter ar;
     Serialize(ar);
+    if (progress && progress->stop && progress->stop())
+        return -1;
+    if (progress && progress->percent)
+        progress->percent(50);
     return tw::saveFileAtomic(path, ar.data(), error) ? 1 : 0;
+}
+
+CorpusProgress ProgressOf(JobProgress& job)
+{
+    CorpusProgress p;
+    p.percent = [&job](int percent) { job.SetPercent(percent); };
+    p.stop = [&job] { return job.StopRequested(); };
+    return p;
 }
 
 void CCorpus::AdoptAssistant(CCorpus& loaded)
@@ -164,6 +177,8 @@ void CCorpus::AdoptAssistant(CCorpus& loaded)
     m_Sentences.Swap(loaded.m_Sentences);
     m_WordIndex.Swap(loaded.m_WordIndex);
     loaded.m_WordIndex.DropPending();
+    ForgetParsedWords();
+    loaded.ForgetParsedWords();
     std::swap(m_strName, loaded.m_strName);
     std::swap(m_strDescription, loaded.m_strDescription);
     std::swap(m_strUnknownWord, loaded.m_strUnknownWord);

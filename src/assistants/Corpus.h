@@ -19,8 +19,10 @@
 
 #include "assistants/CorpusIndex.h"
 #include "assistants/CorpusMatchList.h"
+#include "assistants/InternTable.h"
 #include "assistants/CorpusSentence.h"
 #include "assistants/SentenceStore.h"
+#include "core/JobProgress.h"
 #include "language/WordStore.h"
 
 class CPosLexicon;
@@ -38,6 +40,10 @@ struct CorpusProgress {
     std::function<void()> repaintCloud;
     std::function<bool()> stop;
 };
+
+// A progress for work on a worker thread: percent and stop go through the
+// job's shared state (the window thread waiting for the job shows them).
+CorpusProgress ProgressOf(JobProgress& job);
 
 // The whole file as 8-bit text (Windows-1252): UTF-16 (with a byte-order mark,
 // or recognised by its zero bytes), else UTF-8 when valid, else the bytes as
@@ -99,8 +105,9 @@ public:
     // when the file cannot be opened or ends before the count.
     int ReadHeader(const QString& path);
     // Writes the assistant through a temporary file. 1 when written; 0 with the
-    // reason in *error when not (the old file stays whole).
-    int SaveFile(const QString& path, QString* error = nullptr) const;
+    // reason in *error when not (the old file stays whole); with a progress, -1
+    // when its stop came before the file was written (nothing is written then).
+    int SaveFile(const QString& path, QString* error = nullptr, CorpusProgress* progress = nullptr) const;
     void Serialize(tw::ArchiveWriter& ar) const;
     // Reads a whole assistant; throws tw::ArchiveError at damage, keeping what
     // was read. fileName is for the word store's message about a bad block.
@@ -172,4 +179,20 @@ private:
 
     // While a parse runs, index entries wait to be put in place together at its end.
     bool m_bBulkIndex = false;
+    // While a parse runs: what a word becomes after each kind of tag before it
+    // (the lexicon tells some words apart by the tag before them), worked out
+    // once per word: its token, and its index record when the word is indexed.
+    struct ParsedWord {
+        std::string word;
+        char kind = 0;          // the kind of tag before it
+        uint32_t token = 0;
+        uint32_t record = 0;
+        int slot = -1;          // the index bucket; -1 when not indexed
+        uint8_t tag = 0;        // its main tag
+    };
+    const ParsedWord& ParseWord(const std::string& word, int previousTag);
+    // The lexicon may change between two parses.
+    void ForgetParsedWords();
+    std::vector<ParsedWord> m_ParsedWords;
+    InternTable m_ParsedWordTable;
 };

@@ -177,9 +177,13 @@ uint32_t CorpusIndex::WordRecord(const std::string& word, const uint8_t* tags)
 void CorpusIndex::AddTaggedWord(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags)
 {
     const int slot = WordSlot(word.size());
-    if (slot < 0)
-        return;
-    const Entry e{value, flags, WordRecord(word, tags)};
+    if (slot >= 0)
+        AddRecord(slot, value, flags, WordRecord(word, tags));
+}
+
+void CorpusIndex::AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
+{
+    const Entry e{value, flags, record};
     Bucket& b = m_buckets[slot];
     // In front of its equals: the first place whose hash is not below it.
     const uint32_t h = Hash(e);
@@ -213,51 +217,86 @@ void CorpusIndex::FlushPending()
     if (m_pending.empty())
         return;
     // Newest first among equal hashes, as adding one entry at a time in front of
-    // its equals would leave them, but in one sort instead of a shift per word.
-    struct Keyed {
-        uint32_t hash;
-        Entry entry;
-    };
-    std::vector<Keyed> fresh[16];
+    // its equals would leave them. A book has a few tens of thousands of
+    // distinct hashes for hundreds of thousands of entries: the entries are
+    // counted into place by the rank of their hash, newest first.
+    std::vector<Entry> fresh[16];
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        fresh[it->slot].push_back({Hash(it->entry), it->entry});
+        fresh[it->slot].push_back(it->entry);
     DropPending();
+    std::vector<int32_t> rankOf(m_records.size(), -1);
     for (int slot = 2; slot < 16; ++slot) {
         auto& added = fresh[slot];
         if (added.empty())
             continue;
-        std::stable_sort(added.begin(), added.end(), [](const Keyed& a, const Keyed& b) { return a.hash < b.hash; });
+        std::vector<uint32_t> records;
+        for (const Entry& e : added)
+            if (rankOf[e.record] == -1) {
+                rankOf[e.record] = -2;
+                records.push_back(e.record);
+            }
+        std::vector<uint32_t> hashes;
+        hashes.reserve(records.size());
+        for (uint32_t r : records)
+            hashes.push_back(m_records[r].hash);
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        for (uint32_t r : records)
+            rankOf[r] = int32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
+        std::vector<uint32_t> start(hashes.size() + 1, 0);
+        for (const Entry& e : added)
+            ++start[size_t(rankOf[e.record]) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<Entry> sorted(added.size());
+        for (const Entry& e : added)
+            sorted[start[size_t(rankOf[e.record])]++] = e;
+        for (uint32_t r : records)
+            rankOf[r] = -1;
+        std::vector<Entry>().swap(added);
+
         Bucket& b = m_buckets[slot];
         std::vector<Entry> kept;
         kept.swap(b.entries);
-        b.entries.reserve(kept.size() + added.size());
+        b.entries.reserve(kept.size() + sorted.size());
         size_t a = 0, k = 0;
-        while (a < added.size() || k < kept.size()) {
+        while (a < sorted.size() || k < kept.size()) {
             // On equal hashes the newer entry goes first.
-            if (k == kept.size() || (a < added.size() && added[a].hash <= Hash(kept[k])))
-                b.entries.push_back(added[a++].entry);
+            if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
+                b.entries.push_back(sorted[a++]);
             else
                 b.entries.push_back(kept[k++]);
         }
-        std::vector<Keyed>().swap(added);
         IndexRuns(b);
     }
 }
 
 void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 {
+    // Each record's text and tags are made once; an entry is then a copy.
+    std::vector<std::string> tails(m_records.size());
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        tw::ArchiveWriter one;
+        one.writeStringA(m_records[i].stored);
+        one.writeI32(m_records[i].unpackedLength);
+        one.writeBytes(m_records[i].tags, 5);
+        tails[i] = one.take();
+    }
+    auto le32 = [](char* at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            at[k] = char((v >> (8 * k)) & 0xFF);
+    };
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
         ar.writeI32(kBucketMagic);
         ar.writeI32(int32_t(b.entries.size()));
         for (const Entry& e : b.entries) {
-            const Record& r = m_records[e.record];
-            ar.writeU32(r.hash);
-            ar.writeI32(e.value);
-            ar.writeU32(e.flags);
-            ar.writeStringA(r.stored);
-            ar.writeI32(r.unpackedLength);
-            ar.writeBytes(r.tags, 5);
+            char head[12];
+            le32(head, Hash(e));
+            le32(head + 4, uint32_t(e.value));
+            le32(head + 8, e.flags);
+            ar.writeBytes(head, sizeof head);
+            ar.writeBytes(tails[e.record]);
         }
         ar.writeI32(0);
     }

@@ -66,6 +66,14 @@ public:
     void AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
     void FlushPending();
     void DropPending();
+    // The same by the number of the word's record (see WordRecord), for a
+    // builder that meets the same word many times; slot is WordSlot of its length.
+    uint32_t WordRecord(const std::string& word, const uint8_t* tags);
+    void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
+    void AddPendingRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
+    {
+        m_pending.push_back({slot, Entry{value, flags, record}});
+    }
 
     // The 14 bucket blocks, as the word store writes and reads them. Read stops
     // at the first block with a wrong magic number: it reports "Bad file: old
@@ -101,7 +109,6 @@ private:
 
     uint32_t RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags);
     static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
-    uint32_t WordRecord(const std::string& word, const uint8_t* tags);
     // One bucket block; false at a wrong magic number.
     bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;

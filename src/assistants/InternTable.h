@@ -4,6 +4,7 @@
 // the order of their numbers. Used while an assistant is read or built, where
 // hundreds of thousands of tokens come down to a few tens of thousands.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,22 @@ public:
     // Records a number already given, with its hash (for refilling the table).
     void Restore(uint32_t hash, uint32_t number);
 
+    // A quick hash of a short text (a word): eight bytes at a time.
+    static uint32_t HashText(std::string_view text, uint64_t seed)
+    {
+        uint64_t h = seed ^ (uint64_t(text.size()) * 0x9E3779B97F4A7C15ull);
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t v;
+            std::memcpy(&v, text.data() + i, 8);
+            h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, text.size() - i);
+        h = (h ^ v) * 0x94D049BB133111EBull;
+        return uint32_t((h ^ (h >> 29)) >> 16);
+    }
     // FNV-1a over bytes, to start or continue a hash.
     static uint32_t HashBytes(std::string_view bytes, uint32_t hash = 2166136261u)
     {

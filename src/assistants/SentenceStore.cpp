@@ -112,14 +112,27 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
 
 void SentenceStore::Write(tw::ArchiveWriter& ar) const
 {
+    // Each distinct token's record is made once; a sentence is then a few copies.
+    std::vector<std::string> records(m_tokens.size());
+    for (size_t i = 0; i < m_tokens.size(); ++i) {
+        tw::ArchiveWriter one;
+        m_tokens[i].Write(one);
+        records[i] = one.take();
+    }
+    auto le32 = [](char* at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            at[k] = char((v >> (8 * k)) & 0xFF);
+    };
     for (size_t i = 0; i < m_sentences.size(); ++i) {
         const Sentence& s = m_sentences[i];
         const uint32_t end = EndOf(i);
-        ar.writeI32(s.start);
-        ar.writeI32(s.end);
-        ar.writeI32(int32_t(end - s.first));
+        char head[12];
+        le32(head, uint32_t(s.start));
+        le32(head + 4, uint32_t(s.end));
+        le32(head + 8, end - s.first);
+        ar.writeBytes(head, sizeof head);
         for (uint32_t k = s.first; k < end; ++k)
-            m_tokens[m_ids[k]].Write(ar);
+            ar.writeBytes(records[m_ids[k]]);
         ar.writeU8(0);
     }
 }

@@ -39,6 +39,10 @@ public:
     // when the next one begins (or the store is read).
     void BeginSentence(int32_t start, int32_t end);
     void AddToken(const CCorpusToken& token);
+    // The number of a token in the table of distinct tokens (added when new),
+    // and a token added by that number.
+    uint32_t TokenId(const CCorpusToken& token);
+    void AddTokenId(uint32_t id) { m_ids.push_back(id); }
     // Reading: the ".ast" sentence records; the count has been read and checked.
     // Throws tw::ArchiveError at damage; the sentences and tokens read so far
     // stay, the damaged sentence with the tokens before the damage (as a
@@ -58,7 +62,6 @@ private:
         int32_t end = 0;
         uint32_t first = 0;   // its first token in m_ids; it ends where the next begins
     };
-    uint32_t TokenId(const CCorpusToken& token);
     static uint32_t HashOf(const CCorpusToken& token);
     uint32_t EndOf(size_t index) const
     {

@@ -37,6 +37,7 @@ TEST(BookText, DecodesAndMapsTheCharactersOfEbooks)
          "ab"},
         {"UTF-8", "na\xC3\xAFve \xE2\x80\x98quoted\xE2\x80\x99", "na\xEFve 'quoted'"},
         {"UTF-8 with a mark", "\xEF\xBB\xBFHello", "Hello"},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBFHello \xEF\xBB\xBF", "Hello ?"},
         {"Windows-1252", "\x93Hi\x94 caf\xE9", "\"Hi\" caf\xE9"},
         {"no-break space", "a\xC2\xA0" "b", "a b"},
         {"doubled quotes, back-ticks and bars", "\"\"Yes\"\" `no' a|b", "\"Yes\" 'no' a,b"},
@@ -51,6 +52,24 @@ TEST(BookText, DecodesAndMapsTheCharactersOfEbooks)
     EXPECT_EQ(LoadTextFile(dir.file(QStringLiteral("missing.txt"))), "");
     CCorpus corpus;
     EXPECT_EQ(corpus.LoadText(dir.file(QStringLiteral("missing.txt"))), 0);
+}
+
+// UTF-8 books are read straight from their bytes, UTF-16 ones through Qt's
+// decoder: the same text gives the same 8-bit text either way.
+TEST(BookText, Utf8AndUtf16OfOneTextReadAlike)
+{
+    const std::u16string texts[] = {
+        u"\u201CHi\u201D \u2014 it\u2019s\u2026 caf\u00E9, na\u00EFve \u00A0 \u2013 \u2012 \u2018x\u2019",
+        u"Emoji \U0001F600 and \U0001D11E beyond sixteen bits, \u4E2D\u6587 and \u0101 outside the code page",
+        u"a mark\uFEFF inside\uFEFF, \u20AC euro, \u0152 and \u017E from the upper half, `ticks' ||bars|| \"\"quotes\"\"",
+        u"Tabs\tand\r\nline breaks\n\n and \u0000 a zero",
+    };
+    for (const std::u16string& t : texts) {
+        const std::string utf8 = QString::fromStdU16String(t).toUtf8().toStdString();
+        const std::string viaUtf16 = DecodeBookText("\xFF\xFE" + utf16(t, false));
+        EXPECT_EQ(DecodeBookText(utf8), viaUtf16) << utf8;
+        EXPECT_EQ(DecodeBookText("\xEF\xBB\xBF" + utf8), viaUtf16) << utf8;
+    }
 }
 
 TEST(BookText, StripsTheGutenbergFrameOnlyFromGutenbergBooks)
