@@ -8,7 +8,11 @@
 //   total in ms per MB of book text (goal: at most 50 ms per MB end to end);
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
-//   the context at the caret: p50 and p99 of one call, in microseconds.
+//   the context at the caret: p50 and p99 of one call, in microseconds;
+// - the window thread while the builder parses the novels and saves them: the
+//   longest stall between two of its event rounds (budget: 100 ms), with the
+//   work on the window thread pumping now and then as the builder once did,
+//   beside the work on a worker as the builder does it now.
 //
 // The lexicon and the thesaurus are loaded once, outside the timings (the
 // program has them loaded when the builder opens).
@@ -22,15 +26,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <zip.h>
 
 #include "RLazyLoad.h"
+#include "assistants/AssistantDialogs.h"
 #include "assistants/Corpus.h"
+#include "controls/JobWait.h"
 #include "assistants/CorpusRandom.h"
 #include "core/RandMT.h"
 #include "language/Dictionary.h"
@@ -388,11 +396,61 @@ void BM_PredictPhraseTop50(benchmark::State& state)
 }
 BENCHMARK(BM_PredictPhraseTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_WindowStallWhileBuilding(benchmark::State& state)
+{
+    const bool onWorker = state.range(0) != 0;
+    const CPosLexicon& lex = lexicon();
+    const std::string& text = novelsText();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("built.ast"));
+    double worst = 0;
+    for (auto _ : state) {
+        CCorpus corpus;
+        corpus.m_pLexicon = &lex;
+        QElapsedTimer sinceLast;
+        double longest = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
+            sinceLast.restart();
+        });
+        beat.start(1);
+        QApplication::processEvents();
+        sinceLast.start();
+        if (onWorker) {
+            JobProgress job;
+            tw::RunJobInWindow(job, [&](JobProgress& j) {
+                corpus.m_CorpusText = DecodeBookText(text);
+                CorpusProgress p = ProgressOf(j);
+                corpus.SplitSentences(&p);
+            }, {});
+            assistants::runFileWork(nullptr, QStringLiteral("Saving..."),
+                                    [&](CorpusProgress* p) { return corpus.SaveFile(path, nullptr, p); });
+        } else {
+            corpus.m_CorpusText = DecodeBookText(text);
+            CorpusProgress p;
+            p.pump = [] { QApplication::processEvents(); };
+            p.status = [](const QString&) {};
+            corpus.SplitSentences(&p);
+            corpus.SaveFile(path);
+        }
+        QApplication::processEvents();
+        longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
+        worst = std::max(worst, longest);
+    }
+    state.counters["longest_stall_ms"] = worst;   // budget: 100
+    state.counters["MB"] = double(text.size()) / (1 << 20);
+    state.SetLabel(onWorker ? "worker" : "window thread");
+}
+BENCHMARK(BM_WindowStallWhileBuilding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

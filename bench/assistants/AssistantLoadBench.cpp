@@ -3,6 +3,10 @@
 // process: how long the load takes and how much resident memory it adds. The
 // goal of the whole program with a project and this assistant is at most
 // 100 MB resident; the assistant is most of what a project adds.
+//
+// And the window thread while the picker, the manager or the frame load it:
+// the longest stall between two of its event rounds (budget: 100 ms), with
+// the load on the window thread itself beside the load on a worker.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
+#include "assistants/AssistantDialogs.h"
 #include "assistants/LiveCorpus.h"
 #include "support/FreshProcess.h"
 
@@ -71,6 +79,41 @@ void BM_LoadShippedAssistant(benchmark::State& state)
 }
 BENCHMARK(BM_LoadShippedAssistant)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// Arg 0: the load on the window thread (as the dialogs once did); 1: through
+// the dialogs' worker, the window thread waiting for it.
+void BM_WindowStallWhileLoading(benchmark::State& state)
+{
+    const bool onWorker = state.range(0) != 0;
+    LiveCorpus live;
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceLast;
+        double longest = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
+            sinceLast.restart();
+        });
+        beat.start(1);
+        QApplication::processEvents();
+        sinceLast.start();
+        const QString path = QString::fromUtf8(kShipped);
+        const int loaded = onWorker ? assistants::runFileWork(nullptr, QStringLiteral("Loading..."),
+                                                              [&](CorpusProgress* p) { return live.LoadFile(path, p); })
+                                    : live.LoadFile(path);
+        QApplication::processEvents();
+        longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
+        if (loaded != 1) {
+            state.SkipWithError("the shipped assistant did not load");
+            return;
+        }
+        worst = std::max(worst, longest);
+    }
+    state.counters["longest_stall_ms"] = worst;   // budget: 100
+    state.SetLabel(onWorker ? "worker" : "window thread");
+}
+BENCHMARK(BM_WindowStallWhileLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +121,9 @@ int main(int argc, char** argv)
     benchsupport::registerJob("load", loadJob);
     if (benchsupport::runJobIfAsked(argc, argv))
         return 0;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

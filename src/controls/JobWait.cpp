@@ -75,10 +75,14 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
         }
         if (window) {
             const int p = progress.percent.load();
-            if (p < 0)
-                window->setRange(0, 0);
-            else
+            if (p < 0) {
+                window->setRange(0, 0);   // nothing can be said yet: the bar only moves
+            } else {
+                window->setRange(0, 100);
                 window->setValue(p);
+            }
+            if (window->wasCanceled())
+                progress.stopRequested = true;
             if (progress.StopRequested())
                 window->setLabelText(QStringLiteral("Stopping..."));
         }
