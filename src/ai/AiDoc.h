@@ -32,6 +32,10 @@ class CAiDoc : public QObject {
     Q_OBJECT
 public:
     static constexpr int32_t kMetaVersion = 44125;
+    // The chat's text sizes in points, wherever a size comes from.
+    static constexpr int kMinFontSize = 8;
+    static constexpr int kMaxFontSize = 50;
+    static int ClampChatFontSize(int points);
 
     CAiDoc();   // the registry defaults
     ~CAiDoc() override;
@@ -42,7 +46,8 @@ public:
     // with the reason when either could not be written: the chat stays modified.
     bool OnSaveDocument(const QString& path, QString* error);
     bool DoSave(const QString& path, bool replace, QString* error);
-    // Saves to the document's own file when it exists; true without writing otherwise.
+    // Saves to the document's own file (again when it was deleted); true without
+    // writing when there is no path or the transcript could not be read.
     bool DoFileSave(QString* error);
     // True when nothing is to be saved or saving worked.
     bool SaveModified(QString* error);

@@ -210,6 +210,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     connect(&m_Request, &LlmRequest::errorText, this, [this](quint64 n, const QString& t) { OnChatPiece(n, t, true); });
     connect(&m_Request, &LlmRequest::finished, this, &CAiView::OnChatDone);
     connect(&m_Request, &LlmRequest::stopTimedOut, this, &CAiView::OnStopTimedOut);
+    connect(&m_Request, &LlmRequest::silence, this, &CAiView::OnServerSilent);
 
     // The view's menu.
     m_Menu = new QMenu(QStringLiteral("AI &Chat"), this);
@@ -243,24 +244,11 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
 
 CAiView::~CAiView()
 {
-    // Closing while an answer streams stops it first and keeps what came so
-    // far as one undo step; m_Request waits for its worker as it goes.
-    if (m_Busy) {
-        if (m_Client)
-            m_Client->abort = true;
-        EndRequest();
-        m_Transcript.EndCompoundInsert();
-    }
+    EndStreamingForClose();
     m_TopBar->m_Owner = nullptr;
     m_TypingTimer.stop();
     m_PasteTimer.stop();
-    // Closing writes the chat once more, as long as its file is there.
-    QString error;
-    if (m_Doc.IsModified() || m_Transcript.IsModified())
-        m_Doc.m_bModified = 1;
-    if (!m_Doc.SaveModified(&error))
-        ui::messageBox(nullptr, QStringLiteral("File could not be saved: ") + error, QString(),
-                       ui::MB_OK | ui::MB_ICONERROR);
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     m_Doc.SetView(nullptr);
 }
 
@@ -291,8 +279,52 @@ bool CAiView::SaveModified()
     QString error;
     if (m_Doc.SaveModified(&error))
         return true;
-    ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), ui::MB_OK | ui::MB_ICONERROR);
+    ui::messageBox(this, QStringLiteral("File could not be saved: ") + m_Doc.GetPathName() + QStringLiteral("\r\n") + error,
+                   QString(), ui::MB_OK | ui::MB_ICONERROR);
     return false;
+}
+
+void CAiView::EndStreamingForClose()
+{
+    // Closing while an answer streams stops it first and keeps what came so
+    // far as one undo step; m_Request waits for its worker as it goes.
+    if (!m_Busy)
+        return;
+    if (m_Client)
+        m_Client->abort = true;
+    EndRequest();
+    m_Transcript.EndCompoundInsert();
+}
+
+bool CAiView::SaveBeforeClose()
+{
+    EndStreamingForClose();
+    if (!m_Doc.SaveRefused() || !IsModified())
+        return SaveModified();
+    // The transcript on disk could not be read and is never written over: the
+    // conversation typed since is kept only by an export.
+    const int answer = ui::messageBox(
+        this,
+        QStringLiteral("This chat is not saved over its file, which could not be read:\r\n%1\r\n\r\n"
+                       "Export the conversation to another file before closing?\r\n"
+                       "Yes: export it. No: close and discard it. Cancel: keep the chat open.")
+            .arg(m_Doc.GetPathName()),
+        QString(), ui::MB_YESNOCANCEL | ui::MB_ICONWARNING);
+    if (answer == ui::IDYES) {
+        if (!OnExport())
+            return false;
+    } else if (answer != ui::IDNO) {
+        return false;
+    }
+    m_Doc.m_bModified = 0;
+    m_Doc.m_Tags.modified = false;
+    m_Transcript.SetModified(false);
+    return true;
+}
+
+bool CAiView::ExportDocument()
+{
+    return OnExport();
 }
 
 bool CAiView::ReopenDocument(const QString& path)
@@ -511,6 +543,7 @@ void CAiView::OnServerSettings()
     }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
+    m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to
     m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
     if (!dlg.m_ModelArray.isEmpty())
         m_Doc.m_ModelList = dlg.m_ModelArray;
@@ -577,18 +610,20 @@ void CAiView::DecreaseFont()
     Relayout();
 }
 
-void CAiView::OnExport()
+bool CAiView::OnExport()
 {
     const QString name = CAiDoc::ExportFileName(m_Doc.GetTitle());
     const QString folder = QFileInfo(m_Doc.GetPathName()).absolutePath();
     const QString path = ui::getSaveFileName(this, QStringLiteral("Export Chat"), folder + u'/' + name + QStringLiteral(".chat"),
                                              QStringLiteral("AI Chat (*.chat)"));
     if (path.isEmpty())
-        return;
+        return false;
     QString error;
-    if (!m_Transcript.SaveToFile(path, &error))
-        ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
-                       QString(), ui::MB_OK | ui::MB_ICONERROR);
+    if (m_Transcript.SaveToFile(path, &error))
+        return true;
+    ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
+                   QString(), ui::MB_OK | ui::MB_ICONERROR);
+    return false;
 }
 
 void CAiView::PrintTo(QPrinter* printer)
@@ -661,9 +696,9 @@ QString CAiView::StripLineComments(QString text)
 
 int CAiView::InputRowHeight(int textHeight, int available, int minimum)
 {
-    if (textHeight < minimum)
-        return minimum;
-    return std::min(textHeight, std::max(0, available / 3));
+    // A third of the room at most, the least height included: on a short
+    // view the transcript keeps the larger part.
+    return std::min(std::max(textHeight, minimum), std::max(0, available / 3));
 }
 
 int CAiView::TopOffset() const

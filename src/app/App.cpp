@@ -19,7 +19,6 @@
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
 #include "app/ProjectOperations.h"
-#include "app/StandIns.h"
 #include "app/AiWiring.h"
 #include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
@@ -139,6 +138,11 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     frame->LoadState();
     m_pRecovery = new CRecoveryManager(frame);
     m_pRecovery->Start();
+    // After the recovery copies are taken: the documents and the project are
+    // saved as for closing the window, and a failure keeps the session going.
+    if (qApp)
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame, &CMainFrame::OnCommitDataRequest,
+                         Qt::DirectConnection);
 
     QString projectPath;
     for (const QString& a : args) {

@@ -226,7 +226,22 @@ void CMdiTabHost::NewTabGroup()
     emit activeChildChanged(child);
 }
 
-void CMdiTabHost::CloseChild(CChildFrame* child)
+bool CMdiTabHost::CloseChild(CChildFrame* child)
+{
+    // A question of the document runs an event loop: the tab may go meanwhile.
+    QPointer<CChildFrame> guard(child);
+    if (DocumentView* view = child->ActiveView()) {
+        if (view->IsModified())
+            Activate(child);   // a report or a question is about the document on screen
+        if (!view->SaveBeforeClose())
+            return false;
+    }
+    if (guard)
+        RemoveChild(guard);
+    return true;
+}
+
+void CMdiTabHost::RemoveChild(CChildFrame* child)
 {
     for (QTabWidget* g : Groups()) {
         const int i = g->indexOf(child);

@@ -70,7 +70,13 @@ public:
     void NewTabGroup();
     // Whether NewTabGroup would do anything: the active group holds another tab.
     bool CanNewTabGroup() const;
-    void CloseChild(CChildFrame* child);
+    // Closes the child's tab: its document is asked to save first
+    // (DocumentView::SaveBeforeClose); false keeps the tab and the document
+    // as they are (the document said why, or the user kept it).
+    bool CloseChild(CChildFrame* child);
+    // Takes the child's tab down without asking its document (its file is
+    // being deleted, or the caller has saved it).
+    void RemoveChild(CChildFrame* child);
     // Gives the child's tab a background colour (COLORREF); the tab repaints
     // only when the colour changes. True when it changed.
     bool SetTabColor(CChildFrame* child, uint32_t colorref);

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QCloseEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 
@@ -43,79 +40,6 @@ CQuorvelWriterView* ManuscriptViewOf(CChildFrame* child)
     return child ? qobject_cast<CQuorvelWriterView*>(child->ViewWidget()) : nullptr;
 }
 
-// Writes every manuscript before the frame's own closing saves the project,
-// so the project records the last counts and tags. A document that could not
-// be written keeps the window open.
-class FrameCloseFilter : public QObject {
-public:
-    FrameCloseFilter(CMainFrame* frame) : QObject(frame), m_frame(frame) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_frame && event->type() == QEvent::Close) {
-            for (CChildFrame* child : m_frame->TabHost()->Children()) {
-                if (CQuorvelWriterView* view = ManuscriptViewOf(child); view && !view->GetDocument()->OnCloseDocument()) {
-                    event->ignore();
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    CMainFrame* m_frame;
-};
-
-const int kDocumentCommands[] = {CQuorvelWriterDoc::ID_FILE_CLOSE, CQuorvelWriterDoc::ID_FILE_SAVE,
-                                 CQuorvelWriterDoc::ID_FILE_SAVE_AS};
-
-void AddDocumentCommands(CMainFrame* frame)
-{
-    QMenu* file = nullptr;
-    for (QAction* a : frame->menuBar()->actions())
-        if (a->menu() && a->text() == QStringLiteral("&File"))
-            file = a->menu();
-    if (!file)
-        return;
-    const QList<QAction*> items = file->actions();
-    QAction* open = frame->Action(ID_FILE_OPEN);
-    const qsizetype at = items.indexOf(open);
-    QAction* before = at >= 0 && at + 1 < items.size() ? items.at(at + 1) : nullptr;
-    struct Entry {
-        int id;
-        const char* text;
-        const char* keys;
-    };
-    const Entry entries[] = {{CQuorvelWriterDoc::ID_FILE_CLOSE, "&Close", nullptr},
-                             {CQuorvelWriterDoc::ID_FILE_SAVE, "&Save", "Ctrl+S"},
-                             {CQuorvelWriterDoc::ID_FILE_SAVE_AS, "Export &As...", nullptr}};
-    QList<QAction*> added;
-    for (const Entry& e : entries) {
-        auto* action = new QAction(QString::fromLatin1(e.text), file);
-        action->setObjectName(QStringLiteral("DocumentCommand%1").arg(e.id));
-        action->setData(e.id);
-        if (e.keys)
-            action->setShortcut(QKeySequence(QString::fromLatin1(e.keys)));
-        QObject::connect(action, &QAction::triggered, frame, [frame, id = e.id] {
-            if (CQuorvelWriterView* view = ManuscriptViewOf(frame->TabHost()->ActiveChild()))
-                view->OnCommand(id);
-        });
-        added.append(action);
-    }
-    file->insertActions(before, added);
-    file->insertSeparator(before);
-    const auto refresh = [frame, added] {
-        const bool manuscript = ManuscriptViewOf(frame->TabHost()->ActiveChild()) != nullptr;
-        for (QAction* a : added)
-            a->setEnabled(manuscript);
-    };
-    refresh();
-    QObject::connect(file, &QMenu::aboutToShow, frame, refresh);
-    QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, refresh);
-    // Ctrl+S works while the menu is closed too.
-    frame->addActions(added);
-}
-
 QWidget* CreateManuscriptView(QPointer<CMainFrame> frame, int kind, const QString& path, QWidget* parent)
 {
     auto* view = new CQuorvelWriterView(kind, parent);
@@ -130,9 +54,10 @@ QWidget* CreateManuscriptView(QPointer<CMainFrame> frame, int kind, const QStrin
     };
     QTimer::singleShot(0, view, showTitle);
     QObject::connect(view, &CQuorvelWriterView::titleChanged, view, showTitle);
+    // The view's Close asked its document already.
     QObject::connect(view, &CQuorvelWriterView::closeRequested, view, [frame, view] {
         if (CChildFrame* child = ChildFrameOf(view); child && frame)
-            frame->TabHost()->CloseChild(child);
+            frame->TabHost()->RemoveChild(child);
     });
     return view;
 }
@@ -218,9 +143,7 @@ void InstallEditorWiring(CMainFrame* frame)
         ExportProjectManuscript(parent, &model);
     };
 
-    AddDocumentCommands(frame);
     InstallManuscriptCommands(frame);
-    frame->installEventFilter(new FrameCloseFilter(frame));
     QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, [](CChildFrame* child) {
         if (CQuorvelWriterView* view = ManuscriptViewOf(child))
             view->OnActivateView(true);

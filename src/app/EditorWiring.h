@@ -1,9 +1,8 @@
 #pragma once
 // Puts the manuscript editor into the shell: its view for the text kinds
 // (manuscripts, snapshots, notes, texts), the main frame's services the editor
-// asks for (project, thesaurus look-up, document links), the document's Close,
-// Save and Export As in the File menu, and the saving of every manuscript
-// before the frame closes.
+// asks for (project, thesaurus look-up, document links) and the manuscript
+// commands of the frame's menus.
 #include <cstdint>
 
 class CMainFrame;

@@ -15,6 +15,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QLabel>
+#include <QSessionManager>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -28,7 +29,10 @@
 #include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
+#include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
+#include "assistants/AssistantNames.h"
+#include "dictionary_editor/WorkerWait.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
@@ -163,8 +167,24 @@ void CMainFrame::CreateMenus()
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
     connect(AddCommand(file, ID_FILE_OPEN, QStringLiteral("&Open Project..."), QKeySequence(QStringLiteral("Ctrl+O"))),
             &QAction::triggered, this, [app] { if (app) app->OnFileNew(); });
-    connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, &CMainFrame::SaveAll);
+    // The active document's own commands, for every kind of document. Ctrl+S
+    // is "Save" alone: one meaning per key.
+    connect(AddCommand(file, ID_FILE_CLOSE, QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+        if (CChildFrame* child = m_tabs->ActiveChild())
+            m_tabs->CloseChild(child);
+    });
+    connect(AddCommand(file, ID_FILE_SAVE, QStringLiteral("&Save"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, [this] {
+                if (DocumentView* view = ActiveDocumentView())
+                    view->SaveDocument();
+            });
+    connect(AddCommand(file, ID_FILE_SAVE_AS, QStringLiteral("Export &As...")), &QAction::triggered, this, [this] {
+        if (DocumentView* view = ActiveDocumentView())
+            view->ExportDocument();
+    });
+    file->addSeparator();
+    connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project")), &QAction::triggered, this,
+            &CMainFrame::SaveAll);
     file->addSeparator();
     connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
             [this] {
@@ -305,6 +325,9 @@ void CMainFrame::UpdateCommandStates()
     enable(ID_USER_KEYWORDS, project && bool(s.userKeywords));
     enable(ID_PROJECT_TITLE, project);
     enable(ID_SAVE_PROJECT, project);
+    const bool document = ActiveDocumentView() != nullptr;
+    for (int id : {ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        enable(id, document);
     enable(ID_FIND_ORPHANS, project);
     enable(ID_SPELLING_EXCEPTION, bool(shell::command(ID_SPELLING_EXCEPTION)));
     enable(ID_DICTIONARY_EDITOR, bool(s.dictionaryEditor));
@@ -522,7 +545,12 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    SaveAll();
+    // Every document is asked before anything closes: one that could not be
+    // saved (it said why) or that the user keeps leaves the window open.
+    if (!SaveBeforeClose()) {
+        event->ignore();
+        return;
+    }
     if (m_worker->IsBusy() || m_bAssistantPending) {
         // The worker is still filling the language data: the user may close again later.
         event->ignore();
@@ -530,6 +558,28 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveState();
     event->accept();
+}
+
+void CMainFrame::OnCommitDataRequest(QSessionManager& manager)
+{
+    if (manager.allowsInteraction()) {
+        if (!SaveBeforeClose())
+            manager.cancel();
+        manager.release();
+        return;
+    }
+    // No window may be shown: the silent saves run with every question
+    // answered "keep" and every report left unshown.
+    tw::ui::Hooks quiet = tw::ui::hooks();
+    quiet.messageBox = [](const tw::ui::MessageBoxRequest& r) {
+        qWarning("%s", qPrintable(r.text));
+        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+    };
+    quiet.fileDialog = [](const tw::ui::FileDialogRequest&) { return QStringList(); };
+    const tw::ui::Hooks previous = tw::ui::setHooks(quiet);
+    SaveModifiedDocuments();
+    SaveProjectFile();
+    tw::ui::setHooks(previous);
 }
 
 // --- documents and project --------------------------------------------------
@@ -642,7 +692,9 @@ void CMainFrame::ShowAssistantOnPanel()
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString picture = data.FindDataFile(jpgFor(m_Project.assistantFile));
-    panel->SetAssistantInfo(Corpus().Name(), Corpus().Description(), picture);
+    // A cut or damaged file is in use as far as it could be read: the panel says so.
+    const QString description = Corpus().Damaged() ? AssistantDamagedNote() : Corpus().Description();
+    panel->SetAssistantInfo(Corpus().Name(), description, picture);
     panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
 }
 
@@ -664,6 +716,12 @@ void CMainFrame::OnAssistantLoaded(const AssistantLoadResult& r)
 }
 
 // --- active view ------------------------------------------------------------
+
+DocumentView* CMainFrame::ActiveDocumentView() const
+{
+    CChildFrame* child = m_tabs ? m_tabs->ActiveChild() : nullptr;
+    return child ? child->ActiveView() : nullptr;
+}
 
 DocumentView* CMainFrame::ActiveShellView() const
 {
@@ -803,6 +861,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
     SyncToModel();
+    m_keeper->WriteNow();
     author = f.author;
     title = f.title;
     return true;
@@ -817,6 +876,7 @@ bool CMainFrame::AddSpellingException(const QString& word)
     m_Project.spellingExceptions = list;
     // The views' spelling test reads the project's list at once.
     Model().m_Keywords.SetSpellingExceptions(list);
+    m_keeper->WriteNow();
     return true;
 }
 
@@ -825,6 +885,7 @@ void CMainFrame::OnUserKeywords()
     auto& dlg = shell::services().userKeywords;
     if (!dlg || !dlg(this, m_Project))
         return;
+    m_keeper->WriteNow();
     for (CChildFrame* c : m_tabs->Children())
         if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             v->Rehighlight();
@@ -868,6 +929,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
         colour = GetWordKindColor(word_group(tag), 0xFFFFFF);
     }
     m_wndWordMemory->Panel()->AddWord(word, colour);
+    m_keeper->Schedule();
 }
 
 static void openUserFolder(const QString& sub)
@@ -1039,12 +1101,23 @@ std::string CMainFrame::GeneratePhrase(const std::string& first, const std::stri
 
 // --- language commands ----------------------------------------------------------
 
+bool CMainFrame::WaitForLanguageData()
+{
+    // A look-up ends as soon as it is asked to; a load cannot be cut short, so
+    // the wait for it shows the progress window, whose Stop gives up the command.
+    if (m_worker->WorkerMode() == CLanguageWorker::ModeLookup)
+        m_worker->WaitIdle();
+    const bool ended = dicted::WaitForWorker(*m_worker, this, dicted::EditorOpeningWaitTexts());
+    if (!m_worker->IsRunning())
+        m_worker->WaitIdle();
+    return ended;
+}
+
 void CMainFrame::OnDictionaryEditor()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     const QString last = dlg(this, false);
     if (last == QStringLiteral("en_thesaurus.userdc")) {
         const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1061,10 +1134,11 @@ void CMainFrame::OnEditMainThesaurus()
         return;
     // The editor changes the main thesaurus in place: no look-up reads it
     // meanwhile. The word shown before is looked up again afterwards.
-    m_worker->WaitIdle();
     const std::string word = m_worker->CurrentWord();
     {
         CLanguageWorker::HoldGuard hold(*m_worker);
+        if (!WaitForLanguageData())
+            return;
         dlg(this);
     }
     if (!word.empty())
@@ -1074,9 +1148,8 @@ void CMainFrame::OnEditMainThesaurus()
 void CMainFrame::OnEditLexicon()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     if (dlg(this, true).isEmpty())
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1141,6 +1214,9 @@ void CMainFrame::OnManageAssistants()
     } else if (loaded == 1) {
         m_Project.assistantFile = GetFileNameFromPath(path);
         ShowAssistantOnPanel();
+        if (Corpus().Damaged())
+            tw::ui::messageBox(this, AssistantDamagedText(Corpus().FileTitle(), true), QString(),
+                               tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     } else {
         panel->SetAssistantInfo(QStringLiteral("Error loading"), QString(), QString());
     }

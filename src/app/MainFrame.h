@@ -20,6 +20,7 @@
 
 class QAction;
 class QDockWidget;
+class QSessionManager;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -33,11 +34,13 @@ class ShellDocument;
 class DocumentView;
 class ProjectModel;
 class CMultiTreeCtrl;
+class CProjectKeeper;
 class TraitsItemList;
 
 // Command ids of the menus (the numbers the rest of the program uses).
 enum ShellCommand : int {
     ID_FILE_NEW = 57600, ID_FILE_OPEN = 57601, ID_FILE_PRINT_SETUP = 57606, ID_FILE_MRU_FIRST = 57616,
+    ID_FILE_CLOSE = 57602, ID_FILE_SAVE = 57603, ID_FILE_SAVE_AS = 57604,
     ID_APP_ABOUT = 57664, ID_APP_EXIT = 57665, ID_RESET_LAYOUT = 33014, ID_WINDOWS = 131, ID_CUSTOMIZE = 126,
     ID_NEW_TAB_GROUP = 32891,
     ID_DICTIONARY_EDITOR = 32817, ID_SYNTH_THESAURUS = 32818, ID_CREATE_ASSISTANT = 32819,
@@ -145,21 +148,35 @@ public:
     // assistant loads once the worker is idle; until then another open or a
     // close is refused ("" / false, with a message).
     QString OpenProject(const QString& path);
-    // Saves and closes every document, then saves the project. False when refused.
+    // Asks every document to save before it closes, then saves the project,
+    // then closes the documents. False, with everything left open, while the
+    // project opens or when a document or the project file could not be saved
+    // (the user was told why) or the user kept a document.
     bool CloseProject();
     // Saves every document and the project (never a project that was not loaded or created).
     void SaveAll();
+    // What closing the window or ending the session asks first: every open
+    // document's SaveBeforeClose, then the project file. Stops at the first
+    // that fails (its tab is brought to the front); nothing closes here.
+    bool SaveBeforeClose();
+    // The desktop session ends: everything is saved as for closing the window.
+    // A failure cancels the end of the session when the session lets the user
+    // answer; otherwise nothing asks (the recovery copies keep what failed).
+    void OnCommitDataRequest(QSessionManager& manager);
     void SaveModifiedDocuments() override;
     // A project created in a model of its own becomes the open project.
     void TakeOverProject(ProjectModel& created);
     bool IsProjectOpening() const { return m_bAssistantPending; }
+    // Writes the project file after each change of the project (ProjectKeeper.h).
+    CProjectKeeper* Keeper() const { return m_keeper; }
     void OnUpdateFrameTitle();
     void SelectActiveDocumentInTree() override;
     void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override;
     bool ActivateOpenDocument(const QString& path);
     // Shows the file in an unpinned tab of that kind; false when none could
-    // take it (the tabs keep their documents).
-    bool ReuseUnpinnedTab(const QString& path, int kind);
+    // take it (the tabs keep their documents). *refused is set when a tab's
+    // view refused the file (it said why): no other window should try it.
+    bool ReuseUnpinnedTab(const QString& path, int kind, bool* refused = nullptr);
     void AddNewProjectItem(int folderId, int kind) override;
     void ShredBinItems(const QStringList& relativePaths) override;
     // A dropped or imported file: a project file opens, a document is imported and opened.
@@ -176,8 +193,9 @@ public:
     void RemoveProjectTag(const QString& text, uint32_t colorref) override;
     void OnFindOrphans();
     CMultiTreeCtrl* Tree() const;
-    // Opens a document window for the file with the view of its kind (a
-    // stand-in where that view is not built); null when it cannot.
+    // Opens a document window for the file with the view of its kind; null,
+    // and no tab, when there is no view of that kind or the view refused the
+    // file (it said why).
     ShellDocument* OpenDocumentWindow(const QString& path, int kind);
 
     // Language worker entry points.
@@ -246,6 +264,9 @@ private:
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
     void ShowAssistantOnPanel();
+    // Waits until the language worker has ended, with progress and Stop for a
+    // long load; false when the user stopped waiting.
+    bool WaitForLanguageData();
     void OnLookupDone(const LookupResult& r);
     void OnDictionariesLoaded(const ThesaurusStatus& s);
     void OnAssistantLoaded(const AssistantLoadResult& r);
@@ -257,6 +278,11 @@ private:
     void ShowProjectWordBoard();
     void OnActiveChildChanged(CChildFrame* child);
     bool RefuseWhileOpening();
+    // Writes the project file (true when none is open or the user declined to
+    // save over a damaged one); a failure has been reported.
+    bool SaveProjectFile();
+    // The document commands of the File menu on the active tab's view.
+    DocumentView* ActiveDocumentView() const;
     // The documents of the project's Bin that a shred is about to delete.
     QList<CChildFrame*> DocumentsAmong(const QStringList& relativePaths) const;
 
@@ -284,4 +310,5 @@ private:
     bool m_bAssistantPending = false;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
+    CProjectKeeper* m_keeper = nullptr;
 };

@@ -16,8 +16,8 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MigrateDlg.h"
+#include "app/ProjectKeeper.h"
 #include "app/Panes.h"
-#include "app/StandIns.h"
 #include "core/UserDiffData.h"
 #include "itemviews/TraitsWnd.h"
 #include "items/TraitsItemList.h"
@@ -52,6 +52,7 @@ void CMainFrame::InitProjectOperations()
     m_idleCheck->setInterval(100);
     connect(m_idleCheck, &QTimer::timeout, this, &CMainFrame::StartAssistantWhenIdle);
     connect(m_worker.get(), &CLanguageWorker::idle, this, &CMainFrame::StartAssistantWhenIdle);
+    m_keeper = new CProjectKeeper(this);
 }
 
 void CMainFrame::EndProjectOperations()
@@ -156,24 +157,41 @@ bool CMainFrame::CloseProject()
 {
     if (RefuseWhileOpening())
         return false;
-    for (CChildFrame* c : m_tabs->Children()) {
-        DocumentView* view = c->ActiveView();
-        // A document that could not be saved stays open (the view said why).
-        if (view && !view->SaveModified())
-            continue;
-        m_tabs->CloseChild(c);
-    }
-    if (!m_Project.filePath.isEmpty()) {
-        if (shell::services().saveProject) {
-            shell::services().saveProject(m_Project);
-        } else {
-            SyncToModel();
-            m_pProjectModel->Save();
-        }
-    }
+    // The documents save first (they give the project their word counts and
+    // tags), then the project file; only then does anything close.
+    if (!SaveBeforeClose())
+        return false;
+    for (CChildFrame* c : m_tabs->Children())
+        m_tabs->RemoveChild(c);
     m_worker->DropProjectData();
     UpdateCommandStates();
     return true;
+}
+
+bool CMainFrame::SaveBeforeClose()
+{
+    for (CChildFrame* c : m_tabs->Children()) {
+        DocumentView* view = c->ActiveView();
+        if (!view)
+            continue;
+        // A report or a question is about the document on screen.
+        if (view->IsModified())
+            m_tabs->Activate(c);
+        if (!view->SaveBeforeClose())
+            return false;
+    }
+    return SaveProjectFile();
+}
+
+bool CMainFrame::SaveProjectFile()
+{
+    if (m_Project.filePath.isEmpty())
+        return true;
+    if (shell::services().saveProject)
+        return shell::services().saveProject(m_Project);
+    SyncToModel();
+    bool declined = false;
+    return m_pProjectModel->Save(&declined) || declined;
 }
 
 void CMainFrame::SaveModifiedDocuments()
@@ -193,8 +211,7 @@ void CMainFrame::SaveAll()
         shell::services().saveProject(m_Project);
         return;
     }
-    SyncToModel();
-    m_pProjectModel->Save();
+    SaveProjectFile();
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();
     SelectActiveDocumentInTree();
@@ -228,6 +245,7 @@ void CMainFrame::OnUpdateFrameTitle()
 
 void CMainFrame::OnActiveChildChanged(CChildFrame* child)
 {
+    UpdateCommandStates();   // the document commands follow the active tab (Ctrl+S too)
     UpdateTabColors();
     SelectActiveDocumentInTree();
     OnUpdateFrameTitle();
@@ -278,8 +296,9 @@ void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
         kind = GetDocumentKindFromPath(path);
     if (ActivateOpenDocument(path))
         return;
-    const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind);
-    if (!reused && !OpenDocumentWindow(path, kind)) {
+    bool refused = false;
+    const bool reused = callerKind != kind && ReuseUnpinnedTab(path, kind, &refused);
+    if (!reused && (refused || !OpenDocumentWindow(path, kind))) {
         UpdateTabColors();
         model.SumFolderWordCounts();
         return;
@@ -287,6 +306,7 @@ void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
     model.SetLastDocument(path);
     UpdateTabColors();
     model.SumFolderWordCounts();
+    m_keeper->Schedule();
 }
 
 bool CMainFrame::ActivateOpenDocument(const QString& path)
@@ -305,8 +325,10 @@ bool CMainFrame::ActivateOpenDocument(const QString& path)
     return false;
 }
 
-bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
+bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind, bool* refused)
 {
+    if (refused)
+        *refused = false;
     if (path.isEmpty() || !FileExists(path) || kind == 14 || kind == 17)
         return false;
     const DocumentView::Kind family = ViewKindForDocumentKind(kind);
@@ -322,9 +344,16 @@ bool CMainFrame::ReuseUnpinnedTab(const QString& path, int kind)
             ShellDocument* doc = child ? child->Document() : nullptr;
             if (!view || !doc || view->ViewKind() != family || view->DocumentKind() != kind || view->IsPinned())
                 continue;
+            // A document that could not be saved (or that only an export can
+            // keep) keeps its tab: the item opens in a tab of its own.
+            if (view->IsModified())
+                continue;
             // A file the tab cannot read leaves it showing its document.
-            if (!view->ReopenDocument(path))
+            if (!view->ReopenDocument(path)) {
+                if (refused)
+                    *refused = true;
                 return false;
+            }
             doc->SetPath(path);
             int revision = 0, colorTag = 0, itemKind = 0;
             const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, itemKind);
@@ -344,11 +373,8 @@ ShellDocument* CMainFrame::OpenDocumentWindow(const QString& path, int kind)
     int revision = 0, colorTag = 0, itemKind = 0;
     const QString title = m_pProjectModel->GetItemInfo(path, revision, colorTag, itemKind);
     const bool inProject = m_pProjectModel->FindItemId(path) != 0;
-    QWidget* view = nullptr;
-    if (shell::services().createView)
-        view = shell::services().createView(kind, path, this);
-    if (!view)
-        view = MakeDocumentStandIn(kind, inProject && itemKind > 0 ? itemKind : kind, path);
+    // A view that refuses the file has said why: no tab opens.
+    QWidget* view = shell::services().createView ? shell::services().createView(kind, path, this) : nullptr;
     if (!view)
         return nullptr;
     auto* doc = new ShellDocument(path, kind);
@@ -363,13 +389,17 @@ ShellDocument* CMainFrame::OpenDocumentWindow(const QString& path, int kind)
 
 void CMainFrame::AddNewProjectItem(int folderId, int kind)
 {
+    // As before any item opens: an unpinned tab saved now can show the new one.
+    SaveModifiedDocuments();
     const QString path = m_pProjectModel->CreateNewItem(folderId);
-    if (!path.isEmpty() && !ReuseUnpinnedTab(path, kind))
+    bool refused = false;
+    if (!path.isEmpty() && !ReuseUnpinnedTab(path, kind, &refused) && !refused)
         OpenDocumentWindow(path, kind);
     UpdateTabColors();
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 QList<CChildFrame*> CMainFrame::DocumentsAmong(const QStringList& relativePaths) const
@@ -399,10 +429,11 @@ void CMainFrame::ShredBinItems(const QStringList& relativePaths)
 {
     if (relativePaths.isEmpty())
         return;
+    // Their files go: the documents close without being asked to keep anything.
     for (CChildFrame* c : DocumentsAmong(relativePaths)) {
         if (DocumentView* view = c->ActiveView())
             view->SaveModified();
-        m_tabs->CloseChild(c);
+        m_tabs->RemoveChild(c);
     }
     CMultiTreeCtrl* tree = Tree();
     if (tree)
@@ -411,6 +442,7 @@ void CMainFrame::ShredBinItems(const QStringList& relativePaths)
     if (tree)
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::ImportOrOpenFile(const QString& path)
@@ -437,6 +469,7 @@ void CMainFrame::ImportOrOpenFile(const QString& path)
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::OnFindOrphans()
@@ -448,6 +481,7 @@ void CMainFrame::OnFindOrphans()
     if (tree)
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 // --- services of the document views ---------------------------------------------
@@ -459,6 +493,7 @@ void CMainFrame::RenameProjectItem(const QString& documentPath, const QString& t
         tree->RebuildItems();
         tree->update();
     }
+    m_keeper->Schedule();   // title boxes rename at every key
 }
 
 void CMainFrame::SetItemColorTag(const QString& documentPath, int revision, int colorTag)
@@ -469,6 +504,7 @@ void CMainFrame::SetItemColorTag(const QString& documentPath, int revision, int 
         tree->update();
     }
     UpdateTabColors();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::OpenItemByLinkKey(int32_t linkKey, int callerKind)
@@ -514,8 +550,9 @@ int CMainFrame::ShowDictionaryEditor(const QString& word)
 {
     // The editor works on the main thesaurus: the worker must not look up in it
     // meanwhile. Look-ups asked for while it is open run after it closes.
-    WaitForThreadExit(*m_worker, CThread::kWaitForever);
     CLanguageWorker::HoldGuard hold(*m_worker);
+    if (!WaitForLanguageData())
+        return 0;
     if (auto& f = shell::services().dictionaryEditorForWord)
         f(this, word);
     return 1;
@@ -570,6 +607,7 @@ uint32_t CMainFrame::RandomLightColor()
 void CMainFrame::RemoveProjectTag(const QString& text, uint32_t colorref)
 {
     m_pProjectModel->m_UserTags.RemoveItem(text, colorref);
+    m_keeper->Schedule();
 }
 
 // --- the dialogs ------------------------------------------------------------------

@@ -125,9 +125,10 @@ void InstallSheetsWiring(CMainFrame* frame)
         if (CChildFrame* child = f ? frameOfView(f, view) : nullptr)
             SetShortDocumentTitle(child->Document(), title);
     };
+    // The view's Close asked its document already.
     host.closeView = [f](QObject* view) {
         if (CChildFrame* child = f ? frameOfView(f, view) : nullptr)
-            f->TabHost()->CloseChild(child);
+            f->TabHost()->RemoveChild(child);
     };
     host.thesaurusLookup = [f](const QString& text) {
         if (f)

@@ -43,6 +43,7 @@ void CCorpus::Clear()
     m_Sentences.Clear();
     ForgetParsedWords();
     m_strFileName.clear();
+    m_bDamaged = false;
 }
 
 void CCorpus::Serialize(tw::ArchiveWriter& ar) const
@@ -72,7 +73,8 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const st
     m_Sentences.Read(ar, n, tick);
     // A block with a wrong magic number shows the word store's message and ends
     // the index; the rest is read as usual.
-    m_WordIndex.Read(ar, fileName, tick);
+    if (!m_WordIndex.Read(ar, fileName, tick))
+        m_bDamaged = true;
     ar.skip(1);
     BuildPreview();
 }
@@ -117,6 +119,7 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
         Serialize(ar, name, tick);
     } catch (const tw::ArchiveError&) {
         // A damaged or cut file: the corpus keeps what was read before the damage.
+        m_bDamaged = true;
     } catch (const LoadStopped&) {
         Clear();
         m_Preview.clear();
@@ -184,6 +187,7 @@ void CCorpus::AdoptAssistant(CCorpus& loaded)
     std::swap(m_strUnknownWord, loaded.m_strUnknownWord);
     std::swap(m_strSuggestionPrompt, loaded.m_strSuggestionPrompt);
     std::swap(m_strFileName, loaded.m_strFileName);
+    std::swap(m_bDamaged, loaded.m_bDamaged);
     std::swap(m_Preview, loaded.m_Preview);
     m_MatchList.m_ready = 1;
 }

@@ -85,8 +85,11 @@ void CQuorvelWriterDoc::TakeItemInfo(const QString& path, int& revision, int& co
 bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
 {
     // The owner's write permission is the file's read-only attribute; a file
-    // this user may not write counts as read-only too.
+    // this user may not write counts as read-only too. A file that is gone is
+    // not read-only: saving writes it again (or says why it cannot).
     const QFileInfo info(path);
+    if (!info.exists())
+        return false;
     return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
 }
 
@@ -342,6 +345,7 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return false;
     }
+    m_Tags.modified = 0;   // the side file holds the tags now
     return true;
 }
 
@@ -380,7 +384,7 @@ bool CQuorvelWriterDoc::Export()
     QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
                                              QStringLiteral("Text File (*.txt)"));
     if (chosen.isEmpty())
-        return true;
+        return false;   // cancelled: nothing was kept elsewhere
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".txt");
 
@@ -396,8 +400,10 @@ bool CQuorvelWriterDoc::Export()
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return false;
     }
-    // The copy gets its own side file; the document keeps its path, title and state.
-    if (!WriteMetaFile(MetaPathFor(chosen), &error))
+    // A ".txt" copy gets its own side file; the document keeps its path, title
+    // and state. Any other name leaves the side files beside it alone: the
+    // ".meta" of that name belongs to another text.
+    if (fileExtension(chosen) == QStringLiteral("txt") && !WriteMetaFile(MetaPathFor(chosen), &error))
         tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + error, QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
     return true;
@@ -407,11 +413,8 @@ bool CQuorvelWriterDoc::DoFileSave()
 {
     if (m_path.isEmpty())
         return true;
-    const QFileInfo info(m_path);
-    // A file deleted or moved away while open (the Bin shreds files this way)
-    // is not written back.
-    if (!info.exists())
-        return true;
+    // A file deleted while open is written again: the text on screen is the
+    // writer's work (a folder that is gone makes the save fail, reported).
     if (IsReadOnlyFile(m_path))
         return DoSave(QString(), true);
     return DoSave(m_path, true);
@@ -421,15 +424,46 @@ bool CQuorvelWriterDoc::SaveModified()
 {
     if (!IsModified() && !m_Tags.modified)
         return true;
+    if (!m_path.isEmpty() && IsReadOnlyFile(m_path))
+        return false;
     return DoFileSave();
 }
 
-bool CQuorvelWriterDoc::OnCloseDocument()
+bool CQuorvelWriterDoc::SaveBeforeClose()
 {
-    // An unchanged read-only file closes without offering the export.
-    if (!m_path.isEmpty() && IsReadOnlyFile(m_path) && !IsModified() && !m_Tags.modified)
+    if (m_path.isEmpty())
         return true;
-    return DoFileSave();
+    const bool readOnly = IsReadOnlyFile(m_path);
+    if (!IsModified() && !m_Tags.modified) {
+        // Nothing of the writer's is at stake: the side file keeps the caret
+        // and the modes when it can be written, and closing goes on either way.
+        if (!readOnly && QFileInfo::exists(m_path))
+            WriteMetaFile(MetaPathFor(m_path), nullptr);
+        return true;
+    }
+    if (!readOnly)
+        return DoSave(m_path, true);
+    const int answer = tw::ui::messageBox(
+        m_dialogParent,
+        QStringLiteral("The file is read-only, so your changes are not saved in it:\r\n%1\r\n\r\n"
+                       "Export the changes to another file before closing?\r\n"
+                       "Yes: export them. No: close and discard them. Cancel: keep the document open.")
+            .arg(m_path),
+        QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING);
+    if (answer == tw::ui::IDYES) {
+        if (!Export())
+            return false;
+    } else if (answer != tw::ui::IDNO) {
+        return false;
+    }
+    MarkClean();
+    return true;
+}
+
+void CQuorvelWriterDoc::MarkClean()
+{
+    SetModifiedFlag(false);
+    m_Tags.modified = false;
 }
 
 bool CQuorvelWriterDoc::OnCommand(int id)

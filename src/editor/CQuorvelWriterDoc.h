@@ -57,12 +57,17 @@ public:
     // With a path: saves there (and takes the path when replace is set). Without
     // one: exports a copy through the save dialog and keeps the document as it is.
     bool DoSave(const QString& path, bool replace);
-    // Writes nothing (true) when the file is gone; a read-only file is exported.
+    // "Save": writes the document to its file, also when the file was deleted
+    // meanwhile; a read-only file offers the export instead (cancelled: false).
     bool DoFileSave();
-    // Saves without asking when the document or its tags changed.
+    // Saves without asking when the document or its tags changed. A read-only
+    // file is never written: false, without a question (closing asks).
     bool SaveModified();
-    // Writes the document once more before it closes (DoFileSave's result).
-    bool OnCloseDocument();
+    // Before the window closes: a modified document is saved without asking;
+    // one whose file is read-only asks whether to export the changes, close
+    // without them or keep the window (false). An unchanged document only
+    // writes its side file (the caret), and a failure of that keeps nothing open.
+    bool SaveBeforeClose();
     // Takes the path and the title of its project item.
     void SetPathName(const QString& path);
     void DeleteContents();
@@ -104,7 +109,10 @@ private:
     void ClearTransferBuffers();
     // The project item of the path: kind and title into the members.
     void TakeItemInfo(const QString& path, int& revision, int& colorTag);
+    // The export: true once a copy was written; false when cancelled or failed.
     bool Export();
+    // The document's changes are kept elsewhere or given up: it counts as saved.
+    void MarkClean();
 
     ManuscriptEditorLink* m_view = nullptr;
     QWidget* m_dialogParent = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QShortcut>
@@ -188,8 +189,7 @@ CQuorvelWriterView::~CQuorvelWriterView()
 {
     m_CountTimer.stop();
     m_LookupTimer.stop();
-    // Closing writes the document once more, as long as its file is there.
-    m_Doc.OnCloseDocument();
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     while (!m_layers.empty())
         delete m_layers.back();
     m_Doc.SetView(nullptr, nullptr);
@@ -266,6 +266,21 @@ bool CQuorvelWriterView::SaveModified()
     return m_Doc.SaveModified();
 }
 
+bool CQuorvelWriterView::SaveBeforeClose()
+{
+    return m_Doc.SaveBeforeClose();
+}
+
+bool CQuorvelWriterView::SaveDocument()
+{
+    return m_Doc.DoFileSave();
+}
+
+bool CQuorvelWriterView::ExportDocument()
+{
+    return m_Doc.DoSave(QString(), true);
+}
+
 bool CQuorvelWriterView::ReopenDocument(const QString& path)
 {
     // Unsaved work is never dropped for another document.
@@ -329,7 +344,12 @@ void CQuorvelWriterView::paintEvent(QPaintEvent*)
     font.setPixelSize(std::max(1, int(0.8 * m_StatusHeight)));
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(strip, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_StatusText);
+    // On a narrow strip the statistics give way to the caret position.
+    const QFontMetrics metrics(font);
+    const int caretWidth = metrics.horizontalAdvance(m_CaretText);
+    const QRect stats = StatisticsRect(strip, metrics.horizontalAdvance(m_StatusText), caretWidth);
+    p.drawText(stats, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+               metrics.elidedText(m_StatusText, Qt::ElideRight, stats.width()));
     p.drawText(strip, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_CaretText);
 }
 
@@ -755,7 +775,7 @@ bool CQuorvelWriterView::OnCommand(int id)
     case ID_FIND_NEXT_MARKER: FindNextMarker(); return true;
     case ID_LINE_NUMBERS: ToggleLineNumbers(); return true;
     case CQuorvelWriterDoc::ID_FILE_CLOSE:
-        if (m_Doc.SaveModified())
+        if (m_Doc.SaveBeforeClose())
             emit closeRequested();
         return true;
     default:

@@ -86,6 +86,9 @@ public:
     bool IsPinned() const override { return m_Pinned != 0; }
     bool IsModified() const override;
     bool SaveModified() override;
+    bool SaveBeforeClose() override;
+    bool SaveDocument() override;
+    bool ExportDocument() override;
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;

@@ -32,6 +32,20 @@ public:
     // Writes the document to its file when it is modified, without asking.
     // False (after telling the user) when that failed; the document stays modified.
     virtual bool SaveModified() { return true; }
+    // Asked by whoever closes the document's window, before anything closes
+    // (the tab's "x", Close, closing the project, reusing the tab, closing the
+    // main window): saves a modified document. A document that cannot be
+    // written in place may ask (export or discard). False keeps the window
+    // open and the document modified: the save failed (the user was told why)
+    // or the user chose to keep it; the path that asked stops. Never called
+    // from a destructor: no view saves while it is destroyed.
+    virtual bool SaveBeforeClose() { return SaveModified(); }
+    // The "Save" command: writes the document now, telling the user when it
+    // could not. False when it was not saved.
+    virtual bool SaveDocument() { return SaveModified(); }
+    // The "Export As..." command: a copy under a name the user chooses; the
+    // document keeps its own file. False when nothing was written.
+    virtual bool ExportDocument() { return false; }
     // Saves pending changes, reads the file at path and on success takes that
     // path. False when the file could not be read: the view keeps its document.
     virtual bool ReopenDocument(const QString& /*path*/) { return false; }

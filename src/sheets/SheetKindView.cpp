@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolBar>
 
 #include "controls/GaugeCounter.h"
@@ -170,8 +171,7 @@ void CSheetKindView::CloseDown()
         return;
     m_closedDown = true;
     FinishPendingWork();
-    if (m_doc && !m_doc->PathName().isEmpty() && m_doc->IsModified())
-        SaveModified();
+    // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     // The form's controls show the document's record: they go first.
     delete m_form;
     m_form = nullptr;
@@ -184,7 +184,14 @@ void CSheetKindView::SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edg
     QBoxLayout* layout = new QBoxLayout(edge == Qt::RightEdge ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(form, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    form->setMinimumSize(form->MinimumFormSize());
+    scroll->setWidget(form);
+    layout->addWidget(scroll, 1);
     if (toolbar) {
         toolbar->setOrientation(edge == Qt::RightEdge ? Qt::Vertical : Qt::Horizontal);
         toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -236,8 +243,10 @@ QAction* CSheetKindView::Command(int id) const
 
 void CSheetKindView::AddFrameCommands(QMenu* menu)
 {
-    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S"), QKeySequence(QStringLiteral("Ctrl+S"))),
-            &QAction::triggered, this, &CSheetKindView::OnFileSave);
+    // Ctrl+S is the main window's "Save", which saves the active document: a
+    // second claim on the key here would leave Qt running neither.
+    connect(AddCommand(menu, 57603, QStringLiteral("&Save\tCtrl+S")), &QAction::triggered, this,
+            &CSheetKindView::OnFileSave);
     connect(AddCommand(menu, 57604, QStringLiteral("Export &As...")), &QAction::triggered, this,
             &CSheetKindView::OnExportAs);
     connect(AddCommand(menu, 57602, QStringLiteral("&Close")), &QAction::triggered, this, &CSheetKindView::OnClose);
@@ -290,10 +299,13 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
     if (!m_doc->IsModified())
         return false;
-    tw::ArchiveWriter ar;
+    // The record is walked here; its pictures are only snapshots (sharing
+    // their pixels) and are encoded on the recovery writer's thread.
+    auto ar = std::make_shared<tw::ArchiveWriter>();
+    ar->setDeferring(true);
     bool stored = true;
     try {
-        m_doc->StoreRecord(ar);
+        m_doc->StoreRecord(*ar);
     } catch (const tw::ArchiveError&) {
         stored = false;
     }
@@ -304,7 +316,12 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     QString suffix = QFileInfo(m_doc->PathName()).suffix();
     if (suffix.isEmpty())
         suffix = m_doc->DefaultExtensionText().section(QLatin1Char('.'), -1);
-    files.push_back({QLatin1Char('.') + suffix, ar.take()});
+    tw::recovery::File file{QLatin1Char('.') + suffix, {}, {}};
+    if (ar->hasLaterParts())
+        file.pending = std::move(ar);
+    else
+        file.bytes = ar->take();
+    files.push_back(std::move(file));
     return true;
 }
 
@@ -384,7 +401,7 @@ bool CSheetKindView::OnExportAs()
 
 void CSheetKindView::OnClose()
 {
-    if (!SaveModified())
+    if (!SaveBeforeClose())
         return;
     if (const auto& f = sheetHost().closeView)
         f(this);

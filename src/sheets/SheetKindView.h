@@ -4,8 +4,9 @@
 // owns its document and shows a form: a top bar with the pin, the document
 // icon, the title edit and the colour-tag stepper, the kind's main control
 // under it, and the kind's toolbar at one edge. It carries the commands every
-// kind shares (Save, Export As..., Close, printing) and saves a modified
-// document silently when it closes. Window thread only.
+// kind shares (Save, Export As..., Close, printing); whoever closes it asks
+// SaveBeforeClose first, which saves a modified document silently. Window
+// thread only.
 #include <map>
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
 
     // The positions of the layout for a client size.
     virtual void LayoutForm(int cx, int cy);
+    // The least size the form is laid out for; a smaller view scrolls it (a
+    // small screen, a large scale factor).
+    virtual QSize MinimumFormSize() const { return {12 * m_nLineHeight, 7 * m_nLineHeight}; }
 
 signals:
     void titleEdited(const QString& text);
@@ -82,6 +86,8 @@ public:
     bool IsPinned() const override { return m_bPinned; }
     bool IsModified() const override { return m_doc->IsModified(); }
     bool SaveModified() override;
+    bool SaveDocument() override { return OnFileSave(); }
+    bool ExportDocument() override { return OnExportAs(); }
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
@@ -122,7 +128,8 @@ public:
 protected:
     CSheetKindView(std::unique_ptr<KindDocument> document, QWidget* parent);
 
-    // Builds the layout: the form filling the view and the toolbar at an edge
+    // Builds the layout: the form filling the view (scrolled when the view is
+    // smaller than the form's least size) and the toolbar at an edge
     // (Qt::BottomEdge or Qt::RightEdge).
     void SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edge);
     // A command of the view: in its menus, reachable by its shortcut while the
@@ -148,8 +155,8 @@ protected:
     // Brings the commands' enabled and checked states up to date.
     virtual void UpdateCommandStates() {}
 
-    // The derived view calls it first in its destructor: saves a modified
-    // document and takes the form down while the kind's parts still exist.
+    // The derived view calls it first in its destructor: ends pending work and
+    // takes the form down while the kind's parts still exist (nothing is saved).
     void CloseDown();
 
     std::unique_ptr<KindDocument> m_doc;

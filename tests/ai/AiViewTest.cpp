@@ -98,18 +98,34 @@ TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
         view.m_Transcript.AppendText("more");
         view.GetDocument()->m_bModified = 1;
         EXPECT_TRUE(view.SaveModified());
+        // Closing asks whether to export the conversation, drop it or keep the chat open.
+        twtest::MessageBoxRecorder closing({tw::ui::IDCANCEL, tw::ui::IDNO});
+        EXPECT_FALSE(view.SaveBeforeClose());
+        EXPECT_TRUE(closing.lastText().contains("not saved over its file")) << closing.lastText().toStdString();
+        EXPECT_TRUE(view.IsModified());
+        EXPECT_TRUE(view.SaveBeforeClose());
+        EXPECT_FALSE(view.IsModified());
+        EXPECT_EQ(closing.requests().size(), 2u);
     }
     EXPECT_TRUE(QFileInfo(dir.file("chats/bad.chat")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir.file("chats/bad.meta")));
 }
 
-TEST_F(ChatView, SavesTheTranscriptAndSideFileOnClose)
+// Whoever closes the chat asks it to save first; destroying the view writes nothing.
+TEST_F(ChatView, SavesTheTranscriptAndSideFileBeforeItCloses)
 {
     QString path;
     {
         auto view = open();
         path = view->DocumentPath();
+        view->m_Transcript.AppendText("Lost");
+    }
+    EXPECT_EQ(twtest::readFile(path).find("Lost"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
+    {
+        auto view = open();
         view->m_Transcript.AppendText("Note");
+        EXPECT_TRUE(view->SaveBeforeClose());
     }
     EXPECT_TRUE(twtest::readFile(path).find("Note") != std::string::npos);
     EXPECT_TRUE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
@@ -120,6 +136,10 @@ TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)
     EXPECT_EQ(tw::CAiView::InputRowHeight(400, 450), 150);
     EXPECT_EQ(tw::CAiView::InputRowHeight(60, 450), 100);
     EXPECT_EQ(tw::CAiView::InputRowHeight(120, 450), 120);
+    // A short view (a small screen, a large scale factor): the transcript keeps two thirds.
+    EXPECT_EQ(tw::CAiView::InputRowHeight(60, 140), 46);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(400, 140), 46);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(60, 0), 0);
 
     auto view = open();
     view->Relayout();

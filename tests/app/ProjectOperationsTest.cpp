@@ -1,5 +1,5 @@
-// The main frame's project operations against the tab host, with the
-// stand-in views: opening items (activate, reuse an unpinned tab, new
+// The main frame's project operations against the tab host, with every
+// kind's own view: opening items (activate, reuse an unpinned tab, new
 // window), tab colours, import and drop, shredding, reading items as text,
 // the services of the document views and the faults mended on the way.
 #include <gtest/gtest.h>
@@ -10,20 +10,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/AiWiring.h"
+#include "app/DocumentsWiring.h"
 #include "app/EditorWiring.h"
-#include "app/StandIns.h"
+#include "app/Panes.h"
+#include "app/SheetsWiring.h"
+#include "ai/AiView.h"
+#include "controls/TitleControls.h"
+#include "sheets/SheetKindView.h"
 #include "editor/CQuorvelWriterView.h"
 #include "app/Panes.h"
 #include "items/TraitsItemList.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
+#include "platform/FileIO.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
@@ -38,9 +51,14 @@ protected:
         gate = std::make_shared<FakeLexicon::Shared>();
         shell::setLexiconFactory([g = gate] { return std::make_unique<FakeLexicon>(g); });
         saved = shell::services();
+        savedPanels = shell::panelFactories();
+        shell::installAiWiring();
         frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
-        InstallEditorWiring(frame.get());   // texts open in the manuscript editor
+        // Every kind opens in its own view.
+        InstallEditorWiring(frame.get());
+        InstallSheetsWiring(frame.get());
+        InstallDocumentsWiring(frame.get());
         ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         {
             ProjectModel made;
@@ -56,6 +74,7 @@ protected:
         gate->Open();
         frame.reset();
         shell::services() = saved;
+        shell::panelFactories() = savedPanels;
     }
     ProjectModel& Model() { return frame->Model(); }
     int NewItem(int kind)
@@ -76,8 +95,10 @@ protected:
     {
         if (auto* t = dynamic_cast<CQuorvelWriterView*>(c->ViewWidget()))
             t->m_Pinned = 1;
-        else if (auto* d = dynamic_cast<DocumentViewStandIn*>(c->ViewWidget()))
-            d->SetPinned(true);
+        else if (auto* chat = dynamic_cast<tw::CAiView*>(c->ViewWidget()))
+            chat->m_Pinned = 1;
+        else if (auto* sheet = dynamic_cast<CSheetKindView*>(c->ViewWidget()); sheet && !sheet->IsPinned())
+            emit sheet->Form()->pinClicked();
     }
     uint32_t ColourOf(CChildFrame* c) const
     {
@@ -90,6 +111,7 @@ protected:
     ShellTestEnv env;
     std::shared_ptr<FakeLexicon::Shared> gate;
     shell::Services saved;
+    shell::PanelFactories savedPanels;
     std::unique_ptr<CMainFrame> frame;
     QString path;
 };
@@ -327,9 +349,9 @@ TEST_F(OpsTest, ARenameInTheTreeReachesTheOpenView)
     ASSERT_TRUE(waitUntil([&] { return Active()->Document()->Title() != "Unnamed"; }));
     EXPECT_EQ(Active()->Document()->Title(), "Captain Aurelia This...");
     EXPECT_EQ(Model().m_Items.FindById(character)->title, "Captain Aurelia Thistlewood");
-    auto* label = Active()->ViewWidget()->findChild<QLabel*>("StandInFile");
-    ASSERT_TRUE(label);
-    EXPECT_TRUE(label->text().contains("Captain Aurelia Thistlewood"));
+    auto* view = dynamic_cast<CSheetKindView*>(Active()->ViewWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->Form()->TitleEdit()->GetTitleText(), "Captain Aurelia Thistlewood");
 }
 
 TEST_F(OpsTest, TheDocumentListGivesKeysOnceAndSkipsAnUnchangedProject)
@@ -370,6 +392,64 @@ TEST_F(OpsTest, TheDictionaryEditorRunsWithTheWorkerIdleAndLookUpsWaitForIt)
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(busyInside);
     ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() == before + 1; }));
+}
+
+// The editors open on the language data. While a load that cannot be cut short
+// runs, the wait shows the progress window, and its Stop gives up the command
+// rather than leaving the writer waiting without end.
+TEST_F(OpsTest, OpeningAnEditorDuringALoadShowsProgressAndStopGivesUp)
+{
+    int runs = 0;
+    shell::services().dictionaryEditor = [&](QWidget*, bool) {
+        ++runs;
+        return QString();
+    };
+    shell::services().editMainThesaurus = [&](QWidget*) { ++runs; };
+    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString&) { ++runs; };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } openings[] = {
+        {"Dictionary Editor", [&] { frame->TriggerCommand(ID_DICTIONARY_EDITOR); }},
+        {"Edit Thesaurus", [&] { frame->TriggerCommand(ID_EDIT_THESAURUS); }},
+        {"Edit Lexicon", [&] { frame->TriggerCommand(ID_EDIT_LEXICON); }},
+        {"a sheet's keyword", [&] { frame->ShowDictionaryEditor("wave"); }},
+    };
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.name);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        ASSERT_TRUE(frame->Worker().StartLoadData(
+            [release] {
+                while (!*release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            {}));
+        bool sawProgress = false;
+        QTimer press;   // the writer presses Stop once the window is up
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "FetchProgressDlg" && w->isVisible()) {
+                    sawProgress = true;
+                    if (auto* stop = w->findChild<QPushButton*>("stop"))
+                        stop->click();
+                }
+        });
+        press.start(20);
+        // Without a way out the load ends on its own after a while.
+        QTimer::singleShot(10000, &press, [release] { *release = true; });
+        o.open();
+        const bool loadStillRan = frame->Worker().IsRunning();
+        press.stop();
+        EXPECT_TRUE(sawProgress);
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(loadStillRan) << "the command waited for the load to end";
+        *release = true;
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    }
+    // With the worker idle every opening runs at once.
+    for (const auto& o : openings)
+        o.open();
+    EXPECT_EQ(runs, 4);
 }
 
 TEST_F(OpsTest, TheMainThesaurusEditorHoldsLookUpsAndLooksTheShownWordUpAgain)
@@ -420,6 +500,65 @@ TEST_F(OpsTest, AnotherOpenOrACloseWaitsUntilTheProjectHasOpened)
     gate->Open();
     ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening() && !frame->IsWorkerBusy(); }));
     EXPECT_TRUE(frame->CloseProject());
+}
+
+// A project file that cannot be written stops closing the project (and so
+// every switch to another one) and closing the window: it says so, every
+// document stays open, and the file-order list is not written either.
+TEST_F(OpsTest, AProjectFileThatCannotBeSavedStopsTheCloseAndTheWindow)
+{
+    const int text = NewItem(2);
+    frame->OpenProjectItem(text, 0, false);
+    View(Active())->InsertText("chapter words", 3);
+    const QString order = QFileInfo(path).absolutePath() + "/Texts/!fileorder.txt";
+    QFile::remove(order);
+    const std::string project = twtest::readFile(path);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));   // a folder where the project file goes: it cannot be written
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_FALSE(frame->CloseProject());
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: " + path)) << boxes.lastText().toStdString();
+        EXPECT_EQ(Tabs().size(), 1);
+        EXPECT_EQ(frame->m_Project.filePath, path);
+        EXPECT_FALSE(QFileInfo::exists(order));
+        EXPECT_FALSE(frame->close());
+        EXPECT_EQ(boxes.requests().size(), 2u);
+        EXPECT_FALSE(QFileInfo::exists(order));
+    }
+    // The document itself was saved on the way: only the project file failed.
+    EXPECT_EQ(twtest::readFile(PathOf(text)).rfind("chapter words", 0), 0u);
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_TRUE(frame->CloseProject());
+    EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_NE(twtest::readFile(path), project);
+    EXPECT_TRUE(QFileInfo::exists(order));
+}
+
+// A file its view refuses (a damaged character sheet) gives the view's
+// message once and no tab: it neither becomes the last document nor takes
+// over the unpinned tab of its kind.
+TEST_F(OpsTest, AFileTheViewRefusesOpensNoTab)
+{
+    const int sound = NewItem(6), damaged = NewItem(6);
+    ASSERT_TRUE(tw::saveFileAtomic(PathOf(damaged), std::string("\x39\x30\x00\x00 not a character", 20)));
+    for (const bool unpinnedTabOpen : {false, true}) {
+        SCOPED_TRACE(unpinnedTabOpen ? "with an unpinned character tab" : "with no tab");
+        if (unpinnedTabOpen)
+            frame->OpenProjectItem(sound, 0, false);
+        ASSERT_EQ(Tabs().size(), unpinnedTabOpen ? 1 : 0);
+        const QString last = LastDocument();
+        twtest::MessageBoxRecorder boxes;
+        frame->OpenProjectItem(damaged, 0, false);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("File is corrupted")) << boxes.lastText().toStdString();
+        EXPECT_EQ(Tabs().size(), unpinnedTabOpen ? 1 : 0);
+        if (unpinnedTabOpen) {
+            EXPECT_EQ(View(Active())->DocumentPath(), PathOf(sound));
+        }
+        EXPECT_EQ(LastDocument(), last);
+    }
 }
 
 TEST(ProjectFile, AFileThatCannotBeReadIsNeverSavedOver)

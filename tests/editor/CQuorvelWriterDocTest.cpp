@@ -57,9 +57,9 @@ protected:
         metaPath = dir.file(QStringLiteral("Texts/Chapter 1.meta"));
     }
 
-    std::unique_ptr<CQuorvelWriterView> open(const QString& file)
+    OpenView open(const QString& file)
     {
-        auto view = std::make_unique<CQuorvelWriterView>(2);
+        OpenView view(new CQuorvelWriterView(2));
         EXPECT_TRUE(view->OpenDocument(file));
         return view;
     }
@@ -286,14 +286,27 @@ TEST_F(ManuscriptDocTest, SideFileThatCannotBeWrittenFailsTheSave)
     EXPECT_TRUE(QFileInfo(metaPath).isFile());
 }
 
-// A file deleted while open (the Bin shreds it) is never written back.
-TEST_F(ManuscriptDocTest, DeletedFileIsNotWrittenBack)
+// A file deleted while open is written again from the text on screen; with
+// its folder gone the save fails, says why, and the document stays modified.
+// Destroying the view writes nothing: only the closing path saves.
+TEST_F(ManuscriptDocTest, ADeletedFileIsWrittenAgainAndAGoneFolderFailsTheSave)
 {
+    twtest::MessageBoxRecorder boxes;
     auto view = open(path);
     sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>("Ten."));
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_TRUE(view->SaveModified());
-    view.reset();
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_FALSE(QFileInfo::exists(metaPath));
+    EXPECT_EQ(twtest::readFile(path), kText + "Ten.");
+    EXPECT_TRUE(boxes.requests().empty());
+
+    sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>("Nine."));
+    ASSERT_TRUE(QDir(dir.file(QStringLiteral("Texts"))).removeRecursively());
+    EXPECT_FALSE(view->SaveBeforeClose());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+    EXPECT_TRUE(view->IsModified());
+
+    delete view.release();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts"))));
 }

@@ -21,13 +21,13 @@ protected:
     {
         return dir.write(name, text);
     }
-    std::unique_ptr<CQuorvelWriterView> open(const QString& file)
+    OpenView open(const QString& file)
     {
-        auto view = std::make_unique<CQuorvelWriterView>(2);
+        OpenView view(new CQuorvelWriterView(2));
         EXPECT_TRUE(view->OpenDocument(file));
         return view;
     }
-    std::unique_ptr<CQuorvelWriterView> open(const std::string& text)
+    OpenView open(const std::string& text)
     {
         return open(write(text));
     }
@@ -346,6 +346,111 @@ TEST_F(ManuscriptViewTest, ReadOnlyFileAsksBeforeTypingAndExportsOnSave)
     EXPECT_EQ(twtest::readFile(file), "Locked text.");
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     view->GetDocument()->SetModifiedFlag(false);
+}
+
+// Closing a read-only manuscript with changes asks: export them, discard them
+// or keep the document open. Cancel (of the question or of the export) keeps
+// it open and modified; the file itself is never written.
+TEST_F(ManuscriptViewTest, ClosingAChangedReadOnlyFileExportsDiscardsOrKeepsIt)
+{
+    const QString target = dir.file(QStringLiteral("Kept.txt"));
+    const struct Case {
+        const char* what;
+        int answer;
+        QString exportTo;   // empty: the export dialog is cancelled
+        bool closes;
+        bool exported;
+    } cases[] = {
+        {"cancel keeps it", tw::ui::IDCANCEL, {}, false, false},
+        {"export cancelled keeps it", tw::ui::IDYES, {}, false, false},
+        {"export then close", tw::ui::IDYES, target, true, true},
+        {"discard then close", tw::ui::IDNO, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(target);
+        const QString file = write("Locked text.");
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        OpenView view = open(file);
+        {
+            twtest::MessageBoxRecorder allow({tw::ui::IDYES});
+            view->GoToPosition(0);
+            QTest::keyClicks(view->GetCtrl(), "New ");
+        }
+        ASSERT_TRUE(view->IsModified());
+        twtest::MessageBoxRecorder boxes({c.answer});
+        SaveDialogAnswer dialog(c.exportTo);
+        bool closed = false;
+        QObject::connect(view.get(), &CQuorvelWriterView::closeRequested, [&] { closed = true; });
+        view->OnCommand(CQuorvelWriterDoc::ID_FILE_CLOSE);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("read-only")) << boxes.lastText().toStdString();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(view->IsModified(), !c.closes);
+        EXPECT_EQ(dialog.captions.size(), c.answer == tw::ui::IDYES ? 1 : 0);
+        EXPECT_EQ(twtest::readFile(file), "Locked text.");
+        EXPECT_EQ(QFileInfo::exists(target), c.exported);
+        if (c.exported) {
+            EXPECT_EQ(twtest::readFile(target), "New Locked text.");
+        }
+        // Asked once: once it agreed, the shell's own close asks nothing more.
+        if (c.closes) {
+            EXPECT_TRUE(view->SaveBeforeClose());
+            EXPECT_EQ(boxes.requests().size(), 1u);
+        } else {
+            view->GetDocument()->SetModifiedFlag(false);   // let the fixture close it
+        }
+        view.reset();
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The Save command offers the export; cancelling it saves nothing and says so by its result.
+    const QString file = write("Locked text.");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    OpenView view = open(file);
+    {
+        twtest::MessageBoxRecorder allow({tw::ui::IDYES});
+        QTest::keyClicks(view->GetCtrl(), "x");
+    }
+    {
+        SaveDialogAnswer dialog(QString{});
+        EXPECT_FALSE(view->SaveDocument());
+        EXPECT_EQ(dialog.captions.size(), 1);
+    }
+    EXPECT_TRUE(view->IsModified());
+    // A silent save (before an item opens, Save Project) never asks and never writes it.
+    EXPECT_FALSE(view->SaveModified());
+    EXPECT_EQ(twtest::readFile(file), "Locked text.");
+    view->GetDocument()->SetModifiedFlag(false);
+    view.reset();
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Export As writes a side file only beside a ".txt" copy: exporting under the
+// name of another text's file in another format leaves that text's ".meta".
+TEST_F(ManuscriptViewTest, ExportWritesASideFileOnlyForATextCopy)
+{
+    const std::string otherMeta = "the markers of chapter two";
+    const struct Case {
+        const char* name;
+        bool sideFile;
+    } cases[] = {{"Chapter 2.rtf", false}, {"Chapter 2.TXT", false}, {"Chapter 2", true}, {"Copy.txt", true}};
+    OpenView view = open(write("Chapter one.", QStringLiteral("Texts/Chapter 1.txt")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString meta = dir.file(QStringLiteral("Texts/") + QFileInfo(QString::fromLatin1(c.name)).completeBaseName()
+                                      + QStringLiteral(".meta"));
+        QFile::remove(meta);
+        if (!c.sideFile)
+            dir.write(QStringLiteral("Texts/Chapter 2.meta"), otherMeta);
+        SaveDialogAnswer dialog(dir.file(QStringLiteral("Texts/") + QString::fromLatin1(c.name)));
+        EXPECT_TRUE(view->ExportDocument());
+        if (c.sideFile) {
+            EXPECT_TRUE(QFileInfo::exists(meta));
+        } else {
+            EXPECT_EQ(twtest::readFile(meta), otherMeta);
+        }
+    }
 }
 
 TEST_F(ManuscriptViewTest, ExportWritesACopyAndKeepsTheDocument)

@@ -74,6 +74,18 @@ private:
     EditorHost m_saved;
 };
 
+// A view closed the way the shell closes its tab: the document is asked to
+// save first (the view saves nothing while it is destroyed).
+struct CloseLikeTheShell {
+    void operator()(CQuorvelWriterView* view) const
+    {
+        if (view)
+            view->SaveBeforeClose();
+        delete view;
+    }
+};
+using OpenView = std::unique_ptr<CQuorvelWriterView, CloseLikeTheShell>;
+
 // Answers the save dialog with one path and records what it offered.
 class SaveDialogAnswer {
 public:

@@ -114,13 +114,23 @@ TEST_F(GridViewTest, PaletteSwatchColoursTheSelection)
     EXPECT_EQ(view->Sheet().FindCell(2, 1)->m_crText, CGridData::Luma(swatch) < 143 ? 0xFFFFFFu : 0u);
 }
 
+// Whoever closes the view asks it first, and a modified sheet is saved
+// silently then; destroying the view writes nothing.
 TEST_F(GridViewTest, ClosingSavesSilently)
 {
+    const std::string untouched = twtest::readFile(path);
+    {
+        std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+        ASSERT_TRUE(view);
+        view->Sheet().SetCellText(2, 2, QStringLiteral("dropped"));
+    }
+    EXPECT_EQ(twtest::readFile(path), untouched);
     {
         std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
         ASSERT_TRUE(view);
         view->Sheet().SetCellText(2, 2, QStringLiteral("kept"));
         EXPECT_TRUE(view->IsModified());
+        EXPECT_TRUE(view->SaveBeforeClose());
     }
     CGridDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path, nullptr));
@@ -130,6 +140,7 @@ TEST_F(GridViewTest, ClosingSavesSilently)
     {
         std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));   // not modified: nothing written
         QFile::remove(path);
+        EXPECT_TRUE(view->SaveBeforeClose());
     }
     EXPECT_FALSE(QFile::exists(path));
     QFile f(path);
@@ -238,6 +249,8 @@ TEST_F(GridViewTest, ClosingDuringACrawlStopsItFirst)
         cursor(view->Sheet(), 1, 1);
         view->Grid()->WebCrawlSynonyms();
         EXPECT_TRUE(view->Grid()->CrawlRunning());
+        EXPECT_TRUE(view->SaveBeforeClose());   // as the shell closes it
+        EXPECT_FALSE(view->Grid()->CrawlRunning());
     }
     EXPECT_TRUE(destroyed);
     CGridDoc back;

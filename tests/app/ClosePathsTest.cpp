@@ -1,0 +1,504 @@
+// Every way a document window closes, for every kind of document, with a
+// working disk, a full one and a folder that is gone: the writer's change is
+// on disk, or the window is still open with the change and the user was told
+// why; the path that asked stops. A working disk closes everything without a
+// single question. Also: the keys of every window have one meaning each.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSessionManager>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QUrl>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qsessionmanager_p.h>
+#include <QtGui/qpa/qplatformsessionmanager.h>
+
+#include "ShellTestEnv.h"
+#include "ai/AiView.h"
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "documents/RecordView.h"
+#include "documents/SheetDocuments.h"
+#include "documents/PlotBoardDoc.h"
+#include "documents/TimelineDoc.h"
+#include "editor/CQuorvelWriterView.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "project/ProjectModel.h"
+#include "sheets/GridDoc.h"
+#include "sheets/SheetKindView.h"
+
+namespace {
+
+const char kWords[] = "Words that must not be lost";
+
+struct KindCase {
+    int kind;
+    const char* name;
+};
+const KindCase kKinds[] = {
+    {2, "manuscript"}, {7, "note"},         {17, "chat"},     {6, "character"}, {12, "place"},
+    {16, "plot board"}, {3, "image board"}, {8, "timeline"}, {15, "wordsheet"},
+};
+
+enum class ClosePath {
+    TabX, FileClose, CloseProject, RecentProject, DroppedProject, StartDialog, ReuseTab, CloseWindow, SessionEnd
+};
+struct PathCase {
+    ClosePath path;
+    const char* name;
+    bool closesTheDocument;   // with a working disk
+};
+const PathCase kPaths[] = {
+    {ClosePath::TabX, "the tab's x", true},
+    {ClosePath::FileClose, "File > Close", true},
+    {ClosePath::CloseProject, "Close Project", true},
+    {ClosePath::RecentProject, "a recent project", true},
+    {ClosePath::DroppedProject, "a dropped project", true},
+    {ClosePath::StartDialog, "the start dialog's project", true},
+    {ClosePath::ReuseTab, "reusing the unpinned tab", true},
+    {ClosePath::CloseWindow, "closing the main window", false},
+    {ClosePath::SessionEnd, "the desktop session ending", false},
+};
+
+enum class Disk { Working, Full, FolderGone };
+const std::pair<Disk, const char*> kDisks[] = {
+    {Disk::Working, "working disk"}, {Disk::Full, "full disk"}, {Disk::FolderGone, "folder replaced by a file"}};
+
+// No file of the process may grow: every write fails as on a full disk
+// (SIGXFSZ is ignored, so the write returns EFBIG).
+class FullDisk {
+public:
+    FullDisk()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit none = m_old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+// The folder of a document is taken away and a file of its name put in its
+// place (as root no file mode stops a write); its files come back afterwards.
+class FolderGone {
+public:
+    explicit FolderGone(QString folder) : m_folder(std::move(folder))
+    {
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            tw::readWholeFile(path, m_files[path]);
+        }
+        QDir(m_folder).removeRecursively();
+        tw::saveFileAtomic(m_folder, "not a folder");
+    }
+    ~FolderGone()
+    {
+        QFile::remove(m_folder);
+        QDir().mkpath(m_folder);
+        for (const auto& [path, bytes] : m_files)
+            tw::saveFileAtomic(path, bytes);
+    }
+
+private:
+    QString m_folder;
+    std::map<QString, std::string> m_files;
+};
+
+// The desktop's session manager of the running application, replaced by one
+// that lets the program ask the user and records a cancelled shutdown.
+class InteractiveSession : public QPlatformSessionManager {
+public:
+    InteractiveSession() : QPlatformSessionManager(QStringLiteral("test-session"), QStringLiteral("key"))
+    {
+        QSessionManager* manager = QGuiApplicationPrivate::instance()->session_manager;
+        m_d = static_cast<QSessionManagerPrivate*>(QObjectPrivate::get(manager));
+        m_real = m_d->platformSessionManager;
+        m_d->platformSessionManager = this;
+    }
+    ~InteractiveSession() override { m_d->platformSessionManager = m_real; }
+    bool allowsInteraction() override { return true; }
+    void cancel() override { cancelled = true; }
+    bool cancelled = false;
+
+private:
+    QSessionManagerPrivate* m_d = nullptr;
+    QPlatformSessionManager* m_real = nullptr;
+};
+
+std::string RecordOf(CSheetKindView* view)
+{
+    tw::ArchiveWriter ar;
+    const bool modified = view->Document().IsModified();
+    view->Document().StoreRecord(ar);
+    if (modified)
+        view->Document().SetModifiedFlag();
+    return ar.take();
+}
+
+class ClosePathsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = shell::services();
+        shell::services().projectOpenCreate = [this](QWidget*, ShellProject&, QStringList&) {
+            ProjectDialogResult r;
+            r.ok = !startDialogAnswer.isEmpty();
+            r.path = startDialogAnswer;
+            return r;
+        };
+        tw::ui::Hooks hooks;
+        hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+            messages << r.text;
+            return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+        };
+        hooks.fileDialog = [this](const tw::ui::FileDialogRequest& r) {
+            messages << QStringLiteral("file dialog: ") + r.caption;
+            return QStringList();
+        };
+        savedHooks = tw::ui::setHooks(hooks);
+        for (QString* p : {&project, &other}) {
+            ProjectModel made;
+            ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"),
+                                           p == &project ? "saga.korrin" : "sequel.korrin"));
+            if (p == &project)
+                for (const KindCase& k : kKinds)
+                    for (QString* item : {&first[k.kind], &second[k.kind]}) {
+                        *item = made.CreateNewItem(made.GetTypeFolderId(k.kind));
+                        ASSERT_FALSE(item->isEmpty()) << k.name;
+                    }
+            ASSERT_TRUE(made.Save());
+            *p = made.m_FilePath;
+        }
+    }
+    void TearDown() override
+    {
+        tw::ui::setHooks(savedHooks);
+        shell::services() = saved;
+    }
+
+    void Start()
+    {
+        app = std::make_unique<CQuorvelWriterApp>();
+        ASSERT_TRUE(app->InitInstance({project}, false));
+        frame = app->MainFrame();
+        Idle();
+        ASSERT_EQ(frame->m_Project.filePath, project);
+    }
+    void Idle()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); }));
+    }
+    DocumentView* ViewOf(const QString& path) const
+    {
+        CChildFrame* child = frame->FindOpenDocument(path);
+        return child ? child->ActiveView() : nullptr;
+    }
+
+    // Makes a change in the open document of the kind; returns the test of
+    // whether that change is in its file.
+    std::function<bool()> Change(int kind, const QString& path)
+    {
+        DocumentView* view = ViewOf(path);
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return [] { return false; };
+        // New words each time: the file may hold an earlier case's.
+        const QString words = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kWords)).arg(++changes);
+        const auto fileHas = [path, bytes = words.toStdString()] {
+            return twtest::readFile(path).find(bytes) != std::string::npos;
+        };
+        if (auto* text = dynamic_cast<CQuorvelWriterView*>(view)) {
+            text->InsertTextAtCaret(words);
+            return fileHas;
+        }
+        if (auto* chat = dynamic_cast<tw::CAiView*>(view)) {
+            chat->m_Transcript.InsertTextAt(0, words);
+            chat->m_Transcript.SetModified(true);
+            return fileHas;
+        }
+        auto* sheet = dynamic_cast<CSheetKindView*>(view);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return [] { return false; };
+        if (auto* record = dynamic_cast<CRecordView*>(view)) {
+            record->DescriptionEdit()->setPlainText(words);
+            record->DescriptionEdit()->selectAll();
+            record->InsertText(words, 0);
+        } else if (kind == 3) {
+            static_cast<CImageDoc&>(sheet->Document()).Board().m_strTitle = words;
+        } else if (kind == 8) {
+            static_cast<CTimelineDoc&>(sheet->Document()).Planner().m_strTitle = words;
+        } else if (kind == 16) {
+            static_cast<CPlotBoardDoc&>(sheet->Document()).Board().title = words;
+        } else if (kind == 15) {
+            static_cast<CGridDoc&>(sheet->Document()).Data().SetCellText(1, 1, words);
+        }
+        sheet->Document().SetModifiedFlag();
+        const std::string record = RecordOf(sheet);
+        EXPECT_NE(twtest::readFile(path), record) << "the change is not in the record";
+        return [path, record] { return twtest::readFile(path) == record; };
+    }
+
+    // Runs the close path on the document at path (of the kind).
+    void Close(ClosePath which, const QString& path, int kind)
+    {
+        CChildFrame* child = frame->FindOpenDocument(path);
+        ASSERT_NE(child, nullptr);
+        switch (which) {
+        case ClosePath::TabX:
+            for (QTabWidget* group : frame->TabHost()->Groups())
+                if (const int i = group->indexOf(child); i >= 0)
+                    qobject_cast<QAbstractButton*>(group->tabBar()->tabButton(i, QTabBar::RightSide))->click();
+            break;
+        case ClosePath::FileClose:
+            frame->TabHost()->Activate(child);
+            EXPECT_TRUE(frame->TriggerCommand(ID_FILE_CLOSE));
+            break;
+        case ClosePath::CloseProject:
+            result = frame->CloseProject();
+            break;
+        case ClosePath::RecentProject:
+            app->m_RecentFiles.Add(other);
+            app->OnOpenRecentFile(0);
+            break;
+        case ClosePath::DroppedProject: {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(other)});
+            // A drop reaches the window that accepted the drag's entry.
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(frame, &enter);
+            ASSERT_TRUE(enter.isAccepted());
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(frame, &drop);
+            break;
+        }
+        case ClosePath::StartDialog:
+            startDialogAnswer = other;
+            app->OnFileNew();
+            startDialogAnswer.clear();
+            break;
+        case ClosePath::ReuseTab:
+            frame->OpenProjectItem(frame->Model().FindItemId(second[kind]), 0, false);
+            break;
+        case ClosePath::CloseWindow:
+            result = frame->close();
+            break;
+        case ClosePath::SessionEnd: {
+            InteractiveSession session;
+            QGuiApplicationPrivate::instance()->commitData();
+            result = !session.cancelled;
+            break;
+        }
+        }
+        Idle();
+    }
+
+    // Back to the first project with no document open, on a working disk.
+    void Reset()
+    {
+        for (CChildFrame* c : frame->TabHost()->Children())
+            ASSERT_TRUE(frame->TabHost()->CloseChild(c)) << c->Document()->Path().toStdString();
+        if (frame->m_Project.filePath != project) {
+            ASSERT_TRUE(app->OpenProjectFile(project));
+            Idle();
+            for (CChildFrame* c : frame->TabHost()->Children())
+                ASSERT_TRUE(frame->TabHost()->CloseChild(c));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // closed tabs' views go
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+
+    ShellTestEnv env;
+    shell::Services saved;
+    tw::ui::Hooks savedHooks;
+    QStringList messages;
+    QString startDialogAnswer;
+    QString project, other;
+    std::map<int, QString> first, second;
+    std::unique_ptr<CQuorvelWriterApp> app;
+    CMainFrame* frame = nullptr;
+    // What a path that answers said (closed, switched, not cancelled).
+    std::optional<bool> result;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
+{
+    for (const PathCase& p : kPaths) {
+        SCOPED_TRACE(p.name);
+        Start();
+        for (const auto& [disk, diskName] : kDisks) {
+            SCOPED_TRACE(diskName);
+            for (const KindCase& k : kKinds) {
+                SCOPED_TRACE(k.name);
+                const QString path = first[k.kind];
+                ASSERT_NE(app->OpenProjectDocument(path, k.kind), nullptr);
+                const std::function<bool()> onDisk = Change(k.kind, path);
+                ASSERT_TRUE(ViewOf(path)->IsModified());
+                ASSERT_FALSE(onDisk());
+                result.reset();
+                {
+                    std::unique_ptr<FullDisk> full;
+                    std::unique_ptr<FolderGone> gone;
+                    if (disk == Disk::Full)
+                        full = std::make_unique<FullDisk>();
+                    else if (disk == Disk::FolderGone)
+                        gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+                    Close(p.path, path, k.kind);
+                    if (disk == Disk::Working) {
+                        EXPECT_TRUE(onDisk());
+                        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+                        EXPECT_NE(result, std::optional<bool>(false));
+                        const bool closes = p.closesTheDocument && !(p.path == ClosePath::ReuseTab && k.kind == 17);
+                        if (closes) {
+                            EXPECT_EQ(ViewOf(path), nullptr);
+                        } else if (DocumentView* view = ViewOf(path)) {
+                            EXPECT_FALSE(view->IsModified());
+                        }
+                    } else {
+                        DocumentView* view = ViewOf(path);
+                        ASSERT_NE(view, nullptr) << "the window closed with its change lost";
+                        EXPECT_TRUE(view->IsModified());
+                        EXPECT_FALSE(onDisk());
+                        // With its folder gone the other item cannot be opened either:
+                        // nothing asks the document to close, and nothing needs saying.
+                        const bool untouched = disk == Disk::FolderGone && p.path == ClosePath::ReuseTab;
+                        if (untouched) {
+                            EXPECT_EQ(ViewOf(second[k.kind]), nullptr);
+                        } else {
+                            ASSERT_FALSE(messages.isEmpty()) << "nobody was told";
+                            const QString name = QFileInfo(path).fileName();
+                            EXPECT_TRUE(messages.join('\n').contains(name)) << messages.join('\n').toStdString();
+                        }
+                        // The path that asked stops.
+                        EXPECT_NE(result, std::optional<bool>(true));
+                        EXPECT_EQ(frame->m_Project.filePath, project);
+                        messages.clear();
+                    }
+                }
+                if (disk != Disk::Working) {
+                    // With the disk back, the same document closes with its change.
+                    ASSERT_TRUE(frame->TabHost()->CloseChild(frame->FindOpenDocument(path)));
+                    EXPECT_TRUE(onDisk());
+                }
+                Reset();
+            }
+        }
+        frame = nullptr;
+        app.reset();
+    }
+}
+
+namespace {
+
+// Who claims a key, for the messages.
+QString Owner(const QObject* o)
+{
+    QString name = QString::fromLatin1(o->metaObject()->className());
+    if (const auto* a = qobject_cast<const QAction*>(o))
+        name += QStringLiteral(" \"") + a->text() + QLatin1Char('"');
+    return name;
+}
+
+bool InsideAView(const QObject* o)
+{
+    for (const QObject* p = o->parent(); p; p = p->parent())
+        if (qobject_cast<const CChildFrame*>(p))
+            return true;
+    return false;
+}
+
+// The keys claimed by the actions and shortcut objects below root: the
+// frame's own (outside every tab) or one view's.
+std::multimap<QKeySequence, QString> Claims(const QObject* root, bool frameOwn)
+{
+    std::multimap<QKeySequence, QString> claims;
+    for (const QAction* a : root->findChildren<QAction*>()) {
+        if (frameOwn && InsideAView(a))
+            continue;
+        for (const QKeySequence& k : a->shortcuts())
+            if (!k.isEmpty())
+                claims.emplace(k, Owner(a));
+    }
+    for (const QShortcut* s : root->findChildren<QShortcut*>()) {
+        if (frameOwn && InsideAView(s))
+            continue;
+        for (const QKeySequence& k : s->keys())
+            if (!k.isEmpty())
+                claims.emplace(k, Owner(s));
+    }
+    return claims;
+}
+
+} // namespace
+
+// With the focus in a document of any kind, the frame's keys and the view's own
+// are all active at once: no key may have two claims there (Qt would run
+// neither). Ctrl+S then saves the document of every kind, as File > Save does.
+TEST_F(ClosePathsTest, EveryKeyHasOneMeaningAndCtrlSSavesEveryKind)
+{
+    Start();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == frame; }));
+    const std::multimap<QKeySequence, QString> window = Claims(frame, true);
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = first[k.kind];
+        ASSERT_NE(app->OpenProjectDocument(path, k.kind), nullptr);
+        CChildFrame* child = frame->FindOpenDocument(path);
+        frame->TabHost()->Activate(child);
+        std::multimap<QKeySequence, QString> all = window;
+        all.merge(Claims(child->ViewWidget(), false));
+        for (auto it = all.begin(); it != all.end(); it = all.upper_bound(it->first)) {
+            if (all.count(it->first) < 2)
+                continue;
+            QStringList owners;
+            for (auto [b, e] = all.equal_range(it->first); b != e; ++b)
+                owners << b->second;
+            ADD_FAILURE() << it->first.toString().toStdString() << " is claimed by " << owners.join(", ").toStdString();
+        }
+
+        const std::function<bool()> onDisk = Change(k.kind, path);
+        QWidget* focus = child->ViewWidget();
+        for (QWidget* w : child->ViewWidget()->findChildren<QWidget*>())
+            if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
+                focus = w;
+                break;
+            }
+        focus->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return focus->hasFocus() || QApplication::focusWidget() == focus; }));
+        EXPECT_TRUE(frame->Action(ID_FILE_SAVE)->isEnabled());
+        QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(onDisk());
+        EXPECT_FALSE(ViewOf(path)->IsModified());
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    Reset();
+    frame->hide();
+}
