@@ -15,6 +15,8 @@
 //
 // The programs run with a temporary home folder (settings and lists stay
 // there); one start before the timed ones fills it, as after a first use.
+// With TW_BASELINE_PROGRAM naming another build of the program (an earlier
+// one), BM_ExecToMapped starts it too, in the same alternation.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -271,14 +273,23 @@ void BM_ExecToMapped(benchmark::State& state)
         state.SkipWithError("the programs did not start or their windows were not seen");
         return;
     }
-    std::vector<double> program, floor, programShown, floorShown;
+    const char* baselineProgram = std::getenv("TW_BASELINE_PROGRAM");
+    const std::string baseline = baselineProgram ? baselineProgram : "";
+    if (!baseline.empty() && !startOnce(baseline, {}, home.path, "1", nullptr).ok) {
+        state.SkipWithError("the baseline program did not start");
+        return;
+    }
+    std::vector<double> program, floor, programShown, floorShown, before;
     for (auto _ : state) {
         const Start f = startOnce(kFloor, {}, home.path, "1", &watch);
         const Start p = startOnce(kProgram, {}, home.path, "1", &watch);
-        if (!f.ok || !p.ok) {
+        const Start b = baseline.empty() ? Start{} : startOnce(baseline, {}, home.path, "1", &watch);
+        if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
             state.SkipWithError("a start did not report its map event and times");
             return;
         }
+        if (!baseline.empty())
+            before.push_back(double(b.mappedNs - b.execNs) / 1e6);
         floor.push_back(double(f.mappedNs - f.execNs) / 1e6);
         program.push_back(double(p.mappedNs - p.execNs) / 1e6);
         floorShown.push_back(f.msTo("window-shown"));
@@ -290,6 +301,10 @@ void BM_ExecToMapped(benchmark::State& state)
     state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.25
     state.counters["program_painted_ms"] = median(programShown);
     state.counters["floor_painted_ms"] = median(floorShown);
+    if (!before.empty()) {
+        state.counters["baseline_mapped_ms"] = median(before);
+        state.counters["baseline_ratio_mapped"] = median(before) / median(floor);
+    }
 }
 BENCHMARK(BM_ExecToMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
