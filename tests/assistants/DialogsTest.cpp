@@ -156,6 +156,7 @@ TEST(Builder, StopEndsAParseWithNothingOfTheBookAdded)
     QObject::connect(&user, &QTimer::timeout, [&] {
         if (dlg.loadButton()->text() == QStringLiteral("Stop")) {
             saveOffWhileParsing = !dlg.saveButton()->isEnabled() && !dlg.closeButton()->isEnabled();
+            shoot(dlg, QStringLiteral("builder-parsing"));
             dlg.loadButton()->click();
         }
     });

@@ -67,6 +67,8 @@ TEST(JobWait, ALongJobShowsItsProgressAndStopEndsIt)
             if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->objectName() == "jobProgress" && d->isVisible()
                                                                && d->value() == 40) {
                 shownPercent = d->value();
+                if (const QString shots = qEnvironmentVariable("TW_SHOTS_DIR"); !shots.isEmpty())
+                    d->grab().save(shots + QStringLiteral("/job-progress.png"));
                 if (QPushButton* stop = d->findChild<QPushButton*>(); stop && stop->text() == QStringLiteral("Stop"))
                     stop->click();
             }
