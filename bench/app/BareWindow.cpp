@@ -4,8 +4,6 @@
 // it answers as the program does (see src/app/StartupTiming.h): once its first
 // paint is flushed it prints "window-shown N" and "resident-kb N" and ends.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include <QAction>
@@ -18,21 +16,9 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
+#include "support/FreshProcess.h"
 
-long residentKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
+namespace {
 
 class FirstPaint : public QObject {
 protected:
@@ -43,7 +29,7 @@ protected:
             QTimer::singleShot(0, [] {
                 timespec ts {};
                 clock_gettime(CLOCK_MONOTONIC, &ts);
-                std::printf("window-shown %lld\nresident-kb %ld\n", ts.tv_sec * 1000000000LL + ts.tv_nsec, residentKb());
+                std::printf("window-shown %lld\nresident-kb %ld\n", ts.tv_sec * 1000000000LL + ts.tv_nsec, benchsupport::statusKb("VmRSS"));
                 std::fflush(stdout);
                 std::_Exit(0);
             });

@@ -80,6 +80,15 @@ struct JobWorld {
     }
 };
 
+// The application object of a job: the fresh process has none yet.
+template <class App>
+struct JobApp {
+    int argc = 1;
+    char name[12] = "bench_shell";
+    char* argv[2] = {name, nullptr};
+    App app {argc, argv};
+};
+
 std::string line(const char* key, long long value)
 {
     return std::string(key) + " " + std::to_string(value) + "\n";
@@ -88,10 +97,7 @@ std::string line(const char* key, long long value)
 // The main frame: built, shown and exposed.
 std::string frameJob(const std::vector<std::string>&)
 {
-    int argc = 1;
-    char name[] = "bench_shell";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    JobApp<QApplication> app;
     JobWorld world;
     auto* frame = new CMainFrame;
     frame->OnCreate();
@@ -109,10 +115,7 @@ std::string frameJob(const std::vector<std::string>&)
 // The floor: a bare main window with what every desktop program shows.
 std::string floorFrameJob(const std::vector<std::string>&)
 {
-    int argc = 1;
-    char name[] = "bench_shell";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    JobApp<QApplication> app;
     QMainWindow window;
     for (const char* title : {"&File", "&Edit", "&View", "&Help"})
         window.menuBar()->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Item"));
@@ -129,10 +132,7 @@ std::string floorFrameJob(const std::vector<std::string>&)
 // The language worker's load, with a look-up asked for while it loads.
 std::string lookupJob(const std::vector<std::string>&)
 {
-    int argc = 1;
-    char name[] = "bench_shell";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    JobApp<QCoreApplication> app;
     JobWorld world;
     CLanguageWorker worker;
     long long loaded = 0, answered = 0;

@@ -27,9 +27,7 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -44,6 +42,7 @@
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -407,16 +406,7 @@ void BM_WindowStallWhileBuilding(benchmark::State& state)
     for (auto _ : state) {
         CCorpus corpus;
         corpus.m_pLexicon = &lex;
-        QElapsedTimer sinceLast;
-        double longest = 0;
-        QTimer beat;
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
-            sinceLast.restart();
-        });
-        beat.start(1);
-        QApplication::processEvents();
-        sinceLast.start();
+        benchsupport::StallMeter meter;
         if (onWorker) {
             JobProgress job;
             tw::RunJobInWindow(job, [&](JobProgress& j) {
@@ -434,9 +424,7 @@ void BM_WindowStallWhileBuilding(benchmark::State& state)
             corpus.SplitSentences(&p);
             corpus.SaveFile(path);
         }
-        QApplication::processEvents();
-        longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
-        worst = std::max(worst, longest);
+        worst = std::max(worst, meter.LongestMs());
     }
     state.counters["longest_stall_ms"] = worst;   // budget: 100
     state.counters["MB"] = double(text.size()) / (1 << 20);

@@ -15,13 +15,12 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QString>
-#include <QTimer>
 
 #include "assistants/AssistantDialogs.h"
 #include "assistants/LiveCorpus.h"
 #include "support/FreshProcess.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -87,22 +86,12 @@ void BM_WindowStallWhileLoading(benchmark::State& state)
     LiveCorpus live;
     double worst = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceLast;
-        double longest = 0;
-        QTimer beat;
-        QObject::connect(&beat, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
-            sinceLast.restart();
-        });
-        beat.start(1);
-        QApplication::processEvents();
-        sinceLast.start();
+        benchsupport::StallMeter meter;
         const QString path = QString::fromUtf8(kShipped);
         const int loaded = onWorker ? assistants::runFileWork(nullptr, QStringLiteral("Loading..."),
                                                               [&](CorpusProgress* p) { return live.LoadFile(path, p); })
                                     : live.LoadFile(path);
-        QApplication::processEvents();
-        longest = std::max(longest, double(sinceLast.nsecsElapsed()) / 1e6);
+        const double longest = meter.LongestMs();
         if (loaded != 1) {
             state.SkipWithError("the shipped assistant did not load");
             return;
