@@ -75,7 +75,8 @@ endfunction()
 
 function(tw_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # Every target ships its seeds (twFuzzSeeds); FuzzSeeds.cpp plants them.
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzSeeds.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_DEPS})

@@ -5,17 +5,16 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "app/ShellServices.h"
 #include "navigation/DocumentView.h"
 #include "project/ProjectModel.h"
 
 namespace {
 
-// A tab's view as the colours see it: its kind and its document's file.
+// A tab's view that shows nothing: the benchmark times the frame's colour pass only.
 class TabView : public QWidget, public DocumentView {
 public:
     TabView(int kind, QString path) : m_kind(kind), m_path(std::move(path)) {}
-    Kind ViewKind() const override { return m_kind == 2 ? Manuscript : Other; }
+    Kind ViewKind() const override { return Manuscript; }
     int DocumentKind() const override { return m_kind; }
     QString DocumentPath() const override { return m_path; }
 

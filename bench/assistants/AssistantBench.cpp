@@ -8,7 +8,8 @@
 //   total in ms per MB of book text (goal: at most 50 ms per MB end to end);
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
-//   the context at the caret: p50 and p99 of one call, in microseconds;
+//   the context at the caret: p50 and p99 of one call, in microseconds of the
+//   calling thread's CPU time, beside the window thread's budget of 100 ms;
 // - the window thread while the builder parses the novels and saves them: the
 //   longest stall between two of its event rounds (budget: 100 ms), with the
 //   work on the window thread pumping now and then as the builder once did,
@@ -17,6 +18,8 @@
 // The lexicon and the thesaurus are loaded once, outside the timings (the
 // program has them loaded when the builder opens).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +54,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: what a call costs the window thread, which
+// other processes on the machine do not add to.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 QString dictionaries() { return QStringLiteral(TW_PROGRAM_DIR "/Dictionaries"); }
@@ -349,6 +361,8 @@ void reportPercentiles(benchmark::State& state, std::vector<double> us)
     state.counters["p50_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     state.counters["max_us"] = us.back();
+    // Both run on the window thread: no call may stall it for more than this.
+    state.counters["budget_us"] = 100000;
 }
 
 void BM_FindSuggestionsTop50(benchmark::State& state)
@@ -364,9 +378,9 @@ void BM_FindSuggestionsTop50(benchmark::State& state)
     std::vector<double> us;
     for (auto _ : state) {
         for (const Probe& p : probes) {
-            const auto t0 = Clock::now();
+            const double t0 = threadCpuMs();
             corpus.FindSuggestions(p.word, p.context, th);
-            us.push_back(msSince(t0) * 1000);
+            us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
     reportPercentiles(state, std::move(us));
@@ -386,9 +400,9 @@ void BM_PredictPhraseTop50(benchmark::State& state)
     std::vector<double> us;
     for (auto _ : state) {
         for (const Probe& p : probes) {
-            const auto t0 = Clock::now();
+            const double t0 = threadCpuMs();
             benchmark::DoNotOptimize(corpus.PredictPhrase(p.previous, p.word, th, 2, 1, 0));
-            us.push_back(msSince(t0) * 1000);
+            us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
     reportPercentiles(state, std::move(us));

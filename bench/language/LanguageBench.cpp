@@ -1,5 +1,6 @@
 // Speed and memory of the language engine: dictionary loading, look-ups,
-// spelling suggestions, the entry-text packer and word counting.
+// spelling suggestions (from the shipped lexicon), the entry-text packer and
+// word counting.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -116,19 +117,28 @@ void BM_LookUp(benchmark::State& state)
 }
 BENCHMARK(BM_LookUp)->Arg(1)->Arg(0);
 
+// Suggestions for misspelt words of 3, 8, 15 and 25 letters from the shipped
+// lexicon and autocorrect table, as the program loads them.
 void BM_SpellingSuggestions(benchmark::State& state)
 {
-    static CPosLexicon* lx = [] {
+    static const CPosLexicon* lx = [] {
         auto* l = new CPosLexicon(false);
-        const uint8_t tags[5] = {21, 0, 0, 0, 0};
-        for (const auto& w : Words(100000)) l->m_Words.AddTaggedWord(w, 0, 1, tags);
+        l->m_Autocorrect.Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/autocorrect.dcc"));
+        if (!l->Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/lexicon.pos")))
+            std::fprintf(stderr, "no shipped lexicon under %s\n", TW_PROGRAM_DIR);
         return l;
     }();
-    const std::string word = std::string("kalomertinsavegronditpelanquestorni").substr(0, size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(lx->GetSpellingSuggestions(word, true));
-    state.SetLabel(std::to_string(state.range(0)) + " letters");
+    const char* const misspelt[] = {"teh", "recieved", "unneccessarilly", "electroencephalographicly"};
+    const std::string word = misspelt[state.range(0)];
+    std::string suggestions;
+    for (auto _ : state) {
+        suggestions = lx->GetSpellingSuggestions(word, true);
+        benchmark::DoNotOptimize(suggestions.data());
+    }
+    state.counters["suggestions"] = suggestions.empty() ? 0 : double(std::count(suggestions.begin(), suggestions.end(), ',') + 1);
+    state.SetLabel(word);
 }
-BENCHMARK(BM_SpellingSuggestions)->Arg(3)->Arg(8)->Arg(15)->Arg(25)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpellingSuggestions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 std::string SampleText(size_t bytes)
 {

@@ -9,6 +9,7 @@
 
 #include "../../tests/assistants/WholeLoad.h"
 #include "assistants/Corpus.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
@@ -48,4 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)back.PredictPhrase("", "", nullptr, 2, 1, 0);
     (void)back.PredictPhrase("nothing", "unknown", nullptr, 1, 1, 0);
     return 0;
+}
+
+// Assistants built by the program from two short books.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const char* book : {"The boat was late. The harbour was cold, and the gulls were loud.\n\n"
+                             "\"Wait,\" she said. The boat came in at last.",
+                             "It was a bright cold day in April. It was the best of times; it was the worst of "
+                             "times. Mr. Brown walked 3 miles to the old mill and back again."}) {
+        CCorpus corpus;
+        corpus.m_strName = QStringLiteral("Harbour");
+        corpus.m_strDescription = QStringLiteral("A small assistant");
+        corpus.m_CorpusText = book;
+        corpus.SplitSentences();
+        tw::ArchiveWriter w;
+        corpus.Serialize(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

@@ -315,6 +315,8 @@ void CQuorvelWriterApp::OnAppAbout()
         text += QStringLiteral("\nThesaurus: ") + m_pMainWnd->Thesaurus().version;
         text += QStringLiteral("\nLexicon: ") + m_pMainWnd->Lexicon().Version();
     }
+    text += QStringLiteral("\n\nWeb look-ups (synonyms, antonyms, rhymes) by the Datamuse API, "
+                           "https://www.datamuse.com/api/");
     text += QStringLiteral("\n\nNo writers were harmed during making this software (almost none)");
     tw::ui::messageBox(m_pMainWnd, text, QStringLiteral("About"), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }

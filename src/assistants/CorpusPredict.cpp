@@ -1,5 +1,8 @@
 // Phrase prediction: continuing the writer's sentence from the assistant's text.
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "assistants/Corpus.h"
 #include "core/RandMT.h"
@@ -41,13 +44,42 @@ bool endsWith(const std::string& s, char c)
     return !s.empty() && s.back() == c;
 }
 
-// A counting bucket as a list of (phrase, count): shuffled twice, then sorted by
-// count, largest first.
-CWordList rankedPhrases(const CWordBucket& bucket)
+// Phrases counted by their word-store hash, the first text of each kept: what
+// a word bucket filled with AddOrCountWord holds, without a sorted insertion
+// per new phrase (a frequent word follows thousands of them).
+class PhraseCounts {
+public:
+    void Add(const std::string& phrase)
+    {
+        if (phrase.empty())
+            return;
+        auto [it, fresh] = m_counts.try_emplace(HashWord(phrase), phrase, 0u);
+        ++it->second.second;
+    }
+    int Size() const { return int(m_counts.size()); }
+    // In the bucket's order (by hash).
+    CWordList InHashOrder() const
+    {
+        std::vector<std::pair<uint32_t, const std::pair<std::string, uint32_t>*>> sorted;
+        sorted.reserve(m_counts.size());
+        for (const auto& [hash, counted] : m_counts)
+            sorted.push_back({hash, &counted});
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        CWordList list;
+        for (const auto& [hash, counted] : sorted)
+            list.Add(counted->first, counted->second);
+        return list;
+    }
+
+private:
+    std::unordered_map<uint32_t, std::pair<std::string, uint32_t>> m_counts;
+};
+
+// The counted phrases as a list of (phrase, count): shuffled twice, then sorted
+// by count, largest first.
+CWordList rankedPhrases(const PhraseCounts& counts)
 {
-    CWordList list;
-    for (int i = 0; i < bucket.GetSize(); ++i)
-        list.Add(bucket.GetAt(i)->GetText(), bucket.GetAt(i)->flags);
+    CWordList list = counts.InHashOrder();
     list.Shuffle();
     list.Shuffle();
     if (list.GetSize() >= 2)
@@ -161,9 +193,7 @@ std::string CCorpus::PredictContinuation(const std::string& previous, std::strin
         return PredictFallback(chunks);
 
     // Phrases that follow the word, counted: B those after the same previous word, A all.
-    CWordBucket sameContext, any;
-    sameContext.allowDuplicates = true;
-    any.allowDuplicates = true;
+    PhraseCounts sameContext, any;
     auto cleaned = [](std::string p) {
         lang::ReplaceAll(p, ",,", ",");
         lang::ReplaceAll(p, ",.", ".");
@@ -182,11 +212,11 @@ std::string CCorpus::PredictContinuation(const std::string& previous, std::strin
             if (!p.empty() && p != last) {
                 const std::string c = cleaned(p);
                 if (samePrevious)
-                    sameContext.AddOrCountWord(c, c);
-                any.AddOrCountWord(c, c);
+                    sameContext.Add(c);
+                any.Add(c);
             }
         }
-        if (any.GetSize() > 6000)
+        if (any.Size() > 6000)
             break;
     }
 

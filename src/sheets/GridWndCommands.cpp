@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "imaging/ImageFiles.h"
 #include "platform/FileIO.h"
@@ -18,9 +19,11 @@
 #include "sheets/GridClipboard.h"
 #include "sheets/GridCrawlDialog.h"
 #include "sheets/GridDialogs.h"
+#include "sheets/GridLookupFetcher.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
+#include "thesaurus/WebSources.h"
 
 namespace {
 
@@ -336,22 +339,26 @@ void CGridWnd::WebCrawlSynonyms()
     if (CrawlRunning())
         return;
     const SheetHost& host = sheetHost();
-    if (!host.webFetcher) {
-        tw::ui::messageBox(this,
-                           QStringLiteral("The web look-ups are not available yet: the synonym crawl cannot run."),
-                           QString(), tw::ui::MB_OK);
+    GridWebCrawl::FetcherFactory factory = host.webFetcher;
+    if (!factory)
+        factory = [] { return std::make_unique<GridLookupFetcher>(); };
+    if (const std::unique_ptr<GridWebFetcher> probe = factory(); !probe || !probe->HasSource()) {
+        tw::ui::messageBox(this, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
     m_crawlDialog = std::make_unique<CGridCrawlDialog>(this);
-    m_crawl = std::make_unique<GridWebCrawl>(Model(), host.webFetcher, host.lexiconTopTag, *m_crawlDialog);
+    m_crawl = std::make_unique<GridWebCrawl>(Model(), factory, host.lexiconTopTag, *m_crawlDialog);
     connect(m_crawl.get(), &GridWebCrawl::finished, this, [this] {
         // The crawl may still be on the stack: it and its dialog go afterwards.
         QMetaObject::invokeMethod(this, [this] {
             if (m_crawl && !m_crawl->IsRunning()) {
+                const QString failure = m_crawl->FailureText();
                 m_crawl.reset();
                 m_crawlDialog.reset();
                 setEnabled(true);
                 Refresh();
+                if (!failure.isEmpty())
+                    tw::ui::messageBox(this, failure, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
             }
         }, Qt::QueuedConnection);
     });
@@ -359,6 +366,11 @@ void CGridWnd::WebCrawlSynonyms()
         ScrollCellIntoView(column, row);
         Refresh();
     });
+    // Stop ends the crawl at once, the look-up that runs included.
+    connect(m_crawlDialog.get(), &CGridCrawlDialog::stopRequested, this, [this] {
+        if (m_crawl)
+            m_crawl->Stop();
+    }, Qt::QueuedConnection);
     m_crawlDialog->ShowModeless();
     setEnabled(false);
     if (!m_crawl->Start()) {
@@ -410,22 +422,7 @@ QImage CGridWnd::RenderSheetImage()
 
 void CGridWnd::ExportAsImage()
 {
-    const QString path = tw::ui::getSaveFileName(
-        this, QString(), Model().m_strTitle + QStringLiteral(".png"),
-        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.BMP)"));
-    if (path.isEmpty())
-        return;
-    const int type = GetImageTypeFromExtension(path);
-    if (type == IMGTYPE_UNKNOWN)
-        return;   // no format for that extension: nothing is written
-    CISImageEx image;
-    if (image.FromQImage(RenderSheetImage()) != IMG_OK || image.IsEmpty())
-        return;
-    std::string bytes;
-    QString error;
-    if (image.SaveToDest(bytes, type) != IMG_OK || !tw::saveFileAtomic(path, bytes, &error))
-        tw::ui::messageBox(this, QStringLiteral("The picture could not be written: %1\n%2").arg(path, error), QString(),
-                           tw::ui::MB_OK);
+    ExportPictureAs(this, Model().m_strTitle + QStringLiteral(".png"), [this] { return RenderSheetImage(); });
 }
 
 // --- printing ---------------------------------------------------------------------------
