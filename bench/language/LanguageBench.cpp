@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -17,6 +18,7 @@
 #include "language/PosLexicon.h"
 #include "language/Shoco.h"
 #include "language/WordList.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -39,18 +41,6 @@ std::vector<std::string> Words(size_t count)
     v.reserve(count);
     for (size_t i = 0; i < count; ++i) v.push_back(MakeWord(uint32_t(i * 7919 + 13)));
     return v;
-}
-
-long ResidentKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
 }
 
 struct DictionaryFixture {
@@ -76,20 +66,37 @@ struct DictionaryFixture {
     }
 };
 
+// The load's time in this process, and the resident memory a load adds in a
+// fresh process (here the heap freed by earlier loads would be reused).
 void BM_LoadDictionary150k(benchmark::State& state)
 {
     auto& fx = DictionaryFixture::Get();
-    long grew = 0;
     int entries = 0;
     for (auto _ : state) {
-        const long before = ResidentKb();
         auto d = std::make_unique<CDictionary>();
         d->Load(fx.path);
-        grew = std::max(grew, ResidentKb() - before);
         entries = d->GetEntryCount();
     }
+    const std::string fresh = benchsupport::runFresh("load-dictionary", {fx.path.toStdString()});
+    if (fresh.empty()) {
+        state.SkipWithError("a fresh process could not load the dictionary");
+        return;
+    }
     state.counters["entries"] = entries;
-    state.counters["resident_growth_MB"] = double(grew) / 1024.0;
+    state.counters["resident_growth_MB"] = benchsupport::valueOf(fresh, "growth_kb") / 1024.0;
+    state.counters["fresh_load_ms"] = benchsupport::valueOf(fresh, "load_ms");
+}
+
+std::string loadDictionaryJob(const std::vector<std::string>& args)
+{
+    const long before = benchsupport::statusKb("VmRSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    CDictionary d;
+    if (args.empty() || !d.Load(QString::fromStdString(args[0])))
+        return {};
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long after = benchsupport::statusKb("VmRSS");
+    return "load_ms " + std::to_string(ms) + "\ngrowth_kb " + std::to_string(after - before) + "\n";
 }
 BENCHMARK(BM_LoadDictionary150k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -187,4 +194,13 @@ BENCHMARK(BM_CountWords5MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchsupport::registerJob("load-dictionary", loadDictionaryJob);
+    if (benchsupport::runJobIfAsked(argc, argv))
+        return 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -22,6 +22,7 @@
 #include "app/AiWiring.h"
 #include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
+#include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
 #include "project/ProjectFiles.h"
@@ -175,7 +176,12 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
             frame->RebuildRecentMenu();
         }
     } else if (projectPath.isEmpty()) {
-        OnFileNew();
+        // The start dialog comes up over the main window once that is on the
+        // screen (its pictures are read then, not before the window's first paint).
+        if (showWindow)
+            tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
+        else
+            OnFileNew();
     } else {
         OpenDocumentFile(projectPath);
     }

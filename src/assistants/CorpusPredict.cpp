@@ -93,9 +93,9 @@ int CCorpus::CountWord(const std::string& word) const
 {
     if (word.size() < 2)
         return 0;
-    WordCursor cursor;
+    CorpusIndex::Cursor cursor;
     int n = 0;
-    for (const DictionaryEntry* e = m_WordIndex.FindFirst(tw::cp::lower8(word), cursor); e;
+    for (const CorpusIndex::Entry* e = m_WordIndex.FindFirst(tw::cp::lower8(word), cursor); e;
          e = m_WordIndex.FindNext(cursor))
         ++n;
     return n;
@@ -147,10 +147,9 @@ std::string CCorpus::PredictStart(const std::string& previous, const std::string
         i = drawIndex(n);
     m_nLastStartSentence = i;
     i = std::clamp(i, 0, n - 1);
-    const CCorpusSentence* s = SentenceAt(i);
-    if (!s)
+    if (!m_Sentences.IsValid(i))
         return PredictContinuation(previous, last, thesaurus, chunks, randomise, retry);
-    std::string p = lang::TrimRight(s->ExtractPhrase(0, chunks, m_PendingEndMark));
+    std::string p = lang::TrimRight(ViewAt(i).ExtractPhrase(0, chunks, m_PendingEndMark));
     if (p.empty())
         return p;
     p[0] = char(tw::cp::toUpper8(static_cast<unsigned char>(p[0])));
@@ -175,8 +174,8 @@ std::string CCorpus::PredictStart(const std::string& previous, const std::string
 std::string CCorpus::PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,
                                          int chunks, int randomise, int retry)
 {
-    WordCursor cursor;
-    const DictionaryEntry* e = m_WordIndex.FindFirst(last, cursor);
+    CorpusIndex::Cursor cursor;
+    const CorpusIndex::Entry* e = m_WordIndex.FindFirst(last, cursor);
     int t1 = 0;
     if (m_pLexicon) {
         int t2 = 0, t3 = 0;
@@ -201,15 +200,15 @@ std::string CCorpus::PredictContinuation(const std::string& previous, std::strin
         return p;
     };
     for (; e; e = m_WordIndex.FindNext(cursor)) {
-        const CCorpusSentence* s = SentenceAt(e->value);
-        if (!s)
+        if (!m_Sentences.IsValid(e->value))
             continue;
+        const SentenceView s = ViewAt(e->value);
         const int t = int(e->flags);
-        const int n = s->GetCount();
+        const int n = s.GetCount();
         if (t >= 0 && t < n - 1) {
             int tag = 0;
-            const bool samePrevious = t >= 1 && tw::cp::lower8(s->GetTokenText(t - 1, tag)) == previous;
-            const std::string p = s->ExtractPhrase(t + 1, chunks, m_PendingEndMark);
+            const bool samePrevious = t >= 1 && tw::cp::lower8(s.GetTokenText(t - 1, tag)) == previous;
+            const std::string p = s.ExtractPhrase(t + 1, chunks, m_PendingEndMark);
             if (!p.empty() && p != last) {
                 const std::string c = cleaned(p);
                 if (samePrevious)
@@ -262,10 +261,9 @@ std::string CCorpus::PredictFallback(int chunks)
 {
     const int n = GetSentenceCount();
     const int i = std::clamp(drawIndex(n), 0, std::max(0, n - 1));
-    const CCorpusSentence* s = n > 0 ? SentenceAt(i) : nullptr;
-    if (!s)
+    if (n <= 0 || !m_Sentences.IsValid(i))
         return {};
-    std::string p = ", " + lang::TrimRight(s->ExtractPhrase(0, chunks, m_PendingEndMark));
+    std::string p = ", " + lang::TrimRight(ViewAt(i).ExtractPhrase(0, chunks, m_PendingEndMark));
     if (endsWith(p, '?'))
         m_PendingEndMark = ".";
     m_nNextCandidate = 0;

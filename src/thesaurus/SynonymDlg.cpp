@@ -9,6 +9,7 @@
 
 #include "controls/GlobalScale.h"
 #include "controls/PictureCombo.h"
+#include "controls/FirstPaint.h"
 #include "controls/TitleControls.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/Settings.h"
@@ -73,7 +74,12 @@ CSynonymDlg::CSynonymDlg(const SynonymHost& host, QWidget* parent)
     m_TitleBanner->notificationCode = 1;
     m_SecondBanner->lineCount = 1;
     m_SecondBanner->notificationCode = 2;
-    m_TitleBanner->LoadDictionaryPictures(QStringLiteral("cloud.png"), QStringLiteral("spell.png"));
+    // The banner's pictures are read once the pane is on the screen: no picture
+    // is decoded before the window's first paint.
+    tw::AfterFirstPaint(this, [this] {
+        m_TitleBanner->LoadDictionaryPictures(QStringLiteral("cloud.png"), QStringLiteral("spell.png"));
+        m_TitleBanner->update();
+    });
     m_TitleBanner->pictureMode = 0;
 
     QFont font = tw::menuFont();
