@@ -47,7 +47,9 @@ bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::fu
     QString reason;
     if (picture.FromQImage(render()) != IMG_OK || picture.IsEmpty())
         reason = QStringLiteral("The picture could not be made.");
-    else if (picture.SaveToDest(bytes, type) != IMG_OK)
+    else if (const int rc = picture.SaveToDest(bytes, type); rc == IMG_NO_DECODER)
+        reason = DecoderProblem();
+    else if (rc != IMG_OK)
         reason = QStringLiteral("The picture could not be encoded.");
     else if (tw::saveFileAtomic(path, bytes, &reason))
         return true;
