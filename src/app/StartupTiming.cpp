@@ -8,7 +8,9 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "app/App.h"
 #include "app/LanguageWorker.h"
+#include "app/RecoveryManager.h"
 #include "app/MainFrame.h"
 #include "controls/FirstPaint.h"
 
@@ -101,7 +103,11 @@ private:
             retry->start();
             return;
         }
-        // A measuring run leaves nothing behind: no settings or lists are written.
+        // A measuring run leaves nothing behind: no settings or lists are
+        // written, and its recovery session ends as at a close with nothing
+        // open, so that the next run is not a start after a crash.
+        if (CQuorvelWriterApp* app = theApp(); app && app->Recovery())
+            app->Recovery()->Finish();
         std::_Exit(0);
     }
 
