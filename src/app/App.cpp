@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include "app/AssistantWiring.h"
@@ -151,9 +152,16 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     if (showWindow)
         frame->show();
     // The recovery session begins once the window is on the screen (nothing
-    // is open before): its folder is made then.
+    // is open before): its folder is made and locked right after the first
+    // paint, or at once when recovered work is restored into it.
     m_pRecovery = new CRecoveryManager(frame);
-    m_pRecovery->Start();
+    if (showWindow)
+        tw::AfterFirstPaint(frame, [recovery = QPointer<CRecoveryManager>(m_pRecovery)] {
+            if (recovery)
+                recovery->Start();
+        });
+    else
+        m_pRecovery->Start();
     // After the recovery copies are taken: the documents and the project are
     // saved as for closing the window, and a failure keeps the session going.
     if (qApp)
