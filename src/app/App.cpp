@@ -127,6 +127,8 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
+    if (showWindow)
+        frame->LoadDataWhenShown();
     if (!frame->OnCreate()) {
         delete frame;
         return false;
@@ -151,6 +153,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     if (showWindow)
         frame->show();
+    frame->StartLoadingData();
     // The recovery session begins once the window is on the screen (nothing
     // is open before): its folder is made and locked right after the first
     // paint, or at once when recovered work is restored into it.

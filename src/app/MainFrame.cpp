@@ -475,8 +475,10 @@ QDockWidget* CMainFrame::AiPane() const
 
 bool CMainFrame::OnCreate()
 {
-    // The shipped language data loads on the worker while the window is built.
-    m_worker->StartLoadDictionaries();
+    // The shipped language data loads on the worker while the window is built
+    // (or from when it is shown, see LoadDataWhenShown).
+    if (!m_bLoadDataWhenShown)
+        StartLoadingData();
     setWindowTitle(QStringLiteral("Tamblewick"));
     setAcceptDrops(true);
     m_tabs = new CMdiTabHost(this);
@@ -500,6 +502,14 @@ bool CMainFrame::OnCreate()
     // Until the worker's result is handled here, which is after this returns.
     ShowThesaurusStatus(QStringLiteral("Loading..."), QString(), 0xC8C8C8);
     return true;
+}
+
+void CMainFrame::StartLoadingData()
+{
+    if (m_bDataLoadStarted)
+        return;
+    m_bDataLoadStarted = true;
+    m_worker->StartLoadDictionaries();
 }
 
 void CMainFrame::LoadState()

@@ -63,8 +63,15 @@ public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // Builds bars, panes and the document area and starts the language worker.
+    // Builds bars, panes and the document area and starts the language worker
+    // (unless the load waits for StartLoadingData).
     bool OnCreate();
+    // A frame about to be shown is built first and loads the shipped language
+    // data once it is on its way to the screen: set before OnCreate, the load
+    // waits for StartLoadingData (called right after show()). The load on the
+    // worker would otherwise slow the building of the window it runs beside.
+    void LoadDataWhenShown() { m_bLoadDataWhenShown = true; }
+    void StartLoadingData();
     // Restores the saved layout unless a reset is due (settings "ResetState", "MenuVersion").
     void LoadState();
     void SaveState();
@@ -301,6 +308,8 @@ private:
     QSize m_lastFrameSize;
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
+    bool m_bLoadDataWhenShown = false;
+    bool m_bDataLoadStarted = false;
     std::map<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
     QToolBar* m_wndToolBar = nullptr;
