@@ -191,6 +191,13 @@ Start startOnce(const std::string& program, const std::vector<std::string>& args
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    // Every start is a start after a clean exit: a recovery session that an
+    // earlier start (of an earlier build, which ended at once without ending
+    // it) left behind would be found and cleared by this one.
+    const QDir recovery(QString::fromStdString(home) + QStringLiteral("/.local/share/Brackenhyde/Writer/Recovery"));
+    for (const QString& session : recovery.entryList({QStringLiteral("session-*")}, QDir::Dirs))
+        QDir(recovery.filePath(session)).removeRecursively();
+
     int out[2];
     Start s;
     if (pipe(out) != 0)
