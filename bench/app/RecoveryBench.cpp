@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 
 #include <QTemporaryDir>
 
@@ -16,6 +17,8 @@
 #include "app/RecoveryManager.h"
 #include "app/SheetsWiring.h"
 #include "core/UserDiffData.h"
+#include "documents/SheetDocuments.h"
+#include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
@@ -25,17 +28,54 @@
 
 namespace {
 
+// A main window with every kind of view, in a folder of its own.
+struct World {
+    QTemporaryDir dir;
+    CMainFrame frame;
+    World()
+    {
+        tw::Settings::setFile(dir.filePath(QStringLiteral("Writer.ini")));
+        CUserDiffData::SetDocumentsRootForTesting(dir.filePath(QStringLiteral("Documents")));
+        shell::installAiWiring();
+        frame.OnCreate();
+        InstallEditorWiring(&frame);
+        InstallSheetsWiring(&frame);
+        InstallDocumentsWiring(&frame);
+    }
+    ~World() { CUserDiffData::SetDocumentsRootForTesting({}); }
+};
+
+// Times the rounds: modify (untimed) makes the documents unsaved again.
+// window_ms is what the window thread spends in a round; written_ms runs
+// until the writer thread has stored every copy.
+void TimeRounds(benchmark::State& state, CRecoveryManager& rec, const std::function<void()>& modify)
+{
+    double windowMs = 0, writtenMs = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        modify();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const int taken = rec.AutosaveNow();
+        const auto t1 = std::chrono::steady_clock::now();
+        rec.WaitForWrites();
+        const auto t2 = std::chrono::steady_clock::now();
+        windowMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        writtenMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
+        ++rounds;
+        state.counters["documents"] = taken;
+    }
+    state.counters["window_ms"] = windowMs / rounds;
+    state.counters["written_ms"] = writtenMs / rounds;
+    rec.Finish();
+}
+
 void BM_AutosaveTenDocuments(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    tw::Settings::setFile(dir.filePath(QStringLiteral("Writer.ini")));
-    CUserDiffData::SetDocumentsRootForTesting(dir.filePath(QStringLiteral("Documents")));
-    shell::installAiWiring();
-    CMainFrame frame;
-    frame.OnCreate();
-    InstallEditorWiring(&frame);
-    InstallSheetsWiring(&frame);
-    InstallDocumentsWiring(&frame);
+    World world;
+    QTemporaryDir& dir = world.dir;
+    CMainFrame& frame = world.frame;
     ProjectModel made;
     made.CreateProject(dir.filePath(QStringLiteral("Documents/Projects")), "saga.korrin");
     struct Doc { QString path; int kind; };
@@ -54,10 +94,7 @@ void BM_AutosaveTenDocuments(benchmark::State& state)
     CRecoveryManager rec(&frame, dir.filePath(QStringLiteral("Recovery")));
     rec.Start();
 
-    double windowMs = 0, writtenMs = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    TimeRounds(state, rec, [&] {
         for (const Doc& d : docs) {
             QWidget* w = frame.FindOpenDocument(d.path)->ViewWidget();
             if (auto* t = qobject_cast<CQuorvelWriterView*>(w))
@@ -67,22 +104,57 @@ void BM_AutosaveTenDocuments(benchmark::State& state)
             else if (auto* s = dynamic_cast<CSheetKindView*>(w))
                 static_cast<CGridDoc&>(s->Document()).Data().SetModified();
         }
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        const int taken = rec.AutosaveNow();
-        const auto t1 = std::chrono::steady_clock::now();
-        rec.WaitForWrites();
-        const auto t2 = std::chrono::steady_clock::now();
-        windowMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        writtenMs += std::chrono::duration<double, std::milli>(t2 - t0).count();
-        ++rounds;
-        state.counters["documents"] = taken;
-    }
-    state.counters["window_ms"] = windowMs / rounds;
-    state.counters["written_ms"] = writtenMs / rounds;
-    rec.Finish();
-    CUserDiffData::SetDocumentsRootForTesting({});
+    });
 }
 BENCHMARK(BM_AutosaveTenDocuments)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The round a writer waits for with a picture-heavy project open: an image
+// board of 30 photographs of 800 x 600 and ten modified manuscripts of 1 MB.
+// The goal for window_ms is one frame, 16 ms.
+void BM_AutosaveBoardOfThirtyPictures(benchmark::State& state)
+{
+    World world;
+    QTemporaryDir& dir = world.dir;
+    CMainFrame& frame = world.frame;
+    ProjectModel made;
+    made.CreateProject(dir.filePath(QStringLiteral("Documents/Projects")), "atlas.korrin");
+    std::string big;
+    while (big.size() < (1u << 20))
+        big += "The rain kept on falling over the harbour, and nobody came to the door. ";
+    std::vector<QString> texts;
+    for (int i = 0; i < 10; ++i) {
+        texts.push_back(made.CreateNewItem(made.GetTypeFolderId(2)));
+        tw::saveFileAtomic(texts.back(), big);
+    }
+    const QString boardPath = made.CreateNewItem(made.GetTypeFolderId(3));
+    made.Save();
+    frame.OpenProject(made.m_FilePath);
+    for (const QString& t : texts)
+        frame.OpenDocumentWindow(t, 2);
+    frame.OpenDocumentWindow(boardPath, 3);
+    auto* board = dynamic_cast<CSheetKindView*>(frame.FindOpenDocument(boardPath)->ViewWidget());
+    CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
+    for (int i = 0; i < 30; ++i) {
+        // A photograph-like picture: smooth gradients with grain, which PNG does not squeeze away.
+        CISImageEx picture;
+        picture.Create(800, 600, 24);
+        uint8_t* p = picture.Pixels();
+        uint32_t grain = 12345u + uint32_t(i);
+        for (size_t k = 0; k < picture.ByteSize(); ++k) {
+            grain = grain * 1664525u + 1013904223u;
+            p[k] = uint8_t((k / 3 % 800) * 255 / 800 + (grain >> 28));
+        }
+        data.AddImageItem(QStringLiteral("photo.jpg"), picture, 10 * i, 10 * i, 200, 150);
+    }
+    CRecoveryManager rec(&frame, dir.filePath(QStringLiteral("Recovery")));
+    rec.Start();
+
+    TimeRounds(state, rec, [&] {
+        for (const QString& t : texts)
+            qobject_cast<CQuorvelWriterView*>(frame.FindOpenDocument(t)->ViewWidget())->InsertTextAtCaret(QStringLiteral("x"));
+        data.m_bModified = 1;
+    });
+}
+BENCHMARK(BM_AutosaveBoardOfThirtyPictures)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -3,6 +3,7 @@
 // cost per word (look-ups, merges, entry display and graph rebuild).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -29,15 +30,26 @@ void quietHooks()
 }
 
 // Pumping costs what a window repaint would not: the share of time in Pump() is
-// measured with a clock around it.
+// measured with a clock around it. The longest time between two pumps is how
+// long the window goes unanswered.
+struct PumpFigures {
+    std::chrono::nanoseconds spent{0};
+    std::chrono::nanoseconds longestGap{0};
+    long pumps = 0;
+    std::chrono::steady_clock::time_point last{};
+};
 struct TimedProgress : NullProgress {
-    std::chrono::nanoseconds* spent;
-    explicit TimedProgress(std::chrono::nanoseconds* s) : spent(s) {}
+    PumpFigures* figures;
+    explicit TimedProgress(PumpFigures* f) : figures(f) {}
     void Pump() override
     {
         const auto t0 = std::chrono::steady_clock::now();
+        if (figures->last != std::chrono::steady_clock::time_point{})
+            figures->longestGap = std::max(figures->longestGap, std::chrono::nanoseconds(t0 - figures->last));
         QCoreApplication::processEvents();
-        *spent += std::chrono::steady_clock::now() - t0;
+        figures->last = std::chrono::steady_clock::now();
+        figures->spent += figures->last - t0;
+        ++figures->pumps;
     }
 };
 } // namespace
@@ -110,10 +122,13 @@ static void BM_LoadIndex5MB(benchmark::State& state)
 }
 BENCHMARK(BM_LoadIndex5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// "Deep Clean All" on the shipped thesaurus: the writer waits for all of it, and
+// the progress window must stay answered (no gap between pumps over 100 ms)
+// without the pumping itself taking a noticeable share.
 static void BM_DeepCleanAllShipped(benchmark::State& state)
 {
     quietHooks();
-    std::chrono::nanoseconds pumping{0};
+    PumpFigures pumping;
     std::chrono::nanoseconds total{0};
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,6 +138,7 @@ static void BM_DeepCleanAllShipped(benchmark::State& state)
         m.m_Dictionary = &dict;
         m.m_MainThesaurusMode = 0;
         m.makeProgress = [&pumping]() -> std::unique_ptr<FetchProgress> {
+            pumping.last = {};
             return std::make_unique<TimedProgress>(&pumping);
         };
         dicted::WordIndexer ix(m);
@@ -131,7 +147,10 @@ static void BM_DeepCleanAllShipped(benchmark::State& state)
         ix.DeepCleanAll();
         total += std::chrono::steady_clock::now() - t0;
     }
-    state.counters["pump_share_pct"] = total.count() ? 100.0 * double(pumping.count()) / double(total.count()) : 0.0;
+    state.counters["pump_share_pct"] =
+        total.count() ? 100.0 * double(pumping.spent.count()) / double(total.count()) : 0.0;
+    state.counters["pumps"] = double(pumping.pumps);
+    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(pumping.longestGap).count();
 }
 BENCHMARK(BM_DeepCleanAllShipped)->Unit(benchmark::kMillisecond)->Iterations(1);
 

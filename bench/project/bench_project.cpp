@@ -72,6 +72,25 @@ void BM_SaveProject2000(benchmark::State& state)
 }
 BENCHMARK(BM_SaveProject2000)->Unit(benchmark::kMillisecond);
 
+// What keeping the project file current costs the window thread: the check
+// that runs after the user's input and every few seconds (nothing changed),
+// and the write after a rename (the file written again, through a rename).
+void BM_KeepProjectCurrent2000(benchmark::State& state)
+{
+    const QString path = makeProject(2000);
+    ProjectModel m;
+    m.Open(path);
+    const bool changed = state.range(0) != 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (changed)
+            m.m_Items.GetAt(m.m_Items.GetSize() - 1)->title = QStringLiteral("Chapter %1").arg(++n);
+        benchmark::DoNotOptimize(m.WriteIfChanged(nullptr));
+    }
+    state.SetLabel(changed ? "after a rename" : "nothing changed");
+}
+BENCHMARK(BM_KeepProjectCurrent2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // 2,000 files spread over the typed folders, none of them referenced.
 void BM_RecoverOrphans2000(benchmark::State& state)
 {

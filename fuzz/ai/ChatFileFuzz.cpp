@@ -1,17 +1,39 @@
 // A ".chat" transcript from arbitrary bytes: decoding, markers, layout,
-// highlighting, blocks and writing it out again must never crash.
+// highlighting, blocks and writing it out again must never crash, and what is
+// written reads back as the same text and tags (no text turns into a tag).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "RichTextFuzzSupport.h"
 #include "ai/UnicodeText.h"
+
+namespace {
+
+// Each cell as its code, and its style for a tag (plain cells keep no style on disk).
+std::vector<std::pair<char16_t, int>> textAndTags(tw::TextRenderer& r)
+{
+    std::vector<std::pair<char16_t, int>> out;
+    for (size_t i = 0; i < r.CellCount(); ++i) {
+        const tw::Cell c = r.CellAt(i);
+        out.emplace_back(c.code, r.IsTagCell(c) ? int(c.style) : 0);
+    }
+    return out;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     richfuzz::ensureApp();
     auto r = richfuzz::chatRenderer();
     r->LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    auto back = richfuzz::chatRenderer();
+    back->LoadFromBytes(r->SaveToBytes());
+    if (textAndTags(*back) != textAndTags(*r))
+        __builtin_trap();
     richfuzz::exercise(*r);
     (void)tw::EncodeUtf8(r->GetMarkedText());
     return 0;

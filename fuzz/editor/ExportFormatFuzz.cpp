@@ -1,7 +1,8 @@
 // Formats arbitrary bytes as an exported chapter with options taken from the
 // input (the options come from a project file, the body from a document file):
 // the line breaker must end, never split a UTF-8 sequence it was given whole,
-// and keep every line of its own making within the column.
+// keep every line of its own making within the column, and end every line
+// of a chapter in CR LF.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,5 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string chapter = body;
     FormatChapterForExport(s, chapter, "Title", "Chapter 1");
+    // One line ending throughout: every line feed follows a carriage return.
+    for (size_t at = chapter.find('\n'); at != std::string::npos; at = chapter.find('\n', at + 1))
+        if (at == 0 || chapter[at - 1] != '\r')
+            std::abort();
     return 0;
 }

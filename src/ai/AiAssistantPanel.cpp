@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "ai/AiGlobalTemplate.h"
+#include "ai/AiLLMSettings.h"
 #include "ai/AiPanelPrompt.h"
 #include "ai/LlmRequest.h"
 #include "ai/TextRendererWnd.h"
@@ -452,6 +453,12 @@ int CAiAssistantPanel::ContextLength() const
     return m_Host.server ? m_Host.server().contextLength : 4096;
 }
 
+bool CAiAssistantPanel::MayUseServer()
+{
+    const AiPanelHost::Server server = m_Host.server ? m_Host.server() : AiPanelHost::Server{};
+    return ConfirmKeyTravelOnce(this, server.url, server.key, m_KeyInClearAccepted);
+}
+
 void CAiAssistantPanel::OnRun()
 {
     if (m_bBusy)
@@ -460,6 +467,8 @@ void CAiAssistantPanel::OnRun()
         CloseSelector();
         return;
     }
+    if (!MayUseServer())
+        return;
     m_bContinue = false;
     m_strPreviousOutput.clear();
     m_strLastSentPrompt.clear();
@@ -472,7 +481,7 @@ void CAiAssistantPanel::OnRun()
 
 void CAiAssistantPanel::OnContinue()
 {
-    if (m_bBusy)
+    if (m_bBusy || !MayUseServer())
         return;
     if (m_strLastTypedPrompt.isEmpty()) {
         OnRun();

@@ -120,6 +120,10 @@ private:
     AiPanelHost m_Host;
     LlmRequest* m_Request = nullptr;
     bool m_bBusy = false;
+    QString m_KeyInClearAccepted;   // the server the user let the key go to in the clear
+    // False when the key would go in the clear and the user does not want that;
+    // asked once a session for a server.
+    bool MayUseServer();
     QLabel* m_Title = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "ai/AiDoc.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,15 +29,25 @@ QString withExtension(const QString& path, const QString& ext)
 CAiDoc::CAiDoc()
 {
     m_bDarkTheme = Settings::getInt(kAiSection, QStringLiteral("AiDefaultDarkTheme"), 0) != 0 ? 1 : 0;
-    m_ApiUrl = Settings::getString(kAiSection, QStringLiteral("Current_API"));
-    m_ApiKey = ReadProtectedSetting(QStringLiteral("Current_APIkey"));
-    m_Model = Settings::getString(kAiSection, QStringLiteral("Current_Model"));
-    m_ApiType = Settings::getInt(kAiSection, QStringLiteral("Current_APItype"), 3);
-    m_FontSize = Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12);
+    // A new chat talks to the server the last chat was set to; before any
+    // chat had a server of its own, to the AI assistant's global one.
+    const bool global = Settings::getString(kAiSection, QStringLiteral("Current_API")).isEmpty()
+                        && !Settings::getString(kAiSection, QStringLiteral("GLBCurrent_API")).isEmpty();
+    const QString prefix = global ? QStringLiteral("GLBCurrent_") : QStringLiteral("Current_");
+    m_ApiUrl = Settings::getString(kAiSection, prefix + QStringLiteral("API"));
+    m_ApiKey = ReadProtectedSetting(prefix + QStringLiteral("APIkey"));
+    m_Model = Settings::getString(kAiSection, prefix + QStringLiteral("Model"));
+    m_ApiType = Settings::getInt(kAiSection, prefix + QStringLiteral("APItype"), 3);
+    m_FontSize = ClampChatFontSize(Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12));
     m_ContextLength = Settings::getInt(kAiSection, QStringLiteral("MaxTokens"), 16384);
 }
 
 CAiDoc::~CAiDoc() = default;
+
+int CAiDoc::ClampChatFontSize(int points)
+{
+    return std::clamp(points, kMinFontSize, kMaxFontSize);
+}
 
 QString CAiDoc::MetaPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".meta")); }
 QString CAiDoc::EmbeddingPath(const QString& chatPath) { return withExtension(chatPath, QStringLiteral(".emb1")); }
@@ -102,6 +114,7 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
         return false;
     PublishTags();
     m_bModified = 0;
+    m_Tags.modified = 0;   // the side file holds the tags now
     return true;
 }
 
@@ -243,7 +256,7 @@ void CAiDoc::SerializeMeta(ArchiveReader& ar)
         ar.checkCount(uint64_t(n), 1);
     for (int32_t i = 0; i < n; ++i)
         m_ModelList.append(ar.readString());
-    m_FontSize = ar.readI32();
+    m_FontSize = ClampChatFontSize(ar.readI32());
     if (ar.readU8() == 0)
         return;
     m_bUseTemperature = ar.readI32();

@@ -32,6 +32,10 @@ class CAiDoc : public QObject {
     Q_OBJECT
 public:
     static constexpr int32_t kMetaVersion = 44125;
+    // The chat's text sizes in points, wherever a size comes from.
+    static constexpr int kMinFontSize = 8;
+    static constexpr int kMaxFontSize = 50;
+    static int ClampChatFontSize(int points);
 
     CAiDoc();   // the registry defaults
     ~CAiDoc() override;

@@ -69,6 +69,24 @@ QPushButton* makeButton(const QString& text, const char* name)
 
 } // namespace
 
+bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key)
+{
+    // A key over plain HTTP to another machine travels unencrypted: asked
+    // before anything is sent.
+    return !KeyTravelsInClear(url, key)
+           || ui::messageBox(parent, KeyInClearQuestion(), QString(), ui::MB_YESNO | ui::MB_ICONWARNING) == ui::IDYES;
+}
+
+bool ConfirmKeyTravelOnce(QWidget* parent, const QString& url, const QString& key, QString& accepted)
+{
+    if (!KeyTravelsInClear(url, key) || accepted == url)
+        return true;
+    if (!ConfirmKeyTravel(parent, url, key))
+        return false;
+    accepted = url;
+    return true;
+}
+
 CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("LLM Settings"));
@@ -223,7 +241,8 @@ void CAiLLMSettings::ReadFields()
     m_Fields.lmStudioUrl = m_LmUrl->text();
     m_Fields.lmStudioModel = m_LmModel->text();
     m_Fields.cloudUrl = m_CloudUrl->text();
-    m_Fields.cloudKey = m_CloudKey->text();
+    // A pasted key often brings blanks or a line break along; no key has them.
+    m_Fields.cloudKey = m_CloudKey->text().trimmed();
     m_Fields.cloudModel = m_CloudModel->text();
     m_Filter = m_FilterEdit->text();
 }
@@ -304,6 +323,8 @@ void CAiLLMSettings::OnFetchModels(int kind)
         key = m_Fields.cloudKey;
         model = m_Fields.cloudModel;
     }
+    if (!ConfirmKeyTravel(this, url, key))
+        return;
     LlmClient client(key.toStdString(), url.toStdString(), model.toStdString());
     const std::string text = client.ListModels();
     if (!client.lastError.empty()) {
@@ -356,6 +377,8 @@ void CAiLLMSettings::OnTestConnection()
 {
     ReadFields();
     FillResult();
+    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
+        return;
     LlmClient client(m_ResultKey.toStdString(), m_ResultUrl.toStdString(), m_ResultModel.toStdString());
     // The status is checked: an error page is no answer.
     const std::string text = m_ApiType == kApiLmStudio ? client.ListModels() : client.GetOllamaVersion(true);
@@ -386,13 +409,7 @@ void CAiLLMSettings::OnSet()
         ui::messageBox(this, ApiKeyMessage());
         return;
     }
-    // A key over plain HTTP to another machine travels unencrypted.
-    if (m_ApiType == kApiCloud && IsPlainRemoteHttp(m_ResultUrl)
-        && ui::messageBox(this,
-                          QStringLiteral("This address does not use an encrypted connection (https): the API key "
-                                         "would be sent in the clear.\r\n\r\nUse it anyway?"),
-                          QString(), ui::MB_YESNO | ui::MB_ICONWARNING)
-               != ui::IDYES)
+    if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
         return;
     m_ResultUrl = StripTrailingSlashes(m_ResultUrl);
     accept();

@@ -17,6 +17,13 @@ class QRadioButton;
 namespace tw {
 class CColorEdit;
 
+// True when a request with key to url does not send the key in the clear,
+// or the user accepts that it does (asked with a message box over parent).
+bool ConfirmKeyTravel(QWidget* parent, const QString& url, const QString& key);
+// The same, asked once for a server: accepted holds the server the user let
+// the key go to, and takes url when the user allows it.
+bool ConfirmKeyTravelOnce(QWidget* parent, const QString& url, const QString& key, QString& accepted);
+
 class CAiLLMSettings : public QDialog {
     Q_OBJECT
 public:

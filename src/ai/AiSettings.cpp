@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <QUrl>
-
+#include "ai/LlmClient.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -138,12 +137,21 @@ QString ApiKeyMessage()
 
 bool IsPlainRemoteHttp(const QString& url)
 {
-    const QUrl u(url.trimmed());
-    if (u.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0)
+    return LlmClient::IsPlainHttpToAnotherHost(url.toStdString());
+}
+
+bool KeyTravelsInClear(const QString& url, const QString& key)
+{
+    const QString k = key.trimmed();
+    if (k.isEmpty() || k == QStringLiteral("no_key") || k == QStringLiteral("no-key"))
         return false;
-    const QString host = u.host().toLower();
-    return !(host == QStringLiteral("localhost") || host.startsWith(QStringLiteral("127."))
-             || host == QStringLiteral("::1") || host == QStringLiteral("[::1]"));
+    return IsPlainRemoteHttp(url);
+}
+
+QString KeyInClearQuestion()
+{
+    return QStringLiteral("This address does not use an encrypted connection (https): the API key would be sent "
+                          "in the clear.\r\n\r\nUse it anyway?");
 }
 
 QString StripTrailingSlashes(QString url)
@@ -216,7 +224,15 @@ bool RunConsoleCommand(const QStringList& command)
     if (terminal.trimmed().isEmpty())
         terminal = QStringLiteral("x-terminal-emulator");
     r.program = terminal.trimmed();
-    r.arguments = QStringList{QStringLiteral("-e")} + command;
+    // A terminal closes the moment its command ends, before its output can be
+    // read: a fixed script runs the command and keeps the window open until
+    // Enter. The command's words reach it as arguments ("$@"), never as text
+    // the shell reads.
+    static const QString kHoldOpen = QStringLiteral(
+        "\"$@\"; status=$?; echo; printf '%s' 'Press Enter to close this window.'; read -r _; exit $status");
+    r.arguments = QStringList{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), kHoldOpen,
+                              QStringLiteral("tamblewick")}
+                  + command;
     r.wait = false;
     return ui::runProcess(r).started;
 }

@@ -62,8 +62,13 @@ SetCheck CheckServerChoice(const LlmServerChoice& choice, const QString& callerU
 QString BaseUrlMessage();
 QString GoogleNoticeMessage();
 QString ApiKeyMessage();
-// A key would travel unencrypted: "http:" to a host other than the loopback.
+// A key would travel unencrypted: plain HTTP (also a URL without a scheme) to
+// a host other than this machine, read from the parsed address.
 bool IsPlainRemoteHttp(const QString& url);
+// A real key (not empty, not a placeholder) would travel unencrypted to url.
+bool KeyTravelsInClear(const QString& url, const QString& key);
+// The question asked before a request sends a key in the clear.
+QString KeyInClearQuestion();
 QString StripTrailingSlashes(QString url);
 
 // One name a line ("\r\n" or "\n"), trimmed, empty ones dropped, sorted ignoring case.
@@ -81,7 +86,8 @@ QString ModelFileText(const QString& model, int contextLength);
 
 // Starts program and arguments in a terminal window ($TERMINAL, else
 // x-terminal-emulator) without waiting, through the platform's process call.
-// False when it could not be started.
+// The window stays open after the command until the user presses Enter; no
+// word of the command is read by a shell. False when it could not be started.
 bool RunConsoleCommand(const QStringList& command);
 
 } // namespace tw

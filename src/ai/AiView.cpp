@@ -210,6 +210,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     connect(&m_Request, &LlmRequest::errorText, this, [this](quint64 n, const QString& t) { OnChatPiece(n, t, true); });
     connect(&m_Request, &LlmRequest::finished, this, &CAiView::OnChatDone);
     connect(&m_Request, &LlmRequest::stopTimedOut, this, &CAiView::OnStopTimedOut);
+    connect(&m_Request, &LlmRequest::silence, this, &CAiView::OnServerSilent);
 
     // The view's menu.
     m_Menu = new QMenu(QStringLiteral("AI &Chat"), this);
@@ -542,6 +543,7 @@ void CAiView::OnServerSettings()
     }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
+    m_KeyInClearAccepted = dlg.m_ResultUrl;   // "Set" asked already where it had to
     m_Doc.SetServer(dlg.m_ResultUrl, dlg.m_ResultKey, dlg.m_ResultModel, dlg.m_ApiType);
     if (!dlg.m_ModelArray.isEmpty())
         m_Doc.m_ModelList = dlg.m_ModelArray;
@@ -694,9 +696,9 @@ QString CAiView::StripLineComments(QString text)
 
 int CAiView::InputRowHeight(int textHeight, int available, int minimum)
 {
-    if (textHeight < minimum)
-        return minimum;
-    return std::min(textHeight, std::max(0, available / 3));
+    // A third of the room at most, the least height included: on a short
+    // view the transcript keeps the larger part.
+    return std::min(std::max(textHeight, minimum), std::max(0, available / 3));
 }
 
 int CAiView::TopOffset() const

@@ -103,11 +103,16 @@ public:
     std::string GetRoleName(int kind) const;
     void OnStop();
     void StopRequest();
+    // False when the chat's key would go in the clear and the user does not
+    // want that; asked once a session for a server.
+    bool MayUseServer();
     // Clears the busy flag and lets go of the client; the old busy flag.
     bool EndRequest();
     void OnChatPiece(quint64 number, const QString& text, bool isError);
     void OnChatDone(quint64 number);
     void OnStopTimedOut(quint64 number);
+    // The server has not answered for a while: asks whether to keep waiting.
+    void OnServerSilent(quint64 number);
 
     // ---- Transcript commands (AiViewCommands.cpp) ----
     void OnContinue();
@@ -145,7 +150,8 @@ public:
     void RelayoutKeepWidths();
     int TopOffset() const;
     RECT NodeRect(int id) const { return m_Layout.GetNodeRect(id); }
-    // The input row's height for an input text height and the room below the top bar.
+    // The input row's height for an input text height and the room below the
+    // top bar: the text's height, at least minimum, at most a third of the room.
     static int InputRowHeight(int textHeight, int available, int minimum = 100);
     static QString StripLineComments(QString text);
     // Replaces (a non-empty "DefaultPrompt.txt") or extends the transcript with the default prompt.
@@ -168,6 +174,7 @@ public:
     QString m_UserPrefix;
     QString m_UserTagText;
     QString m_AssistantTagText;
+    QString m_KeyInClearAccepted;   // the server the user let this chat's key go to in the clear
     int m_Pinned = 0;
     int64_t m_ProjectStamp = 0;
     int m_TypingPhase = 0;

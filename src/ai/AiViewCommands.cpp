@@ -91,7 +91,7 @@ void CAiView::FinishRebuild()
 
 void CAiView::OnContinue()
 {
-    if (m_Busy)
+    if (m_Busy || !MayUseServer())
         return;
     m_TypingTimer.stop();
     m_Input.Clear();

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "ai/AiLLMSettings.h"
 #include "ai/AiView.h"
 #include "ai/ChatPrompt.h"
 #include "navigation/ProjectHost.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
 namespace tw {
@@ -41,10 +43,15 @@ std::string CAiView::GetRoleName(int kind) const
     return RoleName(kind == kChatUser ? m_Doc.m_UserName : m_Doc.m_AssistantName, kind);
 }
 
+bool CAiView::MayUseServer()
+{
+    return ConfirmKeyTravelOnce(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey, m_KeyInClearAccepted);
+}
+
 void CAiView::OnStart()
 {
     emit startRequested();
-    if (m_Busy)
+    if (m_Busy || !MayUseServer())
         return;
     QString text = m_Input.GetPlainText();
     m_TypingTimer.stop();
@@ -220,6 +227,22 @@ void CAiView::StopRequest()
     // client's text for a stopped answer; finished() then returns the view to
     // idle. A worker that does not end within the wait is left to end alone.
     m_Request.Stop();
+}
+
+void CAiView::OnServerSilent(quint64 number)
+{
+    if (number != m_Request.Number() || !m_Busy || !m_Client)
+        return;
+    const long seconds = (m_Client->limits.silenceNoticeMs + 999) / 1000;
+    const int answer = ui::messageBox(this,
+                                      QStringLiteral("The server has not answered for %1 %2.\r\n\r\nKeep waiting "
+                                                     "for its answer?")
+                                          .arg(seconds)
+                                          .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")),
+                                      QString(), ui::MB_YESNO | ui::MB_ICONQUESTION);
+    // The answer may have come, or ended, while the question was open.
+    if (answer != ui::IDYES && number == m_Request.Number() && m_Busy)
+        StopRequest();
 }
 
 void CAiView::OnStopTimedOut(quint64 number)

@@ -1,11 +1,15 @@
 #include "ai/LlmClient.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -287,6 +291,10 @@ std::string LlmClient::Chat(const std::string& prompt, const ChunkCallback& chun
 std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, double temperature,
                                        std::int32_t maxTokens, double topP)
 {
+    if (trim(baseUrl).empty()) {
+        lastError = kNoServerText;
+        return {};
+    }
     EasyPtr easy(curl_easy_init());
     if (!easy) {
         lastError = "Failed to initialize CURL";
@@ -304,7 +312,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
 
     SlistPtr headers;
     headers = appendHeader(std::move(headers), "Content-Type: application/json");
-    headers = appendHeader(std::move(headers), "Authorization: Bearer " + headerSafe(apiKey));
+    headers = appendHeader(std::move(headers), "Authorization: Bearer " + std::string(trim(headerSafe(apiKey))));
     headers = appendHeader(std::move(headers), "X-Title: TamblewickAI");
     headers = appendHeader(std::move(headers), "HTTP-Referer: " + std::string(llm::kReferer));
     headers = appendHeader(std::move(headers), "Accept: text/event-stream");
@@ -354,9 +362,11 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     // kPollMs, also while the client waits for the first byte.
     CURLcode result = CURLE_OK;
     bool idle = false;
+    bool silenceNoticed = false;
     std::string multiError;
     ctx.lastActivity = Clock::now();
     const auto idleLimit = std::chrono::milliseconds(limits.idleTimeoutMs);
+    const auto silenceLimit = std::chrono::milliseconds(limits.silenceNoticeMs);
     for (;;) {
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi.get(), &running);
@@ -378,10 +388,15 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (Clock::now() - ctx.lastActivity > idleLimit) {
+        const auto silent = Clock::now() - ctx.lastActivity;
+        if (silent > idleLimit) {
             idle = true;
             result = CURLE_OPERATION_TIMEDOUT;
             break;
+        }
+        if (!silenceNoticed && onSilence && limits.silenceNoticeMs > 0 && silent > silenceLimit) {
+            silenceNoticed = true;
+            onSilence();
         }
         curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
@@ -485,6 +500,11 @@ int LlmClient::ProgressCallback(void* client, std::int64_t, std::int64_t, std::i
 
 std::string LlmClient::CleanErrorForUser(const std::string& text) const
 {
+    return CleanErrorText(HideKey(text), limits.maxErrorBytes);
+}
+
+std::string LlmClient::HideKey(const std::string& text) const
+{
     // Every form of the key that may come back: as typed, as sent (control
     // characters stripped) and either of them without surrounding blanks;
     // longest first, so a longer form is never left half hidden.
@@ -507,13 +527,67 @@ std::string LlmClient::CleanErrorForUser(const std::string& text) const
         for (auto at = scrubbed.find(form); at != std::string::npos; at = scrubbed.find(form, at + 3))
             scrubbed.replace(at, form.size(), "***");
     }
-    return CleanErrorText(scrubbed, limits.maxErrorBytes);
+    return scrubbed;
+}
+
+bool LlmClient::IsPlainHttpToAnotherHost(const std::string& url)
+{
+    struct UrlDeleter {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    struct TextDeleter {
+        void operator()(char* p) const { curl_free(p); }
+    };
+    using TextPtr = std::unique_ptr<char, TextDeleter>;
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed)
+        return true;   // cannot tell: treat it as another machine
+    // The flags the transfer itself reads a URL with.
+    const std::string text(trim(url));
+    if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
+        != CURLUE_OK)
+        return false;
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK)
+        return false;
+    const TextPtr scheme(raw);
+    std::string schemeText(scheme.get());
+    std::transform(schemeText.begin(), schemeText.end(), schemeText.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (schemeText != "http")
+        return false;
+    raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK)
+        return true;
+    const TextPtr hostText(raw);
+    std::string host(hostText.get());
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (host == "localhost" || host == "localhost.")
+        return false;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) != 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return false;
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return v6.s6_addr[12] != 127;
+        return true;
+    }
+    return true;
 }
 
 std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok)
 {
     ok = false;
     lastError.clear();
+    if (trim(baseUrl).empty()) {
+        lastError = kNoServerText;
+        return {};
+    }
     EasyPtr easy(curl_easy_init());
     if (!easy) {
         lastError = "Failed to initialize CURL";
@@ -521,7 +595,7 @@ std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok
     }
     SlistPtr headers;
     headers = appendHeader(std::move(headers), "Content-Type: application/json");
-    headers = appendHeader(std::move(headers), "Authorization: Bearer " + headerSafe(apiKey));
+    headers = appendHeader(std::move(headers), "Authorization: Bearer " + std::string(trim(headerSafe(apiKey))));
 
     std::string answer;
     BoundedSink sink{&answer, limits.maxAnswerBytes};
@@ -559,12 +633,13 @@ std::string LlmClient::ListModels()
     bool ok = false;
     std::string answer = RunGet(llm::ModelListUrl(baseUrl), true, ok);
     if (!ok) return {};
-    return llm::ParseModelList(answer);
+    // A parse error quotes the answer, which may quote the key.
+    return HideKey(llm::ParseModelList(answer));
 }
 
 std::string LlmClient::GetOllamaVersion(bool checkStatus)
 {
     // Without the status check any answer counts, an error page included.
     bool ok = false;
-    return RunGet(llm::OllamaVersionUrl(baseUrl), checkStatus, ok);
+    return HideKey(RunGet(llm::OllamaVersionUrl(baseUrl), checkStatus, ok));
 }

@@ -22,6 +22,7 @@ public:
     struct Limits {
         long connectTimeoutMs = 10000;      // chat: connection attempt
         long idleTimeoutMs = 600000;        // chat: longest wait without a byte from the server
+        long silenceNoticeMs = 60000;       // chat: a wait this long without a byte calls onSilence
         long probeTimeoutMs = 5000;         // model list and version: connection and whole transfer
         std::size_t maxAnswerBytes = 16u << 20; // reply text, one event, one plain body
         std::size_t maxErrorBytes = 1000;   // error texts shown to the user
@@ -54,7 +55,8 @@ public:
     // Blocking GET requests of at most about probeTimeoutMs each.
     // The model names, one per line; "" with lastError set on failure.
     std::string ListModels();
-    // The body of the version answer as received; "" with lastError set on failure.
+    // The body of the version answer as received, any form of the key in it
+    // hidden; "" with lastError set on failure.
     // With checkStatus an error status (a 404 page) is a failure too.
     std::string GetOllamaVersion(bool checkStatus = false);
 
@@ -70,10 +72,24 @@ public:
     std::string lastError; // "" when the last exchange went well
     std::atomic<bool> abort{false};
     Limits limits;
+    // Called once per chat request, on the thread that runs Chat, when the
+    // server has sent nothing for limits.silenceNoticeMs. The request goes on
+    // waiting (up to limits.idleTimeoutMs) unless abort is set.
+    std::function<void()> onSilence;
 
     // A text from the server or the library made fit to show: no key, no
     // control characters, bounded.
     std::string CleanErrorForUser(const std::string& text) const;
+    // The text with every form of the key replaced by "***".
+    std::string HideKey(const std::string& text) const;
+
+    // Whether a request to url would go over plain HTTP to another machine,
+    // the URL read as the transfer reads it (a URL without a scheme is HTTP).
+    // Loopback addresses and "localhost" are this machine; a URL that cannot
+    // be read sends nothing and answers false.
+    static bool IsPlainHttpToAnotherHost(const std::string& url);
+    // The program's words for a request without a server address.
+    static constexpr const char* kNoServerText = "No AI server is set: choose one in the server settings first.";
 
 private:
     struct StreamContext; // what one streamed transfer keeps (defined with the transfer code)

@@ -9,7 +9,7 @@
 namespace tw {
 
 namespace {
-enum MessageKind { kPiece = 0, kError = 1, kDone = 2 };
+enum MessageKind { kPiece = 0, kError = 1, kDone = 2, kSilence = 3 };
 }
 
 struct LlmRequest::Task {
@@ -69,6 +69,7 @@ uint64_t LlmRequest::Start(std::shared_ptr<LlmClient> client, std::string prompt
             if (!error.empty())
                 post(kError, QString::fromUtf8(error));
         };
+        client->onSilence = [&post] { post(kSilence, QString()); };
         try {
             runner(*client, prompt, sampling, onPiece, onDone);
         } catch (const std::exception& e) {
@@ -76,6 +77,7 @@ uint64_t LlmRequest::Start(std::shared_ptr<LlmClient> client, std::string prompt
         } catch (...) {
             post(kError, QStringLiteral("The request failed."));
         }
+        client->onSilence = nullptr;
         raw->ended = true;
         promise->set_value();
         post(kDone, QString());
@@ -151,6 +153,7 @@ void LlmRequest::OnWorkerMessage(uint64_t number, int kind, const QString& text)
     switch (kind) {
     case kPiece: emit piece(number, text); break;
     case kError: emit errorText(number, text); break;
+    case kSilence: emit silence(number); break;
     default:
         m_StopTimer.stop();
         m_Current.reset();

@@ -79,6 +79,9 @@ signals:
     void piece(quint64 number, const QString& text);
     // The client's last error or an exception's message, the key masked.
     void errorText(quint64 number, const QString& text);
+    // The server has sent nothing for the client's silenceNoticeMs; the request
+    // goes on waiting until it is stopped or the client's idle limit ends it.
+    void silence(quint64 number);
     // The worker returned; always the last message of a request.
     void finished(quint64 number);
     // Stop() waited StopWaitMs() and the worker still runs. Its later messages

@@ -161,7 +161,9 @@ std::string TextRenderer::SaveToBytes()
         UiLock lock(*this);
         std::u16string units;
         units.reserve(m_Cells.size());
-        for (const Cell& c : m_Cells) {
+        const size_t n = m_Cells.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Cell& c = m_Cells[i];
             if (c.code == kEndMarker)
                 break;
             if (IsTagCell(c)) {
@@ -174,6 +176,10 @@ std::string TextRenderer::SaveToBytes()
                 continue;
             }
             units += c.code;
+            // Text such as "[###User:]" in a message must not come back as a tag.
+            if (c.code == u'[' && i + 3 < n && m_Cells[i + 1].code == u'#' && m_Cells[i + 2].code == u'#' &&
+                m_Cells[i + 3].code == u'#')
+                units += u"###]";
         }
         if (!units.empty()) {
             bytes.reserve(units.size() + units.size() / 4 + 3);
@@ -210,7 +216,7 @@ void TextRenderer::LoadFromBytes(std::string_view bytes)
         text = QString();
         ReplaceCells(std::move(cells));
         NormalizeEndMarker();
-        ConvertMarkersToTags();
+        ConvertMarkers(true);
     }
     m_bModified = false;
     m_FirstLine = 0;
@@ -241,6 +247,12 @@ bool TextRenderer::LoadFromString(const QString& text)
 
 bool TextRenderer::ConvertMarkersToTags()
 {
+    ConvertMarkers(false);
+    return true;
+}
+
+void TextRenderer::ConvertMarkers(bool fileEscapes)
+{
     UiLock lock(*this);
     // The result is never longer than what it replaces, so it is written over
     // the cells as they are read.
@@ -269,6 +281,12 @@ bool TextRenderer::ConvertMarkersToTags()
         }
         if (c.code == u']') {
             inMarker = false;
+            if (fileEscapes && name.isEmpty() && r + 3 < n && m_Cells[r + 1].code == u'#' &&
+                m_Cells[r + 2].code == u'#' && m_Cells[r + 3].code == u'#') {
+                emitPlain(kMarkerOpen);
+                r += 3;
+                continue;
+            }
             int found = -1;
             if (!name.isEmpty())
                 for (uint8_t id : m_StyleOrder)
@@ -293,7 +311,6 @@ bool TextRenderer::ConvertMarkersToTags()
         emitPlain(kMarkerOpen + name);
     m_Cells.resize(w);
     EnsureEndMarker();
-    return true;
 }
 
 bool TextRenderer::AutoTagNames(uint8_t kind)
@@ -368,6 +385,9 @@ void TextRenderer::CollapseSelection()
 
 bool TextRenderer::Paste()
 {
+    // While a request streams into the text nothing the user does may change it.
+    if (m_bLocked)
+        return false;
     QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                 ? QGuiApplication::clipboard()
                                 : nullptr;
@@ -432,6 +452,8 @@ TextCells TextRenderer::PastableCells(std::string_view records) const
 
 bool TextRenderer::Cut()
 {
+    if (m_bLocked)
+        return false;
     if (!Copy())
         return false;
     DeleteRange(m_SelStart, m_SelEnd);

@@ -207,7 +207,8 @@ void TextRenderer::PushCommand(std::unique_ptr<TextCommand> command)
 
 void TextRenderer::Undo()
 {
-    if (m_UndoStack.empty())
+    // A locked text (an answer streams into it) changes only by what streams in.
+    if (m_UndoStack.empty() || m_bLocked)
         return;
     const bool was = m_bNoUndo;
     m_bNoUndo = true;
@@ -220,7 +221,7 @@ void TextRenderer::Undo()
 
 void TextRenderer::Redo()
 {
-    if (m_RedoStack.empty())
+    if (m_RedoStack.empty() || m_bLocked)
         return;
     const bool was = m_bNoUndo;
     m_bNoUndo = true;

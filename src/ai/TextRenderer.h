@@ -216,10 +216,14 @@ public:
     std::vector<ChatBlock> GetBlocks();
     std::vector<AiTemplateBlock> GetTemplateBlocks();
     bool SaveToFile(const QString& path, QString* error = nullptr);
-    // The bytes SaveToFile writes; the text stays modified.
+    // The bytes SaveToFile writes; the text stays modified. Text that reads
+    // like a marker ("[###" and more) is written as "[###]" followed by its
+    // "###...", so that it reads back as text and never as a tag.
     std::string SaveToBytes();
     bool LoadFromFile(const QString& path, QString* error = nullptr);
     // The decoding and marker conversion of LoadFromFile, for bytes in memory.
+    // "[###]###" is the written form of the text "[###"; other files read as
+    // they always did.
     void LoadFromBytes(std::string_view bytes);
     // The clipboard records this renderer would paste.
     TextCells PastableCells(std::string_view records) const;
@@ -250,7 +254,7 @@ public:
     void SetActive(bool active);
 
     // ---- Settings hosts set directly ----
-    bool m_bLocked = false;             // a request is running: no clicks or keys edit
+    bool m_bLocked = false;             // a request is running: no clicks, keys, Cut, Paste, Undo or Redo edit
     bool m_bAutoTagOnPaste = false;
     bool m_bSuspendHighlight = false;
     bool m_bShowWhitespace = false;
@@ -305,6 +309,8 @@ private:
     CharStyle StyleOf(uint8_t id) const;
     TextCells AllTextCells() const;
     void ReplaceCells(CellArray cells);
+    // ConvertMarkersToTags; with fileEscapes, "[###]###" becomes the text "[###".
+    void ConvertMarkers(bool fileEscapes);
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();

@@ -31,6 +31,10 @@ public:
     QString Name() const override { return text(&CCorpus::m_strName); }
     QString Description() const override { return text(&CCorpus::m_strDescription); }
     QString FileTitle() const override { return text(&CCorpus::m_strFileName); }
+    bool Damaged() const override
+    {
+        return m_live.Read([](const CCorpus& c) { return c.m_bDamaged; });
+    }
     QString PreviewText() const override
     {
         return tw::cp::fromCp1252(m_live.Read([](const CCorpus& c) { return c.m_Preview; }));

@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/MainFrame.h"
 #include "app/Panes.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr int kFirstWidth = 1280;
 constexpr int kFirstHeight = 860;
 constexpr int kScreenPercent = 90;
+// Below this size (a small screen, or a large scale factor) the window takes
+// the whole screen: every pixel goes to the documents.
+constexpr int kSmallScreenWidth = 1200;
+constexpr int kSmallScreenHeight = 800;
 // The most of the window one pane takes: a side pane a fifth of the width, a
 // bottom pane under a third of the height.
 constexpr int kSidePercent = 20;
@@ -41,16 +47,35 @@ bool sidePane(Qt::DockWidgetArea area)
 
 void CMainFrame::FitToScreen()
 {
-    const QRect area = availableArea(this);
-    const QSize size(std::min(kFirstWidth, area.width() * kScreenPercent / 100),
-                     std::min(kFirstHeight, area.height() * kScreenPercent / 100));
-    resize(size);
+    QRect area = availableArea(this);
+    const bool small = area.width() < kSmallScreenWidth || area.height() < kSmallScreenHeight;
+    if (small) {
+        // The whole screen less the frame: the platform's once the window has
+        // shown, else a title bar and borders of the style's size.
+        const QWindow* w = windowHandle();
+        if (w && isVisible()) {
+            area = area.marginsRemoved(w->frameMargins());
+        } else {
+            const int border = std::max(2, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+            const int title = std::max(20, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+            area = area.marginsRemoved(QMargins(border, title + border, border, border));
+        }
+    }
+    const int percent = small ? 100 : kScreenPercent;
+    const QSize size(std::min(kFirstWidth, area.width() * percent / 100),
+                     std::min(kFirstHeight, area.height() * percent / 100));
     m_layoutReady = true;
     // The frame (title bar, borders) is not known before the window shows;
     // the client area is centred and kept inside the available area.
     QRect r(QPoint(0, 0), size);
     r.moveCenter(area.center());
-    move(std::max(area.left(), r.left()), std::max(area.top(), r.top()));
+    r.moveTopLeft(QPoint(std::max(area.left(), r.left()), std::max(area.top(), r.top())));
+    if (small) {
+        setGeometry(r);   // the client area itself: the window manager fits its frame
+    } else {
+        resize(size);
+        move(r.topLeft());
+    }
     SharePanes();
 }
 

@@ -39,6 +39,8 @@ public:
     virtual QString Description() const = 0;
     // The file title of the loaded file; empty when nothing is loaded.
     virtual QString FileTitle() const = 0;
+    // The loaded file could be read only in part.
+    virtual bool Damaged() const { return false; }
     virtual QString PreviewText() const = 0;
     virtual QString UnknownWordText() const = 0;
     virtual QString SuggestionHeading() const = 0;

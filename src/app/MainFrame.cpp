@@ -28,7 +28,10 @@
 #include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
 #include "app/Panes.h"
+#include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
+#include "assistants/AssistantNames.h"
+#include "dictionary_editor/WorkerWait.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
@@ -688,7 +691,9 @@ void CMainFrame::ShowAssistantOnPanel()
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString picture = data.FindDataFile(jpgFor(m_Project.assistantFile));
-    panel->SetAssistantInfo(Corpus().Name(), Corpus().Description(), picture);
+    // A cut or damaged file is in use as far as it could be read: the panel says so.
+    const QString description = Corpus().Damaged() ? AssistantDamagedNote() : Corpus().Description();
+    panel->SetAssistantInfo(Corpus().Name(), description, picture);
     panel->ShowAssistantPreview(Corpus().PreviewText(), Corpus().Name(), m_Project.wordViewMode);
 }
 
@@ -855,6 +860,7 @@ bool CMainFrame::EditProjectTitle(QString& author, QString& title)
     m_Project.notes = f.notes;
     m_Project.alwaysDefault = f.alwaysDefault;
     SyncToModel();
+    m_keeper->WriteNow();
     author = f.author;
     title = f.title;
     return true;
@@ -869,6 +875,7 @@ bool CMainFrame::AddSpellingException(const QString& word)
     m_Project.spellingExceptions = list;
     // The views' spelling test reads the project's list at once.
     Model().m_Keywords.SetSpellingExceptions(list);
+    m_keeper->WriteNow();
     return true;
 }
 
@@ -877,6 +884,7 @@ void CMainFrame::OnUserKeywords()
     auto& dlg = shell::services().userKeywords;
     if (!dlg || !dlg(this, m_Project))
         return;
+    m_keeper->WriteNow();
     for (CChildFrame* c : m_tabs->Children())
         if (DocumentView* v = c->ActiveView(); v && v->ViewKind() == DocumentView::Manuscript)
             v->Rehighlight();
@@ -920,6 +928,7 @@ void CMainFrame::AddToWordBoard(const QString& word)
         colour = GetWordKindColor(word_group(tag), 0xFFFFFF);
     }
     m_wndWordMemory->Panel()->AddWord(word, colour);
+    m_keeper->Schedule();
 }
 
 static void openUserFolder(const QString& sub)
@@ -1091,12 +1100,23 @@ std::string CMainFrame::GeneratePhrase(const std::string& first, const std::stri
 
 // --- language commands ----------------------------------------------------------
 
+bool CMainFrame::WaitForLanguageData()
+{
+    // A look-up ends as soon as it is asked to; a load cannot be cut short, so
+    // the wait for it shows the progress window, whose Stop gives up the command.
+    if (m_worker->WorkerMode() == CLanguageWorker::ModeLookup)
+        m_worker->WaitIdle();
+    const bool ended = dicted::WaitForWorker(*m_worker, this, dicted::EditorOpeningWaitTexts());
+    if (!m_worker->IsRunning())
+        m_worker->WaitIdle();
+    return ended;
+}
+
 void CMainFrame::OnDictionaryEditor()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     const QString last = dlg(this, false);
     if (last == QStringLiteral("en_thesaurus.userdc")) {
         const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1113,10 +1133,11 @@ void CMainFrame::OnEditMainThesaurus()
         return;
     // The editor changes the main thesaurus in place: no look-up reads it
     // meanwhile. The word shown before is looked up again afterwards.
-    m_worker->WaitIdle();
     const std::string word = m_worker->CurrentWord();
     {
         CLanguageWorker::HoldGuard hold(*m_worker);
+        if (!WaitForLanguageData())
+            return;
         dlg(this);
     }
     if (!word.empty())
@@ -1126,9 +1147,8 @@ void CMainFrame::OnEditMainThesaurus()
 void CMainFrame::OnEditLexicon()
 {
     auto& dlg = shell::services().dictionaryEditor;
-    if (!dlg)
+    if (!dlg || !WaitForLanguageData())
         return;
-    m_worker->WaitIdle();
     if (dlg(this, true).isEmpty())
         return;
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
@@ -1190,6 +1210,9 @@ void CMainFrame::OnManageAssistants()
     if (Corpus().LoadFile(path)) {
         m_Project.assistantFile = GetFileNameFromPath(path);
         ShowAssistantOnPanel();
+        if (Corpus().Damaged())
+            tw::ui::messageBox(this, AssistantDamagedText(Corpus().FileTitle(), true), QString(),
+                               tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     } else {
         panel->SetAssistantInfo(QStringLiteral("Error loading"), QString(), QString());
     }

@@ -34,6 +34,7 @@ class ShellDocument;
 class DocumentView;
 class ProjectModel;
 class CMultiTreeCtrl;
+class CProjectKeeper;
 class TraitsItemList;
 
 // Command ids of the menus (the numbers the rest of the program uses).
@@ -166,6 +167,8 @@ public:
     // A project created in a model of its own becomes the open project.
     void TakeOverProject(ProjectModel& created);
     bool IsProjectOpening() const { return m_bAssistantPending; }
+    // Writes the project file after each change of the project (ProjectKeeper.h).
+    CProjectKeeper* Keeper() const { return m_keeper; }
     void OnUpdateFrameTitle();
     void SelectActiveDocumentInTree() override;
     void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override;
@@ -261,6 +264,9 @@ private:
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
     void ShowAssistantOnPanel();
+    // Waits until the language worker has ended, with progress and Stop for a
+    // long load; false when the user stopped waiting.
+    bool WaitForLanguageData();
     void OnLookupDone(const LookupResult& r);
     void OnDictionariesLoaded(const ThesaurusStatus& s);
     void OnAssistantLoaded(const AssistantLoadResult& r);
@@ -304,4 +310,5 @@ private:
     bool m_bAssistantPending = false;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
+    CProjectKeeper* m_keeper = nullptr;
 };

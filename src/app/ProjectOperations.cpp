@@ -16,6 +16,7 @@
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
 #include "app/MigrateDlg.h"
+#include "app/ProjectKeeper.h"
 #include "app/Panes.h"
 #include "core/UserDiffData.h"
 #include "itemviews/TraitsWnd.h"
@@ -51,6 +52,7 @@ void CMainFrame::InitProjectOperations()
     m_idleCheck->setInterval(100);
     connect(m_idleCheck, &QTimer::timeout, this, &CMainFrame::StartAssistantWhenIdle);
     connect(m_worker.get(), &CLanguageWorker::idle, this, &CMainFrame::StartAssistantWhenIdle);
+    m_keeper = new CProjectKeeper(this);
 }
 
 void CMainFrame::EndProjectOperations()
@@ -304,6 +306,7 @@ void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
     model.SetLastDocument(path);
     UpdateTabColors();
     model.SumFolderWordCounts();
+    m_keeper->Schedule();
 }
 
 bool CMainFrame::ActivateOpenDocument(const QString& path)
@@ -396,6 +399,7 @@ void CMainFrame::AddNewProjectItem(int folderId, int kind)
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 QList<CChildFrame*> CMainFrame::DocumentsAmong(const QStringList& relativePaths) const
@@ -438,6 +442,7 @@ void CMainFrame::ShredBinItems(const QStringList& relativePaths)
     if (tree)
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::ImportOrOpenFile(const QString& path)
@@ -464,6 +469,7 @@ void CMainFrame::ImportOrOpenFile(const QString& path)
     if (CMultiTreeCtrl* tree = Tree())
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::OnFindOrphans()
@@ -475,6 +481,7 @@ void CMainFrame::OnFindOrphans()
     if (tree)
         tree->RebuildItems();
     SelectActiveDocumentInTree();
+    m_keeper->WriteNow();
 }
 
 // --- services of the document views ---------------------------------------------
@@ -486,6 +493,7 @@ void CMainFrame::RenameProjectItem(const QString& documentPath, const QString& t
         tree->RebuildItems();
         tree->update();
     }
+    m_keeper->Schedule();   // title boxes rename at every key
 }
 
 void CMainFrame::SetItemColorTag(const QString& documentPath, int revision, int colorTag)
@@ -496,6 +504,7 @@ void CMainFrame::SetItemColorTag(const QString& documentPath, int revision, int 
         tree->update();
     }
     UpdateTabColors();
+    m_keeper->WriteNow();
 }
 
 void CMainFrame::OpenItemByLinkKey(int32_t linkKey, int callerKind)
@@ -541,8 +550,9 @@ int CMainFrame::ShowDictionaryEditor(const QString& word)
 {
     // The editor works on the main thesaurus: the worker must not look up in it
     // meanwhile. Look-ups asked for while it is open run after it closes.
-    WaitForThreadExit(*m_worker, CThread::kWaitForever);
     CLanguageWorker::HoldGuard hold(*m_worker);
+    if (!WaitForLanguageData())
+        return 0;
     if (auto& f = shell::services().dictionaryEditorForWord)
         f(this, word);
     return 1;
@@ -597,6 +607,7 @@ uint32_t CMainFrame::RandomLightColor()
 void CMainFrame::RemoveProjectTag(const QString& text, uint32_t colorref)
 {
     m_pProjectModel->m_UserTags.RemoveItem(text, colorref);
+    m_keeper->Schedule();
 }
 
 // --- the dialogs ------------------------------------------------------------------

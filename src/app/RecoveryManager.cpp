@@ -1,10 +1,13 @@
 #include "app/RecoveryManager.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSessionManager>
@@ -13,8 +16,10 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ProjectKeeper.h"
 #include "app/RecoveryDlg.h"
 #include "navigation/DocumentView.h"
+#include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
@@ -50,7 +55,7 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
 {
     m_writer.setMaxThreadCount(1);   // one writer: a removal never overtakes the write before it
     m_timer = new QTimer(this);
-    m_timer->setInterval(kIntervalMs);
+    m_timer->setInterval(IntervalMs());
     connect(m_timer, &QTimer::timeout, this, [this] { AutosaveNow(); });
 }
 
@@ -60,6 +65,12 @@ CRecoveryManager::~CRecoveryManager()
 }
 
 void CRecoveryManager::SetChoiceHook(ChoiceHook hook) { choiceHook() = std::move(hook); }
+
+int CRecoveryManager::IntervalMs()
+{
+    const int seconds = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("RecoverySeconds"), kIntervalMs / 1000);
+    return std::clamp(seconds, 5, 3600) * 1000;
+}
 
 QString CRecoveryManager::KindName(int kind)
 {
@@ -110,6 +121,8 @@ int CRecoveryManager::AutosaveNow()
 {
     if (!m_store->HasSession())
         return 0;
+    if (CProjectKeeper* keeper = m_frame->Keeper())
+        keeper->WriteNow();
     std::set<QString> live;
     int taken = 0;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -155,9 +168,10 @@ void CRecoveryManager::QueueWrite(const QString& key, Copy copy)
     RecoveryStore* store = m_store.get();
     auto errors = m_errors;
     QPointer<CRecoveryManager> self(this);
-    m_writer.start([store, key, copy = std::move(copy), errors, self] {
+    m_writer.start([store, key, copy = std::move(copy), errors, self]() mutable {
         QString error;
-        const bool ok = store->WriteCopy(key, copy, &error);
+        // The pictures of a board or sheet are encoded here, off the window thread.
+        const bool ok = tw::recovery::finishCopy(copy, &error) && store->WriteCopy(key, copy, &error);
         std::lock_guard g(errors->m);
         errors->last = ok ? QString() : error;
         if (!ok)
@@ -240,58 +254,83 @@ RecoveryAnswer CRecoveryManager::Ask(const std::vector<RecoveryRow>& rows)
     return dlg.Answer();
 }
 
+namespace {
+
+RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
+{
+    RecoveryRow row;
+    if (!c.whole) {
+        row.kind = CRecoveryManager::KindName(0);
+        row.title = QFileInfo(c.file).fileName();
+        row.note = QStringLiteral("Cannot be read (%1): it will be kept aside").arg(c.error);
+        row.restorable = false;
+        return row;
+    }
+    row.kind = CRecoveryManager::KindName(c.copy.kind);
+    row.title = c.copy.title;
+    row.time = localTime(c.copy.savedAtMs);
+    const QFileInfo real(c.copy.documentPath);
+    if (!QFileInfo(c.copy.projectPath).isFile() || !real.isFile()) {
+        row.note = keptAside ? QStringLiteral("Its project or file is gone: its text is kept aside as files")
+                             : QStringLiteral("Its project or file is gone: it will be kept aside");
+        row.restorable = false;
+    } else if (real.lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs) {
+        row.note = QStringLiteral("The file was saved after this copy");
+    } else if (keptAside) {
+        row.note = QStringLiteral("Kept aside at an earlier start");
+    }
+    return row;
+}
+
+bool restorable(const tw::recovery::FoundCopy& c)
+{
+    return c.whole && QFileInfo(c.copy.projectPath).isFile() && QFileInfo(c.copy.documentPath).isFile();
+}
+
+} // namespace
+
 bool CRecoveryManager::OfferRecovery()
 {
     std::vector<DeadSession> dead = m_store->FindDeadSessions();
+    // Copies an earlier start kept aside are offered again until restored or discarded.
+    std::vector<tw::recovery::FoundCopy> aside = m_store->TakeKeptAside();
     std::vector<RecoveryRow> rows;
-    for (const DeadSession& s : dead) {
-        for (const auto& c : s.copies) {
-            RecoveryRow row;
-            if (!c.whole) {
-                row.kind = KindName(0);
-                row.title = QFileInfo(c.file).fileName();
-                row.note = QStringLiteral("Cannot be read (%1): it will be kept aside").arg(c.error);
-                row.restorable = false;
-            } else {
-                row.kind = KindName(c.copy.kind);
-                row.title = c.copy.title;
-                row.time = localTime(c.copy.savedAtMs);
-                const QFileInfo real(c.copy.documentPath);
-                if (!QFileInfo(c.copy.projectPath).isFile() || !real.isFile()) {
-                    row.note = QStringLiteral("Its project or file is gone: it will be kept aside");
-                    row.restorable = false;
-                } else if (real.lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs) {
-                    row.note = QStringLiteral("The file was saved after this copy");
-                }
-            }
-            rows.push_back(std::move(row));
-        }
-    }
+    for (const DeadSession& s : dead)
+        for (const auto& c : s.copies)
+            rows.push_back(rowFor(c, false));
+    for (const auto& c : aside)
+        rows.push_back(rowFor(c, true));
     if (rows.empty()) {
         // Nothing unsaved was left behind: the old sessions simply go.
         for (const DeadSession& s : dead)
             m_store->Discard(s);
+        m_store->ReleaseKeptAside();
         return false;
     }
     const RecoveryAnswer answer = Ask(rows);
     if (answer == RecoveryAnswer::Later) {
         for (const DeadSession& s : dead)
             m_store->Release(s);
+        m_store->ReleaseKeptAside();
         return false;
     }
     QStringList problems;
     bool reopened = false;
     if (answer == RecoveryAnswer::Restore) {
+        std::vector<Pending> pending;
         for (DeadSession& s : dead)
-            reopened = RestoreSession(s, problems) || reopened;
+            for (auto& c : s.copies)
+                pending.push_back({&c, false});
+        for (auto& c : aside)
+            pending.push_back({&c, true});
+        reopened = RestoreCopies(pending, problems);
         // The restored work is safe in this session's copies before the old ones go.
         AutosaveNow();
         WaitForWrites();
     }
     for (DeadSession& s : dead) {
         for (auto& c : s.copies) {
-            if (answer == RecoveryAnswer::Discard && c.whole &&
-                (!QFileInfo(c.copy.projectPath).isFile() || !QFileInfo(c.copy.documentPath).isFile())) {
+            if (answer == RecoveryAnswer::Discard && c.whole && !restorable(c)) {
                 // Not the writer's to discard unseen: a copy whose project is gone is kept.
                 problems << QStringLiteral("\"%1\" belongs to a project or file that is gone.").arg(c.copy.title);
                 m_store->KeepAside(c.file);
@@ -304,34 +343,73 @@ bool CRecoveryManager::OfferRecovery()
         }
         m_store->Discard(s);
     }
+    // A copy kept aside goes once it is restored, or discarded after it was
+    // seen again (its text stays beside it as files).
+    for (const auto& c : aside)
+        if (c.whole && !c.file.isEmpty())
+            QFile::remove(c.file);
+    m_store->ReleaseKeptAside();
     if (!problems.isEmpty())
         tw::ui::messageBox(m_frame,
                            problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nThe copies are kept in ") +
-                               QDir::toNativeSeparators(m_store->Root() + QStringLiteral("/Kept aside")),
+                               QDir::toNativeSeparators(m_store->KeptAsideFolder()),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     return reopened;
 }
 
-bool CRecoveryManager::RestoreSession(DeadSession& dead, QStringList& problems)
+bool CRecoveryManager::WaitForProjectOpen()
 {
+    if (!m_frame->IsProjectOpening())
+        return true;
+    // The open finishes once the language worker is free; the window keeps
+    // working meanwhile.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!m_frame->IsProjectOpening())
+            loop.quit();
+    });
+    QTimer::singleShot(kOpenWaitMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return !m_frame->IsProjectOpening();
+}
+
+bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList& problems)
+{
+    // One project at a time, the project of the newest copy last, so that it
+    // stays open; a project left for the next one saves its restored
+    // documents as it closes, like any project switch.
+    std::map<QString, qint64> newest;
+    for (const Pending& p : pending)
+        if (p.copy->whole)
+            newest[p.copy->copy.projectPath] = std::max(newest[p.copy->copy.projectPath], p.copy->copy.savedAtMs);
+    std::stable_sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
+        const qint64 ta = a.copy->whole ? newest[a.copy->copy.projectPath] : 0;
+        const qint64 tb = b.copy->whole ? newest[b.copy->copy.projectPath] : 0;
+        return ta != tb ? ta < tb : a.copy->copy.projectPath < b.copy->copy.projectPath;
+    });
     bool reopened = false;
     const QString scratch = m_store->SessionFolder() + QStringLiteral("/restoring");
-    for (auto& c : dead.copies) {
+    for (Pending& p : pending) {
+        tw::recovery::FoundCopy& c = *p.copy;
         if (!c.whole)
             continue;
         auto keepAside = [&](const QString& why) {
             problems << QStringLiteral("\"%1\" could not be restored: %2").arg(c.copy.title, why);
-            m_store->KeepAside(c.file);
+            if (!p.keptAside)
+                m_store->KeepAside(c.file);
             c.whole = false;   // neither restored nor to be deleted
             c.file.clear();
         };
         const QString project = c.copy.projectPath;
-        if (!QFileInfo(project).isFile() || !QFileInfo(c.copy.documentPath).isFile()) {
+        if (!restorable(c)) {
             keepAside(QStringLiteral("its project or its file is gone."));
             continue;
         }
         if (m_frame->m_Project.filePath != project) {
-            if (!m_frame->m_Project.filePath.isEmpty() && !m_frame->CloseProject()) {
+            if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
                 keepAside(QStringLiteral("the open project could not be closed."));
                 continue;
             }

@@ -1,9 +1,11 @@
 #pragma once
 // Keeps a crash, a power cut or a killed program from costing more than a few
-// minutes of work. Every five minutes each modified open document hands over
-// its unsaved content (window thread) and a writer thread stores it as a
-// recovery copy in the per-user recovery folder; the real files are not
-// touched. When the desktop session ends, the copies are written at once and
+// minutes of work. Every five minutes (setting "Settings/RecoverySeconds")
+// each modified open document hands over its unsaved content (window thread:
+// texts are copied, pictures only shared) and a writer thread encodes and
+// stores it as a recovery copy in the per-user recovery folder; the real
+// files are not touched. The project file itself is kept current by the
+// frame's ProjectKeeper, which each round also asks. When the desktop session ends, the copies are written at once and
 // the open project and documents recorded, so that the session can start the
 // program again with them. A clean exit removes the copies; after an unclean
 // one the next start offers them.
@@ -28,6 +30,9 @@ class CRecoveryManager : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 5 * 60 * 1000;
+    // The interval in seconds from the setting (5 s to one hour; default five minutes).
+    static int IntervalMs();
+    static constexpr int kOpenWaitMs = 120 * 1000;
 
     // root: the recovery folder (empty for the per-user default).
     explicit CRecoveryManager(CMainFrame* frame, const QString& root = QString());
@@ -49,8 +54,13 @@ public:
     QString LastError() const;
 
     // After an unclean exit: offers the documents of the sessions that ended
-    // without cleaning up. Restoring reopens their project and opens each
-    // document with the recovered content, modified. Returns true when a
+    // without cleaning up, and the copies kept aside at earlier starts.
+    // Restoring reopens their projects one after the other (each opened
+    // fully before it is closed for the next, its restored documents saved
+    // as it closes) and opens each document with the recovered content,
+    // modified; the project of the newest copy stays open. A copy that cannot
+    // be restored is kept aside, also as readable files, and offered again at
+    // the next start until it is restored or discarded. Returns true when a
     // project was reopened this way.
     bool OfferRecovery();
     // A program started by the desktop session: the project and documents it
@@ -80,7 +90,15 @@ private:
     void QueueState();
     void ReportWriteFailure(const QString& error);
     RecoveryAnswer Ask(const std::vector<RecoveryRow>& rows);
-    bool RestoreSession(tw::recovery::DeadSession& dead, QStringList& problems);
+    // A copy to restore; keptAside when it already lies in "Kept aside".
+    struct Pending {
+        tw::recovery::FoundCopy* copy;
+        bool keptAside;
+    };
+    bool RestoreCopies(std::vector<Pending>& pending, QStringList& problems);
+    // Waits (the window working meanwhile) until an open project has finished
+    // opening, so that it can be closed for the next one. False on a time-out.
+    bool WaitForProjectOpen();
 
     CMainFrame* m_frame;
     std::unique_ptr<tw::recovery::RecoveryStore> m_store;

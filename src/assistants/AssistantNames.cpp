@@ -85,3 +85,16 @@ QString AssistantPicture(const QString& fileName)
         path = data.FindDataFile(QStringLiteral("default.jpg"));
     return FileExists(path) ? path : QString();
 }
+
+QString AssistantDamagedText(const QString& fileName, bool inUse)
+{
+    QString text = QStringLiteral("The assistant file %1 is damaged: only part of it could be read.").arg(fileName);
+    if (inUse)
+        text += QStringLiteral("\r\nIt is in use as far as it could be read.");
+    return text;
+}
+
+QString AssistantDamagedNote()
+{
+    return QStringLiteral("Damaged file: only part was read");
+}

@@ -28,6 +28,11 @@ QString AssistantMark(int status);
 QList<AssistantListEntry> ListAssistants(bool withMarks);
 // The picture of an assistant: "<name>.jpg", else "default.jpg", else "".
 QString AssistantPicture(const QString& fileName);
+// What the picker, the manager and the frame say of an assistant whose file
+// could be read only in part (inUse: it was loaded all the same).
+QString AssistantDamagedText(const QString& fileName, bool inUse = false);
+// The short form for the assistant's banner.
+QString AssistantDamagedNote();
 // The product folder and the data subfolder of assistants.
 QString AssistantsProduct();
 QString AssistantsFolderName();

@@ -50,6 +50,7 @@ void CCorpus::Clear()
     m_MatchList.Clear();
     m_Sentences.clear();
     m_strFileName.clear();
+    m_bDamaged = false;
 }
 
 void CCorpus::Serialize(tw::ArchiveWriter& ar) const
@@ -86,7 +87,8 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName)
     }
     // A block with a wrong magic number shows the word store's message and ends
     // the index; the rest is read as usual.
-    m_WordIndex.Read(ar, fileName);
+    if (!m_WordIndex.Read(ar, fileName))
+        m_bDamaged = true;
     ar.skip(1);
     BuildPreview();
 }
@@ -116,6 +118,7 @@ int CCorpus::LoadFile(const QString& path)
         Serialize(ar, name);
     } catch (const tw::ArchiveError&) {
         // A damaged or cut file: the corpus keeps what was read before the damage.
+        m_bDamaged = true;
     }
     m_strFileName = name;
     return 1;
@@ -162,6 +165,7 @@ void CCorpus::AdoptAssistant(CCorpus& loaded)
     std::swap(m_strUnknownWord, loaded.m_strUnknownWord);
     std::swap(m_strSuggestionPrompt, loaded.m_strSuggestionPrompt);
     std::swap(m_strFileName, loaded.m_strFileName);
+    std::swap(m_bDamaged, loaded.m_bDamaged);
     std::swap(m_Preview, loaded.m_Preview);
     m_MatchList.m_ready = 1;
 }

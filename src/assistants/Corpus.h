@@ -66,6 +66,9 @@ public:
     QString m_strUnknownWord = QStringLiteral("Unknown word");
     QString m_strSuggestionPrompt = QStringLiteral("Suggestions:");
     QString m_strFileName;                        // file name of the last LoadFile
+    // The last LoadFile read only part of its file (cut or damaged): what is
+    // here is less than the file once held, and must not be saved as whole.
+    bool m_bDamaged = false;
     CWordBucket m_Vocabulary;                     // never saved
     int m_nContextLength = 3;
     std::string m_Preview;
@@ -79,12 +82,13 @@ public:
     int GetIndexCount() const { return m_WordIndex.GetCount(); }
 
     // --- the assistant and its file ---------------------------------------
-    // Empties index, match list, sentences and the recorded file name. The texts,
+    // Empties index, match list, sentences, the recorded file name and the damage
+    // mark. The texts,
     // the vocabulary, the lexicon and the preview stay.
     void Clear();
     // 1 when the file could be opened, whatever came of reading it (a damaged
-    // file leaves what was read before the damage); 0 when it could not (the
-    // corpus is then unchanged).
+    // file leaves what was read before the damage, and m_bDamaged set); 0 when
+    // it could not (the corpus is then unchanged).
     int LoadFile(const QString& path);
     // Reads the four texts and the sentence count only; returns the count, 0
     // when the file cannot be opened or ends before the count.

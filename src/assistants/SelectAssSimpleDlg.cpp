@@ -118,6 +118,10 @@ void CSelectAssSimpleDlg::OnLoad()
                            QString(), tw::ui::MB_OK);
         return;
     }
+    // What could be read is in use; the writer learns that it is not all.
+    if (m_pTarget->Read([](const CCorpus& c) { return c.m_bDamaged; }))
+        tw::ui::messageBox(this, AssistantDamagedText(m_strSelectedName, true), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     accept();
 }
 

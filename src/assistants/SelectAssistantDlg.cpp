@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -175,6 +176,13 @@ void CSelectAssistantDlg::OnUpdate()
         tw::ui::messageBox(this, QStringLiteral("Not Saved... start over!"), QString(), tw::ui::MB_OK);
         return;
     }
+    if (corpus.m_bDamaged) {
+        // Saving the part that could be read would make a cut file look whole.
+        tw::ui::messageBox(this, AssistantDamagedText(GetFileNameFromPath(m_strSelectedPath)) +
+                                     QStringLiteral("\r\nUpdate would keep only that part, so nothing was saved."),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return;
+    }
     corpus.m_strName = m_name->text();
     corpus.m_strDescription = m_description->text();
     corpus.m_strUnknownWord = m_unknown->text();
@@ -198,8 +206,12 @@ void CSelectAssistantDlg::OnDelete()
     const CUserDiffData data = assistantsData();
     if (data.DeleteOrRevertFile(name) == tw::ui::IDYES) {
         const QString path = data.MakeUserFilePath(name);
-        if (FileExists(path))
-            QFile::remove(path);
+        QFile file(path);
+        if (QFileInfo::exists(path) && !file.remove())
+            tw::ui::messageBox(this,
+                               QStringLiteral("The assistant could not be deleted: ") + path + QStringLiteral("\r\n") +
+                                   file.errorString(),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
     }
     FillList();
     m_name->clear();

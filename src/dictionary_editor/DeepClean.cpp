@@ -258,6 +258,19 @@ void WordIndexer::DeepCleanAll()
     progress->SetRange(2, 16);
     int wordsRemoved = 0;
     bool stopped = false;
+    // The units below are single words: the window is refreshed and pumped at a
+    // steady rate, not after each.
+    ProgressPacer pacer;
+    const auto report = [&](int slot, uint32_t removing, uint32_t words, uint32_t entries) {
+        progress->ShowCount(slot, 16);
+        progress->AddCloudText(QStringLiteral("Removing"), removing);
+        progress->AddCloudNumber(wordsRemoved, words);
+        progress->AddCloudText(QStringLiteral("words"), words);
+        progress->AddCloudNumber(entriesRemoved, entries);
+        progress->AddCloudText(QStringLiteral("entries"), entries);
+        progress->Pump();
+        return takeStop(*progress);
+    };
     for (int slot = kFirstSlot; slot <= kLastSlot && !stopped; ++slot) {
         progress->SetPos(slot);
         progress->Pump();
@@ -273,21 +286,10 @@ void WordIndexer::DeepCleanAll()
             words.AddOrCountCommaSeparatedNoCase(entry->GetText());
             for (const std::string& w : words.Words()) {
                 wordsRemoved += store.DeepCleanWordByKind(lang::Trim(tw::cp::lower8(w)), kind, false, false, true);
-                progress->Pump();
-                if (takeStop(*progress)) {
+                if (pacer.Due() && report(slot, 0xFFC3C2, 0xFFC2E9, 0xC2D8FF)) {
                     stopped = true;
                     break;
                 }
-            }
-            if (!stopped && (i + 1) % 5 == 0) {
-                progress->ShowCount(slot, 16);
-                progress->AddCloudText(QStringLiteral("Removing"), 0xFFC3C2);
-                progress->AddCloudNumber(wordsRemoved, 0xFFC2E9);
-                progress->AddCloudText(QStringLiteral("words"), 0xFFC2E9);
-                progress->AddCloudNumber(entriesRemoved, 0xC2D8FF);
-                progress->AddCloudText(QStringLiteral("entries"), 0xC2D8FF);
-                progress->Pump();
-                stopped = takeStop(*progress);
             }
         }
         // Pass 3: each head word cleaned across its kinds.
@@ -296,16 +298,8 @@ void WordIndexer::DeepCleanAll()
             wordsRemoved += bucket->DeepCleanEntryAt(i, false, true);
             if (i == at)
                 break;
-            if (i % 10 == 0) {
-                progress->ShowCount(slot, 16);
-                progress->AddCloudText(QStringLiteral("Removing"), 0xFFC2E4);
-                progress->AddCloudNumber(wordsRemoved, 0xDDC2FF);
-                progress->AddCloudText(QStringLiteral("words"), 0xDDC2FF);
-                progress->AddCloudNumber(entriesRemoved, 0xC2F2FF);
-                progress->AddCloudText(QStringLiteral("entries"), 0xC2F2FF);
-                progress->Pump();
-                stopped = takeStop(*progress);
-            }
+            if (pacer.Due())
+                stopped = report(slot, 0xFFC2E4, 0xDDC2FF, 0xC2F2FF);
         }
         progress->ShowCount(slot, 16);
         progress->AddCloudText(QStringLiteral("Cleaning up"), 0xFFD9D0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -138,6 +139,40 @@ uint32_t closeStepColour(int step)
     int r = 0, g = 0, b = 0;
     HsvToRgb(44 + 22 * step, 61.0 / 255.0, 1.0, r, g, b);
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+}
+
+// ---- entry keys ---------------------------------------------------------------------------
+
+EntryKey EntryKey::Of(const DictionaryEntry& entry, int slot, int ordinal)
+{
+    return {slot, entry.hash, ordinal, entry.GetText(), entry.tags[0]};
+}
+
+int EntryKey::IndexIn(const CWordStore& store) const
+{
+    if (slot < 2 || slot > 15)
+        return -1;
+    const CWordBucket* bucket = store.GetBucket(slot);
+    const int first = bucket->LowerIndexOf(hash);
+    if (first < 0)
+        return -1;
+    int found = -1;
+    for (int i = first; i < bucket->GetSize() && bucket->GetAt(i)->hash == hash; ++i) {
+        const DictionaryEntry* e = bucket->GetAt(i);
+        if (e->tags[0] != kind || !e->EqualsPlainText(text))
+            continue;
+        if (i - first == ordinal)
+            return i;
+        if (found < 0)
+            found = i;
+    }
+    return found;
+}
+
+DictionaryEntry* EntryKey::Resolve(const CWordStore& store) const
+{
+    const int i = IndexIn(store);
+    return i < 0 ? nullptr : store.GetBucket(slot)->GetAt(i);
 }
 
 // ---- construction -------------------------------------------------------------------------
@@ -296,18 +331,18 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
         return 0;
     const std::string word = m_LexiconMode ? given : lower(given);
     m_FoundEntryMode = 0;
-    m_FoundEntry = nullptr;
+    m_FoundEntry = {};
     m_HeadHash = 0;
     m_HeadWord.clear();
-    m_ListLines.clear();
-    m_EntryTexts.clear();
-    m_EntryKinds.clear();
+    clearShownEntries();
     m_Graph.Clear();
     m_Graph.imageSource = &m_Dictionary->images;
 
     CWordStore& store = m_Dictionary->wordStore;
     WordCursor cursor;
     const DictionaryEntry* e = store.FindFirst(word, cursor);
+    const int slot = WordSlot(word.size());
+    const int firstIndex = cursor.index;
     m_Graph.AddRootNode(w(word), e && e->flags == 10 ? 0xACDCA9 : 0xB2A9DC, 0);
     int line = 1, select = -1;
     int nouns = 0, verbs = 0, adjectives = 0, adverbs = 0, antonyms = 0;
@@ -348,6 +383,7 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
         }
         m_EntryTexts << w(text);
         m_EntryKinds.push_back(kind);
+        m_EntryKeys.push_back(EntryKey::Of(*e, slot, cursor.index - firstIndex));
         QString label;
         if (m_LexiconMode) {
             label = QString::asprintf("Flags %d, [%d, %d, %d, %d, %d]", int(shown->flags), shown->tags[0], shown->tags[1],
@@ -544,10 +580,9 @@ void DictionaryEditorModel::OnDeleteEntry()
     if (ask(m_ParentWindow, QStringLiteral("Delete the current entry:\r\n") + m_EntryText, tw::ui::MB_YESNO) !=
         tw::ui::IDYES)
         return;
-    const std::vector<DictionaryEntry*> entries = EntriesOf(m_HeadWord);
-    if (size_t(m_SelectedEntry) >= entries.size())
+    DictionaryEntry* e = selectedEntry();
+    if (!e)
         return;
-    DictionaryEntry* e = entries[size_t(m_SelectedEntry)];
     int image = 0;
     const std::string text = e->GetText();
     if (text.size() >= 6 && tw::cp::upper8(text.substr(0, 6)) == "<#IMG:") {
@@ -585,8 +620,13 @@ void DictionaryEditorModel::OnUpdateEntry()
         m_EntryText = w(words.JoinComma());
         return words.JoinComma();
     };
-    if (m_FoundEntryMode && m_FoundEntry) {
-        m_FoundEntry->SetText(cleaned());
+    if (m_FoundEntryMode && m_FoundEntry.IsSet()) {
+        DictionaryEntry* found = foundEntry();
+        if (!found)
+            return;
+        const std::string text = cleaned();
+        found->SetText(text);
+        m_FoundEntry.text = text;
         m_Modified = 1;
         m_Status = QStringLiteral("Item Updated");
         return;
@@ -594,11 +634,14 @@ void DictionaryEditorModel::OnUpdateEntry()
     if (m_SelectedEntry < 0 || m_HeadWord.empty())
         return;
     const std::string head = m_HeadWord;
-    const std::vector<DictionaryEntry*> entries = EntriesOf(head);
     if (m_LexiconMode) {
-        if (entries.empty())
+        // The tags belong to the head word's first entry, whichever line is selected.
+        if (m_EntryKeys.empty())
             return;
-        DictionaryEntry* e = entries.front();
+        m_SelectedEntry = 0;
+        DictionaryEntry* e = selectedEntry();
+        if (!e)
+            return;
         QString text = m_EntryText;
         text.replace(QStringLiteral("\r\n"), QStringLiteral(","));
         CWordList pieces;
@@ -617,11 +660,11 @@ void DictionaryEditorModel::OnUpdateEntry()
         return;
     }
     const int kind = kindAt(m_KindCodes, m_KindIndex);
-    const std::string text = cleaned();
-    if (size_t(m_SelectedEntry) < entries.size()) {
-        entries[size_t(m_SelectedEntry)]->SetText(text);
-        entries[size_t(m_SelectedEntry)]->tags[0] = uint8_t(kind);
-    }
+    DictionaryEntry* e = selectedEntry();
+    if (!e)
+        return;
+    e->SetText(cleaned());
+    e->tags[0] = uint8_t(kind);
     ShowEntries(head, 0);
     m_Modified = 1;
 }
@@ -793,17 +836,11 @@ void DictionaryEditorModel::OnDeleteHeadWord()
 {
     if (!m_Dictionary)
         return;
-    if (m_FoundEntryMode && m_FoundEntry) {
-        for (int slot = 2; slot < 16; ++slot) {
-            CWordBucket* b = m_Dictionary->wordStore.GetBucket(slot);
-            for (int i = 0; i < b->GetSize(); ++i)
-                if (b->GetAt(i) == m_FoundEntry) {
-                    b->TakeAt(i);
-                    slot = 16;
-                    break;
-                }
-        }
-        m_FoundEntry = nullptr;
+    if (m_FoundEntryMode && m_FoundEntry.IsSet()) {
+        if (!foundEntry())
+            return;
+        m_Dictionary->wordStore.GetBucket(m_FoundEntry.slot)->TakeAt(m_FoundEntry.IndexIn(m_Dictionary->wordStore));
+        m_FoundEntry = {};
         m_EntryText.clear();
         m_FoundEntryMode = 0;
         m_Modified = 1;
@@ -960,35 +997,36 @@ void DictionaryEditorModel::OnFindBiggest()
     if (!m_Dictionary || m_LexiconMode)
         return;
     m_FoundEntryMode = 0;
-    m_FoundEntry = nullptr;
-    DictionaryEntry* best = nullptr;
+    m_FoundEntry = {};
+    const DictionaryEntry* best = nullptr;
+    int bestSlot = -1, bestIndex = -1;
     size_t bestLength = 0;
     for (int slot = 2; slot < 16; ++slot) {
         const CWordBucket* b = m_Dictionary->wordStore.GetBucket(slot);
-        DictionaryEntry* slotBest = nullptr;
+        int slotBest = -1;
         size_t slotLength = 0;
         for (int i = 0; i < b->GetSize(); ++i) {
             const size_t n = b->GetAt(i)->GetText().size();
-            if (!slotBest || n > slotLength) {
-                slotBest = b->GetAt(i);
+            if (slotBest < 0 || n > slotLength) {
+                slotBest = i;
                 slotLength = n;
             }
         }
-        if (slotBest && (!best || slotLength > bestLength)) {
-            best = slotBest;
+        if (slotBest >= 0 && (!best || slotLength > bestLength)) {
+            best = b->GetAt(slotBest);
+            bestSlot = slot;
+            bestIndex = slotBest;
             bestLength = slotLength;
         }
     }
     if (best) {
+        const CWordBucket* b = m_Dictionary->wordStore.GetBucket(bestSlot);
         m_HeadHash = best->hash;
-        m_FoundEntry = best;
+        m_FoundEntry = EntryKey::Of(*best, bestSlot, bestIndex - b->LowerIndexOf(best->hash));
         m_FoundEntryMode = 1;
         m_HeadWord.clear();
         m_SearchText.clear();
-        m_ListLines.clear();
-        m_EntryTexts.clear();
-        m_EntryKinds.clear();
-        m_SelectedEntry = -1;
+        clearShownEntries();
         m_EntryText = w(best->GetText());
         for (size_t i = 0; i < m_KindCodes.size(); ++i)
             if (m_KindCodes[i] == best->tags[0]) {
@@ -1010,6 +1048,51 @@ void DictionaryEditorModel::OnAddDate()
 }
 
 // ---- files --------------------------------------------------------------------------------------
+
+void DictionaryEditorModel::clearShownEntries()
+{
+    m_ListLines.clear();
+    m_EntryTexts.clear();
+    m_EntryKinds.clear();
+    m_EntryKeys.clear();
+    m_SelectedEntry = -1;
+}
+
+DictionaryEntry* DictionaryEditorModel::selectedEntry()
+{
+    if (!m_Dictionary || m_SelectedEntry < 0 || size_t(m_SelectedEntry) >= m_EntryKeys.size())
+        return nullptr;
+    if (DictionaryEntry* e = m_EntryKeys[size_t(m_SelectedEntry)].Resolve(m_Dictionary->wordStore))
+        return e;
+    // Shown again as it is now; what the writer typed stays in the entry box.
+    const QString typed = m_EntryText;
+    const std::string head = m_HeadWord;
+    ask(m_ParentWindow,
+        QStringLiteral("The entry is no longer in the dictionary as it was listed: a command since has changed or "
+                       "removed it.\r\nThe head word is shown again; the text you typed is kept in the entry box."),
+        tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    ShowEntries(head, 0);
+    m_EntryText = typed;
+    enable(kEntryEdit, true);   // so that it can be copied
+    return nullptr;
+}
+
+DictionaryEntry* DictionaryEditorModel::foundEntry()
+{
+    if (!m_Dictionary || !m_FoundEntryMode || !m_FoundEntry.IsSet())
+        return nullptr;
+    if (DictionaryEntry* e = m_FoundEntry.Resolve(m_Dictionary->wordStore))
+        return e;
+    ask(m_ParentWindow,
+        QStringLiteral("The entry found by Find Biggest is no longer in the dictionary: a command since has changed "
+                       "or removed it.\r\nThe text you typed is kept in the entry box."),
+        tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    m_FoundEntryMode = 0;
+    m_FoundEntry = {};
+    m_HeadHash = 0;
+    enable(kUpdateEntry, false);
+    return nullptr;
+}
 
 void DictionaryEditorModel::applyModeControls(bool lexicon)
 {
@@ -1035,12 +1118,9 @@ void DictionaryEditorModel::refreshAfterLoad()
     m_HeadHash = 0;
     m_HeadWord.clear();
     m_SearchText.clear();
-    m_ListLines.clear();
-    m_EntryTexts.clear();
-    m_EntryKinds.clear();
-    m_SelectedEntry = -1;
+    clearShownEntries();
     m_FoundEntryMode = 0;
-    m_FoundEntry = nullptr;
+    m_FoundEntry = {};
     m_Graph.Clear();
     m_Graph.ClearHistory();
     if (!m_StartEntry.isEmpty() && m_StartEntry != QStringLiteral("<none>"))
@@ -1061,10 +1141,14 @@ void DictionaryEditorModel::LoadDictionaryFile(const QString& fileName)
         return;
     }
     const QString path = CUserDiffData(kProduct, kSubfolder).FindDataFile(name);
-    if (path.isEmpty() || !FileExists(path))
+    if (path.isEmpty() || !FileExists(path) || !readDictionaryFile(m_OwnDictionary, path)) {
+        // Nothing was read: nothing may be saved under that name either.
+        if (!m_Dictionary)
+            m_FileName.clear();
+        m_Status = QStringLiteral("The dictionary could not be loaded: ") + name;
         return;
+    }
     m_LexiconMode = 0;
-    m_OwnDictionary.Load(path);
     const bool lexicon = QFileInfo(path).suffix() == QStringLiteral("pos");
     applyModeControls(lexicon);
     if (lexicon) {
@@ -1073,6 +1157,28 @@ void DictionaryEditorModel::LoadDictionaryFile(const QString& fileName)
     }
     m_FileName = tw::paths::lastComponent(path);
     refreshAfterLoad();
+}
+
+bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString& path)
+{
+    // The dictionary reports a damaged file or one of another type itself; a
+    // file it cannot open it passes over in silence.
+    QFile file(path);
+    QString reason;
+    const QFileInfo info(path);
+    if (!info.exists())
+        reason = QStringLiteral("The file does not exist.");
+    else if (!info.isFile())
+        reason = QStringLiteral("It is not a file.");
+    else if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    if (!reason.isEmpty()) {
+        ask(m_ParentWindow, QStringLiteral("The dictionary could not be read: ") + path + QStringLiteral("\r\n") + reason,
+            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return false;
+    }
+    file.close();
+    return into.Load(path) == 1;
 }
 
 bool DictionaryEditorModel::askSaveChanges()
@@ -1102,9 +1208,12 @@ void DictionaryEditorModel::OnLoad()
                        "Tamblewick/Korrin Lexicon Files (*.pos)"));
     if (path.isEmpty())
         return;
+    // A file that cannot be read leaves the editor as it was: its dictionary,
+    // its name and its modified flag.
+    if (!readDictionaryFile(m_OwnDictionary, path))
+        return;
     m_LexiconMode = 0;
     m_FileName = tw::paths::lastComponent(path);
-    m_OwnDictionary.Load(path);
     if (m_FileName == QStringLiteral("en_thesaurus.userdc"))
         ask(m_ParentWindow,
             QStringLiteral("You are editing User Thesaurus file.\r\nEntries in User Thesaurus will display instead of "
@@ -1160,12 +1269,9 @@ void DictionaryEditorModel::OnCreateNew()
     m_Description.clear();
     m_Version = QStringLiteral("1.0");
     enable(kStartEntryEdit, true);
-    m_ListLines.clear();
-    m_EntryTexts.clear();
-    m_EntryKinds.clear();
-    m_SelectedEntry = -1;
+    clearShownEntries();
     m_FoundEntryMode = 0;
-    m_FoundEntry = nullptr;
+    m_FoundEntry = {};
     m_Graph.Clear();
     m_Graph.ClearHistory();
 }
@@ -1227,6 +1333,8 @@ int DictionaryEditorModel::SaveDictionary()
 
 void DictionaryEditorModel::OnSave()
 {
+    if (!m_Dictionary)
+        return;
     if (SaveDictionary() == 1)
         ShowMessageGraph(m_FileName, QStringLiteral("Dictionary Saved"),
                          m_CleanUpAdvised ? QStringLiteral("Tip: Run Clean-Up") : QString());

@@ -47,6 +47,27 @@ void HsvToRgb(double hue, double saturation, double value, int& red, int& green,
 // The colour of close step i (0..13) as 0x00BBGGRR: hue 44 + 22 i, saturation 61/255, value 1.
 uint32_t closeStepColour(int step);
 
+// An entry that one command shows or picks and a later command changes, kept
+// by what names it rather than by its address: any command in between (Find
+// Dups, Clean Up, Merge, Remove, a crawl) may move, replace or free entries.
+// Resolve finds the entry again, or nothing when no entry of that head word has
+// the kept text and kind any more.
+struct EntryKey {
+    int slot = -1;          // the length bucket; -1: no entry
+    uint32_t hash = 0;      // the head word's
+    int ordinal = 0;        // place among the head word's entries when kept
+    std::string text;       // the entry's own text (a link's too) when kept
+    int kind = 0;           // tags[0] when kept
+
+    bool IsSet() const { return slot >= 0; }
+    static EntryKey Of(const DictionaryEntry& entry, int slot, int ordinal);
+    // The entry's index in its bucket, -1 when it is gone. The entry at the kept
+    // place wins among equal ones.
+    int IndexIn(const CWordStore& store) const;
+    // The entry itself, good until the store next changes; null when it is gone.
+    DictionaryEntry* Resolve(const CWordStore& store) const;
+};
+
 class DictionaryEditorModel {
 public:
     DictionaryEditorModel();
@@ -67,6 +88,7 @@ public:
     QStringList m_EntryTexts;
     std::string m_HeadWord;
     std::vector<int> m_EntryKinds;
+    std::vector<EntryKey> m_EntryKeys;  // the stored entry behind each listed line
     int m_MainThesaurusMode = 1;
     int m_TraitMode = 0;
     int m_LexiconMode = 0;
@@ -81,7 +103,7 @@ public:
     int m_CopyMode = 0;
     int m_FileLocked = 0;
     int m_FoundEntryMode = 0;
-    DictionaryEntry* m_FoundEntry = nullptr;
+    EntryKey m_FoundEntry;
     int m_SelectedEntry = -1;
     int m_RecursiveIndex = 0;
     CWordList m_WordIndex;
@@ -207,12 +229,20 @@ private:
     // Whether a picture can go to the shown head word, asking to add a new one.
     bool pictureHeadWordReady();
     void refreshAfterLoad();
+    void clearShownEntries();
+    // The stored entry behind the selected line or the entry "Find Biggest"
+    // opened, looked up again; null (told, and the head word shown again) when a
+    // command since removed or changed it.
+    DictionaryEntry* selectedEntry();
+    DictionaryEntry* foundEntry();
     void applyModeControls(bool lexicon);
     void setEntryCommandsEnabled(bool on);
     void setKindFromLexicon();
     void setStartEntryIfFirst();
     void lockStartEntryUnlessEmpty() { enable(kStartEntryEdit, m_StartEntry.isEmpty()); }
     bool askSaveChanges();   // false: the command stops
+    // Reads a dictionary file; false (the user told why) leaves `into` as it was.
+    bool readDictionaryFile(CDictionary& into, const QString& path);
     int writeDictionary(const QString& path);
     void mergeIntoEntry(const std::string& headWord, const std::string& words, int kind, int split, bool quiet);
 };

@@ -194,6 +194,7 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     LoadWordLists();
 
     std::unique_ptr<FetchProgress> progress = openProgress();
+    progress->EnableStop(false);   // the load cannot be cancelled
     progress->SetCaption(QStringLiteral("Word Parser"));
     progress->SetTitle(QStringLiteral("Adding words to Index"));
     progress->SetMessage(

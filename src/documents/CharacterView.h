@@ -21,6 +21,8 @@ public:
     void BindData(CCharacterData* record);
     void ShowPage(int page);
     void LayoutForm(int cx, int cy) override;
+    // Two columns (the sheet beside the board) need room across.
+    QSize MinimumFormSize() const override { return {20 * m_nLineHeight, 14 * m_nLineHeight}; }
 
     CCharacterData* m_pData = nullptr;
     int m_nBoardWidth = 380;

@@ -17,6 +17,8 @@ public:
 
     void BindData(CPlacesData* record);
     void LayoutForm(int cx, int cy) override;
+    // Two columns (the sheet beside the board) need room across.
+    QSize MinimumFormSize() const override { return {20 * m_nLineHeight, 14 * m_nLineHeight}; }
 
     CPlacesData* m_pData = nullptr;
     int m_nBoardWidth = 380;

@@ -10,6 +10,7 @@
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartLink2Dlg.h"
+#include "platform/Archive.h"
 #include "project/ProjectModel.h"
 #include "sheets/SheetPalette.h"
 #include "sheets/SheetUi.h"
@@ -222,7 +223,13 @@ bool CPlotBoardView::RunCommand(int id)
     case ID_ADD_CARD: canvas->AddCardAtCenter(); break;
     case ID_SMART_LINK:
         if (CPlotCard* card = board.Selected()) {
+            // The dialog edits the card's list in place; a changed list is unsaved work.
+            tw::ArchiveWriter before, after;
+            card->linkedItems.Write(before);
             EditCardLinks(this, &card->linkedItems);
+            card->linkedItems.Write(after);
+            if (before.data() != after.data())
+                board.modified = 1;
             canvas->update();
         }
         break;

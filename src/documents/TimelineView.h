@@ -35,6 +35,8 @@ public:
     // Shows the selected item's texts (or nothing) in the edits.
     void UpdateItemFields(bool focusCaption);
     void LayoutForm(int cx, int cy) override;
+    // The calendar over the item's label, colours and description.
+    QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 12 * m_nLineHeight}; }
 
 private:
     void OnCaptionChanged();

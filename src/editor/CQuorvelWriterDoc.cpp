@@ -345,6 +345,7 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return false;
     }
+    m_Tags.modified = 0;   // the side file holds the tags now
     return true;
 }
 

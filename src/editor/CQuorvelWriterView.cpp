@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QShortcut>
@@ -343,7 +344,12 @@ void CQuorvelWriterView::paintEvent(QPaintEvent*)
     font.setPixelSize(std::max(1, int(0.8 * m_StatusHeight)));
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(strip, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, m_StatusText);
+    // On a narrow strip the statistics give way to the caret position.
+    const QFontMetrics metrics(font);
+    const int caretWidth = metrics.horizontalAdvance(m_CaretText);
+    const QRect stats = StatisticsRect(strip, metrics.horizontalAdvance(m_StatusText), caretWidth);
+    p.drawText(stats, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+               metrics.elidedText(m_StatusText, Qt::ElideRight, stats.width()));
     p.drawText(strip, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_CaretText);
 }
 

@@ -119,7 +119,9 @@ void CTextEditroTopBar::Relayout()
         m_PinImage->setGeometry(g.pin);
     m_DocIcon->setGeometry(g.icon);
     m_RevisionCounter->setGeometry(g.revision);
+    m_RevisionCounter->setVisible(!g.revision.isEmpty());
     m_ColorTagCounter->setGeometry(g.colorTag);
+    m_ColorTagCounter->setVisible(!g.colorTag.isEmpty());
     m_TitleEdit->setGeometry(g.title);
     m_TagRow->setGeometry(g.tagRow);
 }

@@ -128,11 +128,22 @@ bool FindReplaceDlg::SelectionMatches()
            m_editor->SendScintilla(S::SCI_GETTARGETEND) == e;
 }
 
+bool FindReplaceDlg::ReplaceTarget(const QByteArray& with)
+{
+    // The match goes first: in a read-only text that asks whether to allow
+    // changes, once. When the text stays read-only nothing was replaced.
+    m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(0), "");
+    if (m_editor->SendScintilla(S::SCI_GETREADONLY))
+        return false;
+    m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(with.size()), with.constData());
+    return true;
+}
+
 bool FindReplaceDlg::Replace()
 {
     if (SelectionMatches()) {
-        const QByteArray with = m_replace->text().toUtf8();
-        m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(with.size()), with.constData());
+        if (!ReplaceTarget(m_replace->text().toUtf8()))
+            return false;
         const long end = m_editor->SendScintilla(S::SCI_GETTARGETEND);
         m_editor->SendScintilla(S::SCI_SETSEL, static_cast<unsigned long>(end), end);
     }
@@ -146,6 +157,7 @@ int FindReplaceDlg::ReplaceAll()
     if (what.isEmpty())
         return 0;
     int count = 0;
+    bool refused = false;
     m_editor->SendScintilla(S::SCI_BEGINUNDOACTION);
     m_editor->SendScintilla(S::SCI_SETSEARCHFLAGS, SearchFlags());
     long from = 0;
@@ -155,12 +167,15 @@ int FindReplaceDlg::ReplaceAll()
         m_editor->SendScintilla(S::SCI_SETTARGETEND, static_cast<unsigned long>(length));
         if (m_editor->SendScintilla(S::SCI_SEARCHINTARGET, uintptr_t(what.size()), what.constData()) < 0)
             break;
-        m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(with.size()), with.constData());
+        if (!ReplaceTarget(with)) {
+            refused = true;   // the text stays as it is
+            break;
+        }
         from = m_editor->SendScintilla(S::SCI_GETTARGETEND);
         ++count;
     }
     m_editor->SendScintilla(S::SCI_ENDUNDOACTION);
-    if (count == 0)
+    if (count == 0 && !refused)
         tw::ui::beep(tw::ui::MB_ICONWARNING);
     return count;
 }

@@ -23,11 +23,14 @@ public:
     // False (after a beep) when there is no further match.
     bool FindNext();
     bool Replace();
-    // The number of matches replaced.
+    // The number of matches replaced. A refused change to a read-only text
+    // ends it at the first match.
     int ReplaceAll();
 
 private:
     int SearchFlags() const;
+    // Replaces the target; false when the text is read-only and stays so.
+    bool ReplaceTarget(const QByteArray& with);
     bool SelectionMatches();
 
     QsciScintillaBase* m_editor;

@@ -79,14 +79,17 @@ std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
     };
     while (n - pos > width) {
         const size_t end = pos + width;   // the window is [pos, end)
-        size_t lf = end;
-        for (size_t i = end; i > pos; --i) {
+        constexpr size_t kNone = size_t(-1);
+        size_t lf = kNone;
+        // A window ending inside a CR LF takes its LF too: a line end is never split.
+        const size_t last = t[end - 1] == Ch('\r') && t[end] == Ch('\n') ? end + 1 : end;
+        for (size_t i = last; i > pos; --i) {
             if (t[i - 1] == Ch('\n')) {
                 lf = i - 1;
                 break;
             }
         }
-        if (lf != end) {
+        if (lf != kNone) {
             result.append(t.substr(pos, lf + 1 - pos));
             pos = lf + 1;
             skipWhite();
@@ -143,6 +146,42 @@ Tags exportTags(const ExportSettings& s)
             utf8(s.titleCloseTag), utf8(s.endTag)};
 }
 
+// Every line end as CR LF, like the lines the export writes around the text:
+// a lone LF (how the editor saves) or a lone CR becomes CR LF.
+std::string withCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += kCrLf;
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool hasNoText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return isWhite(c); });
+}
+
+// The text of a document file up to its first zero byte; false when it cannot be read.
+bool readDocumentText(const QString& path, std::string& text)
+{
+    if (!tw::readWholeFile(path, text))
+        return false;
+    if (const size_t zero = text.find('\0'); zero != std::string::npos)
+        text.resize(zero);
+    return true;
+}
+
 std::string headingText(const ExportSettings& s, const std::string& text)
 {
     return s.allCapsTitle ? utf8(QString::fromUtf8(text.data(), qsizetype(text.size())).toUpper()) : text;
@@ -188,7 +227,7 @@ void FormatChapterForExport(const ExportSettings& s, std::string& text, const st
         chapter += indent + tags.titleOpen + headingText(s, title) + tags.titleClose + "\r\n";
     chapter += repeated(kCrLf, s.emptyLinesAfterTitle);
     std::string body = repeated("\t", s.indentFirstLine);
-    body += text;
+    body += withCrLf(text);
     if (s.breakLines)
         body = BreakLines(body, s.breakColumn);
     chapter += body;
@@ -201,10 +240,8 @@ std::string ReadDocumentForExport(const ExportSettings& settings, const QString&
                                   const std::string& label)
 {
     std::string text;
-    if (!tw::readWholeFile(path, text))
+    if (!readDocumentText(path, text))
         return {};
-    if (const size_t zero = text.find('\0'); zero != std::string::npos)
-        text.resize(zero);
     FormatChapterForExport(settings, text, title, label);
     return text;
 }
@@ -240,14 +277,22 @@ bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& p
         if (at < 0 || !items.GetAt(at)->isFolder)
             continue;
         int counter = 1;
-        for (int i = at + 1; i < items.GetSize() && !items.GetAt(i)->isFolder; ++i, ++counter) {
+        for (int i = at + 1; i < items.GetSize() && !items.GetAt(i)->isFolder; ++i) {
             const ProjectItem* document = items.GetAt(i);
             int kind = 0;
             const QString documentPath = project.GetItemPath(document->id, kind);
-            if (documentPath.isEmpty() || !QFileInfo(documentPath).isFile())
+            std::string text;
+            if (documentPath.isEmpty() || !QFileInfo(documentPath).isFile() || !readDocumentText(documentPath, text)) {
+                ++counter;   // a missing document keeps its place in the numbering
                 continue;
-            const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter));
-            if (!put(ReadDocumentForExport(settings, documentPath, utf8(document->title), label)))
+            }
+            // A document without text (the empty one a new project starts with)
+            // is no chapter and takes no number.
+            if (hasNoText(text))
+                continue;
+            const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter++));
+            FormatChapterForExport(settings, text, utf8(document->title), label);
+            if (!put(text))
                 return fail(file.errorString());
         }
     }

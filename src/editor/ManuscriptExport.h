@@ -4,7 +4,8 @@
 // a project's folders into one file.
 //
 // The output is a byte stream without a byte-order mark and with CR LF line
-// ends. Document bodies are copied byte for byte (the manuscripts are UTF-8);
+// ends throughout: a document's own line ends become CR LF too. Document
+// bodies are otherwise copied byte for byte (the manuscripts are UTF-8);
 // generated text (tags, labels, titles, the author) is written as UTF-8 and,
 // with "All caps title", upper-cased by Unicode rules, so the file is UTF-8
 // throughout. Window thread or any other: nothing here touches a window.
@@ -50,8 +51,9 @@ QString ExportChapterLabel(int folderKind, const QString& folderTitle, int count
 // Writes the book to path: the title page, then for every folder of included
 // (items with the folder's title, kind and item id as link id, in output
 // order) each of its documents as one chapter. Files are found through the
-// project's checked item paths; a missing file is skipped but uses up its
-// chapter number. Each document is read, formatted and written before the next
+// project's checked item paths; a missing or unreadable file is skipped but
+// uses up its chapter number; a document with no text (only blanks and line
+// ends) is no chapter and uses up no number. Each document is read, formatted and written before the next
 // one is read. The file is written through a temporary file and a rename: on
 // failure nothing is left at path (an older file there stays whole), false is
 // returned and *error says why.

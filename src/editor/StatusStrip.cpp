@@ -86,3 +86,14 @@ QString FormatCaretPosition(const StatusValues& v)
 {
     return QString::asprintf("Br %d   Ch %d ", v.caretLine, v.caretColumn);
 }
+
+QRect StatisticsRect(const QRect& strip, int statisticsWidth, int caretWidth)
+{
+    const int gap = caretWidth > 0 ? std::max(4, strip.height() / 2) : 0;
+    const int roomRight = strip.right() + 1 - caretWidth - gap;   // first pixel the caret text may need
+    QRect centred(0, strip.top(), statisticsWidth, strip.height());
+    centred.moveLeft(strip.left() + (strip.width() - statisticsWidth) / 2);
+    if (centred.left() >= strip.left() && centred.right() + 1 <= roomRight)
+        return centred;
+    return QRect(strip.left(), strip.top(), std::max(0, roomRight - strip.left()), strip.height());
+}

@@ -39,3 +39,8 @@ struct StatusValues {
 QString FormatStatusStatistics(const StatusValues& values, int* documentWordCount = nullptr);
 // "Br <line>   Ch <column> ".
 QString FormatCaretPosition(const StatusValues& values);
+
+// Where the statistics go in the strip when the caret text takes its right
+// end: centred in the strip where that leaves them clear of the caret text,
+// else the room left of it (too narrow a room shows the statistics cut).
+QRect StatisticsRect(const QRect& strip, int statisticsWidth, int caretWidth);

@@ -19,10 +19,19 @@ TopBarGeometry LayoutTopBar(int width, const TopBarSizes& s)
         iconX = d;
     }
     g.icon = QRect(iconX, 0, d, d);
-    g.revision = QRect(width - s.revisionWidth, 0, s.revisionWidth, d);
-    g.colorTag = QRect(width - s.colorTagWidth - s.revisionWidth, 0, s.colorTagWidth, d);
     const int titleLeft = g.icon.x() + d;
-    g.title = QRect(titleLeft, 0, std::max(0, g.colorTag.x() - titleLeft), d);
+    // The title keeps room to be read: on a narrow bar the revision stepper
+    // goes first, then the colour-tag stepper.
+    const int titleMinimum = std::min(kTopBarTitleMinimumRows * d, std::max(0, width - titleLeft));
+    int revisionWidth = s.revisionWidth;
+    int colorTagWidth = s.colorTagWidth;
+    if (width - titleLeft - colorTagWidth - revisionWidth < titleMinimum)
+        revisionWidth = 0;
+    if (width - titleLeft - colorTagWidth - revisionWidth < titleMinimum)
+        colorTagWidth = 0;
+    g.revision = revisionWidth ? QRect(width - revisionWidth, 0, revisionWidth, d) : QRect();
+    g.colorTag = colorTagWidth ? QRect(width - colorTagWidth - revisionWidth, 0, colorTagWidth, d) : QRect();
+    g.title = QRect(titleLeft, 0, std::max(0, width - colorTagWidth - revisionWidth - titleLeft), d);
     const double scale = s.tagRowScale > 0 ? s.tagRowScale : 1.0;
     g.tagRow = QRect(0, d, width, int((s.tagRowHeight + 4) / scale));
     return g;

@@ -19,9 +19,14 @@ struct TopBarSizes {
     double tagRowScale = 1.0;
 };
 
+// The title's least width, in heights of the upper row.
+constexpr int kTopBarTitleMinimumRows = 7;
+
 // Pin at the left, icon beside it, the two steppers right-aligned (revision
 // last), the title between icon and steppers, the tag row across the width
-// below the upper row.
+// below the upper row. Where the title would get less than its least width
+// the revision stepper, and then the colour-tag stepper, are left out (an
+// empty rectangle).
 TopBarGeometry LayoutTopBar(int width, const TopBarSizes& sizes);
 
 // Per channel 0.8 x background + add, in single precision, truncated, at most 255.

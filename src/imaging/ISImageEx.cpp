@@ -1,6 +1,7 @@
 #include "imaging/ISImageEx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -187,6 +188,34 @@ void CISImageEx::CopyAttributes(const CISImageEx& src)
     m_readResUnit = src.m_readResUnit;
     m_sourcePath = src.m_sourcePath;
     m_typeCode = src.m_typeCode;
+}
+
+void CISImageEx::ShareFrom(const CISImageEx& src)
+{
+    if (&src == this)
+        return;
+    Free();
+    m_pixels = src.m_pixels;
+    m_width = src.m_width;
+    m_height = src.m_height;
+    m_bpp = src.m_bpp;
+    m_bAlpha = src.m_bAlpha;
+    CopyAttributes(src);
+}
+
+void CISImageEx::Detach()
+{
+    if (!m_pixels)
+        return;
+    if (m_pixels.use_count() == 1) {
+        // The last snapshot was dropped on another thread: its reads come
+        // before the writes that follow here.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
+    std::shared_ptr<uint8_t[]> own(new uint8_t[ByteSize()]);
+    std::memcpy(own.get(), m_pixels.get(), ByteSize());
+    m_pixels = std::move(own);
 }
 
 int CISImageEx::TakeOver(CISImageEx& src)
@@ -813,7 +842,7 @@ int CISImageEx::DrawUnavailableText(int left, int top)
     const size_t row = RowBytes();
     for (unsigned y = 0; y < m_height; ++y) {
         const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(int(y)));
-        uint8_t* d = m_pixels.get() + row * y;
+        uint8_t* d = Pixels() + row * y;
         for (unsigned x = 0; x < m_width; ++x) {
             const int a = qAlpha(m[x]);
             if (a == 0)
@@ -843,7 +872,7 @@ int CISImageEx::Fill(uint32_t colorref)
     const uint8_t r = uint8_t(colorref & 0xFF), g = uint8_t((colorref >> 8) & 0xFF),
                   b = uint8_t((colorref >> 16) & 0xFF);
     const size_t n = size_t(m_width) * m_height;
-    uint8_t* d = m_pixels.get();
+    uint8_t* d = Pixels();
     switch (m_bpp) {
     case 1: std::memset(d, colorref ? 0xFF : 0x00, ByteSize()); break;
     case 8: std::memset(d, ClosestPaletteIndex(*this, r, g, b), n); break;
@@ -882,7 +911,7 @@ int CISImageEx::AlphaBlendAt(const CISImageEx& src, int x, int y, double opacity
     const int y1 = std::min<int64_t>(int64_t(m_height), int64_t(y) + src.m_height);
     for (int yy = y0; yy < y1; ++yy) {
         const uint8_t* s = src.Pixels() + src.RowBytes() * size_t(yy - y);
-        uint8_t* d = m_pixels.get() + RowBytes() * size_t(yy);
+        uint8_t* d = Pixels() + RowBytes() * size_t(yy);
         for (int xx = x0; xx < x1; ++xx) {
             const uint8_t* sp = s + size_t(xx - x) * sb;
             uint8_t* dp = d + size_t(xx) * db;

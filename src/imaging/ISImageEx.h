@@ -92,7 +92,9 @@ public:
     int BitsPerPixel() const { return m_bpp; }
     bool HasAlpha() const { return m_bAlpha; }
     void SetAlphaFlag(bool on) { m_bAlpha = on; }
-    uint8_t* Pixels() { return m_pixels.get(); }
+    // Writable pixels: a buffer shared with a snapshot (ShareFrom) is copied
+    // first, so the snapshot never sees a change.
+    uint8_t* Pixels() { Detach(); return m_pixels.get(); }
     const uint8_t* Pixels() const { return m_pixels.get(); }
     size_t RowBytes() const { return RowBytesFor(m_width, m_bpp); }
     size_t ByteSize() const { return RowBytes() * m_height; }
@@ -121,6 +123,11 @@ public:
     int Copy(const CISImageEx& src);
     void CopyAttributes(const CISImageEx& src);
     int TakeOver(CISImageEx& src);
+    // A snapshot for another thread: the attributes are copied and the pixel
+    // buffer is shared, not copied. Whichever side writes pixels afterwards
+    // gets its own copy first; reading the snapshot on another thread is safe
+    // while this image is changed on its own.
+    void ShareFrom(const CISImageEx& src);
     // Counterpart of taking a GDI bitmap: a 24-bit copy of a QImage; 5 for a null image.
     int FromQImage(const QImage& image);
     // A packed DIB (bitmap info header, palette, pixels) as found on the clipboard.
@@ -183,6 +190,8 @@ private:
     friend struct ImageFileAccess;
     friend struct ImageBlockAccess;
     int AllocateBuffer(unsigned width, unsigned height, int bpp);
+    // Gives this image a buffer of its own when it shares one (throws std::bad_alloc).
+    void Detach();
     int ConvertToDirectInto(CISImageEx& dst, int bpp) const;   // bpp 24 or 32
 
     bool m_bAlpha = false;
@@ -194,7 +203,7 @@ private:
     ImagePaletteEntry m_palette[256];
     int m_typeCode = IMGTYPE_UNKNOWN;
     QString m_sourcePath;
-    std::unique_ptr<uint8_t[]> m_pixels;
+    std::shared_ptr<uint8_t[]> m_pixels;
 };
 
 // Draws a packed 24-bit R,G,B buffer (rowBytes per row) with its top-left

@@ -108,6 +108,14 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
         ar.writeI32(-1);
         return;
     }
+    if (ar.deferring()) {
+        // Encoded later from a snapshot that shares the pixels: a change made
+        // meanwhile gives this image a buffer of its own first.
+        auto snapshot = std::make_shared<CISImageEx>();
+        snapshot->ShareFrom(*this);
+        ar.writeLater([snapshot](tw::ArchiveWriter& out) { snapshot->Serialize(out); });
+        return;
+    }
     if (!BlockSizeFits(m_width, m_height))
         throw tw::ArchiveError("The picture is too large to be stored.");
     // 1-bit and 8-bit pictures are stored as 24-bit so that they load back.
@@ -252,8 +260,19 @@ int CImageCollection::Remove(int id)
 
 void CImageCollection::Serialize(tw::ArchiveWriter& ar) const
 {
-    // The pictures are encoded side by side, then written in order.
     const size_t count = m_entries.size();
+    if (ar.deferring()) {
+        // Each picture hands over its snapshot; the encoding happens later.
+        ar.writeI32(int32_t(count));
+        for (const auto& e : m_entries) {
+            ar.writeI32(e->m_nId);
+            e->m_image.Serialize(ar);
+            ar.writeU8(0);
+        }
+        ar.writeU8(0);
+        return;
+    }
+    // The pictures are encoded side by side, then written in order.
     std::vector<std::string> blocks(count);
     ParallelFor(count, [&](size_t i) {
         tw::ArchiveWriter w;

@@ -248,11 +248,14 @@ void TraitsItemList::UpdateLinkedItems(const TraitsItemList& links)
                                         [&it](const TraitsItem& l) { return l.linkId == it.linkId; });
         if (match == links.items.end() || match->text.isEmpty())
             continue;
+        const uint32_t color = match->colorTag != 0 ? match->color : it.color;
+        // Only a real change marks the list: an untouched document stays unmodified.
+        if (it.text == match->text && it.colorTag == match->colorTag && it.kind == match->kind && it.color == color)
+            continue;
         it.text = match->text;
         it.colorTag = match->colorTag;
         it.kind = match->kind;
-        if (match->colorTag != 0)
-            it.color = match->color;
+        it.color = color;
         modified = 1;
     }
 }
@@ -265,7 +268,7 @@ void TraitsItemList::SwapItems(TraitsItemList& other) noexcept
     std::swap(modified, other.modified);
 }
 
-void TraitsItemList::Write(tw::ArchiveWriter& ar)
+void TraitsItemList::Write(tw::ArchiveWriter& ar) const
 {
     ar.writeI32(int32_t(items.size()));
     for (const TraitsItem& it : items) {
@@ -282,7 +285,6 @@ void TraitsItemList::Write(tw::ArchiveWriter& ar)
     }
     images.Serialize(ar);
     ar.writeU8(0);
-    modified = 0;
 }
 
 void TraitsItemList::Read(tw::ArchiveReader& ar)
@@ -317,11 +319,10 @@ int TraitsItemList::LoadFromFile(const QString& path)
 
 int TraitsItemList::SaveToFile(const QString& path)
 {
-    const int wasModified = modified;
-    if (SaveArchiveBlockFile(path, [this](tw::ArchiveWriter& ar) { Write(ar); }))
-        return 1;
-    modified = wasModified;   // still unsaved
-    return 0;
+    if (!SaveArchiveBlockFile(path, [this](tw::ArchiveWriter& ar) { Write(ar); }))
+        return 0;   // still unsaved
+    modified = 0;
+    return 1;
 }
 
 void TraitsItemList::EnsureDictionaryLoaded(const QString& fileName)

@@ -70,9 +70,10 @@ public:
     // Exchanges items, pictures and flags (not the dictionary) with another list.
     void SwapItems(TraitsItemList& other) noexcept;
 
-    // The item list block. Reading throws tw::ArchiveError on short or damaged
-    // input; the items read so far stay.
-    void Write(tw::ArchiveWriter& ar);
+    // The item list block. Writing leaves the modified flag alone (whoever
+    // stored the block clears it once the file is written). Reading throws
+    // tw::ArchiveError on short or damaged input; the items read so far stay.
+    void Write(tw::ArchiveWriter& ar) const;
     void Read(tw::ArchiveReader& ar);
 
     // Colour palette files (".clr": one item list block). LoadFromFile gives 1

@@ -1,5 +1,7 @@
 #include "navigation/ProjectDlg.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,10 +78,27 @@ void CProjectDlg::OnChangeName()
     m_ok->setEnabled(!clean.isEmpty());
 }
 
+QString CProjectDlg::BrowseStart() const
+{
+    // The location itself, or the nearest folder above it that exists (the
+    // "Projects" folder is made with the first project); never the working
+    // directory.
+    QString folder = m_Location;
+    while (!folder.isEmpty() && QDir::isAbsolutePath(folder) && !QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(RemoveTrailingBackslash(folder)).path();
+        if (up == folder || up == RemoveTrailingBackslash(folder))
+            break;
+        folder = up;
+    }
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir())
+        return QDir::homePath();
+    return QDir::cleanPath(folder);
+}
+
 void CProjectDlg::OnBrowseLocation()
 {
     m_ShownPath = m_path->text();
-    const QString chosen = tw::ui::getExistingDirectory(this, QStringLiteral("Location for Projects"), m_Location);
+    const QString chosen = tw::ui::getExistingDirectory(this, QStringLiteral("Location for Projects"), BrowseStart());
     if (chosen.isEmpty())
         return;
     m_Location = RemoveTrailingBackslash(chosen) + u'/';
@@ -92,6 +111,13 @@ void CProjectDlg::OnOK()
     const QString typed = m_name->text();
     if (typed.isEmpty())
         return;
+    if (m_Location.isEmpty() || !QDir::isAbsolutePath(m_Location)) {
+        tw::ui::messageBox(this,
+                           QStringLiteral("Choose the folder the project goes in first: click \"...\" beside "
+                                          "\"Projects Location\"."),
+                           QString(), tw::ui::MB_OK);
+        return;
+    }
     const QString clean = CleanName(typed);
     m_ProjectFileName = clean + QStringLiteral(".korrin");
     m_ProjectFolder = m_Location + clean;

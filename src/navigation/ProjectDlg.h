@@ -32,6 +32,9 @@ public:
 
     void OnChangeName();
     void OnBrowseLocation();
+    // Where the folder picker opens: the location, else the nearest existing
+    // folder above it, else the home folder.
+    QString BrowseStart() const;
     // Ends the dialog with OK unless the name is empty or its folder exists.
     void OnOK();
     void accept() override { OnOK(); }

@@ -21,6 +21,29 @@ QString readWideChars(ArchiveReader& r, uint64_t n)
 
 } // namespace
 
+void ArchiveWriter::writeLater(Producer producer)
+{
+    m_later.emplace_back(m_data.size(), std::move(producer));
+}
+
+void ArchiveWriter::finishLaterParts()
+{
+    if (m_later.empty())
+        return;
+    std::string whole;
+    size_t from = 0;
+    for (auto& [at, producer] : m_later) {
+        whole.append(m_data, from, at - from);
+        ArchiveWriter part;
+        producer(part);
+        whole += part.m_data;
+        from = at;
+    }
+    whole.append(m_data, from, std::string::npos);
+    m_data.swap(whole);
+    m_later.clear();
+}
+
 void ArchiveWriter::writeU16(uint16_t v)
 {
     writeU8(static_cast<uint8_t>(v));

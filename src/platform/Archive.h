@@ -8,9 +8,12 @@
 // before anything is allocated; short or malformed input throws ArchiveError.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -51,8 +54,24 @@ public:
     std::string take() { return std::move(m_data); }
     size_t size() const { return m_data.size(); }
 
+    // Parts made later, on another thread. A writer set to defer lets a format
+    // hand over a costly part (a picture to encode) as a producer that owns a
+    // snapshot of what it writes; the writer keeps the part's place. Finishing
+    // runs the producers in order and puts their bytes in place. Formats write
+    // the part itself when the writer does not defer (the default).
+    using Producer = std::function<void(ArchiveWriter& out)>;   // may throw ArchiveError
+    void setDeferring(bool on) { m_deferring = on; }
+    bool deferring() const { return m_deferring; }
+    void writeLater(Producer producer);
+    bool hasLaterParts() const { return !m_later.empty(); }
+    // Any thread. Throws the first ArchiveError of a producer (the data is then
+    // incomplete and must not be used).
+    void finishLaterParts();
+
 private:
     std::string m_data;
+    bool m_deferring = false;
+    std::vector<std::pair<size_t, Producer>> m_later;   // (place in m_data, producer)
 };
 
 class ArchiveReader {

@@ -153,10 +153,13 @@ void ProjectDocumentRef::Read(tw::ArchiveReader& ar)
 
 ProjectModel::ProjectModel()
 {
-    QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFilePath(QString());
+    // The user's "Projects" data folder, unless the user chose another one.
+    QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFolder();
     if (!def.isEmpty() && !def.endsWith(u'/'))
         def += u'/';
-    m_DefaultLocation = tw::Settings::getString(QStringLiteral("Project"), QStringLiteral("SaveFolder3"), def);
+    m_DefaultLocation = tw::Settings::getString(QStringLiteral("Project"), QStringLiteral("SaveFolder3"));
+    if (m_DefaultLocation.trimmed().isEmpty())
+        m_DefaultLocation = def;
 }
 
 ProjectModel::~ProjectModel() = default;
@@ -182,6 +185,7 @@ void ProjectModel::Reset()
     m_Export = ExportSettings();
     m_FirstDocumentPath.clear();
     m_Damaged = false;
+    m_StoredBody.clear();
 }
 
 void ProjectModel::Write(tw::ArchiveWriter& ar) const
@@ -198,10 +202,10 @@ void ProjectModel::Write(tw::ArchiveWriter& ar) const
     ar.writeI32(m_UseDefaults);
     m_LastDocument.Write(ar);
     m_Items.Write(ar);
-    const_cast<TraitsItemList&>(m_UserTags).Write(ar);
+    m_UserTags.Write(ar);
     m_Keywords.Write(ar);
     m_Export.Write(ar);
-    const_cast<TraitsItemList&>(m_WordBoard).Write(ar);
+    m_WordBoard.Write(ar);
     ar.writeU8(0);
 }
 
@@ -253,6 +257,10 @@ bool ProjectModel::Load(const QString& path)
                                .arg(path, damage.left(512)),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     }
+    // What was read counts as stored: only a change made from now on is unsaved.
+    tw::ArchiveWriter ar;
+    QString bodyError;
+    m_StoredBody = WriteSafely(ar, bodyError) ? ar.take() : std::string();
     return true;
 }
 
@@ -298,7 +306,7 @@ QString ProjectModel::Open(const QString& rawPath)
 
 // Builds the file body; a part that cannot be stored (a picture that does not
 // encode, no memory) fails the save instead of ending the program.
-bool ProjectModel::WriteSafely(tw::ArchiveWriter& ar, QString& error)
+bool ProjectModel::WriteSafely(tw::ArchiveWriter& ar, QString& error) const
 {
     try {
         Write(ar);
@@ -322,6 +330,8 @@ bool ProjectModel::SaveTo(const QString& path)
                            tw::ui::MB_OK);
         return false;
     }
+    if (path == m_FilePath)
+        m_StoredBody = ar.take();
     return true;
 }
 
@@ -352,19 +362,25 @@ bool ProjectModel::Save(bool* declined)
         return false;
     }
     m_Damaged = false;   // the file on disk is whole again
+    m_StoredBody = ar.take();
+    // The order follows only a written project file, so the two never disagree.
+    WriteTextOrder();
+    return true;
+}
 
+void ProjectModel::WriteTextOrder() const
+{
     QStringList lines;
     m_Items.CollectTextOrder(lines);
-    if (!lines.isEmpty()) {
-        const QString texts = tw::paths::childPath(beforeLast(m_FilePath), QStringLiteral("Texts"));
-        if (!texts.isEmpty() && QFileInfo(texts).isDir()) {
-            std::string body = "[NAME], [FILE]\r\n";
-            for (const QString& line : lines)
-                body += tw::cp::toCp1252(line) + "\r\n";
-            WriteTextFile(texts + QStringLiteral("/!fileorder.txt"), body);
-        }
-    }
-    return ok;
+    if (lines.isEmpty())
+        return;
+    const QString texts = tw::paths::childPath(beforeLast(m_FilePath), QStringLiteral("Texts"));
+    if (texts.isEmpty() || !QFileInfo(texts).isDir())
+        return;
+    std::string body = "[NAME], [FILE]\r\n";
+    for (const QString& line : lines)
+        body += tw::cp::toCp1252(line) + "\r\n";
+    WriteTextFile(texts + QStringLiteral("/!fileorder.txt"), body);
 }
 
 void ProjectModel::SetLastDocument(const QString& documentPath)
@@ -396,6 +412,44 @@ void ProjectModel::TakeOver(ProjectModel& other)
     m_Keywords.Swap(other.m_Keywords);
     m_FirstDocumentPath = other.m_FirstDocumentPath;
     m_Damaged = other.m_Damaged;
+    m_StoredBody.swap(other.m_StoredBody);
+}
+
+bool ProjectModel::IsModified() const
+{
+    if (m_FilePath.isEmpty())
+        return false;
+    tw::ArchiveWriter ar;
+    QString error;
+    // A body that cannot be built cannot be written either: it stays unsaved.
+    return !WriteSafely(ar, error) || ar.data() != m_StoredBody;
+}
+
+bool ProjectModel::WriteIfChanged(QString* error)
+{
+    if (m_FilePath.isEmpty() || m_Damaged)
+        return true;
+    // A file this model neither read nor wrote (one that could not be read is
+    // being reported) is never written over unasked.
+    if (m_StoredBody.empty() && QFileInfo::exists(m_FilePath))
+        return true;
+    tw::ArchiveWriter ar;
+    QString reason;
+    if (!WriteSafely(ar, reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (ar.data() == m_StoredBody)
+        return true;
+    if (!tw::saveFileAtomic(m_FilePath, ar.data(), &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_StoredBody = ar.take();
+    WriteTextOrder();
+    return true;
 }
 
 ProjectFolder ProjectModel::MakeFolder() const

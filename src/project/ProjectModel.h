@@ -7,6 +7,7 @@
 // Paths use "/"; names of folders and files inside the project are single
 // components and every path to an item is built by ProjectFolder::ItemPath.
 #include <cstdint>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,20 @@ public:
     void SetLastDocument(const QString& documentPath);
     bool IsDamaged() const { return m_Damaged; }
 
+    // --- keeping the file current ---
+    // True when the project differs from what its file holds: any change of
+    // the tree, a title, a colour tag, a tag list, the Word Board or a setting.
+    // It compares the body the model would write with the one it last read or
+    // wrote, so no change can slip past it, wherever it was made.
+    bool IsModified() const;
+    // Writes the project file (through a temporary file and a rename) and the
+    // text order when the project differs from its file; true when the file is
+    // current. False with the reason when the write failed: the old file stays
+    // whole and the model stays modified. A damaged file is left alone (only
+    // Save, which asks first, writes over it), and so is a file the model
+    // has not read (or written), and a model without a file.
+    bool WriteIfChanged(QString* error);
+
     // --- new projects ---
     // Builds the project in a fresh model and takes it over only on success.
     bool CreateProject(const QString& location, const QString& fileName);
@@ -131,9 +146,12 @@ public:
     void FindOrphanFiles();
 
 private:
-    bool WriteSafely(tw::ArchiveWriter& ar, QString& error);
+    bool WriteSafely(tw::ArchiveWriter& ar, QString& error) const;
     ProjectFolder MakeFolder() const;
     QString ParseFile(const std::string& bytes);
 
     bool m_Damaged = false;
+    // The body the file holds, as this model writes it ("" before any read or write).
+    std::string m_StoredBody;
+    void WriteTextOrder() const;
 };

@@ -36,6 +36,28 @@ bool unsealed(std::string_view bytes, std::string_view& body)
 
 } // namespace
 
+bool finishCopy(Copy& copy, QString* error)
+{
+    for (File& f : copy.files) {
+        if (!f.pending)
+            continue;
+        try {
+            f.pending->finishLaterParts();
+        } catch (const ArchiveError& e) {
+            if (error)
+                *error = QString::fromUtf8(e.what());
+            return false;
+        } catch (const std::bad_alloc&) {
+            if (error)
+                *error = QStringLiteral("not enough memory");
+            return false;
+        }
+        f.bytes = f.pending->take();
+        f.pending.reset();
+    }
+    return true;
+}
+
 std::string encodeCopy(const Copy& copy)
 {
     ArchiveWriter ar;

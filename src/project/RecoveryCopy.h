@@ -10,6 +10,7 @@
 // the disk is recognised as such and never taken for a document.
 // No windows; safe on any thread.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,12 +18,18 @@
 
 #include <QString>
 
+namespace tw { class ArchiveWriter; }
+
 namespace tw::recovery {
 
 struct File {
     // Appended to the copy's base name: ".txt", ".meta", ".chat", ".xbl".
     QString suffix;
     std::string bytes;
+    // Set while the bytes are still to be made: a document's record taken on
+    // the window thread with its pictures left to encode (ArchiveWriter's
+    // later parts). finishCopy makes the bytes, on the writer thread.
+    std::shared_ptr<ArchiveWriter> pending;
 };
 
 struct Copy {
@@ -34,6 +41,9 @@ struct Copy {
     std::vector<File> files;
 };
 
+// Makes the bytes of the files still pending (any thread). False, with the
+// reason, when a part could not be made; the copy is then not to be stored.
+bool finishCopy(Copy& copy, QString* error);
 std::string encodeCopy(const Copy& copy);
 // False, with the reason, for anything but a whole copy.
 bool decodeCopy(std::string_view bytes, Copy& copy, QString* error);

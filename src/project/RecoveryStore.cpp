@@ -46,6 +46,7 @@ RecoveryStore::~RecoveryStore()
         m_lock->unlock();
     for (auto& l : m_deadLocks)
         l->unlock();
+    ReleaseKeptAside();
 }
 
 void RecoveryStore::SetDefaultRootForTesting(const QString& folder) { testRoot() = folder; }
@@ -159,9 +160,14 @@ std::vector<DeadSession> RecoveryStore::FindDeadSessions()
     return found;
 }
 
+QString RecoveryStore::KeptAsideFolder() const
+{
+    return m_root + QLatin1Char('/') + kKeptAside;
+}
+
 QString RecoveryStore::KeepAside(const QString& copyFile) const
 {
-    const QString folder = m_root + QLatin1Char('/') + kKeptAside;
+    const QString folder = KeptAsideFolder();
     QDir().mkpath(folder);
     const QFileInfo info(copyFile);
     const QString stamp = info.lastModified().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -169,7 +175,62 @@ QString RecoveryStore::KeepAside(const QString& copyFile) const
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) + QLatin1Char('-') +
                  info.fileName();
-    return QFile::rename(copyFile, target) ? target : QString();
+    if (!QFile::rename(copyFile, target))
+        return QString();
+    // The document's own files beside it, readable without this program.
+    std::string bytes;
+    Copy copy;
+    if (readWholeFile(target, bytes, kMaxCopyBytes, nullptr) && decodeCopy(bytes, copy, nullptr)) {
+        QString title = copy.title.simplified();
+        static const QString kUnsafe = QStringLiteral("/\\:*?\"<>|");
+        for (QChar& ch : title)
+            if (kUnsafe.contains(ch) || ch < QChar(32))
+                ch = QLatin1Char('_');
+        title = title.left(60).trimmed();
+        if (title.isEmpty() || title.startsWith(QLatin1Char('.')))
+            title.prepend(QStringLiteral("Document "));
+        QString readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title;
+        for (int n = 2; QFileInfo::exists(readable); ++n)
+            readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title + QStringLiteral(" (%1)").arg(n);
+        ExtractCopy(copy, readable, title, nullptr);
+    }
+    return target;
+}
+
+std::vector<FoundCopy> RecoveryStore::TakeKeptAside()
+{
+    std::vector<FoundCopy> found;
+    const QString folder = KeptAsideFolder();
+    if (!QFileInfo(folder).isDir())
+        return found;
+    if (!m_asideLock) {
+        auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockName);
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return found;   // another program is offering them
+        m_asideLock = std::move(lock);
+    }
+    std::string bytes;
+    for (const QString& name : QDir(folder).entryList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Name)) {
+        FoundCopy c;
+        c.file = folder + QLatin1Char('/') + name;
+        if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &c.error) || !decodeCopy(bytes, c.copy, &c.error))
+            continue;
+        c.whole = true;
+        found.push_back(std::move(c));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const FoundCopy& a, const FoundCopy& b) {
+        return a.copy.savedAtMs < b.copy.savedAtMs;
+    });
+    return found;
+}
+
+void RecoveryStore::ReleaseKeptAside()
+{
+    if (!m_asideLock)
+        return;
+    m_asideLock->unlock();
+    m_asideLock.reset();
 }
 
 void RecoveryStore::Discard(const DeadSession& session)

@@ -71,7 +71,17 @@ public:
     // damaged copies are kept aside first. Then the folder goes when empty.
     void Discard(const DeadSession& session);
     // Moves one copy file into "Kept aside" under a name that is not taken.
+    // A whole copy is also written out there as the document's own files, in
+    // a folder named after its time and title, so that its text can be opened
+    // with any program whatever becomes of the copy.
     QString KeepAside(const QString& copyFile) const;
+    // The whole copies kept aside at earlier starts (offered again until they
+    // are restored or discarded), oldest first. The folder is locked by this
+    // program until ReleaseKeptAside: two programs starting together never
+    // offer the same copies. Damaged copies stay where they are, unlisted.
+    std::vector<FoundCopy> TakeKeptAside();
+    void ReleaseKeptAside();
+    QString KeptAsideFolder() const;
     // Gives a dead session back untouched (the next start offers it again).
     void Release(const DeadSession& session);
 
@@ -94,6 +104,7 @@ private:
     QString m_session;
     std::unique_ptr<QLockFile> m_lock;
     std::vector<std::unique_ptr<QLockFile>> m_deadLocks;
+    std::unique_ptr<QLockFile> m_asideLock;
 };
 
 } // namespace tw::recovery

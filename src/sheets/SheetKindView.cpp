@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolBar>
 
 #include "controls/GaugeCounter.h"
@@ -183,7 +184,14 @@ void CSheetKindView::SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edg
     QBoxLayout* layout = new QBoxLayout(edge == Qt::RightEdge ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(form, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    form->setMinimumSize(form->MinimumFormSize());
+    scroll->setWidget(form);
+    layout->addWidget(scroll, 1);
     if (toolbar) {
         toolbar->setOrientation(edge == Qt::RightEdge ? Qt::Vertical : Qt::Horizontal);
         toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -291,10 +299,13 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
     if (!m_doc->IsModified())
         return false;
-    tw::ArchiveWriter ar;
+    // The record is walked here; its pictures are only snapshots (sharing
+    // their pixels) and are encoded on the recovery writer's thread.
+    auto ar = std::make_shared<tw::ArchiveWriter>();
+    ar->setDeferring(true);
     bool stored = true;
     try {
-        m_doc->StoreRecord(ar);
+        m_doc->StoreRecord(*ar);
     } catch (const tw::ArchiveError&) {
         stored = false;
     }
@@ -305,7 +316,12 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     QString suffix = QFileInfo(m_doc->PathName()).suffix();
     if (suffix.isEmpty())
         suffix = m_doc->DefaultExtensionText().section(QLatin1Char('.'), -1);
-    files.push_back({QLatin1Char('.') + suffix, ar.take()});
+    tw::recovery::File file{QLatin1Char('.') + suffix, {}, {}};
+    if (ar->hasLaterParts())
+        file.pending = std::move(ar);
+    else
+        file.bytes = ar->take();
+    files.push_back(std::move(file));
     return true;
 }
 

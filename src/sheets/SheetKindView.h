@@ -51,6 +51,9 @@ public:
 
     // The positions of the layout for a client size.
     virtual void LayoutForm(int cx, int cy);
+    // The least size the form is laid out for; a smaller view scrolls it (a
+    // small screen, a large scale factor).
+    virtual QSize MinimumFormSize() const { return {12 * m_nLineHeight, 7 * m_nLineHeight}; }
 
 signals:
     void titleEdited(const QString& text);
@@ -125,7 +128,8 @@ public:
 protected:
     CSheetKindView(std::unique_ptr<KindDocument> document, QWidget* parent);
 
-    // Builds the layout: the form filling the view and the toolbar at an edge
+    // Builds the layout: the form filling the view (scrolled when the view is
+    // smaller than the form's least size) and the toolbar at an edge
     // (Qt::BottomEdge or Qt::RightEdge).
     void SetupFrame(CKindForm* form, QToolBar* toolbar, Qt::Edge edge);
     // A command of the view: in its menus, reachable by its shortcut while the

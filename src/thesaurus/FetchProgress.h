@@ -5,6 +5,7 @@
 // calls Pump() between units of work so that the window stays alive and its
 // "Stop" button can be pressed. The window is CFetchProgressDlg; tests use
 // NullProgress or a subclass that scripts a Stop from Pump().
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,9 @@ public:
 
     // Lets the window thread handle what is waiting (the pump callback of the jobs).
     virtual void Pump() = 0;
+    // A job that cannot be cancelled turns "Stop" off rather than show a button
+    // that does nothing.
+    virtual void EnableStop(bool enabled) { m_StopEnabled = enabled; }
 
     // The flag that "Stop", Escape and the close box raise. Jobs read it and
     // clear it themselves.
@@ -42,8 +46,34 @@ public:
     void Cancel() { m_Cancelled = 1; }
 
     int m_Cancelled = 0;
+    bool m_StopEnabled = true;
     int m_RangeLow = 0;
     int m_RangeHigh = 100;
+};
+
+// Paces the pumps of a job made of many small units. A pump (a round of the
+// event loop and a repaint of the window) costs more than most units, so a job
+// that pumped after each spent much of its time pumping; it asks Due() after
+// each unit instead, and refreshes the window, pumps and reads Stop only when
+// the interval has passed: the window stays answered, and the pumps cost little.
+class ProgressPacer {
+public:
+    explicit ProgressPacer(std::chrono::milliseconds interval = std::chrono::milliseconds(40)) : m_interval(interval) {}
+    // True at the first call, then once the interval has passed since the last true.
+    bool Due()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_started && now - m_last < m_interval)
+            return false;
+        m_started = true;
+        m_last = now;
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::duration m_interval;
+    std::chrono::steady_clock::time_point m_last{};
+    bool m_started = false;
 };
 
 // A progress that shows nothing: for jobs run without a window (tests, benchmarks).

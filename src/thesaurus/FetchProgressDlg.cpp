@@ -221,6 +221,12 @@ void CFetchProgressDlg::Pump()
     PumpDialogMessages(this);
 }
 
+void CFetchProgressDlg::EnableStop(bool enabled)
+{
+    FetchProgress::EnableStop(enabled);
+    m_Stop->setEnabled(enabled);
+}
+
 void CFetchProgressDlg::OnCancel()
 {
     m_Cancelled = 1;

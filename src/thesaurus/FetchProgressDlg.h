@@ -40,6 +40,7 @@ public:
     void AddCloudNumber(int number, uint32_t colour) override;
     bool AskToStart(const QString& prompt) override;
     void Pump() override;
+    void EnableStop(bool enabled) override;
 
     // "Stop", Escape and the close box: raise the cancelled flag; the window stays.
     void OnCancel();

@@ -298,6 +298,9 @@ void CSynthThesaurusDlg::OnStart()
         tw::ui::messageBox(this, QStringLiteral("Load a book or other txt document first"), QString(), tw::ui::MB_OK);
         return;
     }
+    // A new synthesis starts from an empty thesaurus: the one built before goes.
+    if (!MayDiscardResult(QStringLiteral("Start a new one and discard it?")))
+        return;
     m_Synth.m_StopRequested = 0;
     SetRunningState(true);
     m_StopButton->setEnabled(false);
@@ -443,16 +446,20 @@ void CSynthThesaurusDlg::OnDictionaryModeChange()
 
 // ---- closing --------------------------------------------------------------------
 
+bool CSynthThesaurusDlg::MayDiscardResult(const QString& question)
+{
+    if (!m_Synth.m_Unsaved || m_Synth.m_Dictionary.GetEntryCount() == 0)
+        return true;
+    return tw::ui::messageBox(this, QStringLiteral("The thesaurus built here has not been saved.\r\n") + question,
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2)
+        == tw::ui::IDYES;
+}
+
 bool CSynthThesaurusDlg::OnCloseDialog()
 {
     if (m_Running || m_Closing)
         return false;   // a job runs: only Stop ends it
-    if (m_Synth.m_Unsaved && m_Synth.m_Dictionary.GetEntryCount() > 0
-        && tw::ui::messageBox(this,
-                              QStringLiteral("The thesaurus built here has not been saved.\r\n"
-                                             "Close the dialog and discard it?"),
-                              QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2)
-               != tw::ui::IDYES)
+    if (!MayDiscardResult(QStringLiteral("Close the dialog and discard it?")))
         return false;
     m_Closing = true;
     m_Synth.m_Status = QStringLiteral("Cleaning up! -- wait --");

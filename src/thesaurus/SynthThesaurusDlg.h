@@ -80,6 +80,8 @@ protected:
 
 private:
     void LoadText(bool inject);
+    // True when nothing unsaved would be lost, or the user agreed to lose it.
+    bool MayDiscardResult(const QString& question);
     void ShowStatus(const QString& text);
     void OnGraphClick(int node);
     bool m_Running = false;

@@ -51,7 +51,8 @@ protected:
                 onCommand(id);
         };
         host.server = [this, contextLength] {
-            return tw::AiPanelHost::Server{QString::fromStdString(server.baseUrl()), apiKey, "m", contextLength};
+            return tw::AiPanelHost::Server{url.isEmpty() ? QString::fromStdString(server.baseUrl()) : url, apiKey,
+                                           "m", contextLength};
         };
         host.setCurrentTemplate = [this](int i) { editor.currentTemplate = i; };
         auto p = std::make_unique<CAiAssistantPanel>(&list, std::move(host));
@@ -82,6 +83,7 @@ protected:
     std::function<void(int)> onCommand;
     std::vector<AiGlobalTemplate> list;
     QString apiKey = QStringLiteral("sk-test-Secret123");
+    QString url;   // empty: the mock server
 };
 
 AiGlobalTemplate tpl(const char* name, const char* group, std::vector<tw::AiTemplateBlock> blocks)
@@ -236,6 +238,25 @@ TEST_F(AiPane, ContinueSendsThePreviousTurnAndRefusalsSendNothing)
     EXPECT_EQ(output(*q), "No prompt text provided.\n");
     EXPECT_FALSE(q->IsBusy());
     EXPECT_EQ(server.requests().size(), before);
+}
+
+// A key that would go in the clear to another machine is asked for first;
+// refused, nothing is sent and the pane stays as it was.
+TEST_F(AiPane, AKeyInTheClearIsAskedForBeforeAnythingIsSent)
+{
+    list = {tpl("T", "", {{tw::kTagUser, "Go on"}})};
+    url = QStringLiteral("http://127.evil.example:9");
+    auto p = open();
+    p->m_Output->m_Renderer.AppendText(QStringLiteral("The last answer"));
+    for (auto run : {&CAiAssistantPanel::OnRun, &CAiAssistantPanel::OnContinue}) {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        ((*p).*run)();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("in the clear")) << boxes.lastText().toStdString();
+        EXPECT_FALSE(p->IsBusy());
+        EXPECT_EQ(output(*p), "The last answer");
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(AiPane, ServerErrorsAreShownMaskedAndWithTheContextHint)

@@ -3,9 +3,11 @@
 // the transcript commands and role-play names.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHash>
 #include <QDir>
 #include <QMenu>
@@ -341,6 +343,120 @@ TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
     EXPECT_TRUE(text(*view).endsWith("User:More\nAssistant:abc"));
     EXPECT_TRUE(view->IsCommandEnabled(tw::CAiView::ID_REMOVE_LAST));
     EXPECT_FALSE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
+}
+
+// While the answer streams both text areas are locked: no way of pasting,
+// cutting or undoing changes them (keys, the view's commands, the areas' own).
+TEST_F(ChatRequest, LockedAreasRefusePasteAndCutWhileTheAnswerStreams)
+{
+    server.setDefaultReply({.body = sseAnswer({"abcd"}), .delayBeforeMs = 1500});
+    auto view = open("[###User:]Keep this");
+    view->m_Input.ReplaceText("Go");
+    view->OnStart();
+    ASSERT_TRUE(view->IsBusy());
+    QGuiApplication::clipboard()->setText("PASTED");
+    struct Action {
+        const char* name;
+        std::function<void(tw::CAiView&, tw::TextRenderer&)> run;
+    };
+    const Action actions[] = {
+        {"Ctrl+V", [](tw::CAiView& v, tw::TextRenderer&) { QTest::keyClick(&v, Qt::Key_V, Qt::ControlModifier); }},
+        {"Paste command", [](tw::CAiView& v, tw::TextRenderer&) { v.OnCommand(tw::CAiView::ID_PASTE); }},
+        {"Ctrl+X", [](tw::CAiView& v, tw::TextRenderer&) { QTest::keyClick(&v, Qt::Key_X, Qt::ControlModifier); }},
+        {"the area's Cut", [](tw::CAiView&, tw::TextRenderer& r) { r.Cut(); }},
+        {"the area's Paste", [](tw::CAiView&, tw::TextRenderer& r) { r.Paste(); }},
+        {"Undo command", [](tw::CAiView& v, tw::TextRenderer&) { v.OnCommand(tw::CAiView::ID_UNDO); }},
+        {"Redo command", [](tw::CAiView& v, tw::TextRenderer&) { v.OnCommand(tw::CAiView::ID_REDO); }},
+    };
+    for (bool input : {false, true}) {
+        tw::TextRenderer& area = input ? view->m_Input : view->m_Transcript;
+        for (const Action& a : actions) {
+            ASSERT_TRUE(view->IsBusy()) << a.name;
+            view->ActivateInput(input);
+            area.SetSelection(0, 5);   // the User tag and "Keep" in the transcript
+            const QString before = area.GetTextWithTagNames();
+            a.run(*view, area);
+            // Nothing streams yet (the server answers after a while): the text stays exactly.
+            EXPECT_EQ(area.GetTextWithTagNames(), before) << a.name << (input ? " in the input" : " in the transcript");
+        }
+    }
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_EQ(text(*view), "User:Keep this\nUser:Go\nAssistant:abcd");
+}
+
+// A server that says nothing: after a short silence the user is asked, and
+// the request ends unless they want to keep waiting.
+TEST_F(ChatRequest, ASilentServerIsReportedAndWaitedForOnlyWhenWanted)
+{
+    const struct {
+        int answer;
+        QString ends;
+    } cases[] = {
+        {tw::ui::IDNO, "Assistant:\nSystem Message:The answer was stopped."},
+        {tw::ui::IDYES, "Assistant:late"},
+    };
+    for (const auto& c : cases) {
+        server.setDefaultReply({.body = sseAnswer({"late"}), .delayBeforeMs = 1500});
+        auto view = open("[###User:]Hi");
+        twtest::MessageBoxRecorder boxes({c.answer});
+        view->m_Input.ReplaceText("Anyone?");
+        // The silence limit of the request's client, short for the test.
+        view->m_Request.SetRunner([](LlmClient& client, const std::string& prompt, const tw::LlmSampling& s,
+                                     const LlmClient::ChunkCallback& piece, const LlmClient::DoneCallback& done) {
+            client.limits.silenceNoticeMs = 300;
+            client.Chat(prompt, piece, done, s.temperature, s.maxTokens, s.topP);
+        });
+        view->OnStart();
+        ASSERT_TRUE(waitIdle(*view));
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.answer;
+        EXPECT_TRUE(boxes.lastText().startsWith("The server has not answered for 1 second."))
+            << boxes.lastText().toStdString();
+        EXPECT_TRUE(text(*view).endsWith(c.ends)) << text(*view).toStdString();
+    }
+}
+
+// A chat whose key would go in the clear to another machine asks before its
+// first request; refused, nothing is sent and nothing typed is lost; allowed,
+// the chat does not ask again.
+TEST_F(ChatRequest, AKeyInTheClearIsAskedForOnceBeforeItIsSent)
+{
+    auto view = open("[###User:]Hi");
+    view->GetDocument()->m_ApiUrl = "http://127.evil.example:9";
+    int sent = 0;
+    view->m_Request.SetRunner([&](LlmClient&, const std::string&, const tw::LlmSampling&,
+                                  const LlmClient::ChunkCallback& piece, const LlmClient::DoneCallback&) {
+        ++sent;
+        piece("ok");
+    });
+    for (auto command : {tw::CAiView::ID_START, tw::CAiView::ID_CONTINUE}) {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        view->m_Input.ReplaceText("Typed");
+        view->OnCommand(command);
+        ASSERT_EQ(boxes.requests().size(), 1u) << command;
+        EXPECT_TRUE(boxes.lastText().contains("in the clear")) << boxes.lastText().toStdString();
+        EXPECT_FALSE(view->IsBusy());
+        EXPECT_EQ(view->m_Input.GetPlainText(), "Typed");
+        EXPECT_EQ(text(*view), "User:Hi");
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        send(*view, "First");
+        send(*view, "Second");
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    EXPECT_EQ(sent, 2);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A chat with no server says so in the program's own words and sends nothing.
+TEST_F(ChatRequest, AChatWithoutAServerSaysSo)
+{
+    auto view = open("[###User:]Hi");
+    view->GetDocument()->m_ApiUrl.clear();
+    send(*view, "Hello?");
+    EXPECT_TRUE(text(*view).endsWith("Assistant:\nSystem Message:No AI server is set: choose one in the server settings first."))
+        << text(*view).toStdString();
+    EXPECT_TRUE(server.requests().empty());
 }
 
 // Closing the chat while the answer streams stops the request and saves what

@@ -214,3 +214,61 @@ TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(doc.IsModified());
 }
+
+// A new chat starts on the server the last chat was set to; before any chat
+// had a server of its own, on the global assistant's server.
+TEST_F(ChatDocument, ANewChatStartsOnTheLastChatsServerElseTheGlobalOne)
+{
+    const struct {
+        const char* what;
+        QString current, global;
+        QString url, key, model;
+        int kind;
+    } cases[] = {
+        {"only the global server", "", "http://127.0.0.1:11434", "http://127.0.0.1:11434", "sk-global", "g-model", 1},
+        {"a chat's server set before", "https://chat.example/api", "http://127.0.0.1:11434",
+         "https://chat.example/api", "sk-chat", "c-model", 3},
+        {"no server anywhere", "", "", "", "", "", 3},
+    };
+    for (const auto& c : cases) {
+        tw::Settings::setFile(dir.file(QStringLiteral("%1.ini").arg(c.what)));
+        if (!c.current.isEmpty()) {
+            tw::Settings::setString("Settings", "Current_API", c.current);
+            tw::WriteProtectedSetting("Current_APIkey", "sk-chat");
+            tw::Settings::setString("Settings", "Current_Model", "c-model");
+            tw::Settings::setInt("Settings", "Current_APItype", 3);
+        }
+        if (!c.global.isEmpty()) {
+            tw::Settings::setString("Settings", "GLBCurrent_API", c.global);
+            tw::WriteProtectedSetting("GLBCurrent_APIkey", "sk-global");
+            tw::Settings::setString("Settings", "GLBCurrent_Model", "g-model");
+            tw::Settings::setInt("Settings", "GLBCurrent_APItype", 1);
+        }
+        tw::CAiDoc doc;
+        doc.LoadMeta(dir.write("fresh/c.chat", ""));
+        EXPECT_EQ(doc.m_ApiUrl, c.url) << c.what;
+        EXPECT_EQ(doc.m_ApiKey, c.key) << c.what;
+        EXPECT_EQ(doc.m_Model, c.model) << c.what;
+        EXPECT_EQ(doc.m_ApiType, c.kind) << c.what;
+    }
+}
+
+// The text size comes from the side file or the settings, both outside
+// input: it is held to 8..50 points.
+TEST_F(ChatDocument, FontSizeIsHeldToEightToFiftyPoints)
+{
+    const struct { int stored, used; } cases[] = {
+        {INT32_MIN, 8}, {-3, 8}, {0, 8}, {7, 8}, {8, 8}, {21, 21}, {50, 50}, {51, 50}, {INT32_MAX, 50},
+    };
+    for (const auto& c : cases) {
+        Bytes meta = head(44125);
+        meta.u8(0).str("").str("").str("http://h:1").str("").str("m").i32(1).i32(0).i32(c.stored).u8(0);
+        tw::CAiDoc fromFile;
+        fromFile.LoadMeta(chat(meta.b));
+        EXPECT_EQ(fromFile.m_FontSize, c.used) << c.stored;
+
+        tw::Settings::setInt("Settings", "FontSize", c.stored);
+        tw::CAiDoc fromSettings;
+        EXPECT_EQ(fromSettings.m_FontSize, c.used) << c.stored;
+    }
+}

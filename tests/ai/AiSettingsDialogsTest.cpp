@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -142,6 +143,11 @@ TEST_F(AiDialogs, SetChecksTheChoiceBeforeClosing)
         {"plain http with a key, refused", 3, "http://example.com", "k", {tw::ui::IDNO}, false, "", "", "", 1},
         {"plain http with a key, accepted", 3, "http://example.com", "k", {tw::ui::IDYES}, true,
          "http://example.com", "k", "google/gemini-2.0-flash-exp:free", 1},
+        {"plain http to a host named 127.", 3, "http://127.evil.example", "k", {tw::ui::IDNO}, false, "", "", "", 1},
+        {"plain http to this machine", 3, "http://127.0.0.1:8080", "k", {}, true, "http://127.0.0.1:8080", "k",
+         "google/gemini-2.0-flash-exp:free", 0},
+        {"a pasted key with blanks", 3, "https://openrouter.ai/api", "  sk-pasted \t", {}, true,
+         "https://openrouter.ai/api", "sk-pasted", "google/gemini-2.0-flash-exp:free", 0},
     };
     for (const Case& c : cases) {
         twtest::MessageBoxRecorder boxes(c.answers);
@@ -186,6 +192,103 @@ TEST_F(AiDialogs, TestConnectionListsModelsOrProbesTheVersion)
         else
             EXPECT_TRUE(boxes.lastText().contains("404")) << boxes.lastText().toStdString();
     }
+}
+
+// Whether a key would travel in the clear is read from the address as the
+// transfer reads it: a host that merely starts with "127." is another machine.
+TEST(AiAddresses, PlainHttpToAnotherHostIsToldFromTheParsedAddress)
+{
+    const struct {
+        const char* url;
+        bool remote;
+    } cases[] = {
+        {"http://127.0.0.1:11434", false},
+        {"http://127.45.6.7", false},
+        {"http://127.1:5000", false},          // the short form of 127.0.0.1
+        {"http://0x7f.0.0.1", false},
+        {"http://2130706433/", false},
+        {"http://localhost:1234", false},
+        {"HTTP://LocalHost", false},
+        {"http://[::1]:8080", false},
+        {"http://[::ffff:127.0.0.1]/", false},
+        {"  http://127.0.0.1  ", false},
+        {"http://user@127.0.0.1", false},
+        {"http://127.evil.example", true},
+        {"http://127.0.0.1.evil.example/api", true},
+        {"http://127.0.0.1@evil.example", true},
+        {"http://localhost.evil.example", true},
+        {"http://10.0.0.5:1234", true},
+        {"http://[::ffff:10.0.0.5]/", true},
+        {"http://[2001:db8::1]/", true},
+        {"evil.example:8080/api", true},       // no scheme: sent as HTTP
+        {"https://evil.example", false},
+        {"HTTPS://127.evil.example", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tw::IsPlainRemoteHttp(QString::fromLatin1(c.url)), c.remote) << c.url;
+}
+
+// "Fetch Models" and "Test Connection" ask before a key goes out over plain
+// HTTP to another machine; refused, nothing is sent.
+TEST_F(AiDialogs, ProbesAskBeforeTheKeyTravelsInTheClear)
+{
+    for (const char* button : {"fetchCloud", "testConnection", "set"}) {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        tw::CAiLLMSettings dlg;
+        dlg.OnInitDialog();
+        child<QRadioButton>(dlg, "kind3")->click();
+        child<QLineEdit>(dlg, "cloudUrl")->setText("http://127.evil.example:9");
+        child<QLineEdit>(dlg, "cloudKey")->setText("sk-secret");
+        child<QPushButton>(dlg, button)->click();
+        ASSERT_EQ(boxes.requests().size(), 1u) << button;
+        EXPECT_TRUE(boxes.lastText().contains("in the clear")) << button << ": " << boxes.lastText().toStdString();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << button;
+    }
+    // The loopback server gets the key without a question.
+    twtest::MockLlmServer server;
+    server.setReply("/v1/models", {200, "application/json", R"({"data":[{"id":"m"}]})"});
+    twtest::MessageBoxRecorder boxes;
+    tw::CAiLLMSettings dlg;
+    dlg.OnInitDialog();
+    child<QRadioButton>(dlg, "kind3")->click();
+    child<QLineEdit>(dlg, "cloudUrl")->setText(QString::fromStdString(server.baseUrl()));
+    child<QLineEdit>(dlg, "cloudKey")->setText("sk-secret ");
+    child<QPushButton>(dlg, "fetchCloud")->click();
+    EXPECT_TRUE(boxes.requests().empty());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer sk-secret");
+}
+
+// "CMD" and the clone run in a terminal that stays open until Enter; the
+// command's words are arguments of a fixed script, never shell text.
+TEST_F(AiDialogs, TerminalCommandsStayOpenAndNoWordIsShellText)
+{
+    recordProcesses(true);
+    const QStringList command = {"printf", "%s|", "$(echo hacked); x", "'quoted' `uname`"};
+    ASSERT_TRUE(tw::RunConsoleCommand(command));
+    ASSERT_EQ(processes.size(), 1u);
+    const QStringList started = processes[0];
+    ASSERT_GE(started.size(), 3);
+    EXPECT_EQ(started.mid(0, 2), (QStringList{"x-terminal-emulator", "-e"}));
+    EXPECT_EQ(started.mid(started.size() - command.size()), command);
+    // What the terminal runs, with Enter pressed at once.
+    QProcess run;
+    run.start(started[2], started.mid(3));
+    ASSERT_TRUE(run.waitForStarted());
+    run.write("\n");
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.readAllStandardOutput(), "$(echo hacked); x|'quoted' `uname`|\nPress Enter to close this window.");
+    EXPECT_EQ(run.exitCode(), 0);
+
+    processes.clear();
+    tw::CAiLLMSettings dlg;
+    dlg.OnInitDialog();
+    child<QRadioButton>(dlg, "kind1")->click();
+    child<QPushButton>(dlg, "cmd")->click();
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(processes[0].mid(processes[0].size() - 2), (QStringList{"ollama", "--help"}));
 }
 
 TEST_F(AiDialogs, ContextDialogPresetsSlidersAndTypedValues)
@@ -272,8 +375,9 @@ TEST_F(AiDialogs, CloningAnOllamaModel)
         const QString file = dir.file("docs/Tamblewick/Settings/modelfile.txt");
         EXPECT_EQ(twtest::readFile(file), "FROM llama3\nPARAMETER num_ctx " + std::to_string(c.context)) << c.what;
         ASSERT_EQ(processes.size(), 1u) << c.what;
-        EXPECT_EQ(processes[0], (QStringList{"x-terminal-emulator", "-e", "ollama", "create", name, "-f", file}))
-            << c.what;
+        const QStringList started = processes[0];
+        EXPECT_EQ(started.mid(0, 2), (QStringList{"x-terminal-emulator", "-e"})) << c.what;
+        EXPECT_EQ(started.mid(started.size() - 5), (QStringList{"ollama", "create", name, "-f", file})) << c.what;
     }
 }
 

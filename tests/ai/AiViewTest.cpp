@@ -136,6 +136,10 @@ TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)
     EXPECT_EQ(tw::CAiView::InputRowHeight(400, 450), 150);
     EXPECT_EQ(tw::CAiView::InputRowHeight(60, 450), 100);
     EXPECT_EQ(tw::CAiView::InputRowHeight(120, 450), 120);
+    // A short view (a small screen, a large scale factor): the transcript keeps two thirds.
+    EXPECT_EQ(tw::CAiView::InputRowHeight(60, 140), 46);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(400, 140), 46);
+    EXPECT_EQ(tw::CAiView::InputRowHeight(60, 0), 0);
 
     auto view = open();
     view->Relayout();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +17,7 @@ using twtest::sseDelta;
 using Reply = MockLlmServer::Reply;
 
 const std::string kAborted = "The answer was stopped.";
+const std::string kNoServer = "No AI server is set: choose one in the server settings first.";
 const std::string kCutOff = "The connection closed in the middle of an answer: the answer is cut off.";
 const std::string kMaybeIncomplete =
     "The server ended the answer without marking its end: the answer may be incomplete.";
@@ -485,6 +487,70 @@ TEST_F(LlmClientTest, OllamaVersionReturnsAnyAnswerAsReceived)
     server.setReply("/api/version", {.status = 404, .contentType = "text/html", .body = "<h1>Not here</h1>"});
     EXPECT_EQ(client.GetOllamaVersion(), "<h1>Not here</h1>");
     EXPECT_EQ(client.lastError, "");
+}
+
+// The version probe and the model list hand back what the server said; a
+// server that quotes the key gets it hidden there too.
+TEST_F(LlmClientTest, ProbeAnswersHideTheKey)
+{
+    const std::string keys[] = {"sk-live-secret42", " sk-live-secret42\r\n"};
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        LlmClient c(key, server.baseUrl(), "m");
+        server.setReply("/api/version", {.contentType = "application/json",
+                                         .body = R"({"version":"1","you sent":"Bearer sk-live-secret42"})"});
+        for (bool checked : {false, true}) {
+            const std::string answer = c.GetOllamaVersion(checked);
+            EXPECT_NE(answer, "");
+            EXPECT_EQ(answer.find("secret42"), std::string::npos) << answer;
+        }
+        server.setReply("/v1/models", {.contentType = "application/json", .body = "\"sk-live-secret42"});
+        const std::string list = c.ListModels();
+        EXPECT_TRUE(list.starts_with("Error parsing model response: ")) << list;
+        EXPECT_EQ(list.find("secret42"), std::string::npos) << list;
+    }
+}
+
+// A key pasted with blanks or a line break around it is sent without them.
+TEST_F(LlmClientTest, KeyIsSentWithoutSurroundingBlanks)
+{
+    server.setDefaultReply({.contentType = "application/json", .body = R"({"data":[]})"});
+    for (const std::string key : {" sk-abc ", "sk-abc\t", "\r\nsk-abc \n"}) {
+        LlmClient c(key, server.baseUrl(), "m");
+        c.ListModels();
+        EXPECT_EQ(server.requests().back().header("Authorization"), "Bearer sk-abc") << testing::PrintToString(key);
+    }
+}
+
+// A server that stays silent is reported once, after the shorter wait, while
+// the request goes on waiting for it.
+TEST_F(LlmClientTest, SilenceIsReportedOnceAndTheAnswerStillCounts)
+{
+    client.limits.silenceNoticeMs = 200;
+    int notices = 0;
+    client.onSilence = [&] { ++notices; };
+    const std::string first = sseDelta("\"late\"");
+    const std::string rest = sseAnswer({" but here"});
+    server.setDefaultReply({.body = first + rest, .pieceSize = std::max(first.size(), rest.size()),
+                            .delayBeforeMs = 800, .delayBetweenMs = 500});
+    auto out = runChat(client);
+    EXPECT_EQ(out.returned, "late but here");
+    EXPECT_EQ(client.lastError, "");
+    EXPECT_EQ(notices, 1);
+}
+
+// Without a server address nothing is sent and the program says why.
+TEST(LlmAddresses, NoServerIsSaidInTheProgramsWords)
+{
+    for (const std::string url : {"", "   "}) {
+        LlmClient c("k", url, "m");
+        EXPECT_EQ(c.Chat("q", nullptr, nullptr, -1, 0, -1), "");
+        EXPECT_EQ(c.lastError, kNoServer);
+        EXPECT_EQ(c.ListModels(), "");
+        EXPECT_EQ(c.lastError, kNoServer);
+        EXPECT_EQ(c.GetOllamaVersion(), "");
+        EXPECT_EQ(c.lastError, kNoServer);
+    }
 }
 
 } // namespace

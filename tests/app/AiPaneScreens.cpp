@@ -15,6 +15,7 @@
 
 #include "ai/AiAssistantPanel.h"
 #include "ai/TextRendererWnd.h"
+#include "ScreenDriverSupport.h"
 #include "app/AiWiring.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -37,17 +38,6 @@ void shoot(QWidget* w, const QString& name)
         std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +57,7 @@ int main(int argc, char** argv)
     tw::Settings::setInt("Settings", "Migrated", 1);
     const QString program = world.filePath("Program");
     for (const char* folder : {"Dictionaries", "AISettings", "Projects"})
-        copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
+        screens::copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
     CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
     CUserDiffData::SetProgramFolderForTesting(program);
 

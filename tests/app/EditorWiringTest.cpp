@@ -3,7 +3,10 @@
 // project document list it links tags with.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
@@ -14,6 +17,7 @@
 #include "editor/CQuorvelWriterView.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 #include "controls/Statics.h"
@@ -175,4 +179,71 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
     }
     assistants::setModalHook({});
     shell::services() = saved;
+}
+
+// The export of a new project from the shell: the title page carries the
+// title and author the dialog shows, the empty document every new project
+// starts with is no chapter, and every line ends in CR LF.
+TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    shell::services().projectTitle = [](QWidget*, ProjectTitleFields& f) {
+        f.author = QStringLiteral("Mara Quill");
+        f.title = QStringLiteral("Tides");
+        return true;
+    };
+    QString path, second;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        path = made.m_FilePath;
+    }
+    QString shownAuthor, shownTitle;
+    CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+        dlg.findChild<QPushButton*>(QStringLiteral("EditTitle"))->click();
+        shownAuthor = dlg.findChild<QLineEdit*>(QStringLiteral("BookAuthor"))->text();
+        shownTitle = dlg.findChild<QLineEdit*>(QStringLiteral("BookTitle"))->text();
+        dlg.accept();
+        return dlg.result() == QDialog::Accepted;
+    });
+    const QString target = env.dir.file("book.txt");
+    tw::ui::Hooks oldHooks = tw::ui::hooks();
+    tw::ui::Hooks h = oldHooks;
+    h.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{target}; };
+    tw::ui::setHooks(h);
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        frame->OpenProject(path);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        // A second chapter written in the editor (line ends as the editor saves them).
+        ProjectItemArray& items = frame->Model().m_Items;
+        int manuscript = 0;
+        for (int i = 0; i < items.GetSize() && !manuscript; ++i)
+            if (items.GetAt(i)->isFolder && items.GetAt(i)->kind == 2)
+                manuscript = items.GetAt(i)->id;
+        const QString chapter = frame->Model().CreateNewItem(manuscript);
+        ASSERT_FALSE(chapter.isEmpty());
+        for (int i = 0; i < items.GetSize(); ++i)
+            if (!items.GetAt(i)->isFolder && chapter.endsWith(u'/' + items.GetAt(i)->fileName))
+                items.GetAt(i)->title = QStringLiteral("Storm");
+        { QFile f(chapter); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("It was dark.\nThe sea rose."); }
+        ASSERT_TRUE(frame->TriggerCommand(ID_EXPORT_MANUSCRIPT));
+        frame->close();
+    }
+    tw::ui::setHooks(oldHooks);
+    CExportDlg::SetRunHook({});
+    shell::services() = saved;
+    EXPECT_EQ(shownAuthor, "Mara Quill");
+    EXPECT_EQ(shownTitle, "Tides");
+    const std::string bytes = twtest::readFile(target);
+    EXPECT_TRUE(bytes.starts_with("\r\n\r\n\r\n\r\n\t\t\tTIDES\r\n\t\t\tMARA QUILL\r\n")) << bytes;
+    EXPECT_NE(bytes.find("\t\t\tChapter 1\r\n\t\t\tSTORM\r\n\r\n\r\n\t\tIt was dark.\r\nThe sea rose.\r\n"),
+              std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("UNTITLED"), std::string::npos) << bytes;
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a lone line feed at " << at;
 }

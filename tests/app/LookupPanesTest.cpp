@@ -4,19 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QDockWidget>
 
 #include "app/AssistantWiring.h"
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "assistants/AssistantDialogs.h"
+#include "assistants/AssistantNames.h"
 #include "assistants/AssistantPanel.h"
+#include "assistants/SelectAssistantDlg.h"
 #include "assistants/AssistantWnd.h"
 #include "assistants/LiveCorpus.h"
+#include "controls/TitleControls.h"
 #include "itemviews/TraitsWnd.h"
 #include "language/Dictionary.h"
 #include "thesaurus/SynonymDlg.h"
 #include "ShellTestEnv.h"
+#include "support/QtPrinters.h"
 
 namespace {
 
@@ -73,6 +81,34 @@ protected:
     CSynonymDlg* pane = nullptr;
     QString first, second;
 };
+
+// A cut assistant chosen in the manager is loaded as far as it goes, and both a
+// message and the panel's banner say that it is damaged.
+TEST_F(LookupPanes, ADamagedAssistantIsCalledSoWhenTheFrameLoadsIt)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "The sea number " + std::to_string(i) + " was calm. ";
+    const QString path = SaveAssistant("Cut.ast", text);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() / 2);
+    }
+    assistants::setModalHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CSelectAssistantDlg&>(d);
+        dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf("Cut.ast")));
+        dlg.findChild<QPushButton*>("button1")->click();
+        return dlg.result();
+    });
+    twtest::MessageBoxRecorder boxes;
+    ASSERT_TRUE(frame->TriggerCommand(ID_MANAGE_ASSISTANTS));
+    assistants::setModalHook({});
+    EXPECT_EQ(frame->Corpus().FileTitle(), "Cut.ast");
+    EXPECT_TRUE(frame->Corpus().Damaged());
+    EXPECT_EQ(boxes.lastText(), AssistantDamagedText("Cut.ast", true));
+    EXPECT_EQ(panel->m_TitleBanner->subtitle, AssistantDamagedNote());
+}
 
 TEST_F(LookupPanes, OneLookUpFillsBothPanes)
 {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScreenDriverSupport.h"
 #include "app/AssistantWiring.h"
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
@@ -32,17 +33,6 @@ void shoot(QWidget* w, const QString& name)
                                                  w->frameGeometry().width(), w->frameGeometry().height());
     if (!shot.save(g_out + u'/' + name, "PNG"))
         std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
-}
-
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
 }
 
 bool waitIdle(CMainFrame& f)
@@ -70,8 +60,8 @@ int main(int argc, char** argv)
     tw::Settings::setFile(world.filePath("Writer.ini"));
     tw::Settings::setInt("Settings", "Migrated", 1);
     const QString program = world.filePath("Program");
-    copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
-    copyTree(shipped + "/Assistants", program + "/Assistants");
+    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
+    screens::copyTree(shipped + "/Assistants", program + "/Assistants");
     CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
     CUserDiffData::SetProgramFolderForTesting(program);
 

@@ -573,6 +573,19 @@ TEST_F(FrameTest, WindowFitsTheScreenAndTheDocumentsKeepTheLargerShare)
     EXPECT_TRUE(shares());
 }
 
+// A small screen (the offscreen one, like a 1600 x 1600 screen at a scale
+// factor of 2) gives the window all of the screen but its frame.
+TEST_F(FrameTest, OnASmallScreenTheWindowTakesTheWholeScreen)
+{
+    frame->FitToScreen();
+    frame->show();
+    const QRect screen = frame->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1200);
+    EXPECT_TRUE(screen.contains(frame->geometry()));
+    EXPECT_GE(frame->width(), screen.width() - 10);
+    EXPECT_GE(frame->height(), screen.height() - 60);
+}
+
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();

@@ -10,7 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "app/App.h"
@@ -386,6 +392,64 @@ TEST_F(OpsTest, TheDictionaryEditorRunsWithTheWorkerIdleAndLookUpsWaitForIt)
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(busyInside);
     ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() == before + 1; }));
+}
+
+// The editors open on the language data. While a load that cannot be cut short
+// runs, the wait shows the progress window, and its Stop gives up the command
+// rather than leaving the writer waiting without end.
+TEST_F(OpsTest, OpeningAnEditorDuringALoadShowsProgressAndStopGivesUp)
+{
+    int runs = 0;
+    shell::services().dictionaryEditor = [&](QWidget*, bool) {
+        ++runs;
+        return QString();
+    };
+    shell::services().editMainThesaurus = [&](QWidget*) { ++runs; };
+    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString&) { ++runs; };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } openings[] = {
+        {"Dictionary Editor", [&] { frame->TriggerCommand(ID_DICTIONARY_EDITOR); }},
+        {"Edit Thesaurus", [&] { frame->TriggerCommand(ID_EDIT_THESAURUS); }},
+        {"Edit Lexicon", [&] { frame->TriggerCommand(ID_EDIT_LEXICON); }},
+        {"a sheet's keyword", [&] { frame->ShowDictionaryEditor("wave"); }},
+    };
+    for (const auto& o : openings) {
+        SCOPED_TRACE(o.name);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        ASSERT_TRUE(frame->Worker().StartLoadData(
+            [release] {
+                while (!*release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            {}));
+        bool sawProgress = false;
+        QTimer press;   // the writer presses Stop once the window is up
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "FetchProgressDlg" && w->isVisible()) {
+                    sawProgress = true;
+                    if (auto* stop = w->findChild<QPushButton*>("stop"))
+                        stop->click();
+                }
+        });
+        press.start(20);
+        // Without a way out the load ends on its own after a while.
+        QTimer::singleShot(10000, &press, [release] { *release = true; });
+        o.open();
+        const bool loadStillRan = frame->Worker().IsRunning();
+        press.stop();
+        EXPECT_TRUE(sawProgress);
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(loadStillRan) << "the command waited for the load to end";
+        *release = true;
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    }
+    // With the worker idle every opening runs at once.
+    for (const auto& o : openings)
+        o.open();
+    EXPECT_EQ(runs, 4);
 }
 
 TEST_F(OpsTest, TheMainThesaurusEditorHoldsLookUpsAndLooksTheShownWordUpAgain)

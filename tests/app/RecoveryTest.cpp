@@ -7,11 +7,13 @@
 #include <map>
 #include <random>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -25,6 +27,9 @@
 #include "app/MainFrame.h"
 #include "app/RecoveryDlg.h"
 #include "app/RecoveryManager.h"
+#include "documents/SheetDocuments.h"
+#include "editor/CQuorvelWriterDoc.h"
+#include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
 #include "platform/FileIO.h"
 #include "project/ProjectModel.h"
@@ -136,17 +141,33 @@ protected:
         c->m_Transcript.SetModified(true);
         SheetData(s).SetCellText(1, 1, QStringLiteral("unsaved cell"));
         SheetData(s).SetModified();
+        Crash(app, projectFolder, before, 3);
+    }
+
+    // A recovery round keeps copies of the modified documents, then the process
+    // dies. Taking the windows down saves the documents, which a killed program
+    // never did: the files are put back after.
+    void Crash(std::unique_ptr<CQuorvelWriterApp>& app, const QString& folder,
+               const std::map<QString, std::string>& files, int modified)
+    {
         CRecoveryManager* rec = app->Recovery();
         ASSERT_NE(rec, nullptr);
-        EXPECT_EQ(rec->AutosaveNow(), 3);
+        EXPECT_EQ(rec->AutosaveNow(), modified);
         ASSERT_TRUE(rec->WaitForWrites(10000));
-        EXPECT_EQ(rec->Store().CopyKeys().size(), 3);
-        // The process dies here. Taking the windows down saves the documents,
-        // which a killed program never did: the files are put back after.
+        EXPECT_EQ(rec->Store().CopyKeys().size(), modified);
         rec->Store().AbandonSession();
         app.reset();
-        PutBack(projectFolder, before);
+        PutBack(folder, files);
     }
+    // Answers the next offers with answer; offered holds the last offer's rows.
+    void Answer(RecoveryAnswer answer)
+    {
+        CRecoveryManager::SetChoiceHook([this, answer](const std::vector<RecoveryRow>& rows) {
+            offered = rows;
+            return answer;
+        });
+    }
+    std::vector<RecoveryRow> offered;
 
     ShellTestEnv env;
     shell::Services saved;
@@ -199,8 +220,13 @@ TEST_F(RecoveryAppTest, AfterAnUncleanExitTheNextStartRestoresTheUnsavedWork)
     EXPECT_EQ(t->DocumentPath(), text);
     EXPECT_EQ(c->DocumentPath(), chat);
     EXPECT_EQ(s->DocumentPath(), sheet);
-    // The real files are untouched until the writer saves.
-    EXPECT_EQ(Snapshot(projectFolder), before);
+    // The real files are untouched until the writer saves (the project file
+    // follows the tree, whose folders opened to show the documents).
+    auto documentsOnly = [&](std::map<QString, std::string> files) {
+        files.erase(project);
+        return files;
+    };
+    EXPECT_EQ(documentsOnly(Snapshot(projectFolder)), documentsOnly(before));
     // The old copies went only after this run had copies of its own.
     const QStringList folders = SessionFolders(Root());
     ASSERT_EQ(folders.size(), 1);
@@ -411,6 +437,37 @@ TEST(RecoveryKill, AKilledSaveLeavesWholeFilesAndWholeCopies)
     EXPECT_EQ(copiesSeen, 40);
 }
 
+// The program itself: a project with a document of every kind, one renamed,
+// one moved, one coloured and two typed in, killed with SIGKILL after its
+// recovery round; the next start has every document in the tree under its
+// name and place and brings the typed texts back.
+TEST(RecoveryKill, TheProgramKilledAfterARecoveryRoundLosesNothing)
+{
+    twtest::TempDir world;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), world.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), world.file(".config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), world.file(".local/share"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess work;
+    work.setProcessEnvironment(env);
+    work.start(QStringLiteral(TW_KILL_START), {QStringLiteral("work"), world.path()});
+    ASSERT_TRUE(work.waitForStarted());
+    QByteArray said;
+    while (!said.contains("ready") && work.state() == QProcess::Running && work.waitForReadyRead(120000))
+        said += work.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready")) << work.readAllStandardError().toStdString() << " exit " << work.exitCode();
+    work.kill();   // SIGKILL: no clean-up of any kind
+    work.waitForFinished(10000);
+
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral(TW_KILL_START), {QStringLiteral("start"), world.path()});
+    ASSERT_TRUE(start.waitForFinished(180000));
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+}
+
 TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
 {
     twtest::ensureApp();
@@ -451,4 +508,188 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
     EXPECT_EQ(dlg.Answer(), RecoveryAnswer::Discard);
     EXPECT_FALSE(dlg.isVisible());
     tw::ui::setHooks(old);
+}
+
+// Copies of two projects (a "Decide Later", then a second crash in another
+// project): Restore brings both back. The older project opens first and,
+// once it has opened, closes for the newer one, saving its restored text as
+// any project switch does; the newer project stays open with its text unsaved.
+TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
+{
+    QString second, secondText;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "harbour.korrin"));
+        second = made.m_FilePath;
+        secondText = made.CreateNewItem(made.GetTypeFolderId(2));
+        ASSERT_TRUE(made.Save());
+    }
+    RunAndCrash();   // the first project's copies
+    Answer(RecoveryAnswer::Later);
+    {
+        auto app = Start({second});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(frame->m_Project.filePath, second);
+        const auto secondBefore = Snapshot(QFileInfo(second).absolutePath());
+        if (!frame->FindOpenDocument(secondText))
+            ASSERT_NE(app->OpenProjectDocument(secondText, 2), nullptr);
+        ViewOf<CQuorvelWriterView>(frame, secondText)->InsertTextAtCaret(QStringLiteral("Harbour words. "));
+        Crash(app, QFileInfo(second).absolutePath(), secondBefore, 1);   // the second crash
+    }
+    ASSERT_EQ(SessionFolders(Root()).size(), 2);
+
+    Answer(RecoveryAnswer::Restore);
+    auto app = Start({});
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_EQ(offered.size(), 4u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Kept aside")));
+    // The newer project is open with its restored, unsaved text.
+    ASSERT_EQ(frame->m_Project.filePath, second);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, secondText);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Harbour words.")));
+    EXPECT_TRUE(t->IsModified());
+    // The older project's work reached its files when it was closed.
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(text, bytes));
+    EXPECT_NE(bytes.find("Unsaved words of the night."), std::string::npos);
+    ASSERT_TRUE(tw::readWholeFile(chat, bytes));
+    EXPECT_NE(bytes.find("Chat words never saved."), std::string::npos);
+    app->ExitInstance();
+}
+
+// A copy kept aside is offered again at every start until the writer
+// restores or discards it, and its text also lies beside it as plain files.
+TEST_F(RecoveryAppTest, ACopyKeptAsideIsOfferedAgainUntilRestored)
+{
+    {
+        RecoveryStore crashed(Root());
+        ASSERT_TRUE(crashed.BeginSession(nullptr));
+        Copy copy;
+        copy.kind = 2;
+        copy.title = QStringLiteral("Chapter: One");
+        copy.documentPath = text;
+        copy.projectPath = project;
+        copy.savedAtMs = QDateTime::currentMSecsSinceEpoch() + 60000;
+        copy.files = {{QStringLiteral(".txt"), "Words kept aside.", {}}};
+        ASSERT_TRUE(crashed.WriteCopy(QStringLiteral("kept"), copy, nullptr));
+        ASSERT_FALSE(crashed.KeepAside(crashed.SessionFolder() + QStringLiteral("/kept.twrc")).isEmpty());
+        crashed.AbandonSession();
+    }
+    const QString aside = Root() + QStringLiteral("/Kept aside");
+    const QStringList readable = QDir(aside).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(readable.size(), 1);
+    EXPECT_EQ(twtest::readFile(aside + u'/' + readable[0] + QStringLiteral("/Chapter_ One.txt")), "Words kept aside.");
+
+    for (RecoveryAnswer answer : {RecoveryAnswer::Later, RecoveryAnswer::Restore}) {
+        Answer(answer);
+        auto app = Start({});
+        ASSERT_EQ(offered.size(), 1u);
+        EXPECT_TRUE(offered[0].restorable);
+        EXPECT_EQ(offered[0].note, QStringLiteral("Kept aside at an earlier start"));
+        if (answer == RecoveryAnswer::Restore) {
+            auto* t = ViewOf<CQuorvelWriterView>(app->MainFrame(), text);
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->AllText().contains(QStringLiteral("Words kept aside.")));
+            EXPECT_TRUE(t->IsModified());
+            app->MainFrame()->SaveAll();
+            EXPECT_NE(twtest::readFile(text).find("Words kept aside."), std::string::npos);
+        }
+        app->ExitInstance();
+    }
+    EXPECT_TRUE(QDir(aside).entryList({QStringLiteral("*.twrc")}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(aside).entryList(QDir::Dirs | QDir::NoDotAndDotDot), readable);   // the writer's files stay
+    int asked = 0;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) { return ++asked, RecoveryAnswer::Later; });
+    Start({});
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Taking a copy changes nothing of the document: a change of the smart tags
+// alone stays unsaved after a round; a board's pictures are taken as they
+// were and encoded by the writer thread, byte for byte as a save stores them.
+TEST_F(RecoveryAppTest, TakingACopyLeavesTheDocumentAsItWas)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->IsModified());
+    t->GetDocument()->m_Tags.FindOrAddUserTag(QStringLiteral("Moor"));
+    ASSERT_TRUE(t->IsModified());
+    EXPECT_EQ(app->Recovery()->AutosaveNow(), 1);
+    ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
+    EXPECT_TRUE(t->IsModified());
+    ASSERT_TRUE(t->SaveModified());
+    EXPECT_FALSE(t->IsModified());
+
+    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
+    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    ASSERT_NE(board, nullptr);
+    CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
+    for (uint32_t colour : {0x2040C0u, 0x30A030u, 0xC02020u}) {
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(80, 60, 24), IMG_OK);
+        picture.Fill(colour);
+        data.AddImageItem(QStringLiteral("p.png"), picture, 10, 10, 80, 60);
+    }
+    data.m_bModified = 1;
+    tw::ArchiveWriter expected;
+    board->Document().StoreRecord(expected);
+    board->Document().SetModifiedFlag();
+    std::vector<File> files;
+    ASSERT_TRUE(board->CaptureRecoveryCopy(files));
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files[0].pending);   // the pictures wait for the writer thread
+    EXPECT_TRUE(files[0].bytes.empty());
+    data.GetAt(0)->m_image.Fill(0xFFFFFF);   // changed after the copy was taken
+    Copy copy;
+    copy.files = std::move(files);
+    ASSERT_TRUE(finishCopy(copy, nullptr));
+    EXPECT_EQ(copy.files[0].bytes, expected.data());
+    EXPECT_TRUE(board->IsModified());
+    app->ExitInstance();
+}
+
+// The recovery folder taken away under the program: the round's failure is
+// said in the status bar and nothing is marked saved; once the folder is
+// back, the next round keeps the copies, pictures encoded by the writer.
+TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
+    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    ASSERT_NE(board, nullptr);
+    ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words in a storm. "));
+    CISImageEx picture;
+    ASSERT_EQ(picture.Create(64, 48, 24), IMG_OK);
+    picture.Fill(0x2040C0);
+    static_cast<CImageDoc&>(board->Document()).Board().AddImageItem(QStringLiteral("p.png"), picture, 0, 0, 64, 48);
+    board->Document().SetModifiedFlag();
+
+    CRecoveryManager* rec = app->Recovery();
+    const QString session = rec->Store().SessionFolder();
+    ASSERT_TRUE(QDir(session).removeRecursively());
+    EXPECT_EQ(rec->AutosaveNow(), 2);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    EXPECT_FALSE(rec->LastError().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return frame->statusBar()->currentMessage().contains(QStringLiteral("could not be written")); }));
+    EXPECT_TRUE(board->IsModified());
+
+    ASSERT_TRUE(QDir().mkpath(session));
+    EXPECT_EQ(rec->AutosaveNow(), 2);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    EXPECT_TRUE(rec->LastError().isEmpty());
+    ASSERT_EQ(rec->Store().CopyKeys().size(), 2);
+    for (const QString& key : rec->Store().CopyKeys()) {
+        Copy copy;
+        ASSERT_TRUE(decodeCopy(twtest::readFile(session + u'/' + key + QStringLiteral(".twrc")), copy, nullptr));
+        EXPECT_FALSE(copy.files[0].bytes.empty());
+    }
+    app->ExitInstance();
 }

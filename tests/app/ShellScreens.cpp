@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "ScreenDriverSupport.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -48,17 +49,6 @@ void shoot(QWidget* w, const char* name)
         std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (e.isDir())
-            copyTree(e.filePath(), to + u'/' + e.fileName());
-        else
-            QFile::copy(e.filePath(), to + u'/' + e.fileName());
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,9 +68,9 @@ int main(int argc, char** argv)
     tw::Settings::setFile(world.filePath("Writer.ini"));
     tw::Settings::setInt("Settings", "Migrated", 1);
     const QString program = world.filePath("Program");
-    copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
+    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
     if (QFileInfo(shipped + "/Projects/IntroductionV3").isDir()) {
-        copyTree(shipped + "/Projects/IntroductionV3", program + "/Projects/IntroductionV3");
+        screens::copyTree(shipped + "/Projects/IntroductionV3", program + "/Projects/IntroductionV3");
     } else {
         // A stand-in for the shipped introduction project.
         ProjectModel intro;

@@ -138,10 +138,17 @@ TEST(CorpusFile, CutFilesKeepWhatWasReadAndStillCountAsLoaded)
         std::ofstream(path.toStdString(), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(n));
         CCorpus corpus;
         ASSERT_EQ(corpus.LoadFile(path), 1) << n;
+        EXPECT_TRUE(corpus.m_bDamaged) << n;
         EXPECT_TRUE(corpus.m_Preview.empty()) << n;
         EXPECT_LE(corpus.GetSentenceCount(), 2) << n;
         EXPECT_LE(corpus.GetIndexCount(), 3) << n;
     }
+    // The whole file is not damaged, and a load of it clears the mark of the last.
+    CCorpus whole;
+    ASSERT_EQ(whole.LoadFile(path), 1);
+    ASSERT_TRUE(whole.m_bDamaged);
+    ASSERT_EQ(whole.LoadFile(dir.write(QStringLiteral("whole.ast"), bytes)), 1);
+    EXPECT_FALSE(whole.m_bDamaged);
     CCorpus missing;
     missing.m_strName = QStringLiteral("kept");
     EXPECT_EQ(missing.LoadFile(dir.file(QStringLiteral("none.ast"))), 0);
@@ -166,6 +173,7 @@ TEST(CorpusFile, HugeCountsEndTheReadingLikeACut)
     for (const auto& c : cases) {
         CCorpus corpus;
         ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("big.ast"), c.bytes)), 1) << c.what;
+        EXPECT_TRUE(corpus.m_bDamaged) << c.what;
         EXPECT_EQ(corpus.GetSentenceCount(), c.sentences) << c.what;
         EXPECT_EQ(corpus.m_strName, QStringLiteral("Big")) << c.what;
     }

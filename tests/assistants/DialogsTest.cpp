@@ -364,6 +364,74 @@ TEST(Manager, AFailedUpdateKeepsTheEditsUnstored)
     EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Renamed"));
 }
 
+namespace {
+// An assistant of many sentences cut at three fifths of its bytes.
+QString saveCutAst(const QString& path, const QString& name)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "The sea number " + std::to_string(i) + " was calm and grey. ";
+    saveAst(path, name, text);
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.resize(f.size() * 3 / 5);
+    return path;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// "Update" of a cut assistant would store the part that could be read as a whole
+// file; it is refused, and a removal that fails is told.
+TEST(Manager, ADamagedAssistantIsNotUpdatedAndAFailedDeleteIsTold)
+{
+    DialogEnv env;
+    const QString cut = saveCutAst(env.user() + QStringLiteral("/cut.ast"), QStringLiteral("Cut"));
+    const QByteArray before = bytesOf(cut);
+    const QString stuck = saveAst(env.user() + QStringLiteral("/stuck.ast"), QStringLiteral("Stuck"), "One.");
+    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDYES});
+    CSelectAssistantDlg dlg;
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("cut.ast"))));
+    dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+    dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(AssistantDamagedText(QStringLiteral("cut.ast"))))
+        << boxes.lastText().toStdString();
+    EXPECT_EQ(bytesOf(cut), before);
+    EXPECT_EQ(dlg.m_bModified, 1);
+
+    // The file turns into a folder that holds a file: it cannot be removed.
+    dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("stuck.ast"))));
+    QFile::remove(stuck);
+    QDir().mkpath(stuck);
+    QFile(stuck + QStringLiteral("/inside")).open(QIODevice::WriteOnly);
+    dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The assistant could not be deleted: ") + stuck))
+        << boxes.lastText().toStdString();
+}
+
+// Loading a cut assistant uses what could be read and says that it is not all.
+TEST(Picker, SaysWhenTheAssistantLoadedIsDamaged)
+{
+    DialogEnv env;
+    saveCutAst(env.user() + QStringLiteral("/cut.ast"), QStringLiteral("Cut"));
+    saveAst(env.user() + QStringLiteral("/whole.ast"), QStringLiteral("Whole"), "A sentence.");
+    LiveCorpus live;
+    for (const QString& file : {QStringLiteral("whole.ast"), QStringLiteral("cut.ast")}) {
+        twtest::MessageBoxRecorder boxes;
+        CSelectAssSimpleDlg dlg(&live);
+        dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(file)));
+        dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << file.toStdString();
+        const bool damaged = file == QStringLiteral("cut.ast");
+        EXPECT_EQ(live.Read([](const CCorpus& c) { return c.m_bDamaged; }), damaged);
+        EXPECT_EQ(boxes.lastText(), damaged ? AssistantDamagedText(file, true) : QString()) << file.toStdString();
+    }
+}
+
 TEST(Picker, PreselectsTheAssistantInUseAndReportsAVanishedFile)
 {
     DialogEnv env;

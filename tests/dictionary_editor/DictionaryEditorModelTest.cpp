@@ -2,8 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include "core/UserDiffData.h"
@@ -394,16 +399,126 @@ TEST_F(EditorTest, FindBiggestOpensTheLongestEntryTheLowerSlotWinningATie)
     ASSERT_EQ(m->m_FoundEntryMode, 1);
     // A tie with "elephant" in a higher slot; within the slot the entry stored first.
     const std::string first = HashWord("ant") < HashWord("dog") ? "ant" : "dog";
-    EXPECT_EQ(m->m_FoundEntry, m->EntriesOf(first).front());
+    EXPECT_EQ(m->m_FoundEntry.Resolve(dict().wordStore), m->EntriesOf(first).front());
     EXPECT_TRUE(m->m_ListLines.isEmpty());
     EXPECT_TRUE(m->isEnabled(kUpdateEntry));
 
     m->m_EntryText = "Big, big, USA";
     m->OnUpdateEntry();
-    EXPECT_EQ(m->m_FoundEntry->GetText(), "Big, A");
+    EXPECT_EQ(textsOf(*m, first), std::vector<std::string>{"Big, A"});
     EXPECT_EQ(m->m_Status, "Item Updated");
     m->OnDeleteHeadWord();   // deletes the found entry without a question
     EXPECT_EQ(dict().GetEntryCount(), 3);
+}
+
+// Every command below changes entries between the one that picked an entry and
+// the one that writes to it: the write reaches the entry picked, or is refused
+// with a message, and no other entry changes.
+TEST_F(EditorTest, AnEntryPickedBeforeAnotherCommandIsFoundAgainOrRefusedWhenWritten)
+{
+    const std::vector<std::string> words = {"elephant", "cat", "dog", "bird", "zebra"};
+    using Texts = std::map<std::string, std::vector<std::string>>;
+    auto snapshot = [&] {
+        Texts all;
+        for (const std::string& w : words)
+            all[w] = textsOf(*m, w);
+        return all;
+    };
+    auto fill = [&] {
+        dict().wordStore.RemoveAll();
+        dict().secondFormat = 0;
+        // Added newest first: each reads back in the order listed.
+        // The content clean-up drops "2tons": the entry is then no longer the one picked.
+        dict().wordStore.AddEntry("elephant", "trunk, tusk, ivory, grey, large, heavy, 2tons", 8, 0, 21);
+        for (const char* t : {"kitten", "feline", "feline"})
+            dict().wordStore.AddEntry("cat", t, 3, 0, 21);
+        dict().wordStore.AddEntry("dog", "hound", 3, 0, 21);
+        for (const char* t : {"wing", "1234"})
+            dict().wordStore.AddEntry("bird", t, 4, 0, 21);
+    };
+    {   // a dictionary to merge and one to subtract
+        CDictionary more, less;
+        more.wordStore.AddEntry("dog", "mutt, cur", 3, 0, 21);
+        more.wordStore.AddEntry("zebra", "stripes", 5, 0, 21);
+        less.wordStore.AddEntry("cat", "feline", 3, 0, 21);
+        ASSERT_EQ(more.Save(docs.file("more.dcc")), 1);
+        ASSERT_EQ(less.Save(docs.file("less.dcc")), 1);
+    }
+    int stopAtPump = -1;
+    m->makeProgress = [&]() -> std::unique_ptr<FetchProgress> {
+        auto p = std::make_unique<NullProgress>();
+        p->m_OnPump = [&](NullProgress& self) {
+            if (self.m_Pumps == stopAtPump)
+                self.Cancel();
+        };
+        return p;
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> between;
+    } commands[] = {
+        {"Find Dups", [&] { m->OnFindDups(); }},
+        {"Find Dups then Merge",
+         [&] {
+             m->OnFindDups();
+             FileDialogAnswers files({docs.file("more.dcc")});
+             m->OnMerge();
+         }},
+        {"Remove",
+         [&] {
+             FileDialogAnswers files({docs.file("less.dcc")});
+             m->OnRemoveDictionary();
+         }},
+        {"Clean Up stopped",
+         [&] {
+             ctrl = true;   // the content clean-up first, stopped in its last bucket
+             stopAtPump = 28;
+             m->OnCleanUp();
+             ctrl = false;
+             stopAtPump = -1;
+         }},
+    };
+    // How each writer picks its entry, what it writes, and the entry it means.
+    const struct {
+        const char* name;
+        std::string word, text;
+        const char* written;   // nullptr: the entry is deleted
+        std::function<void()> pick, write;
+    } writers[] = {
+        {"Find Biggest, Update Entry", "elephant", "trunk, tusk, ivory, grey, large, heavy, 2tons", "trunk, tusk",
+         [&] { m->OnFindBiggest(); }, [&] { m->m_EntryText = "trunk, tusk"; m->OnUpdateEntry(); }},
+        {"Find Biggest, Delete Head Word", "elephant", "trunk, tusk, ivory, grey, large, heavy, 2tons", nullptr,
+         [&] { m->OnFindBiggest(); }, [&] { m->OnDeleteHeadWord(); }},
+        {"listed entry, Update Entry", "cat", "kitten", "kitty",
+         [&] { m->m_SearchText = "cat"; m->OnSearch(); m->OnSelectEntry(2); },
+         [&] { m->m_KindIndex = 1; m->m_EntryText = "kitty"; m->OnUpdateEntry(); }},
+        {"listed entry, Delete Entry", "bird", "wing", nullptr,
+         [&] { m->m_SearchText = "bird"; m->OnSearch(); m->OnSelectEntry(1); }, [&] { m->OnDeleteEntry(); }},
+    };
+    openOwn();
+    for (const auto& c : commands)
+        for (const auto& wr : writers) {
+            SCOPED_TRACE(std::string(c.name) + " / " + wr.name);
+            fill();
+            twtest::MessageBoxRecorder answers(std::vector<int>(20, tw::ui::IDYES));
+            wr.pick();
+            c.between();
+            Texts expected = snapshot();
+            std::vector<std::string>& mine = expected[wr.word];
+            const auto it = std::find(mine.begin(), mine.end(), wr.text);
+            const bool stillThere = it != mine.end();
+            if (stillThere && wr.written)
+                *it = wr.written;
+            else if (stillThere)
+                mine.erase(it);
+            const size_t asked = answers.requests().size();
+            wr.write();
+            EXPECT_EQ(snapshot(), expected);
+            const bool warned = answers.requests().size() > asked &&
+                                answers.lastText().contains(QStringLiteral("no longer in the dictionary"));
+            EXPECT_EQ(warned, !stillThere);
+        }
 }
 
 // ---- loading, saving, closing --------------------------------------------------------------------------
@@ -604,6 +719,90 @@ TEST_F(EditorTest, CreateNewAndLoadAskBeforeDroppingEditsAndCloseEmptiesTheDicti
     EXPECT_EQ(progress.colours.back(), closeStepColour(13));
     EXPECT_FALSE(progress.Cancelled());
     EXPECT_EQ(dict().GetEntryCount(), 0);
+}
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// A file that cannot be loaded leaves the editor on the dictionary and the name
+// it had, so that a Save afterwards never writes that dictionary over the file.
+TEST_F(EditorTest, AFailedLoadKeepsTheDictionaryAndNameItHadAndSaveLeavesTheFileAlone)
+{
+    QDir().mkpath(userFolder());
+    const QString a = userFolder() + "/a.dcc";
+    CDictionary one, fifty;
+    one.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    one.description = "cat";
+    ASSERT_EQ(one.Save(a), 1);
+    for (int i = 0; i < 50; ++i)
+        fifty.wordStore.AddEntry("word" + std::to_string(i), "synonym, other", 6, 0, 21);
+    fifty.description = "word1";
+    ASSERT_EQ(fifty.Save(docs.file("whole.dcc")), 1);
+    const QByteArray whole = fileBytes(docs.file("whole.dcc"));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;   // empty: made below
+    } cases[] = {
+        {"cut.dcc", whole.left(whole.size() * 3 / 5)},
+        {"text.dcc", QByteArray("Not a dictionary at all, only a few words of text.")},
+        {"folder.dcc", {}},
+        {"missing.dcc", {}},
+    };
+    QDir().mkpath(userFolder() + "/folder.dcc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = userFolder() + "/" + c.name;
+        if (!c.bytes.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        m = std::make_unique<DictionaryEditorModel>();
+        m->m_AddDate = 0;
+        openOwn();
+        {
+            FileDialogAnswers files({a});
+            m->OnLoad();
+        }
+        m->m_Modified = 1;
+        twtest::MessageBoxRecorder answers;
+        {
+            FileDialogAnswers files({path});
+            m->OnLoad();
+        }
+        EXPECT_FALSE(answers.requests().empty()) << "the failure is told";
+        EXPECT_EQ(m->m_FileName, "a.dcc");
+        EXPECT_EQ(m->m_Modified, 1);
+        EXPECT_EQ(textsOf(*m, "cat"), std::vector<std::string>{"dog"});
+        ASSERT_EQ(m->SaveDictionary(), 1);
+        EXPECT_EQ(fileBytes(path), c.bytes);
+        EXPECT_EQ(QFileInfo(userFolder() + "/folder.dcc").isDir(), true);
+    }
+
+    // Opened on a file that cannot be loaded: nothing to save under its name.
+    const QString lexicon = userFolder() + "/lexicon.pos";
+    {
+        QFile f(lexicon);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(40));
+    }
+    DictionaryEditorModel e;
+    e.m_AddDate = 0;
+    e.m_MainThesaurusMode = 0;
+    e.m_OpenFile = e.m_FileName = "lexicon.pos";
+    e.m_FileLocked = 1;
+    twtest::MessageBoxRecorder answers;
+    e.OnInitDialog();
+    e.m_StartEntry = "cat";
+    e.OnSave();
+    EXPECT_EQ(fileBytes(lexicon), whole.left(40));
+    EXPECT_TRUE(e.m_FileName.isEmpty());
 }
 
 TEST_F(EditorTest, LoadSwitchesLexiconModeByExtensionAndOpensOnTheStartEntry)

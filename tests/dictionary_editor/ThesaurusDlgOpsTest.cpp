@@ -82,6 +82,27 @@ TEST(ThesaurusDlgOps, CleanUpShowsItsProgressOverTheDisabledEditor)
     EXPECT_EQ(e.dlg.model().m_Modified, 1);
 }
 
+// "Load Index" cannot be cancelled: its progress window shows no Stop that
+// would do nothing.
+TEST(ThesaurusDlgOps, LoadIndexShowsItsProgressWithStopTurnedOff)
+{
+    OpenEditor e;
+    twtest::TempDir dir;
+    const QString book = dir.write("book.txt", "The ship sailed far. The ship came home at last, and the crew sang.");
+    bool sawWindow = false, stopEnabled = true;
+    QMetaObject::invokeMethod(qApp, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<CFetchProgressDlg*>(w); p && p->isVisible()) {
+                sawWindow = p->windowTitle() == QStringLiteral("Word Parser");
+                stopEnabled = p->m_Stop->isEnabled();
+            }
+    }, Qt::QueuedConnection);
+    e.dlg.run([&] { e.dlg.indexer().LoadIndexFromText(book, false); });
+    EXPECT_TRUE(sawWindow);
+    EXPECT_FALSE(stopEnabled);
+    EXPECT_GT(e.dlg.model().m_WordIndex.GetSize(), 0);
+}
+
 TEST(ThesaurusDlgOps, ADroppedPictureGoesToTheShownHeadWord)
 {
     OpenEditor e;

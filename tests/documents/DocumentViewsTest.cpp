@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include "controls/GaugeCounter.h"
@@ -328,4 +330,35 @@ TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
     ASSERT_TRUE(canvas->DropFiles(&ftp, QPoint(10, 10)));
     EXPECT_TRUE(boxes.lastText().startsWith("Only pictures at web addresses"));
     PictureFetchLimits() = limits;
+}
+
+// A view smaller than its form's least size (a small screen, a large scale
+// factor) scrolls the form instead of squeezing its controls; a larger view
+// gives the form all its room.
+TEST_F(DocumentViewsTest, FormsScrollInsteadOfCollapsing)
+{
+    std::unique_ptr<CImageView> board(CImageView::Open(WriteBoard(), nullptr));
+    std::unique_ptr<CCharacterView> character(CCharacterView::Open(WriteCharacter(), nullptr));
+    std::unique_ptr<CPlacesView> place(CPlacesView::Open(WritePlace(), nullptr));
+    ASSERT_TRUE(board && character && place);
+    for (CSheetKindView* v : {static_cast<CSheetKindView*>(board.get()), static_cast<CSheetKindView*>(character.get()),
+                              static_cast<CSheetKindView*>(place.get())}) {
+        const char* kind = v->metaObject()->className();
+        auto* scroll = v->findChild<QScrollArea*>(QStringLiteral("formScroll"));
+        ASSERT_NE(scroll, nullptr) << kind;
+        const QSize least = v->Form()->MinimumFormSize();
+        v->resize(least / 2);
+        v->show();
+        QApplication::processEvents();
+        EXPECT_GE(v->Form()->width(), least.width()) << kind;
+        EXPECT_GE(v->Form()->height(), least.height()) << kind;
+        EXPECT_GE(v->Form()->TitleEdit()->width(), 3 * v->Form()->LineHeight()) << kind;
+        EXPECT_TRUE(scroll->horizontalScrollBar()->maximum() > 0 && scroll->verticalScrollBar()->maximum() > 0) << kind;
+
+        v->resize(1400, 1000);
+        QApplication::processEvents();
+        EXPECT_EQ(v->Form()->size(), scroll->viewport()->size()) << kind;
+        EXPECT_GT(v->Form()->width(), least.width()) << kind;
+        v->hide();
+    }
 }

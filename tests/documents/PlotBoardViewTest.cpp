@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
@@ -16,6 +18,7 @@
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
 #include "navigation/ProjectHost.h"
+#include "navigation/SmartLink2Dlg.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetHost.h"
@@ -391,4 +394,30 @@ TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
         EXPECT_TRUE(answers.lastText().contains(QStringLiteral("could not be saved")));
     }
     tw::ui::setHooks(old);
+}
+
+TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
+{
+    auto view = OpenBoard({Link("tag", 0, 0, "")});
+    ASSERT_TRUE(view);
+    CPlotBoardData& board = Board(view.get());
+    board.selected = 0;
+    ASSERT_FALSE(view->IsModified());
+    // The dialog closed as it came: nothing to save.
+    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+    view->RunCommand(ID_SMART_LINK);
+    EXPECT_FALSE(view->IsModified());
+    // Its links removed: the board is unsaved, and its file gets the change.
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->OnRemoveAll();
+        QTest::keyClick(dlg, Qt::Key_Return);
+    });
+    view->RunCommand(ID_SMART_LINK);
+    EXPECT_TRUE(view->IsModified());
+    ASSERT_TRUE(view->OnFileSave());
+    auto again = std::unique_ptr<CPlotBoardView>(CPlotBoardView::Open(dir.file(QStringLiteral("plot.plb")), nullptr));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Board(again.get()).GetAt(0)->linkedItems.GetSize(), 0);
 }

@@ -146,6 +146,32 @@ TEST_F(ExportBook, LabelsCountPerFolderAndSkipMissingFiles)
                                  "Ideas 1\r\none\r\nIdeas 2\r\ntwo\r\n");
 }
 
+// A document without text is no chapter and takes no number (the empty one a
+// new project starts with); every line of the book ends in CR LF, however the
+// document ended its lines.
+TEST_F(ExportBook, EmptyDocumentsAreNoChaptersAndLinesEndInCrLf)
+{
+    const int texts = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Untitled Document"), "");
+    book.document(QStringLiteral("blank"), " \n\t\r\n");
+    book.document(QStringLiteral("lf"), "a\nb\n");
+    book.document(QStringLiteral("crlf"), "c\r\nd");
+    book.document(QStringLiteral("cr"), "e\rf");
+    book.document(QStringLiteral("gone"), nullptr);
+    book.document(QStringLiteral("mixed"), "g\n\r\nh\r\r\ni");
+    include(texts, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = bare();
+    s.useDocumentTitle = 0;
+
+    EXPECT_EQ(exportBook(s), titlePage(s) + "Chapter 1\r\na\r\nb\r\n\r\nChapter 2\r\nc\r\nd\r\n" +
+                                 "Chapter 3\r\ne\r\nf\r\nChapter 5\r\ng\r\n\r\nh\r\n\r\ni\r\n");
+    // Broken at the column, a line end is never split: a window that ends on
+    // its CR takes the LF along.
+    EXPECT_EQ(BreakLines(std::string_view("abc\r\ndefg"), 4), "abc\r\ndefg");
+    EXPECT_EQ(BreakLines(std::string_view("abcd\r\nefgh"), 4), "abcd\r\n\r\nefgh");
+    EXPECT_EQ(BreakLines(QStringLiteral("abc\r\ndefg"), 4), QStringLiteral("abc\r\ndefg"));
+}
+
 TEST_F(ExportBook, ZeroByteEndsADocumentAndTitlesAreUpperCasedAsUtf8)
 {
     const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));

@@ -69,3 +69,23 @@ TEST(StatusStrip, MetricsAndLayoutFollowTheMenuFont)
     EXPECT_EQ(l.editor, QRect(0, 55, 800, 600 - 15 - 55));   // over the bar's last pixel row
     EXPECT_EQ(l.status, QRect(0, 585, 800, 15));
 }
+
+// The statistics stay centred while that keeps them clear of the caret text
+// at the right end; on a narrow strip they take the room left of it.
+TEST(StatusStrip, StatisticsGiveWayToTheCaretText)
+{
+    const QRect strip(0, 100, 600, 20);   // gap before the caret text: 10
+    const struct {
+        int statistics, caret;
+        QRect rect;
+    } cases[] = {
+        {300, 80, QRect(150, 100, 300, 20)},   // centred, clear of the caret text
+        {400, 90, QRect(100, 100, 400, 20)},   // centred, ends right at the gap
+        {400, 91, QRect(0, 100, 499, 20)},     // would touch it: the room left of it
+        {700, 80, QRect(0, 100, 510, 20)},     // wider than the strip
+        {300, 0, QRect(150, 100, 300, 20)},    // no caret text
+        {100, 650, QRect(0, 100, 0, 20)},      // no room at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatisticsRect(strip, c.statistics, c.caret), c.rect) << c.statistics << " " << c.caret;
+}

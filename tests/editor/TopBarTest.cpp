@@ -438,4 +438,32 @@ TEST(TopBarLayout, PinIconStepperAndRowPlaces)
     EXPECT_EQ(g.title.x(), 30);
 }
 
+// On a narrow bar (a small screen, a large scale factor) the title keeps room
+// to be read: the revision stepper goes first, then the colour-tag stepper.
+TEST(TopBarLayout, TheTitleKeepsRoomOnANarrowBar)
+{
+    TopBarSizes s;
+    s.titleRowHeight = 20;   // the title's least width is 7 x 20
+    s.revisionWidth = 120;
+    s.colorTagWidth = 90;
+    const struct {
+        int width;
+        QRect title, colorTag, revision;
+    } cases[] = {
+        {600, QRect(40, 0, 350, 20), QRect(390, 0, 90, 20), QRect(480, 0, 120, 20)},
+        {390, QRect(40, 0, 140, 20), QRect(180, 0, 90, 20), QRect(270, 0, 120, 20)},
+        {389, QRect(40, 0, 259, 20), QRect(299, 0, 90, 20), QRect()},
+        {270, QRect(40, 0, 140, 20), QRect(180, 0, 90, 20), QRect()},
+        {269, QRect(40, 0, 229, 20), QRect(), QRect()},
+        {100, QRect(40, 0, 60, 20), QRect(), QRect()},
+        {30, QRect(40, 0, 0, 20), QRect(), QRect()},
+    };
+    for (const auto& c : cases) {
+        const TopBarGeometry g = LayoutTopBar(c.width, s);
+        EXPECT_EQ(g.title, c.title) << c.width;
+        EXPECT_EQ(g.colorTag, c.colorTag) << c.width;
+        EXPECT_EQ(g.revision, c.revision) << c.width;
+    }
+}
+
 } // namespace

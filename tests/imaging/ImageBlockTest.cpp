@@ -293,3 +293,43 @@ TEST(ImageCollection, CorruptCountsAreRefused)
         EXPECT_THROW(c.Serialize(r), tw::ArchiveError);
     }
 }
+
+// A recovery copy takes pictures as snapshots that share their pixels and
+// encodes them later: the bytes are those a direct store gives at the time the
+// snapshot was taken, whatever the picture becomes meanwhile, and a picture
+// changed while shared gets pixels of its own.
+TEST(ImageBlock, DeferredStoreEncodesTheSnapshotAsItWasTaken)
+{
+    CImageCollection pictures;
+    CISImageEx a, b, palette;
+    imgtest::MakePattern(a, 5, 3, 24);
+    imgtest::MakeNoise(b, 4, 4, 32);
+    imgtest::MakePattern(palette, 3, 2, 8);
+    for (const CISImageEx* p : {&a, &b, &palette})
+        pictures.AddImage(*p);
+    tw::ArchiveWriter direct;
+    direct.writeStringA("before");
+    pictures.Serialize(direct);
+    direct.writeStringA("after");
+
+    tw::ArchiveWriter later;
+    later.setDeferring(true);
+    later.writeStringA("before");
+    pictures.Serialize(later);
+    later.writeStringA("after");
+    EXPECT_TRUE(later.hasLaterParts());
+    EXPECT_LT(later.size(), direct.size());   // nothing encoded yet
+
+    CISImageEx& first = pictures.m_entries[0]->m_image;
+    const uint8_t* shared = static_cast<const CISImageEx&>(first).Pixels();
+    first.Fill(0x00FF00);   // the window changes the picture while the writer waits
+    EXPECT_NE(static_cast<const CISImageEx&>(first).Pixels(), shared);
+    later.finishLaterParts();
+    EXPECT_FALSE(later.hasLaterParts());
+    EXPECT_EQ(later.data(), direct.data());
+
+    // Once nobody else holds them, pixels are written in place again.
+    const uint8_t* own = static_cast<const CISImageEx&>(first).Pixels();
+    first.Fill(0x0000FF);
+    EXPECT_EQ(static_cast<const CISImageEx&>(first).Pixels(), own);
+}

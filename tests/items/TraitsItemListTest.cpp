@@ -205,6 +205,40 @@ TEST(TraitsItemList, UpdateLinkedItems)
     EXPECT_EQ(list.items[3].text, "old4");       // no match
 }
 
+TEST(TraitsItemList, OnlyARealChangeOrALoadTouchesTheModifiedFlag)
+{
+    TraitsItemList links;
+    links.AddItem("Chapter One", 0x111111, 2, 10, 3);
+    const struct { const char* text; uint32_t color; int kind; int colorTag; int modified; } cases[] = {
+        {"Chapter One", 0x111111, 2, 3, 0},   // already current: untouched
+        {"Chapter 1", 0x111111, 2, 3, 1},     // renamed
+        {"Chapter One", 0x999999, 2, 3, 1},   // recoloured
+        {"Chapter One", 0x111111, 7, 3, 1},   // another kind
+        {"Chapter One", 0x111111, 2, 0, 1},   // tagged since
+    };
+    for (const auto& c : cases) {
+        TraitsItemList list;
+        list.AddItem(c.text, c.color, c.kind, 10, c.colorTag);
+        list.modified = 0;
+        list.UpdateLinkedItems(links);
+        EXPECT_EQ(list.modified, c.modified) << c.text << " " << c.color << " " << c.kind << " " << c.colorTag;
+        EXPECT_EQ(list.items[0].text, QStringLiteral("Chapter One"));
+    }
+    // Storing the block (a recovery copy, an export) leaves an unsaved list unsaved.
+    TraitsItemList list;
+    list.AddItem("tag", 0x111111, 0, 0, 0);
+    ASSERT_EQ(list.modified, 1);
+    tw::ArchiveWriter ar;
+    list.Write(ar);
+    EXPECT_EQ(list.modified, 1);
+    // A failed palette save keeps it unsaved; a written one is saved.
+    twtest::TempDir dir;
+    EXPECT_EQ(list.SaveToFile(dir.file("no-such-folder/x.clr")), 0);
+    EXPECT_EQ(list.modified, 1);
+    EXPECT_EQ(list.SaveToFile(dir.file("x.clr")), 1);
+    EXPECT_EQ(list.modified, 0);
+}
+
 TEST(ColourPalette, FileIsOneBlock)
 {
     twtest::TempDir dir;

@@ -392,6 +392,89 @@ TEST(NewProjectDialog, TheNameBecomesASafeFolderNameAndAnExistingFolderIsRefused
     EXPECT_EQ(empty.result(), QDialog::Accepted);   // the same name elsewhere is free
 }
 
+// The first project of a new user: the location starts as the user's
+// "Projects" data folder (unless one was chosen before), the folder picker
+// opens there or at the nearest folder above it, and a missing location is
+// named as the problem it is.
+TEST_F(StartTest, TheFirstProjectGoesIntoTheUsersProjectsFolder)
+{
+    const QString projects = env.Projects() + "/";
+    const struct {
+        const char* stored;   // nullptr: never written
+        QString location;
+    } stored[] = {
+        {nullptr, projects},
+        {"", projects},
+        {"  ", projects},
+        {"/srv/Books/", "/srv/Books/"},
+    };
+    for (const auto& c : stored) {
+        tw::Settings::remove("Project", "SaveFolder3");
+        if (c.stored)
+            tw::Settings::setString("Project", "SaveFolder3", c.stored);
+        EXPECT_EQ(ProjectModel().m_DefaultLocation, c.location) << (c.stored ? c.stored : "(none)");
+    }
+    tw::Settings::remove("Project", "SaveFolder3");
+
+    QDir().mkpath(env.dir.file("Documents/Tamblewick"));
+    QDir(env.Projects()).removeRecursively();
+    const struct {
+        QString location, start;
+    } starts[] = {
+        {projects, env.dir.file("Documents/Tamblewick")},   // "Projects" is made with the first project
+        {env.dir.file("Documents"), env.dir.file("Documents")},
+        {QString(), QDir::homePath()},
+        {QStringLiteral("relative/Books"), QDir::homePath()},
+    };
+    for (const auto& c : starts) {
+        CProjectDlg dlg(c.location);
+        QString offered = "(no picker)";
+        tw::ui::Hooks old = tw::ui::hooks();
+        tw::ui::Hooks hooks = old;
+        hooks.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
+            offered = r.directory;
+            return QStringList();
+        };
+        tw::ui::setHooks(hooks);
+        dlg.OnBrowseLocation();
+        tw::ui::setHooks(old);
+        EXPECT_EQ(offered, c.start) << c.location.toStdString();
+    }
+
+    for (const QString& location : {QString(), QStringLiteral("relative/Books")}) {
+        CProjectDlg nowhere(location);
+        nowhere.NameEdit()->setText("Harbour");
+        twtest::MessageBoxRecorder boxes;
+        nowhere.OnOK();
+        EXPECT_NE(nowhere.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("Projects Location")) << boxes.lastText().toStdString();
+        EXPECT_FALSE(boxes.lastText().contains("permissions"));
+    }
+
+    // From the start dialog with the defaults: the project lands in "Projects".
+    tw::Settings::setInt("Settings", "CopyGuide", 10);
+    ProjectModel fresh;
+    CProjectOpenCreateDlg start;
+    start.m_Project = &fresh;
+    start.m_ProjectList = &list;
+    start.OnInitDialog();
+    QString shown;
+    CProjectDlg::SetRunHook([&](CProjectDlg& d) {
+        shown = d.PathEdit()->text();
+        d.NameEdit()->setText("Harbour");
+        d.OnOK();
+        return d.result() == QDialog::Accepted ? tw::ui::IDOK : tw::ui::IDCANCEL;
+    });
+    twtest::MessageBoxRecorder boxes;
+    start.OnOK();
+    CProjectDlg::SetRunHook({});
+    EXPECT_EQ(shown, projects);
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    EXPECT_EQ(start.m_ChosenPath, projects + "Harbour/Harbour.korrin");
+    EXPECT_TRUE(QFile::exists(start.m_ChosenPath));
+}
+
 TEST(ProjectTitleDialog, ListsTheDataFilesAndStoresTheMainThesaurusAsEmpty)
 {
     NavTestEnv env;

@@ -632,3 +632,70 @@ TEST(ProjectFiles, KindsAndTitles)
     EXPECT_EQ((ProjectDocumentRef{"..", "x"}.GetPath("/p")), "");
     EXPECT_EQ((ProjectDocumentRef{"Texts", "a.txt"}.GetPath("/p")), "/p/Texts/a.txt");
 }
+
+// The project file follows every change without a "Save Project": a change
+// anywhere in the model is written, an unchanged model writes nothing, and a
+// failed write (a full disk, a folder removed) keeps the old file whole and
+// the model unsaved until a write works.
+TEST_F(ProjectModelTest, WriteIfChangedKeepsTheFileCurrentAndAFailedWriteUnsaved)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    const QString path = create(m);
+    ASSERT_TRUE(m.Save());
+    EXPECT_FALSE(m.IsModified());
+    const auto stamp = QFileInfo(path).lastModified();
+    ASSERT_TRUE(m.WriteIfChanged(nullptr));
+    EXPECT_EQ(QFileInfo(path).lastModified(), stamp);   // nothing to write
+
+    const struct { const char* name; std::function<void(ProjectModel&)> change; } changes[] = {
+        {"new text", [](ProjectModel& p) { p.CreateNewItem(p.GetTypeFolderId(2)); }},
+        {"word board", [](ProjectModel& p) { p.m_WordBoard.AddItem("lantern", 0xFFFFFF, 0, 0, 0); }},
+        {"user tag", [](ProjectModel& p) { p.m_UserTags.FindOrAddUserTag("Moor"); }},
+        {"title", [](ProjectModel& p) { p.m_BookTitle = "The Harbour"; }},
+        {"tree move", [](ProjectModel& p) { p.m_Items.MoveRecord(p.m_Items.GetSize() - 1, 1); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const std::string before = twtest::readFile(path);
+        c.change(m);
+        EXPECT_TRUE(m.IsModified());
+        const std::string failed = twtest::inChild(
+            [&] {
+                QString error;
+                if (m.WriteIfChanged(&error) || error.isEmpty())
+                    return std::string("written on a full disk");
+                return std::string(m.IsModified() ? "" : "saved after a failure");
+            },
+            {.fileSizeBytes = 64});
+        EXPECT_EQ(failed, "");
+        EXPECT_EQ(twtest::readFile(path), before);
+        ASSERT_TRUE(m.WriteIfChanged(nullptr));
+        EXPECT_FALSE(m.IsModified());
+        ProjectModel disk;
+        disk.Open(path);
+        tw::ArchiveWriter a, b;
+        m.Write(a);
+        disk.Write(b);
+        EXPECT_EQ(a.data(), b.data());
+    }
+    // A folder removed under the program: said by the caller, nothing saved.
+    ASSERT_TRUE(QDir(m.m_Folder).removeRecursively());
+    m.m_WorkingTitles = "Salt";
+    QString error;
+    EXPECT_FALSE(m.WriteIfChanged(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(m.IsModified());
+    ASSERT_TRUE(QDir().mkpath(m.m_Folder));
+    EXPECT_TRUE(m.WriteIfChanged(nullptr));
+    EXPECT_FALSE(m.IsModified());
+    EXPECT_TRUE(boxes.requests().empty());   // the caller tells the user
+
+    // A model that has not read the file at its path never writes over it.
+    const std::string kept = twtest::readFile(path);
+    ProjectModel stranger;
+    stranger.m_FilePath = path;
+    stranger.m_BookTitle = "Not this book";
+    EXPECT_TRUE(stranger.WriteIfChanged(nullptr));
+    EXPECT_EQ(twtest::readFile(path), kept);
+}

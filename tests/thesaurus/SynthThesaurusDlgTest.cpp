@@ -100,6 +100,34 @@ TEST_F(SynthDlg, ClosingAnUnsavedResultAsksFirst)
     EXPECT_EQ(dlg.m_Synth.m_WordIndex.GetSize(), 0);
 }
 
+// "Start" builds a new thesaurus in place of the one shown: an unsaved one is
+// not thrown away without the question Close asks.
+TEST_F(SynthDlg, StartingOverAnUnsavedResultAsksFirst)
+{
+    synthesise();   // the first Start has nothing to lose: no question
+    dlg.m_Synth.m_Dictionary.wordStore.AddEntry("mark", "written by hand", 4, 0, 21);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        dlg.m_StartButton->click();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("The thesaurus built here has not been saved"));
+        EXPECT_EQ(dlg.m_Synth.m_Dictionary.GetEntryText("mark"), "written by hand");
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        dlg.m_StartButton->click();
+        EXPECT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(dlg.m_Synth.m_Dictionary.GetEntryText("mark"), "");
+        EXPECT_GT(dlg.m_Synth.m_Dictionary.GetEntryCount(), 0);
+    }
+    FileDialogs files({dir.file("Saved.dic")});
+    dlg.m_SaveButton->click();
+    ASSERT_TRUE(QFile::exists(dir.file("Saved.dic")));
+    twtest::MessageBoxRecorder boxes;
+    dlg.m_StartButton->click();
+    EXPECT_TRUE(boxes.requests().empty()) << "a saved result goes without a question";
+}
+
 TEST_F(SynthDlg, SavedResultClosesWithoutAQuestionAndOpenFollowsTheList)
 {
     synthesise();
