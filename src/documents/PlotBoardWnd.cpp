@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
+#include "controls/JobProgress.h"
+#include "core/Job.h"
 #include "core/UserDiffData.h"
 #include "documents/PlotBoardDoc.h"
 #include "imaging/ISImageEx.h"
@@ -496,10 +498,20 @@ void CPlotBoardWnd::UpdateBackground()
     update();
 }
 
+namespace {
+
+// The whole canvas of a board at a base text size, as the export writes it.
+QImage DrawBoardPicture(CPlotBoardData& board, int baseTextSize, const QImage& cork, int corkSide)
+{
+    board.UpdateGeometry(baseTextSize);
+    return board.RenderCanvas(&cork, corkSide);
+}
+
+} // namespace
+
 QImage CPlotBoardWnd::RenderExport()
 {
-    board->UpdateGeometry(baseTextSize);
-    return board->RenderCanvas(&corkPicture, CorkSide());
+    return DrawBoardPicture(*board->CloneForDrawing(), baseTextSize, corkPicture, CorkSide());
 }
 
 void CPlotBoardWnd::ExportAsImage()
@@ -514,12 +526,24 @@ void CPlotBoardWnd::ExportAsImage()
     QString target = path;
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".png");
-    const QImage image = RenderExport();
-    CISImageEx picture;
+    // Drawn and written on a worker from a copy of the board (a large board
+    // at zoom 2 takes seconds); Stop before the file is begun writes nothing.
+    const std::unique_ptr<CPlotBoardData> copy = board->CloneForDrawing();
+    const QImage cork = corkPicture;
+    const int corkSide = CorkSide();
+    const int base = baseTextSize;
+    bool written = false;
+    CJob job([&](CJob& j) {
+        const QImage image = DrawBoardPicture(*copy, base, cork, corkSide);
+        CISImageEx picture;
+        if (image.isNull() || picture.FromQImage(image) != IMG_OK || j.StopRequested())
+            return;
+        written = picture.Save(target) == IMG_OK;
+    });
+    const bool finished = RunJob(this, job, QStringLiteral("Saving the picture %1...").arg(target));
     // The export used to fail without a word; the writer hears of it now.
-    if (image.isNull() || picture.FromQImage(image) != IMG_OK || picture.Save(target) != IMG_OK)
+    if (finished && !written)
         tw::ui::messageBox(this, QStringLiteral("The picture could not be saved: %1").arg(target), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-    // The cards' hit rectangles go back to the window at the next paint.
     update();
 }

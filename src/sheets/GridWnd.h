@@ -110,8 +110,13 @@ public:
     void FindNext(const QString& text, bool matchCase);
     void FindNextAgain();
     void ReplaceInSelection();
+    // Reads the file on a worker with the progress window; Stop leaves the sheet as it was.
     int ImportCsv();
     int ExportCsv();
+    // Sorts the rows by the selected column; a large sheet is sorted on a
+    // worker with the progress window (Stop leaves it as it was).
+    void SortColumn(bool ascending);
+    static constexpr int kCellsSortedOnAWorker = 20000;
     void ShowSettings();
 
     // --- the web -------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "controls/JobProgress.h"
+#include "core/Job.h"
 #include "core/UserDiffData.h"
 #include "imaging/ImageFiles.h"
 #include "platform/FileIO.h"
@@ -272,16 +274,46 @@ int CGridWnd::ImportCsv()
                                                  QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"));
     if (path.isEmpty())
         return 0;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = Model().ImportCsv(path);
-    }
-    if (!ok)
-        tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
     tw::Settings::setString(kDocumentSection, kCsvFolderKey, folderOf(path));
+    // The file is read on a worker; the sheet changes only when it was read
+    // to the end of the rows taken (or as far as a damaged file allows) and
+    // Stop was not pressed.
+    std::unique_ptr<CGridData::CsvImport> import;
+    CJob job([&path, &import](CJob& j) {
+        import = CGridData::ReadCsv(path, [&j](int64_t done, int64_t total) {
+            j.SetProgress(done, total);
+            return !j.StopRequested();
+        });
+    });
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (!RunJob(this, job, QStringLiteral("Importing %1...").arg(name)) || !import)
+        return 1;
+    if (!Model().TakeCsv(*import))
+        tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
     Refresh();
     return 1;
+}
+
+void CGridWnd::SortColumn(bool ascending)
+{
+    CGridData& g = Model();
+    // A crawl writes into the sheet as its answers come: the sheet is sorted
+    // at once then, as small sheets are.
+    if (g.GetCellCount() < kCellsSortedOnAWorker || CrawlRunning()) {
+        g.SortByColumn(ascending);
+        update();
+        return;
+    }
+    const std::unique_ptr<CGridData::SortJob> prepared = g.PrepareSort(ascending);
+    if (!prepared)
+        return;
+    bool computed = false;
+    CJob job([&prepared, &computed](CJob& j) {
+        computed = CGridData::ComputeSort(*prepared, [&j] { return j.StopRequested(); });
+    });
+    if (RunJob(this, job, QStringLiteral("Sorting the sheet...")) && computed)
+        g.ApplySort(*prepared);
+    update();
 }
 
 int CGridWnd::ExportCsv()
