@@ -147,6 +147,7 @@ void BM_StreamPieces(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.Relayout();   // what showing the view does: the conversation is laid out
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
     double total = 0, worst = 0, worstAppend = 0;

@@ -26,8 +26,23 @@ TextRenderer::UiLock::UiLock(TextRenderer& r) : m_r(r)
     if (r.m_Lock.try_lock())
         return;
     const int64_t t0 = nowNs();
+    r.m_UiWaiting.store(true);
     r.m_Lock.lock();
+    r.m_UiWaiting.store(false);
     r.m_LongestLockWaitNs = std::max(r.m_LongestLockWaitNs, nowNs() - t0);
+}
+
+TextRenderer::PassLock::PassLock(TextRenderer& r) : m_r(r)
+{
+    for (;;) {
+        while (r.m_UiWaiting.load())
+            std::this_thread::yield();
+        r.m_Lock.lock();
+        if (!r.m_UiWaiting.load())
+            return;
+        // The window thread began to wait meanwhile: it goes first.
+        r.m_Lock.unlock();
+    }
 }
 
 TextRenderer::UiLock::~UiLock()
@@ -772,19 +787,34 @@ void TextRenderer::HighlighterLoop()
 
 size_t TextRenderer::GetCellCountLocked()
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return m_Cells.size();
 }
 
 char16_t TextRenderer::GetCellCode(uint64_t index)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return index < m_Cells.size() ? m_Cells[index].code : char16_t(0);
+}
+
+size_t TextRenderer::CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount)
+{
+    PassLock lk(*this);
+    const size_t n = m_Cells.size();
+    if (cellCount)
+        *cellCount = n;
+    if (first >= n)
+        return 0;
+    const size_t copied = size_t(std::min<uint64_t>(count, n - first));
+    const Cell* cells = m_Cells.begin() + first;
+    for (size_t i = 0; i < copied; ++i)
+        out[i] = cells[i].code;
+    return copied;
 }
 
 uint8_t TextRenderer::GetCellHighlight(uint64_t index)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return index < m_Cells.size() ? m_Cells[index].highlight : uint8_t(0);
 }
 
@@ -795,7 +825,7 @@ template <typename Write>
 void TextRenderer::WriteHighlightSlices(uint64_t first, uint64_t last, Write write)
 {
     for (uint64_t from = first;; from += kHighlightSlice) {
-        std::lock_guard<std::mutex> lk(m_Lock);
+        PassLock lk(*this);
         if (m_Cells.empty())
             return;
         const uint64_t maxIndex = m_Cells.size() - 1;
@@ -825,7 +855,7 @@ void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 
 void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     if (index < m_Cells.size() && m_Cells[index].code == expected)
         m_Cells[index].code = code;
 }

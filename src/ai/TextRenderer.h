@@ -153,6 +153,9 @@ public:
     // For the passes (any thread), each one short access under m_Lock.
     size_t GetCellCountLocked();
     char16_t GetCellCode(uint64_t index);
+    // Up to count codes from first into out, with the number of cells there
+    // are, in one short hold of the lock; returns how many were copied.
+    size_t CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount);
     uint8_t GetCellHighlight(uint64_t index);
     void ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId);
     void FillHighlight(uint64_t first, uint64_t last, uint8_t id);
@@ -329,6 +332,19 @@ private:
     void ApplyTheme(bool dark);
     template <typename Write>
     void WriteHighlightSlices(uint64_t first, uint64_t last, Write write);
+    // The highlighter's hold on m_Lock: it waits while the window thread
+    // waits for the lock, so that the window never waits behind a run of
+    // the highlighter's short holds.
+    class PassLock {
+    public:
+        explicit PassLock(TextRenderer& r);
+        ~PassLock() { m_r.m_Lock.unlock(); }
+        PassLock(const PassLock&) = delete;
+        PassLock& operator=(const PassLock&) = delete;
+
+    private:
+        TextRenderer& m_r;
+    };
     void RefreshMetrics();
 
     CellArray m_Cells;
@@ -376,6 +392,7 @@ private:
     std::atomic<int64_t> m_HighlighterBusyNs{0};
 
     std::mutex m_Lock;
+    std::atomic<bool> m_UiWaiting{false};
     int m_UiLockDepth = 0;
     int64_t m_LongestLockWaitNs = 0;
 
