@@ -71,10 +71,10 @@ TextRenderer::~TextRenderer()
 
 // ---------------------------------------------------------------- content
 
-void TextRenderer::EnsureEndMarker()
+void TextRenderer::EnsureEndMarkerIn(CellArray& cells)
 {
-    if (m_Cells.empty() || m_Cells.back().code != kEndMarker)
-        m_Cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});
+    if (cells.empty() || cells.back().code != kEndMarker)
+        cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});
 }
 
 bool TextRenderer::IsDelimiterAt(uint64_t index) const
@@ -535,18 +535,26 @@ void TextRenderer::Clear()
 bool TextRenderer::NormalizeEndMarker()
 {
     UiLock lock(*this);
-    size_t markers = 0;
-    for (const Cell& c : m_Cells)
-        markers += c.code == kEndMarker;
-    if (markers == 0 || (markers == 1 && m_Cells.back().code == kEndMarker))
+    if (NormalizeEndMarkerIn(m_Cells))
         return true;
-    const size_t last = m_Cells.size() - 1;
+    InvalidateLayout();
+    return false;
+}
+
+bool TextRenderer::NormalizeEndMarkerIn(CellArray& cells)
+{
+    size_t markers = 0;
+    for (const Cell& c : cells)
+        markers += c.code == kEndMarker;
+    if (markers == 0 || (markers == 1 && cells.back().code == kEndMarker))
+        return true;
+    const size_t last = cells.size() - 1;
     size_t w = 0;
-    for (size_t i = 0; i < m_Cells.size(); ++i)
-        if (m_Cells[i].code != kEndMarker || i == last)
-            m_Cells[w++] = m_Cells[i];
-    m_Cells.resize(w);
-    EnsureEndMarker();
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].code != kEndMarker || i == last)
+            cells[w++] = cells[i];
+    cells.resize(w);
+    EnsureEndMarkerIn(cells);
     return false;
 }
 
@@ -594,6 +602,7 @@ void TextRenderer::DefineStyle(uint8_t id, COLORREF background, COLORREF textCol
     StyleSlot& slot = m_Styles[id];
     if (!slot.defined)
         m_StyleOrder.push_back(id);
+    InvalidateLayout();   // a tag's name is its width
     slot.defined = true;
     slot.style = CharStyle{background, textColor, hasBackground, true, kind, name, QString()};
 }
@@ -856,8 +865,10 @@ void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)
 {
     PassLock lk(*this);
-    if (index < m_Cells.size() && m_Cells[index].code == expected)
+    if (index < m_Cells.size() && m_Cells[index].code == expected && expected != code) {
         m_Cells[index].code = code;
+        m_bCodesRewritten = true;   // its width may differ: the next whole layout is made
+    }
 }
 
 } // namespace tw

@@ -228,6 +228,12 @@ public:
     // "[###]###" is the written form of the text "[###"; other files read as
     // they always did.
     void LoadFromBytes(std::string_view bytes);
+    // LoadFromFile in two steps, for a large file: DecodeCells on any thread
+    // (it reads the tag styles, which must not change meanwhile) makes the
+    // cells of a file's bytes, letting go of the bytes once they are decoded;
+    // TakeLoadedCells puts them in place of the text as LoadFromFile does.
+    CellArray DecodeCells(std::string bytes) const;
+    void TakeLoadedCells(CellArray cells);
     // The clipboard records this renderer would paste.
     TextCells PastableCells(std::string_view records) const;
     bool LoadFromString(const QString& text);
@@ -305,7 +311,10 @@ private:
     };
 
     // Content helpers (lock held).
-    void EnsureEndMarker();
+    void EnsureEndMarker() { EnsureEndMarkerIn(m_Cells); }
+    static void EnsureEndMarkerIn(CellArray& cells);
+    // One end marker, at the end; false when it had to be repaired.
+    static bool NormalizeEndMarkerIn(CellArray& cells);
     uint64_t RelayoutStart(uint64_t p) const;
     std::pair<uint64_t, uint64_t> WordBounds(uint64_t index) const;
     bool IsDelimiterAt(uint64_t index) const;
@@ -314,6 +323,7 @@ private:
     void ReplaceCells(CellArray cells);
     // ConvertMarkersToTags; with fileEscapes, "[###]###" becomes the text "[###".
     void ConvertMarkers(bool fileEscapes);
+    void ConvertMarkersIn(CellArray& cells, bool fileEscapes) const;
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();
@@ -346,8 +356,25 @@ private:
         TextRenderer& m_r;
     };
     void RefreshMetrics();
+    // What the last whole layout was made for: a view of the same width, with
+    // the same measures and text, needs no new one (a resize of the height,
+    // the input box growing, a line of documents changing).
+    struct LayoutKey {
+        int textWidth = -1;   // -1: nothing laid out whole yet
+        int lineStep = 0;
+        int alignment = 0;
+        int tabWidth = 0;
+        uint64_t generation = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+    };
+    LayoutKey CurrentLayoutKey() const { return {m_TextWidth, LineStep(), m_Alignment, m_TabWidth, m_LayoutGeneration}; }
+    // The cells or the measures changed other than by an edit that lays itself out.
+    void InvalidateLayout() { ++m_LayoutGeneration; }
 
     CellArray m_Cells;
+    LayoutKey m_LaidOutFor;
+    uint64_t m_LayoutGeneration = 0;
+    std::atomic<bool> m_bCodesRewritten{false};   // the highlighter changed a quote
     bool m_bModified = false;
     uint64_t m_Caret = 0;
     uint64_t m_SelStart = 0;
