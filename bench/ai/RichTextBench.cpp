@@ -137,15 +137,21 @@ void TypeInTheMiddle(benchmark::State& state)
 }
 BENCHMARK(TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
 
-// Relayout alone: a keystroke's layout, after the cell is already in place.
+// A typed character's cell going in and the relayout it causes, in the middle
+// of a wrapped 1 MB transcript; the cell is taken out again outside the timing.
 void RelayoutAfterAKey(benchmark::State& state)
 {
     auto r = chatRenderer();
     r->LoadFromFile(chatFile(1));
     r->SetViewport(900, 700);
     const uint64_t middle = r->CellCount() / 2;
-    for (auto _ : state)
-        r->RelayoutFrom(middle, 1);
+    const tw::TextCells key = tw::toTextCells(QStringLiteral("x"));
+    for (auto _ : state) {
+        r->InsertText(middle, key);
+        state.PauseTiming();
+        r->DeleteText(middle, middle + 1);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(RelayoutAfterAKey)->Unit(benchmark::kMicrosecond);
 

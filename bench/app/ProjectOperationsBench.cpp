@@ -5,10 +5,23 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
-#include "app/StandIns.h"
+#include "navigation/DocumentView.h"
 #include "project/ProjectModel.h"
 
 namespace {
+
+// A tab's view that shows nothing: the benchmark times the frame's colour pass only.
+class TabView : public QWidget, public DocumentView {
+public:
+    TabView(int kind, QString path) : m_kind(kind), m_path(std::move(path)) {}
+    Kind ViewKind() const override { return Manuscript; }
+    int DocumentKind() const override { return m_kind; }
+    QString DocumentPath() const override { return m_path; }
+
+private:
+    int m_kind;
+    QString m_path;
+};
 
 // 50 open tabs (texts and notes, some tagged) in a project of 5,000 records.
 void BM_UpdateTabColors(benchmark::State& state)
@@ -26,7 +39,7 @@ void BM_UpdateTabColors(benchmark::State& state)
     }
     for (int i = 0; i < 50; ++i) {
         const QString path = dir.path() + QStringLiteral("/big/Texts/Text%1.txt").arg(i * 97, 5, 10, QLatin1Char('0'));
-        auto* view = new DocumentViewStandIn(i % 2 ? 7 : 2, path);
+        auto* view = new TabView(i % 2 ? 7 : 2, path);
         frame.AddDocument(new ShellDocument(path, 2), view);
     }
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // the writer thread stores the copies meanwhile (timed apart).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -66,6 +67,7 @@ void TimeRounds(benchmark::State& state, CRecoveryManager& rec, const std::funct
         ++rounds;
         state.counters["documents"] = taken;
     }
+    rounds = std::max(rounds, 1);   // a run stopped before its first round reports zeros, not NaN
     state.counters["window_ms"] = windowMs / rounds;
     state.counters["written_ms"] = writtenMs / rounds;
     rec.Finish();

@@ -8,11 +8,18 @@
 //   total in ms per MB of book text (goal: at most 50 ms per MB end to end);
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
-//   the context at the caret: p50 and p99 of one call, in microseconds.
+//   the context at the caret: p50 and p99 of one call, in microseconds of the
+//   calling thread's CPU time, beside the window thread's budget of 100 ms;
+// - the window thread while the builder parses the novels and saves them: the
+//   longest stall between two of its event rounds (budget: 100 ms), with the
+//   work on the window thread pumping now and then as the builder once did,
+//   beside the work on a worker as the builder does it now.
 //
 // The lexicon and the thesaurus are loaded once, outside the timings (the
 // program has them loaded when the builder opens).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,12 +37,15 @@
 #include <zip.h>
 
 #include "RLazyLoad.h"
+#include "assistants/AssistantDialogs.h"
 #include "assistants/Corpus.h"
+#include "controls/JobWait.h"
 #include "assistants/CorpusRandom.h"
 #include "core/RandMT.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -44,6 +54,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of the calling thread: what a call costs the window thread, which
+// other processes on the machine do not add to.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 QString dictionaries() { return QStringLiteral(TW_PROGRAM_DIR "/Dictionaries"); }
@@ -299,11 +318,9 @@ struct Probe {
 std::vector<Probe> topWords(const CCorpus& corpus)
 {
     std::unordered_map<std::string, int> counts;
-    for (int slot = 2; slot < 16; ++slot) {
-        const CWordBucket* bucket = corpus.m_WordIndex.GetBucket(slot);
-        for (int i = 0; i < bucket->GetSize(); ++i)
-            ++counts[bucket->GetAt(i)->GetText()];
-    }
+    for (int slot = 2; slot < 16; ++slot)
+        for (int i = 0; i < corpus.m_WordIndex.BucketSize(slot); ++i)
+            ++counts[corpus.m_WordIndex.Text(corpus.m_WordIndex.At(slot, i))];
     std::vector<std::pair<int, std::string>> ranked;
     for (auto& [word, n] : counts)
         ranked.push_back({-n, word});
@@ -312,21 +329,21 @@ std::vector<Probe> topWords(const CCorpus& corpus)
     std::vector<Probe> out;
     for (const auto& [n, word] : ranked) {
         Probe p{word, {}, word};
-        WordCursor cursor;
-        for (const DictionaryEntry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
+        CorpusIndex::Cursor cursor;
+        for (const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
              e = corpus.m_WordIndex.FindNext(cursor)) {
-            const CCorpusSentence* s = corpus.SentenceAt(e->value);
+            const SentenceView s = corpus.ViewAt(e->value);
             const int t = int(e->flags);
-            if (!s || t < 1)
+            if (s.GetCount() == 0 || t < 1)
                 continue;
             std::string context;
             for (int k = std::max(0, t - 3); k <= t; ++k) {
                 int tag = 0;
-                const std::string token = s->GetTokenText(k, tag);
+                const std::string token = s.GetTokenText(k, tag);
                 context += (token == "," || context.empty()) ? token : " " + token;
             }
             int tag = 0;
-            p.previous = s->GetTokenText(t - 1, tag);
+            p.previous = s.GetTokenText(t - 1, tag);
             p.context = context;
             if (t >= 3)
                 break;
@@ -344,6 +361,8 @@ void reportPercentiles(benchmark::State& state, std::vector<double> us)
     state.counters["p50_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     state.counters["max_us"] = us.back();
+    // Both run on the window thread: no call may stall it for more than this.
+    state.counters["budget_us"] = 100000;
 }
 
 void BM_FindSuggestionsTop50(benchmark::State& state)
@@ -359,9 +378,9 @@ void BM_FindSuggestionsTop50(benchmark::State& state)
     std::vector<double> us;
     for (auto _ : state) {
         for (const Probe& p : probes) {
-            const auto t0 = Clock::now();
+            const double t0 = threadCpuMs();
             corpus.FindSuggestions(p.word, p.context, th);
-            us.push_back(msSince(t0) * 1000);
+            us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
     reportPercentiles(state, std::move(us));
@@ -381,20 +400,59 @@ void BM_PredictPhraseTop50(benchmark::State& state)
     std::vector<double> us;
     for (auto _ : state) {
         for (const Probe& p : probes) {
-            const auto t0 = Clock::now();
+            const double t0 = threadCpuMs();
             benchmark::DoNotOptimize(corpus.PredictPhrase(p.previous, p.word, th, 2, 1, 0));
-            us.push_back(msSince(t0) * 1000);
+            us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
     reportPercentiles(state, std::move(us));
 }
 BENCHMARK(BM_PredictPhraseTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_WindowStallWhileBuilding(benchmark::State& state)
+{
+    const bool onWorker = state.range(0) != 0;
+    const CPosLexicon& lex = lexicon();
+    const std::string& text = novelsText();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("built.ast"));
+    double worst = 0;
+    for (auto _ : state) {
+        CCorpus corpus;
+        corpus.m_pLexicon = &lex;
+        benchsupport::StallMeter meter;
+        if (onWorker) {
+            JobProgress job;
+            tw::RunJobInWindow(job, [&](JobProgress& j) {
+                corpus.m_CorpusText = DecodeBookText(text);
+                CorpusProgress p = ProgressOf(j);
+                corpus.SplitSentences(&p);
+            }, {});
+            assistants::runFileWork(nullptr, QStringLiteral("Saving..."),
+                                    [&](CorpusProgress* p) { return corpus.SaveFile(path, nullptr, p); });
+        } else {
+            corpus.m_CorpusText = DecodeBookText(text);
+            CorpusProgress p;
+            p.pump = [] { QApplication::processEvents(); };
+            p.status = [](const QString&) {};
+            corpus.SplitSentences(&p);
+            corpus.SaveFile(path);
+        }
+        worst = std::max(worst, meter.LongestMs());
+    }
+    state.counters["longest_stall_ms"] = worst;   // budget: 100
+    state.counters["MB"] = double(text.size()) / (1 << 20);
+    state.SetLabel(onWorker ? "worker" : "window thread");
+}
+BENCHMARK(BM_WindowStallWhileBuilding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

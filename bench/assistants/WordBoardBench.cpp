@@ -17,7 +17,6 @@
 namespace {
 
 struct Matches {
-    std::vector<std::unique_ptr<CCorpusSentence>> sentences;
     CCorpusMatchList list;
     Matches(int count)
     {
@@ -25,7 +24,7 @@ struct Matches {
                                "and", "the", "harbour", "lights", "faded", "into", "a", "grey", "morning"};
         const int tags[] = {12, 16, 21, 38, 12, 16, 21, 37, 29, 47, 10, 12, 21, 24, 38, 15, 12, 16, 21};
         for (int i = 0; i < count; ++i) {
-            auto s = std::make_unique<CCorpusSentence>();
+            auto s = std::make_shared<CCorpusSentence>();
             const int n = 12 + i % 7;
             for (int k = 0; k < n; ++k) {
                 CCorpusToken t;
@@ -36,8 +35,7 @@ struct Matches {
             }
             s->m_Tokens[size_t(n / 2)].text = "ship";
             s->m_Tokens[size_t(n / 2)].tags[0] = 21;
-            list.m_matches.push_back({s.get(), n / 2, 100});
-            sentences.push_back(std::move(s));
+            list.m_matches.push_back({std::move(s), n / 2, 100});
         }
     }
 };

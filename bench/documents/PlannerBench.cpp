@@ -1,6 +1,9 @@
 // The planner: a paint of a real-time planner at scale 32 over 3,650 days
 // with 100 items, 10 of them start events (goal under 16 ms, one frame),
-// at the start and scrolled to the far end; and the first load of such a
+// at the start and scrolled to the far end; a paint at the far end of a
+// planner whose file asks for a huge range of days (the calendar's whole
+// span, and 100,000,000 days), read through the reader as a user would open
+// it (budget: one frame, whatever the range); and the first load of such a
 // planner from its file bytes.
 #include <benchmark/benchmark.h>
 
@@ -40,21 +43,29 @@ void Fill(CPlannerData& d)
     }
 }
 
-void Paint(benchmark::State& state, bool atEnd)
+// A window of 1240 x 700 after its first paint (which sets the scroll
+// range), scrolled to the far end when asked.
+QImage Prepare(PlannerCanvas& canvas, bool atEnd)
 {
-    app();
-    PlannerCanvas canvas;
-    Fill(canvas.Data());
     canvas.m_nFontSize = 13;
     canvas.m_nRowHeight = 23;
     canvas.SetClientSize(1240, 700);
     QImage image(1240, 700, QImage::Format_RGB32);
     {
         QPainter dc(&image);
-        canvas.Paint(dc);   // sets the scroll range
+        canvas.Paint(dc);
     }
     if (atEnd)
         canvas.m_hBar.m_nOffset = canvas.m_hBar.m_nRange;
+    return image;
+}
+
+void Paint(benchmark::State& state, bool atEnd)
+{
+    app();
+    PlannerCanvas canvas;
+    Fill(canvas.Data());
+    QImage image = Prepare(canvas, atEnd);
     for (auto _ : state) {
         QPainter dc(&image);
         canvas.Paint(dc);
@@ -73,6 +84,33 @@ void BM_PlannerPaintScale32AtTheEnd(benchmark::State& state)
     Paint(state, true);
 }
 BENCHMARK(BM_PlannerPaintScale32AtTheEnd)->Unit(benchmark::kMillisecond);
+
+// A planner with a range of `days` days from 1 January 2020, read from its
+// file bytes, painted once at scale 1 scrolled to the far right.
+void BM_PlannerPaintHugeRangeAtTheEnd(benchmark::State& state)
+{
+    app();
+    CPlannerData source;
+    Fill(source);
+    source.m_dScale = 1;
+    source.m_nDays = int32_t(state.range(0));
+    tw::ArchiveWriter ar;
+    source.Serialize(ar);
+    const std::string bytes = ar.take();
+    PlannerCanvas canvas;
+    tw::ArchiveReader in(bytes);
+    canvas.Data().Serialize(in);
+    QImage image = Prepare(canvas, true);
+    for (auto _ : state) {
+        QPainter dc(&image);
+        canvas.Paint(dc);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["days_kept"] = double(canvas.Data().m_nDays);
+}
+// 3,652,059 days: 1 January 2020 to well past the calendar's last day.
+BENCHMARK(BM_PlannerPaintHugeRangeAtTheEnd)->Arg(3652059)->Arg(100000000)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_PlannerFirstLoad(benchmark::State& state)
 {

@@ -1,11 +1,13 @@
 // What a writer waits for in the manuscript export: breaking a 1 MB chapter
 // into lines, and writing a book of 200 documents (10 MB) to one file. The
-// export reports the process's peak resident memory before and after, which
-// must not grow by much more than the largest document.
+// export reports its own peak of resident memory above what was resident when
+// it started, which must not be much more than the largest document.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -42,11 +44,31 @@ std::string prose(size_t bytes, unsigned seed)
     return t;
 }
 
-long peakKb()
+long statusKb(const char* field)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0)
+            kb = std::atol(line + n);
+    std::fclose(f);
+    return kb;
+}
+
+// Starts a new peak of resident memory at what is resident now (Linux: the
+// high-water mark is reset through clear_refs), so that the peak read after
+// the export is the export's own. False when the mark cannot be reset.
+bool resetPeak()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 void BM_BreakLines1MB(benchmark::State& state)
@@ -68,6 +90,7 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
     QDir().mkpath(project.m_Folder + QStringLiteral("/Texts"));
     ProjectItem* last = project.m_Items.AddFolder(QStringLiteral("Manuscript"), 1, QStringLiteral("Texts"), 2, 1);
     const int folderId = last->id;
+    size_t largest = 0;
     for (int i = 0; i < 200; ++i) {
         const QString name = QStringLiteral("Text%1.txt").arg(i, 5, 10, QChar(u'0'));
         last = project.m_Items.AddDocument(last, QStringLiteral("Chapter title %1").arg(i), 2,
@@ -75,6 +98,7 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
         QFile f(project.m_Folder + QStringLiteral("/Texts/") + name);
         f.open(QIODevice::WriteOnly);
         const std::string text = prose(50 * 1024 + (i % 7) * 1024, unsigned(i));
+        largest = std::max(largest, text.size());
         f.write(text.data(), qint64(text.size()));
     }
     TraitsItemList included;
@@ -82,14 +106,24 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
     ExportSettings settings;
     settings.breakLines = 1;
     const QString out = dir.filePath(QStringLiteral("book.txt"));
-    const long before = peakKb();
+    long growth = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (!resetPeak()) {
+            state.SkipWithError("the peak of resident memory cannot be reset");
+            break;
+        }
+        const long before = statusKb("VmRSS:");
+        state.ResumeTiming();
         QString error;
         if (!WriteManuscriptExport(settings, project, included, out, &error))
             state.SkipWithError(qPrintable(error));
+        growth = std::max(growth, statusKb("VmHWM:") - before);
     }
-    state.counters["peak_kb_before"] = double(before);
-    state.counters["peak_kb_after"] = double(peakKb());
+    // The export's peak above what was resident when it started, beside the
+    // largest document (the floor: one document is held at a time).
+    state.counters["peak_growth_kb"] = double(growth);
+    state.counters["largest_document_kb"] = double(largest) / 1024;
     state.counters["output_mb"] = double(QFile(out).size()) / (1 << 20);
 }
 BENCHMARK(BM_ExportBook200Documents10MB)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -1,9 +1,11 @@
 // What a writer waits for in the manuscript editor on novel-length texts:
-// opening to the first painted screen (word wrap on), beside a single
-// SCI_SETTEXT of the same text; the running count's tick and its complete
-// count; "Find Next Marker" across a 5 MB text; saving 10,000 markers.
+// opening to the first painted screen with highlighting and spelling on, beside
+// a bare editing component given the same text with word wrap; a key near the
+// start and near the end of a long manuscript; the running count's tick and its
+// complete count; "Find Next Marker" across a 5 MB text; saving 10,000 markers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,10 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <Qsci/qsciscintillabase.h>
 
+#include "NovelFixture.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterDoc.h"
 #include "editor/CQuorvelWriterView.h"
@@ -77,53 +82,194 @@ void paintNow(QWidget* w)
     w->repaint();
 }
 
+// Shows the window and runs the event loop until the editing control painted.
+void showUntilPainted(QWidget* window, QsciScintillaBase* ctrl)
+{
+    bool painted = false;
+    const auto c = QObject::connect(ctrl, &QsciScintillaBase::SCN_PAINTED, [&] { painted = true; });
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!painted && waited.elapsed() < 20000)
+        QApplication::processEvents();
+    QObject::disconnect(c);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The floor: a bare editing component with the same text, font and word wrap.
+std::unique_ptr<QsciScintillaBase> bareControl()
+{
+    auto ctrl = std::make_unique<QsciScintillaBase>();
+    ctrl->resize(1000, 730);
+    ctrl->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    ctrl->SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    ctrl->SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
+    ctrl->SendScintilla(S::SCI_STYLECLEARALL);
+    ctrl->SendScintilla(S::SCI_SETWRAPMODE, S::SC_WRAP_WHITESPACE);
+    return ctrl;
+}
+
+// Reading the file into a bare control and its first paint, in CPU ms of the window thread.
+double bareOpenToFirstPaint(const QString& path)
+{
+    const double t0 = novel::ThreadCpuMs();
+    auto ctrl = bareControl();
+    std::string bytes;
+    tw::readWholeFile(path, bytes);
+    ctrl->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
+    showUntilPainted(ctrl.get(), ctrl.get());
+    return novel::ThreadCpuMs() - t0;
+}
+
+// A manuscript as the program opens it: the view reads the file and its side
+// file (highlight mode 2, "words the assistant does not know", with the
+// spelling underline), the frame gives it the project's title, and the window
+// is shown, until the editing control's first paint; in CPU ms of the window thread.
+double programOpenToFirstPaint(const QString& path)
+{
+    const double t0 = novel::ThreadCpuMs();
+    auto view = std::make_unique<CQuorvelWriterView>(2);
+    view->resize(1000, 800);
+    view->OpenDocument(path);
+    view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);   // as the frame does
+    showUntilPainted(view.get(), view->GetCtrl());
+    const double ms = novel::ThreadCpuMs() - t0;
+    view->GetDocument()->SetModifiedFlag(false);
+    return ms;
+}
+
+// The side file of the manuscript: highlight mode 2 with the spelling underline.
+void writeModes(const QString& path, int highlightMode, int spellingMode)
+{
+    CQuorvelWriterView view(2);
+    view.OpenDocument(path);
+    view.GetDocument()->m_HighlightMode = highlightMode;
+    view.GetDocument()->m_SpellingMode = spellingMode;
+    view.GetDocument()->OnSaveDocument(path);
+}
+
+// Open to first paint beside the bare control, the two alternating in one run.
+// Time: the program's CPU ms (window thread); counters: the bare control's and
+// the ratio of the medians (goal: at most 1.2).
 void BM_OpenToFirstPaint(benchmark::State& state)
 {
-    const QString path = fixture().path(size_t(state.range(0)));
-    QFile::remove(CQuorvelWriterDoc::MetaPathFor(path));
+    novel::InstallLanguage();
+    const QString path = novel::ManuscriptFile(int(state.range(0)));
+    writeModes(path, 2, 1);
+    std::vector<double> program, bare;
     for (auto _ : state) {
-        auto view = std::make_unique<CQuorvelWriterView>(2);
-        view->resize(1000, 800);
-        QElapsedTimer t;
-        t.start();
-        view->OpenDocument(path);
-        const double a = double(t.nsecsElapsed()) / 1e6;
-        paintNow(view.get());
-        paintNow(view->GetCtrl()->viewport());
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        state.counters["load_ms"] = a;   // reading the file into the editor, side file included
-        view->GetDocument()->SetModifiedFlag(false);
-        view.reset();   // closing writes the file again: not timed
+        bare.push_back(bareOpenToFirstPaint(path));
+        program.push_back(programOpenToFirstPaint(path));
+        state.SetIterationTime(program.back() / 1e3);
     }
+    state.counters["program_ms"] = median(program);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(program) / std::max(median(bare), 1e-6);
 }
-BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
-// The same editor set-up filled with one SCI_SETTEXT of the file's bytes.
+// The floor alone: a bare editing component given the file's text with one
+// SCI_SETTEXT, word wrap on, to its first paint (CPU ms of the window thread).
 void BM_SetTextToFirstPaint(benchmark::State& state)
 {
-    const QString path = fixture().path(size_t(state.range(0)));
-    for (auto _ : state) {
-        auto host = std::make_unique<QWidget>();
-        host->resize(1000, 800);
-        auto* ctrl = new CQuorvelWriterCtrl(host.get());
-        ctrl->setGeometry(0, 55, 1000, 730);
-        ctrl->Sci(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
-        ctrl->Sci(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
-        ctrl->SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
-        ctrl->Sci(S::SCI_STYLECLEARALL);
-        ctrl->Sci(S::SCI_SETWRAPMODE, S::SC_WRAP_WHITESPACE);
-        QElapsedTimer t;
-        t.start();
-        std::string bytes;
-        tw::readWholeFile(path, bytes);
-        ctrl->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
-        state.counters["load_ms"] = double(t.nsecsElapsed()) / 1e6;
-        paintNow(host.get());
-        paintNow(ctrl->viewport());
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-    }
+    const QString path = novel::ManuscriptFile(int(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(bareOpenToFirstPaint(path) / 1e3);
 }
-BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// One typed character and the repaint after it, in CPU ms of the window thread;
+// the character is removed again outside the timing. The caret's paragraph is
+// put at the top of the screen first, so that the same text gives the same screen.
+double keyAt(QsciScintillaBase* ctrl, int position)
+{
+    ctrl->SendScintilla(S::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    const long line = ctrl->SendScintilla(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    ctrl->SendScintilla(S::SCI_SETFIRSTVISIBLELINE,
+                        static_cast<unsigned long>(ctrl->SendScintilla(S::SCI_VISIBLEFROMDOCLINE, line)));
+    QApplication::processEvents();
+    const double t0 = novel::ThreadCpuMs();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(ctrl, &press);
+    ctrl->viewport()->repaint();
+    const double ms = novel::ThreadCpuMs() - t0;
+    ctrl->SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(position), 1);
+    return ms;
+}
+
+// A 5 MB manuscript that begins with the same 100 KB of paragraphs it ends
+// with (`ends` bytes), so that a key near its start and one near its end have
+// the same screen.
+struct SameEnds {
+    QString path;
+    int ends = 0;
+};
+const SameEnds& sameEndsManuscript()
+{
+    static QTemporaryDir dir;
+    static const SameEnds made = [] {
+        SameEnds m{dir.filePath(QStringLiteral("SameEnds.txt")), 0};
+        const std::string& novel = novel::Manuscript(size_t(5) << 20);
+        const size_t cut = novel.find("\n\n", novel.size() - (100 << 10)) + 2;
+        const std::string ends = novel.substr(cut);
+        const size_t middle = novel.rfind("\n\n", cut - ends.size()) + 2;
+        tw::saveFileAtomic(m.path, ends + novel.substr(0, middle) + ends);
+        m.ends = int(ends.size());
+        return m;
+    }();
+    return made;
+}
+
+// A key near the start and near the end of a 5 MB manuscript in the program's
+// editor (mode 2 with the spelling underline), beside the same keys in a bare
+// editing component, alternating in one run; both places show the same text.
+// Time: the program's key near the end; goals: at most 1.2 times its key near
+// the start, under 16 ms.
+void BM_KeyAtStartAndEnd(benchmark::State& state)
+{
+    novel::InstallLanguage();
+    const QString path = sameEndsManuscript().path;
+    writeModes(path, 2, 1);
+    auto view = std::make_unique<CQuorvelWriterView>(2);
+    view->resize(1000, 800);
+    view->OpenDocument(path);
+    view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);
+    showUntilPainted(view.get(), view->GetCtrl());
+    view->FinishHighlighting();   // typing in a text marked to its end
+    auto bare = bareControl();
+    std::string bytes;
+    tw::readWholeFile(path, bytes);
+    bare->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
+    showUntilPainted(bare.get(), bare.get());
+    // The start of a paragraph 20 KB into the first copy of the ends, and the same in the last.
+    const int start = int(bytes.find("\n\n", 20000)) + 2;
+    const int end = int(bytes.size()) - sameEndsManuscript().ends + start;
+    // Scrolling to the end the first time wraps every line: not timed.
+    keyAt(view->GetCtrl(), end);
+    keyAt(bare.get(), end);
+    std::vector<double> atStart, atEnd, bareStart, bareEnd;
+    for (auto _ : state) {
+        atStart.push_back(keyAt(view->GetCtrl(), start));
+        atEnd.push_back(keyAt(view->GetCtrl(), end));
+        bareStart.push_back(keyAt(bare.get(), start));
+        bareEnd.push_back(keyAt(bare.get(), end));
+        state.SetIterationTime(atEnd.back() / 1e3);
+    }
+    state.counters["start_ms"] = median(atStart);
+    state.counters["end_ms"] = median(atEnd);
+    state.counters["end_over_start"] = median(atEnd) / std::max(median(atStart), 1e-6);
+    state.counters["bare_start_ms"] = median(bareStart);
+    state.counters["bare_end_ms"] = median(bareEnd);
+    view->GetDocument()->SetModifiedFlag(false);
+}
+BENCHMARK(BM_KeyAtStartAndEnd)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // A view on the text without the side file an earlier benchmark left.
 std::unique_ptr<CQuorvelWriterView> openedView(size_t mb)

@@ -1,149 +1,36 @@
-// Style highlighting on novel-length manuscripts: the whole-document
-// re-highlight of every mode (with and without spelling) on 1 MB and 5 MB of
-// prose with dialogue in curly quotes, paragraphs and accented names, and the
-// cost of a typed character in the middle of the text through the editor's own
-// key handling and notifications, beside the same keystroke with no mode on.
-// The lexicon is the shipped "lexicon.pos" when TW_LEXICON names it, else a
-// generated one of 100,000 words.
+// Style highlighting on novel-length manuscripts (Jane Austen's novels with
+// the shipped lexicon and the shipped assistant, see NovelFixture.h): the
+// whole-document re-highlight of every mode (with and without spelling) on
+// 1 MB and 5 MB, and the re-highlighting a typed character causes in the middle
+// of the text. Times are CPU time of the window thread.
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
-#include <string>
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <Qsci/qsciscintillabase.h>
 
-#include "assistants/LiveCorpus.h"
+#include "NovelFixture.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
-#include "editor/EditorHost.h"
-#include "language/PosLexicon.h"
-#include "navigation/ProjectHost.h"
-#include "platform/FileIO.h"
-#include "project/ProjectModel.h"
 
 namespace {
 
 using S = QsciScintillaBase;
 
-const char* const kCommon[] = {
-    "the", "was", "she", "he", "and", "to", "a", "of", "in", "it", "her", "his", "that", "there", "with",
-    "had", "said", "just", "very", "slowly", "quietly", "were", "been", "painted", "walked", "looked", "harbour",
-    "boat", "water", "rope", "light", "evening", "Elin\xC3\xB3r", "Ren\xC3\xA9", "Zo\xC3\xAB", "caf\xC3\xA9",
-    "na\xC3\xAFve", "really", "thought", "nodded", "grey", "old", "man", "day", "life", "for", "on", "at",
-};
-
-// Letters for the generated words.
-std::string generatedWord(std::mt19937& rnd)
-{
-    static const char* syllables[] = {"ka", "lo", "mi", "ren", "tas", "vel", "dor", "ith", "an", "por", "sel",
-                                      "gra", "un", "bre", "ost", "il", "ved", "ly", "ed", "ing"};
-    std::string w;
-    const int n = 1 + int(rnd() % 3);
-    for (int i = 0; i < n; ++i)
-        w += syllables[rnd() % 20];
-    return w;
-}
-
-// About 6.4 bytes a word: prose paragraphs, every third one dialogue.
-std::string novelText(size_t bytes)
-{
-    std::mt19937 rnd(17);
-    std::string t;
-    t.reserve(bytes + 400);
-    int paragraph = 0;
-    while (t.size() < bytes) {
-        const bool dialogue = ++paragraph % 3 == 0;
-        if (dialogue)
-            t += "\xE2\x80\x9C";
-        const int sentences = 2 + int(rnd() % 5);
-        for (int s = 0; s < sentences; ++s) {
-            const int n = 4 + int(rnd() % 22);
-            for (int w = 0; w < n; ++w) {
-                std::string word = rnd() % 3 ? kCommon[rnd() % (sizeof(kCommon) / sizeof(kCommon[0]))]
-                                             : generatedWord(rnd);
-                if (w == 0 && word[0] >= 'a' && word[0] <= 'z')
-                    word[0] = char(word[0] - 32);
-                t += word;
-                if (w + 1 < n)
-                    t += rnd() % 17 == 0 ? "\xE2\x80\x94" : (rnd() % 9 == 0 ? ", " : " ");
-            }
-            t += rnd() % 7 == 0 ? "?" : ".";
-            if (dialogue && s == 0)
-                t += "\xE2\x80\x9D she said. \xE2\x80\x9C";
-            else
-                t += ' ';
-        }
-        if (dialogue)
-            t += "\xE2\x80\x9D";
-        t += "\n\n";
-    }
-    t.resize(bytes);
-    return t;
-}
-
-// The open project: its keyword lists.
-struct BenchProjectHost : ProjectHost {
-    ProjectModel* project = nullptr;
-    ProjectModel* Project() override { return project; }
-    void BuildDocumentTagList(TraitsItemList&, bool, int64_t*) override {}
-    uint32_t RandomLightColor() override { return 0xFFFFFF; }
-};
-
-struct Fixture {
-    QTemporaryDir dir;
-    BenchProjectHost host;
-    std::unique_ptr<CPosLexicon> lexicon;
-    LiveCorpus corpus;
-    ProjectModel project;
-    QString path(int mb) const { return dir.filePath(QStringLiteral("novel%1.txt").arg(mb)); }
-
-    Fixture()
-    {
-        for (int mb : {1, 5})
-            tw::saveFileAtomic(path(mb), novelText(size_t(mb) << 20));
-        lexicon = std::make_unique<CPosLexicon>(false);
-        const QString shipped = qEnvironmentVariable("TW_LEXICON");
-        if (shipped.isEmpty() || !lexicon->Load(shipped)) {
-            std::mt19937 rnd(5);
-            const uint8_t tagSets[][3] = {{21, 0, 0}, {24, 0, 0}, {22, 0, 0}, {16, 0, 0}, {29, 0, 0},
-                                          {37, 41, 0}, {38, 40, 0}, {40, 38, 0}, {39, 0, 0}, {21, 49, 0}};
-            for (int i = 0; i < 100000; ++i) {
-                const std::string w = generatedWord(rnd) + (i % 3 ? generatedWord(rnd) : std::string());
-                lexicon->m_Words.AddTaggedWord(w, 0, 2, tagSets[rnd() % 10]);
-            }
-            for (const char* w : kCommon)
-                lexicon->m_Words.AddTaggedWord(w, 0, 2, tagSets[rnd() % 10]);
-        }
-        corpus.SetLexicon(lexicon.get());
-        host.project = &project;
-        setProjectHost(&host);
-        project.m_Keywords.SetCategoryWords(0, QStringLiteral("harbour, just, really"));
-        project.m_Keywords.SetCategoryWords(4, QStringLiteral("boat, rope"));
-        editorHost().styleCorpus = [this]() -> const LiveCorpus* { return &corpus; };
-        editorHost().styleLexicon = [this]() -> const CPosLexicon* { return lexicon.get(); };
-    }
-};
-
-Fixture& fixture()
-{
-    static Fixture f;
-    return f;
-}
-
 std::unique_ptr<CQuorvelWriterView> openNovel(int mb)
 {
+    novel::InstallLanguage();
     auto view = std::make_unique<CQuorvelWriterView>(2);
-    view->OpenDocument(fixture().path(mb));
+    view->OpenDocument(novel::ManuscriptFile(mb));
     view->resize(900, 700);
     return view;
 }
 
-// Whole-document re-highlight: args mode, spelling mode, megabytes.
+// Whole-document re-highlight: args mode, spelling mode, megabytes. CPU time
+// of the window thread; 5 MB should take about five times 1 MB.
 void BM_RehighlightDocument(benchmark::State& state)
 {
     auto view = openNovel(int(state.range(2)));
@@ -153,15 +40,33 @@ void BM_RehighlightDocument(benchmark::State& state)
     for (auto _ : state)
         view->RehighlightRange(0, n);
     state.counters["MB"] = double(n) / (1 << 20);
+    view->GetDocument()->SetModifiedFlag(false);
 }
 
-// 200 characters typed in the middle of the text, as keys to the editor.
+// The same through the steps the view takes when the window thread is idle
+// (run back to back here): args mode, spelling mode, megabytes.
+void BM_RehighlightDocumentInSteps(benchmark::State& state)
+{
+    auto view = openNovel(int(state.range(2)));
+    view->m_HighlightMode = int(state.range(0));
+    view->m_SpellingMode = int(state.range(1));
+    for (auto _ : state) {
+        view->ScheduleRehighlight();
+        view->FinishHighlighting();
+    }
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+// The re-highlighting a typed key causes, 200 keys in the middle of the text:
+// each key goes to the editor as a key event (not timed), then what the view
+// re-highlights for it (the inserted range, the word before a space and the
+// word at the caret) is done again and timed. Time: CPU ms for the 200 keys.
 void BM_TypeInTheMiddle(benchmark::State& state)
 {
     auto view = openNovel(int(state.range(2)));
     view->m_HighlightMode = int(state.range(0));
     view->m_SpellingMode = int(state.range(1));
-    view->Rehighlight();
+    view->RehighlightRange(0, int(view->Sci(S::SCI_GETLENGTH)));
     CQuorvelWriterCtrl* ctrl = view->GetCtrl();
     const int middle = int(view->Sci(S::SCI_GETLENGTH)) / 2;
     const int at = int(view->Sci(S::SCI_POSITIONFROMLINE, view->Sci(S::SCI_LINEFROMPOSITION, middle)));
@@ -169,18 +74,25 @@ void BM_TypeInTheMiddle(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         view->Sci(S::SCI_SETEMPTYSELECTION, at);
-        state.ResumeTiming();
+        double ms = 0;
         for (int i = 0; i < 200; ++i) {
             const char c = typed[i % (sizeof(typed) - 1)];
             QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
                             QString(QLatin1Char(c)));
             QApplication::sendEvent(ctrl, &press);
+            const int caret = view->GetCaretPosition();
+            const double t0 = novel::ThreadCpuMs();
+            view->RehighlightRange(caret - 1, 1);
+            if (c == ' ')
+                view->RehighlightWordAt(caret - 2);
+            benchmark::DoNotOptimize(view->RehighlightWordAtCaret());
+            ms += novel::ThreadCpuMs() - t0;
         }
-        state.PauseTiming();
         view->Sci(S::SCI_DELETERANGE, at, 200);
+        state.SetIterationTime(ms / 1e3);
         state.ResumeTiming();
     }
-    // The time shown is for 200 keys: a keystroke takes a 200th of it.
+    view->GetDocument()->SetModifiedFlag(false);
 }
 
 void documentArgs(benchmark::internal::Benchmark* b)
@@ -206,8 +118,10 @@ void typingArgs(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_RehighlightDocument)->Apply(documentArgs)->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RehighlightDocumentInSteps)->Args({2, 1, 1})->Args({2, 1, 5})->ArgNames({"mode", "spelling", "MB"})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeInTheMiddle)->Apply(typingArgs)->ArgNames({"mode", "spelling", "MB"})
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

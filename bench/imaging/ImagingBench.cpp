@@ -62,6 +62,22 @@ void BM_DecodeJpeg12Mp(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeJpeg12Mp)->Arg(0)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// The same 12 MP photo cut short (a download or copy that stopped at the
+// given per cent of the file): the time until the reader says it is damaged,
+// beside the whole file's decode above (goal: far below it).
+void BM_RefuseTruncatedJpeg12Mp(benchmark::State& state)
+{
+    const std::string& whole = Jpeg12Mp();
+    const std::string jpg = whole.substr(0, whole.size() * size_t(state.range(0)) / 100);
+    for (auto _ : state) {
+        CISImageEx img;
+        if (img.LoadFromMemory(jpg.data(), jpg.size()) == IMG_OK)
+            state.SkipWithError("a cut file was taken as whole");
+        benchmark::DoNotOptimize(img.Pixels());
+    }
+}
+BENCHMARK(BM_RefuseTruncatedJpeg12Mp)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
+
 void BM_Resample4000x3000To400x300(benchmark::State& state)
 {
     CISImageEx src;

@@ -1,8 +1,10 @@
 // Speed and memory of the language engine: dictionary loading, look-ups,
-// spelling suggestions, the entry-text packer and word counting.
+// spelling suggestions (from the shipped lexicon), the entry-text packer and
+// word counting.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -16,6 +18,7 @@
 #include "language/PosLexicon.h"
 #include "language/Shoco.h"
 #include "language/WordList.h"
+#include "support/FreshProcess.h"
 
 namespace {
 
@@ -38,18 +41,6 @@ std::vector<std::string> Words(size_t count)
     v.reserve(count);
     for (size_t i = 0; i < count; ++i) v.push_back(MakeWord(uint32_t(i * 7919 + 13)));
     return v;
-}
-
-long ResidentKb()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    long kb = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
 }
 
 struct DictionaryFixture {
@@ -75,20 +66,37 @@ struct DictionaryFixture {
     }
 };
 
+// The load's time in this process, and the resident memory a load adds in a
+// fresh process (here the heap freed by earlier loads would be reused).
 void BM_LoadDictionary150k(benchmark::State& state)
 {
     auto& fx = DictionaryFixture::Get();
-    long grew = 0;
     int entries = 0;
     for (auto _ : state) {
-        const long before = ResidentKb();
         auto d = std::make_unique<CDictionary>();
         d->Load(fx.path);
-        grew = std::max(grew, ResidentKb() - before);
         entries = d->GetEntryCount();
     }
+    const std::string fresh = benchsupport::runFresh("load-dictionary", {fx.path.toStdString()});
+    if (fresh.empty()) {
+        state.SkipWithError("a fresh process could not load the dictionary");
+        return;
+    }
     state.counters["entries"] = entries;
-    state.counters["resident_growth_MB"] = double(grew) / 1024.0;
+    state.counters["resident_growth_MB"] = benchsupport::valueOf(fresh, "growth_kb") / 1024.0;
+    state.counters["fresh_load_ms"] = benchsupport::valueOf(fresh, "load_ms");
+}
+
+std::string loadDictionaryJob(const std::vector<std::string>& args)
+{
+    const long before = benchsupport::statusKb("VmRSS");
+    const auto t0 = std::chrono::steady_clock::now();
+    CDictionary d;
+    if (args.empty() || !d.Load(QString::fromStdString(args[0])))
+        return {};
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long after = benchsupport::statusKb("VmRSS");
+    return "load_ms " + std::to_string(ms) + "\ngrowth_kb " + std::to_string(after - before) + "\n";
 }
 BENCHMARK(BM_LoadDictionary150k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -109,19 +117,28 @@ void BM_LookUp(benchmark::State& state)
 }
 BENCHMARK(BM_LookUp)->Arg(1)->Arg(0);
 
+// Suggestions for misspelt words of 3, 8, 15 and 25 letters from the shipped
+// lexicon and autocorrect table, as the program loads them.
 void BM_SpellingSuggestions(benchmark::State& state)
 {
-    static CPosLexicon* lx = [] {
+    static const CPosLexicon* lx = [] {
         auto* l = new CPosLexicon(false);
-        const uint8_t tags[5] = {21, 0, 0, 0, 0};
-        for (const auto& w : Words(100000)) l->m_Words.AddTaggedWord(w, 0, 1, tags);
+        l->m_Autocorrect.Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/autocorrect.dcc"));
+        if (!l->Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/lexicon.pos")))
+            std::fprintf(stderr, "no shipped lexicon under %s\n", TW_PROGRAM_DIR);
         return l;
     }();
-    const std::string word = std::string("kalomertinsavegronditpelanquestorni").substr(0, size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(lx->GetSpellingSuggestions(word, true));
-    state.SetLabel(std::to_string(state.range(0)) + " letters");
+    const char* const misspelt[] = {"teh", "recieved", "unneccessarilly", "electroencephalographicly"};
+    const std::string word = misspelt[state.range(0)];
+    std::string suggestions;
+    for (auto _ : state) {
+        suggestions = lx->GetSpellingSuggestions(word, true);
+        benchmark::DoNotOptimize(suggestions.data());
+    }
+    state.counters["suggestions"] = suggestions.empty() ? 0 : double(std::count(suggestions.begin(), suggestions.end(), ',') + 1);
+    state.SetLabel(word);
 }
-BENCHMARK(BM_SpellingSuggestions)->Arg(3)->Arg(8)->Arg(15)->Arg(25)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpellingSuggestions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 std::string SampleText(size_t bytes)
 {
@@ -177,4 +194,13 @@ BENCHMARK(BM_CountWords5MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchsupport::registerJob("load-dictionary", loadDictionaryJob);
+    if (benchsupport::runJobIfAsked(argc, argv))
+        return 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

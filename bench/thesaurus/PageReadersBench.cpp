@@ -1,7 +1,14 @@
-// The web page readers on large generated pages (1 MB and 4 MB): bytes per
-// second must not fall as the page grows (one pass from front to back).
+// The web page readers on large generated pages (1, 4 and 16 MB): bytes per
+// second must not fall as the page grows (one pass from front to back). A
+// page's words come from a vocabulary of 1024 forms of each word, as a long
+// page repeats its words, or every word of the page is new (the most a page
+// can make the word lists grow). The floor is one plain pass over the same
+// page (counting its lines), measured in the same run. The page is handed to a
+// reader as the look-up worker hands it over (moved in), so the copy made for
+// each round is not timed.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "thesaurus/FetchData.h"
@@ -35,8 +42,9 @@ const WebSourceConfig& markers()
     return c;
 }
 
-// A page of the mode of about the given size.
-std::string makePage(int mode, size_t bytes)
+// A page of the mode of about the given size; each block's words carry a
+// suffix from 1024 forms, or one of their own.
+std::string makePage(int mode, size_t bytes, bool allNew)
 {
     std::string head, block, tail;
     switch (mode) {
@@ -50,33 +58,57 @@ std::string makePage(int mode, size_t bytes)
     case 8: block = "{\"w\":\"stroll\",\"c\":[6,2]},\"n\":150,\"v\":2},"; break;
     }
     std::string page = head;
-    page.reserve(bytes + block.size() + tail.size());
-    while (page.size() < bytes)
-        page += block;
+    page.reserve(bytes + 2 * block.size() + tail.size());
+    for (int n = 0; page.size() < bytes; ++n) {
+        std::string b = block;
+        const std::string form = "q" + std::to_string(allNew ? n : n % 1024);
+        for (const char* w : {"stroll", "amble", "hike", "hay", "day", "bay", "ramble", "march"})
+            for (size_t p = 0; (p = b.find(w, p)) != std::string::npos; p += std::strlen(w) + form.size())
+                b.insert(p + std::strlen(w), form);
+        page += b;
+    }
     return page + tail;
 }
 
 void BM_PageReader(benchmark::State& state)
 {
     const int mode = int(state.range(0));
-    const std::string page = makePage(mode, size_t(state.range(1)) << 20);
+    const std::string page = makePage(mode, size_t(state.range(1)) << 20, state.range(2) != 0);
     for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = page;
         CFetchData f;
+        state.ResumeTiming();
         switch (mode) {
-        case 1: webread::ParsePageMode1(f, markers(), page, "walk", 35); break;
-        case 2: webread::ParsePageMode2(f, markers(), page, "walk"); break;
-        case 3: webread::ParsePageMode3(f, markers(), page, "walk", 35, 0, 1); break;
-        case 4: webread::ParsePageMode4(f, markers(), page, "walk", 0); break;
-        case 5: webread::ParsePageMode5(f, markers(), page); break;
-        case 6: webread::ParsePageMode6(f, markers(), page, "walk"); break;
-        case 7: webread::ParsePageMode7(f, markers(), page, "walk"); break;
-        case 8: webread::ParsePageMode8(f, markers(), page, "walk", 50); break;
+        case 1: webread::ParsePageMode1(f, markers(), std::move(copy), "walk", 35); break;
+        case 2: webread::ParsePageMode2(f, markers(), std::move(copy), "walk"); break;
+        case 3: webread::ParsePageMode3(f, markers(), std::move(copy), "walk", 35, 0, 1); break;
+        case 4: webread::ParsePageMode4(f, markers(), std::move(copy), "walk", 0); break;
+        case 5: webread::ParsePageMode5(f, markers(), std::move(copy)); break;
+        case 6: webread::ParsePageMode6(f, markers(), std::move(copy), "walk"); break;
+        case 7: webread::ParsePageMode7(f, markers(), std::move(copy), "walk"); break;
+        case 8: webread::ParsePageMode8(f, markers(), std::move(copy), "walk", 50); break;
         }
         benchmark::DoNotOptimize(f.TotalWords());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
 }
-BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4}})->Unit(benchmark::kMillisecond);
+// Arguments: the mode, the page's megabytes, every word new (1) or not (0).
+BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 16}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The floor: one pass over the page that looks at every byte.
+void BM_PageScanFloor(benchmark::State& state)
+{
+    const std::string page = makePage(1, size_t(state.range(0)) << 20, false);
+    for (auto _ : state) {
+        size_t lines = 0;
+        for (const char* p = page.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(page.data() + page.size() - p)))); ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+}
+BENCHMARK(BM_PageScanFloor)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -637,7 +637,10 @@ LanguageData buildLanguageData(const SourceData& src)
     // 5. Thesaurus: one entry per head word and sense, then its antonyms.
     std::set<std::string> heads;
     for (int p = 0; p < 4; ++p) {
-        for (const auto& [lemma, offsets] : src.index[p]) {
+        for (const auto& indexEntry : src.index[p]) {
+            // Named, not a structured binding: clang 14 cannot capture bindings in the lambdas below.
+            const std::string& lemma = indexEntry.first;
+            const auto& offsets = indexEntry.second;
             if (lemma.find(' ') != std::string::npos)
                 continue;
             std::vector<std::string> antonyms;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/ChatBlocks.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,4 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (reread[i].text != blocks[i].text || reread[i].kind != blocks[i].kind)
             std::abort();
     return 0;
+}
+
+// Block lists as a chat's embedding file stores them.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::vector<std::vector<tw::ChatBlock>> lists = {
+        {},
+        {{1, QStringLiteral("Make the opening shorter."), 4}},
+        {{3, QStringLiteral("You are a careful editor."), 5}, {1, QStringLiteral("Is this clear?"), 3},
+         {2, QStringLiteral("Mostly; cut the second \u00e9clat."), 6}},
+    };
+    std::vector<std::string> seeds;
+    for (const auto& blocks : lists) {
+        tw::ArchiveWriter w;
+        tw::SerializeChatBlocks(w, blocks);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "RichTextFuzzSupport.h"
 #include "ai/UnicodeText.h"
+#include "FuzzSeeds.h"
+#include "RichTextFuzzSupport.h"
 
 namespace {
 
@@ -37,4 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     richfuzz::exercise(*r);
     (void)tw::EncodeUtf8(r->GetMarkedText());
     return 0;
+}
+
+// Transcripts written by the renderer the chat view saves with.
+std::vector<std::string> twFuzzSeeds()
+{
+    richfuzz::ensureApp();
+    std::vector<std::string> seeds;
+    for (const QString& text : {QStringLiteral("[###User:]Hello there\n[###Assistant:]Hi. How can I help?"),
+                                QStringLiteral("[###System:]Be brief.\n[###User:]Name three rivers\n"
+                                               "[###Assistant:]Nile, Amazon, Danube.\n[###Comment:]checked")}) {
+        auto r = richfuzz::chatRenderer();
+        r->LoadFromString(text);
+        seeds.push_back(r->SaveToBytes());
+    }
+    return seeds;
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "ai/AiDoc.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
@@ -50,4 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (doc.m_ApiUrl != url || doc.m_Model != model || doc.m_ModelList != models || doc.m_ContextLength != context)
         std::abort();
     return 0;
+}
+
+// ".meta" files as the chat document writes them.
+std::vector<std::string> twFuzzSeeds()
+{
+    tw::CAiDoc& doc = document();
+    std::vector<std::string> seeds{doc.MetaBytes()};
+    doc.m_ApiUrl = QStringLiteral("https://api.example.org/v1/chat/completions");
+    doc.m_Model = QStringLiteral("writer-small");
+    doc.m_ModelList = QStringList{QStringLiteral("writer-small"), QStringLiteral("writer-large")};
+    doc.m_ContextLength = 8192;
+    seeds.push_back(doc.MetaBytes());
+    doc.m_ApiUrl.clear();
+    doc.m_ModelList.clear();
+    return seeds;
 }

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "RichTextFuzzSupport.h"
 #include "ai/UnicodeText.h"
+#include "FuzzSeeds.h"
+#include "RichTextFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,4 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     richfuzz::exercise(*r);
     r->AutoTagRoleNames();
     return 0;
+}
+
+// A template as the block editor exports it, in UTF-8 with its mark and in UTF-16.
+std::vector<std::string> twFuzzSeeds()
+{
+    const QString text = QStringLiteral("[###System:]You are an editor.\n[###User:]Shorten: #SELTEXT#\n");
+    const QByteArray utf8 = text.toUtf8();
+    std::string utf16("\xFF\xFE", 2);
+    for (QChar c : text) {
+        utf16.push_back(char(c.unicode() & 0xFF));
+        utf16.push_back(char(c.unicode() >> 8));
+    }
+    return {"\xEF\xBB\xBF" + std::string(utf8.constData(), size_t(utf8.size())), utf16};
 }

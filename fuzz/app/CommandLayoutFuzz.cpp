@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/CommandLayout.h"
+#include "FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,4 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (again.ToolbarsText() != layout.ToolbarsText() || again.KeysText() != layout.KeysText())
         std::abort();
     return 0;
+}
+
+// A layout the program itself writes: a user toolbar with buttons, the
+// Standard toolbar changed, and a command with two keys.
+std::vector<std::string> twFuzzSeeds()
+{
+    CommandLayout layout;
+    layout.AddBuiltInToolbar(QStringLiteral("Standard"), QStringLiteral("Standard"), {57600, 57601, 0, 57664});
+    const ToolbarSpec* user = layout.NewUserToolbar(QStringLiteral("Drafting"));
+    if (user) {
+        const QString name = user->name;
+        layout.InsertButton(name, -1, 32817);
+        layout.InsertButton(name, -1, 32818);
+    }
+    layout.RemoveButton(QStringLiteral("Standard"), 1);
+    layout.SetKeys(32817, {QKeySequence(QStringLiteral("Ctrl+Shift+D")), QKeySequence(QStringLiteral("F12"))});
+    return {layout.ToolbarsText().toStdString(), layout.KeysText().toStdString()};
 }

@@ -1,12 +1,15 @@
 // Reads a style assistant (".ast") from arbitrary bytes, as CCorpus::LoadFile
 // does: every failure must be an ArchiveError, never a crash or a count
-// allocated before its bytes. What was read is then stored and read back, and
-// its words are looked up and continued, since a crafted file may point its
-// index anywhere.
+// allocated before its bytes. The packed sentences and index must hold and
+// find what the whole load of the same bytes holds and finds. What was read is
+// then stored and read back, and its words are looked up and continued, since
+// a crafted file may point its index anywhere.
 #include <cstddef>
 #include <cstdint>
 
+#include "../../tests/assistants/WholeLoad.h"
 #include "assistants/Corpus.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
@@ -25,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         corpus.Serialize(in, QStringLiteral("fuzz.ast"));
     } catch (const tw::ArchiveError&) {
     }
+    if (!asttest::WholeLoad({reinterpret_cast<const char*>(data), size}).Compare(corpus).empty())
+        __builtin_trap();
     tw::ArchiveWriter out;
     corpus.Serialize(out);
     CCorpus back;
@@ -34,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first few indexed words, looked up with a context and continued.
     int probes = 0;
     for (int slot = 2; slot < 16 && probes < 4; ++slot) {
-        const CWordBucket* bucket = back.m_WordIndex.GetBucket(slot);
-        for (int i = 0; i < bucket->GetSize() && probes < 4; ++i, ++probes) {
-            const std::string word = bucket->GetAt(i)->GetText();
+        for (int i = 0; i < back.m_WordIndex.BucketSize(slot) && probes < 4; ++i, ++probes) {
+            const std::string word = back.m_WordIndex.Text(back.m_WordIndex.At(slot, i));
             back.FindSuggestions(word, "it was the " + word, nullptr);
             (void)back.PredictPhrase("the", word, nullptr, 2, 1, 0);
             (void)back.PredictPhrase("the", word, nullptr, 3, 0, 1);
@@ -45,4 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)back.PredictPhrase("", "", nullptr, 2, 1, 0);
     (void)back.PredictPhrase("nothing", "unknown", nullptr, 1, 1, 0);
     return 0;
+}
+
+// Assistants built by the program from two short books.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const char* book : {"The boat was late. The harbour was cold, and the gulls were loud.\n\n"
+                             "\"Wait,\" she said. The boat came in at last.",
+                             "It was a bright cold day in April. It was the best of times; it was the worst of "
+                             "times. Mr. Brown walked 3 miles to the old mill and back again."}) {
+        CCorpus corpus;
+        corpus.m_strName = QStringLiteral("Harbour");
+        corpus.m_strDescription = QStringLiteral("A small assistant");
+        corpus.m_CorpusText = book;
+        corpus.SplitSentences();
+        tw::ArchiveWriter w;
+        corpus.Serialize(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

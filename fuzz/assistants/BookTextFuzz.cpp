@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "assistants/Corpus.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,4 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     corpus.m_CorpusText = DecodeBookText(bytes);
     corpus.BuildVocabulary();
     return 0;
+}
+
+// E-book texts as they come: plain UTF-8, UTF-16 with its mark, and one in a
+// Project Gutenberg frame.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::string plain = "Chapter One\n\nThe boat was late. \"Wait,\" she said.\n\nMr. Brown came at 9.30 p.m.\n";
+    std::string utf16("\xFF\xFE", 2);
+    for (char c : plain) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    return {plain, utf16,
+            "The Project Gutenberg eBook of Harbour\n\n*** START OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\n" + plain +
+                "\n*** END OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\nUpdated editions will replace the previous one.\n"};
 }

@@ -4,9 +4,15 @@
 // input is also read as one content document on its own.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include <zip.h>
+
 #include "assistants/EpubText.h"
+#include "FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,4 +26,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)epub::DocumentText(bytes.substr(size / 2));
     return 0;
+}
+
+// Small books in the shape the converter expects: the container, the package
+// and two chapters, written with libzip.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::string container =
+        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+        "</rootfiles></container>";
+    const std::string package =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
+        "<metadata/><manifest><item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"ch2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
+    const std::string ch1 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                            "<head><title>One</title></head><body><h1>Chapter One</h1><p>It was a caf\xC3\xA9 &amp; "
+                            "a bakery.</p><p>First<br/>second</p></body></html>";
+    const std::string ch2 = "<html><body><h2>Chapter Two</h2><ul><li>One item</li></ul></body></html>";
+    std::vector<std::string> seeds;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_epub_seed.epub";
+    for (bool second : {false, true}) {
+        int error = 0;
+        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!z)
+            break;
+        const std::pair<const char*, const std::string*> entries[] = {
+            {"META-INF/container.xml", &container}, {"OEBPS/content.opf", &package}, {"OEBPS/ch1.xhtml", &ch1},
+            {"OEBPS/ch2.xhtml", &ch2}};
+        const std::string mimetype = "application/epub+zip";
+        zip_file_add(z, "mimetype", zip_source_buffer(z, mimetype.data(), mimetype.size(), 0), ZIP_FL_OVERWRITE);
+        for (const auto& [name, data] : entries)
+            if (second || std::string(name) != "OEBPS/ch2.xhtml")
+                zip_file_add(z, name, zip_source_buffer(z, data->data(), data->size(), 0), ZIP_FL_OVERWRITE);
+        if (zip_close(z) != 0)
+            break;
+        std::ifstream in(path, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return seeds;
 }

@@ -11,6 +11,10 @@
 
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "DictionarySeeds.h"
+#include "FuzzSeeds.h"
+#include "language/Dictionary.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -58,4 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     m.OnCloseButton();
     return 0;
+}
+
+// Dictionaries as the editor saves them: a lexicon-shaped first-format file
+// (its first byte, 0xC1, opens it as "f.pos") and a second-format thesaurus
+// with linked entries and a picture (0xC2 opens it as "f.dic").
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::vector<SeedEntry> entries = {{"big", "large, huge, great", 3, 21}, {"big", "grow", 3, 37},
+                                            {"large", "big, great", 5, 21}, {"cat", "feline, Cat", 3, 21}};
+    return {DictionarySeed(false, entries, "big", nullptr), DictionarySeed(true, entries, "big", "castle")};
 }

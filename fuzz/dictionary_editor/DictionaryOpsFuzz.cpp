@@ -14,7 +14,10 @@
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
 #include "dictionary_editor/EntryImages.h"
+#include "DictionarySeeds.h"
+#include "FuzzSeeds.h"
 #include "language/Dictionary.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -77,4 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     other.secondFormat = 0;
     dicted::CleanUpDictionary(other, {true, false, false}, quiet);
     return 0;
+}
+
+// Dictionaries as the editor saves them, of both formats, one with a picture entry.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::vector<SeedEntry> entries = {{"big", "large, huge, great", 3, 21}, {"cat", "feline, Cat", 3, 21},
+                                            {"dog", "hound, cur", 3, 21}, {"big", "bigger, biggest", 3, 16},
+                                            {"a", "", 1, 21}};
+    return {DictionarySeed(false, entries, "", nullptr), DictionarySeed(true, entries, "", "cat")};
 }

@@ -13,6 +13,9 @@
 
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
+#include "FuzzSeeds.h"
+#include "language/WordList.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -82,4 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ix.RemoveSynonymsNotInIndex();
     ix.SaveWordLists();
     return 0;
+}
+
+// The two word lists as the editor saves them, of one size each, so that the
+// halves of the input are the two files.
+std::vector<std::string> twFuzzSeeds()
+{
+    auto list = [](std::initializer_list<const char*> words) {
+        CWordList l;
+        for (const char* w : words)
+            l.Add(w, 1);
+        tw::ArchiveWriter ar;
+        l.Write(ar);
+        return ar.take();
+    };
+    return {list({"zephyr", "quark"}) + list({"quark", "zephyr"}),
+            list({"big", "cat", "walk"}) + list({"cat", "big", "walk"})};
 }

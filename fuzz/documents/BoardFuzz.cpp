@@ -10,7 +10,15 @@
 #include <QPainter>
 
 #include "documents/SheetDocuments.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
+
+// fontconfig keeps blocks it allocates on the first text drawn without a
+// pointer LeakSanitizer can see; they are not the boards'.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -80,4 +88,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RoundTrip(p);
     }
     return 0;
+}
+
+// An image board, a character and a place as their documents store them,
+// each behind the byte that picks its kind.
+std::vector<std::string> twFuzzSeeds()
+{
+    CISImageEx picture;
+    picture.Create(6, 4, 24);
+    picture.Fill(0x3060C0);
+    auto store = [](char kind, auto& record) {
+        tw::ArchiveWriter w;
+        record.Serialize(w);
+        return std::string(1, kind) + w.take();
+    };
+    CImageBoardData board;
+    board.m_strTitle = QStringLiteral("Evidence wall");
+    board.AddImageItem(QStringLiteral("map.png"), picture, 10, 10, 60, 40);
+    board.AddNoteItem(QStringLiteral("Who left the door open?"), 100, 20, 80, 50);
+    board.m_ropes.AddRope(0.1, 0.1, 0.02);
+    CCharacterData character;
+    character.m_strName = QStringLiteral("Ada");
+    character.m_strOtherNames = QStringLiteral("The Countess");
+    character.m_strDescription = QStringLiteral("Tall and quiet.");
+    character.m_traits.AddItem(QStringLiteral("brave"), 0xE1E1E1, 0, 0, 0);
+    character.m_sheet.SetCellText(1, 1, QStringLiteral("Height"));
+    character.m_board.AddImageItem(QStringLiteral("ada.png"), picture, 0, 0, 30, 20);
+    character.m_nPage = 1;
+    CPlacesData place;
+    place.m_strName = QStringLiteral("The Mill");
+    place.m_strDescription = QStringLiteral("Old stones.");
+    place.m_mood.AddItem(QStringLiteral("damp"), 0xC9F0F7, 0, 0, 0);
+    place.m_sheet.SetCellText(2, 3, QStringLiteral("Water wheel"));
+    return {store(0, board), store(1, character), store(2, place)};
 }

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "documents/PlannerCanvas.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
 // fontconfig keeps blocks it allocates on the first text drawn without a
@@ -59,4 +60,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     canvas.HitTestBar(150, 2);
     canvas.HitTestShape(QPoint(150, 100), nullptr);
     return 0;
+}
+
+// Timelines as the document stores them: a real-time one with every kind of
+// item, lane labels and a connection, and an item-based one.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const bool realTime : {true, false}) {
+        CPlannerData planner;
+        planner.m_strTitle = QStringLiteral("Act One");
+        planner.m_nType = realTime ? 1 : 0;
+        planner.m_nStartDay = 27;
+        planner.m_nStartMonth = 2;
+        planner.m_nStartYear = 2020;
+        planner.m_nDays = 60;
+        planner.m_nLength = 12;
+        const int kinds[] = {CPlannerItem::Bar, CPlannerItem::Pin, CPlannerItem::Thumbnail, CPlannerItem::EventRange,
+                             CPlannerItem::StartEvent, CPlannerItem::Divider, CPlannerItem::Label, CPlannerItem::Note};
+        for (int i = 0; i < 8; ++i) {
+            CPlannerItem* item = planner.AddItem(PlannerPaletteColor(i), 2.0 * i, 2.0 * i + 3, i, kinds[i]);
+            item->m_strCaption = QStringLiteral("Item %1").arg(i);
+            item->m_strDescription = QStringLiteral("What happens here.");
+            if (kinds[i] == CPlannerItem::Thumbnail) {
+                item->m_picture.Create(5, 3, 24);
+                item->m_picture.Fill(0x208040);
+            }
+            if (i > 0)
+                item->m_nConnection = i;
+        }
+        planner.GetAt(1)->m_nTargetType = 2;
+        planner.GetAt(1)->m_strTarget = QStringLiteral("https://example.org/notes");
+        planner.SetLaneLabel(0, QStringLiteral("Ada"));
+        planner.SetLaneLabel(3, QStringLiteral("Ben"));
+        tw::ArchiveWriter w;
+        planner.Serialize(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

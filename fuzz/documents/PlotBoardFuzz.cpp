@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "documents/PlotBoardData.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
 // The font library keeps a block from the first drawn text until the process ends.
@@ -66,4 +67,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         board.Undo();
     }
     return 0;
+}
+
+// Plot boards as the document stores them: cards with texts, colours and
+// linked chips, one board locked on cork.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const bool cork : {false, true}) {
+        CPlotBoardData board;
+        board.title = QStringLiteral("Act One");
+        board.corkboard = cork ? 1 : 0;
+        board.locked = cork ? 1 : 0;
+        board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm at sea."), 10, 10, 200, 100);
+        board.AddCard(QStringLiteral("Landfall"), QStringLiteral("They reach the mill."), 300, 200, 200, 100);
+        TraitsItem chip;
+        chip.text = QStringLiteral("Chapter One");
+        chip.linkId = 41;
+        board.GetAt(0)->linkedItems.AppendItem(&chip);
+        chip.text = QStringLiteral("Notes");
+        chip.linkId = 0;
+        chip.extra1 = 2;
+        chip.note = QStringLiteral("https://example.org/notes");
+        board.GetAt(1)->linkedItems.AppendItem(&chip);
+        tw::ArchiveWriter w;
+        board.Serialize(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

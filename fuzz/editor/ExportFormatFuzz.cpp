@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editor/ManuscriptExport.h"
+#include "FuzzSeeds.h"
 #include "platform/CodePage.h"
 #include "project/ExportSettings.h"
 
@@ -56,4 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (at == 0 || chapter[at - 1] != '\r')
             std::abort();
     return 0;
+}
+
+// Export settings (four int32 values) before a chapter of text.
+std::vector<std::string> twFuzzSeeds()
+{
+    auto ints = [](std::initializer_list<int32_t> values) {
+        std::string s;
+        for (int32_t v : values)
+            s.append(reinterpret_cast<const char*>(&v), 4);
+        return s;
+    };
+    const std::string chapter = "Chapter One\n\nIt was a caf\xC3\xA9 by the sea, and the long grey waves broke on "
+                                "the stones \xE2\x80\x94 again and again.\r\n\r\nShe waited.\n";
+    return {ints({72, 2, 4, 0}) + chapter, ints({0, 0, 0, 1}) + chapter, ints({20, 1, 2, 1}) + "a\tb\n\n\nc"};
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "editor/CQuorvelWriterDoc.h"
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,4 +31,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         again.m_WordCount != doc.m_WordCount || again.m_Tags.GetSize() != doc.m_Tags.GetSize())
         std::abort();
     return 0;
+}
+
+// Side files as the manuscript document writes them: markers, bookmarks,
+// settings and tags, one tag with a picture.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const bool full : {false, true}) {
+        CQuorvelWriterDoc doc;
+        doc.m_WordCount = full ? 1234 : 0;
+        if (full) {
+            doc.m_MarkerStarts = {10, 200};
+            doc.m_MarkerEnds = {20, 260};
+            doc.m_MarkerKinds = {1, 3};
+            doc.m_BookmarkLines = {4, 40};
+            doc.m_Zoom = 2;
+            doc.m_CaretPos = 17;
+            doc.m_Tags.AddItem(QStringLiteral("storm"), 0xC9F0F7, 0, 0, 2);
+            CISImageEx picture;
+            picture.Create(4, 3, 24);
+            doc.m_Tags.AddImageItem(QStringLiteral("map"), 0xE1E1E1, 0, doc.m_Tags.images.Add(picture));
+        }
+        tw::ArchiveWriter w;
+        doc.SerializeMeta(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

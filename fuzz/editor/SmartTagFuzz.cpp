@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "editor/SmartTagAction.h"
+#include "FuzzSeeds.h"
 #include "items/TraitsItemList.h"
 #include "platform/SafePath.h"
 
@@ -45,4 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     return 0;
+}
+
+// Smart tags of each action with their targets: action byte, trigger byte,
+// the tag's target and, after a byte 1, the selected text.
+std::vector<std::string> twFuzzSeeds()
+{
+    auto tag = [](char action, char trigger, const std::string& target, const std::string& selection) {
+        return std::string{action, trigger} + target + '\x01' + selection;
+    };
+    return {tag(1, 0, "https://www.example.org/search?q=#SELTEXT#", "old mill"),
+            tag(2, 1, "/home/writer/notes/storm.txt", ""), tag(3, 0, "#SELTEXT#", "quiet"),
+            tag(4, 0, "traits.dcc", "brave"), tag(0, 1, "", "")};
 }

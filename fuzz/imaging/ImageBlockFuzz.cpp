@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "FuzzSeeds.h"
 #include "imaging/ImageCollection.h"
 #include "platform/Archive.h"
 
@@ -28,4 +30,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const tw::ArchiveError&) {
     }
     return 0;
+}
+
+// A picture block of each depth, an empty one, and a collection of two, as
+// documents store them.
+std::vector<std::string> twFuzzSeeds()
+{
+    CISImageEx rgb, rgba;
+    rgb.Create(5, 3, 24);
+    rgb.Fill(0x3060C0);
+    rgba.Create(2, 4, 32);
+    for (size_t i = 0; i < rgba.ByteSize(); ++i)
+        rgba.Pixels()[i] = uint8_t(i * 37);
+    std::vector<std::string> seeds;
+    const CISImageEx* const pictures[] = {&rgb, &rgba, nullptr};
+    for (const CISImageEx* img : pictures) {
+        tw::ArchiveWriter w;
+        CISImageEx empty;
+        (img ? *img : empty).Serialize(w);
+        seeds.push_back(w.take());
+    }
+    CImageCollection collection;
+    collection.Add(rgb);
+    collection.Add(rgba);
+    tw::ArchiveWriter w;
+    collection.Serialize(w);
+    seeds.push_back(w.take());
+    return seeds;
 }

@@ -3,7 +3,9 @@
 // Nothing may crash or abort; a result other than 0 leaves no picture.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "FuzzSeeds.h"
 #include "imaging/ISImageEx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,4 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     }
     return 0;
+}
+
+// Small pictures written by the engine's own writers, each behind the byte
+// that picks its type code from the table above (the signature read comes
+// first anyway), the desired size taken from the file's first byte.
+std::vector<std::string> twFuzzSeeds()
+{
+    CISImageEx picture;
+    picture.Create(7, 5, 24);
+    for (size_t i = 0; i < picture.ByteSize(); ++i)
+        picture.Pixels()[i] = uint8_t((i * 29) ^ (i >> 2));
+    const struct { int index; int type; } writes[] = {
+        {0, IMGTYPE_JPEG}, {1, IMGTYPE_BMP_PAL}, {2, IMGTYPE_PCX}, {3, IMGTYPE_PNG_ALPHA}, {4, IMGTYPE_TIFF},
+        {5, IMGTYPE_TGA_PAL}, {6, IMGTYPE_PSD}, {7, IMGTYPE_WBMP}, {8, IMGTYPE_GIF}, {10, IMGTYPE_BMP1},
+        {3, IMGTYPE_PNG_PAL}, {4, IMGTYPE_TIFF1}, {5, IMGTYPE_TGA32},
+    };
+    std::vector<std::string> seeds;
+    for (const auto& w : writes) {
+        std::string bytes;
+        if (picture.SaveToDest(bytes, w.type) == IMG_OK)
+            seeds.push_back(std::string(1, char(w.index)) + bytes);
+    }
+    return seeds;
 }

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DictionarySeeds.h"
+#include "FuzzSeeds.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsCloud.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -75,4 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     return 0;
+}
+
+// Item dictionaries as the "Keywords" dialog saves them: a start entry whose
+// parts are head words with comma lists under them, and a picture entry.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::vector<SeedEntry> entries = {{"features", "hair, eyes, build", 8, 21},
+                                            {"hair", "blonde, red, dark", 4, 21}, {"eyes", "grey, green", 4, 21}};
+    return {DictionarySeed(true, entries, "features", "build"), DictionarySeed(false, entries, "features", nullptr)};
 }

@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include "core/UserDiffData.h"
+#include "FuzzSeeds.h"
 #include "items/TraitsItemList.h"
 #include "navigation/SmartTagRules.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -57,4 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QFile::remove(path);
     return 0;
+}
+
+// "timecolors.clr" as the dialogs save it: colour swatches, their colour also their kind.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (int count : {5, 14}) {
+        TraitsItemList palette;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t c = count == 5 ? kPaletteColors5[i] : kPaletteColors14[i];
+            palette.AddColorSwatch(c, int(c));
+        }
+        palette.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
+        tw::ArchiveWriter w;
+        palette.Write(w);
+        seeds.push_back(w.take());
+    }
+    return seeds;
 }

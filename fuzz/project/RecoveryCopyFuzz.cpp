@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QCryptographicHash>
 
+#include "FuzzSeeds.h"
 #include "project/RecoveryCopy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,4 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tw::recovery::decodeState(*bytes, state);
     }
     return 0;
+}
+
+// Recovery copies and a session record as the recovery round writes them.
+std::vector<std::string> twFuzzSeeds()
+{
+    tw::recovery::Copy copy;
+    copy.kind = 2;
+    copy.title = QStringLiteral("Chapter 1");
+    copy.documentPath = QStringLiteral("/home/writer/Mill/Texts/chapter1.txt");
+    copy.projectPath = QStringLiteral("/home/writer/Mill/Mill.korrin");
+    copy.savedAtMs = 1700000000000;
+    copy.files = {{QStringLiteral(".txt"), "It was a dark night."}, {QStringLiteral(".meta"), std::string(12, '\0')}};
+    tw::recovery::SessionState state;
+    state.projectPath = copy.projectPath;
+    state.documents = {{2, copy.documentPath}, {6, QStringLiteral("/home/writer/Mill/Characters/ada.chr")}};
+    tw::recovery::Copy empty;
+    return {tw::recovery::encodeCopy(copy), tw::recovery::encodeCopy(empty), tw::recovery::encodeState(state)};
 }

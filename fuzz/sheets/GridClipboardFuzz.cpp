@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QByteArray>
 
+#include "FuzzSeeds.h"
 #include "sheets/GridClipboard.h"
 #include "sheets/GridData.h"
 
@@ -24,4 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g.m_nCursorRow = 1;
     g.PasteText(text);
     return 0;
+}
+
+// Copied cells as another instance of the program puts them on the clipboard.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    for (const QString& text : {QStringLiteral("Height\tEyes\r\n180\tgrey\r\n"), QStringLiteral("one cell")}) {
+        const QByteArray bytes = GridClipboard::Encode({12345, 7}, text);
+        seeds.emplace_back(bytes.constData(), size_t(bytes.size()));
+    }
+    return seeds;
 }

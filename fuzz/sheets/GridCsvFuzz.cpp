@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FuzzSeeds.h"
 #include "platform/CodePage.h"
 #include "sheets/GridData.h"
 
@@ -44,4 +46,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     (void)g.ExportCsv(dir.filePath(QStringLiteral("out.csv")));
     return 0;
+}
+
+// CSV files as the sheet exports them: texts, numbers, a gauge, a checkbox,
+// a field with a comma, a quote and a line break.
+std::vector<std::string> twFuzzSeeds()
+{
+    CGridData g;
+    g.SetCellText(1, 1, QStringLiteral("Name"));
+    g.SetCellText(2, 1, QStringLiteral("Age"));
+    g.SetCellText(1, 2, QStringLiteral("Ada, Countess"));
+    g.SetCellText(2, 2, QStringLiteral("36"));
+    g.SetCellText(3, 2, QStringLiteral("said \"no\"\nthen left"));
+    g.SetGauge(4, 2, 0xE9B97B, 1);
+    g.SetCheckbox(5, 2, 0x4040EB);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("seed.csv"));
+    std::vector<std::string> seeds{"a,b,c\n1,2,3\n"};
+    if (g.ExportCsv(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            seeds.emplace_back(bytes.constData(), size_t(bytes.size()));
+        }
+    }
+    return seeds;
 }

@@ -3,11 +3,13 @@
 // read is then stored, read back, drawn and exported as text.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "FuzzSeeds.h"
 #include "platform/Archive.h"
 #include "sheets/GridData.h"
 
@@ -49,4 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             back.DrawCell(p, c, r, {c * 60, r * 18, c * 60 + 60, r * 18 + 18});
     back.DrawSelectionOverlay(p, 0, 0, {0, 0, 200, 120}, false);
     return 0;
+}
+
+// Wordsheets as their documents store them: texts, numbers, a gauge, a
+// checkbox, borders, a selection and a column width.
+std::vector<std::string> twFuzzSeeds()
+{
+    std::vector<std::string> seeds;
+    {
+        CGridData empty;
+        tw::ArchiveWriter w;
+        empty.Serialize(w);
+        seeds.push_back(w.take());
+    }
+    CGridData g;
+    g.m_strTitle = QStringLiteral("Cast");
+    g.SetCellText(1, 1, QStringLiteral("Name"));
+    g.SetCellText(2, 1, QStringLiteral("12.5"));
+    g.SetGauge(3, 2, 0xE9B97B, 1);
+    g.SetCheckbox(4, 2, 0x4040EB);
+    g.SetCellBorder(1, 1, 200, true);
+    g.SetHeaderText(1, 0, QStringLiteral("Who"));
+    g.SetColumnWidth(2, 140);
+    g.m_bSelection = 1;
+    g.m_rcSelection = {1, 1, 3, 2};
+    tw::ArchiveWriter w;
+    g.Serialize(w);
+    seeds.push_back(w.take());
+    return seeds;
 }

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "FuzzSeeds.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "platform/Archive.h"
@@ -77,4 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* word : {"walk", "say", "quick"})
         synth.ShowEntryGraph(word, graph);
     return 0;
+}
+
+// Thesaurus tables as the import takes them (head word, word class, words),
+// behind the byte that picks dictionary and sort mode.
+std::vector<std::string> twFuzzSeeds()
+{
+    const std::string table = "walk,(verb),stroll,march,hike\nwalk,(noun),stroll,promenade\n"
+                              "quick,(adj),fast,rapid,\"swift, fleet\"\nman,(NN),fellow,gentleman\n"
+                              "say,(SY),tell,utter\nsay,,state\n";
+    return {std::string(1, '\0') + table, std::string(1, '\x02') + table, std::string(1, '\x08') + table,
+            std::string(1, '\x03') + "\xEF\xBB\xBF" + "caf\xC3\xA9,(noun),bistro,coffee house\n"};
 }

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FuzzSeeds.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/WebSources.h"
 
@@ -55,4 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 8: webread::ParsePageMode8(f, markers(), page, word, parameter * 10); break;
     }
     return 0;
+}
+
+// One page for each reader, laid out with the markers above (the first byte:
+// the mode, less one, and the reader's parameter above the low three bits).
+std::vector<std::string> twFuzzSeeds()
+{
+    auto page = [](int mode, int parameter, const std::string& body) {
+        return std::string(1, char((mode - 1) | (parameter << 3))) + body;
+    };
+    return {
+        page(1, 3, "<html><b>walk</b>\nS\nC: verb\n<a href=\"/w/stroll\">stroll</a>, <a href=\"/w/march\">march</a>\n"
+                   "S\nC: noun\n<a href=\"/w/hike\">hike</a>\n</html>"),
+        page(1, 0, "<html>NF</html>"),
+        page(2, 0, "H=walk\n<m>K V=verb\n<i>stroll</i><i>march~</i></m>\n<m>K V=noun\n<i>hike</i></m>"),
+        page(3, 5, "<h1>walk</h1>P verb S SB<a>stroll</a>,<b>march</b> RB<a>amble</a> E P noun S SB<a>hike</a> E"),
+        page(4, 2, "S A G c=verb R r:3 w=stroll w=march E1 G c=noun r:1 w=hike E2 Z"),
+        page(5, 0, "B: talk, balk, chalk, stalk Z"),
+        page(6, 0, "<l walk E1 <s\"verb\"<y stroll</y><y march</y></s><r amble E2 E3"),
+        page(7, 0, "<e>walk</e> P verb X1 W stroll W march L E1 P noun X2 A hike E2"),
+        page(8, 4, "S <a>walk</a> {c:verb n:4 v:1 stroll} {c:noun n:2 v:3 hike}"),
+    };
 }

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "FuzzSeeds.h"
 #include "thesaurus/WebSources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,4 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     }
     return 0;
+}
+
+// "websources.txt" as shipped, and one with every mode's address and markers.
+std::vector<std::string> twFuzzSeeds()
+{
+    return {
+        "# sources\n[agents]\ndefault=Tamblewick/1.0\nalt1=Tamblewick/1.0 (word look-up)\nfixed=Tamblewick/1.0\n"
+        "rhymes=Tamblewick/1.0 (rhymes)\n[mode1]\naddress=\n[mode2]\naddress=\n",
+        "[agents]\ndefault=Tamblewick/1.0\n[mode1]\naddress=https://words.example.org/look/\nsuffix=?f=1\n"
+        "not-found=No entry\\n\nhead=<b>\nsection=<hr>\nclass=<i>\nlink=<a href=\"\n[mode5]\naddress=https://rhymes."
+        "example.org/\nsection-start=Rhymes:\\t\nsection-end=</p>\n[mode8]\naddress=https://votes.example.org/?w=\n"
+        "entry={\nvote=v\n",
+    };
 }

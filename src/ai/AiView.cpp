@@ -21,8 +21,7 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
 #include "ai/UnicodeText.h"
-#include "controls/JobProgress.h"
-#include "core/Job.h"
+#include "controls/JobWait.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "editor/CTextEditroTopBar.h"
@@ -411,13 +410,16 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         // meanwhile, and Stop leaves the view unopened.
         CellArray cells;
         QString reason;
-        CJob job([this, &path, &cells, &reason, &ok](CJob&) {
-            std::string content;
-            ok = readWholeFile(path, content, &reason);
-            if (ok)
-                cells = m_Transcript.DecodeCells(std::move(content));
-        });
-        if (!RunJob(this, job, QStringLiteral("Opening %1...").arg(file.fileName()))) {
+        const bool finished = RunJobWithProgress(
+            this, {QStringLiteral("Open"), QStringLiteral("Opening %1...").arg(file.fileName())},
+            [this, &path, &cells, &reason, &ok](JobProgress&) {
+                std::string content;
+                ok = readWholeFile(path, content, &reason);
+                if (ok)
+                    cells = m_Transcript.DecodeCells(std::move(content));
+            },
+            kChatProgressAfterMs);
+        if (!finished) {
             m_bLoadStopped = true;
             if (error)
                 *error = QStringLiteral("Stopped.");

@@ -85,6 +85,7 @@ public:
     // A chat file of this size or more is read on a worker with the progress
     // window; Stop leaves the view unopened (OpenDocument answers false).
     static constexpr qint64 kChatReadOnAWorkerBytes = 2 << 20;
+    static constexpr int kChatProgressAfterMs = 400;
     bool LoadChat(const QString& path, QString* error) override;
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;

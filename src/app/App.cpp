@@ -22,6 +22,7 @@
 #include "app/AiWiring.h"
 #include "app/StartupTiming.h"
 #include "core/UserDiffData.h"
+#include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
 #include "project/ProjectFiles.h"
@@ -175,7 +176,12 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
             frame->RebuildRecentMenu();
         }
     } else if (projectPath.isEmpty()) {
-        OnFileNew();
+        // The start dialog comes up over the main window once that is on the
+        // screen (its pictures are read then, not before the window's first paint).
+        if (showWindow)
+            tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
+        else
+            OnFileNew();
     } else {
         OpenDocumentFile(projectPath);
     }
@@ -309,6 +315,8 @@ void CQuorvelWriterApp::OnAppAbout()
         text += QStringLiteral("\nThesaurus: ") + m_pMainWnd->Thesaurus().version;
         text += QStringLiteral("\nLexicon: ") + m_pMainWnd->Lexicon().Version();
     }
+    text += QStringLiteral("\n\nWeb look-ups (synonyms, antonyms, rhymes) by the Datamuse API, "
+                           "https://www.datamuse.com/api/");
     text += QStringLiteral("\n\nNo writers were harmed during making this software (almost none)");
     tw::ui::messageBox(m_pMainWnd, text, QStringLiteral("About"), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }

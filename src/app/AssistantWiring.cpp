@@ -11,6 +11,8 @@
 #include "assistants/PredictSettDlg.h"
 #include "assistants/SelectAssSimpleDlg.h"
 #include "assistants/SelectAssistantDlg.h"
+#include "controls/JobWait.h"
+#include "core/UserDiffData.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 
@@ -22,6 +24,11 @@ public:
     LiveCorpus& Live() { return m_live; }
 
     bool LoadFile(const QString& path) override { return m_live.LoadFile(path) != 0; }
+    int LoadFileWithProgress(const QString& path, JobProgress& job) override
+    {
+        CorpusProgress progress = ProgressOf(job);
+        return m_live.LoadFile(path, &progress);
+    }
     void Clear() override { m_live.Clear(); }
     void SetLexicon(LexiconAccess* lexicon) override
     {
@@ -128,6 +135,15 @@ LiveCorpus* LiveAssistantOf(AssistantAccess& assistant)
 {
     auto* corpus = dynamic_cast<CorpusAssistant*>(&assistant);
     return corpus ? &corpus->Live() : nullptr;
+}
+
+int LoadAssistantInBackground(QWidget* over, AssistantAccess& assistant, const QString& path)
+{
+    int loaded = 0;
+    const tw::JobTexts texts{QStringLiteral("Style Assistant"),
+                             QStringLiteral("Loading %1...").arg(GetFileNameFromPath(path))};
+    tw::RunJobWithProgress(over, texts, [&](JobProgress& job) { loaded = assistant.LoadFileWithProgress(path, job); });
+    return loaded;
 }
 
 void InstallAssistants()

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include "core/JobProgress.h"
+
 class CDictionary;
 
 class LexiconAccess {
@@ -33,6 +35,10 @@ public:
     virtual ~AssistantAccess() = default;
     // Loads an ".ast" file; false when it does not open.
     virtual bool LoadFile(const QString& path) = 0;
+    // The same on a worker thread: the load reports its percent to the job and
+    // ends early when the job is asked to stop. 1 loaded, 0 not opened, -1
+    // stopped (the assistant in use stays).
+    virtual int LoadFileWithProgress(const QString& path, JobProgress& /*job*/) { return LoadFile(path) ? 1 : 0; }
     virtual void Clear() = 0;
     virtual void SetLexicon(LexiconAccess* lexicon) = 0;
     virtual QString Name() const = 0;

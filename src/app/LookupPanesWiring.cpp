@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "project/ProjectModel.h"
 #include "thesaurus/DeepDiveSynDlg.h"
+#include "thesaurus/EntryRefetch.h"
 #include "thesaurus/SynonymDlg.h"
 #include "thesaurus/SynthThesaurusDlg.h"
 
@@ -133,7 +134,8 @@ public:
         QString text = m_MainText;
         return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
-    bool CanRefetchEntry() const override { return true; }
+    bool CanRefetchEntry() const override { return EntryRefetch::AnySourceSetUp(); }
+    bool CanSearchWebForRhymes() const override { return CSynonymDlg::CanSearchWebForRhymes(); }
     void RefetchEntry() override { CSynonymDlg::RefetchEntry(); }
     void SearchWebForRhymes() override { CSynonymDlg::SearchWebForRhymes(); }
     QString CurrentWord() const override { return m_Title; }
@@ -227,6 +229,11 @@ bool runDeepDive(QWidget* parent, const DeepDiveOptions& o, QString& chosen, int
 }
 
 } // namespace
+
+const CPosLexicon* FrameLexicon(CMainFrame* frame)
+{
+    return frame ? lexiconOf(frame) : nullptr;
+}
 
 void ShowAssistantDeepDive(CMainFrame* frame, const QString& text)
 {

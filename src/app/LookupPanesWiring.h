@@ -5,8 +5,12 @@
 #include <QString>
 
 class CMainFrame;
+class CPosLexicon;
 
 void InstallLookupPanes();
 // The assistant's deep dive on a text (the "S" button, the word board, the
 // wordsheet): inserts the chosen word into the active view.
 void ShowAssistantDeepDive(CMainFrame* frame, const QString& text);
+// The frame's part-of-speech lexicon for the web look-ups (waits until it is
+// loaded); null when there is none.
+const CPosLexicon* FrameLexicon(CMainFrame* frame);

@@ -24,6 +24,7 @@
 #include <QToolBar>
 
 #include "app/App.h"
+#include "app/AssistantWiring.h"
 #include "app/ChildFrame.h"
 #include "app/CommandCustomizer.h"
 #include "app/GlobalDg.h"
@@ -36,6 +37,7 @@
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
 #include "project/ProjectFiles.h"
+#include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
@@ -391,20 +393,25 @@ bool CMainFrame::CreateDockingWindows()
 
     const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
 
-    // The global AI templates and system text (user copy first, then the shipped one).
-    const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
-    const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
-    if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
-        shell::services().loadGlobalTemplates(templates);
-    const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
-    if (!system.isEmpty() && shell::services().loadGlobalSystem)
-        shell::services().loadGlobalSystem(system);
-
+    // The AI pane is tabbed behind the style assistant's: its panel is made once
+    // the window is on the screen, with the global AI templates and system text
+    // (user copy first, then the shipped one) read just before.
     m_wndAiDock = new QDockWidget(QStringLiteral("AI Assistant"), this);
     m_wndAiDock->setObjectName(QStringLiteral("pane415"));
-    QWidget* aiPanel = shell::panelFactories().ai ? shell::panelFactories().ai(m_wndAiDock) : nullptr;
-    m_wndAiDock->setWidget(aiPanel ? aiPanel : new QWidget(m_wndAiDock));
-
+    m_wndAiDock->setWidget(new QWidget(m_wndAiDock));
+    tw::AfterFirstPaint(this, [this] {
+        const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
+        const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
+        if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
+            shell::services().loadGlobalTemplates(templates);
+        const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
+        if (!system.isEmpty() && shell::services().loadGlobalSystem)
+            shell::services().loadGlobalSystem(system);
+        if (QWidget* aiPanel = shell::panelFactories().ai ? shell::panelFactories().ai(m_wndAiDock) : nullptr) {
+            delete m_wndAiDock->widget();
+            m_wndAiDock->setWidget(aiPanel);
+        }
+    });
     m_wndWordMemory = new CWordMemoryWnd(this);
     m_wndOutput = new COutputWnd(this);
     m_wndProperties = new CPropertiesWnd(this);
@@ -1191,8 +1198,8 @@ void CMainFrame::OnCreateAssistant()
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Assistants"));
     const QString path = data.FindDataFile(saved);
     m_worker->WaitIdle();
-    if (!path.isEmpty() && Corpus().LoadFile(path))
-        ShowAssistantOnPanel();
+    if (!path.isEmpty() && LoadAssistantInBackground(this, Corpus(), path) != 0)
+        ShowAssistantOnPanel();   // the new one, or the one in use when the load was stopped
 }
 
 void CMainFrame::OnManageAssistants()
@@ -1207,7 +1214,10 @@ void CMainFrame::OnManageAssistants()
     AssistantPanel* panel = m_wndOutput->Panel();
     panel->SetAssistantInfo(QStringLiteral("Loading..."), QString(), QString());
     m_worker->WaitIdle();
-    if (Corpus().LoadFile(path)) {
+    const int loaded = LoadAssistantInBackground(this, Corpus(), path);
+    if (loaded == -1) {
+        ShowAssistantOnPanel();   // stopped: the assistant in use stays
+    } else if (loaded == 1) {
         m_Project.assistantFile = GetFileNameFromPath(path);
         ShowAssistantOnPanel();
         if (Corpus().Damaged())

@@ -1,5 +1,7 @@
 #include "app/ManuscriptCommands.h"
 
+#include <memory>
+
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -207,7 +209,7 @@ void InstallManuscriptCommands(CMainFrame* frame)
     for (QAction* a : actions)
         QObject::connect(a, &QAction::triggered, frame, refresh, Qt::QueuedConnection);
     // The selection decides some states: follow the active editor's updates.
-    auto* followed = new QPointer<QObject>();
+    auto followed = std::make_shared<QPointer<QObject>>();   // lives as long as the connection
     QObject::connect(frame->TabHost(), &CMdiTabHost::activeChildChanged, frame, [f, refresh, followed] {
         if (*followed)
             QObject::disconnect(*followed, nullptr, f, nullptr);

@@ -198,12 +198,17 @@ void CPropertiesWnd::UpdateCommandStates()
 {
     Action(151)->setEnabled(!m_panel->LastLoadedDictionary().isEmpty());
     Action(152)->setChecked(m_panel->suggestions);
-    // Re-fetching reads the web: it waits for the web look-ups.
-    const bool refetch = m_panel->CanRefetchEntry() && m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic");
-    Action(32996)->setEnabled(refetch);
-    Action(32996)->setToolTip(m_panel->CanRefetchEntry()
-                                  ? QStringLiteral("Re-Fetch Entry")
-                                  : QStringLiteral("Re-Fetch Entry (web look-ups are not available)"));
+    // Re-fetching and rhymes read the web: they need a web source.
+    const bool sources = m_panel->CanRefetchEntry();
+    Action(32996)->setEnabled(sources && m_panel->CurrentDictionary() == QStringLiteral("en_thesaurus.dic"));
+    Action(32996)->setToolTip(sources ? QStringLiteral("Re-Fetch Entry")
+                                      : QStringLiteral("Re-Fetch Entry (No web source is set up for this look-up)"));
+    if (auto* rhymes = findChild<QAction*>(QStringLiteral("command32990"))) {
+        const bool rhymeSource = m_panel->CanSearchWebForRhymes();
+        rhymes->setEnabled(rhymeSource);
+        rhymes->setToolTip(rhymeSource ? QStringLiteral("Search Web for Rhymes")
+                                       : QStringLiteral("Search Web for Rhymes (No web source is set up for this look-up)"));
+    }
     Action(32997)->setChecked(m_panel->ConciseEntries());
     Action(32998)->setChecked(!m_panel->cloudView);
 }

@@ -28,8 +28,10 @@ public:
     virtual void SelectDictionaryName(const QString& fileName) = 0;
     virtual void SwitchDictionary(const QString& fileName) = 0;
     virtual void ReloadDictionaryList() = 0;
-    // The web look-ups (re-fetching an entry, rhymes); unavailable until built.
+    // The web look-ups (re-fetching an entry, rhymes): available while a web
+    // source is set up for them.
     virtual bool CanRefetchEntry() const { return false; }
+    virtual bool CanSearchWebForRhymes() const { return false; }
     virtual void RefetchEntry() {}
     virtual void ToggleConciseEntries() {}
     virtual void SearchWebForRhymes() {}

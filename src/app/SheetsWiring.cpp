@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "project/ProjectModel.h"
 #include "sheets/GridMetrics.h"
+#include "sheets/GridLookupFetcher.h"
 #include "sheets/GridView.h"
 #include "sheets/GridWebFetcher.h"
 #include "sheets/SheetHost.h"
@@ -145,7 +146,10 @@ void InstallSheetsWiring(CMainFrame* frame)
         if (f)
             ShowAssistantDeepDive(f, word);
     };
-    // The web look-up worker is not part of the program yet: its menu entries stay unavailable.
+    // The synonym crawl's look-ups run on the web look-up worker with the frame's lexicon.
+    host.webFetcher = [f]() -> std::unique_ptr<GridWebFetcher> {
+        return std::make_unique<GridLookupFetcher>(f ? FrameLexicon(f) : nullptr);
+    };
 
     new ViewMenuMerger(frame);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <QEvent>
@@ -21,16 +22,38 @@ long long monotonicNs()
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// Watches the frame's first paint and the worker's first load; prints both
-// times once both are known, then ends the process.
+long residentKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            kb = std::atol(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+// Watches the frame's first paint, the worker's first load and, when asked
+// for, the project's assistant; prints the times once all are known, then ends
+// the process.
 class StartupWatch : public QObject {
 public:
-    explicit StartupWatch(CMainFrame* frame) : QObject(frame)
+    StartupWatch(CMainFrame* frame, bool waitForAssistant) : QObject(frame), m_waitForAssistant(waitForAssistant)
     {
         frame->installEventFilter(this);
         connect(&frame->Worker(), &CLanguageWorker::dictionariesLoaded, this, [this] {
             if (m_dataReady == 0)
                 m_dataReady = monotonicNs();
+            finishWhenDone();
+        });
+        connect(&frame->Worker(), &CLanguageWorker::assistantLoaded, this, [this](const AssistantLoadResult& r) {
+            if (m_assistantReady == 0) {
+                m_assistantReady = monotonicNs();
+                m_assistantLoaded = r.loaded;
+            }
             finishWhenDone();
         });
     }
@@ -52,17 +75,23 @@ protected:
 private:
     void finishWhenDone()
     {
-        if (m_windowShown == 0 || m_dataReady == 0)
+        if (m_windowShown == 0 || m_dataReady == 0 || (m_waitForAssistant && m_assistantReady == 0))
             return;
         std::printf("window-shown %lld\ndata-ready %lld\n", m_windowShown, m_dataReady);
+        if (m_waitForAssistant)
+            std::printf("assistant-ready %lld\nassistant-loaded %d\n", m_assistantReady, m_assistantLoaded ? 1 : 0);
+        std::printf("resident-kb %ld\n", residentKb());
         std::fflush(stdout);
         // A measuring run leaves nothing behind: no settings or lists are written.
         std::_Exit(0);
     }
 
+    const bool m_waitForAssistant;
     bool m_painting = false;
+    bool m_assistantLoaded = false;
     long long m_windowShown = 0;
     long long m_dataReady = 0;
+    long long m_assistantReady = 0;
 };
 
 } // namespace
@@ -75,7 +104,7 @@ bool timingRequested()
 void watchStartup(CMainFrame* frame)
 {
     if (frame && timingRequested())
-        new StartupWatch(frame);
+        new StartupWatch(frame, qEnvironmentVariable("TW_STARTUP_TIMINGS") == QLatin1String("assistant"));
 }
 
 } // namespace startup

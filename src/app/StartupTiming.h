@@ -1,9 +1,12 @@
 #pragma once
 // Start-up timing for the start-up benchmark. With TW_STARTUP_TIMINGS set in
-// the environment, the program prints two lines on stdout, each with a
-// CLOCK_MONOTONIC time in nanoseconds:
-//     window-shown N    the main window's first paint has been flushed
-//     data-ready N      the language worker has loaded the shipped data
+// the environment, the program prints lines on stdout, the times as
+// CLOCK_MONOTONIC in nanoseconds:
+//     window-shown N       the main window's first paint has been flushed
+//     data-ready N         the language worker has loaded the shipped data
+//     assistant-ready N    (only with TW_STARTUP_TIMINGS=assistant) the
+//     assistant-loaded 0|1 project's style assistant has loaded, and whether
+//     resident-kb N        resident memory at that moment
 // and then ends at once, saving nothing (no settings, lists or projects).
 // Without the variable nothing here does anything.
 class CMainFrame;

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 
+#include "assistants/Corpus.h"
+#include "controls/JobWait.h"
+
 namespace assistants {
 
 namespace {
@@ -18,6 +21,16 @@ int runModal(QDialog& dialog)
 void setModalHook(std::function<int(QDialog&)> hook)
 {
     s_hook = std::move(hook);
+}
+
+int runFileWork(QWidget* over, const QString& label, const std::function<int(CorpusProgress*)>& work)
+{
+    int result = 0;
+    tw::RunJobWithProgress(over, {QStringLiteral("Style Assistant"), label}, [&](JobProgress& job) {
+        CorpusProgress progress = ProgressOf(job);
+        result = work(&progress);
+    });
+    return result;
 }
 
 } // namespace assistants

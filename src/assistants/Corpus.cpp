@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <QFile>
 
@@ -27,7 +28,6 @@ QString fileNameOf(const QString& path)
 CCorpus::CCorpus()
 {
     m_Vocabulary.allowDuplicates = true;
-    m_WordIndex.SetAllowDuplicates(true);
 }
 
 CCorpus::~CCorpus()
@@ -35,20 +35,13 @@ CCorpus::~CCorpus()
     Clear();
 }
 
-const CCorpusSentence* CCorpus::SentenceAt(int64_t index) const
-{
-    if (index < 0 || index >= int64_t(m_Sentences.size()))
-        return nullptr;
-    return m_Sentences[size_t(index)].get();
-}
-
 void CCorpus::Clear()
 {
     m_WordIndex.RemoveAll();
-    m_PendingIndex.clear();
     // Readers of matched sentences hold the list's lock: empty it before any sentence goes.
     m_MatchList.Clear();
-    m_Sentences.clear();
+    m_Sentences.Clear();
+    ForgetParsedWords();
     m_strFileName.clear();
     m_bDamaged = false;
 }
@@ -59,14 +52,13 @@ void CCorpus::Serialize(tw::ArchiveWriter& ar) const
     ar.writeString(m_strDescription);
     ar.writeString(m_strUnknownWord);
     ar.writeString(m_strSuggestionPrompt);
-    ar.writeI32(int32_t(m_Sentences.size()));
-    for (const auto& s : m_Sentences)
-        s->Serialize(ar);
+    ar.writeI32(int32_t(m_Sentences.GetCount()));
+    m_Sentences.Write(ar);
     m_WordIndex.Write(ar);
     ar.writeU8(0);
 }
 
-void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName)
+void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)
 {
     Clear();
     m_Preview.clear();
@@ -78,16 +70,10 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName)
     if (n < 0)
         throw tw::ArchiveError("negative sentence count");
     ar.checkCount(uint64_t(n), kMinSentenceBytes);
-    m_Sentences.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        auto s = std::make_unique<CCorpusSentence>();
-        // Appended first, so that what was read of a damaged sentence stays too.
-        m_Sentences.push_back(std::move(s));
-        m_Sentences.back()->Serialize(ar);
-    }
+    m_Sentences.Read(ar, n, tick);
     // A block with a wrong magic number shows the word store's message and ends
     // the index; the rest is read as usual.
-    if (!m_WordIndex.Read(ar, fileName))
+    if (!m_WordIndex.Read(ar, fileName, tick))
         m_bDamaged = true;
     ar.skip(1);
     BuildPreview();
@@ -100,26 +86,48 @@ void CCorpus::BuildPreview()
         int i = CRandMT::Choose(CRandMT::NextUInt32(), n);
         if (i >= n)
             i = n - 1;
-        if (i >= 0 && i < n && m_Sentences[size_t(i)])
-            m_Preview += m_Sentences[size_t(i)]->RebuildText();
+        if (i >= 0 && i < n)
+            m_Preview += ViewAt(i).RebuildText();
         if (m_Preview.size() > 50)
             break;
     }
 }
 
-int CCorpus::LoadFile(const QString& path)
+namespace {
+// Thrown by a load's tick when its progress asks it to stop.
+struct LoadStopped {};
+} // namespace
+
+int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
 {
     std::string bytes;
     if (path.isEmpty() || !tw::readWholeFile(path, bytes))
         return 0;
     const QString name = fileNameOf(path);
+    tw::ArchiveReader ar(bytes);
+    std::function<void()> tick;
+    if (progress && (progress->percent || progress->stop)) {
+        tick = [&ar, progress, size = double(std::max<size_t>(bytes.size(), 1)), shown = -1]() mutable {
+            if (progress->stop && progress->stop())
+                throw LoadStopped{};
+            const int p = int(double(ar.position()) / size * 100.0);
+            if (p != shown && progress->percent)
+                progress->percent(shown = p);
+        };
+    }
     try {
-        tw::ArchiveReader ar(bytes);
-        Serialize(ar, name);
+        Serialize(ar, name, tick);
     } catch (const tw::ArchiveError&) {
         // A damaged or cut file: the corpus keeps what was read before the damage.
         m_bDamaged = true;
+    } catch (const LoadStopped&) {
+        Clear();
+        m_Preview.clear();
+        return -1;
     }
+    // What only the reading needed goes.
+    m_Sentences.Finish();
+    m_WordIndex.Finish();
     m_strFileName = name;
     return 1;
 }
@@ -143,23 +151,37 @@ int CCorpus::ReadHeader(const QString& path)
     return count;
 }
 
-int CCorpus::SaveFile(const QString& path, QString* error) const
+int CCorpus::SaveFile(const QString& path, QString* error, CorpusProgress* progress) const
 {
     tw::ArchiveWriter ar;
     Serialize(ar);
+    if (progress && progress->stop && progress->stop())
+        return -1;
+    if (progress && progress->percent)
+        progress->percent(50);
     return tw::saveFileAtomic(path, ar.data(), error) ? 1 : 0;
+}
+
+CorpusProgress ProgressOf(JobProgress& job)
+{
+    CorpusProgress p;
+    p.percent = [&job](int percent) { job.SetPercent(percent); };
+    p.stop = [&job] { return job.StopRequested(); };
+    return p;
 }
 
 void CCorpus::AdoptAssistant(CCorpus& loaded)
 {
-    loaded.FlushIndex();
+    loaded.m_WordIndex.FlushPending();
     m_MatchList.m_ready = 0;
     std::lock_guard g(m_MatchList.m_lock);
     m_MatchList.m_matches.clear();
     m_MatchList.m_words.RemoveAll();
-    m_Sentences.swap(loaded.m_Sentences);
+    m_Sentences.Swap(loaded.m_Sentences);
     m_WordIndex.Swap(loaded.m_WordIndex);
-    m_PendingIndex.clear();
+    loaded.m_WordIndex.DropPending();
+    ForgetParsedWords();
+    loaded.ForgetParsedWords();
     std::swap(m_strName, loaded.m_strName);
     std::swap(m_strDescription, loaded.m_strDescription);
     std::swap(m_strUnknownWord, loaded.m_strUnknownWord);
@@ -168,50 +190,4 @@ void CCorpus::AdoptAssistant(CCorpus& loaded)
     std::swap(m_bDamaged, loaded.m_bDamaged);
     std::swap(m_Preview, loaded.m_Preview);
     m_MatchList.m_ready = 1;
-}
-
-void CCorpus::FlushIndex()
-{
-    if (m_PendingIndex.empty())
-        return;
-    // Newest first among equal hashes, as inserting one entry at a time in front
-    // of its equals would leave them, but in one sort instead of a shift per word.
-    std::array<std::vector<std::unique_ptr<DictionaryEntry>>, 16> fresh;
-    for (auto it = m_PendingIndex.rbegin(); it != m_PendingIndex.rend(); ++it) {
-        const int slot = WordSlot(it->word.size());
-        if (slot < 0)
-            continue;
-        auto e = std::make_unique<DictionaryEntry>();
-        e->hash = HashWord(it->word);
-        e->value = it->sentence;
-        e->flags = uint32_t(it->token);
-        e->text.Set(it->word);
-        std::copy(std::begin(it->tags), std::end(it->tags), e->tags);
-        fresh[size_t(slot)].push_back(std::move(e));
-    }
-    m_PendingIndex.clear();
-    m_PendingIndex.shrink_to_fit();
-    auto byHash = [](const std::unique_ptr<DictionaryEntry>& a, const std::unique_ptr<DictionaryEntry>& b) {
-        return a->hash < b->hash;
-    };
-    for (int slot = 2; slot < 16; ++slot) {
-        auto& added = fresh[size_t(slot)];
-        if (added.empty())
-            continue;
-        std::stable_sort(added.begin(), added.end(), byHash);
-        CWordBucket* bucket = m_WordIndex.GetBucket(slot);
-        CWordBucket old;
-        old.SwapEntries(*bucket);
-        std::vector<std::unique_ptr<DictionaryEntry>> kept(size_t(old.GetSize()));
-        for (int i = old.GetSize(); i-- > 0;)
-            kept[size_t(i)] = old.TakeAt(i);
-        size_t a = 0, k = 0;
-        while (a < added.size() || k < kept.size()) {
-            // On equal hashes the newer entry goes first.
-            if (k == kept.size() || (a < added.size() && added[a]->hash <= kept[k]->hash))
-                bucket->Append(std::move(added[a++]));
-            else
-                bucket->Append(std::move(kept[k++]));
-        }
-    }
 }

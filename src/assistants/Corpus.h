@@ -17,23 +17,33 @@
 
 #include <QString>
 
+#include "assistants/CorpusIndex.h"
 #include "assistants/CorpusMatchList.h"
+#include "assistants/InternTable.h"
 #include "assistants/CorpusSentence.h"
+#include "assistants/SentenceStore.h"
+#include "core/JobProgress.h"
 #include "language/WordStore.h"
 
 class CPosLexicon;
 class TraitsItemList;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
-// What a long parse reports while it runs; every member may be empty. pump keeps
-// the owning dialog responsive (it runs the window thread's pending events).
+// What a long parse or load reports while it runs; every member may be empty.
+// pump keeps the owning dialog responsive (it runs the window thread's pending
+// events); stop, asked now and then, ends the work when it answers true.
 struct CorpusProgress {
     std::function<void(const QString&)> status;   // the status line
     std::function<void(int)> percent;             // a progress bar over 0..100
     std::function<void()> pump;
     TraitsItemList* cloud = nullptr;              // an item cloud that shows progress
     std::function<void()> repaintCloud;
+    std::function<bool()> stop;
 };
+
+// A progress for work on a worker thread: percent and stop go through the
+// job's shared state (the window thread waiting for the job shows them).
+CorpusProgress ProgressOf(JobProgress& job);
 
 // The whole file as 8-bit text (Windows-1252): UTF-16 (with a byte-order mark,
 // or recognised by its zero bytes), else UTF-8 when valid, else the bytes as
@@ -53,9 +63,9 @@ public:
     // The word index: one entry per indexed word occurrence; hash and text the
     // lower-cased word, value the sentence index, flags the token index, the
     // tags the token's tags.
-    CWordStore m_WordIndex;
+    CorpusIndex m_WordIndex;
     CCorpusMatchList m_MatchList;
-    std::vector<std::unique_ptr<CCorpusSentence>> m_Sentences;
+    SentenceStore m_Sentences;
     const CPosLexicon* m_pLexicon = nullptr;      // not owned; set by the owner
     std::string m_CorpusText;                     // the e-book being parsed; never saved
     std::string m_LookupWord;
@@ -76,9 +86,13 @@ public:
     std::string m_PendingEndMark = ".";
     int m_nNextCandidate = 0;
 
-    int GetSentenceCount() const { return int(m_Sentences.size()); }
-    // The sentence of an index entry's value, or null when outside the array.
-    const CCorpusSentence* SentenceAt(int64_t index) const;
+    int GetSentenceCount() const { return m_Sentences.GetCount(); }
+    // A copy of the sentence of an index entry's value, for a holder that keeps
+    // it (the match list); null when outside the array.
+    std::shared_ptr<const CCorpusSentence> SentenceAt(int64_t index) const { return m_Sentences.Copy(index); }
+    // The same sentence read in place (valid while the corpus is unchanged);
+    // empty when outside the array.
+    SentenceView ViewAt(int64_t index) const { return m_Sentences.View(index); }
     int GetIndexCount() const { return m_WordIndex.GetCount(); }
 
     // --- the assistant and its file ---------------------------------------
@@ -88,18 +102,21 @@ public:
     void Clear();
     // 1 when the file could be opened, whatever came of reading it (a damaged
     // file leaves what was read before the damage, and m_bDamaged set); 0 when
-    // it could not (the corpus is then unchanged).
-    int LoadFile(const QString& path);
+    // it could not (the corpus is then unchanged). With a progress, the load
+    // reports its percent and -1 means it was stopped (the corpus is then empty).
+    int LoadFile(const QString& path, CorpusProgress* progress = nullptr);
     // Reads the four texts and the sentence count only; returns the count, 0
     // when the file cannot be opened or ends before the count.
     int ReadHeader(const QString& path);
     // Writes the assistant through a temporary file. 1 when written; 0 with the
-    // reason in *error when not (the old file stays whole).
-    int SaveFile(const QString& path, QString* error = nullptr) const;
+    // reason in *error when not (the old file stays whole); with a progress, -1
+    // when its stop came before the file was written (nothing is written then).
+    int SaveFile(const QString& path, QString* error = nullptr, CorpusProgress* progress = nullptr) const;
     void Serialize(tw::ArchiveWriter& ar) const;
     // Reads a whole assistant; throws tw::ArchiveError at damage, keeping what
     // was read. fileName is for the word store's message about a bad block.
-    void Serialize(tw::ArchiveReader& ar, const QString& fileName);
+    // tick, when given, runs every few thousand records (it may throw to stop).
+    void Serialize(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick = {});
     // Takes over the assistant of a freshly loaded corpus: sentences, index,
     // texts, preview and recorded file name (the match list is emptied under its
     // lock first). The lexicon, vocabulary and prediction state stay; `loaded`
@@ -120,7 +137,8 @@ public:
     void StartTokenizer();
     int NextToken();
     const std::string& TokenText() const { return m_TokenText; }
-    // Appends the text's sentences and indexes their words. 0 for an empty text.
+    // Appends the text's sentences and indexes their words. 0 for an empty text,
+    // and 0 when the progress's stop ended the parse (nothing is appended then).
     int SplitSentences(CorpusProgress* progress = nullptr);
     // Appends the collected sentence tokens as a sentence; 0 when they were skipped.
     int AddSentence(int start, int end);
@@ -147,7 +165,6 @@ public:
 
 private:
     void BuildPreview();
-    void FlushIndex();
     int Lookahead() const { return m_nLookahead; }
     void Consume();
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
@@ -164,13 +181,22 @@ private:
     int m_nLookahead = -1;
     uint8_t m_CharClass[256] = {};
 
-    // Index entries of sentences added in one parse, inserted together at its end.
-    struct PendingEntry {
-        std::string word;
-        int32_t sentence;
-        int32_t token;
-        uint8_t tags[5];
-    };
-    std::vector<PendingEntry> m_PendingIndex;
+    // While a parse runs, index entries wait to be put in place together at its end.
     bool m_bBulkIndex = false;
+    // While a parse runs: what a word becomes after each kind of tag before it
+    // (the lexicon tells some words apart by the tag before them), worked out
+    // once per word: its token, and its index record when the word is indexed.
+    struct ParsedWord {
+        std::string word;
+        char kind = 0;          // the kind of tag before it
+        uint32_t token = 0;
+        uint32_t record = 0;
+        int slot = -1;          // the index bucket; -1 when not indexed
+        uint8_t tag = 0;        // its main tag
+    };
+    const ParsedWord& ParseWord(const std::string& word, int previousTag);
+    // The lexicon may change between two parses.
+    void ForgetParsedWords();
+    std::vector<ParsedWord> m_ParsedWords;
+    InternTable m_ParsedWordTable;
 };

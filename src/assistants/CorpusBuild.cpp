@@ -49,32 +49,23 @@ QString fromUtf16(std::string_view b, bool bigEndian)
     return out;
 }
 
-// The typographic characters of e-books made plain, in the 8-bit code page.
-std::string plain8(const QString& text)
+// One UTF-16 unit of an e-book in the 8-bit code page, typographic characters
+// made plain; -1 for a character the code page does not have.
+int plainByte(char16_t c)
 {
-    std::string out;
-    out.reserve(size_t(text.size()));
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-    const char16_t* end = p + text.size();
-    for (; p < end; ++p) {
-        char16_t c = *p;
-        switch (c) {
-        case 0x00A0: out += ' '; continue;
-        case 0x201C: case 0x201D: out += '"'; continue;
-        case 0x2018: case 0x2019: out += '\''; continue;
-        case 0x2026: out += '.'; continue;
-        case 0x2014: case 0x2013: case 0x2012: out += '-'; continue;
-        default: break;
-        }
-        int b = tw::cp::toCp1252Byte(c);
-        if (b < 0) {
-            b = '?';
-            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
-                ++p;
-        }
-        out += char(b);
+    switch (c) {
+    case 0x00A0: return ' ';
+    case 0x201C: case 0x201D: return '"';
+    case 0x2018: case 0x2019: return '\'';
+    case 0x2026: return '.';
+    case 0x2014: case 0x2013: case 0x2012: return '-';
+    default: return tw::cp::toCp1252Byte(c);
     }
-    // Doubled quotes become one; back-ticks are apostrophes; bars are commas.
+}
+
+// Doubled quotes become one; back-ticks are apostrophes; bars are commas.
+std::string finishPlain(const std::string& out)
+{
     std::string result;
     result.reserve(out.size());
     for (size_t i = 0; i < out.size(); ++i) {
@@ -88,6 +79,52 @@ std::string plain8(const QString& text)
         result += c;
     }
     return result;
+}
+
+// The typographic characters of e-books made plain, in the 8-bit code page.
+std::string plain8(const QString& text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()));
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        int b = plainByte(c);
+        if (b < 0) {
+            b = '?';
+            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
+                ++p;
+        }
+        out += char(b);
+    }
+    return finishPlain(out);
+}
+
+// The same for valid UTF-8, read directly: a character beyond 16 bits (two
+// UTF-16 units) becomes one '?', as in plain8.
+std::string plainUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        i += len;
+        const int b = cp > 0xFFFF ? -1 : plainByte(char16_t(cp));
+        out += char(b < 0 ? '?' : b);
+    }
+    return finishPlain(out);
 }
 
 bool isOneOf(const std::string& s, std::initializer_list<const char*> words)
@@ -129,10 +166,12 @@ std::string DecodeBookText(std::string_view bytes)
     if (const int pattern = utf16Pattern(bytes))
         return plain8(fromUtf16(bytes, pattern == 2));
     if (tw::cp::isValidUtf8(bytes)) {
+        // Up to two byte-order marks: the file's, and one more that Qt's decoder
+        // would drop as well (so that UTF-8 books read as they always did).
         std::string_view body = bytes;
-        if (body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF")
+        for (int k = 0; k < 2 && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF"; ++k)
             body.remove_prefix(3);
-        return plain8(QString::fromUtf8(body.data(), qsizetype(body.size())));
+        return plainUtf8(body);
     }
     return plain8(tw::cp::fromCp1252(bytes));
 }
@@ -268,6 +307,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     StartTokenizer();
     m_SentenceTokens.clear();
     m_bBulkIndex = true;
+    const int sentencesBefore = GetSentenceCount();
     int start = 0;
     int shown = -1;
     const double length = double(m_CorpusText.size());
@@ -285,15 +325,24 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             AddSentence(start, m_nReadPosition);
             m_SentenceTokens.clear();
             start = m_nReadPosition;
-            if (progress && progress->status && progress->pump) {
-                const int p = int(double(m_nReadPosition) / length * 100.0);
-                if (p != shown) {
-                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
-                    if (progress->percent)
-                        progress->percent(p);
-                    progress->pump();
-                    shown = p;
+            const int p = int(double(m_nReadPosition) / length * 100.0);
+            if (progress && p != shown) {
+                shown = p;
+                if (progress->stop && progress->stop()) {
+                    // Stopped: the corpus is left as it was before this book.
+                    m_bBulkIndex = false;
+                    ForgetParsedWords();
+                    m_WordIndex.DropPending();
+                    m_Sentences.Truncate(sentencesBefore);
+                    m_SentenceTokens.clear();
+                    return 0;
                 }
+                if (progress->status)
+                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
+                if (progress->percent)
+                    progress->percent(p);
+                if (progress->pump)
+                    progress->pump();
             }
             continue;
         }
@@ -310,8 +359,45 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         m_SentenceTokens.clear();
     }
     m_bBulkIndex = false;
-    FlushIndex();
+    ForgetParsedWords();
+    m_WordIndex.Finish();
+    m_Sentences.Finish();
     return 1;
+}
+
+const CCorpus::ParsedWord& CCorpus::ParseWord(const std::string& word, int previousTag)
+{
+    // The lexicon looks at the tag before a word only for these two.
+    const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
+    auto same = [&](uint32_t i) { return m_ParsedWords[i].kind == kind && m_ParsedWords[i].word == word; };
+    auto make = [&] {
+        ParsedWord w;
+        w.kind = kind;
+        w.word = word;
+        CCorpusToken token;
+        token.text = word;
+        if (m_pLexicon) {
+            int value = 0, count = 0;
+            m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
+            token.tagCount = uint8_t(count);
+        }
+        w.tag = token.tags[0];
+        w.token = m_Sentences.TokenId(token);
+        const std::string lower = tw::cp::lower8(word);
+        if (lower.size() >= 2 && lower != "and" && lower != "the") {
+            w.slot = WordSlot(lower.size());
+            w.record = m_WordIndex.WordRecord(lower, token.tags);
+        }
+        m_ParsedWords.push_back(std::move(w));
+    };
+    const uint32_t hash = InternTable::HashText(word, uint64_t(kind));
+    return m_ParsedWords[m_ParsedWordTable.Find(hash, same, make)];
+}
+
+void CCorpus::ForgetParsedWords()
+{
+    std::vector<ParsedWord>().swap(m_ParsedWords);
+    m_ParsedWordTable.Clear();
 }
 
 int CCorpus::AddSentence(int start, int end)
@@ -321,34 +407,20 @@ int CCorpus::AddSentence(int start, int end)
         return 0;
     if (n == 2 && m_SentenceTokens[0] == "CHAPTER")
         return 0;
-    auto sentence = std::make_unique<CCorpusSentence>();
-    sentence->m_nStart = start;
-    sentence->m_nEnd = end;
-    sentence->m_Tokens.reserve(n);
-    const int32_t si = int32_t(m_Sentences.size());
+    const int32_t si = int32_t(m_Sentences.GetCount());
+    m_Sentences.BeginSentence(start, end);
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        CCorpusToken token;
-        token.text = m_SentenceTokens[t];
-        if (m_pLexicon) {
-            int value = 0, count = 0;
-            m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
-            token.tagCount = uint8_t(count);
+        const ParsedWord& w = ParseWord(m_SentenceTokens[t], previousTag);
+        previousTag = w.tag;
+        if (w.slot >= 0) {
+            if (m_bBulkIndex)
+                m_WordIndex.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
+            else
+                m_WordIndex.AddRecord(w.slot, si, uint32_t(t), w.record);
         }
-        previousTag = token.tags[0];
-        std::string lower = tw::cp::lower8(token.text);
-        if (lower.size() >= 2 && lower != "and" && lower != "the") {
-            if (m_bBulkIndex) {
-                PendingEntry e{std::move(lower), si, int32_t(t), {}};
-                std::memcpy(e.tags, token.tags, 5);
-                m_PendingIndex.push_back(std::move(e));
-            } else {
-                m_WordIndex.AddTaggedWord(lower, si, uint32_t(t), token.tags);
-            }
-        }
-        sentence->m_Tokens.push_back(std::move(token));
+        m_Sentences.AddTokenId(w.token);
     }
-    m_Sentences.push_back(std::move(sentence));
     return 1;
 }
 

@@ -5,10 +5,11 @@
 // Threads: the language worker rebuilds the list; the window thread reads it.
 // Every member is guarded by m_lock; m_ready is 0 while a look-up rebuilds the
 // list, and a reader shows nothing of a list that is not ready. A reader holds
-// m_lock for as long as it uses a matched sentence: sentences are freed only
-// after the list has been emptied under the lock.
+// m_lock for as long as it uses a matched sentence; each match holds a copy of
+// its sentence, so the corpus may change or go meanwhile.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,7 +18,7 @@
 class CCorpusSentence;
 
 struct CorpusMatch {
-    const CCorpusSentence* sentence = nullptr;   // a sentence of the same corpus
+    std::shared_ptr<const CCorpusSentence> sentence;   // a copy of a sentence of the corpus
     int32_t tokenIndex = -1;                     // the matched word in it
     int32_t score = 0;                           // 100, 50, 1 or 0
 };

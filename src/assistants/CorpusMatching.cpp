@@ -58,8 +58,8 @@ int CCorpus::FindSuggestions(const std::string& word, const std::string& context
     m_LookupWord = w;
     w = tw::cp::lower8(w);
 
-    WordCursor cursor;
-    const DictionaryEntry* e = m_WordIndex.FindFirst(w, cursor);
+    CorpusIndex::Cursor cursor;
+    const CorpusIndex::Entry* e = m_WordIndex.FindFirst(w, cursor);
 
     L.AddLastWords(context, m_nContextLength);
     std::string s1 = L.JoinSpaced();
@@ -111,29 +111,30 @@ int CCorpus::FindSuggestions(const std::string& word, const std::string& context
             continue;
         }
         const size_t total = list.size() + tier50.size() + tier1.size() + tier0.size();
-        m_nMatchedTag = e->tags[0];
-        const CCorpusSentence* s = SentenceAt(e->value);
-        if (!s)
+        m_nMatchedTag = m_WordIndex.MainTag(*e);
+        if (!m_Sentences.IsValid(e->value))
             continue;
+        const SentenceView s = ViewAt(e->value);
         const int t = int(e->flags);
-        std::string x = s->RebuildText();
+        std::string x = s.RebuildText();
         if (x == previousText)
             continue;
         previousText = x;
+        // The list keeps a copy of each sentence it shows.
         if (withContext) {
             const std::string y = flattenLower(x);
             if (y.find(s1) != std::string::npos)
-                list.push_back({s, s->FindPhraseEnd(s1, t), 100});
+                list.push_back({SentenceAt(e->value), s.FindPhraseEnd(s1, t), 100});
             else if (!s2.empty() && y.find(s2) != std::string::npos)
-                tier50.push_back({s, s->FindPhraseEnd(s2, t), 50});
+                tier50.push_back({SentenceAt(e->value), s.FindPhraseEnd(s2, t), 50});
             else if (L.TextContainsSpacedWord(y)) {
                 if (tier1.size() < kTierCap)
-                    tier1.push_back({s, t, 1});
+                    tier1.push_back({SentenceAt(e->value), t, 1});
             } else if (tier0.size() < kTierCap) {
-                tier0.push_back({s, t, 0});
+                tier0.push_back({SentenceAt(e->value), t, 0});
             }
         } else {
-            list.push_back({s, t, 0});
+            list.push_back({SentenceAt(e->value), t, 0});
             if (total > kTierCap)
                 break;
             if (total > 200)

@@ -1,5 +1,8 @@
 // Phrase prediction: continuing the writer's sentence from the assistant's text.
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "assistants/Corpus.h"
 #include "core/RandMT.h"
@@ -41,13 +44,42 @@ bool endsWith(const std::string& s, char c)
     return !s.empty() && s.back() == c;
 }
 
-// A counting bucket as a list of (phrase, count): shuffled twice, then sorted by
-// count, largest first.
-CWordList rankedPhrases(const CWordBucket& bucket)
+// Phrases counted by their word-store hash, the first text of each kept: what
+// a word bucket filled with AddOrCountWord holds, without a sorted insertion
+// per new phrase (a frequent word follows thousands of them).
+class PhraseCounts {
+public:
+    void Add(const std::string& phrase)
+    {
+        if (phrase.empty())
+            return;
+        auto [it, fresh] = m_counts.try_emplace(HashWord(phrase), phrase, 0u);
+        ++it->second.second;
+    }
+    int Size() const { return int(m_counts.size()); }
+    // In the bucket's order (by hash).
+    CWordList InHashOrder() const
+    {
+        std::vector<std::pair<uint32_t, const std::pair<std::string, uint32_t>*>> sorted;
+        sorted.reserve(m_counts.size());
+        for (const auto& [hash, counted] : m_counts)
+            sorted.push_back({hash, &counted});
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        CWordList list;
+        for (const auto& [hash, counted] : sorted)
+            list.Add(counted->first, counted->second);
+        return list;
+    }
+
+private:
+    std::unordered_map<uint32_t, std::pair<std::string, uint32_t>> m_counts;
+};
+
+// The counted phrases as a list of (phrase, count): shuffled twice, then sorted
+// by count, largest first.
+CWordList rankedPhrases(const PhraseCounts& counts)
 {
-    CWordList list;
-    for (int i = 0; i < bucket.GetSize(); ++i)
-        list.Add(bucket.GetAt(i)->GetText(), bucket.GetAt(i)->flags);
+    CWordList list = counts.InHashOrder();
     list.Shuffle();
     list.Shuffle();
     if (list.GetSize() >= 2)
@@ -61,9 +93,9 @@ int CCorpus::CountWord(const std::string& word) const
 {
     if (word.size() < 2)
         return 0;
-    WordCursor cursor;
+    CorpusIndex::Cursor cursor;
     int n = 0;
-    for (const DictionaryEntry* e = m_WordIndex.FindFirst(tw::cp::lower8(word), cursor); e;
+    for (const CorpusIndex::Entry* e = m_WordIndex.FindFirst(tw::cp::lower8(word), cursor); e;
          e = m_WordIndex.FindNext(cursor))
         ++n;
     return n;
@@ -115,10 +147,9 @@ std::string CCorpus::PredictStart(const std::string& previous, const std::string
         i = drawIndex(n);
     m_nLastStartSentence = i;
     i = std::clamp(i, 0, n - 1);
-    const CCorpusSentence* s = SentenceAt(i);
-    if (!s)
+    if (!m_Sentences.IsValid(i))
         return PredictContinuation(previous, last, thesaurus, chunks, randomise, retry);
-    std::string p = lang::TrimRight(s->ExtractPhrase(0, chunks, m_PendingEndMark));
+    std::string p = lang::TrimRight(ViewAt(i).ExtractPhrase(0, chunks, m_PendingEndMark));
     if (p.empty())
         return p;
     p[0] = char(tw::cp::toUpper8(static_cast<unsigned char>(p[0])));
@@ -143,8 +174,8 @@ std::string CCorpus::PredictStart(const std::string& previous, const std::string
 std::string CCorpus::PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,
                                          int chunks, int randomise, int retry)
 {
-    WordCursor cursor;
-    const DictionaryEntry* e = m_WordIndex.FindFirst(last, cursor);
+    CorpusIndex::Cursor cursor;
+    const CorpusIndex::Entry* e = m_WordIndex.FindFirst(last, cursor);
     int t1 = 0;
     if (m_pLexicon) {
         int t2 = 0, t3 = 0;
@@ -162,32 +193,30 @@ std::string CCorpus::PredictContinuation(const std::string& previous, std::strin
         return PredictFallback(chunks);
 
     // Phrases that follow the word, counted: B those after the same previous word, A all.
-    CWordBucket sameContext, any;
-    sameContext.allowDuplicates = true;
-    any.allowDuplicates = true;
+    PhraseCounts sameContext, any;
     auto cleaned = [](std::string p) {
         lang::ReplaceAll(p, ",,", ",");
         lang::ReplaceAll(p, ",.", ".");
         return p;
     };
     for (; e; e = m_WordIndex.FindNext(cursor)) {
-        const CCorpusSentence* s = SentenceAt(e->value);
-        if (!s)
+        if (!m_Sentences.IsValid(e->value))
             continue;
+        const SentenceView s = ViewAt(e->value);
         const int t = int(e->flags);
-        const int n = s->GetCount();
+        const int n = s.GetCount();
         if (t >= 0 && t < n - 1) {
             int tag = 0;
-            const bool samePrevious = t >= 1 && tw::cp::lower8(s->GetTokenText(t - 1, tag)) == previous;
-            const std::string p = s->ExtractPhrase(t + 1, chunks, m_PendingEndMark);
+            const bool samePrevious = t >= 1 && tw::cp::lower8(s.GetTokenText(t - 1, tag)) == previous;
+            const std::string p = s.ExtractPhrase(t + 1, chunks, m_PendingEndMark);
             if (!p.empty() && p != last) {
                 const std::string c = cleaned(p);
                 if (samePrevious)
-                    sameContext.AddOrCountWord(c, c);
-                any.AddOrCountWord(c, c);
+                    sameContext.Add(c);
+                any.Add(c);
             }
         }
-        if (any.GetSize() > 6000)
+        if (any.Size() > 6000)
             break;
     }
 
@@ -232,10 +261,9 @@ std::string CCorpus::PredictFallback(int chunks)
 {
     const int n = GetSentenceCount();
     const int i = std::clamp(drawIndex(n), 0, std::max(0, n - 1));
-    const CCorpusSentence* s = n > 0 ? SentenceAt(i) : nullptr;
-    if (!s)
+    if (n <= 0 || !m_Sentences.IsValid(i))
         return {};
-    std::string p = ", " + lang::TrimRight(s->ExtractPhrase(0, chunks, m_PendingEndMark));
+    std::string p = ", " + lang::TrimRight(ViewAt(i).ExtractPhrase(0, chunks, m_PendingEndMark));
     if (endsWith(p, '?'))
         m_PendingEndMark = ".";
     m_nNextCandidate = 0;

@@ -8,17 +8,29 @@ namespace {
 constexpr uint64_t kMinTokenBytes = 8;
 } // namespace
 
+void CCorpusToken::Write(tw::ArchiveWriter& ar) const
+{
+    ar.writeStringA(text);
+    ar.writeU8(tagCount);
+    ar.writeBytes(tags, 5);
+    ar.writeU8(0);
+}
+
+void CCorpusToken::Read(tw::ArchiveReader& ar)
+{
+    text = ar.readStringA();
+    tagCount = ar.readU8();
+    ar.readBytes(tags, 5);
+    ar.skip(1);
+}
+
 void CCorpusSentence::Serialize(tw::ArchiveWriter& ar) const
 {
     ar.writeI32(m_nStart);
     ar.writeI32(m_nEnd);
     ar.writeI32(int32_t(m_Tokens.size()));
-    for (const CCorpusToken& t : m_Tokens) {
-        ar.writeStringA(t.text);
-        ar.writeU8(t.tagCount);
-        ar.writeBytes(t.tags, 5);
-        ar.writeU8(0);
-    }
+    for (const CCorpusToken& t : m_Tokens)
+        t.Write(ar);
     ar.writeU8(0);
 }
 
@@ -34,28 +46,26 @@ void CCorpusSentence::Serialize(tw::ArchiveReader& ar)
     m_Tokens.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         CCorpusToken t;
-        t.text = ar.readStringA();
-        t.tagCount = ar.readU8();
-        ar.readBytes(t.tags, 5);
-        ar.skip(1);
+        t.Read(ar);
         m_Tokens.push_back(std::move(t));
     }
     ar.skip(1);
 }
 
-std::string CCorpusSentence::GetTokenText(int index, int& tag) const
+std::string SentenceView::GetTokenText(int index, int& tag) const
 {
     if (index < 0 || index >= GetCount())
         return {};
-    const CCorpusToken& t = m_Tokens[size_t(index)];
+    const CCorpusToken& t = Token(index);
     tag = t.tags[0];
     return t.text;
 }
 
-std::string CCorpusSentence::RebuildText() const
+std::string SentenceView::RebuildText() const
 {
     std::string out;
-    for (const CCorpusToken& t : m_Tokens) {
+    for (int i = 0; i < m_count; ++i) {
+        const CCorpusToken& t = Token(i);
         if (t.tags[0] != kCommaTag)
             out += ' ';
         out += t.text;
@@ -63,14 +73,14 @@ std::string CCorpusSentence::RebuildText() const
     return out;
 }
 
-int CCorpusSentence::FindPhraseEnd(std::string phrase, int tokenIndex) const
+int SentenceView::FindPhraseEnd(std::string phrase, int tokenIndex) const
 {
     phrase = lang::TrimRight(phrase);
     int tag = 0;
     const std::string word = GetTokenText(tokenIndex, tag);
     std::string built;
     for (int i = 0; i < GetCount(); ++i) {
-        const CCorpusToken& t = m_Tokens[size_t(i)];
+        const CCorpusToken& t = Token(i);
         if (t.tags[0] == kCommaTag)
             continue;
         built += ' ';
@@ -98,7 +108,7 @@ std::string finishPhrase(std::string out)
 
 } // namespace
 
-std::string CCorpusSentence::ExtractPhrase(int start, int chunks, const std::string& endMark) const
+std::string SentenceView::ExtractPhrase(int start, int chunks, const std::string& endMark) const
 {
     std::string out;
     if (chunks <= 0)

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "assistants/AssistantDialogs.h"
 #include "assistants/AssistantNames.h"
 #include "assistants/ConvertEpubDlg.h"
 #include "assistants/EpubConversion.h"
+#include "controls/JobWait.h"
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
@@ -129,15 +131,19 @@ CCreateCorpus::~CCreateCorpus() = default;
 void CCreateCorpus::SetBusy(bool busy)
 {
     m_bParsing = busy;
-    m_load->setEnabled(!busy);
+    // While a book is parsed its button stops the parse.
+    m_load->setText(busy ? QStringLiteral("Stop") : QStringLiteral("Load TXT book"));
     m_save->setEnabled(!busy);
     m_close->setEnabled(!busy);
 }
 
 void CCreateCorpus::OnLoadBook()
 {
-    if (m_bParsing)
+    if (m_bParsing) {
+        if (m_job)
+            m_job->stopRequested = true;
         return;
+    }
     if (m_Corpus.GetSentenceCount() >= 1) {
         const int answer = tw::ui::messageBox(this,
                                               QStringLiteral("There is already assistant in memory\r\n\r\nYES - Clear, "
@@ -154,20 +160,39 @@ void CCreateCorpus::OnLoadBook()
     if (path.isEmpty())
         return;
     SetBusy(true);
-    m_Corpus.LoadText(path);
     const FolderAndName parts = SplitFolderAndName(path);
     tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
                             parts.folder.isEmpty() ? path : parts.folder);
-    m_Corpus.StripGutenbergFrame();
-    CorpusProgress progress;
-    progress.status = [this](const QString& text) { m_status->setText(text); };
-    progress.percent = [this](int p) { m_progress->setValue(p); };
-    progress.pump = [] { QCoreApplication::processEvents(); };
-    m_Corpus.SplitSentences(&progress);
-    // The book's text is not needed once it is parsed.
-    m_Corpus.m_CorpusText = std::string();
+    // The book is read and parsed on a worker: the dialog goes on painting, the
+    // bar follows the parse, and "Stop" ends it with nothing of the book added.
+    JobProgress job;
+    m_job = &job;
+    int parsed = 0;
+    tw::RunJobInWindow(
+        job,
+        [this, &path, &parsed](JobProgress& j) {
+            m_Corpus.LoadText(path);
+            m_Corpus.StripGutenbergFrame();
+            CorpusProgress progress = ProgressOf(j);
+            parsed = m_Corpus.SplitSentences(&progress);
+            // The book's text is not needed once it is parsed.
+            m_Corpus.m_CorpusText = std::string();
+        },
+        [this, &job, shown = -2]() mutable {
+            const int p = job.percent.load();
+            if (p == shown || job.StopRequested())
+                return;
+            shown = p;
+            m_progress->setValue(std::max(p, 0));
+            m_status->setText(p < 0 ? QStringLiteral("Reading the book...") : QStringLiteral("Parsing text: %1 %").arg(p));
+        });
+    m_job = nullptr;
     SetBusy(false);
     m_progress->setValue(0);
+    if (job.StopRequested() && parsed == 0) {
+        m_status->setText(QStringLiteral("Stopped: nothing of the book was added"));
+        return;
+    }
     m_status->setText(QStringLiteral("Finished with %1 sentences and %2 indexed words")
                           .arg(m_Corpus.GetSentenceCount())
                           .arg(m_Corpus.GetIndexCount()));
@@ -198,7 +223,12 @@ void CCreateCorpus::OnSave()
         path += QStringLiteral(".ast");
     WaitCursor wait;
     QString error;
-    if (!m_Corpus.SaveFile(path, &error)) {
+    // Written on a worker, as the manager and the picker read.
+    const int saved = assistants::runFileWork(this, QStringLiteral("Saving %1...").arg(SplitFolderAndName(path).name),
+                                              [&](CorpusProgress* p) { return m_Corpus.SaveFile(path, &error, p); });
+    if (saved == -1)
+        return;   // stopped before anything was written
+    if (saved != 1) {
         // Nothing is recorded: the opener must not offer to reload a file that was not written.
         tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), tw::ui::MB_OK);
         return;

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "assistants/Corpus.h"
+#include "core/JobProgress.h"
 
 class QLineEdit;
 class QProgressBar;
@@ -55,4 +56,5 @@ private:
     QLineEdit* m_epubPath;
     EpubRow* m_epub;
     bool m_bParsing = false;
+    JobProgress* m_job = nullptr;   // the parse under way
 };

@@ -1,10 +1,10 @@
 #include "assistants/LiveCorpus.h"
 
-int LiveCorpus::LoadFile(const QString& path)
+int LiveCorpus::LoadFile(const QString& path, CorpusProgress* progress)
 {
     CCorpus fresh;
-    if (!fresh.LoadFile(path))
-        return 0;
+    if (const int r = fresh.LoadFile(path, progress); r != 1)
+        return r;
     {
         std::lock_guard g(m_mutex);
         m_corpus.AdoptAssistant(fresh);

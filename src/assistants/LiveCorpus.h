@@ -21,8 +21,10 @@
 class LiveCorpus {
 public:
     // 1 loaded (as CCorpus::LoadFile: a damaged file gives what could be read);
-    // 0 when the file cannot be opened: the assistant in use then stays.
-    int LoadFile(const QString& path);
+    // 0 when the file cannot be opened, -1 when the progress's stop ended the
+    // load: the assistant in use then stays. Any thread may load: the file is
+    // read with no lock held.
+    int LoadFile(const QString& path, CorpusProgress* progress = nullptr);
     void Clear();
     void SetLexicon(const CPosLexicon* lexicon);
 

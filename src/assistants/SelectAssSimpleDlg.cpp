@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "assistants/AssistantDialogs.h"
 #include "assistants/AssistantNames.h"
 #include "assistants/LiveCorpus.h"
 #include "assistants/SelectAssistantDlg.h"
@@ -104,14 +105,19 @@ void CSelectAssSimpleDlg::OnLoad()
     }
     const CUserDiffData data = assistantsData();
     const QString path = data.FindDataFile(m_strSelectedName);
-    bool loaded = false;
+    int loaded = 0;
     {
         WaitCursor wait;
         m_strPicturePath = data.FindDataFile(QString(m_strSelectedName).replace(QStringLiteral(".ast"),
                                                                                 QStringLiteral(".jpg")));
-        loaded = FileExists(path) && m_pTarget && m_pTarget->LoadFile(path);
+        // Read on a worker: the window goes on painting, and a long load can be stopped.
+        if (FileExists(path) && m_pTarget)
+            loaded = assistants::runFileWork(this, QStringLiteral("Loading %1...").arg(m_strSelectedName),
+                                             [&](CorpusProgress* p) { return m_pTarget->LoadFile(path, p); });
     }
-    if (!loaded) {
+    if (loaded == -1)
+        return;   // stopped: the assistant in use stays, and so does the dialog
+    if (loaded != 1) {
         // The project must not record an assistant that is not loaded: the dialog stays open.
         FillList();
         tw::ui::messageBox(this, QStringLiteral("The assistant could not be loaded: %1").arg(m_strSelectedName),

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "assistants/AssistantDialogs.h"
 #include "assistants/AssistantNames.h"
 #include "assistants/Corpus.h"
 #include "controls/TitleControls.h"
@@ -172,7 +173,13 @@ void CSelectAssistantDlg::OnUpdate()
     }
     WaitCursor wait;
     CCorpus corpus;
-    if (!corpus.LoadFile(m_strSelectedPath)) {
+    // Read and written on a worker: the window goes on painting, and a long load or save can be stopped.
+    const QString name = GetFileNameFromPath(m_strSelectedPath);
+    const int loaded = assistants::runFileWork(this, QStringLiteral("Loading %1...").arg(name),
+                                               [&](CorpusProgress* p) { return corpus.LoadFile(m_strSelectedPath, p); });
+    if (loaded == -1)
+        return;
+    if (loaded != 1) {
         tw::ui::messageBox(this, QStringLiteral("Not Saved... start over!"), QString(), tw::ui::MB_OK);
         return;
     }
@@ -188,7 +195,12 @@ void CSelectAssistantDlg::OnUpdate()
     corpus.m_strUnknownWord = m_unknown->text();
     corpus.m_strSuggestionPrompt = m_prompt->text();
     QString error;
-    if (!corpus.SaveFile(assistantsData().GetUserFilePath(GetFileNameFromPath(m_strSelectedPath)), &error)) {
+    const QString target = assistantsData().GetUserFilePath(name);
+    const int saved = assistants::runFileWork(this, QStringLiteral("Saving %1...").arg(name),
+                                              [&](CorpusProgress* p) { return corpus.SaveFile(target, &error, p); });
+    if (saved == -1)
+        return;   // stopped before anything was written: the edits still count as not stored
+    if (saved != 1) {
         // The edits stay in the fields and still count as not stored.
         tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), tw::ui::MB_OK);
         return;

@@ -264,7 +264,7 @@ void WordBoard::DrawSentenceRows(Canvas& c, int width, int height)
             continue;
         if (top >= height)
             break;
-        const CCorpusSentence* s = matches[size_t(r)].sentence;
+        const CCorpusSentence* s = matches[size_t(r)].sentence.get();
         const int m = matches[size_t(r)].tokenIndex;
         if (!s || m < 0 || m >= s->GetCount())
             continue;
@@ -357,7 +357,7 @@ void WordBoard::DrawCategorizedRows(Canvas& c, int width, int height)
             continue;
         if (top >= height)
             break;
-        const CCorpusSentence* s = matches[size_t(r)].sentence;
+        const CCorpusSentence* s = matches[size_t(r)].sentence.get();
         const int m = matches[size_t(r)].tokenIndex;
         if (!s || m < 0 || m >= s->GetCount())
             continue;
@@ -658,7 +658,7 @@ std::string WordBoard::SelectedSentenceText() const
     std::lock_guard g(m_MatchList->m_lock);
     if (!m_MatchList->m_ready || m_SelRow >= int(m_MatchList->m_matches.size()))
         return {};
-    const CCorpusSentence* s = m_MatchList->m_matches[size_t(m_SelRow)].sentence;
+    const CCorpusSentence* s = m_MatchList->m_matches[size_t(m_SelRow)].sentence.get();
     return s ? s->RebuildText() : std::string();
 }
 

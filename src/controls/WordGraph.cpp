@@ -190,9 +190,10 @@ void paintFrame(QPainter& target, const GraphFrame& f)
 
 // The worker that draws the animation's pictures: it takes the newest frame
 // asked for (older ones waiting are skipped), draws it into a picture of the
-// window's size and posts the picture to the graph. The graph never waits for
-// it: when the graph goes, the worker is told to stop and ends on its own
-// (its last reference is its own, dropped as it returns).
+// window's size and posts the picture to the graph. When the graph goes it
+// waits, without handling events, for the picture being drawn (at most one
+// frame) and for the worker to let go of everything of Qt's; the worker then
+// ends on its own (its last reference is its own, dropped as it returns).
 class GraphFrameRenderer : public CThread {
 public:
     static std::shared_ptr<GraphFrameRenderer> Create(CFroceDirectedGraph* graph)
@@ -200,7 +201,8 @@ public:
         std::shared_ptr<GraphFrameRenderer> renderer(new GraphFrameRenderer);
         renderer->m_mailbox->graph = graph;
         renderer->m_self = renderer;
-        if (!renderer->Start())
+        renderer->m_started = renderer->Start();
+        if (!renderer->m_started)
             renderer->m_self.reset();
         return renderer;
     }
@@ -215,14 +217,15 @@ public:
         m_wake.notify_all();
     }
 
-    // Asks the worker to end; it does not wait.
+    // Asks the worker to end and waits until it has put down what it drew
+    // with (a frame at most); it handles no events meanwhile.
     void Finish()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_bStop = true;
-        }
+        std::unique_lock lock(m_mutex);
+        m_bStop = true;
         m_wake.notify_all();
+        if (m_started)
+            m_wake.wait(lock, [this] { return m_finished; });
     }
 
 private:
@@ -237,34 +240,45 @@ private:
     {
         const std::shared_ptr<GraphFrameRenderer> self = std::move(m_self);
         for (;;) {
-            GraphFrame frame;
+            std::optional<GraphFrame> frame;
             quint64 version = 0;
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_bStop.load() || m_next.has_value(); });
-                if (m_bStop.load())
+                if (m_bStop.load()) {
+                    m_next.reset();
+                    m_finished = true;
+                    m_wake.notify_all();
                     return;
-                frame = std::move(*m_next);
+                }
+                frame = std::move(m_next);
                 m_next.reset();
                 version = m_nextVersion;
             }
-            QImage picture(frame.client * frame.pixelRatio, QImage::Format_ARGB32_Premultiplied);
-            if (picture.isNull())
-                continue;
-            picture.setDevicePixelRatio(frame.pixelRatio);
-            picture.fill(Qt::white);
-            {
-                QPainter target(&picture);
-                paintFrame(target, frame);
-            }
-            tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, version, picture] {
-                if (CFroceDirectedGraph* graph = mailbox->graph.data())
-                    graph->frameReady(version, picture);
-            });
+            Draw(*frame, version);
         }
     }
 
+    void Draw(const GraphFrame& frame, quint64 version)
+    {
+        QImage picture(frame.client * frame.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return;
+        picture.setDevicePixelRatio(frame.pixelRatio);
+        picture.fill(Qt::white);
+        {
+            QPainter target(&picture);
+            paintFrame(target, frame);
+        }
+        tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, version, picture] {
+            if (CFroceDirectedGraph* graph = mailbox->graph.data())
+                graph->frameReady(version, picture);
+        });
+    }
+
     std::shared_ptr<GraphFrameRenderer> m_self;   // handed to the worker as it starts
+    bool m_started = false;
+    bool m_finished = false;   // the worker holds nothing of Qt's any more
     std::shared_ptr<Mailbox> m_mailbox = std::make_shared<Mailbox>();
     std::mutex m_mutex;
     std::condition_variable m_wake;

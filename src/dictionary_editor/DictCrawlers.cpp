@@ -15,6 +15,7 @@
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgress.h"
+#include "thesaurus/WebSources.h"
 
 namespace dicted {
 
@@ -46,7 +47,58 @@ DictCrawler::DictCrawler(DictionaryEditorModel& model, WordIndexer& index) : m(m
 
 std::unique_ptr<CFetchData> DictCrawler::makeFetcher() const
 {
-    return m_Source ? std::make_unique<CFetchData>(m_Source) : std::make_unique<CFetchData>();
+    auto f = m_Source ? std::make_unique<CFetchData>(m_Source) : std::make_unique<CFetchData>();
+    // While it waits the window thread runs; a Stop pressed in the progress
+    // window ends the transfer.
+    if (FetchProgress* progress = m_Progress) {
+        CFetchData* fetcher = f.get();
+        auto pump = fetcher->m_Pump;
+        fetcher->m_Pump = [pump, progress, fetcher] {
+            if (pump)
+                pump();
+            if (progress->Cancelled())
+                fetcher->RequestStop();
+        };
+    }
+    return f;
+}
+
+int DictCrawler::PassMode(int pass)
+{
+    static constexpr int kModes[8] = {0, 7, 1, 2, 3, 4, 6, 8};
+    return pass >= 1 && pass <= 7 ? kModes[pass] : 0;
+}
+
+bool DictCrawler::thesaurusFirst() const
+{
+    return !m.m_MainThesaurusMode && m.m_LookupMainTH && (m.m_MainThesaurus || m.m_UserThesaurus);
+}
+
+bool DictCrawler::ModeServed(int mode) const
+{
+    return m_Source ? m_Source->Serves(mode) : CFetchData::ModeServed(mode);
+}
+
+bool DictCrawler::PassServed(int pass) const
+{
+    const int mode = PassMode(pass);
+    return mode != 0 && ModeServed(mode);
+}
+
+bool DictCrawler::webSourcesReady(std::initializer_list<int> passes, bool orThesaurus)
+{
+    const int switches[8] = {0, m.m_LookupP6, m.m_LookupP1, m.m_LookupP2, m.m_LookupP3,
+                             m.m_LookupP4, m.m_LookupP5, m.m_LookupP7};
+    for (int pass : passes)
+        if (pass >= 1 && pass <= 7 && switches[pass] && PassServed(pass))
+            return true;
+    if (!orThesaurus) {
+        tw::ui::messageBox(m.m_ParentWindow, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return false;
+    }
+    return tw::ui::messageBox(m.m_ParentWindow,
+                              NoWebSourceMessage() + QStringLiteral("\n\nGo on with the main thesaurus only?"),
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) == tw::ui::IDYES;
 }
 
 // ---- the web passes -------------------------------------------------------------------
@@ -59,6 +111,10 @@ int DictCrawler::LookupWebPass(int pass, const QString& headWord, int reverse)
     if (pass == 1 || pass == 3 || pass == 5)
         f.m_Lexicon = m.m_Lexicon;
     const std::string word = n8(headWord);
+    m_LastOutcome = CFetchData::Outcome::NotAsked;
+    m_LastError.clear();
+    if (!PassServed(pass))
+        return 0;   // no source: nothing is asked
     int ran = 0;
     switch (pass) {
     case 1: ran = f.FetchMode7(word); break;
@@ -72,6 +128,10 @@ int DictCrawler::LookupWebPass(int pass, const QString& headWord, int reverse)
     }
     if (!ran)
         return 0;
+    m_LastOutcome = f.m_Outcome;
+    m_LastError = f.m_Error;
+    if (f.m_Outcome != CFetchData::Outcome::Answered)
+        return 0;   // nothing asked, or the request failed: nothing changes
     m.m_Modified = 1;
 
     CWordList* L = f.m_Lists;
@@ -187,7 +247,13 @@ void DictCrawler::LookupAntonyms()
 {
     std::unique_ptr<CFetchData> fetcher = makeFetcher();
     const std::string word = n8(m.m_SearchText.trimmed());
-    if (!fetcher->FetchMode3(word, m.m_LookupMaxFetch, 1, 10))
+    m_LastOutcome = CFetchData::Outcome::NotAsked;
+    m_LastError.clear();
+    if (!PassServed(4) || !fetcher->FetchMode3(word, m.m_LookupMaxFetch, 1, 10))
+        return;
+    m_LastOutcome = fetcher->m_Outcome;
+    m_LastError = fetcher->m_Error;
+    if (fetcher->m_Outcome != CFetchData::Outcome::Answered)
         return;
     m.m_Modified = 1;
     fetcher->m_Lists[4].RemoveLongWords();
@@ -202,17 +268,41 @@ void DictCrawler::OnFunctionKey(int key)
     // One look-up at a time: a key pressed while a pass or a batch waits is refused.
     if (ix.m_BatchRunning || CFetchData::LookupRunning() || !m.m_Dictionary)
         return;
+    // The key's web pass (F4 reads the antonyms of pass 4's source).
+    static constexpr int kPassOfKey[10] = {0, 0, 0, 0, 4, 4, 3, 5, 2, 7};
+    if (key < 4 || key > 9)
+        return;
+    const int pass = kPassOfKey[key];
+    if (!PassServed(pass)) {
+        tw::ui::messageBox(m.m_ParentWindow, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return;
+    }
     // The typed head word, as the dialog's values stand now.
     const QString word = m.m_SearchText.trimmed();
-    switch (key) {
-    case 4: LookupAntonyms(); break;
-    case 5: LookupWebPass(4, word, 0); break;
-    case 6: LookupWebPass(3, word, 0); break;
-    case 7: LookupWebPass(5, word, 0); break;
-    case 8: LookupWebPass(2, word, 0); break;
-    case 9: LookupWebPass(7, word, 0); break;
-    default: break;
+    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
+    if (!progress)
+        progress = std::make_unique<NullProgress>();
+    progress->SetCaption(QStringLiteral("Synonym Crawler"));
+    progress->SetTitle(key == 4 ? QStringLiteral("Antonyms") : QStringLiteral("Web Pass %1").arg(pass));
+    progress->SetMessage(QStringLiteral("Fetching words from the web"));
+    progress->SetCloudText(word, 0xF7F7F7);
+    progress->Pump();
+    // Other commands wait meanwhile; the flag is put back however the pass ends.
+    struct Batch {
+        int& running;
+        explicit Batch(int& flag) : running(flag) { running = 1; }
+        ~Batch() { running = 0; }
+    };
+    {
+        const Batch batch(ix.m_BatchRunning);
+        const ProgressInUse shown(*this, progress.get());
+        if (key == 4)
+            LookupAntonyms();
+        else
+            LookupWebPass(pass, word, 0);
     }
+    if (m_LastOutcome == CFetchData::Outcome::Failed)
+        m.m_Status = WebLookupFailedMessage(m_LastError);
 }
 
 // ---- the look-up strip and its settings -----------------------------------------------
@@ -324,6 +414,19 @@ void DictCrawler::OnLookupSettings()
         ApplySettings(s);
 }
 
+int DictCrawler::NoSearchCount()
+{
+    ix.LoadWordLists();
+    return m.m_NoSearchWords.GetSize();
+}
+
+bool DictCrawler::EmptyNoSearchList(QString* error)
+{
+    if (ix.m_BatchRunning)
+        return false;
+    return ix.EmptyNoSearchList(error);
+}
+
 // ---- one head word --------------------------------------------------------------------
 
 bool DictCrawler::SkipsWord(const std::string& w, int single) const
@@ -396,8 +499,12 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     }
     progress.AddCloudText(w8(word), 0xF7F7F7);
 
+    // A word goes into the nosearch list only when every pass ran, at least one
+    // source answered, none failed and nothing was found: a pass without a
+    // source asked nothing (and waits for nothing), a failed one proves nothing.
     int found = 0;
-    bool allRan = true;
+    bool allRan = true, answered = false, failed = false;
+    const ProgressInUse shown(*this, &progress);
     for (int p = 0; p < 7; ++p) {
         if (!ix.m_BatchRunning || !switches[p]) {
             progress.AddCloudText(QStringLiteral("-"), kColours[p]);
@@ -405,8 +512,18 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
             continue;
         }
         const int count = LookupWebPass(p + 1, w8(word), reverse);
+        if (m_LastOutcome == CFetchData::Outcome::NotAsked) {
+            progress.AddCloudText(QStringLiteral("-"), kColours[p]);
+            continue;
+        }
         found += count;
-        progress.AddCloudNumber(count, kColours[p]);
+        if (m_LastOutcome == CFetchData::Outcome::Failed) {
+            failed = true;
+            progress.AddCloudText(QStringLiteral("failed"), kColours[p]);
+        } else {
+            answered = true;
+            progress.AddCloudNumber(count, kColours[p]);
+        }
         if (single)
             continue;
         const uint32_t until = m_Clock.now() + uint32_t(5 * count + m.m_FetchPause);
@@ -420,7 +537,12 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
             }
         }
     }
-    if (ix.m_BatchRunning && allRan && found == 0)
+    if (progress.Cancelled() && !single) {
+        // A Stop that ended a transfer ends the crawl as one pressed during a pause does.
+        progress.ClearCancelled();
+        ix.m_BatchRunning = 0;
+    }
+    if (ix.m_BatchRunning && allRan && answered && !failed && found == 0)
         m.m_NoSearchWords.AddOrCountNoCase(word);
 }
 
@@ -475,6 +597,8 @@ void DictCrawler::LookupSingleEntry()
     const std::string word = n8(m.m_SearchText);
     if (word.empty())
         return;
+    if (!webSourcesReady({1, 2, 3, 4, 5, 6, 7}, thesaurusFirst()))
+        return;
     std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
     if (!progress)
         progress = std::make_unique<NullProgress>();
@@ -508,6 +632,8 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
         CrawlPartsOfSpeech();
         return;
     }
+    if (!webSourcesReady({1, 2, 3, 4, 5, 6, 7}, thesaurusFirst()))
+        return;
     ix.LoadWordLists();
     if (m.m_IndexPosition != 0) {
         const QString question = crawl == Crawl::WithIndex
@@ -721,8 +847,14 @@ void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progres
     };
     const TagPass passes[4] = {{m.m_LookupP4, 0xC9C2FF}, {m.m_LookupP3, 0xFFC2F6}, {m.m_LookupP1, 0xFFC8C2},
                                {m.m_LookupP5, 0xC2E4FF}};
+    static constexpr int kTagPassModes[4] = {4, 3, 1, 6};
     for (int p = 0; p < 4 && ix.m_BatchRunning && passes[p].on; ++p) {
-        std::unique_ptr<CFetchData> f = makeFetcher();
+        if (!ModeServed(kTagPassModes[p]))
+            continue;   // no source: nothing asked, no pause
+        std::unique_ptr<CFetchData> f = [&] {
+            const ProgressInUse shown(*this, &progress);
+            return makeFetcher();
+        }();
         int ran = 0;
         switch (p) {
         case 0: f->m_Lexicon = m.m_Lexicon; ran = f->FetchMode4(word, 20); break;
@@ -730,18 +862,23 @@ void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progres
         case 2: ran = f->FetchMode1(word, 25); break;
         case 3: ran = f->FetchMode6(word); break;
         }
+        if (ran && f->m_Outcome == CFetchData::Outcome::NotAsked)
+            continue;
+        const bool answered = ran && f->m_Outcome == CFetchData::Outcome::Answered;
         int counted = 0;
-        if (ran)
+        if (answered)
             for (int i = 0; i < (p < 2 ? 4 : 5); ++i)
                 counted += f->m_Lists[i].GetSize();
-        if (ran && counted > 0) {
+        if (counted > 0) {
             progress.AddCloudText(QStringLiteral("Y"), passes[p].colour);
             for (size_t i = 0; i < f->m_Kinds.size() && i < 5; ++i)
                 tags[i] = uint8_t(f->m_Kinds[i]);
             return;
         }
-        if (ran)
+        if (answered)
             progress.AddCloudText(QString(), passes[p].colour);
+        else if (ran)
+            progress.AddCloudText(QStringLiteral("failed"), passes[p].colour);
         const uint32_t until = m_Clock.now() + uint32_t(5 * counted + m.m_FetchPause);
         while (int32_t(until - m_Clock.now()) > 0) {
             m_Clock.sleep(10);
@@ -765,6 +902,8 @@ void DictCrawler::CrawlPartsOfSpeech()
         return;
     }
     if (!m.m_LexiconMode || ix.m_BatchRunning)
+        return;
+    if (!webSourcesReady({5, 4, 2, 6}, false))
         return;
     if (m.m_IndexPosition != 0 &&
         tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("The Index is currently not at zero.\r\nStart from the beginning?"),

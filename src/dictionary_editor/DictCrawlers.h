@@ -10,16 +10,17 @@
 // model's makeProgress) and the clock with its waits (m_Clock).
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include <QString>
 
+#include "thesaurus/FetchData.h"
 #include "thesaurus/FetchSettings.h"
 
 class FetchProgress;
 class FetchSource;
-class CFetchData;
 
 namespace dicted {
 
@@ -42,12 +43,30 @@ public:
     std::shared_ptr<FetchSource> m_Source;
 
     // ---- web look-ups (the head word is the head-word box's text for the keys) ----
-    // Pass 1..7; returns the number of words found, 0 when the fetch was refused.
+    // Pass 1..7; returns the number of words found, 0 when the fetch was
+    // refused, asked nothing or failed (m_LastOutcome tells which). Only a
+    // pass whose source answered marks the dictionary modified.
     int LookupWebPass(int pass, const QString& headWord, int reverse);
     void LookupAntonyms();
-    // The function keys F4..F9 on the typed head word; refused while a look-up
-    // or a batch runs.
+    // The function keys F4..F9 on the typed head word, run under the progress
+    // window (the editor is disabled meanwhile; its Stop ends the transfer).
+    // Refused while a look-up or a batch runs; without a source for the key's
+    // look-up the editor says so and changes nothing; a failed request is told
+    // in the status line.
     void OnFunctionKey(int key);
+    // The look-up mode of a web pass (1..7), and whether its source is set up.
+    static int PassMode(int pass);
+    bool PassServed(int pass) const;
+    bool ModeServed(int mode) const;
+    // What became of the last pass's look-up, and why it failed.
+    CFetchData::Outcome m_LastOutcome = CFetchData::Outcome::NotAsked;
+    std::string m_LastError;
+
+    // ---- the list of words no web site knows ----
+    // Its size (read from its file first), and emptying it with its file, so
+    // that the crawls ask for those words again; refused while a crawl runs.
+    int NoSearchCount();
+    bool EmptyNoSearchList(QString* error);
 
     // ---- the look-up strip and "Lookup Settings" ----
     // The code of the look-up strip's button at a position (1-based, as laid
@@ -92,12 +111,32 @@ public:
 private:
     enum class Crawl { WithIndex, SynonymsOfSynonyms, Reverse };
     void runIndexCrawl(Crawl crawl);
+    // Before a crawl: false when none of its switched-on passes has a source
+    // and the user did not choose to go on with the main thesaurus alone (or
+    // the crawl has nothing else to go on with); the editor has said so.
+    bool webSourcesReady(std::initializer_list<int> passes, bool orThesaurus);
+    // Whether a head word is looked up in the main thesaurus before the web.
+    bool thesaurusFirst() const;
     bool checkStop(FetchProgress& progress);
     void periodicSave();
     std::unique_ptr<CFetchData> makeFetcher() const;
 
     DictionaryEditorModel& m;
     WordIndexer& ix;
+    // The window shown while a pass runs: its Stop ends the transfer. Set for
+    // a scope, put back however the scope ends.
+    FetchProgress* m_Progress = nullptr;
+    struct ProgressInUse {
+        ProgressInUse(DictCrawler& crawler, FetchProgress* progress) : c(crawler), previous(crawler.m_Progress)
+        {
+            c.m_Progress = progress;
+        }
+        ~ProgressInUse() { c.m_Progress = previous; }
+        ProgressInUse(const ProgressInUse&) = delete;
+        ProgressInUse& operator=(const ProgressInUse&) = delete;
+        DictCrawler& c;
+        FetchProgress* previous;
+    };
 };
 
 } // namespace dicted

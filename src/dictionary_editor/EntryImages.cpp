@@ -20,17 +20,11 @@ PictureFit FitPictureSize(int width, int height)
 {
     PictureFit fit;
     if (width <= 0) return fit;
-    const double ratio = double(height) / double(width);
-    int w = std::min(width, kPictureSide);
-    int h = int(w * ratio);
-    if (h > kPictureSide) {
-        h = kPictureSide;
-        w = int(kPictureSide / ratio);
-    }
-    fit.resized = w < width;
-    fit.width = fit.resized ? w : width;
-    fit.height = fit.resized ? h : height;
-    fit.sharpened = width > 2 * w;
+    const QSize size = FitPictureWithin(width, height, kPictureSide, kPictureSide);
+    fit.resized = size != QSize(width, height);
+    fit.width = size.width();
+    fit.height = size.height();
+    fit.sharpened = width > 2 * size.width();
     return fit;
 }
 

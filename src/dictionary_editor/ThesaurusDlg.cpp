@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMimeData>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "controls/ColorControls.h"
@@ -112,6 +112,8 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
     setAcceptDrops(true);   // a dropped picture file goes to the shown head word
     m_crawler.editSettings = [this](FetchSettings& settings) {
         CFetchSettingsDlg dlg(settings, this);
+        dlg.OfferToEmptyNoSearchList(m_crawler.NoSearchCount(),
+                                     [this](QString* error) { return m_crawler.EmptyNoSearchList(error); });
         if (dlg.exec() != QDialog::Accepted)
             return false;
         settings = dlg.settings();
@@ -119,6 +121,18 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
     };
     build();
     connectCommands();
+    // F4..F9 pick their web look-up wherever the focus is, with Shift or Ctrl
+    // held too; the key never reaches the focused control.
+    for (int k = 0; k < 6; ++k) {
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                 Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                 Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)}) {
+            auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(mods, Qt::Key(Qt::Key_F4 + k))), this);
+            shortcut->setContext(Qt::WindowShortcut);
+            shortcut->setAutoRepeat(false);
+            connect(shortcut, &QShortcut::activated, this, [this, k] { run([this, k] { m_crawler.OnFunctionKey(4 + k); }); });
+        }
+    }
 }
 
 CThesaurusDlg::~CThesaurusDlg()
@@ -425,16 +439,6 @@ void CThesaurusDlg::OnLookupMenu()
     m_indexer.m_Ctrl = mods.testFlag(Qt::ControlModifier);
     run([this, code] { m_crawler.OnLookupMenu(code); });
     setFocus();
-}
-
-void CThesaurusDlg::keyPressEvent(QKeyEvent* e)
-{
-    const int key = e->key();
-    if (key >= Qt::Key_F4 && key <= Qt::Key_F9 && e->modifiers() == Qt::NoModifier) {
-        run([this, key] { m_crawler.OnFunctionKey(4 + (key - Qt::Key_F4)); });
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void CThesaurusDlg::OnToolsMenu()

@@ -76,7 +76,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;   // F4..F9: web look-ups of the typed word
 
 private:
     void reportFailure(const std::exception& e);

@@ -4,6 +4,7 @@
 #include "dictionary_editor/WordIndex.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "assistants/Corpus.h"
@@ -278,6 +279,19 @@ void WordIndexer::LoadWordLists()
     if (m.m_BailedWords.IsEmpty() && QFileInfo::exists(BailedPath()))
         m.m_BailedWords.LoadFromFile(BailedPath());
     m_ListsLoaded = 1;
+}
+
+bool WordIndexer::EmptyNoSearchList(QString* error)
+{
+    // Read first, so that a later save does not merge the file's words back in.
+    LoadWordLists();
+    m.m_NoSearchWords.RemoveAll();
+    const QString path = NoSearchPath();
+    if (!QFileInfo::exists(path) || QFile::remove(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("Could not remove %1").arg(QDir::toNativeSeparators(path));
+    return false;
 }
 
 bool WordIndexer::SaveWordLists(QString* error)

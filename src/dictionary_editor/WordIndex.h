@@ -57,6 +57,9 @@ public:
     // Writes the lists that hold words; false with the reason when a file
     // could not be written.
     bool SaveWordLists(QString* error = nullptr);
+    // Forgets the words no web pass knew: the list and its file; false with
+    // the reason when the file could not be removed (the list is empty anyway).
+    bool EmptyNoSearchList(QString* error);
 
     // ---- reduction and deep clean ----
     void RemoveSynonymsNotInIndex();

@@ -219,7 +219,9 @@ void CCharacterWindow::LayoutForm(int W, int H)
         sum += h[i] = m_clouds[i]->CalcLayoutExtent();
     m_tabs->setGeometry(M, T, L, Ht);
     const int Y = T + Ht;
-    const int P = std::max(4 * (m_pData ? m_pData->m_sheet.m_nRowHeight : 18), H - 6 * M - sum - Y);
+    // The page keeps room for the grid's header and four data rows above
+    // the palette; on a short form the clouds run below the bottom edge.
+    const int P = std::max(m_grid->HeightForRows(4) + M + Hp, H - 6 * M - sum - Y);
     m_description->setGeometry(M, Y, L, P);
     m_grid->setGeometry(M, Y, L, std::max(0, P - Hp - M));
     m_palette->setGeometry(M, Y + P - Hp, L, Hp);
@@ -343,18 +345,19 @@ void CCharacterView::ImportTemplate()
                                                  QStringLiteral("Z-Avavo Wordsheet (*.xbl)"));
     if (path.isEmpty())
         return;
+    // The template is read into a sheet of its own: a file that does not
+    // load leaves the character's sheet and its undo as they were.
     std::string bytes;
-    if (!tw::readWholeFile(path, bytes))
+    QString reason;
+    if (!tw::readWholeFile(path, bytes, &reason) || !Record().m_sheet.ReplaceFromBody(bytes, &reason)) {
+        tw::ui::messageBox(this, QStringLiteral("The template could not be imported: %1\n%2").arg(path, reason),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
-    try {
-        tw::ArchiveReader ar(bytes);
-        Record().m_sheet.Serialize(ar);
-    } catch (const tw::ArchiveError&) {
     }
     // The imported sheet must be saved with the record.
     Record().m_bModified = 1;
-    Record().m_sheet.SetModified();
     Grid()->ResetScroll();
     Grid()->update();
     CharacterForm()->update();
+    UpdateSheetStates();
 }

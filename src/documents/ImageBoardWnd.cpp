@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "documents/BoardDialogs.h"
 #include "documents/BrowserDrop.h"
@@ -331,19 +332,7 @@ void CImageBoardWnd::ExportAsImage()
 {
     QString name = Board().m_strTitle;
     name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")));
-    const QString path = tw::ui::getSaveFileName(
-        this, QString(), name + QStringLiteral(".png"),
-        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.JPG);;Windows BMP Files (*.BMP)"));
-    if (path.isEmpty())
-        return;
-    const QImage image = m_canvas.RenderExport(2000);
-    CISImageEx picture;
-    QString target = path;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QStringLiteral(".png");
-    if (image.isNull() || picture.FromQImage(image) != IMG_OK || picture.Save(target) != IMG_OK)
-        tw::ui::messageBox(this, QStringLiteral("The picture could not be saved: %1").arg(target), QString(),
-                           tw::ui::MB_OK);
+    ExportPictureAs(this, name + QStringLiteral(".png"), [this] { return m_canvas.RenderExport(2000); });
     // The board's layout goes back to the window at the next paint.
     update();
 }

@@ -66,7 +66,17 @@ int PlannerCanvas::HorizontalRange() const
 
 int PlannerCanvas::ColumnX(double column) const
 {
-    return m_nLeftMargin + ScrollX() + ToPixel(m_nColumnWidth * column);
+    // The scroll offset is added before the product is held to the painter's
+    // range, so that the far columns of a long axis land where they are seen.
+    return m_nLeftMargin + ToPixel(m_nColumnWidth * column + ScrollX());
+}
+
+std::pair<int64_t, int64_t> PlannerCanvas::VisibleColumns(int64_t columns) const
+{
+    const int64_t P = std::max(1, m_nColumnWidth);
+    const int64_t first = std::clamp<int64_t>((-int64_t(m_nLeftMargin) - ScrollX()) / P - 1, 0, columns);
+    const int64_t end = std::clamp<int64_t>(first + (int64_t(m_nClientWidth) + P - 1) / P + 3, first, columns);
+    return {first, end};
 }
 
 double PlannerCanvas::ColumnFromX(int x) const
@@ -81,9 +91,8 @@ QRect PlannerCanvas::GetItemRect(int index) const
     const CPlannerItem* item = Data().GetAt(index);
     if (!item)
         return {};
-    const int H = ScrollX();
-    int left = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dStart) + H;
-    int right = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dEnd) + H;
+    int left = ColumnX(item->m_dStart);
+    int right = ColumnX(item->m_dEnd);
     if (right - left <= 7) {
         const int middle = left + (right - left) / 2;
         left = middle - 4;
@@ -110,13 +119,12 @@ int PlannerCanvas::RowFromPoint(QPoint pt) const
 int PlannerCanvas::HitTestBar(int x, int row)
 {
     int hit = -1;
-    const int H = ScrollX();
     for (int i = 0; i < Data().GetCount(); ++i) {
         const CPlannerItem* item = Data().GetAt(i);
         if (!item->IsBar() || item->m_nRow != row)
             continue;
-        int left = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dStart) + H;
-        int right = m_nLeftMargin + ToPixel(m_nColumnWidth * item->m_dEnd) + H;
+        int left = ColumnX(item->m_dStart);
+        int right = ColumnX(item->m_dEnd);
         if (right - left < 16) {
             const int middle = left + (right - left) / 2;
             left = middle - 8;
@@ -257,15 +265,7 @@ void PlannerCanvas::InsertPicture(const QString& path, bool centred)
     CISImageEx picture;
     if (picture.Load(path, IMGTYPE_UNKNOWN) != IMG_OK || picture.IsEmpty() || picture.Width() < 2)
         return;
-    const double width = picture.Width();
-    const double height = picture.Height();
-    int w = int(std::min(width, double(kMaxThumbnail)));
-    int h = int(w * height / width);
-    if (h > kMaxThumbnail) {
-        h = kMaxThumbnail;
-        w = int(double(kMaxThumbnail) / (height / width));
-    }
-    picture.Resize(QSize(std::max(1, w), std::max(1, h)));
+    picture.Resize(FitPictureWithin(int(picture.Width()), int(picture.Height()), kMaxThumbnail, kMaxThumbnail));
     picture.Sharpen();
     Data().m_bModified = 1;
 

@@ -7,6 +7,7 @@
 // events here and supplies the repaint, the notifications, the lane label
 // editor and the mouse position through the callbacks. Window thread only.
 #include <functional>
+#include <utility>
 
 #include <QPoint>
 #include <QRect>
@@ -89,6 +90,9 @@ public:
     // --- geometry ----------------------------------------------------------------------
     // The x of a column position.
     int ColumnX(double column) const;
+    // The columns [first, end) of `columns` whose cells can touch the client
+    // area at the present scroll position (a paint visits only those).
+    std::pair<int64_t, int64_t> VisibleColumns(int64_t columns) const;
     // The column under a client x (never below 0).
     double ColumnFromX(int x) const;
     QRect GetItemRect(int index) const;
@@ -144,9 +148,5 @@ private:
     void PaintHeader(QPainter& dc, std::vector<HeaderText>* out) const;
 };
 
-// Days of a month: 28/29 for February, 31 for 1 3 5 7 8 10 12, 30 else (also outside 1..12).
-int PlannerDaysInMonth(int month, int year);
-// 0 Sunday .. 6 Saturday of a date of the proleptic Gregorian calendar.
-int PlannerWeekday(int day, int month, int year);
 // The month's name; months outside 1..12 take (month - 1) modulo 12.
-QString PlannerMonthName(int month);
+QString PlannerMonthName(int64_t month);

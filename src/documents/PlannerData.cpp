@@ -74,7 +74,141 @@ void CPlannerItem::Serialize(tw::ArchiveReader& ar)
     ar.readU8();
 }
 
+// --- calendar arithmetic ------------------------------------------------------------------
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days since 1 January 1970 of a valid date (month 1..12), for any year an
+// int64 holds a few thousand times over (the era arithmetic never overflows
+// for the years an int32 can give).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = FloorDiv(y, 400);
+    const int64_t yoe = y - era * 400;                                    // 0..399
+    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // 0..365
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // 0..146096
+    return era * 146097 + doe - 719468;
+}
+
+struct CivilDate {
+    int64_t year, month, day;
+};
+
+CivilDate CivilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = FloorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;                                  // 0..146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+const int64_t kFirstCalendarDay = DaysFromCivil(CPlannerData::kFirstYear, 1, 1);
+const int64_t kLastCalendarDay = DaysFromCivil(CPlannerData::kLastYear, 12, 31);
+
+} // namespace
+
+int64_t PlannerDayNumber(int64_t day, int64_t month, int64_t year)
+{
+    const int64_t m = month - 1;
+    const int64_t y = year + FloorDiv(m, 12);
+    return DaysFromCivil(y, m - FloorDiv(m, 12) * 12 + 1, 1) + (day - 1);
+}
+
+int PlannerWeekdayOf(int64_t dayNumber)
+{
+    // 1 January 1970 was a Thursday.
+    return int(((dayNumber % 7) + 7 + 4) % 7);
+}
+
+int PlannerDaysInMonth(int64_t month, int64_t year)
+{
+    if (month == 2) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return leap ? 29 : 28;
+    }
+    switch (month) {
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
+    default: return 30;
+    }
+}
+
+int PlannerWeekday(int64_t day, int64_t month, int64_t year)
+{
+    return PlannerWeekdayOf(PlannerDayNumber(day, month, year));
+}
+
 // --- the planner ---------------------------------------------------------------------------
+
+bool CPlannerData::StartInCalendar() const
+{
+    const int64_t start = StartDayNumber();
+    return start >= kFirstCalendarDay && start <= kLastCalendarDay;
+}
+
+int64_t CPlannerData::MaxDays() const
+{
+    return StartInCalendar() ? kLastCalendarDay - StartDayNumber() + 1 : 0;
+}
+
+void CPlannerData::KeepWithinCalendar()
+{
+    if (!StartInCalendar()) {
+        const bool before = StartDayNumber() < kFirstCalendarDay;
+        m_nStartDay = before ? 1 : 31;
+        m_nStartMonth = before ? 1 : 12;
+        m_nStartYear = before ? kFirstYear : kLastYear;
+    }
+    m_nDays = int32_t(std::clamp<int64_t>(m_nDays, 0, MaxDays()));
+}
+
+PlannerAxisDay CPlannerData::AxisDay(int64_t column) const
+{
+    PlannerAxisDay out;
+    out.weekday = int((PlannerWeekday(m_nStartDay, m_nStartMonth, m_nStartYear) + column % 7 + 7) % 7);
+    int64_t day = m_nStartDay, month = m_nStartMonth, year = m_nStartYear;
+    // The start month runs until its last day (a start past it ends it at once).
+    const int64_t inFirst = std::max<int64_t>(0, PlannerDaysInMonth(month, year) - day);
+    if (column <= inFirst) {
+        out.day = day + column;
+        out.month = month;
+        out.year = year;
+        return out;
+    }
+    int64_t left = column - inFirst - 1;   // days after the first of the next month
+    ++month;
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    // Months before January have 30 days each.
+    if (month < 1) {
+        const int64_t months = 1 - month;
+        if (left < months * 30) {
+            out.day = left % 30 + 1;
+            out.month = month + left / 30;
+            out.year = year;
+            return out;
+        }
+        left -= months * 30;
+        month = 1;
+    }
+    const CivilDate date = CivilFromDays(DaysFromCivil(year, month, 1) + left);
+    out.day = date.day;
+    out.month = date.month;
+    out.year = date.year;
+    return out;
+}
 
 int CPlannerData::FindById(int32_t id) const
 {
@@ -187,6 +321,7 @@ void CPlannerData::Serialize(tw::ArchiveReader& ar)
     m_nStartMonth = ar.readI32();
     m_nStartYear = ar.readI32();
     m_nDays = std::max(0, ar.readI32());
+    KeepWithinCalendar();
     m_nWeekStart = ar.readI32();
     const int32_t count = ar.readI32();
     if (count < 0)

@@ -56,9 +56,33 @@ public:
     void Serialize(tw::ArchiveReader& ar);
 };
 
+// Calendar arithmetic of the real-time axis on 64-bit numbers: exact, and
+// free of overflow, for every int32 day, month and year a file may hold.
+// The day number of a date (days since 1 January 1970, proleptic Gregorian);
+// a month outside 1..12 counts into the years before or after (13 of a year
+// is January of the next), the day from the first of that month.
+int64_t PlannerDayNumber(int64_t day, int64_t month, int64_t year);
+// 0 Sunday .. 6 Saturday of a day number.
+int PlannerWeekdayOf(int64_t dayNumber);
+// Days of a month: 28/29 for February, 31 for 1 3 5 7 8 10 12, 30 else (also outside 1..12).
+int PlannerDaysInMonth(int64_t month, int64_t year);
+// 0 Sunday .. 6 Saturday of a date, months outside 1..12 as PlannerDayNumber takes them.
+int PlannerWeekday(int64_t day, int64_t month, int64_t year);
+
+// One column of a real-time axis as its header names it.
+struct PlannerAxisDay {
+    int64_t day = 1, month = 1, year = 1;
+    int weekday = 0;   // 0 Sunday .. 6 Saturday
+    friend bool operator==(const PlannerAxisDay&, const PlannerAxisDay&) = default;
+};
+
 class CPlannerData {
 public:
     static constexpr int32_t kMagic = 243517;
+    // What a calendar shows: no date of the axis lies before 1 January of
+    // year 1 or after 31 December 9999.
+    static constexpr int kFirstYear = 1;
+    static constexpr int kLastYear = 9999;
     static constexpr int kRows = 50;
     static constexpr double kMinScale = 0.25;
     static constexpr double kMaxScale = 32.0;
@@ -97,6 +121,23 @@ public:
     // Columns of the axis: the number of days, or (length + 1) x 7 units' sevenths.
     int Columns() const;
 
+    // The real-time axis. Its start date's day number.
+    int64_t StartDayNumber() const { return PlannerDayNumber(m_nStartDay, m_nStartMonth, m_nStartYear); }
+    // The number of days the axis can have from its start without leaving the
+    // calendar (0 when the start itself lies outside it).
+    int64_t MaxDays() const;
+    // Whether the start date lies within the calendar.
+    bool StartInCalendar() const;
+    // Moves a start date outside the calendar to its nearest end (1 January 1
+    // or 31 December 9999) and cuts the number of days to MaxDays.
+    void KeepWithinCalendar();
+    // The date of a column: the start date, then one day after another; a day
+    // past its month's last day begins the next month, months outside 1..12
+    // have 30 days, and a month past 12 is followed by January of the next
+    // year (month 13 of 2020 is a 30-day "January 2020" before January 2021).
+    // Any column is reached directly, without walking the days before it.
+    PlannerAxisDay AxisDay(int64_t column) const;
+
     // A new item with the defaults and these fields, the next id, appended.
     // Does not mark the data modified.
     CPlannerItem* AddItem(uint32_t color, double start, double end, int32_t row, int32_t kind);
@@ -113,7 +154,8 @@ public:
     // The ".tml" body. Loading: a wrong magic leaves the planner empty with
     // its settings; a short or damaged body throws tw::ArchiveError (the
     // items read so far stay). Scale is clamped to 0.25..32, number of days
-    // and length to 0 or more. Both directions clear the modified flag.
+    // and length to 0 or more, and the real-time axis kept within the
+    // calendar (KeepWithinCalendar). Both directions clear the modified flag.
     void Serialize(tw::ArchiveWriter& ar);
     void Serialize(tw::ArchiveReader& ar);
 };

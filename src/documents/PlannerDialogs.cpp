@@ -446,6 +446,18 @@ bool CTimelineSetupDlg::TakeFields(bool report)
         return fail(m_month, QStringLiteral("The month must be 1 or more."));
     if (r.startYear < 1)
         return fail(m_year, QStringLiteral("The year must be 1 or more."));
+    // The axis stays within what a calendar shows.
+    CPlannerData axis;
+    axis.m_nStartDay = r.startDay;
+    axis.m_nStartMonth = r.startMonth;
+    axis.m_nStartYear = r.startYear;
+    if (!axis.StartInCalendar())
+        return fail(m_year, QStringLiteral("The planner must start on a date before the year %1.")
+                                .arg(CPlannerData::kLastYear + 1));
+    if (r.days > axis.MaxDays())
+        return fail(m_days, QStringLiteral("The planner cannot run past the year %1: at most %2 days from this start.")
+                                .arg(CPlannerData::kLastYear)
+                                .arg(axis.MaxDays()));
     if (r.length < 0)
         return fail(m_length, QStringLiteral("The length cannot be negative."));
     r.weekStart = m_monday->isChecked() ? 1 : 0;

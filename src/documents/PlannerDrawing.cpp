@@ -75,57 +75,9 @@ void FillHorizontalGradient(QPainter& dc, const tw::WRect& r, uint32_t left, uin
         Fill(dc, x, r.top, x + 1, r.bottom, tw::BlendColor(left, right, 1.0 - (x - r.left) / width));
 }
 
-// Each day of a real-time axis, from the start date on.
-struct DayWalker {
-    int day, month, year, weekday;
-    DayWalker(const CPlannerData& d)
-        : day(d.m_nStartDay), month(d.m_nStartMonth), year(d.m_nStartYear),
-          weekday(PlannerWeekday(d.m_nStartDay, d.m_nStartMonth, d.m_nStartYear))
-    {
-    }
-    void Next()
-    {
-        weekday = (weekday + 1) % 7;
-        if (++day > PlannerDaysInMonth(month, year)) {
-            day = 1;
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-        }
-    }
-};
-
 } // namespace
 
-int PlannerDaysInMonth(int month, int year)
-{
-    if (month == 2) {
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        return leap ? 29 : 28;
-    }
-    switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    default: return 30;
-    }
-}
-
-int PlannerWeekday(int day, int month, int year)
-{
-    // A month outside 1..12 counts from the same day of the nearest valid
-    // month: month 13 of a year is January of the next.
-    if (month < 1 || month > 12) {
-        const int m = month - 1;
-        year += m >= 0 ? m / 12 : -((11 - m) / 12);
-        month = ((m % 12) + 12) % 12 + 1;
-    }
-    const QDate first(year, month, 1);
-    if (!first.isValid())
-        return 0;
-    return int(first.addDays(int64_t(day) - 1).dayOfWeek() % 7);
-}
-
-QString PlannerMonthName(int month)
+QString PlannerMonthName(int64_t month)
 {
     return QString::fromLatin1(kMonths[(((month - 1) % 12) + 12) % 12]);
 }
@@ -244,13 +196,14 @@ void PlannerCanvas::Paint(QPainter& dc)
     if (data.m_nType == 1) {
         const int Z = scale < 1 ? G + 2 * I : 0;
         const int k = std::max(1, int(16 / scale));
-        DayWalker date(data);
-        for (int c = 0; c < data.m_nDays; ++c, date.Next()) {
-            const int x = ColumnX(c);
+        const auto [first, end] = VisibleColumns(data.m_nDays);
+        for (int64_t c = first; c < end; ++c) {
+            const int x = ColumnX(double(c));
             if (x > W)
                 break;
-            if (ColumnX(c + 1) < 0)
+            if (ColumnX(double(c + 1)) < 0)
                 continue;
+            const PlannerAxisDay date = data.AxisDay(c);
             if (scale < 0.5) {
                 if (date.day == 1)
                     Line(dc, x, top, x, top + G);
@@ -264,13 +217,13 @@ void PlannerCanvas::Paint(QPainter& dc)
                     Line(dc, x + t * P / 24, tm, x + t * P / 24, bottom);
         }
     } else {
-        const int columns = data.Columns();
         const int k = std::max(1, int(16 / scale));
-        for (int c = 0; c < columns; ++c) {
-            const int x = ColumnX(c);
+        const auto [first, end] = VisibleColumns(data.Columns());
+        for (int64_t c = first; c < end; ++c) {
+            const int x = ColumnX(double(c));
             if (x > W)
                 break;
-            if (ColumnX(c + 1) < 0)
+            if (ColumnX(double(c + 1)) < 0)
                 continue;
             if (c % 7 == 0)
                 Line(dc, x + 1, top + G, x + 1, bottom);
@@ -538,13 +491,14 @@ void PlannerCanvas::PaintHeader(QPainter& dc, std::vector<HeaderText>* out) cons
         const QFont smallFont = SmallFont();
         const int Z = scale < 1 ? G + 2 * I : 0;
         const int k = std::max(1, int(16 / scale));
-        DayWalker date(data);
-        for (int c = 0; c < data.m_nDays; ++c, date.Next()) {
-            const int x = ColumnX(c);
+        const auto [first, end] = VisibleColumns(data.m_nDays);
+        for (int64_t c = first; c < end; ++c) {
+            const int x = ColumnX(double(c));
             if (x > W)
                 break;
-            if (ColumnX(c + 1) < 0)
+            if (ColumnX(double(c + 1)) < 0)
                 continue;
+            const PlannerAxisDay date = data.AxisDay(c);
             dc.setFont(itemFont);
             dc.setPen(QPen(toQColor(0xDCDCDC), 1));
             if (scale < 0.5) {
@@ -584,8 +538,10 @@ void PlannerCanvas::PaintHeader(QPainter& dc, std::vector<HeaderText>* out) cons
         unitFont.setPixelSize(std::max(1, int(1.1 * I)));
         dc.setFont(unitFont);
         const int columns = data.Columns();
-        int previous = 0;
-        for (int c = 0; c < columns; c += 7) {
+        // From the unit boundary before the first column on screen.
+        const int start = int(VisibleColumns(columns).first / 7 * 7);
+        int previous = start > 0 ? ColumnX(start - 7) : 0;
+        for (int c = start; c < columns; c += 7) {
             const int x = ColumnX(c);
             if (x > W)
                 break;

@@ -401,27 +401,3 @@ int Luma(uint32_t color)
 }
 
 } // namespace plotcolor
-
-NoteTargetCheck CheckNoteTarget(const QString& note, QString* target)
-{
-    const QString text = note.trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-        !url.host().isEmpty()) {
-        if (target)
-            *target = url.toString();
-        return NoteTargetCheck::WebAddress;
-    }
-    QString path = text;
-    if (scheme == QLatin1String("file") && url.isValid())
-        path = url.toLocalFile();
-    else if (url.isValid() && scheme.size() > 1)
-        return NoteTargetCheck::Refused;   // any other scheme
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isAbsolute() || !info.exists() || !info.isFile() || info.isExecutable())
-        return NoteTargetCheck::Refused;
-    if (target)
-        *target = info.absoluteFilePath();
-    return NoteTargetCheck::Document;
-}

@@ -144,9 +144,3 @@ uint32_t Shade(uint32_t color, int k);
 int Luma(uint32_t color);
 inline bool IsDark(uint32_t color) { return Luma(color) < 143; }
 } // namespace plotcolor
-
-// What opening a chip's note (link types 2 and 3) may do: an http or https
-// address, or an existing file that is not executable. Anything else is
-// refused; *target gets the URL or the file path to open.
-enum class NoteTargetCheck { WebAddress, Document, Refused };
-NoteTargetCheck CheckNoteTarget(const QString& note, QString* target);

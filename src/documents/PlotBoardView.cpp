@@ -181,6 +181,7 @@ void CPlotBoardView::RefreshLinks(bool force)
 
 void CPlotBoardView::OnSwatch(int index)
 {
+    Canvas()->EndEditing();
     CPlotBoardData& board = Canvas()->Board();
     const uint32_t color = SheetPalette::SwatchColor(PlotForm()->PaletteList(), index);
     if (CPlotCard* card = board.Selected()) {
@@ -207,6 +208,10 @@ bool CPlotBoardView::RunCommand(int id)
     CPlotBoardWnd* canvas = Canvas();
     if (!canvas)
         return false;
+    // The toolbar and the menus take no focus, so an in-place edit may still
+    // be open: it is committed to its card before the command moves, deletes
+    // or replaces any card.
+    canvas->EndEditing();
     CPlotBoardData& board = canvas->Board();
     switch (id) {
     case ID_BOARD_SETTINGS: {

@@ -8,11 +8,11 @@
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
-#include "controls/JobProgress.h"
-#include "core/Job.h"
+#include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "documents/PlotBoardDoc.h"
 #include "imaging/ISImageEx.h"
+#include "navigation/LinkTarget.h"
 #include "navigation/ProjectHost.h"
 #include "platform/UiHooks.h"
 
@@ -393,17 +393,7 @@ void CPlotBoardWnd::OpenChip(const CPlotCard& card, const QPoint& q)
         if (item.linkId != 0 && item.extra1 == 0) {
             projectHost()->OpenItemByLinkKey(item.linkId, CPlotBoardDoc::kProjectKind);
         } else if (item.extra1 == 2 || item.extra1 == 3) {
-            // The note comes from the file: only a web address or an existing
-            // document that cannot run is handed to the desktop.
-            QString target;
-            if (CheckNoteTarget(item.note, &target) == NoteTargetCheck::Refused)
-                tw::ui::messageBox(this,
-                                   QStringLiteral("This link is not opened: %1\nOnly web addresses (http, https) and "
-                                                  "existing documents that are not programs can be opened.")
-                                       .arg(item.note),
-                                   QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-            else
-                tw::ui::openExternal(target);
+            OpenLinkFromFile(this, item.note);   // the note comes from the file
         }
         return;
     }
@@ -518,32 +508,13 @@ void CPlotBoardWnd::ExportAsImage()
 {
     QString name = board->title;
     name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")));
-    const QString path = tw::ui::getSaveFileName(
-        this, QString(), name + QStringLiteral(".png"),
-        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.JPG);;Windows BMP Files (*.BMP)"));
-    if (path.isEmpty())
-        return;
-    QString target = path;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QStringLiteral(".png");
-    // Drawn and written on a worker from a copy of the board (a large board
-    // at zoom 2 takes seconds); Stop before the file is begun writes nothing.
-    const std::unique_ptr<CPlotBoardData> copy = board->CloneForDrawing();
-    const QImage cork = corkPicture;
-    const int corkSide = CorkSide();
-    const int base = baseTextSize;
-    bool written = false;
-    CJob job([&](CJob& j) {
-        const QImage image = DrawBoardPicture(*copy, base, cork, corkSide);
-        CISImageEx picture;
-        if (image.isNull() || picture.FromQImage(image) != IMG_OK || j.StopRequested())
-            return;
-        written = picture.Save(target) == IMG_OK;
-    });
-    const bool finished = RunJob(this, job, QStringLiteral("Saving the picture %1...").arg(target));
-    // The export used to fail without a word; the writer hears of it now.
-    if (finished && !written)
-        tw::ui::messageBox(this, QStringLiteral("The picture could not be saved: %1").arg(target), QString(),
-                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    // Drawn, encoded and written on a worker from a copy of the board (a large
+    // board at zoom 2 takes seconds).
+    std::shared_ptr<CPlotBoardData> copy = board->CloneForDrawing();
+    ExportPictureAs(this, name + QStringLiteral(".png"),
+                    [copy, cork = corkPicture, side = CorkSide(), base = baseTextSize] {
+                        return DrawBoardPicture(*copy, base, cork, side);
+                    },
+                    true);
     update();
 }

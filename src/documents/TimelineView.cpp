@@ -10,9 +10,9 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "documents/PlannerDialogs.h"
-#include "documents/PlannerTarget.h"
 #include "documents/PlannerWnd.h"
 #include "itemviews/TraitsWnd.h"
+#include "navigation/LinkTarget.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
 #include "platform/Settings.h"
@@ -302,7 +302,7 @@ void CTimelineView::OnPlannerNotify(int code, int id)
             if (item->m_nLinkId != 0)
                 projectHost()->OpenItemByLinkKey(item->m_nLinkId, CTimelineDoc::kProjectKind);
             else if (item->m_nTargetType == 2 || item->m_nTargetType == 3)
-                OpenPlannerTarget(this, item->m_strTarget);
+                OpenLinkFromFile(this, item->m_strTarget);
         }
     }
     TimelineForm()->UpdateItemFields(planner->TakeFocusCaption() != 0);

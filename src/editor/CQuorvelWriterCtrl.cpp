@@ -1,10 +1,102 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
+
+namespace {
+
+// Set by the controls' activation observers; the platform's bridge sets it
+// true when a screen reader connects.
+bool s_accessibilityActive = QAccessible::isActive();
+
+// Consulted before QScintilla's factory (Qt asks for the most derived class first).
+QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* object)
+{
+    if (s_accessibilityActive || !object->isWidgetType() || className != QLatin1String("CQuorvelWriterCtrl"))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+} // namespace
+
+bool CQuorvelWriterCtrl::AccessibilityActive()
+{
+    return s_accessibilityActive;
+}
 
 CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(plainWhileNoClient);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("ManuscriptEditor"));
+    m_finishTimer.setSingleShot(true);
+    m_finishTimer.setInterval(0);
+    connect(&m_finishTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::FinishChanges);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                OnModified(position, type, length);
+            });
+    SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(s_accessibilityActive));
+    QAccessible::installActivationObserver(this);
+}
+
+CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+int CQuorvelWriterCtrl::ModificationEvents(bool accessibilityActive)
+{
+    const int before = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+    return accessibilityActive ? before | SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT : before;
+}
+
+void CQuorvelWriterCtrl::accessibilityActiveChanged(bool active)
+{
+    s_accessibilityActive = active;
+    // A text being loaded has every event off (see CQuorvelWriterView::LoadText).
+    if (SendScintilla(SCI_GETMODEVENTMASK) != 0)
+        SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(active));
+    // The interface made so far is of the other kind: the next question makes the right one.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
+{
+    const bool inserted = type & SC_MOD_BEFOREINSERT;
+    if (!inserted && !(type & SC_MOD_BEFOREDELETE))
+        return;   // the events after a change are the screen reader's
+    emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
+    m_changes.Add({position, length, inserted});
+    m_finishTimer.start();
+}
+
+void CQuorvelWriterCtrl::FinishChanges()
+{
+    m_finishTimer.stop();
+    if (m_changes.Empty())
+        return;
+    TextChanges changes;
+    std::swap(changes, m_changes);
+    emit changesMade(changes);
+}
+
+bool CQuorvelWriterCtrl::event(QEvent* event)
+{
+    const bool handled = QsciScintillaBase::event(event);
+    FinishChanges();
+    return handled;
+}
+
+bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
+{
+    const bool handled = QsciScintillaBase::viewportEvent(event);
+    FinishChanges();
+    return handled;
 }
 
 void CQuorvelWriterCtrl::keyPressEvent(QKeyEvent* event)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -169,6 +170,8 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_CountTimer.setSingleShot(true);
     m_CountTimer.setInterval(kCountDelayMs);
     connect(&m_CountTimer, &QTimer::timeout, this, &CQuorvelWriterView::UpdateWordCount);
+    m_HighlightTimer.setSingleShot(true);
+    connect(&m_HighlightTimer, &QTimer::timeout, this, &CQuorvelWriterView::OnHighlightStep);
 
     // The editing commands are the component's own keys; find, replace and print here.
     const auto shortcut = [this](const char* keys, auto slot) {
@@ -187,8 +190,12 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
 
 CQuorvelWriterView::~CQuorvelWriterView()
 {
+    // The control outlives the view's members (it goes with the widget): what
+    // it still reports must not reach them.
+    m_Ctrl->disconnect(this);
     m_CountTimer.stop();
     m_LookupTimer.stop();
+    m_HighlightTimer.stop();
     // Nothing is saved here: whoever closes the window asked SaveBeforeClose first.
     while (!m_layers.empty())
         delete m_layers.back();
@@ -228,10 +235,8 @@ void CQuorvelWriterView::SetupEditor()
     Sci(S::SCI_SETMULTIPLESELECTION, 1);
 
     connect(m_Ctrl, &QsciScintillaBase::SCN_CHARADDED, this, &CQuorvelWriterView::OnCharAdded);
-    connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-                OnModified(position, type, text, length);
-            });
+    connect(m_Ctrl, &CQuorvelWriterCtrl::aboutToChange, this, &CQuorvelWriterView::OnAboutToChange);
+    connect(m_Ctrl, &CQuorvelWriterCtrl::changesMade, this, &CQuorvelWriterView::OnChangesMade);
     connect(m_Ctrl, &QsciScintillaBase::SCN_UPDATEUI, this, &CQuorvelWriterView::OnUpdateUi);
     connect(m_Ctrl, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int) { OnDoubleClick(); });
     connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &CQuorvelWriterView::OnModifyAttemptReadOnly);
@@ -322,6 +327,7 @@ void CQuorvelWriterView::resizeEvent(QResizeEvent* event)
     const ManuscriptLayout l = LayoutManuscriptView(width(), height(), m_Metrics);
     m_TopBar->setGeometry(l.topBar);
     m_Ctrl->setGeometry(l.editor);
+    HighlightVisibleAhead();
 }
 
 void CQuorvelWriterView::showEvent(QShowEvent* event)
@@ -331,6 +337,7 @@ void CQuorvelWriterView::showEvent(QShowEvent* event)
         m_bScrollToCaretOnShow = false;
         Sci(QsciScintillaBase::SCI_SCROLLCARET);
     }
+    HighlightVisibleAhead();
 }
 
 void CQuorvelWriterView::paintEvent(QPaintEvent*)
@@ -403,27 +410,42 @@ void CQuorvelWriterView::QueueLookup(const std::string& word, bool alsoSkipPunct
 
 void CQuorvelWriterView::OnCharAdded(int)
 {
+    // The inserted character's own range first, as the change came before the character.
+    m_Ctrl->FinishChanges();
     QueueLookup(RehighlightWordAtCaret(), true);
 }
 
-void CQuorvelWriterView::OnModified(int position, int type, const char* text, int length)
+void CQuorvelWriterView::OnAboutToChange(int position, int removed, int inserted)
 {
-    using S = QsciScintillaBase;
     m_CountTimer.start(kCountDelayMs);
     // Another edit than phrase typing: the remembered phrase no longer describes the text.
-    if ((type & (S::SC_MOD_DELETETEXT | S::SC_MOD_INSERTTEXT)) && !m_bTypingPhrase)
+    if (!m_bTypingPhrase)
         m_PhraseLength = 0;
-    if (type & S::SC_MOD_DELETETEXT) {
-        QueueLookup(RehighlightWordAtCaret(), false);
-        if (m_HighlightMode == 7 || m_HighlightMode == 8)
-            RehighlightRange(position, length);
-    } else if (type & S::SC_MOD_INSERTTEXT) {
-        const std::string_view inserted = text ? std::string_view(text, size_t(std::max(0, length)))
-                                               : std::string_view();
+    m_Style.DocumentEdited(position, removed, inserted);
+    m_VisibleDoneFrom = m_VisibleDoneTo = -1;
+    if (m_Style.DocumentPending())
+        m_HighlightTimer.start(kTypingPauseMs);
+}
+
+void CQuorvelWriterView::OnChangesMade(const TextChanges& changes)
+{
+    if (changes.Overflowed()) {
+        // A replace over the whole text: everything again, in idle steps.
+        ScheduleRehighlight();
+        return;
+    }
+    for (const TextChange& c : changes.Changes()) {
+        if (!c.inserted) {
+            QueueLookup(RehighlightWordAtCaret(), false);
+            if (m_HighlightMode == 7 || m_HighlightMode == 8)
+                RehighlightRange(c.position, c.length);
+            continue;
+        }
+        const std::string inserted = c.length <= 2 ? Bytes(c.position, c.position + c.length) : std::string();
         if (inserted == " ")
-            RehighlightWordAt(position - 1);
+            RehighlightWordAt(c.position - 1);
         if (inserted != "\r\n")
-            RehighlightRange(position, length);
+            RehighlightRange(c.position, c.length);
     }
 }
 
@@ -432,9 +454,11 @@ void CQuorvelWriterView::OnUpdateUi(int updated)
     using S = QsciScintillaBase;
     if (updated & (S::SC_UPDATE_CONTENT | S::SC_UPDATE_SELECTION))
         UpdateStatusValues();
-    if (updated & (S::SC_UPDATE_V_SCROLL | S::SC_UPDATE_H_SCROLL))
+    if (updated & (S::SC_UPDATE_V_SCROLL | S::SC_UPDATE_H_SCROLL)) {
+        HighlightVisibleAhead();
         for (EditorLayer* layer : m_layers)
             layer->scheduleVisible();
+    }
 }
 
 void CQuorvelWriterView::OnDoubleClick()
@@ -498,13 +522,19 @@ void CQuorvelWriterView::SetTitleAndColorTag(const QString& title, int revision,
     m_TopBar->SetDocumentTitle(title, isArchivedPath(path), m_Doc.m_FolderName);
     m_TopBar->SetCounters(revision, colorTag);
     m_TopBar->SetColorTag(colorTag);
+    const int highlightMode = m_HighlightMode, spellingMode = m_SpellingMode;
     SetModes(m_Doc.m_HighlightMode, m_Doc.m_SpellingMode);
     m_TopBar->SetTagList(&m_Doc.m_Tags);
     RefreshLinks(true);
     m_bApplyingZoom = true;
     Sci(QsciScintillaBase::SCI_SETZOOM, std::clamp(m_Doc.m_Zoom, -10, 20));
     m_bApplyingZoom = false;
-    RehighlightRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
+    // Once for a text that came in and whenever the modes changed; a new
+    // title alone (the frame's after opening, a renamed item) keeps the marks.
+    if (m_bWholePassDue || highlightMode != m_HighlightMode || spellingMode != m_SpellingMode) {
+        m_bWholePassDue = false;
+        ScheduleRehighlight();
+    }
 }
 
 void CQuorvelWriterView::OnActivateView(bool activate)
@@ -520,6 +550,7 @@ void CQuorvelWriterView::ClearText()
     using S = QsciScintillaBase;
     Sci(S::SCI_SETREADONLY, 0);
     Sci(S::SCI_CLEARALL);
+    m_Ctrl->FinishChanges();
     Sci(S::SCI_MARKERDELETEALL, static_cast<unsigned long>(-1));
     Sci(S::SCI_EMPTYUNDOBUFFER);
 }
@@ -548,6 +579,9 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     Sci(S::SCI_SETEMPTYSELECTION, 0);
     m_LookupContext.clear();
     m_LookupContextEnd = 0;
+    // Highlighted once the modes of its side file are known (SetTitleAndColorTag).
+    m_Style.CancelDocument();
+    m_bWholePassDue = true;
 }
 
 std::string_view CQuorvelWriterView::TextBytes()
@@ -894,6 +928,7 @@ void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
     } else {
         m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
     }
+    m_Ctrl->FinishChanges();
     SelectWordAtCaret();
 }
 
@@ -949,6 +984,7 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
     default:
         return;
     }
+    m_Ctrl->FinishChanges();
     QueueLookup(RehighlightWordAtCaret(), true);
 }
 
@@ -1031,6 +1067,12 @@ void CQuorvelWriterView::RehighlightRange(int position, int length)
         HighlightView target(*this);
         m_Style.RehighlightRange(target, MakeStyleContext(), position, length);
     }
+    RepaintLayers(position, length);
+}
+
+void CQuorvelWriterView::RepaintLayers(int position, int length)
+{
+    using S = QsciScintillaBase;
     if (m_layers.empty())
         return;
     // Whole lines around the range.
@@ -1044,7 +1086,68 @@ void CQuorvelWriterView::RehighlightRange(int position, int length)
 
 void CQuorvelWriterView::Rehighlight()
 {
-    RehighlightRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
+    ScheduleRehighlight();
+}
+
+void CQuorvelWriterView::ScheduleRehighlight()
+{
+    m_Style.BeginDocument();
+    m_VisibleDoneFrom = m_VisibleDoneTo = -1;
+    HighlightVisibleAhead();
+    m_HighlightTimer.start(0);
+}
+
+void CQuorvelWriterView::HighlightVisibleAhead()
+{
+    using S = QsciScintillaBase;
+    if (!m_Style.DocumentPending() || !isVisible())
+        return;
+    // The text between the corners of the editing area, at most 64 KB of it
+    // (one paragraph may fill the screen; lines not yet wrapped count as one).
+    const QSize area = m_Ctrl->viewport()->size();
+    int from = int(Sci(S::SCI_POSITIONFROMPOINT, 0, 0));
+    int to = int(Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(area.width()), area.height()));
+    from = std::max(from, m_Style.DocumentPosition());
+    to = std::min(to, from + (64 << 10));
+    if (to <= from || (from >= m_VisibleDoneFrom && to <= m_VisibleDoneTo))
+        return;
+    RehighlightRange(from, to - from);
+    m_VisibleDoneFrom = from;
+    m_VisibleDoneTo = to;
+}
+
+void CQuorvelWriterView::OnHighlightStep()
+{
+    using S = QsciScintillaBase;
+    if (!m_Style.DocumentPending())
+        return;
+    HighlightVisibleAhead();
+    QElapsedTimer step;
+    step.start();
+    HighlightView target(*this);
+    const StyleContext ctx = MakeStyleContext();
+    const int from = m_Style.DocumentPosition();
+    bool more = true;
+    while (more && step.elapsed() < kHighlightStepMs)
+        more = m_Style.StepDocument(target, ctx, kHighlightStepBytes);
+    const int to = more ? m_Style.DocumentPosition() : int(Sci(S::SCI_GETLENGTH));
+    RepaintLayers(from, to - from);
+    if (more)
+        m_HighlightTimer.start(0);
+}
+
+void CQuorvelWriterView::FinishHighlighting()
+{
+    using S = QsciScintillaBase;
+    m_HighlightTimer.stop();
+    if (!m_Style.DocumentPending())
+        return;
+    HighlightView target(*this);
+    const StyleContext ctx = MakeStyleContext();
+    const int from = m_Style.DocumentPosition();
+    while (m_Style.StepDocument(target, ctx, kHighlightStepBytes)) {
+    }
+    RepaintLayers(from, int(Sci(S::SCI_GETLENGTH)) - from);
 }
 
 // --- layers ------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "editor/RunningWordCount.h"
 #include "editor/StatusStrip.h"
 #include "editor/StyleHighlighter.h"
+#include "editor/TextChanges.h"
 #include "navigation/DocumentView.h"
 
 class CQuorvelWriterCtrl;
@@ -60,6 +61,8 @@ public:
     static constexpr int kFirstMarker = 10, kLastMarker = 14;
     static constexpr int kBookmarkMarker = 0, kArrowMarker = 1;
     static constexpr int kLookupDelayMs = 200, kCountDelayMs = 100;
+    // The whole-text re-highlighting: steps of this many ms, put off this long by an edit.
+    static constexpr int kHighlightStepMs = 8, kTypingPauseMs = 300, kHighlightStepBytes = 16 << 10;
 
     // kind: the project kind the document was opened as (2, 5, 7 or 14).
     explicit CQuorvelWriterView(int kind = 2, QWidget* parent = nullptr);
@@ -158,6 +161,12 @@ public:
     std::string RehighlightWordAt(int position);
     void RehighlightRange(int position, int length);
     void RehighlightWord(int start, int length);
+    // The whole text again: the part on screen at once, the rest in steps when
+    // the window thread is idle, which edits put off (not again for the second
+    // title of the same open). FinishHighlighting does the remaining steps now.
+    void ScheduleRehighlight();
+    bool IsHighlighting() const { return m_Style.DocumentPending(); }
+    void FinishHighlighting();
     // Indicators 0 to 14, the line markers, the word characters; the colours of
     // 0 to 7 are the project's keyword categories' (red where one is missing).
     void SetupIndicators();
@@ -230,7 +239,12 @@ private:
     void OnEstimateTokens();
     void ShowContextMenu(const QPoint& at);
     void OnCharAdded(int ch);
-    void OnModified(int position, int modificationType, const char* text, int length);
+    void OnAboutToChange(int position, int removed, int inserted);
+    void OnChangesMade(const TextChanges& changes);
+    void OnHighlightStep();
+    // The text on screen, when the whole-text walk has not reached it yet.
+    void HighlightVisibleAhead();
+    void RepaintLayers(int position, int length);
     void OnUpdateUi(int updated);
     void OnDoubleClick();
     void OnModifyAttemptReadOnly();
@@ -271,6 +285,9 @@ private:
     bool m_bScrollToCaretOnShow = false;
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
+    QTimer m_HighlightTimer;        // the whole-text walk's next step
+    bool m_bWholePassDue = false;   // a text was loaded and not yet highlighted
+    int m_VisibleDoneFrom = -1, m_VisibleDoneTo = -1;
     bool m_bTypingPhrase = false;   // edits of phrase typing keep the remembered phrase
     FindReplaceDlg* m_findDlg = nullptr;
 };

@@ -155,7 +155,7 @@ bool CQuorvelWriterView::StyleCommandState(int id, CommandState& state)
 bool CQuorvelWriterView::OnStyleCommand(int id)
 {
     const EditorHost& host = editorHost();
-    const auto wholeText = [this] { RehighlightRange(0, int(Sci(S::SCI_GETLENGTH))); };
+    const auto wholeText = [this] { ScheduleRehighlight(); };
     if (const int mode = HighlightModeOf(id)) {
         m_HighlightMode = m_HighlightMode == mode ? 0 : mode;
         if (mode == 5 || mode == 9)
@@ -270,7 +270,7 @@ void CQuorvelWriterView::OnReadabilitySettings()
     tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
     tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
     if (m_HighlightMode == 7) {
-        RehighlightRange(0, int(Sci(S::SCI_GETLENGTH)));
+        ScheduleRehighlight();
         m_Doc.SetModifiedFlag(true);
         m_Doc.m_HighlightMode = m_HighlightMode;
     }
@@ -320,6 +320,7 @@ void CQuorvelWriterView::TypePhrase(int retry)
     Sci(S::SCI_SETSEL, at + m_PhraseLength, at + m_PhraseLength);
     Sci(S::SCI_ENDUNDOACTION);
     m_bTypingPhrase = false;
+    m_Ctrl->FinishChanges();
 
     std::string lookup = removeChars(text, word.empty() ? "[].,\"?!" : "[].,\"");
     lookup = trim(std::move(lookup));

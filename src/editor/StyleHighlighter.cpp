@@ -39,6 +39,12 @@ void stripPossessive(std::string& w)
     ReplaceSuffix(w, "'s", "");
 }
 
+// An ASCII byte that is no word character: no word runs across it.
+bool isWordBreak(std::string_view text, size_t at)
+{
+    return static_cast<unsigned char>(text[at]) < 0x80 && !IsWordCharAt(text, at);
+}
+
 } // namespace
 
 // One call's sources and a copy of the text around its range, so that the
@@ -49,12 +55,48 @@ struct StyleHighlighter::Pass {
     int length = 0;
     std::string text;    // bytes [offset, offset + text.size())
     int offset = 0;
+    // A step of the whole-document walk: indicators 0 to 9 are cleared before
+    // this byte, and cleared further before anything is marked or cleared past it.
+    int* clearedTo = nullptr;
 
     Pass(HighlightTarget& t, const StyleContext& c, int from, int to) : target(t), ctx(c)
     {
         length = t.Length();
         offset = std::clamp(from, 0, length);
         text = t.Bytes(offset, std::clamp(to, offset, length));
+    }
+    // Widens the text at both ends to a byte no word runs across (or the text's
+    // ends), so that no word the walk meets is cut.
+    void WidenToWordBreaks()
+    {
+        constexpr int kChunk = 1024;
+        int end = offset + int(text.size());
+        while (end < length && (text.empty() || !isWordBreak(text, text.size() - 1))) {
+            const std::string more = target.Bytes(end, std::min(end + kChunk, length));
+            size_t cut = 0;
+            while (cut < more.size() && !isWordBreak(more, cut))
+                ++cut;
+            text.append(more, 0, std::min(cut + 1, more.size()));
+            end += int(std::min(cut + 1, more.size()));
+        }
+        while (offset > 0 && !isWordBreak(text, 0)) {
+            const int from = std::max(offset - kChunk, 0);
+            const std::string more = target.Bytes(from, offset);
+            size_t cut = more.size();
+            while (cut > 0 && !isWordBreak(more, cut - 1))
+                --cut;
+            const size_t keep = cut > 0 ? cut - 1 : 0;
+            text.insert(0, more, keep, std::string::npos);
+            offset = from + int(keep);
+        }
+    }
+    void ClearUpTo(int to)
+    {
+        if (!clearedTo || to <= *clearedTo)
+            return;
+        for (int k = 0; k <= kLastStyleIndicator; ++k)
+            target.Clear(k, *clearedTo, to - *clearedTo);
+        *clearedTo = to;
     }
     // The bytes [from, to) cut to whole characters at both ends.
     std::string_view Slice(int from, int to)
@@ -69,14 +111,18 @@ struct StyleHighlighter::Pass {
     void Fill(int indicator, int from, int len)
     {
         const int to = std::min(from + len, length);
-        if (to > from)
-            target.Fill(indicator, from, to - from);
+        if (to <= from)
+            return;
+        ClearUpTo(to);
+        target.Fill(indicator, from, to - from);
     }
     void Clear(int indicator, int from, int len)
     {
         const int to = std::min(from + len, length);
-        if (to > from)
-            target.Clear(indicator, from, to - from);
+        if (to <= from)
+            return;
+        ClearUpTo(to);
+        target.Clear(indicator, from, to - from);
     }
     bool InWordIndex(const std::string& lower) const
     {
@@ -106,9 +152,13 @@ void StyleHighlighter::RehighlightRange(HighlightTarget& target, const StyleCont
     if (ctx.highlightMode == 0 && ctx.spellingMode == 0)
         return;
     Pass pass(target, ctx, start - kMargin, start + length + kMargin);
+    WalkWords(pass, start + 1, std::min(start + length - 1, n));
+}
+
+int StyleHighlighter::WalkWords(Pass& pass, int i, int end)
+{
     const std::string_view all(pass.text);
-    const int last = std::min(start + length - 1, n);
-    for (int i = start + 1; i < last;) {
+    while (i < end) {
         const size_t at = size_t(std::clamp(i - pass.offset, 0, int(all.size())));
         const int s = pass.offset + int(WordStartIn(all, at));
         const int e = pass.offset + int(WordEndIn(all, at));
@@ -126,6 +176,66 @@ void StyleHighlighter::RehighlightRange(HighlightTarget& target, const StyleCont
         }
         i = next + 1;
     }
+    return i;
+}
+
+// --- the whole document in steps -------------------------------------------------
+
+void StyleHighlighter::BeginDocument()
+{
+    m_Walk = Walk{};
+    m_Walk.active = true;
+}
+
+bool StyleHighlighter::StepDocument(HighlightTarget& target, const StyleContext& ctx, int bytes)
+{
+    if (!m_Walk.active)
+        return false;
+    const int n = target.Length();
+    // As RehighlightRange(0, n): everything cleared, the walk from byte 1 to n - 1.
+    const int last = n - 1;
+    const auto finish = [&] {
+        if (n > m_Walk.cleared)
+            for (int k = 0; k <= kLastStyleIndicator; ++k)
+                target.Clear(k, m_Walk.cleared, n - m_Walk.cleared);
+        m_Walk.cleared = n;
+        m_Walk.active = false;
+        m_PrevWord = m_Walk.prevWord;
+        m_PrevWordStart = m_Walk.prevWordStart;
+        return false;
+    };
+    if ((ctx.highlightMode == 0 && ctx.spellingMode == 0) || m_Walk.position >= last)
+        return finish();
+    const int stepEnd = std::min(m_Walk.position + std::max(bytes, 1), last);
+    Pass pass(target, ctx, m_Walk.position - kMargin, stepEnd + kMargin);
+    pass.WidenToWordBreaks();
+    pass.clearedTo = &m_Walk.cleared;
+    pass.ClearUpTo(std::min(stepEnd, n));
+    std::swap(m_PrevWord, m_Walk.prevWord);
+    std::swap(m_PrevWordStart, m_Walk.prevWordStart);
+    m_Walk.position = WalkWords(pass, m_Walk.position, stepEnd);
+    std::swap(m_PrevWord, m_Walk.prevWord);
+    std::swap(m_PrevWordStart, m_Walk.prevWordStart);
+    if (m_Walk.position >= last)
+        return finish();
+    return true;
+}
+
+void StyleHighlighter::DocumentEdited(int position, int removed, int inserted)
+{
+    const auto move = [&](int& p) {
+        if (removed > 0) {
+            if (p >= position + removed)
+                p -= removed;
+            else if (p > position)
+                p = position;
+        }
+        if (inserted > 0 && p > position)
+            p += inserted;
+    };
+    move(m_Walk.position);
+    move(m_Walk.cleared);
+    move(m_Walk.prevWordStart);
 }
 
 void StyleHighlighter::RehighlightWord(HighlightTarget& target, const StyleContext& ctx, int start, int length)

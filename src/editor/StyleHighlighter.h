@@ -47,6 +47,20 @@ public:
     // met by a walk from start + 1 to start + length - 2 (a word touching the
     // walk is marked whole).
     void RehighlightRange(HighlightTarget& target, const StyleContext& ctx, int start, int length);
+    // The whole text in steps. BeginDocument starts the walk at the first byte
+    // (again, when one was under way); each StepDocument walks about `bytes`
+    // more and clears and marks as it goes; it returns false once the walk
+    // reached the end (the previous word is then the walk's, as after a whole
+    // RehighlightRange). Edits between steps go to DocumentEdited: `removed`
+    // bytes at position were deleted or `inserted` bytes put in.
+    void BeginDocument();
+    bool StepDocument(HighlightTarget& target, const StyleContext& ctx, int bytes);
+    void DocumentEdited(int position, int removed, int inserted);
+    void CancelDocument() { m_Walk.active = false; }
+    bool DocumentPending() const { return m_Walk.active; }
+    // Where the walk goes on: everything before it is done.
+    int DocumentPosition() const { return m_Walk.position; }
+
     // Clears 0 to 9 over the word and marks it again (in the sentence modes, its sentence).
     void RehighlightWord(HighlightTarget& target, const StyleContext& ctx, int start, int length);
     // The word bounds around a position (word characters only).
@@ -64,6 +78,16 @@ public:
 
 private:
     struct Pass;
+    // The whole-document walk between steps.
+    struct Walk {
+        bool active = false;
+        int position = 1;    // the next byte the walk looks at
+        int cleared = 0;     // indicators 0 to 9 are cleared before this byte
+        std::string prevWord;
+        int prevWordStart = 0;
+    };
+    // The walk of RehighlightRange from position i on, until i reaches end.
+    int WalkWords(Pass& pass, int i, int end);
     void HighlightWord(Pass& pass, const std::string& word, int start, int length, int& next);
     void HighlightAssistantWord(Pass& pass, const std::string& word, int start, int length);
     int IsKnownToAssistant(Pass& pass, std::string word, int& indicator);
@@ -77,4 +101,5 @@ private:
 
     std::string m_PrevWord;
     int m_PrevWordStart = 0;
+    Walk m_Walk;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <QSize>
 
 #include "imaging/ImagingInternal.h"
 #include "imaging/Resample.h"
@@ -632,6 +633,20 @@ bool ScaleSafely(const uint8_t* src, unsigned sw, unsigned sh, uint8_t* dst, uns
     }
 }
 } // namespace
+
+QSize FitPictureWithin(int width, int height, int maxWidth, int maxHeight)
+{
+    if (width <= 0 || height <= 0)
+        return QSize(std::max(0, width), std::max(0, height));
+    const double ratio = double(height) / double(width);
+    int w = std::min(width, std::max(1, maxWidth));
+    int h = int(w * ratio);
+    if (h > maxHeight) {
+        h = std::max(1, maxHeight);
+        w = int(h / ratio);
+    }
+    return QSize(std::max(1, w), std::max(1, h));
+}
 
 int CISImageEx::ScaleToFitFrom(const CISImageEx& src, unsigned maxWidth, unsigned maxHeight)
 {

@@ -206,6 +206,11 @@ private:
     std::shared_ptr<uint8_t[]> m_pixels;
 };
 
+// The size a picture of width x height takes inside maxWidth x maxHeight:
+// its own when it fits, else shrunk keeping its shape, each side at least
+// one pixel however extreme the shape (2 x 10000 fits 260 x 260 as 1 x 260).
+QSize FitPictureWithin(int width, int height, int maxWidth, int maxHeight);
+
 // Draws a packed 24-bit R,G,B buffer (rowBytes per row) with its top-left
 // corner at (x, y): the drawing windows use for pixel rows of their own.
 int DrawRGB(QPainter& p, const uint8_t* rgb, int width, int height, int rowBytes, int x, int y);

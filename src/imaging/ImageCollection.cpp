@@ -166,6 +166,8 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
         if (n < 0)
             throw tw::ArchiveError("Corrupt image block.");
         p.png = ar.view(size_t(n));   // throws when the archive is short
+        // Each picture is paid for from the file's budget before it is decoded.
+        ar.spendPixels(uint64_t(p.w) * uint64_t(p.h));
         // The pixels are allocated only when the PNG bytes present could hold
         // them: deflate expands at most 1032 to 1, so fewer bytes than the
         // filtered rows need mean the picture is missing or damaged.

@@ -11,7 +11,9 @@
 //   (8 bits per channel, colour type 2 or 6); then int32 -1 always.
 // A present block whose PNG is missing, too short for the size it claims, or
 // does not decode to that size is damaged: loading throws tw::ArchiveError, and
-// nothing is allocated for a size the bytes present cannot hold.
+// nothing is allocated for a size the bytes present cannot hold. The pictures
+// of one file (every block read through one reader) share its budget of
+// decoded pixels (tw::ArchiveReader::kPixelBudget); a file past it is refused.
 #include <memory>
 #include <vector>
 

@@ -36,10 +36,13 @@ struct JpegInfo {
     int width = 0, height = 0, components = 0;
 };
 
-bool ReadJpegInfo(std::string_view b, JpegInfo& info)
+// Walks the marker segments of a JPEG's header up to its first scan, calling
+// segment(marker, position of its 0xFF) for each segment with a length until
+// it answers false. The position of the start-of-scan marker, or npos when
+// the header ends, breaks or is left before one.
+template <class Segment>
+size_t WalkJpegHeader(std::string_view b, Segment segment)
 {
-    if (!StartsWith(b, "\xFF\xD8"))
-        return false;
     size_t p = 2;
     while (p + 4 <= b.size()) {
         if (uint8_t(b[p]) != 0xFF) {
@@ -55,25 +58,37 @@ bool ReadJpegInfo(std::string_view b, JpegInfo& info)
             p += 2;
             continue;
         }
+        if (m == 0xDA)
+            return p;
         const uint16_t len = Be16(b, p + 2);
-        if (len < 2)
-            return false;
-        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-            if (p + 10 > b.size())
-                return false;
+        if (m == 0xD9 || len < 2 || !segment(m, p))
+            return std::string_view::npos;
+        p += 2 + size_t(len);
+    }
+    return std::string_view::npos;
+}
+
+bool ReadJpegInfo(std::string_view b, JpegInfo& info)
+{
+    if (!StartsWith(b, "\xFF\xD8"))
+        return false;
+    bool found = false;
+    WalkJpegHeader(b, [&](uint8_t m, size_t p) {
+        if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC)
+            return true;   // not a frame header
+        if (p + 10 <= b.size()) {
             info.height = Be16(b, p + 5);
             info.width = Be16(b, p + 7);
             info.components = uint8_t(b[p + 9]);
-            return info.width > 0 && info.height > 0;
+            found = info.width > 0 && info.height > 0;
         }
-        if (m == 0xD9 || m == 0xDA)
-            return false;
-        p += 2 + len;
-    }
-    return false;
+        return false;
+    });
+    return found;
 }
 
-// Depth of a TIFF's first image: bits per sample x samples per pixel.
+// Depth of a TIFF's first image: bits per sample x samples per pixel (0 for
+// a product no picture has: the fields come from the file as they are).
 int TiffDepth(std::string_view b)
 {
     const bool le = StartsWith(b, std::string_view("II*\0", 4));
@@ -86,7 +101,7 @@ int TiffDepth(std::string_view b)
     if (ifd + 2 > b.size())
         return 0;
     const unsigned n = u16(ifd);
-    int bps = 1, spp = 1;
+    uint64_t bps = 1, spp = 1;
     for (unsigned i = 0; i < n; ++i) {
         const size_t e = ifd + 2 + size_t(i) * 12;
         if (e + 12 > b.size())
@@ -98,12 +113,13 @@ int TiffDepth(std::string_view b)
                 const size_t off = u32(e + 8);
                 value = u16(off);
             }
-            bps = int(value);
+            bps = value;
         } else if (tag == 277) {
-            spp = int(value);
+            spp = value;
         }
     }
-    return bps * spp;
+    const uint64_t depth = bps * spp;
+    return depth <= 256 ? int(depth) : 0;
 }
 
 // The picture size a file's header states, for the formats whose header says
@@ -169,8 +185,75 @@ bool HeaderSize(std::string_view b, int type, uint64_t& w, uint64_t& h)
 // Over the decoder's limits by the header alone.
 bool OverDecoderLimits(uint64_t w, uint64_t h)
 {
-    return w > tw::imaging::kDecoderMaxSide || h > tw::imaging::kDecoderMaxSide ||
-           w * h > tw::imaging::kDecoderMaxArea;
+    const uint64_t side = tw::imaging::DecoderMaxSide();
+    return w > side || h > side || w * h > tw::imaging::DecoderMaxArea();
+}
+
+// Whether a file can hold the picture its header declares: the fewest bytes
+// the format needs for w x h pixels (uncompressed rows, or the best any of
+// its compressions does) against the bytes there are. A header that claims
+// more is a file cut short or made up, refused before the decoder allocates
+// the picture. Formats without such a bound pass.
+bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
+{
+    auto at = [b](size_t i) { return i < b.size() ? uint64_t(uint8_t(b[i])) : uint64_t(0); };
+    const uint64_t pixels = w * h;
+    const uint64_t size = b.size();
+    switch (type) {
+    case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32: {
+        const uint64_t palette = at(1) ? uint64_t(Le16(b, 5)) * ((at(7) + 7) / 8) : 0;
+        const uint64_t header = 18 + at(0) + palette;
+        const uint64_t bytesPerPixel = std::max<uint64_t>(1, (at(16) + 7) / 8);
+        const uint64_t kind = at(2);
+        if (kind >= 1 && kind <= 3)
+            return size >= header + pixels * bytesPerPixel;
+        if (kind >= 9 && kind <= 11)   // a run-length packet repeats one pixel at most 128 times
+            return size >= header + (pixels + 127) / 128 * (1 + bytesPerPixel);
+        return true;
+    }
+    case IMGTYPE_PNG: case IMGTYPE_PNG_ALPHA: case IMGTYPE_PNG_PAL: case IMGTYPE_PNG1: {
+        static const uint64_t kChannels[7] = {1, 1, 3, 1, 2, 1, 4};
+        const uint64_t colour = at(25);
+        const uint64_t depth = std::max<uint64_t>(1, at(24));
+        const uint64_t channels = colour < 7 ? kChannels[colour] : 1;
+        const uint64_t rows = h * ((w * depth * channels + 7) / 8 + 1);
+        return size >= rows / 1032;   // deflate's best: 258 bytes in 2 bits
+    }
+    case IMGTYPE_BMP: case IMGTYPE_BMP_PAL: case IMGTYPE_BMP1: {
+        if (size < 34 || Le32(b, 14) < 40)
+            return true;
+        const uint32_t compression = Le32(b, 30);
+        if (compression != 0 && compression != 3)
+            return true;   // run-length forms may skip pixels
+        const uint64_t bits = Le16(b, 28);
+        return size >= Le32(b, 10) + (w * bits + 31) / 32 * 4 * h;
+    }
+    case IMGTYPE_PSD: case IMGTYPE_PSD_PAL: {
+        const uint64_t channels = std::max<uint64_t>(1, Be16(b, 12));
+        const uint64_t depth = std::max<uint64_t>(1, Be16(b, 22));
+        // Raw rows, or PackBits: two bytes for every 128 bytes of a row at best.
+        const uint64_t row = (w * depth + 7) / 8;
+        return size >= channels * h * std::max<uint64_t>(2, (row + 127) / 128 * 2);
+    }
+    case IMGTYPE_PCX: case IMGTYPE_PCX_PAL: {
+        const uint64_t planes = std::max<uint64_t>(1, at(65));
+        const uint64_t line = std::max<uint64_t>(1, Le16(b, 66));
+        return size >= 128 + h * planes * line / 63;   // a run of 63 bytes in two
+    }
+    default:
+        return true;
+    }
+}
+
+// Whether a JPEG's data runs to its end marker. A file cut short has none;
+// reading it would decode the whole picture before the decoder noticed.
+bool JpegReachesItsEnd(std::string_view b)
+{
+    // The entropy-coded data begin at the first start of scan; an end marker
+    // before it (inside an embedded thumbnail) does not count.
+    const size_t scan = WalkJpegHeader(b, [](uint8_t, size_t) { return true; });
+    const size_t end = b.rfind("\xFF\xD9");
+    return scan != std::string_view::npos && end != std::string_view::npos && end > scan;
 }
 
 // The refinement of a family's type code by the file's depth. Returns the base
@@ -281,6 +364,25 @@ Magick::Image ImageFromPixels(const uint8_t* pixels, unsigned w, unsigned h, con
     m.quiet(true);
     m.read(Magick::Blob(pixels, size_t(w) * h * std::strlen(map)), Magick::Geometry(w, h), 8, map);
     return m;
+}
+
+// The palette writers store two colours in 1 bit and sixteen in 4 (and a
+// grey palette as a grey picture); the 8-bit palette codes get 256 entries,
+// the picture's own first, in the sRGB space.
+void FillOutColourMap(Magick::Image& m)
+{
+    const size_t used = m.colorMapSize();
+    if (used > 16)
+        return;
+    std::vector<Magick::Color> colours;
+    for (size_t i = 0; i < used; ++i)
+        colours.push_back(m.colorMap(i));
+    m.colorMapSize(256);   // a new map of grey steps: the entries are set again below
+    for (size_t i = 0; i < 256; ++i)
+        m.colorMap(i, i < used ? colours[i] : Magick::Color(0, 0, 0));
+    MagickCore::SyncImage(m.image());
+    m.image()->colorspace = MagickCore::sRGBColorspace;
+    m.image()->type = MagickCore::PaletteType;
 }
 
 // An 8-bit indexed Photoshop file (raw or PackBits), into an RGB image.
@@ -479,6 +581,11 @@ void PatchJfifDensity(std::string& jpg, uint8_t unit, uint16_t x, uint16_t y)
 
 namespace tw::imaging {
 
+namespace {
+uint64_t g_maxSide = kDecoderMaxSide;
+uint64_t g_maxArea = kDecoderMaxArea;
+} // namespace
+
 void EnsureDecoder()
 {
     static std::once_flag once;
@@ -491,7 +598,23 @@ void EnsureDecoder()
         Magick::ResourceLimits::map(kDecoderMap);
         Magick::ResourceLimits::disk(kDecoderDisk);
         Magick::ResourceLimits::listLength(64);
+        // What is in force after the system policy had its say.
+        g_maxSide = std::min<uint64_t>({kDecoderMaxSide, Magick::ResourceLimits::width(),
+                                        Magick::ResourceLimits::height()});
+        g_maxArea = std::min<uint64_t>(kDecoderMaxArea, Magick::ResourceLimits::area());
     });
+}
+
+uint64_t DecoderMaxSide()
+{
+    EnsureDecoder();
+    return g_maxSide;
+}
+
+uint64_t DecoderMaxArea()
+{
+    EnsureDecoder();
+    return g_maxArea;
 }
 
 int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indices, ImagePaletteEntry* palette,
@@ -621,9 +744,19 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return IMG_OK;   // nothing is read for these codes
     }
     uint64_t headerW = 0, headerH = 0;
-    if (HeaderSize(bytes, type, headerW, headerH) && OverDecoderLimits(headerW, headerH)) {
+    if (HeaderSize(bytes, type, headerW, headerH)) {
+        if (OverDecoderLimits(headerW, headerH)) {
+            PostReadDepth(img);
+            return IMG_TOO_LARGE;
+        }
+        if (!BytesCanHold(bytes, type, headerW, headerH)) {
+            PostReadDepth(img);
+            return IMG_DAMAGED;
+        }
+    }
+    if ((type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY) && !JpegReachesItsEnd(bytes)) {
         PostReadDepth(img);
-        return IMG_TOO_LARGE;
+        return IMG_DAMAGED;
     }
     tw::imaging::EnsureDecoder();
     int result = IMG_OK;
@@ -936,14 +1069,23 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
             if (r != IMG_OK)
                 return r;
             m = ImageFromPixels(rgb.Pixels(), w, h, "RGB");
-            if (type == IMGTYPE_JPEG_GRAY)
-                m.type(MagickCore::GrayscaleType);
-            else if (bpp == 1 || type == IMGTYPE_WBMP) {
-                m.type(MagickCore::BilevelType);
-                m.depth(1);
-            }
-            else
-                m.type(MagickCore::PaletteType);
+        }
+        // The writers pick a file's depth from the picture (a black-and-white
+        // one would be written grey, 1-bit or with two palette entries): the
+        // code's depth is asked for explicitly, so the file reads back as it.
+        if (type == IMGTYPE_JPEG_GRAY) {
+            m.type(MagickCore::GrayscaleType);
+        } else if (bpp == 1 || type == IMGTYPE_WBMP) {
+            m.type(MagickCore::BilevelType);
+            m.depth(1);
+        } else if (bpp == 32) {
+            m.type(MagickCore::TrueColorMatteType);
+        } else if (bpp == 24) {
+            m.type(MagickCore::TrueColorType);
+        } else {
+            m.type(MagickCore::PaletteType);
+            if (type != IMGTYPE_GIF && type != IMGTYPE_PNG_PAL)
+                FillOutColourMap(m);
         }
         MagickCore::Image* core = m.image();
         core->units = MagickCore::UndefinedResolution;
@@ -999,6 +1141,10 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
             break;
         }
 
+        // The Photoshop writer stores any grey picture as a grey document; a
+        // picture of no named colour space keeps its three channels.
+        if (type == IMGTYPE_PSD)
+            core->colorspace = MagickCore::UndefinedColorspace;
         Magick::Blob blob;
         m.write(&blob, magick);
         out.assign(static_cast<const char*>(blob.data()), blob.length());

@@ -10,10 +10,15 @@ namespace tw::imaging {
 
 // Initialises the decoder library once (thread-safe) with its resource limits.
 void EnsureDecoder();
+// The side and area limits in force (ours, or the system policy's when lower).
+uint64_t DecoderMaxSide();
+uint64_t DecoderMaxArea();
 
-// The decoder's own limits, set at start. They are no higher than a usual
-// system policy of the decoder library (which could only lower them), so the
-// same pictures load, or are "too large", on every system.
+// The decoder's own limits, set at start. A system policy of the decoder
+// library can only lower them (Debian's allows 16,000 pixels a side): the
+// limits a picture is held to are the ones in force, DecoderMaxSide and
+// DecoderMaxArea, so that a picture past them is "too large" by its header
+// instead of failing inside the decoder as if it were damaged.
 constexpr uint64_t kDecoderMaxSide = 16384;              // pixels per side
 constexpr uint64_t kDecoderMaxArea = 128ull << 20;       // pixels held in memory
 constexpr uint64_t kDecoderMemory = 256ull << 20;        // bytes of pixel cache in memory

@@ -1,6 +1,7 @@
 #include "items/TraitsItemList.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/UserDiffData.h"
 #include "items/ArchiveFile.h"
@@ -34,6 +35,20 @@ void copyContent(TraitsItem& to, const TraitsItem& from)
 
 // Smallest stored item: empty text, four ints, extra1, empty note, extra2, image id, end byte.
 constexpr uint64_t kMinItemBytes = 1 + 4 * 5 + 1 + 4 + 4 + 1;
+
+// The one copy of each item dictionary file in the program, under the path
+// its saves go to; a copy lives while a list holds it.
+std::shared_ptr<CDictionary> SharedDictionary(const QString& userPath)
+{
+    static std::map<QString, std::weak_ptr<CDictionary>> copies;
+    std::weak_ptr<CDictionary>& slot = copies[userPath];
+    std::shared_ptr<CDictionary> copy = slot.lock();
+    if (!copy) {
+        copy = std::make_shared<CDictionary>();
+        slot = copy;
+    }
+    return copy;
+}
 
 } // namespace
 
@@ -337,6 +352,10 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     const QString path = data.FindDataFile(fileName);
     if (path.isEmpty())
         return;
+    const QString userPath = data.GetUserFilePath(fileName);
+    if (!userPath.isEmpty())
+        m_dictionary = SharedDictionary(userPath);
+    CDictionary& dictionary = Dictionary();
     // The name is kept even when the file does not load (the reader has said
     // why), so that the next save writes the user's copy instead of nothing.
     dictionaryFile = fileName;
@@ -362,5 +381,12 @@ bool TraitsItemList::SaveDictionary()
         return false;
     }
     QDir().mkpath(data.GetUserFolder());
-    return dictionary.Save(path) == 1;   // a failed save has been reported
+    return Dictionary().Save(path) == 1;   // a failed save has been reported
+}
+
+CDictionary& TraitsItemList::Dictionary()
+{
+    if (!m_dictionary)
+        m_dictionary = std::make_shared<CDictionary>();
+    return *m_dictionary;
 }

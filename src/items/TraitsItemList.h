@@ -4,6 +4,7 @@
 // document, a note and an optional picture; the pictures; and the item
 // dictionary the clouds offer new items from.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <QRect>
@@ -41,7 +42,6 @@ public:
     std::vector<TraitsItem> items;
     CImageCollection images;
     int itemHeight = 25;
-    CDictionary dictionary;
     QString dictionaryFile;
     int modified = 0;
 
@@ -86,12 +86,20 @@ public:
     // the shipped one. A damaged user copy is reported and the shipped copy
     // taken in its place; the name is kept, so SaveDictionary writes the user's
     // copy (through a temporary file) or reports why it could not: false then.
+    // Every list of the program that uses one file shares one copy of it (two
+    // open sheets never save over each other's additions); loading reads the
+    // file again into that copy, for every list that holds it. Window thread.
     void EnsureDictionaryLoaded(const QString& fileName);
     void LoadDictionary(const QString& fileName);
     bool SaveDictionary();
+    // The list's item dictionary: the shared copy of its file once one was
+    // loaded, else an empty one of the list's own.
+    CDictionary& Dictionary();
 
 private:
     template <class Pred> void MoveSelectedFrom(TraitsItemList& source, Pred selected);
+
+    std::shared_ptr<CDictionary> m_dictionary;
 };
 
 // Default swatch sets of the palettes (COLORREF values).

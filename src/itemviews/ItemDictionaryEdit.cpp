@@ -134,15 +134,9 @@ PictureFit FitDroppedPicture(int w, int ht, int itemHeight)
         fit.ignore = true;
         return fit;
     }
-    const double r = double(ht) / double(w);
-    int nw = std::min(4 * itemHeight, w);
-    int nh = int(nw * r);
-    if (nh > itemHeight) {
-        nh = itemHeight;
-        nw = int(itemHeight / r);
-    }
-    fit.width = std::max(1, nw);
-    fit.height = std::max(1, nh);
+    const QSize size = FitPictureWithin(w, ht, 4 * itemHeight, itemHeight);
+    fit.width = size.width();
+    fit.height = size.height();
     fit.resize = fit.width < w;
     fit.sharpen = w > 2 * fit.width;
     return fit;

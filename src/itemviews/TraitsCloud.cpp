@@ -652,14 +652,14 @@ void TraitsCloud::OnLButtonDblClk(QPoint pt)
     request.replaceText = item.text;
     request.replacedColor = item.color;
     const int number = ItemPictureNumber(item.text);
-    request.pictureIndex = number > 0 ? findImagePosition(list->dictionary.images, number) : -1;
+    request.pictureIndex = number > 0 ? findImagePosition(list->Dictionary().images, number) : -1;
     request.repaintOwner = [this] { Invalidate(); };
     const TraitsEditResult r = RunEditor(request);
     if (r.accepted && index < list->GetSize()) {
         TraitsItem& it = list->items[size_t(index)];
         const int oldId = it.imageId;
         int newId = 0;
-        const auto& pictures = list->dictionary.images.m_entries;
+        const auto& pictures = list->Dictionary().images.m_entries;
         if (r.pictureIndex >= 0 && size_t(r.pictureIndex) < pictures.size()) {
             newId = list->images.Add(pictures[size_t(r.pictureIndex)]->m_image, 4 * list->itemHeight,
                                      list->itemHeight);

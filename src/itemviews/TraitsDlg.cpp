@@ -143,7 +143,7 @@ TraitsEditResult CTraitsDlg::Result() const
 
 QString CTraitsDlg::StartEntry() const
 {
-    return m_pList ? m_pList->dictionary.description : QString();
+    return m_pList ? m_pList->Dictionary().description : QString();
 }
 
 void CTraitsDlg::showEvent(QShowEvent* e)
@@ -202,7 +202,7 @@ void CTraitsDlg::ShowWord(const QString& word)
         return;
     const QString lower = itemdict::wide(itemdict::narrowLower(word));
     m_strShownWord = lower;
-    itemdict::ShowInGraph(*m_graph, m_pList->dictionary, lower);
+    itemdict::ShowInGraph(*m_graph, m_pList->Dictionary(), lower);
     {
         const QSignalBlocker block(m_edit);
         m_edit->setText(lower);
@@ -241,7 +241,7 @@ void CTraitsDlg::OnAddEntry()
     const QString text = m_edit->text();
     if (text.trimmed().isEmpty())
         return;
-    CDictionary& dict = m_pList->dictionary;
+    CDictionary& dict = m_pList->Dictionary();
     if (!m_strShownWord.isEmpty()) {
         if (itemdict::AddSubEntry(dict, m_strShownWord, text) != itemdict::AddResult::SameWord)
             m_bDictionaryChanged = 1;
@@ -273,7 +273,7 @@ void CTraitsDlg::OnDeleteEntry()
     if (parent.isEmpty())
         parent = StartEntry();
     const itemdict::DeleteOutcome out =
-        itemdict::DeleteEntry(m_pList->dictionary, doomed, itemdict::narrowLower(parent), itemdict::DeleteOptions{});
+        itemdict::DeleteEntry(m_pList->Dictionary(), doomed, itemdict::narrowLower(parent), itemdict::DeleteOptions{});
     if (out.changed()) {
         m_bDictionaryChanged = 1;
         m_graph->PopHistory();
@@ -286,7 +286,7 @@ void CTraitsDlg::DeliverCurrentWord()
     if (!m_pList)
         return;
     const COLORREF ink = itemdict::ItemTextColor(m_crCurrent);
-    const auto& pictures = m_pList->dictionary.images.m_entries;
+    const auto& pictures = m_pList->Dictionary().images.m_entries;
     if (m_nPictureIndex >= 0 && size_t(m_nPictureIndex) < pictures.size()) {
         const int h = m_pList->itemHeight;
         const int id = m_pList->images.Add(pictures[size_t(m_nPictureIndex)]->m_image, 4 * h, h);
@@ -371,7 +371,7 @@ void CTraitsDlg::AddDroppedPicture(const QString& path)
     CISImageEx picture;
     if (!itemdict::PrepareDroppedPicture(path, m_pList->itemHeight, picture))
         return;
-    const QString show = itemdict::AddPictureEntry(m_pList->dictionary, m_strShownWord, picture);
+    const QString show = itemdict::AddPictureEntry(m_pList->Dictionary(), m_strShownWord, picture);
     m_bDictionaryChanged = 1;
     ShowWord(show);
 }

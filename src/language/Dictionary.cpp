@@ -77,6 +77,10 @@ int CDictionary::Load(const QString& path)
     try {
         tw::ArchiveReader ar(bytes.View());
         ok = fresh.Read(ar, shortName);
+    } catch (const tw::ArchiveTooLarge& e) {
+        lang::ReportError(QStringLiteral("Dictionary file too large to open: \r\n") + path + QStringLiteral("\r\n") +
+                          QString::fromUtf8(e.what()));
+        return 0;
     } catch (const tw::ArchiveError&) {
         lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
         return 0;

@@ -1,7 +1,9 @@
 #include "language/WordList.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
+#include <string_view>
 
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -114,9 +116,56 @@ void CWordList::RemoveAt(int i)
     Invalidate();
 }
 
+namespace {
+uint64_t wordHash(const std::string& word)
+{
+    const uint64_t h = std::hash<std::string_view>()(word);
+    return (h ^ (h >> 32)) << 32;
+}
+uint32_t positionOf(uint64_t slot)
+{
+    return uint32_t(slot) - 1;
+}
+} // namespace
+
+void CWordList::IndexPlace(uint64_t slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = size_t(slot >> 32) & mask;; s = (s + 1) & mask)
+        if (m_slots[s] == 0) {
+            m_slots[s] = slot;
+            return;
+        }
+}
+
+void CWordList::IndexResize(size_t slotCount)
+{
+    std::vector<uint64_t> old = std::move(m_slots);
+    m_slots.assign(slotCount, 0);
+    for (uint64_t slot : old)
+        if (slot != 0)
+            IndexPlace(slot);
+}
+
 void CWordList::IndexAppended(size_t i)
 {
-    if (m_indexValid) m_index.emplace(m_words[i], int(i));
+    if (!m_indexValid)
+        return;
+    const std::string& word = m_words[i];
+    const uint64_t h = wordHash(word);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = size_t(h >> 32) & mask;; s = (s + 1) & mask) {
+        const uint64_t slot = m_slots[s];
+        if (slot == 0)
+            break;
+        // An earlier equal word keeps its place: the index gives the first position.
+        if ((slot >> 32) == (h >> 32) && m_words[positionOf(slot)] == word)
+            return;
+    }
+    if ((m_indexed + 1) * 2 > m_slots.size())
+        IndexResize(m_slots.size() * 2);
+    IndexPlace(h | (uint64_t(i) + 1));
+    ++m_indexed;
 }
 
 void CWordList::Add(std::string word, uint32_t count)
@@ -129,13 +178,24 @@ void CWordList::Add(std::string word, uint32_t count)
 int CWordList::IndexedFind(const std::string& word)
 {
     if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_words.size() * 2 + 16);
-        for (size_t i = 0; i < m_words.size(); ++i) m_index.emplace(m_words[i], int(i));
+        size_t slotCount = 16;
+        while (slotCount < m_words.size() * 2 + 2)
+            slotCount *= 2;
+        m_slots.assign(slotCount, 0);
+        m_indexed = 0;
         m_indexValid = true;
+        for (size_t i = 0; i < m_words.size(); ++i)
+            IndexAppended(i);
     }
-    const auto it = m_index.find(word);
-    return it == m_index.end() ? -1 : it->second;
+    const size_t mask = m_slots.size() - 1;
+    const uint64_t h = wordHash(word);
+    for (size_t s = size_t(h >> 32) & mask;; s = (s + 1) & mask) {
+        const uint64_t slot = m_slots[s];
+        if (slot == 0)
+            return -1;
+        if ((slot >> 32) == (h >> 32) && m_words[positionOf(slot)] == word)
+            return int(positionOf(slot));
+    }
 }
 
 int CWordList::FindExact(const std::string& word) const

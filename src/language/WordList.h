@@ -92,15 +92,26 @@ public:
 
 private:
     template <class Pred> void RemoveIf(Pred pred);
-    void Invalidate() { m_indexValid = false; m_index.clear(); }
+    void Invalidate()
+    {
+        m_indexValid = false;
+        m_slots.clear();
+    }
     void IndexAppended(size_t i);
     int IndexedFind(const std::string& word);
+    void IndexPlace(uint64_t slot);
+    void IndexResize(size_t slotCount);
 
     std::vector<std::string> m_words;
     std::vector<uint32_t> m_counts;
-    // First position of each word, kept while the list only grows at its end,
-    // so that counting a long text is not quadratic.
-    std::unordered_map<std::string, int> m_index;
+    // The first position of each word, kept while the list only grows at its
+    // end, so that counting a long text is not quadratic: an open-addressing
+    // table, a power of two at most half full, each slot the word's hash (high
+    // half) and its position + 1 (low half; 0 is free). One flat array keeps a
+    // look-up to one slot and one word however long the list grows, and
+    // copies cheaply.
+    std::vector<uint64_t> m_slots;
+    size_t m_indexed = 0;   // words in the table
     bool m_indexValid = false;
 };
 

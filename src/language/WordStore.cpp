@@ -152,22 +152,32 @@ int WordSlot(size_t length)
 
 int CWordBucket::LowerIndexOf(uint32_t hash) const
 {
+    // The same probes as ever (a bucket filled out of order answers as before),
+    // on the hash array.
+    const uint32_t* hashes = m_hashes.data();
     const int count = GetSize();
     int low = 0, high = count;
     while (low <= high) {
         const int mid = low + (high - low) / 2;
         if (mid >= count) break;
-        const uint32_t h = m_entries[size_t(mid)]->hash;
+        const uint32_t h = hashes[mid];
         if (h == hash) {
             int i = mid;
             if (allowDuplicates)
-                while (i > 0 && m_entries[size_t(i - 1)]->hash == hash) --i;
+                while (i > 0 && hashes[i - 1] == hash) --i;
             return i;
         }
         if (hash < h) high = mid - 1;
         else low = mid + 1;
     }
     return -1;
+}
+
+void CWordBucket::SyncHashes()
+{
+    m_hashes.resize(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_hashes[i] = m_entries[i]->hash;
 }
 
 const DictionaryEntry* CWordBucket::Lookup(const std::string& word) const
@@ -211,8 +221,8 @@ const DictionaryEntry* CWordBucket::FindEntryByHashConst(uint32_t hash) const
     int i = LowerIndexOf(hash);
     if (i < 0) return nullptr;
     // Walk from the first entry of the hash, whatever allowDuplicates says.
-    while (i > 0 && m_entries[size_t(i - 1)]->hash == hash) --i;
-    for (; i < GetSize() && m_entries[size_t(i)]->hash == hash; ++i)
+    while (i > 0 && m_hashes[size_t(i - 1)] == hash) --i;
+    for (; i < GetSize() && m_hashes[size_t(i)] == hash; ++i)
         if (!(m_entries[size_t(i)]->text.UnpackedLength() == 0 && m_entries[size_t(i)]->text.StoredBytes() == ">"))
             return m_entries[size_t(i)].get();
     return nullptr;
@@ -230,9 +240,10 @@ void CWordBucket::InsertSorted(std::unique_ptr<DictionaryEntry> entry)
     size_t low = 0, high = m_entries.size();
     while (low < high) {
         const size_t mid = low + (high - low) / 2;
-        if (m_entries[mid]->hash < h) low = mid + 1;
+        if (m_hashes[mid] < h) low = mid + 1;
         else high = mid;
     }
+    m_hashes.insert(m_hashes.begin() + std::ptrdiff_t(low), h);
     m_entries.insert(m_entries.begin() + std::ptrdiff_t(low), std::move(entry));
 }
 
@@ -307,10 +318,8 @@ int CWordBucket::AddWordOccurrence(const std::string& word, int32_t value, const
     uint32_t count = 1;
     if (capital != word) {
         const int i = FindIndex(capital);
-        if (i >= 0) {
-            count = m_entries[size_t(i)]->flags + 1;
-            m_entries.erase(m_entries.begin() + i);
-        }
+        if (i >= 0)
+            count = TakeAt(i)->flags + 1;
     }
     AddEntry(word, text, value, count, 0);
     return 1;
@@ -320,6 +329,7 @@ std::unique_ptr<DictionaryEntry> CWordBucket::TakeAt(int i)
 {
     auto e = std::move(m_entries[size_t(i)]);
     m_entries.erase(m_entries.begin() + i);
+    m_hashes.erase(m_hashes.begin() + i);
     return e;
 }
 
@@ -339,13 +349,14 @@ void CWordBucket::Write(tw::ArchiveWriter& ar) const
 
 bool CWordBucket::Read(tw::ArchiveReader& ar)
 {
-    m_entries.clear();
+    RemoveAll();
     if (ar.readI32() != kBucketMagic) return false;
     const int32_t n = ar.readI32();
     if (n < 0) throw tw::ArchiveError("negative entry count");
     ar.checkCount(uint64_t(n), kMinEntryBytes);
     lastHash = 0;
     m_entries.reserve(size_t(n));
+    m_hashes.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         auto e = std::make_unique<DictionaryEntry>();
         e->hash = ar.readU32();
@@ -353,7 +364,7 @@ bool CWordBucket::Read(tw::ArchiveReader& ar)
         e->flags = ar.readU32();
         e->text.Read(ar);
         ar.readBytes(e->tags, 5);
-        m_entries.push_back(std::move(e));
+        Append(std::move(e));
     }
     ar.readI32();
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The hashed word store under every word collection: entries keyed by the
 // MurmurHash3 of their head word, grouped by word length into 14 buckets, each
-// kept sorted by hash.
+// kept sorted by hash. A bucket keeps its entries' hashes in one array beside
+// the entries, so that a search reads no entry until it has found one.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -85,11 +86,24 @@ public:
     }
     int AddOrCountWord(const std::string& word, const std::string& text);
     int AddWordOccurrence(const std::string& word, int32_t value, const std::string& text);
-    void RemoveAll() { m_entries.clear(); }
+    void RemoveAll()
+    {
+        m_entries.clear();
+        m_hashes.clear();
+    }
     // Removes the entry at i and returns it.
     std::unique_ptr<DictionaryEntry> TakeAt(int i);
-    void Append(std::unique_ptr<DictionaryEntry> entry) { m_entries.push_back(std::move(entry)); }
-    void SwapEntries(CWordBucket& other) noexcept { m_entries.swap(other.m_entries); }
+    // An entry's hash must be set before it goes in and stay as it is while it is in.
+    void Append(std::unique_ptr<DictionaryEntry> entry)
+    {
+        m_hashes.push_back(entry->hash);
+        m_entries.push_back(std::move(entry));
+    }
+    void SwapEntries(CWordBucket& other) noexcept
+    {
+        m_entries.swap(other.m_entries);
+        m_hashes.swap(other.m_hashes);
+    }
 
     // The bucket block. Read returns false (bucket left empty) on a wrong magic;
     // short input throws tw::ArchiveError.
@@ -119,8 +133,11 @@ public:
 private:
     int MergeByKind(bool sorted);
     int DeepClean(int& index, int preferredKind, bool sortByCount, bool mark);
+    // m_hashes again from the entries, after they were moved about together.
+    void SyncHashes();
 
     std::vector<std::unique_ptr<DictionaryEntry>> m_entries;
+    std::vector<uint32_t> m_hashes;   // m_hashes[i] == m_entries[i]->hash
 };
 
 // A look-up position kept by the caller, so that readers on several threads

@@ -98,6 +98,7 @@ int CWordBucket::MergeBucket(const CWordBucket& other, bool byHashOnly)
     }
     while (mine < m_entries.size()) merged.push_back(std::move(m_entries[mine++]));
     m_entries.swap(merged);
+    SyncHashes();
     return int(chosen.size());
 }
 
@@ -134,6 +135,7 @@ int CWordBucket::SubtractBucket(const CWordBucket& other)
         m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                        [&](const std::unique_ptr<DictionaryEntry>& e) { return emptied.count(e.get()) != 0; }),
                         m_entries.end());
+    SyncHashes();
     return removed;
 }
 
@@ -153,7 +155,7 @@ int CWordBucket::RemoveDuplicates()
         if (dup) ++duplicates;
         else temp.InsertSorted(std::move(e));
     }
-    m_entries.clear();
+    RemoveAll();
     for (auto& e : temp.m_entries) InsertSorted(std::move(e));
     return duplicates;
 }
@@ -183,7 +185,7 @@ int CWordBucket::MergeByKind(bool sorted)
             lists[k].RemoveAll();
         }
     }
-    m_entries.clear();
+    RemoveAll();
     for (auto& e : temp.m_entries) InsertSorted(std::move(e));
     return before - GetSize();
 }
@@ -260,6 +262,7 @@ int CWordBucket::RemoveEmptyEntries()
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const std::unique_ptr<DictionaryEntry>& e) { return IsStoredEmpty(*e); }),
                     m_entries.end());
+    SyncHashes();
     return int(before - m_entries.size());
 }
 
@@ -295,6 +298,7 @@ int CWordBucket::RemoveWord(const std::string& word)
     int end = i;
     while (end < GetSize() && GetAt(end)->hash == lastHash) ++end;
     m_entries.erase(m_entries.begin() + i, m_entries.begin() + end);
+    m_hashes.erase(m_hashes.begin() + i, m_hashes.begin() + end);
     return end - i;
 }
 

@@ -136,6 +136,14 @@ void ArchiveReader::checkCount(uint64_t count, uint64_t minBytesEach) const
         throw ArchiveError("count exceeds the file's size");
 }
 
+void ArchiveReader::spendPixels(uint64_t pixels)
+{
+    if (pixels > m_pixelsLeft)
+        throw ArchiveTooLarge("the pictures in the file are too large to open: together they would take more than " +
+                           std::to_string((kPixelBudget * 4) >> 20) + " MB of memory");
+    m_pixelsLeft -= pixels;
+}
+
 uint8_t ArchiveReader::readU8()
 {
     need(1);

@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file whose pictures together pass a reader's budget of decoded pixels:
+// whole, but too large to open (ArchiveReader::spendPixels).
+class ArchiveTooLarge : public ArchiveError {
+public:
+    using ArchiveError::ArchiveError;
+};
+
 class ArchiveWriter {
 public:
     void writeU8(uint8_t v) { m_data.push_back(static_cast<char>(v)); }
@@ -112,6 +119,16 @@ public:
     // Checks a count against the bytes left, given the smallest size of one element.
     void checkCount(uint64_t count, uint64_t minBytesEach) const;
 
+    // The pictures one file may hold, counted in decoded pixels (4 bytes each
+    // at most): every picture read through this reader spends its pixels
+    // before anything is allocated for it, and a file whose pictures together
+    // pass the budget is refused (ArchiveError naming the reason).
+    static constexpr uint64_t kPixelBudget = uint64_t(128) << 20;
+    void spendPixels(uint64_t pixels);
+    uint64_t pixelsLeft() const { return m_pixelsLeft; }
+    // A smaller (or larger) budget for what this reader reads from now on.
+    void setPixelBudget(uint64_t pixels) { m_pixelsLeft = pixels; }
+
     size_t position() const { return m_pos; }
     size_t remaining() const { return m_size - m_pos; }
     bool atEnd() const { return m_pos >= m_size; }
@@ -124,6 +141,7 @@ private:
     const char* m_p;
     size_t m_size;
     size_t m_pos = 0;
+    uint64_t m_pixelsLeft = kPixelBudget;
 };
 
 } // namespace tw

@@ -4,11 +4,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "controls/DrawHelpers.h"
 
-CGridCrawlDialog::CGridCrawlDialog(QWidget* owner) : QDialog(owner)
+CGridCrawlDialog::CGridCrawlDialog(QWidget* owner) : QDialog(nullptr), m_owner(owner)
 {
+    // Not a child of the owner: the owner is disabled while the crawl runs, and
+    // a child window would be disabled with it (and its Stop with it).
     setModal(false);
     setWindowTitle(QStringLiteral("Web crawler"));
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +43,15 @@ CGridCrawlDialog::CGridCrawlDialog(QWidget* owner) : QDialog(owner)
 
 void CGridCrawlDialog::ShowModeless()
 {
+    setWindowFlag(Qt::Dialog, true);
+    if (QWidget* window = m_owner ? m_owner->window() : nullptr) {
+        winId();
+        if (windowHandle() && window->windowHandle())
+            windowHandle()->setTransientParent(window->windowHandle());
+        move(window->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
     show();
+    raise();
 }
 
 void CGridCrawlDialog::SetRange(int count)

@@ -560,3 +560,36 @@ bool CGridData::LoadFromFile(const QString& path)
     }
     return true;
 }
+
+bool CGridData::ReplaceFromBody(std::string_view bytes, QString* reason)
+{
+    CGridData loaded;
+    loaded.m_nInitialRowCount = m_nInitialRowCount;
+    try {
+        tw::ArchiveReader ar(bytes);
+        if (ar.readI32() != kMagic) {
+            if (reason)
+                *reason = QStringLiteral("The file is not a wordsheet.");
+            return false;
+        }
+        ar.seek(0);
+        loaded.Serialize(ar);
+    } catch (const tw::ArchiveError& e) {
+        if (reason)
+            *reason = QStringLiteral("The wordsheet is damaged (%1).").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    RemoveAll();
+    m_strTitle = loaded.m_strTitle;
+    m_nRowCount = loaded.m_nRowCount;
+    m_nColumnCount = loaded.m_nColumnCount;
+    m_bSelection = loaded.m_bSelection;
+    m_rcSelection = loaded.m_rcSelection;
+    m_nZoom = loaded.m_nZoom;
+    m_nDefaultColumnWidth = loaded.m_nDefaultColumnWidth;
+    m_cells.swap(loaded.m_cells);
+    m_widths.swap(loaded.m_widths);
+    m_indexValid = false;
+    m_bModified = 1;
+    return true;
+}

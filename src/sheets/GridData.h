@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,9 @@ public:
     QString GetCellTextAndRect(int column, int row, int originX, int originY, GridRect& rect) const;
     // Call after changing cells' positions directly.
     void PositionsChanged() { m_indexValid = false; }
+    // A position the editing commands may write: a data row and a column
+    // the sheet shows (a whole-row selection reaches one column past them).
+    bool IsDataCell(int column, int row) const { return row >= 1 && column >= 1 && column < m_nColumnCount; }
     // Highest row and column of any cell (0 when none).
     int GetMaxRow() const;
     int GetMaxColumn() const;
@@ -130,6 +134,11 @@ public:
     void Serialize(tw::ArchiveReader& ar);
     // False when the file cannot be read; a damaged body keeps what was read.
     bool LoadFromFile(const QString& path);
+    // Replaces the sheet by a ".xbl" body read whole into a sheet of its own.
+    // Another kind of file, or a short or damaged body, leaves this sheet, its
+    // undo and its selection untouched: false with the reason in *reason.
+    // On success the sheet is marked modified and its undo is gone.
+    bool ReplaceFromBody(std::string_view bytes, QString* reason);
 
     // --- writing text (GridEditing.cpp) ------------------------------------
     void SetHeaderText(int column, int row, const QString& text);

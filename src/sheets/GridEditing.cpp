@@ -19,11 +19,6 @@ bool isHeader(int column, int row)
     return row == 0 || column == 0;
 }
 
-bool isData(int column, int row)
-{
-    return row >= 1 && column >= 1;
-}
-
 bool allOf(const QString& text, QStringView allowed)
 {
     return std::all_of(text.begin(), text.end(), [&](QChar c) { return allowed.contains(c); });
@@ -112,7 +107,7 @@ void CGridData::SetHeaderText(int column, int row, const QString& text)
 void CGridData::SetCellText(int column, int row, const QString& text)
 {
     DiscardUndo();
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     const int kind = DetectNumberKind(text);
     if (CGridCell* c = FindCell(column, row)) {
@@ -193,7 +188,7 @@ void CGridData::SetGaugeOnSelection(uint32_t color, int percent)
 
 void CGridData::SetGauge(int column, int row, uint32_t color, int percent)
 {
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     CGridCell* c = FindCell(column, row);
     if (!c) {
@@ -218,7 +213,7 @@ void CGridData::SetGauge(int column, int row, uint32_t color, int percent)
 
 void CGridData::SetCheckbox(int column, int row, uint32_t color)
 {
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     CGridCell* c = FindCell(column, row);
     if (!c) {
@@ -259,7 +254,7 @@ int CGridData::Luma(uint32_t color)
 
 void CGridData::SetCellColor(int column, int row, uint32_t color)
 {
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     const uint32_t text = Luma(color) < 143 ? 0xFFFFFF : 0;
     CGridCell* c = GetOrCreateCell(column, row);
@@ -272,7 +267,7 @@ void CGridData::SetCellColor(int column, int row, uint32_t color)
 
 void CGridData::SetCellBorder(int column, int row, int type, bool on)
 {
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     if (CGridCell* c = FindCell(column, row)) {
         switch (type) {
@@ -307,10 +302,12 @@ void CGridData::SetBordersAroundSelection()
     const GridRect s = NormalizedSelection();
     const int left = s.left == 0 ? 1 : s.left;
     const int top = s.top == 0 ? 1 : s.top;
-    const int right = s.right;
+    // A whole-row selection ends one column past the sheet: its frame is
+    // drawn on the last column.
+    const int right = std::min(s.right, m_nColumnCount - 1);
     const int last = m_rcSelection.top == 0 ? GetLastUsedRow() - 1 : s.bottom;
     auto addBit = [this](int column, int row, uint32_t bit) {
-        if (!isData(column, row))
+        if (!IsDataCell(column, row))
             return;
         CGridCell* c = GetOrCreateCell(column, row);
         c->m_nBorders |= bit;
@@ -603,7 +600,7 @@ void CGridData::ApplySort(SortJob& job)
 
 void CGridData::SumColumn(int column, int row)
 {
-    if (!isData(column, row))
+    if (!IsDataCell(column, row))
         return;
     double sum = 0;
     for (int r = 1; r < row; ++r)

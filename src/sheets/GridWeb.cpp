@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "sheets/GridData.h"
+#include "thesaurus/WebSources.h"
 
 namespace {
 const QString kSection = QStringLiteral("Search");
@@ -75,6 +76,7 @@ GridWebCrawl::~GridWebCrawl()
 bool GridWebCrawl::Start()
 {
     m_words.clear();
+    m_failure.clear();
     const auto [column, row] = m_model.GetSelectionColumnTexts(m_words);
     if (m_words.isEmpty() || !m_factory)
         return false;
@@ -144,6 +146,12 @@ void GridWebCrawl::OnFetched(int index, const QString& word, GridFetchLists list
     if (!m_running)
         return;
     m_sink.SetPosition(index);
+    if (lists.failed) {
+        // A failed look-up says nothing about the word: it keeps no mark, and the crawl ends.
+        m_failure = WebLookupFailedMessage(lists.failure);
+        Finish();
+        return;
+    }
     std::string joined[5];
     for (int i = 0; i < 5; ++i) {
         CWordList& l = lists.lists[size_t(i)];

@@ -71,6 +71,9 @@ public:
     int WordColumn() const { return m_column; }
     int FirstRow() const { return m_firstRow; }
     int OutputRow() const { return m_outputRow; }
+    // Why the crawl ended early: every look-up of a word failed (that word
+    // keeps no mark); empty otherwise.
+    QString FailureText() const { return m_failure; }
 
 signals:
     void finished();
@@ -88,5 +91,6 @@ private:
     int m_column = 0, m_firstRow = 0, m_outputRow = 0;
     int m_index = -1;
     bool m_running = false;
+    QString m_failure;
     std::unique_ptr<GridWebFetcher> m_fetcher;
 };

@@ -10,6 +10,8 @@
 
 struct GridFetchLists {
     std::array<CWordList, 5> lists;
+    bool failed = false;     // every look-up that was asked failed (offline, refused, timed out)
+    std::string failure;     // why the first one failed
 };
 
 class GridWebFetcher {
@@ -21,4 +23,6 @@ public:
     // 25, 0 and 4, mode 4 with at most 50. Calls done once on the window
     // thread when all three have ended.
     virtual void Start(const std::string& word, std::function<void(GridFetchLists)> done) = 0;
+    // Whether there is anything to ask: a source is set up for the look-ups.
+    virtual bool HasSource() const { return true; }
 };

@@ -68,6 +68,8 @@ public:
     int RowHeight() const { return m_nRowHeight; }
     int CellFontSize() const { return m_nCellFontSize; }
     QFont CellFont() const;
+    // The height that shows the header row, `rows` data rows and the scroll bar.
+    int HeightForRows(int rows) const { return (rows + 1) * m_nRowHeight + m_hBar.m_nThickness; }
     int ScrollX() const { return m_hBar.m_nOffset; }
     int ScrollY() const { return m_vBar.m_nOffset; }
     void ResetScroll();
@@ -117,6 +119,8 @@ public:
     // worker with the progress window (Stop leaves it as it was).
     void SortColumn(bool ascending);
     static constexpr int kCellsSortedOnAWorker = 20000;
+    // When the progress window of an import or a sort comes up.
+    static constexpr int kJobProgressAfterMs = 400;
     void ShowSettings();
 
     // --- the web -------------------------------------------------------------------

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "controls/JobProgress.h"
-#include "core/Job.h"
+#include "controls/JobWait.h"
+#include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "imaging/ImageFiles.h"
 #include "platform/FileIO.h"
@@ -20,9 +20,11 @@
 #include "sheets/GridClipboard.h"
 #include "sheets/GridCrawlDialog.h"
 #include "sheets/GridDialogs.h"
+#include "sheets/GridLookupFetcher.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
+#include "thesaurus/WebSources.h"
 
 namespace {
 
@@ -279,14 +281,17 @@ int CGridWnd::ImportCsv()
     // to the end of the rows taken (or as far as a damaged file allows) and
     // Stop was not pressed.
     std::unique_ptr<CGridData::CsvImport> import;
-    CJob job([&path, &import](CJob& j) {
-        import = CGridData::ReadCsv(path, [&j](int64_t done, int64_t total) {
-            j.SetProgress(done, total);
-            return !j.StopRequested();
-        });
-    });
     const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    if (!RunJob(this, job, QStringLiteral("Importing %1...").arg(name)) || !import)
+    const bool finished = tw::RunJobWithProgress(
+        this, {QStringLiteral("Import CSV"), QStringLiteral("Importing %1...").arg(name)},
+        [&path, &import](JobProgress& job) {
+            import = CGridData::ReadCsv(path, [&job](int64_t done, int64_t total) {
+                job.SetPercent(total > 0 ? int(done * 100 / total) : -1);
+                return !job.StopRequested();
+            });
+        },
+        kJobProgressAfterMs);
+    if (!finished || !import)
         return 1;
     if (!Model().TakeCsv(*import))
         tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
@@ -308,10 +313,13 @@ void CGridWnd::SortColumn(bool ascending)
     if (!prepared)
         return;
     bool computed = false;
-    CJob job([&prepared, &computed](CJob& j) {
-        computed = CGridData::ComputeSort(*prepared, [&j] { return j.StopRequested(); });
-    });
-    if (RunJob(this, job, QStringLiteral("Sorting the sheet...")) && computed)
+    const bool finished = tw::RunJobWithProgress(
+        this, {QStringLiteral("Sort"), QStringLiteral("Sorting the sheet...")},
+        [&prepared, &computed](JobProgress& job) {
+            computed = CGridData::ComputeSort(*prepared, [&job] { return job.StopRequested(); });
+        },
+        kJobProgressAfterMs);
+    if (finished && computed)
         g.ApplySort(*prepared);
     update();
 }
@@ -368,22 +376,26 @@ void CGridWnd::WebCrawlSynonyms()
     if (CrawlRunning())
         return;
     const SheetHost& host = sheetHost();
-    if (!host.webFetcher) {
-        tw::ui::messageBox(this,
-                           QStringLiteral("The web look-ups are not available yet: the synonym crawl cannot run."),
-                           QString(), tw::ui::MB_OK);
+    GridWebCrawl::FetcherFactory factory = host.webFetcher;
+    if (!factory)
+        factory = [] { return std::make_unique<GridLookupFetcher>(); };
+    if (const std::unique_ptr<GridWebFetcher> probe = factory(); !probe || !probe->HasSource()) {
+        tw::ui::messageBox(this, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
     m_crawlDialog = std::make_unique<CGridCrawlDialog>(this);
-    m_crawl = std::make_unique<GridWebCrawl>(Model(), host.webFetcher, host.lexiconTopTag, *m_crawlDialog);
+    m_crawl = std::make_unique<GridWebCrawl>(Model(), factory, host.lexiconTopTag, *m_crawlDialog);
     connect(m_crawl.get(), &GridWebCrawl::finished, this, [this] {
         // The crawl may still be on the stack: it and its dialog go afterwards.
         QMetaObject::invokeMethod(this, [this] {
             if (m_crawl && !m_crawl->IsRunning()) {
+                const QString failure = m_crawl->FailureText();
                 m_crawl.reset();
                 m_crawlDialog.reset();
                 setEnabled(true);
                 Refresh();
+                if (!failure.isEmpty())
+                    tw::ui::messageBox(this, failure, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
             }
         }, Qt::QueuedConnection);
     });
@@ -391,6 +403,11 @@ void CGridWnd::WebCrawlSynonyms()
         ScrollCellIntoView(column, row);
         Refresh();
     });
+    // Stop ends the crawl at once, the look-up that runs included.
+    connect(m_crawlDialog.get(), &CGridCrawlDialog::stopRequested, this, [this] {
+        if (m_crawl)
+            m_crawl->Stop();
+    }, Qt::QueuedConnection);
     m_crawlDialog->ShowModeless();
     setEnabled(false);
     if (!m_crawl->Start()) {
@@ -442,22 +459,7 @@ QImage CGridWnd::RenderSheetImage()
 
 void CGridWnd::ExportAsImage()
 {
-    const QString path = tw::ui::getSaveFileName(
-        this, QString(), Model().m_strTitle + QStringLiteral(".png"),
-        QStringLiteral("PNG Files (*.PNG);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.BMP)"));
-    if (path.isEmpty())
-        return;
-    const int type = GetImageTypeFromExtension(path);
-    if (type == IMGTYPE_UNKNOWN)
-        return;   // no format for that extension: nothing is written
-    CISImageEx image;
-    if (image.FromQImage(RenderSheetImage()) != IMG_OK || image.IsEmpty())
-        return;
-    std::string bytes;
-    QString error;
-    if (image.SaveToDest(bytes, type) != IMG_OK || !tw::saveFileAtomic(path, bytes, &error))
-        tw::ui::messageBox(this, QStringLiteral("The picture could not be written: %1\n%2").arg(path, error), QString(),
-                           tw::ui::MB_OK);
+    ExportPictureAs(this, Model().m_strTitle + QStringLiteral(".png"), [this] { return RenderSheetImage(); });
 }
 
 // --- printing ---------------------------------------------------------------------------

@@ -34,8 +34,8 @@ struct SheetHost {
     // The first part-of-speech tag of a word (Windows-1252 bytes); 0 when the
     // lexicon does not know it.
     std::function<int(const std::string& word)> lexiconTopTag;
-    // A web look-up worker for the synonym crawl; empty until the web
-    // look-ups are built into the program.
+    // A web look-up worker for the synonym crawl; when empty the crawl uses
+    // the program's look-up worker without a lexicon.
     std::function<std::unique_ptr<GridWebFetcher>()> webFetcher;
 };
 

@@ -76,6 +76,27 @@ std::string RhymesText(const CWordList& rhymes)
     return lang::TrimLeft(text);
 }
 
+bool EntryRefetch::AnySourceSetUp()
+{
+    for (int mode : {7, 1, 2, 3, 4, 6, 8})
+        if (CFetchData::ModeServed(mode))
+            return true;
+    return false;
+}
+
+bool EntryRefetch::Asked(const CFetchData& f, int entered)
+{
+    if (!entered || f.m_Outcome == CFetchData::Outcome::NotAsked)
+        return false;
+    ++m_Asked.asked;
+    if (f.m_Outcome == CFetchData::Outcome::Failed) {
+        if (m_Asked.failed++ == 0)
+            m_Asked.failure = f.m_Error;
+        return false;
+    }
+    return true;
+}
+
 void EntryRefetch::AddFetchedWords(const std::string& word, const std::string& text, int kind)
 {
     if (text.empty() || word.empty())
@@ -99,7 +120,7 @@ void EntryRefetch::FileWordClasses(const std::string& word, const CFetchData& f,
 int EntryRefetch::FetchAndMergeMode1(const std::string& word)
 {
     CFetchData f;
-    if (!f.FetchMode1(lower(word), m_Context.maximum))
+    if (!Asked(f, f.FetchMode1(lower(word), m_Context.maximum)))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
@@ -112,7 +133,7 @@ int EntryRefetch::FetchAndMergeMode2(const std::string& word)
 {
     CFetchData f;
     f.m_Lexicon = m_Context.lexicon;
-    if (!f.FetchMode2(lower(word)))
+    if (!Asked(f, f.FetchMode2(lower(word))))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
@@ -125,7 +146,7 @@ int EntryRefetch::FetchAndMergeMode2(const std::string& word)
 int EntryRefetch::FetchAndMergeMode3(const std::string& word)
 {
     CFetchData f;
-    if (!f.FetchMode3(lower(word), m_Context.maximum, 0, 1))
+    if (!Asked(f, f.FetchMode3(lower(word), m_Context.maximum, 0, 1)))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
@@ -140,7 +161,7 @@ int EntryRefetch::FetchAndMergeMode4(const std::string& word)
 {
     CFetchData f;
     f.m_Lexicon = m_Context.lexicon;
-    if (!f.FetchMode4(lower(word), 100))
+    if (!Asked(f, f.FetchMode4(lower(word), 100)))
         return 0;
     filter(f, {2, 0, 1, 3}, Long);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
@@ -156,7 +177,7 @@ int EntryRefetch::FetchAndMergeMode4(const std::string& word)
 int EntryRefetch::FetchAndMergeMode6(const std::string& word)
 {
     CFetchData f;
-    if (!f.FetchMode6(lower(word)))
+    if (!Asked(f, f.FetchMode6(lower(word))))
         return 0;
     filter(f, {8, 6, 7, 9, 2, 0, 1, 3}, Long);
     filter(f, {2, 0, 1, 3}, Multi);
@@ -170,7 +191,7 @@ int EntryRefetch::FetchAndMergeMode7(const std::string& word)
 {
     CFetchData f;
     f.m_Lexicon = m_Context.lexicon;
-    if (!f.FetchMode7(lower(word)))
+    if (!Asked(f, f.FetchMode7(lower(word))))
         return 0;
     for (int l : {8, 6, 7, 9, 2, 0, 1, 3, 12, 10, 11, 13})
         f.m_Lists[l].ReplacePrefix("the ", "");
@@ -205,7 +226,7 @@ int EntryRefetch::FetchAndMergeMode7(const std::string& word)
 int EntryRefetch::FetchAndMergeMode8(const std::string& word)
 {
     CFetchData f;
-    if (!f.FetchMode8(lower(word)))
+    if (!Asked(f, f.FetchMode8(lower(word))))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
     filter(f, {2, 0, 1, 3, 4}, Misdecoded);
@@ -234,7 +255,7 @@ void EntryRefetch::CleanUpFetchedEntry(CDictionary& thesaurus, const std::string
 
 RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progress)
 {
-    RefetchResult result;
+    m_Asked = RefetchResult();
     const std::string word = lower(rawWord);
     progress.SetCaption(QStringLiteral("Synonym Crawler"));
     progress.SetTitle(QStringLiteral("Single Entry Lookup"));
@@ -248,12 +269,19 @@ RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progr
         {&EntryRefetch::FetchAndMergeMode8, 0xC2FFF9},
     };
     for (size_t i = 0; i < std::size(sources); ++i) {
-        result.counts[i] = (this->*sources[i].fetch)(word);
-        progress.AddCloudNumber(result.counts[i], sources[i].colour);
+        const int asked = m_Asked.asked;
+        const auto fetch = sources[i].fetch;
+        m_Asked.counts[i] = (this->*fetch)(word);
+        if (m_Asked.asked == asked)
+            progress.AddCloudText(QStringLiteral("-"), sources[i].colour);   // nothing was asked
+        else
+            progress.AddCloudNumber(m_Asked.counts[i], sources[i].colour);
         progress.SetPos(int(i) + 1);
         progress.Pump();
     }
-    if (!m_Context.withThesaurus)
+    RefetchResult result = m_Asked;
+    result.fetched = !m_Merges.empty();
+    if (!result.fetched || !m_Context.withThesaurus)
         return result;
     result.merged = m_Context.withThesaurus([&](CDictionary& thesaurus, CDictionary& user) {
         for (const Merge& m : m_Merges)

@@ -38,7 +38,11 @@ struct RefetchContext {
 
 struct RefetchResult {
     std::array<int, 7> counts{};   // per source, in the order run (modes 7, 1, 2, 3, 4, 6, 8)
-    bool merged = false;           // the main thesaurus could be reached
+    int asked = 0;                 // sources that asked the web
+    int failed = 0;                // of those, the ones whose request failed
+    std::string failure;           // why the first of them failed
+    bool fetched = false;          // some source delivered words to file
+    bool merged = false;           // they were merged (the main thesaurus could be reached)
     bool saved = false;
     QString error;                 // why the user additions could not be saved
 };
@@ -47,8 +51,14 @@ class EntryRefetch {
 public:
     explicit EntryRefetch(const RefetchContext& context) : m_Context(context) {}
 
+    // Whether any of the seven sources is set up: without one the command has
+    // nothing to ask and says so.
+    static bool AnySourceSetUp();
+
     // The whole command for a word (lower-cased here); the progress shows the
-    // word and each source's count, the bar runs from 1 to 7.
+    // word and each source's count ("-" for a source that is not set up), the
+    // bar runs from 1 to 7. When no source delivered a word, nothing is
+    // merged, cleaned or saved.
     RefetchResult Run(const std::string& word, FetchProgress& progress);
 
     // One source each: the number of words it delivered; its merges are queued.
@@ -72,9 +82,12 @@ public:
     const std::vector<Merge>& PendingMerges() const { return m_Merges; }
 
 private:
+    // Notes what became of a source's look-up; true when it answered.
+    bool Asked(const CFetchData& f, int entered);
     void File(const std::string& word, const CWordList& list, int kind, int cap);
     // The verb, noun, adjective and adverb lists, in that order, under their entry kinds.
     void FileWordClasses(const std::string& word, const CFetchData& f, std::array<int, 4> lists, int cap);
     RefetchContext m_Context;
     std::vector<Merge> m_Merges;
+    RefetchResult m_Asked;   // the asked, failed and failure counts of the sources run so far
 };

@@ -1,6 +1,7 @@
 #include "thesaurus/FetchData.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <mutex>
 
 #include "thesaurus/HTTPClient.h"
@@ -20,10 +21,16 @@ public:
         const WebSourceConfig& config = ActiveWebSources();
         const std::string word = f.m_Word;
         const int mode = f.m_Mode;
-        if (mode < 1 || mode > 8)
+        if (mode < 1 || mode > 8) {
+            f.m_Outcome = CFetchData::Outcome::NotAsked;
             return;
+        }
+        if (config.Form(mode) == "json-words") {
+            webread::LookUpJsonWords(f, config, mode, word);
+            return;
+        }
         std::string page = webread::FetchPage(f, config, mode, word);
-        if (f.StopRequested())
+        if (f.StopRequested() || f.m_Outcome != CFetchData::Outcome::Answered)
             return;
         switch (mode) {
         case 1: webread::ParsePageMode1(f, config, std::move(page), word, f.m_Maximum); break;
@@ -39,6 +46,7 @@ public:
         case 8: webread::ParsePageMode8(f, config, std::move(page), word, f.m_Maximum); break;
         }
     }
+    bool Serves(int mode) const override { return ActiveWebSources().HasSource(mode); }
 };
 
 } // namespace
@@ -49,16 +57,39 @@ void ScriptedFetchSource::Set(int mode, const std::string& word, Answer answer)
     m_answers[{mode, word}] = std::move(answer);
 }
 
+void ScriptedFetchSource::SetServed(int mode, bool served)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase(m_unserved, mode);
+    if (!served)
+        m_unserved.push_back(mode);
+}
+
+bool ScriptedFetchSource::Serves(int mode) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_unserved.begin(), m_unserved.end(), mode) == m_unserved.end();
+}
+
 void ScriptedFetchSource::Run(CFetchData& f)
 {
     Answer answer;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_unserved.begin(), m_unserved.end(), f.m_Mode) != m_unserved.end()) {
+            f.m_Outcome = CFetchData::Outcome::NotAsked;
+            return;
+        }
         m_requests.emplace_back(f.m_Mode, f.m_Word);
         const auto it = m_answers.find({f.m_Mode, f.m_Word});
         if (it == m_answers.end())
             return;
         answer = it->second;
+    }
+    if (answer.failed) {
+        f.m_Outcome = CFetchData::Outcome::Failed;
+        f.m_Error = "the scripted request failed";
+        return;
     }
     if (f.m_Mode == 5)
         f.m_Lists[0].RemoveAll();
@@ -143,6 +174,8 @@ void CFetchData::End()
 
 int CFetchData::RunEntry(int mode, std::string word)
 {
+    m_Outcome = Outcome::NotAsked;
+    m_Error.clear();
     if (g_lookupRunning.load())
         return 0;
     if (!m_Lock.Lock())
@@ -211,7 +244,15 @@ int CFetchData::FetchMode8(std::string word)
 
 void CFetchData::Run()
 {
+    // A source that does not say otherwise has answered.
+    m_Outcome = Outcome::Answered;
+    m_Error.clear();
     m_Source->Run(*this);
+}
+
+bool CFetchData::ModeServed(int mode)
+{
+    return DefaultFetchSource()->Serves(mode);
 }
 
 void CFetchData::AddKind(int kind)

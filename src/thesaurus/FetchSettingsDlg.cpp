@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
@@ -86,6 +87,14 @@ CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent) : 
     grid->addWidget(m_SkipCapitalised, 5, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
+    m_EmptyNoSearch = new QPushButton(this);
+    m_EmptyNoSearch->setObjectName(QStringLiteral("emptyNoSearch"));
+    m_EmptyNoSearch->setAutoDefault(false);
+    m_EmptyNoSearch->hide();
+    auto* forget = new QHBoxLayout;
+    forget->addWidget(m_EmptyNoSearch);
+    forget->addStretch(1);
+    layout->addLayout(forget);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("* will reset"), this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -93,6 +102,32 @@ CFetchSettingsDlg::CFetchSettingsDlg(const FetchSettings& s, QWidget* parent) : 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     bottom->addWidget(buttons, 1);
     layout->addLayout(bottom);
+}
+
+void CFetchSettingsDlg::OfferToEmptyNoSearchList(int count, std::function<bool(QString*)> empty)
+{
+    auto label = [](int n) { return QStringLiteral("Forget the words no web site knew (%1)").arg(n); };
+    m_EmptyNoSearch->setText(label(count));
+    m_EmptyNoSearch->setToolTip(QStringLiteral("The crawls skip these words; forgotten, they are looked up again"));
+    m_EmptyNoSearch->setEnabled(count > 0);
+    m_EmptyNoSearch->show();
+    disconnect(m_EmptyNoSearch, nullptr, this, nullptr);
+    connect(m_EmptyNoSearch, &QPushButton::clicked, this, [this, count, empty, label] {
+        if (tw::ui::messageBox(this,
+                               QStringLiteral("Forget the %1 words that no web site knew, so that the crawls look "
+                                              "them up again?")
+                                   .arg(count),
+                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) != tw::ui::IDYES)
+            return;
+        QString error;
+        if (!empty || !empty(&error)) {
+            tw::ui::messageBox(this, QStringLiteral("The list could not be emptied: ") + error, QString(),
+                               tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            return;
+        }
+        m_EmptyNoSearch->setText(label(0));
+        m_EmptyNoSearch->setEnabled(false);
+    });
 }
 
 void CFetchSettingsDlg::accept()

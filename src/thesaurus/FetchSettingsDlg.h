@@ -3,12 +3,15 @@
 // copies its options in, runs the dialog and on OK takes them back and stores
 // them (StoreFetchSettings). A "Max Words per POS type" that is not a whole
 // number keeps the dialog open with a message.
+#include <functional>
+
 #include <QDialog>
 
 #include "thesaurus/FetchSettings.h"
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 class CFetchSettingsDlg : public QDialog {
     Q_OBJECT
@@ -16,6 +19,10 @@ public:
     CFetchSettingsDlg(const FetchSettings& settings, QWidget* parent = nullptr);
     FetchSettings settings() const { return m_Settings; }
     void accept() override;
+    // Shows a button that empties the list of the words no web site knew
+    // (it holds count words): after a yes to the question, empty() runs at
+    // once, whatever the dialog ends with; it gives the reason of a failure.
+    void OfferToEmptyNoSearchList(int count, std::function<bool(QString* error)> empty);
 
 private:
     FetchSettings m_Settings;
@@ -31,6 +38,7 @@ private:
     QCheckBox* m_SkipCapitalised;
     QLineEdit* m_MaxWords;
     QLineEdit* m_Pause;
+    QPushButton* m_EmptyNoSearch = nullptr;
 };
 
 // Runs the dialog over the options; on OK replaces them and stores them. True on OK.

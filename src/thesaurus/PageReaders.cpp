@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/HTTPClient.h"
+#include "thesaurus/ReaderRules.h"
 #include "thesaurus/WebSources.h"
 
 namespace webread {
@@ -153,19 +154,6 @@ private:
     bool m_trim;
 };
 
-const int kKinds[4] = {21, 16, 37, 29};
-
-// Word rules of modes 1 to 3: true when the cleaned word may be taken.
-bool passesRules(const CFetchData& f, sv w)
-{
-    if (w.empty())
-        return false;
-    if (!f.m_AllowHyphenated && w.find('-') != npos)
-        return false;
-    if (!f.m_AllowMultiWord && w.find(' ') != npos)
-        return false;
-    return w.find('%') == npos && w.find('"') == npos;
-}
 
 int classIndex(int mode, sv c)
 {
@@ -219,6 +207,41 @@ template <class F> void eachCommaPiece(sv text, F f)
 
 } // namespace
 
+bool PassesWordRules(const CFetchData& f, std::string_view w)
+{
+    if (w.empty())
+        return false;
+    if (!f.m_AllowHyphenated && w.find('-') != npos)
+        return false;
+    if (!f.m_AllowMultiWord && w.find(' ') != npos)
+        return false;
+    return w.find('%') == npos && w.find('"') == npos;
+}
+
+int WordFormOf(const CFetchData& f, const std::string& word)
+{
+    if (!f.m_Lexicon)
+        return 0;
+    int second = 0, third = 0;
+    const int form = f.m_Lexicon->GetTopTags(word, second, third);
+    return form == 39 && word.find("ing") == std::string::npos ? 16 : form;
+}
+
+std::string InflectLike(const CFetchData& f, int form, const std::string& cls, std::string w)
+{
+    if (!f.m_Lexicon)
+        return w;
+    if (cls == "verb" || cls == "ant") {
+        if (form == 38 || form == 40)
+            return f.m_Lexicon->MakePastForm(w);
+        if (form == 39)
+            return f.m_Lexicon->MakeIngFormForLookup(w);
+    } else if (cls == "noun" && form == 24) {
+        return f.m_Lexicon->MakePlural(w);
+    }
+    return w;
+}
+
 int SkipPast(std::string& text, const std::string& marker)
 {
     const size_t p = find(text, marker);
@@ -228,22 +251,36 @@ int SkipPast(std::string& text, const std::string& marker)
     return 1;
 }
 
+std::string RequestPage(CFetchData& f, const QString& address, const QString& agent)
+{
+    CHTTPClient client;
+    client.m_ShouldStop = [&f] { return f.StopRequested(); };
+    if (!client.Get(address, agent)) {
+        f.m_Outcome = CFetchData::Outcome::Failed;
+        f.m_Error = f.StopRequested() ? std::string("stopped") : client.m_LastError;
+        return std::string();
+    }
+    return std::move(client.m_ResponseText);
+}
+
 std::string FetchPage(CFetchData& f, const WebSourceConfig& c, int mode, const std::string& word)
 {
     const QString start = c.Address(mode);
-    if (start.isEmpty())
-        return std::string();   // no source for this mode
     const QString blank = (mode == 1 || mode == 5) ? QStringLiteral("_") : QStringLiteral("%20");
     const std::optional<QString> form = EncodeWordForAddress(word, blank);
-    if (!form)
+    if (start.trimmed().isEmpty() || !form) {
+        f.m_Outcome = CFetchData::Outcome::NotAsked;   // no source for this mode, or no word to ask for
         return std::string();
+    }
     QString suffix;
     if (mode == 1 || mode == 5)
         suffix = c.Suffix(1);
     else if (mode == 7 || mode == 8)
         suffix = c.Suffix(mode);
-    QString agent;
-    if (mode == 2 || mode == 3) {
+    QString agent = c.ModeAgent(mode);
+    if (!agent.isEmpty()) {
+        // A source that names its own agent text gets it every time.
+    } else if (mode == 2 || mode == 3) {
         agent = c.Agent("fixed");
     } else if (mode == 5) {
         agent = c.Agent("rhymes");
@@ -252,10 +289,7 @@ std::string FetchPage(CFetchData& f, const WebSourceConfig& c, int mode, const s
         if (++f.m_AgentCounter > 8)
             f.m_AgentCounter = 0;
     }
-    CHTTPClient client;
-    client.m_ShouldStop = [&f] { return f.StopRequested(); };
-    client.Get(start + *form + suffix, agent);
-    return client.m_ResponseText;
+    return RequestPage(f, start + *form + suffix, agent);
 }
 
 void ParsePageMode1(CFetchData& f, const WebSourceConfig& c, std::string pageText, const std::string& word,
@@ -291,7 +325,7 @@ void ParsePageMode1(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             if (n >= 1) {
                 const int list = classIndex(1, current);
                 if (list >= 0) {
-                    f.AddKind(kKinds[list]);
+                    f.AddKind(kClassKinds[list]);
                     addAll(f.m_Lists[list], group);
                 }
             }
@@ -309,7 +343,7 @@ void ParsePageMode1(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             sv w = upTo(line, "</a>");
             const size_t q = w.find("\">");
             w = q == npos ? sv() : trim(w.substr(q + 2));
-            if (passesRules(f, w) && links < maximum)
+            if (PassesWordRules(f, w) && links < maximum)
                 group.AddOrCount(std::string(w));
             ++links;
         }
@@ -353,7 +387,7 @@ void ParsePageMode2(CFetchData& f, const WebSourceConfig& c, std::string pageTex
         std::string w = replaceAll(end == npos ? text : text.substr(0, end), "%20", " ");
         w = replaceAll(w, noise, "");
         const sv cleaned = trimSpaces(w);
-        if (passesRules(f, cleaned))
+        if (PassesWordRules(f, cleaned))
             group.AddOrCount(std::string(cleaned));
     }
     const int list = classIndex(2, cls);
@@ -421,13 +455,13 @@ void ParsePageMode3(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             const size_t q = from.find("\">");
             const std::string w(
                 trimSpaces(replaceAll(q == npos ? sv() : upTo(from.substr(q + 2), "</a>"), "%20", " ")));
-            if (!passesRules(f, w))
+            if (!PassesWordRules(f, w))
                 continue;
             if (state == 1) {
                 const int list = classIndex(3, current);
                 if (list < 0)
                     continue;
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 if (f.m_Lists[list].GetSize() < before[list] + perClassMaximum)
                     f.m_Lists[list].AddOrCount(w);
             } else if (f.m_Lists[4].GetSize() < secondBlockMaximum) {
@@ -447,13 +481,7 @@ void ParsePageMode4(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     if (s == npos || s == 0)
         return;
     page.remove_prefix(s);
-    int form = 0;
-    if (f.m_Lexicon) {
-        int second = 0, third = 0;
-        form = f.m_Lexicon->GetTopTags(word, second, third);
-        if (form == 39 && word.find("ing") == std::string::npos)
-            form = 16;
-    }
+    const int form = WordFormOf(f, word);
     cutAt(page, c.Marker(4, "section-end"));
     const std::string antGroup = c.Marker(4, "antonym-group"), relevanceMarker = c.Marker(4, "relevance"),
                       end1 = c.Marker(4, "end1"), end2 = c.Marker(4, "end2"), group = c.Marker(4, "group"),
@@ -468,7 +496,7 @@ void ParsePageMode4(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             if (cls == "ant") {
                 addAll(f.m_Lists[4], T);
             } else if (list >= 0) {
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 addAll(f.m_Lists[list], T);
             }
         }
@@ -505,14 +533,7 @@ void ParsePageMode4(CFetchData& f, const WebSourceConfig& c, std::string pageTex
                 std::string w(trimQuotes(after(item, wordKey)));
                 if (w.size() > 3 && w.find('-') == std::string::npos && w.find(' ') == std::string::npos
                     && relevance >= leastRelevance) {
-                    if (f.m_Lexicon && (cls == "verb" || cls == "ant")) {
-                        if (form == 38 || form == 40)
-                            w = f.m_Lexicon->MakePastForm(w);
-                        else if (form == 39)
-                            w = f.m_Lexicon->MakeIngFormForLookup(w);
-                    } else if (f.m_Lexicon && cls == "noun" && form == 24) {
-                        w = f.m_Lexicon->MakePlural(w);
-                    }
+                    w = InflectLike(f, form, cls, std::move(w));
                     if (cls == "ant") {
                         if (relevance == 100) {
                             T.AddOrCount(w);
@@ -592,11 +613,11 @@ void ParsePageMode6(CFetchData& f, const WebSourceConfig& c, std::string pageTex
         const int list = classIndex(6, cls);
         if (list >= 0) {
             if (!T.IsEmpty()) {
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 addAll(f.m_Lists[list], T);
             }
             if (!R.IsEmpty()) {
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 addAll(f.m_Lists[6 + list], R);
             }
         }
@@ -669,13 +690,13 @@ void ParsePageMode7(CFetchData& f, const WebSourceConfig& c, std::string pageTex
         if (skipPast(item, wordMarker) && list >= 0) {
             const std::string w(trim(upTo(item, "</")));
             if (!w.empty()) {
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 f.m_Lists[(third ? 10 : 6) + list].AddOrCount(w);
             }
         }
         if (skipPast(item, listMarker) && list >= 0) {
             eachCommaPiece(item, [&](sv w) {
-                f.AddKind(kKinds[list]);
+                f.AddKind(kClassKinds[list]);
                 f.m_Lists[(third ? 10 : 0) + list].AddOrCount(std::string(w));
             });
         }
@@ -742,7 +763,7 @@ void ParsePageMode8(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             const int list = code == "2" ? 0 : code == "1" ? 1 : code == "6" ? 2 : code == "4" ? 3 : -1;
             if (list < 0)
                 continue;
-            f.AddKind(kKinds[list]);
+            f.AddKind(kClassKinds[list]);
             f.m_Lists[list].AddOrCount(w);
         }
     }

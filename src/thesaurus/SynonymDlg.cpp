@@ -1,5 +1,7 @@
 #include "thesaurus/SynonymDlg.h"
 
+#include <optional>
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -7,6 +9,7 @@
 
 #include "controls/GlobalScale.h"
 #include "controls/PictureCombo.h"
+#include "controls/FirstPaint.h"
 #include "controls/TitleControls.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/Settings.h"
@@ -18,6 +21,7 @@
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgressDlg.h"
+#include "thesaurus/WebSources.h"
 
 CMenuTextEdit::CMenuTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -70,7 +74,12 @@ CSynonymDlg::CSynonymDlg(const SynonymHost& host, QWidget* parent)
     m_TitleBanner->notificationCode = 1;
     m_SecondBanner->lineCount = 1;
     m_SecondBanner->notificationCode = 2;
-    m_TitleBanner->LoadDictionaryPictures(QStringLiteral("cloud.png"), QStringLiteral("spell.png"));
+    // The banner's pictures are read once the pane is on the screen: no picture
+    // is decoded before the window's first paint.
+    tw::AfterFirstPaint(this, [this] {
+        m_TitleBanner->LoadDictionaryPictures(QStringLiteral("cloud.png"), QStringLiteral("spell.png"));
+        m_TitleBanner->update();
+    });
     m_TitleBanner->pictureMode = 0;
 
     QFont font = tw::menuFont();
@@ -338,6 +347,10 @@ void CSynonymDlg::RefetchEntry()
     const std::string word = tw::cp::toCp1252(TitleLookupWord(m_Title));
     if (word.empty())
         return;
+    if (!EntryRefetch::AnySourceSetUp()) {
+        tw::ui::messageBox(this, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return;
+    }
     m_LookupMaximum = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("LookupMaxFetch"), 35);
     RefetchContext context;
     context.lexicon = m_Host.lexicon ? m_Host.lexicon() : nullptr;
@@ -364,12 +377,24 @@ void CSynonymDlg::RefetchEntry()
     if (result.merged && !result.saved)
         tw::ui::messageBox(this, QStringLiteral("The user additions could not be saved: %1\n%2").arg(path, result.error),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    else if (!result.fetched && result.asked > 0 && result.failed == result.asked)
+        tw::ui::messageBox(this, WebLookupFailedMessage(result.failure), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+}
+
+bool CSynonymDlg::CanSearchWebForRhymes()
+{
+    return CFetchData::ModeServed(5);
 }
 
 void CSynonymDlg::SearchWebForRhymes()
 {
     const std::string word = tw::cp::toCp1252(TitleLookupWord(m_Title));
-    tw::WaitCursor wait;
+    if (!CanSearchWebForRhymes()) {
+        tw::ui::messageBox(this, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return;
+    }
+    std::optional<tw::WaitCursor> wait(std::in_place);
     CFetchData fetcher;
     fetcher.m_Lexicon = m_Host.lexicon ? m_Host.lexicon() : nullptr;
     // Through the worker like every other look-up, so the window stays alive;
@@ -377,6 +402,12 @@ void CSynonymDlg::SearchWebForRhymes()
     const QPointer<CSynonymDlg> self(this);
     if (!fetcher.FetchMode5(word) || !self)
         return;   // refused, or the pane went while the events flowed
+    wait.reset();
+    if (fetcher.m_Outcome == CFetchData::Outcome::Failed) {
+        tw::ui::messageBox(this, WebLookupFailedMessage(fetcher.m_Error), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return;
+    }
     m_MainText = tw::cp::fromCp1252(RhymesText(fetcher.m_Lists[0]));
     m_MainEdit->setPlainText(m_MainText);
     m_SecondEdit->setPlainText(m_SecondText);

@@ -95,10 +95,12 @@ public:
     void OnTimer();
 
     // The web look-ups: "Re-Fetch Entry" (only while the main thesaurus is
-    // selected) and "Search Web for Rhymes". A failed save of the user additions
-    // is reported.
+    // selected) and "Search Web for Rhymes". Without a web source for them they
+    // say so and change nothing; when every request failed they say why; a
+    // failed save of the user additions is reported.
     void RefetchEntry();
     void SearchWebForRhymes();
+    static bool CanSearchWebForRhymes();
 
     // The dictionary list.
     void FillDictionaryCombo();

@@ -1,8 +1,12 @@
 #include "thesaurus/WebSources.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/UserDiffData.h"
 #include "platform/CodePage.h"
@@ -40,7 +44,38 @@ std::string unescape(const std::string& value)
 }
 
 std::mutex g_configMutex;
+// Configs stay alive for the life of the program: a look-up in progress may
+// still read an older one. A new one is made only when the file changes, or by
+// a test.
 WebSourceConfig* g_config = nullptr;
+std::vector<std::unique_ptr<WebSourceConfig>> g_allConfigs;
+
+WebSourceConfig* keep(std::unique_ptr<WebSourceConfig> config)
+{
+    g_allConfigs.push_back(std::move(config));
+    return g_allConfigs.back().get();
+}
+bool g_pinned = false;
+// What the config was read from: the path, its time stamp and its size.
+struct FileStamp {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp g_stamp;
+
+FileStamp stampOf(const QString& path)
+{
+    FileStamp s;
+    s.path = path;
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        s.modified = info.lastModified();
+        s.size = info.size();
+    }
+    return s;
+}
 
 } // namespace
 
@@ -155,6 +190,21 @@ QString WebSourceConfig::Agent(const std::string& name) const
     return UnscrambleString(Stored("agents", name));
 }
 
+bool WebSourceConfig::HasSource(int mode) const
+{
+    return !Address(mode).trimmed().isEmpty();
+}
+
+std::string WebSourceConfig::Form(int mode) const
+{
+    return UnscrambleStringA(Stored("mode" + std::to_string(mode), "form"));
+}
+
+QString WebSourceConfig::ModeAgent(int mode) const
+{
+    return UnscrambleString(Stored("mode" + std::to_string(mode), "agent"));
+}
+
 void WebSourceConfig::Set(const std::string& section, const std::string& key, const std::string& value)
 {
     m_values[section + "." + key] = value;
@@ -163,25 +213,49 @@ void WebSourceConfig::Set(const std::string& section, const std::string& key, co
 const WebSourceConfig& ActiveWebSources()
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
-    if (!g_config) {
-        g_config = new WebSourceConfig;
-        const QString path = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"))
-                                 .FindDataFile(QStringLiteral("websources.txt"));
-        QString error;
-        if (path.isEmpty())
-            qWarning("The web sources file websources.txt was not found: web look-ups find nothing.");
-        else if (!g_config->Load(path, &error))
-            qWarning("The web sources file %s could not be read (%s): web look-ups find nothing.",
-                     qPrintable(path), qPrintable(error));
-    }
+    if (g_pinned && g_config)
+        return *g_config;
+    const QString path = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"))
+                             .FindDataFile(QStringLiteral("websources.txt"));
+    const FileStamp stamp = stampOf(path);
+    if (g_config && stamp == g_stamp)
+        return *g_config;
+    auto config = std::make_unique<WebSourceConfig>();
+    QString error;
+    if (path.isEmpty())
+        qWarning("The web sources file websources.txt was not found: web look-ups find nothing.");
+    else if (!config->Load(path, &error))
+        qWarning("The web sources file %s could not be read (%s): web look-ups find nothing.", qPrintable(path),
+                 qPrintable(error));
+    g_config = keep(std::move(config));
+    g_stamp = stamp;
     return *g_config;
 }
 
 void SetActiveWebSources(const WebSourceConfig& config)
 {
     std::lock_guard<std::mutex> lock(g_configMutex);
-    // The old config is kept alive: a look-up in progress may still read it.
-    g_config = new WebSourceConfig(config);
+    g_config = keep(std::make_unique<WebSourceConfig>(config));
+    g_pinned = true;
+}
+
+void UseWebSourcesFile()
+{
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_pinned = false;
+    g_config = nullptr;
+    g_stamp = FileStamp();
+}
+
+QString NoWebSourceMessage()
+{
+    return QStringLiteral("No web source is set up for this look-up.\n\nThe web sources are named in "
+                          "\"websources.txt\" in the Dictionaries folder.");
+}
+
+QString WebLookupFailedMessage(const std::string& reason)
+{
+    return QStringLiteral("The web look-up failed: %1").arg(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
 }
 
 std::optional<QString> EncodeWordForAddress(const std::string& word, const QString& blank)

@@ -39,6 +39,15 @@ public:
     QString Suffix(int mode) const;
     // The agent texts: "default", "alt1" ... "alt8", "fixed" (modes 2 and 3), "rhymes" (mode 5).
     QString Agent(const std::string& name) const;
+    // Whether a mode has a source at all: an address is set up for it.
+    bool HasSource(int mode) const;
+    // How a mode's answers are read: "" for the page readers and their
+    // markers, "json-words" for a word list in JSON (an array of objects with
+    // "word", "score", "numSyllables" and "tags").
+    std::string Form(int mode) const;
+    // A mode's own agent text ("agent" in its section), sent unchanged with
+    // every request of the mode; "" when it has none (the shared texts apply).
+    QString ModeAgent(int mode) const;
     void Set(const std::string& section, const std::string& key, const std::string& value);
     bool IsEmpty() const { return m_values.empty(); }
 
@@ -46,11 +55,20 @@ private:
     std::map<std::string, std::string> m_values;   // "section.key" -> stored text
 };
 
-// The config the look-ups use: the file found in the Dictionaries data folders,
-// read once (a damaged or missing file gives no sources, with a warning).
+// The config the look-ups use: the file found in the Dictionaries data folders
+// (the user's copy first), read again when that file changes, so that a source
+// changed or emptied by the user counts from the next look-up on. A damaged or
+// missing file gives no sources, with a warning.
 const WebSourceConfig& ActiveWebSources();
-// Tests and tools replace it; the next look-ups use the new one.
+// Tests and tools put a config in its place; the next look-ups use it, and the
+// file is not looked at until UseWebSourcesFile().
 void SetActiveWebSources(const WebSourceConfig& config);
+void UseWebSourcesFile();
+
+// What a command that needs a web source says when none is set up for its
+// look-up, and when every request it made failed (offline, refused, timed out).
+QString NoWebSourceMessage();
+QString WebLookupFailedMessage(const std::string& reason);
 
 // The word as it goes into an address: every blank becomes the blank form
 // ("_" or "%20"), every other byte outside the unreserved set of RFC 3986 is

@@ -20,7 +20,7 @@
 #include "ai/ChatBlocks.h"
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
-#include "controls/JobProgress.h"
+#include "controls/JobWait.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "navigation/KeywordsDlg.h"
@@ -386,7 +386,7 @@ TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
     ASSERT_TRUE(direct.LoadFromFile(path));
 
     int looks = 0;
-    JobProgressHook before = SetJobProgressHook([&looks](CJobProgressDlg&) { ++looks; });
+    const tw::JobWaitHook before = tw::SetJobWaitHook([&looks](JobProgress&) { ++looks; });
     {
         tw::CAiView view;
         view.resize(900, 700);
@@ -397,12 +397,12 @@ TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
         const uint64_t end = view.m_Transcript.CellCount() - 1;
         EXPECT_GT(view.m_Transcript.CellAt(end).y, 0);   // laid out
     }
-    SetJobProgressHook([](CJobProgressDlg& dialog) { dialog.m_Stop->click(); });
+    tw::SetJobWaitHook([](JobProgress& progress) { progress.stopRequested = true; });
     {
         tw::CAiView view;
         EXPECT_FALSE(view.OpenDocument(path));
     }
-    SetJobProgressHook(before);
+    tw::SetJobWaitHook(before);
     EXPECT_EQ(twtest::readFile(path), transcript);
     EXPECT_FALSE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
 }

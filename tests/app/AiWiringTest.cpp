@@ -1,4 +1,5 @@
-// The main frame reads the global system block through the AI module at start-up.
+// The main frame reads the global system block and the templates through the
+// AI module at start-up, once its window is on the screen.
 #include <gtest/gtest.h>
 
 #include "ai/AiAssistantPanel.h"
@@ -21,7 +22,13 @@ TEST(AiWiring, TheFrameLoadsTheGlobalSystemBlockAndEmptiesItForADamagedFile)
     {
         auto frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        // Nothing is read before the window's first paint; right after it, the block is there.
+        EXPECT_TRUE(tw::GlobalSystemBlocks().empty());
+        EXPECT_EQ(qobject_cast<tw::CAiAssistantPanel*>(frame->AiPane()->widget()), nullptr);
+        EXPECT_TRUE(waitUntil([] { return !tw::GlobalSystemBlocks().empty(); }));
         EXPECT_EQ(tw::GlobalSystemBlocks(), (std::vector<tw::ChatBlock>{{3, "Write plainly.", 2}}));
+        EXPECT_NE(qobject_cast<tw::CAiAssistantPanel*>(frame->AiPane()->widget()), nullptr);
     }
     QFile damaged(folder + "/GlobalSystem.sys");
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -30,7 +37,7 @@ TEST(AiWiring, TheFrameLoadsTheGlobalSystemBlockAndEmptiesItForADamagedFile)
     {
         auto frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
-        EXPECT_TRUE(tw::GlobalSystemBlocks().empty());
+        EXPECT_TRUE(waitUntil([] { return tw::GlobalSystemBlocks().empty(); }));
     }
     shell::services() = saved;
 }
@@ -52,6 +59,7 @@ TEST(AiWiring, TheTemplatesLoadUserCopyFirstAndFillTheAiPane)
         tw::GlobalTemplates().clear();
         auto frame = std::make_unique<CMainFrame>();
         ASSERT_TRUE(frame->OnCreate());
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<tw::CAiAssistantPanel*>(frame->AiPane()->widget()); }));
         ASSERT_EQ(tw::GlobalTemplates().size(), 1u);
         EXPECT_EQ(tw::GlobalTemplates()[0].name, expected);
         auto* pane = qobject_cast<tw::CAiAssistantPanel*>(frame->AiPane()->widget());

@@ -30,6 +30,7 @@
 #include "navigation/FindTagDlg.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
+#include "thesaurus/WebSources.h"
 
 namespace {
 
@@ -589,10 +590,22 @@ TEST_F(FrameTest, OnASmallScreenTheWindowTakesTheWholeScreen)
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();
+    QAction* rhymes = pane->findChild<QAction*>("command32990");   // rhymes: no button, a context item
+    ASSERT_NE(rhymes, nullptr);
+    // The web commands need a source: none at first, then one for synonyms (mode 1) but not for rhymes.
+    SetActiveWebSources(WebSourceConfig());
+    pane->UpdateCommandStates();
+    EXPECT_FALSE(pane->Action(32996)->isEnabled());
+    EXPECT_TRUE(pane->Action(32996)->toolTip().contains("No web source is set up for this look-up"));
+    EXPECT_FALSE(rhymes->isEnabled());
+    WebSourceConfig synonymsOnly;
+    synonymsOnly.Set("mode1", "address", "http://127.0.0.1:1/words?rel_syn=");
+    SetActiveWebSources(synonymsOnly);
     pane->UpdateCommandStates();
     EXPECT_FALSE(pane->Action(151)->isEnabled());   // nothing loaded besides the main thesaurus
     EXPECT_TRUE(pane->Action(32996)->isEnabled());   // re-fetching reads the main thesaurus only
-    ASSERT_NE(pane->findChild<QAction*>("command32990"), nullptr);   // rhymes: no button, a context item
+    EXPECT_EQ(pane->Action(32996)->toolTip(), "Re-Fetch Entry");
+    EXPECT_FALSE(rhymes->isEnabled());
     pane->Panel()->SwitchDictionary("sea.dic");
     pane->UpdateCommandStates();
     EXPECT_TRUE(pane->Action(151)->isEnabled());
@@ -611,6 +624,7 @@ TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
     EXPECT_TRUE(suggestions);
     pane->OnWordSpelling();
     EXPECT_EQ(tw::Settings::getInt("Settings", "SynSuggestions", -1), 0);
+    SetActiveWebSources(WebSourceConfig());
 }
 
 // An assistant whose loading of "Slow.ast" waits for the test, and which

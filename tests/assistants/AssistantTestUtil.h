@@ -64,9 +64,10 @@ inline void parse(CCorpus& corpus, const std::string& text, const CPosLexicon* l
 inline std::vector<std::vector<std::string>> tokensOf(const CCorpus& corpus)
 {
     std::vector<std::vector<std::string>> out;
-    for (const auto& s : corpus.m_Sentences) {
+    for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
         out.emplace_back();
-        for (const CCorpusToken& t : s->m_Tokens)
+        const auto sentence = corpus.SentenceAt(i);
+        for (const CCorpusToken& t : sentence->m_Tokens)
             out.back().push_back(t.text);
     }
     return out;

@@ -37,6 +37,7 @@ TEST(BookText, DecodesAndMapsTheCharactersOfEbooks)
          "ab"},
         {"UTF-8", "na\xC3\xAFve \xE2\x80\x98quoted\xE2\x80\x99", "na\xEFve 'quoted'"},
         {"UTF-8 with a mark", "\xEF\xBB\xBFHello", "Hello"},
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBFHello \xEF\xBB\xBF", "Hello ?"},
         {"Windows-1252", "\x93Hi\x94 caf\xE9", "\"Hi\" caf\xE9"},
         {"no-break space", "a\xC2\xA0" "b", "a b"},
         {"doubled quotes, back-ticks and bars", "\"\"Yes\"\" `no' a|b", "\"Yes\" 'no' a,b"},
@@ -51,6 +52,24 @@ TEST(BookText, DecodesAndMapsTheCharactersOfEbooks)
     EXPECT_EQ(LoadTextFile(dir.file(QStringLiteral("missing.txt"))), "");
     CCorpus corpus;
     EXPECT_EQ(corpus.LoadText(dir.file(QStringLiteral("missing.txt"))), 0);
+}
+
+// UTF-8 books are read straight from their bytes, UTF-16 ones through Qt's
+// decoder: the same text gives the same 8-bit text either way.
+TEST(BookText, Utf8AndUtf16OfOneTextReadAlike)
+{
+    const std::u16string texts[] = {
+        u"\u201CHi\u201D \u2014 it\u2019s\u2026 caf\u00E9, na\u00EFve \u00A0 \u2013 \u2012 \u2018x\u2019",
+        u"Emoji \U0001F600 and \U0001D11E beyond sixteen bits, \u4E2D\u6587 and \u0101 outside the code page",
+        u"a mark\uFEFF inside\uFEFF, \u20AC euro, \u0152 and \u017E from the upper half, `ticks' ||bars|| \"\"quotes\"\"",
+        u"Tabs\tand\r\nline breaks\n\n and \u0000 a zero",
+    };
+    for (const std::u16string& t : texts) {
+        const std::string utf8 = QString::fromStdU16String(t).toUtf8().toStdString();
+        const std::string viaUtf16 = DecodeBookText("\xFF\xFE" + utf16(t, false));
+        EXPECT_EQ(DecodeBookText(utf8), viaUtf16) << utf8;
+        EXPECT_EQ(DecodeBookText("\xEF\xBB\xBF" + utf8), viaUtf16) << utf8;
+    }
 }
 
 TEST(BookText, StripsTheGutenbergFrameOnlyFromGutenbergBooks)
@@ -109,7 +128,8 @@ TEST(Sentences, TagAndIndexTheirWords)
     CCorpus corpus;
     parse(corpus, "The fox ran, and I hid. A fox.", &lexicon);
     ASSERT_EQ(corpus.GetSentenceCount(), 2);
-    const CCorpusSentence& s = *corpus.m_Sentences[0];
+    const auto first = corpus.SentenceAt(0);
+    const CCorpusSentence& s = *first;
     EXPECT_EQ(s.m_Tokens[1].tags[0], 21);
     EXPECT_EQ(s.m_Tokens[3].tags[0], 47);      // the comma, tagged by the lexicon
     EXPECT_EQ(s.m_Tokens[3].tagCount, 1);
@@ -117,15 +137,15 @@ TEST(Sentences, TagAndIndexTheirWords)
     // "the", "and", the comma and one-letter words are not indexed.
     EXPECT_EQ(corpus.GetIndexCount(), 4);
     EXPECT_EQ(corpus.CountWord("FOX"), 2);
-    WordCursor cursor;
-    const DictionaryEntry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
+    CorpusIndex::Cursor cursor;
+    const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 1);                    // the newest sentence first
     EXPECT_EQ(e->flags, 1u);
     e = corpus.m_WordIndex.FindNext(cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 0);
-    EXPECT_EQ(e->tags[0], 21);
+    EXPECT_EQ(corpus.m_WordIndex.MainTag(*e), 21);
     EXPECT_EQ(corpus.ContainsWord("Hid"), 1);
     EXPECT_EQ(corpus.ContainsWord("I"), 0);
 }

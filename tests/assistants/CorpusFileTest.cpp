@@ -90,7 +90,8 @@ TEST(CorpusFile, GoldenFileLoadsAndSavesBackByteForByte)
     EXPECT_EQ(corpus.m_strSuggestionPrompt, QStringLiteral("Try these:"));
     EXPECT_EQ(corpus.m_strFileName, QStringLiteral("golden.ast"));
     ASSERT_EQ(corpus.GetSentenceCount(), 2);
-    const CCorpusSentence& s0 = *corpus.m_Sentences[0];
+    const auto first = corpus.SentenceAt(0);
+    const CCorpusSentence& s0 = *first;
     EXPECT_EQ(s0.m_nStart, 0);
     EXPECT_EQ(s0.m_nEnd, 20);
     ASSERT_EQ(s0.GetCount(), 3);
@@ -208,8 +209,8 @@ TEST(CorpusFile, SavedCorpusReadsBackWhole)
     ASSERT_EQ(loaded.LoadFile(path), 1);
     EXPECT_EQ(loaded.m_strName, built.m_strName);
     EXPECT_EQ(tokensOf(loaded), tokensOf(built));
-    EXPECT_EQ(loaded.m_Sentences[0]->m_nEnd, built.m_Sentences[0]->m_nEnd);
-    EXPECT_EQ(loaded.m_Sentences[0]->m_Tokens[1].tags[0], 21);
+    EXPECT_EQ(loaded.SentenceAt(0)->m_nEnd, built.SentenceAt(0)->m_nEnd);
+    EXPECT_EQ(loaded.SentenceAt(0)->m_Tokens[1].tags[0], 21);
     tw::ArchiveWriter a, b;
     built.m_WordIndex.Write(a);
     loaded.m_WordIndex.Write(b);
@@ -232,7 +233,7 @@ TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)
     CCorpus corpus;
     ASSERT_EQ(corpus.LoadFile(a), 1);
     // The first drawn sentence is already longer than 50 characters: one piece.
-    EXPECT_EQ(corpus.m_Preview, first.m_Sentences[0]->RebuildText());
+    EXPECT_EQ(corpus.m_Preview, first.SentenceAt(0)->RebuildText());
     ASSERT_EQ(corpus.LoadFile(b), 1);
     EXPECT_EQ(corpus.m_Preview.find("lpha"), std::string::npos);
     EXPECT_NE(corpus.m_Preview.find("eta"), std::string::npos);

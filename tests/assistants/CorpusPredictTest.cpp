@@ -69,7 +69,7 @@ TEST(Prediction, EndsPhrasesCleanly)
     // A continuation whose last token is a comma ends with "." and not ",.".
     EXPECT_EQ(corpus.PredictPhrase("it", "was", nullptr, 3, 0, 0), "cold .");
     // Short words make one chunk of up to three tokens, four when the third is "and".
-    EXPECT_EQ(corpus.m_Sentences[1]->ExtractPhrase(0, 1, "."), "and dark");
+    EXPECT_EQ(corpus.SentenceAt(1)->ExtractPhrase(0, 1, "."), "and dark");
     const struct {
         std::vector<const char*> words;
         int chunks;

@@ -136,6 +136,41 @@ TEST(Builder, TurnsABookIntoAnAssistantThePickerLoads)
     EXPECT_EQ(live.ContainsWord("fox"), 1);
 }
 
+TEST(Builder, StopEndsAParseWithNothingOfTheBookAdded)
+{
+    DialogEnv env;
+    const QString first = env.dir.write(QStringLiteral("books/First.txt"), "The fox ran home. It slept.");
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+        text += "A long book goes on with sentence number " + std::to_string(i) + " about a hill.\n\n";
+    const QString big = env.dir.write(QStringLiteral("books/Big.txt"), text);
+    FileAnswers files({first, big});
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // append the second book
+    CCreateCorpus dlg;
+    dlg.loadButton()->click();
+    ASSERT_EQ(dlg.statusLine()->text(), QStringLiteral("Finished with 2 sentences and 5 indexed words"));
+
+    // While the big book is parsed its button reads "Stop", and the user presses it.
+    bool saveOffWhileParsing = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (dlg.loadButton()->text() == QStringLiteral("Stop")) {
+            saveOffWhileParsing = !dlg.saveButton()->isEnabled() && !dlg.closeButton()->isEnabled();
+            shoot(dlg, QStringLiteral("builder-parsing"));
+            dlg.loadButton()->click();
+        }
+    });
+    user.start(1);
+    dlg.loadButton()->click();
+    user.stop();
+    EXPECT_TRUE(saveOffWhileParsing);
+    EXPECT_EQ(dlg.statusLine()->text(), QStringLiteral("Stopped: nothing of the book was added"));
+    EXPECT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+    EXPECT_EQ(dlg.m_Corpus.GetIndexCount(), 5);
+    EXPECT_EQ(dlg.loadButton()->text(), QStringLiteral("Load TXT book"));
+    EXPECT_TRUE(dlg.saveButton()->isEnabled());
+}
+
 TEST(Builder, SaveProblemsAreReportedAndNothingIsRecorded)
 {
     DialogEnv env;

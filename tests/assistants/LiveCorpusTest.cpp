@@ -1,10 +1,14 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include "AssistantTestUtil.h"
 #include "assistants/LiveCorpus.h"
+#include "platform/Archive.h"
 #include "support/TestSupport.h"
 
 using namespace asttest;
@@ -80,4 +84,65 @@ TEST(LiveCorpus, AFailedLoadKeepsTheAssistantAndLoadsKeepThePredictionState)
     live.Clear();
     EXPECT_EQ(live.ContainsWord("sentence"), 0);
     EXPECT_EQ(live.Read([](const CCorpus& c) { return c.m_strFileName; }), QString());
+}
+
+// A load, a parse and a save that are stopped leave everything as it was.
+TEST(LiveCorpus, StoppedWorkLeavesTheAssistantAndTheFilesAsTheyWere)
+{
+    twtest::TempDir dir;
+    std::string book;
+    for (int i = 0; i < 6000; ++i)
+        book += "The fox ran over hill number " + std::to_string(i) + " and slept.\n\n";
+    const QString kept = saveAssistant(dir, QStringLiteral("kept"), "One sentence here.");
+    const QString big = saveAssistant(dir, QStringLiteral("big"), book);
+    const struct {
+        const char* what;
+        int stopAfterTicks;   // -1 never
+        int result;
+    } cases[] = {{"never stopped", -1, 1}, {"stopped at once", 0, -1}, {"stopped on the way", 2, -1}};
+    for (const auto& c : cases) {
+        LiveCorpus live;
+        ASSERT_EQ(live.LoadFile(kept), 1) << c.what;
+        std::vector<int> percents;
+        int ticks = 0;
+        CorpusProgress progress;
+        progress.percent = [&](int p) { percents.push_back(p); };
+        progress.stop = [&] { return c.stopAfterTicks >= 0 && ticks++ >= c.stopAfterTicks; };
+        EXPECT_EQ(live.LoadFile(big, &progress), c.result) << c.what;
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << c.what;
+        EXPECT_EQ(live.Read([](const CCorpus& x) { return x.m_strName; }),
+                  c.result == 1 ? QStringLiteral("big") : QStringLiteral("kept"))
+            << c.what;
+        if (c.result == 1)
+            EXPECT_GE(percents.back(), 90) << c.what;
+    }
+
+    // The parse of an appended book, stopped, adds nothing of it.
+    CCorpus corpus;
+    parse(corpus, "An earlier book. It stays.");
+    tw::ArchiveWriter before;
+    corpus.Serialize(before);
+    corpus.m_CorpusText = book;
+    int ticks = 0;
+    CorpusProgress stopping;
+    stopping.stop = [&] { return ++ticks > 3; };
+    EXPECT_EQ(corpus.SplitSentences(&stopping), 0);
+    tw::ArchiveWriter after;
+    corpus.Serialize(after);
+    EXPECT_TRUE(before.data() == after.data());
+    // ... and a later parse still works from there.
+    corpus.m_CorpusText = "A third book.";
+    EXPECT_EQ(corpus.SplitSentences(), 1);
+    EXPECT_EQ(corpus.GetSentenceCount(), 3);
+    EXPECT_EQ(corpus.CountWord("book"), 2);
+
+    // A save stopped before the writing writes nothing.
+    CorpusProgress stopNow;
+    stopNow.stop = [] { return true; };
+    EXPECT_EQ(corpus.SaveFile(dir.file(QStringLiteral("never.ast")), nullptr, &stopNow), -1);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("never.ast"))));
+    EXPECT_EQ(corpus.SaveFile(kept, nullptr, &stopNow), -1);
+    CCorpus reread;
+    ASSERT_EQ(reread.LoadFile(kept), 1);
+    EXPECT_EQ(reread.m_strName, QStringLiteral("kept"));
 }

@@ -20,11 +20,14 @@ TEST(ShippedAssistant, LoadsAndAnswers)
     EXPECT_FALSE(corpus.m_Preview.empty());
     // Commas are tagged as commas, so sentences rebuild with them in place.
     bool comma = false;
-    for (const CCorpusToken& t : corpus.m_Sentences[100]->m_Tokens)
-        comma = comma || (t.text == "," && t.tags[0] == 47);
+    auto hasComma = [&](int i) {
+        const SentenceView s = corpus.ViewAt(i);
+        for (int k = 0; k < s.GetCount(); ++k)
+            comma = comma || (s.Token(k).text == "," && s.Token(k).tags[0] == 47);
+    };
+    hasComma(100);
     for (int i = 0; i < 200 && !comma; ++i)
-        for (const CCorpusToken& t : corpus.m_Sentences[size_t(i)]->m_Tokens)
-            comma = comma || (t.text == "," && t.tags[0] == 47);
+        hasComma(i);
     EXPECT_TRUE(comma);
     EXPECT_EQ(corpus.FindSuggestions("letter", "she wrote a letter", nullptr), 1);
     EXPECT_FALSE(corpus.m_MatchList.m_matches.empty());

@@ -61,12 +61,11 @@ struct TestBoard : board::WordBoard {
 };
 
 struct Sentences {
-    std::vector<std::unique_ptr<CCorpusSentence>> all;
     CCorpusMatchList list;
     // Words with their main tags; the matched token is given by index.
     void add(std::vector<std::pair<std::string, int>> words, int matched)
     {
-        auto s = std::make_unique<CCorpusSentence>();
+        auto s = std::make_shared<CCorpusSentence>();
         for (auto& [text, tag] : words) {
             CCorpusToken t;
             t.text = text;
@@ -74,8 +73,7 @@ struct Sentences {
             t.tagCount = 1;
             s->m_Tokens.push_back(t);
         }
-        list.m_matches.push_back({s.get(), matched, 100});
-        all.push_back(std::move(s));
+        list.m_matches.push_back({std::move(s), matched, 100});
     }
 };
 

@@ -92,7 +92,7 @@ TEST(ShippedItemDictionaries, PhysicalFeaturesDeliverParentAndWord)
     r.wordMode = 1;
     dlg.SetRequest(r);
     dlg.InitDialog();
-    const QString start = list.dictionary.description;
+    const QString start = list.Dictionary().description;
     EXPECT_EQ(dlg.m_strShownWord, start);
     auto click = [&](const QString& word) {
         dlg.graph()->m_strClickedKey = word;
@@ -101,7 +101,7 @@ TEST(ShippedItemDictionaries, PhysicalFeaturesDeliverParentAndWord)
     click("hair");
     EXPECT_EQ(dlg.m_strCurrentWord, "hair");
     QStringList colours;
-    SplitCommaListW(list.dictionary.GetEntryText("hair"), colours);
+    SplitCommaListW(list.Dictionary().GetEntryText("hair"), colours);
     ASSERT_TRUE(colours.contains("auburn"));
     click("auburn");
     EXPECT_EQ(dlg.m_strCurrentWord, "hair, auburn");

@@ -2,12 +2,15 @@
 // through the program's own loaders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "language/Autocorrect.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "language/VerbTable.h"
+#include "language/WordStore.h"
+#include "platform/Archive.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -176,3 +179,96 @@ TEST_F(ShippedLanguageData, KnowsNamesArchaicAndComparedForms)
 }
 
 } // namespace
+
+namespace {
+
+// The bucket search as it read the entries themselves before the hashes had an
+// array of their own: the answers every look-up must still give.
+int entryWalkingIndexOf(const CWordBucket& b, uint32_t hash)
+{
+    const int count = b.GetSize();
+    int low = 0, high = count;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (mid >= count) break;
+        const uint32_t h = b.GetAt(mid)->hash;
+        if (h == hash) {
+            int i = mid;
+            if (b.allowDuplicates)
+                while (i > 0 && b.GetAt(i - 1)->hash == hash) --i;
+            return i;
+        }
+        if (hash < h) high = mid - 1;
+        else low = mid + 1;
+    }
+    return -1;
+}
+
+// Every entry's hash and a miss beside it, and the entries' texts as words.
+// Returns the first hash whose answer differs (0 when none does).
+uint32_t firstDifferentAnswer(const CWordBucket& b)
+{
+    for (int i = 0; i < b.GetSize(); ++i) {
+        for (const uint32_t h : {b.GetAt(i)->hash, b.GetAt(i)->hash + 1, b.GetAt(i)->hash - 1})
+            if (b.LowerIndexOf(h) != entryWalkingIndexOf(b, h))
+                return h;
+        const std::string word = b.GetAt(i)->GetText();
+        const int want = entryWalkingIndexOf(b, HashWord(word));
+        if (b.Lookup(word) != (want < 0 ? nullptr : b.GetAt(want)))
+            return HashWord(word);
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ShippedLanguageData, WordStoreLookUpsAnswerAsTheEntryWalkingSearch)
+{
+    for (CWordStore* store : {&s_lexicon->m_Words, &s_thesaurus->wordStore})
+        for (bool duplicates : {true, false}) {
+            store->SetAllowDuplicates(duplicates);
+            for (int slot = 2; slot < 16; ++slot)
+                EXPECT_EQ(firstDifferentAnswer(*store->GetBucket(slot)), 0u) << slot << " " << duplicates;
+        }
+    s_lexicon->m_Words.SetAllowDuplicates(true);
+    s_thesaurus->wordStore.SetAllowDuplicates(true);
+
+    // After each change of a bucket (a copy of the thesaurus's six-letter one).
+    const CWordBucket& shipped = *s_thesaurus->wordStore.GetBucket(6);
+    ASSERT_GT(shipped.GetSize(), 1000);
+    tw::ArchiveWriter out;
+    shipped.Write(out);
+    const std::string bytes = out.take();
+    CWordBucket other;
+    for (int i = 0; i < shipped.GetSize(); i += 7)
+        other.InsertCopy(shipped.GetAt(i));
+    const std::string someWord = shipped.GetAt(shipped.GetSize() / 2)->GetText();
+    const struct {
+        const char* what;
+        std::function<void(CWordBucket&)> change;
+    } changes[] = {
+        {"read", [](CWordBucket&) {}},
+        {"entries added", [](CWordBucket& b) { b.AddEntry("zzyzxq", "x, y", 1, 1, 21); b.AddUniqueWord("qqqqqq", 0, "q"); }},
+        {"a word counted", [](CWordBucket& b) { b.AddWordOccurrence("Harbor", 0, "harbor"); }},
+        {"entries taken", [](CWordBucket& b) { b.TakeAt(0); b.TakeAt(b.GetSize() / 2); b.TakeAt(b.GetSize() - 1); }},
+        {"a word removed", [&](CWordBucket& b) { b.RemoveWord(someWord); }},
+        {"a bucket merged", [&](CWordBucket& b) { b.MergeBucket(other, false); }},
+        {"a bucket subtracted", [&](CWordBucket& b) { b.SubtractBucket(other); }},
+        {"duplicates removed", [](CWordBucket& b) { b.RemoveDuplicates(); }},
+        {"merged by kind", [](CWordBucket& b) { b.MergeEntriesByKindSorted(); }},
+        {"emptied entries removed", [](CWordBucket& b) {
+             b.GetAt(5)->SetText("");
+             b.GetAt(b.GetSize() - 2)->SetText("");
+             b.RemoveEmptyEntries();
+         }},
+        {"appended out of order", [](CWordBucket& b) { auto e = b.TakeAt(0); b.Append(std::move(e)); }},
+        {"swapped", [&](CWordBucket& b) { CWordBucket c; c.InsertCopy(shipped.GetAt(3)); b.SwapEntries(c); }},
+    };
+    for (const auto& c : changes) {
+        CWordBucket b;
+        tw::ArchiveReader in(bytes);
+        ASSERT_TRUE(b.Read(in));
+        c.change(b);
+        EXPECT_EQ(firstDifferentAnswer(b), 0u) << c.what;
+    }
+}

@@ -428,3 +428,144 @@ TEST_F(CrawlFixture, LookupSettingsRoundTripAndStarredOptionsLastOneEditor)
     crawler.OnLookupSettings();
     EXPECT_EQ(m.m_LookupP2, 1);
 }
+
+TEST_F(CrawlFixture, PassesWithoutASourceAskNothingAndFailedOnesProveNothing)
+{
+    ScriptedProgress progress(this);
+    m.m_FetchPause = 2000;
+    m.m_LookupMainTH = 0;
+    // Which modes have no source, which requests fail; what is asked, how long
+    // it waits, what the cloud shows and whether the word joins the nosearch list.
+    const struct {
+        const char* word;
+        std::vector<int> unserved, failing;
+        std::vector<int> asked;
+        int dashes, failed;
+        bool remembered;
+    } cases[] = {
+        {"qwxya", {7, 6, 8}, {}, {1, 2, 3, 4}, 3, 0, true},
+        {"qwxyb", {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 7, 0, false},
+        {"qwxyc", {}, {1}, {7, 1, 2, 3, 4, 6, 8}, 0, 1, false},
+        {"qwxyd", {7, 2, 3, 4, 6, 8}, {1}, {1}, 6, 1, false},
+    };
+    for (const auto& c : cases) {
+        script = std::make_shared<ScriptedFetchSource>();
+        crawler.m_Source = script;
+        for (int mode : c.unserved)
+            script->SetServed(mode, false);
+        for (int mode : c.failing)
+            script->Set(mode, c.word, {{}, {}, true});
+        cloud.clear();
+        sleptMs = 0;
+        ix.m_BatchRunning = 1;
+        crawler.LookupHeadWord(QString(), c.word, progress, 0, 0, 0);
+        EXPECT_EQ(modesAsked(), c.asked) << c.word;
+        EXPECT_EQ(sleptMs, int(c.asked.size()) * 2000) << c.word << ": only a pass that asked waits";
+        EXPECT_EQ(std::count(cloud.begin(), cloud.end(), QStringLiteral("-")), c.dashes) << c.word;
+        EXPECT_EQ(std::count(cloud.begin(), cloud.end(), QStringLiteral("failed")), c.failed) << c.word;
+        EXPECT_EQ(m.m_NoSearchWords.ContainsNoCase(c.word) != 0, c.remembered) << c.word;
+        EXPECT_EQ(ix.m_BatchRunning, 1) << c.word;
+    }
+}
+
+TEST_F(CrawlFixture, FunctionKeysWithoutASourceSayTheyHaveNoneAndFailuresChangeNothing)
+{
+    m.m_SearchText = "abode";
+    for (int mode = 1; mode <= 8; ++mode)
+        script->SetServed(mode, false);
+    {
+        twtest::MessageBoxRecorder boxes;
+        for (int key = 4; key <= 9; ++key)
+            crawler.OnFunctionKey(key);
+        ASSERT_EQ(boxes.requests().size(), 6u);
+        for (const auto& r : boxes.requests())
+            EXPECT_TRUE(r.text.startsWith("No web source is set up for this look-up")) << r.text.toStdString();
+    }
+    EXPECT_TRUE(script->Requests().empty());
+    EXPECT_EQ(m.m_Modified, 0);
+    EXPECT_EQ(dict.GetEntryCount(), 0);
+
+    // A request that fails marks nothing modified and is told in the status line.
+    for (int mode = 1; mode <= 8; ++mode)
+        script->SetServed(mode, true);
+    script->Set(2, "abode", {{{0, {"house"}}}, {}, true});
+    crawler.OnFunctionKey(6);
+    EXPECT_EQ(script->Requests().size(), 1u);
+    EXPECT_EQ(m.m_Modified, 0);
+    EXPECT_EQ(dict.GetEntryCount(), 0);
+    EXPECT_EQ(m.m_Status, QStringLiteral("The web look-up failed: the scripted request failed"));
+    EXPECT_EQ(ix.m_BatchRunning, 0);
+}
+
+TEST_F(CrawlFixture, CrawlsWithoutAnyWebSourceSaySoAndChangeNothingUnlessTheThesaurusIsWanted)
+{
+    for (int mode = 1; mode <= 8; ++mode)
+        script->SetServed(mode, false);
+    add(mainThesaurus, "abode", {{"house", 21}});
+    m.m_FileName = "crawl.dic";
+    m.m_FetchPause = 0;
+    m.m_WordIndex.Add("abode", 1);
+    m.m_SearchText = "abode";
+    CPosLexicon lexicon(false);
+    m.m_Lexicon = &lexicon;
+    using Command = void (DictCrawler::*)();
+    const struct {
+        const char* what;
+        Command command;
+        int lexiconMode, thesaurusFirst;
+        std::vector<int> answers;
+        bool asked, filled;
+    } cases[] = {
+        {"single entry, thesaurus off", &DictCrawler::LookupSingleEntry, 0, 0, {}, false, false},
+        {"single entry, the user declines", &DictCrawler::LookupSingleEntry, 0, 1, {tw::ui::IDNO}, true, false},
+        {"with index, the user declines", &DictCrawler::LookupWithIndex, 0, 1, {tw::ui::IDNO}, true, false},
+        {"synonyms of synonyms, thesaurus off", &DictCrawler::LookupSynonymsOfSynonyms, 0, 0, {}, false, false},
+        {"reverse, the user declines", &DictCrawler::ReverseIndexLookup, 0, 1, {tw::ui::IDNO}, true, false},
+        {"parts of speech", &DictCrawler::LookupWithIndex, 1, 1, {}, false, false},
+        {"with index from the thesaurus alone", &DictCrawler::LookupWithIndex, 0, 1, {tw::ui::IDYES}, true, true},
+    };
+    for (const auto& c : cases) {
+        dict.wordStore.RemoveAll();
+        m.m_LexiconMode = c.lexiconMode;
+        m.m_LookupMainTH = c.thesaurusFirst;
+        m.m_IndexPosition = 0;
+        m.m_Status.clear();
+        QFile::remove(DictionaryEditorModel::UserDictionaryPath("crawl.dic"));
+        twtest::MessageBoxRecorder boxes(c.answers);
+        (crawler.*c.command)();
+        ASSERT_GE(boxes.requests().size(), 1u) << c.what;
+        EXPECT_TRUE(boxes.requests().front().text.startsWith("No web source is set up for this look-up")) << c.what;
+        EXPECT_EQ(boxes.requests().front().text.contains("main thesaurus only"), c.asked) << c.what;
+        EXPECT_EQ(!entriesOf(dict, "abode").empty(), c.filled) << c.what;
+        EXPECT_EQ(QFile::exists(DictionaryEditorModel::UserDictionaryPath("crawl.dic")), c.filled) << c.what;
+        EXPECT_EQ(ix.m_BatchRunning, 0) << c.what;
+    }
+    EXPECT_TRUE(script->Requests().empty());
+}
+
+TEST_F(CrawlFixture, EmptyingTheNoSearchListLooksItsWordsUpAgain)
+{
+    CWordList known;
+    known.Add("qwxyv", 1);
+    ASSERT_TRUE(known.SaveToFile(ix.NoSearchPath()));
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    m.m_WordIndex.Add("qwxyv", 1);
+    m.m_FileName = "crawl.dic";
+    crawler.LookupWithIndex();
+    EXPECT_TRUE(script->Requests().empty()) << "skipped as no web site knows it";
+    EXPECT_EQ(crawler.NoSearchCount(), 1);
+
+    QString error;
+    ix.m_BatchRunning = 1;
+    EXPECT_FALSE(crawler.EmptyNoSearchList(&error)) << "refused while a crawl runs";
+    ix.m_BatchRunning = 0;
+    ASSERT_TRUE(crawler.EmptyNoSearchList(&error)) << error.toStdString();
+    EXPECT_EQ(crawler.NoSearchCount(), 0);
+    EXPECT_FALSE(QFile::exists(ix.NoSearchPath()));
+    answer(1, "qwxyv", {{0, {"found"}}});
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});   // rewind
+    crawler.LookupWithIndex();
+    EXPECT_EQ(modesAsked(), std::vector<int>{1});
+    EXPECT_EQ(entriesOf(dict, "qwxyv"), (std::vector<Entry>{{"found", 21}}));
+}

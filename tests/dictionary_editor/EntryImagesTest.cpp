@@ -36,6 +36,9 @@ TEST(EntryImages, PicturesFitInto260Pixels)
         {100, 500, 52, 260, false},   // 100 is not more than twice 52
         {200, 200, 200, 200, false},
         {600, 2000, 78, 260, true},
+        // Extreme shapes keep a side of one pixel instead of staying unfitted.
+        {2, 10000, 1, 260, false},
+        {10000, 2, 260, 1, true},
     };
     for (const auto& c : cases) {
         const PictureFit fit = FitPictureSize(c.w, c.h);
@@ -66,6 +69,12 @@ TEST(EntryImages, AddedPictureIsFittedStoredAndNamedByTheFirstEntry)
     EXPECT_EQ(e->value, 6);
     EXPECT_EQ(e->text.UnpackedLength(), 0);   // stored plain
     EXPECT_EQ(PictureStatusText(d), QStringLiteral("Number of entries 3, images 2"));
+
+    // A picture of extreme shape is stored fitted too.
+    ASSERT_TRUE(AddImageFile(d, "moat", writePicture(dir, "thread.png", 2, 10000)));
+    const CISImageEx& thread = d.images.m_entries[2]->m_image;
+    EXPECT_EQ(thread.Width(), 1u);
+    EXPECT_EQ(thread.Height(), 260u);
 }
 
 TEST(EntryImages, FilesWithoutAUsablePictureAddNothing)

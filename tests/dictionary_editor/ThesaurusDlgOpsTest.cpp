@@ -1,22 +1,33 @@
 // The editor dialog's maintenance and picture commands: enabled, dispatched
-// to the model, a picture dropped on the dialog, Clean Up's progress window.
+// to the model, a picture dropped on the dialog, Clean Up's progress window;
+// the function keys in every control, their passes under the progress window,
+// and the web passes and a crawl on the shipped word service.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "controls/SmallControls.h"
+#include "core/UserDiffData.h"
 #include "dictionary_editor/ThesaurusDlg.h"
 #include "support/QtPrinters.h"
+#include "platform/Settings.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgressDlg.h"
+#include "thesaurus/WordServiceFixture.h"
 
 using namespace dicted;
 
@@ -135,11 +146,13 @@ TEST(ThesaurusDlgOps, FunctionKeysAndTheLookupStripUseTheTypedWord)
     auto script = std::make_shared<ScriptedFetchSource>();
     e.dlg.crawler().m_Source = script;
     e.dlg.crawler().m_Clock = {[] { return 0u; }, [](int) {}};
+    e.dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.dlg));
     auto* search = qobject_cast<QLineEdit*>(e.dlg.control(kSearchEdit));
     ASSERT_TRUE(search);
     search->setText(QStringLiteral("typed"));   // typed, not searched
-    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
-    QApplication::sendEvent(&e.dlg, &f6);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_F6);
     ASSERT_EQ(script->Requests().size(), 1u);
     EXPECT_EQ(script->Requests().back(), (std::pair<int, std::string>{2, "typed"}));
 
@@ -150,4 +163,198 @@ TEST(ThesaurusDlgOps, FunctionKeysAndTheLookupStripUseTheTypedWord)
     e.dlg.OnLookupMenu();
     EXPECT_EQ(script->Requests().size(), 1u + 7u);
     EXPECT_EQ(e.dlg.lookupStrip()->m_nLastPressed, -1);
+}
+
+namespace {
+// Counts the function keys pressed in a control (their release follows the
+// focus, as every key's does).
+struct FunctionKeyCounter : QObject {
+    int reached = 0;
+    bool eventFilter(QObject*, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(ev)->key();
+            if (key >= Qt::Key_F4 && key <= Qt::Key_F9)
+                ++reached;
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST(ThesaurusDlgOps, FunctionKeysPickTheirLookUpInEveryControlWithShiftOrCtrlToo)
+{
+    OpenEditor e;
+    auto script = std::make_shared<ScriptedFetchSource>();
+    e.dlg.crawler().m_Source = script;
+    e.dlg.model().makeProgress = [] { return std::make_unique<NullProgress>(); };
+    e.dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.dlg));
+    qobject_cast<QLineEdit*>(e.dlg.control(kSearchEdit))->setText(QStringLiteral("typed"));
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F4, 3}, {Qt::Key_F5, 3}, {Qt::Key_F6, 2},
+                                            {Qt::Key_F7, 4}, {Qt::Key_F8, 1}, {Qt::Key_F9, 8}};
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                               Qt::ShiftModifier | Qt::ControlModifier};
+    int controls = 0;
+    for (QWidget* control : e.dlg.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !control->isEnabled() || control->focusPolicy() == Qt::NoFocus)
+            continue;
+        ++controls;
+        FunctionKeyCounter counter;
+        control->installEventFilter(&counter);
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            // Every key in every control; each key with each modifier over the controls.
+            const Qt::KeyboardModifiers mods = modifiers[(k + size_t(controls)) % std::size(modifiers)];
+            control->setFocus();
+            const size_t before = script->Requests().size();
+            QTest::keyClick(control, keys[k].first, mods);
+            ASSERT_EQ(script->Requests().size(), before + 1)
+                << control->metaObject()->className() << " " << control->objectName().toStdString() << " F"
+                << (keys[k].first - Qt::Key_F1 + 1) << " modifiers " << int(mods);
+            EXPECT_EQ(script->Requests().back(), (std::pair<int, std::string>{keys[k].second, "typed"}));
+        }
+        control->removeEventFilter(&counter);
+        EXPECT_EQ(counter.reached, 0) << control->metaObject()->className() << " "
+                                      << control->objectName().toStdString();
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            EXPECT_FALSE(combo->view()->isVisible()) << "F4 did not open the list";
+    }
+    EXPECT_GE(controls, 15);
+}
+
+TEST(ThesaurusDlgOps, AFunctionKeyPassRunsUnderTheProgressWindowOverTheDisabledEditor)
+{
+    OpenEditor e;
+    auto script = std::make_shared<ScriptedFetchSource>();
+    e.dlg.crawler().m_Source = script;
+    e.dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.dlg));
+    auto* search = qobject_cast<QLineEdit*>(e.dlg.control(kSearchEdit));
+    search->setText(QStringLiteral("typed"));
+    search->setFocus();
+    bool sawWindow = false, editorDisabled = false, loadDisabled = false;
+    QMetaObject::invokeMethod(qApp, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<CFetchProgressDlg*>(w); p && p->isVisible()) {
+                sawWindow = true;
+                editorDisabled = !e.dlg.isEnabled();
+                loadDisabled = !e.dlg.control(kLoad)->isEnabled();
+            }
+    }, Qt::QueuedConnection);
+    QTest::keyClick(search, Qt::Key_F6);
+    EXPECT_EQ(script->Requests().size(), 1u);
+    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(editorDisabled);
+    EXPECT_TRUE(loadDisabled) << "no other dictionary can be opened meanwhile";
+    EXPECT_TRUE(e.dlg.isEnabled());
+}
+
+// The editor on the shipped word service (a loopback server standing in for it).
+struct EditorOnTheService : OpenEditor {
+    twtest::TempDir dir;
+    twtest::WordService service;
+    CDictionary mainThesaurus;
+    EditorOnTheService()
+    {
+        SetDefaultFetchSource(nullptr);
+        CUserDiffData::SetDocumentsRootForTesting(dir.path());
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        dlg.indexer().m_SettingsFolder = dir.path();
+        // Waits cost nothing: a sleep moves the clock on.
+        auto now = std::make_shared<uint32_t>(0);
+        dlg.crawler().m_Clock = {[now] { return *now; }, [now](int ms) { *now += uint32_t(ms); }};
+        dlg.model().m_FetchPause = 0;
+        dlg.model().m_MainThesaurus = &mainThesaurus;
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    }
+    ~EditorOnTheService() { CUserDiffData::SetDocumentsRootForTesting(QString()); }
+    std::string entries(const std::string& word)
+    {
+        std::string all;
+        WordCursor cursor;
+        for (const DictionaryEntry* d = dict.wordStore.FindFirst(word, cursor); d; d = dict.wordStore.FindNext(cursor))
+            all += d->GetText() + "|";
+        return all;
+    }
+    void type(const QString& word)
+    {
+        auto* search = qobject_cast<QLineEdit*>(dlg.control(kSearchEdit));
+        search->setText(word);
+        search->setFocus();
+    }
+};
+
+TEST(ThesaurusDlgOps, OnTheWordServiceAnF6PassAndAShortIndexCrawlFillEntries)
+{
+    EditorOnTheService e;
+    e.type(QStringLiteral("light"));
+    QTest::keyClick(e.dlg.control(kSearchEdit), Qt::Key_F6);
+    EXPECT_EQ(e.entries("light"), "softly|bright, pale|illumination, lamp, glow, daylight|kindle|");
+    EXPECT_EQ(e.dlg.model().m_Modified, 1);
+
+    // "Lookup with Index" over two words: "light" is filled, "dark" is known to no web site.
+    e.dict.wordStore.RemoveAll();
+    e.dlg.model().m_WordIndex.RemoveAll();
+    e.dlg.model().m_WordIndex.Add("light", 2);
+    e.dlg.model().m_WordIndex.Add("dark", 1);
+    e.dlg.model().m_IndexPosition = 0;
+    e.dlg.model().makeProgress = [] { return std::make_unique<NullProgress>(); };
+    e.dlg.run([&] { e.dlg.crawler().LookupWithIndex(); });
+    EXPECT_EQ(e.dlg.model().m_Status, QStringLiteral("Done all !!!"));
+    const std::string light = e.entries("light");
+    for (const char* w : {"illumination", "ignite", "luminous", "lightly", "kindle", "bright", "dark"})
+        EXPECT_NE(light.find(w), std::string::npos) << w << " in " << light;
+    EXPECT_TRUE(e.entries("dark").empty());
+    EXPECT_NE(e.dlg.model().m_NoSearchWords.ContainsNoCase("dark"), 0);
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(DictionaryEditorModel::UserDictionaryPath("mine.dic")), 1);
+    EXPECT_TRUE(saved.wordStore.ContainsWord("light"));
+}
+
+TEST(ThesaurusDlgOps, OnTheWordServiceWithItsAddressesEmptiedEachCommandSaysThereIsNoSource)
+{
+    EditorOnTheService e;
+    e.service.emptyAddresses();
+    e.dlg.model().m_WordIndex.Add("light", 1);
+    e.type(QStringLiteral("light"));
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDNO});
+    QTest::keyClick(e.dlg.control(kSearchEdit), Qt::Key_F6);
+    e.dlg.run([&] { e.dlg.crawler().LookupWithIndex(); });
+    e.dlg.run([&] { e.dlg.crawler().LookupSingleEntry(); });
+    ASSERT_EQ(boxes.requests().size(), 3u);
+    for (const auto& r : boxes.requests())
+        EXPECT_TRUE(r.text.startsWith("No web source is set up for this look-up")) << r.text.toStdString();
+    EXPECT_TRUE(e.service.requests().empty());
+    EXPECT_EQ(e.entries("light"), "");
+    EXPECT_EQ(e.dlg.model().m_Modified, 0);
+    EXPECT_FALSE(QFile::exists(DictionaryEditorModel::UserDictionaryPath("mine.dic")));
+}
+
+TEST(ThesaurusDlgOps, StopInTheProgressWindowEndsAPassThatWaitsForItsAnswer)
+{
+    EditorOnTheService e;
+    twtest::LoopbackServer::Reply silent;
+    silent.silent = true;   // the service never answers
+    e.service.answer("ml", "light", silent);
+    NullProgress* shown = nullptr;
+    e.dlg.model().makeProgress = [&shown] {
+        auto p = std::make_unique<NullProgress>();
+        shown = p.get();
+        return p;
+    };
+    QTimer::singleShot(150, [&shown] {
+        if (shown)
+            shown->Cancel();   // "Stop"
+    });
+    e.type(QStringLiteral("light"));
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(e.dlg.control(kSearchEdit), Qt::Key_F6);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(e.dlg.model().m_Status, QStringLiteral("The web look-up failed: stopped"));
+    EXPECT_EQ(e.entries("light"), "");
+    EXPECT_EQ(e.dlg.model().m_Modified, 0);
+    EXPECT_EQ(e.dlg.indexer().m_BatchRunning, 0);
+    EXPECT_FALSE(CFetchData::LookupRunning());
 }

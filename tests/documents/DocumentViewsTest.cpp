@@ -214,6 +214,72 @@ TEST_F(DocumentViewsTest, ImportTemplateMarksTheCharacterModified)
     ASSERT_NE(view->Record().m_sheet.FindCell(1, 1), nullptr);
 }
 
+TEST_F(DocumentViewsTest, WordsheetPageShowsDataRowsAtUsualSizes)
+{
+    std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
+    CCharacterWindow* form = view->CharacterForm();
+    form->m_tabs->m_nActiveTab = 1;
+    emit form->m_tabs->notify(4, 3500);
+    for (const QSize size : {QSize(1000, 700), QSize(1200, 800), QSize(900, 520)}) {
+        view->resize(size);
+        view->show();
+        QApplication::processEvents();
+        const CGridWnd* grid = form->m_grid;
+        ASSERT_TRUE(grid->isVisibleTo(form));
+        const int dataRows = grid->height() / grid->RowHeight() - 1;   // the header row takes one
+        EXPECT_GE(grid->height(), grid->HeightForRows(4)) << size.width() << "x" << size.height();
+        EXPECT_GE(dataRows, 4) << size.width() << "x" << size.height();
+        // The palette stays under the grid, clear of it.
+        EXPECT_GE(form->m_palette->geometry().top(), grid->geometry().bottom());
+    }
+}
+
+TEST_F(DocumentViewsTest, ImportTemplateThatDoesNotLoadKeepsTheSheetAndItsUndo)
+{
+    CGridData sheet;
+    sheet.SetCellText(1, 1, QStringLiteral("Height"));
+    sheet.SetCellText(2, 1, QStringLiteral("Eyes"));
+    const std::string body = Bytes(sheet);
+    CCharacterData other;
+    other.m_strDescription = QStringLiteral("Not a sheet");
+    const struct { const char* name; std::string bytes; bool write; } cases[] = {
+        {"notes.xbl", "Height, Eyes, Hair\n", true},         // another kind of file
+        {"character.xbl", Bytes(other), true},                // a character, not a wordsheet
+        {"cut.xbl", body.substr(0, body.size() - 20), true},  // a wordsheet cut short
+        {"empty.xbl", std::string(), true},
+        {"missing.xbl", std::string(), false},                // gone before it was read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString xbl = c.write ? dir.write(QString::fromLatin1(c.name), c.bytes)
+                                    : dir.file(QString::fromLatin1(c.name));
+        std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
+        CGridData& own = view->Record().m_sheet;
+        own.SetCellText(3, 2, QStringLiteral("Age"));
+        own.m_nCursorColumn = 3;
+        own.m_nCursorRow = 2;
+        own.SetColorOnSelection(0x75DBFF);   // leaves an undo snapshot
+        own.ClearModified();
+        view->Record().m_bModified = 0;
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{xbl}; };
+        const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+        std::vector<tw::ui::MessageBoxRequest> shown;
+        {
+            twtest::MessageBoxRecorder boxes;
+            view->ImportTemplate();
+            shown = boxes.requests();
+        }
+        tw::ui::setHooks(old);
+        ASSERT_NE(own.FindCell(3, 2), nullptr);
+        EXPECT_EQ(own.FindCell(3, 2)->m_strText, QStringLiteral("Age"));
+        EXPECT_TRUE(own.HasUndo());
+        EXPECT_FALSE(view->IsModified());   // nothing for the close to write over the file
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.contains(xbl)) << shown[0].text.toStdString();
+    }
+}
+
 TEST_F(DocumentViewsTest, DescriptionInsertAndPaletteMarkThePlace)
 {
     std::unique_ptr<CPlacesView> view(CPlacesView::Open(WritePlace(), nullptr));

@@ -14,6 +14,7 @@
 #include "documents/ImageBoardWnd.h"
 #include "documents/ImageView.h"
 #include "documents/PlacesView.h"
+#include "itemviews/TraitsMultiWnd.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
@@ -154,6 +155,24 @@ int main(int argc, char** argv)
     CCharacterView* characterView = CCharacterView::Open(chr, nullptr);
     characterView->resize(1240, 860);
     save(characterView, out + QStringLiteral("/character.png"));
+    // Its "Wordsheet" page, at the size above and at a smaller usual one.
+    {
+        CGridData& sheet = characterView->Record().m_sheet;
+        const char* rows[][2] = {{"Born", "1871, the valley"}, {"Height", "5 ft 9"}, {"Eyes", "grey"},
+                                 {"Family", "father (miller), brother Tom"}, {"Fears", "fire, debt"}};
+        sheet.SetHeaderText(1, 0, QStringLiteral("Fact"));
+        sheet.SetHeaderText(2, 0, QStringLiteral("Value"));
+        for (int r = 0; r < 5; ++r) {
+            sheet.SetCellText(1, r + 1, QString::fromLatin1(rows[r][0]));
+            sheet.SetCellText(2, r + 1, QString::fromLatin1(rows[r][1]));
+        }
+        CCharacterWindow* form = characterView->CharacterForm();
+        form->m_tabs->m_nActiveTab = 1;
+        emit form->m_tabs->notify(4, 3500);
+        save(characterView, out + QStringLiteral("/character_wordsheet.png"));
+        characterView->resize(1000, 700);
+        save(characterView, out + QStringLiteral("/character_wordsheet_1000x700.png"));
+    }
 
     // The place sheet.
     CPlacesData p;

@@ -1,12 +1,15 @@
 // The planner model: the ".tml" body byte for byte, the load clamps, the
-// counts checked against the bytes left, linked items, ids, and the target
-// texts a double-click may open.
+// counts checked against the bytes left, linked items, ids, and the calendar
+// arithmetic of the real-time axis.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include <QDate>
 #include <QFile>
 
 #include "documents/PlannerData.h"
-#include "documents/PlannerTarget.h"
 #include "documents/TimelineDoc.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
@@ -218,48 +221,104 @@ TEST(PlannerModel, LinkedItemsFollowTheirDocumentsAndKeepWhatIsGone)
     EXPECT_EQ(planner.m_bModified, 0);
 }
 
-TEST(PlannerTarget, OnlyWebPagesAndExistingDocumentsThatAreNotProgramsOpen)
+// --- calendar ---------------------------------------------------------------------------------
+
+namespace {
+
+// The weekday by a different road: the Gregorian calendar repeats every 400
+// years (146,097 days, whole weeks), so any year is one of 2000..2399 and any
+// day a number of days 0..6 after the first of its month.
+int ReferenceWeekday(int64_t day, int64_t month, int64_t year)
 {
-    twtest::TempDir dir;
-    const QString text = dir.write(QStringLiteral("notes.txt"), "plain");
-    const QString program = dir.write(QStringLiteral("run.sh"), "#!/bin/sh\n");
-    QFile(program).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString launcher = dir.write(QStringLiteral("app.desktop"), "[Desktop Entry]\n");
-    const struct { QString target; PlannerTargetKind kind; } cases[] = {
-        {QStringLiteral("https://example.org/a?b=1"), PlannerTargetKind::Web},
-        {QStringLiteral("HTTP://example.org"), PlannerTargetKind::Web},
-        {QStringLiteral("http://"), PlannerTargetKind::Refused},
-        {QStringLiteral("ftp://example.org/x"), PlannerTargetKind::Refused},
-        {QStringLiteral("javascript:alert(1)"), PlannerTargetKind::Refused},
-        {QStringLiteral("file://") + text, PlannerTargetKind::Refused},
-        {text, PlannerTargetKind::Document},
-        {program, PlannerTargetKind::Refused},
-        {launcher, PlannerTargetKind::Refused},
-        {dir.path(), PlannerTargetKind::Refused},
-        {dir.file(QStringLiteral("missing.txt")), PlannerTargetKind::Refused},
-        {QStringLiteral("notes.txt"), PlannerTargetKind::Refused},
-        {QString(), PlannerTargetKind::Refused},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ClassifyPlannerTarget(c.target), c.kind) << c.target.toStdString();
+    const int64_t m = month - 1;
+    const int64_t shift = m >= 0 ? m / 12 : -((11 - m) / 12);
+    const int64_t y = year + shift;
+    const int64_t mm = m - shift * 12 + 1;
+    const QDate first(int(2000 + ((y % 400) + 400) % 400), int(mm), 1);
+    return int((first.dayOfWeek() % 7 + ((day - 1) % 7 + 7) % 7) % 7);
 }
 
-TEST(PlannerTarget, RefusedTargetIsNamedAndNeverHandedToTheOpener)
+} // namespace
+
+TEST(PlannerCalendar, WeekdaysOfEveryIntegerDateWithoutOverflow)
 {
-    twtest::TempDir dir;
-    const QString program = dir.write(QStringLiteral("run.sh"), "#!/bin/sh\n");
-    QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    twtest::MessageBoxRecorder boxes;
-    QStringList opened;
-    tw::ui::Hooks hooks = tw::ui::hooks();
-    hooks.openExternal = [&opened](const QString& t) {
-        opened << t;
-        return true;
+    const int64_t months[] = {INT32_MIN, -1, 0, 1, 2, 12, 13, INT32_MAX};
+    const int64_t years[] = {INT32_MIN, -1, 0, 1, 1900, 2020, 9999, INT32_MAX};
+    const int64_t days[] = {INT32_MIN, -1, 0, 1, 29, 31, INT32_MAX};
+    for (int64_t month : months)
+        for (int64_t year : years)
+            for (int64_t day : days)
+                EXPECT_EQ(PlannerWeekday(int(day), int(month), int(year)), ReferenceWeekday(day, month, year))
+                    << day << "." << month << "." << year;
+    EXPECT_EQ(PlannerWeekday(29, 2, 2020), 6);   // a Saturday
+    EXPECT_EQ(PlannerWeekday(1, 13, 2020), PlannerWeekday(1, 1, 2021));
+}
+
+TEST(PlannerCalendar, AFileKeepsTheAxisWithinTheCalendar)
+{
+    const int64_t fromNewYear2020 = 2914635;   // 1 January 2020 to 31 December 9999
+    const struct { int32_t day, month, year, days; int32_t wantDay, wantMonth, wantYear; int64_t wantDays; } cases[] = {
+        {1, 1, 2020, 120, 1, 1, 2020, 120},
+        {1, 13, 2020, 70, 1, 13, 2020, 70},                      // month 13 stays (January 2021)
+        {1, 1, 2020, 100000000, 1, 1, 2020, fromNewYear2020},
+        {1, 1, 2020, INT32_MAX, 1, 1, 2020, fromNewYear2020},
+        {1, INT32_MIN, 2020, 120, 1, 1, 1, 120},
+        {1, INT32_MAX, 2020, 120, 31, 12, 9999, 1},
+        {INT32_MAX, 1, 2020, 5, 31, 12, 9999, 1},
+        {1, 1, INT32_MIN, 5, 1, 1, 1, 5},
+        {1, 1, INT32_MAX, 5, 31, 12, 9999, 1},
+        {1, 1, 0, 5, 1, 1, 1, 5},
+        {31, 12, 9999, 400, 31, 12, 9999, 1},
     };
-    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
-    EXPECT_FALSE(OpenPlannerTarget(nullptr, program));
-    EXPECT_TRUE(boxes.lastText().contains(program));
-    EXPECT_TRUE(OpenPlannerTarget(nullptr, QStringLiteral("https://example.org")));
-    tw::ui::setHooks(old);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org")});
+    for (const auto& c : cases) {
+        Bytes b;
+        b.i32(243517).str({}).i32(c.day).i32(c.month).i32(c.year).i32(c.days).i32(0).i32(0).i32(0).dbl(1.0).i32(0)
+            .i32(1).i32(25).str({}).i32(0).i32(1).u8(0);
+        CPlannerData planner;
+        Load(planner, b.str());
+        SCOPED_TRACE(std::to_string(c.day) + "." + std::to_string(c.month) + "." + std::to_string(c.year));
+        EXPECT_EQ(planner.m_nStartDay, c.wantDay);
+        EXPECT_EQ(planner.m_nStartMonth, c.wantMonth);
+        EXPECT_EQ(planner.m_nStartYear, c.wantYear);
+        EXPECT_EQ(planner.m_nDays, c.wantDays);
+    }
+}
+
+TEST(PlannerCalendar, AnyColumnIsTheDateTheDaysBeforeItLeadTo)
+{
+    // The axis as the header has always counted it: one day after another
+    // from the start, a day past the month's end beginning the next month,
+    // months outside 1..12 with 30 days, a month past 12 followed by January.
+    struct Walk {
+        int64_t day, month, year;
+        int weekday;
+        void Next()
+        {
+            weekday = (weekday + 1) % 7;
+            if (++day > PlannerDaysInMonth(month, year)) {
+                day = 1;
+                if (++month > 12) {
+                    month = 1;
+                    ++year;
+                }
+            }
+        }
+    };
+    const struct { int32_t day, month, year; } starts[] = {
+        {1, 1, 2023}, {27, 2, 2020}, {1, 13, 2020}, {40, 1, 2020}, {-5, 1, 2020}, {1, -3, 2020}, {31, 12, 2399},
+        {15, 7, 1},
+    };
+    for (const auto& s : starts) {
+        CPlannerData planner;
+        planner.m_nStartDay = s.day;
+        planner.m_nStartMonth = s.month;
+        planner.m_nStartYear = s.year;
+        Walk w{s.day, s.month, s.year, PlannerWeekday(s.day, s.month, s.year)};
+        for (int64_t c = 0; c <= 200000; ++c, w.Next()) {
+            if (c > 800 && c % 997 != 0)
+                continue;
+            const PlannerAxisDay want{w.day, w.month, w.year, w.weekday};
+            ASSERT_EQ(planner.AxisDay(c), want) << s.day << "." << s.month << "." << s.year << " column " << c;
+        }
+    }
 }

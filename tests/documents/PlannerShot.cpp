@@ -128,6 +128,24 @@ int main(int argc, char** argv)
     realView->TimelineForm()->UpdateItemFields(false);
     save(realView, out + QStringLiteral("/timeline_realtime.png"));
 
+    // A range that would pass the calendar's last day, read from its file and
+    // scrolled to the far end: the axis stops at 31 December 9999.
+    {
+        CPlannerData far;
+        Fill(far, true);
+        far.m_nDays = 100000000;
+        CTimelineView* farView = CTimelineView::Open(Write(far, tmp.filePath(QStringLiteral("realfar.tml"))), nullptr);
+        farView->resize(1240, 860);
+        farView->show();
+        for (int i = 0; i < 30; ++i)
+            QApplication::processEvents();
+        PlannerCanvas& c = farView->PlannerWnd()->Canvas();
+        c.m_hBar.m_nOffset = c.m_hBar.m_nRange;
+        farView->PlannerWnd()->update();
+        save(farView, out + QStringLiteral("/timeline_far_end.png"));
+        delete farView;
+    }
+
     CPlannerData items;
     Fill(items, false);
     CTimelineView* itemView = CTimelineView::Open(Write(items, tmp.filePath(QStringLiteral("items.tml"))), nullptr);

@@ -182,6 +182,11 @@ TEST_F(PlannerViewsTest, ConnectionsZoomAndTargetsThroughTheView)
     CPlannerItem* program = planner.AddItem(0x333333, 14, 18, 5, 0);
     program->m_nTargetType = 3;
     program->m_strTarget = QStringLiteral("/bin/sh");
+    // Not executable, but Wine would run it.
+    const QString wine = dir.write(QStringLiteral("setup.exe"), "MZ\x90");
+    CPlannerItem* windows = planner.AddItem(0x444444, 20, 24, 7, 0);
+    windows->m_nTargetType = 3;
+    windows->m_strTarget = wine;
     std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
     view->resize(1200, 800);
     view->show();
@@ -227,9 +232,14 @@ TEST_F(PlannerViewsTest, ConnectionsZoomAndTargetsThroughTheView)
     QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 16, 5));
     QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 16, 5));
     QApplication::processEvents();
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 22, 7));
+    QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 22, 7));
+    QApplication::processEvents();
     tw::ui::setHooks(old);
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/notes")});
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("/bin/sh")));
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("/bin/sh")));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(wine));
 }
 
 TEST_F(PlannerViewsTest, LinkDialogPreselectsTakesEntriesAndWritesOnlyOnOk)
@@ -316,6 +326,12 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
         {"3", "2020", "-4", "5", "Enter a positive integer."},
         {"3", "2020", "10", "-1", "The length cannot be negative."},
         {"3", "x", "10", "5", "Enter an integer."},
+        // No date of the axis may lie past what a calendar shows.
+        {"3", "10000", "10", "5", "The planner must start on a date before the year 10000."},
+        {"120000", "2020", "10", "5", "The planner must start on a date before the year 10000."},
+        {"12", "9999", "32", "5", "The planner cannot run past the year 9999: at most 31 days from this start."},
+        {"1", "2020", "100000000", "5",
+         "The planner cannot run past the year 9999: at most 2914635 days from this start."},
     };
     for (const auto& c : cases) {
         twtest::MessageBoxRecorder boxes;

@@ -436,35 +436,3 @@ TEST(PlotBoardDrawing, ShadesRoundHalfAwayFromZero)
     EXPECT_FALSE(plotcolor::IsDark(0xA2F1F7));
     EXPECT_EQ(plotcolor::Luma(0x0000FF), 76);   // red is the low byte
 }
-
-// --- chip notes ---------------------------------------------------------------------------------
-
-TEST(PlotBoardNotes, OnlyWebAddressesAndPlainDocumentsOpen)
-{
-    twtest::TempDir dir;
-    const QString doc = dir.write(QStringLiteral("notes.txt"), "text");
-    const QString tool = dir.write(QStringLiteral("tool.sh"), "#!/bin/sh\n");
-    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
-    const struct { QString note; NoteTargetCheck check; } cases[] = {
-        {QStringLiteral("https://example.org/a?b=c"), NoteTargetCheck::WebAddress},
-        {QStringLiteral("  http://example.org "), NoteTargetCheck::WebAddress},
-        {doc, NoteTargetCheck::Document},
-        {QUrl::fromLocalFile(doc).toString(), NoteTargetCheck::Document},
-        {tool, NoteTargetCheck::Refused},
-        {dir.path(), NoteTargetCheck::Refused},
-        {dir.file(QStringLiteral("missing.txt")), NoteTargetCheck::Refused},
-        {QStringLiteral("notes.txt"), NoteTargetCheck::Refused},
-        {QStringLiteral("javascript:alert(1)"), NoteTargetCheck::Refused},
-        {QStringLiteral("ftp://example.org/x"), NoteTargetCheck::Refused},
-        {QStringLiteral("http://"), NoteTargetCheck::Refused},
-        {QStringLiteral("/bin/sh"), NoteTargetCheck::Refused},
-        {QString(), NoteTargetCheck::Refused},
-    };
-    for (const auto& c : cases) {
-        QString target;
-        EXPECT_EQ(CheckNoteTarget(c.note, &target), c.check) << c.note.toStdString();
-        if (c.check == NoteTargetCheck::Document) {
-            EXPECT_EQ(target, QFileInfo(doc).absoluteFilePath());
-        }
-    }
-}

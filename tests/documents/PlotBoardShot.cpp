@@ -4,10 +4,12 @@
 // plotboard-empty.png (an empty board with its hint).
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include "controls/InplaceEdit.h"
 #include "core/UserDiffData.h"
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
@@ -104,6 +106,22 @@ int main(int argc, char** argv)
     screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
         .save(out + QStringLiteral("/plotboard.png"));
     view->Canvas()->RenderExport().copy(0, 0, 800, 500).save(out + QStringLiteral("/plotboard-export.png"));
+    // A title edited in place, then "Front" from the toolbar (which takes no
+    // focus): the title stays with its card.
+    shown.selected = 0;
+    view->Canvas()->repaint();
+    view->Canvas()->EditAt(shown.GetAt(0)->titleRect.center());
+    if (auto* line = view->Canvas()->EditWindow() ? view->Canvas()->EditWindow()->findChild<QLineEdit*>() : nullptr)
+        line->setText(QStringLiteral("Inciting incident: the letter"));
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(out + QStringLiteral("/plotboard-editing.png"));
+    view->RunCommand(plotcmd::ID_BRING_FRONT);
+    for (int i = 0; i < 30; ++i)
+        QApplication::processEvents();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(out + QStringLiteral("/plotboard-after-front.png"));
     delete view;
 
     // An empty board shows only its hint.

@@ -13,10 +13,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
-#include "controls/JobProgress.h"
+#include "controls/JobWait.h"
 #include "controls/TitleControls.h"
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
@@ -281,6 +282,50 @@ TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
     EXPECT_FALSE(view->IsModified());
 }
 
+TEST_F(PlotBoardViewTest, AnOpenEditEndsBeforeACommandRestacksOrDeletes)
+{
+    // The toolbar and the menu take no focus, so the editor is still open
+    // when their command runs: the typed title must land in the card it was
+    // typed for, wherever the command puts that card.
+    const struct { int id; int alpha; const char* titles; } cases[] = {
+        {ID_BRING_FRONT, 0, "Beta|Storm"},
+        {ID_SEND_BACK, 1, "Storm|Beta"},
+        {ID_BRING_FORWARD, 0, "Beta|Storm"},
+        {ID_SEND_BACKWARD, 1, "Storm|Beta"},
+        {ID_DELETE_ITEM, 0, "Beta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto view = OpenBoard({});
+        ASSERT_TRUE(view);
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
+        CPlotCard& beta = *board.GetAt(1);
+        beta.x = beta.y = 0.5;
+        beta.width = 0.3;
+        beta.height = 0.2;
+        board.GetAt(0)->title = QStringLiteral("Alpha");
+        if (c.alpha == 1)
+            board.SendToBack();   // Beta was selected by AddCard: it goes first
+        ASSERT_EQ(board.GetAt(c.alpha)->title, QStringLiteral("Alpha"));
+        board.selected = c.alpha;
+        Paint(view.get());
+        canvas->EditAt(board.GetAt(c.alpha)->titleRect.center());
+        ASSERT_TRUE(canvas->IsEditing());
+        auto* line = qobject_cast<QLineEdit*>(canvas->EditWindow()->editor());
+        ASSERT_TRUE(line);
+        line->setText(QStringLiteral("Storm"));
+        EXPECT_TRUE(view->RunCommand(c.id));
+        QApplication::processEvents();
+        EXPECT_TRUE(view->OnFileSave());
+        QStringList titles;
+        for (int i = 0; i < board.GetCount(); ++i)
+            titles << board.GetAt(i)->title;
+        EXPECT_EQ(titles.join(u'|'), QString::fromLatin1(c.titles));
+    }
+}
+
 TEST_F(PlotBoardViewTest, DeleteAsksAndALockedBoardKeepsItsCards)
 {
     for (const bool locked : {false, true}) {
@@ -312,8 +357,16 @@ TEST_F(PlotBoardViewTest, ChipDoubleClickOpensItsItemOrRefuses)
     twtest::TempDir files;
     const QString tool = files.write(QStringLiteral("run.sh"), "#!/bin/sh\n");
     QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    // Programs without the execute permission that a desktop still runs.
+    const QString wine = files.write(QStringLiteral("game.exe"), "MZ\x90");
+    const QString launcher = files.write(QStringLiteral("app.desktop"), "[Desktop Entry]\nExec=sh\n");
+    const QString doc = files.write(QStringLiteral("notes.txt"), "text");
     auto view = OpenBoard({Link("Ch", 41, 0, ""), Link("Web", 0, 2, "https://example.org/notes"),
-                           Link("Run", 0, 3, tool.toUtf8().constData())});
+                           Link("Run", 0, 3, tool.toUtf8().constData()),
+                           Link("W", 0, 3, wine.toUtf8().constData()),
+                           Link("L", 0, 3, launcher.toUtf8().constData()),
+                           Link("F", 0, 2, QUrl::fromLocalFile(doc).toString().toUtf8().constData()),
+                           Link("D", 0, 3, doc.toUtf8().constData())});
     ASSERT_TRUE(view);
     QStringList opened;
     tw::ui::Hooks hooks = tw::ui::hooks();
@@ -326,11 +379,11 @@ TEST_F(PlotBoardViewTest, ChipDoubleClickOpensItsItemOrRefuses)
     CPlotBoardWnd* canvas = view->Canvas();
     CPlotBoardData& board = Board(view.get());
     const auto& chips = board.GetAt(0)->linkedItems.items;
-    ASSERT_FALSE(chips[2].rect.isEmpty());
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < chips.size(); ++i) {
+        ASSERT_FALSE(chips[i].rect.isEmpty()) << i;
         // The first click selects the card (none is selected now), the second opens the chip.
         board.selected = -1;
-        const QPoint at = chips[size_t(i)].rect.center();
+        const QPoint at = chips[i].rect.center();
         Send(canvas, QEvent::MouseButtonPress, at);
         Send(canvas, QEvent::MouseButtonRelease, at);
         Send(canvas, QEvent::MouseButtonDblClick, at);
@@ -339,9 +392,11 @@ TEST_F(PlotBoardViewTest, ChipDoubleClickOpensItsItemOrRefuses)
     tw::ui::setHooks(old);
     ASSERT_EQ(host.opened.size(), 1u);
     EXPECT_EQ(host.opened[0], std::make_pair(41, 16));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org/notes")});
-    ASSERT_EQ(answers.requests().size(), 1u);
-    EXPECT_TRUE(answers.lastText().contains(tool));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://example.org/notes"), QFileInfo(doc).canonicalFilePath()}));
+    ASSERT_EQ(answers.requests().size(), 4u);
+    const QString refused[] = {tool, wine, launcher, QUrl::fromLocalFile(doc).toString()};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(answers.requests()[i].text.contains(refused[i])) << answers.requests()[i].text.toStdString();
 }
 
 TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
@@ -447,12 +502,12 @@ TEST_F(PlotBoardViewTest, ExportOnAWorkerWritesTheBoardsOwnPicture)
     {
         twtest::MessageBoxRecorder answers;
         int looks = 0;
-        const JobProgressHook before = SetJobProgressHook([&looks](CJobProgressDlg& dialog) {
+        const tw::JobWaitHook before = tw::SetJobWaitHook([&looks](JobProgress& progress) {
             if (looks++ == 0)
-                dialog.m_Stop->click();
+                progress.stopRequested = true;
         });
         canvas->ExportAsImage();
-        SetJobProgressHook(before);
+        tw::SetJobWaitHook(before);
         EXPECT_GE(looks, 1);
         EXPECT_FALSE(QFileInfo::exists(answer));
         EXPECT_TRUE(answers.requests().empty());

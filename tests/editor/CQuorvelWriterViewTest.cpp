@@ -2,6 +2,7 @@
 // text access and insertion, markers and bookmarks, read-only files, export.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QTest>
 
@@ -314,6 +315,67 @@ TEST_F(ManuscriptViewTest, ControlCharactersAreNotTyped)
     EXPECT_EQ(text(*view).substr(5, 1), "\n");   // the editor's own line end
     EXPECT_NE(text(*view).find("\ta"), std::string::npos);
     EXPECT_EQ(text(*view).back(), 'a');
+}
+
+TEST_F(ManuscriptViewTest, KeysCountNoCharactersUnlessAScreenReaderListens)
+{
+    // QScintilla turns the component's notification after a change into the
+    // screen reader's text event, counting the characters before the change
+    // for it, and its accessible interface counts those before the caret at
+    // every update of the screen: the control has neither while accessibility
+    // is off (the platform's bridge tells when it comes on; here the observers
+    // are told).
+    const long afterChange = S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT | S::SC_PERFORMED_USER
+                             | S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO;
+    auto view = open(std::string("caf\xC3\xA9 au lait"));
+    CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    std::vector<std::pair<int, int>> afterChanges;   // position, type
+    QObject::connect(ctrl, &QsciScintillaBase::SCN_MODIFIED, ctrl,
+                     [&](int position, int type, const char*, int, int, int, int, int, int, int) {
+                         if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT))
+                             afterChanges.push_back({position, type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)});
+                     });
+    const auto typeAndTakeBack = [&] {
+        view->GoToPosition(8);
+        QTest::keyClick(ctrl, Qt::Key_X);
+        QTest::keyClick(ctrl, Qt::Key_Backspace);
+    };
+    const auto hasTextInterface = [&] {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(ctrl);
+        return iface && iface->textInterface() != nullptr;
+    };
+    EXPECT_EQ(view->Sci(S::SCI_GETMODEVENTMASK) & afterChange, 0);
+    typeAndTakeBack();
+    EXPECT_TRUE(afterChanges.empty());
+    EXPECT_FALSE(hasTextInterface());
+
+    QAccessible::setActive(true);
+    EXPECT_TRUE(hasTextInterface());
+    typeAndTakeBack();
+    EXPECT_EQ(afterChanges, (std::vector<std::pair<int, int>>{{8, int(S::SC_MOD_INSERTTEXT)},
+                                                              {8, int(S::SC_MOD_DELETETEXT)}}));
+    QAccessible::setActive(false);
+    EXPECT_EQ(view->Sci(S::SCI_GETMODEVENTMASK) & afterChange, 0);
+    EXPECT_FALSE(hasTextInterface());
+    EXPECT_EQ(text(*view), "caf\xC3\xA9 au lait");
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+TEST_F(ManuscriptViewTest, ClosingWithChangesNotYetReportedLeavesTheViewAlone)
+{
+    // Changes made by messages are reported when control is back in the event
+    // loop; a view closed before that must not be reached by the report.
+    for (int round = 0; round < 20; ++round) {
+        auto view = open(std::string("It was there. Was it really there, the harbour? "));
+        view->m_HighlightMode = 8;
+        view->m_SpellingMode = 1;
+        view->show();
+        view->GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, 5UL, "very ");
+        view->GetCtrl()->SendScintilla(S::SCI_DELETERANGE, 0UL, 3L);
+        view->GetDocument()->SetModifiedFlag(false);
+        view.reset();
+    }
+    SUCCEED();
 }
 
 TEST_F(ManuscriptViewTest, ReadOnlyFileAsksBeforeTypingAndExportsOnSave)

@@ -164,6 +164,12 @@ inline std::string text(CQuorvelWriterView& v)
     return std::string(v.TextBytes());
 }
 
+// Runs the event loop until the view's whole-text highlighting has reached the end.
+inline bool highlighted(CQuorvelWriterView& v)
+{
+    return controls_test::waitUntil([&] { return !v.IsHighlighting(); }, 10000);
+}
+
 } // namespace edtest
 
 inline std::ostream& operator<<(std::ostream& os, const edtest::Marker& m)

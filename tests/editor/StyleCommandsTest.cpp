@@ -90,6 +90,7 @@ TEST_F(StyleCommandsTest, HighlightModesToggleOneAtATime)
     // The document keeps the mode for its side file and is modified; the marks are there.
     EXPECT_EQ(view->GetDocument()->m_HighlightMode, 9);
     EXPECT_TRUE(view->IsModified());
+    ASSERT_TRUE(highlighted(*view));
     EXPECT_EQ(view->Sci(S::SCI_INDICATORVALUEAT, 2, 0), 2);
 }
 
@@ -308,10 +309,12 @@ TEST_F(StyleCommandsTest, AddToExceptionsRehighlightsWhenSpellingIsOn)
     };
     view->m_SpellingMode = 0;
     view->OnCommand(V::ID_SPELLING_UNDERLINE);
+    ASSERT_TRUE(highlighted(*view));
     EXPECT_NE(view->Sci(S::SCI_INDICATORVALUEAT, 0, 1), 0);
     view->GoToPosition(2);
     view->OnCommand(V::ID_ADD_EXCEPTION);
     EXPECT_EQ(offered, "qwerty");
+    ASSERT_TRUE(highlighted(*view));
     EXPECT_EQ(view->Sci(S::SCI_INDICATORVALUEAT, 0, 1), 0);
     EXPECT_NE(view->Sci(S::SCI_INDICATORVALUEAT, 0, 8), 0);
 }

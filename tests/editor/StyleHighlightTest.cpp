@@ -96,6 +96,7 @@ protected:
         view->m_HighlightMode = mode;
         view->m_SpellingMode = spelling;
         view->Rehighlight();
+        EXPECT_TRUE(highlighted(*view));
         return marks(*view);
     }
 
@@ -187,12 +188,14 @@ TEST_F(StyleHighlightTest, RangeWalkClearsItsRangeAndMarksTouchingWords)
     view->m_HighlightMode = 0;
     view->m_SpellingMode = 0;
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     ASSERT_EQ(marks(*view), (std::vector<Mark>{}));
     view->m_HighlightMode = 1;
     // The one-letter word at the range's start is dispatched, the one at its last byte is not.
     view->RehighlightRange(2, 6);
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{2, 3, 2}, {4, 6, 2}}));
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{0, 1, 2}, {2, 3, 2}, {4, 6, 2}, {7, 8, 2}}));
     // A word that reaches outside the range is marked whole.
     view->ClearIndicator(2, 0, 10);
@@ -200,6 +203,7 @@ TEST_F(StyleHighlightTest, RangeWalkClearsItsRangeAndMarksTouchingWords)
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}}));
     // Mode 0 clears the range only.
     view->Rehighlight();
+    ASSERT_TRUE(highlighted(*view));
     view->m_HighlightMode = 0;
     view->RehighlightRange(0, 4);
     EXPECT_EQ(marks(*view), (std::vector<Mark>{{4, 6, 2}, {7, 8, 2}}));
@@ -245,6 +249,7 @@ TEST_F(StyleHighlightTest, MarkersSurviveEveryMode)
             view->m_HighlightMode = mode;
             view->m_SpellingMode = spelling;
             view->Rehighlight();
+            ASSERT_TRUE(highlighted(*view));
             EXPECT_EQ(marks(*view, 10, 14), (std::vector<Mark>{{30, 35, 10}, {4, 12, 12}})) << mode;
         }
 }
@@ -364,4 +369,176 @@ TEST(StyleText, WordsAreWordCharactersAndLettersBeyondAscii)
     EXPECT_EQ(tw::style::WordEndIn(t, 16), 21u);   // don't, the dash after it not
     EXPECT_EQ(tw::style::WordStartIn(t, 30), 24u);
     EXPECT_EQ(tw::style::ToEightBit("caf\xC3\xA9"), "caf\xE9");
+}
+
+namespace {
+// A text with indicator values per byte, as the editing component keeps them.
+struct MemoryTarget : HighlightTarget {
+    std::string text;
+    std::vector<std::vector<uint8_t>> values = std::vector<std::vector<uint8_t>>(10);
+    explicit MemoryTarget(std::string t) : text(std::move(t))
+    {
+        for (auto& v : values)
+            v.assign(text.size(), 0);
+    }
+    int Length() override { return int(text.size()); }
+    std::string Bytes(int from, int to) override { return text.substr(size_t(from), size_t(to - from)); }
+    void Fill(int k, int from, int length) override { std::fill_n(values[size_t(k)].begin() + from, length, uint8_t(k + 1)); }
+    void Clear(int k, int from, int length) override { std::fill_n(values[size_t(k)].begin() + from, length, uint8_t(0)); }
+};
+
+// Prose of every kind the modes look at, with a word longer than the bytes a
+// step reads around itself.
+std::string walkText()
+{
+    std::string t;
+    const char* paragraphs[] = {
+        "The dog barked at a big wall. There was a dog. It was there. The wall was painted slowly, only daily. ",
+        "\xE2\x80\x9CThe boat\xE2\x80\x99s gone\xE2\x80\x94truly gone,\xE2\x80\x9D she said. Mary ran to the house "
+        "and the Smiths sat on rice. He just nodded, very much. The wall was taken. Was painted. qwerty zq ",
+        "Incomprehensibilities of the caf\xC3\xA9 were na\xC3\xAFve; an egg, the dogs and rice, to water the house "
+        "in a long sentence of many words that goes on and on without a break until it is hard to read at all. ",
+    };
+    for (int i = 0; t.size() < 9000; ++i) {
+        t += paragraphs[i % 3];
+        if (i % 4 == 3)
+            t += "\n\n";
+        if (i == 20)
+            t += std::string(700, 'w') + " ";
+    }
+    return t;
+}
+} // namespace
+
+TEST_F(StyleHighlightTest, WholeTextInStepsMarksAsOneWalk)
+{
+    // The long word is a keyword as a whole, never in pieces.
+    project.m_Keywords.SetCategoryWords(2, QStringLiteral("dog, house, wall, ") + QString(700, u'w'));
+    const std::string text = walkText();
+    for (int mode = 0; mode <= 9; ++mode)
+        for (int spelling = 0; spelling <= 2; ++spelling) {
+            StyleContext ctx;
+            ctx.highlightMode = mode;
+            ctx.spellingMode = spelling;
+            ctx.corpus = &corpus;
+            ctx.lexicon = &lexicon;
+            ctx.keywords = &project.m_Keywords;
+            MemoryTarget whole(text);
+            StyleHighlighter one;
+            one.RehighlightRange(whole, ctx, 0, whole.Length());
+            for (int step : {1, 37, 500, 4096}) {
+                MemoryTarget stepped(text);
+                // Marks left from before are cleared as the walk goes.
+                for (int k = 0; k < 10; ++k)
+                    stepped.Fill(k, 0, stepped.Length());
+                StyleHighlighter h;
+                h.BeginDocument();
+                int steps = 0;
+                while (h.StepDocument(stepped, ctx, step))
+                    ++steps;
+                EXPECT_FALSE(h.DocumentPending());
+                EXPECT_TRUE(stepped.values == whole.values) << "mode " << mode << " spelling " << spelling
+                                                            << " step " << step;
+                EXPECT_EQ(h.PreviousWord(), one.PreviousWord()) << "mode " << mode << " step " << step;
+                if (mode != 0 || spelling != 0)
+                    EXPECT_GT(steps, step == 4096 ? 1 : 10);
+            }
+        }
+}
+
+namespace {
+// A manuscript whose side file has mode 2 and the spelling underline, about `bytes` long.
+QString longManuscript(twtest::TempDir& dir, size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += walkText();
+    const QString path = dir.write(QStringLiteral("Texts/Long.txt"), text);
+    CQuorvelWriterView writer(2);
+    writer.OpenDocument(path);
+    writer.GetDocument()->m_HighlightMode = 2;
+    writer.GetDocument()->m_SpellingMode = 1;
+    writer.GetDocument()->OnSaveDocument(path);
+    return path;
+}
+
+// The marks a single walk over the whole text leaves.
+std::vector<Mark> marksOfOneWalk(CQuorvelWriterView& v)
+{
+    v.RehighlightRange(0, int(v.Sci(S::SCI_GETLENGTH)));
+    return marks(v);
+}
+
+bool anyMarkIn(CQuorvelWriterView& v, int from, int to)
+{
+    for (const Mark& m : marks(v))
+        if (m.start < to && m.end > from)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(StyleHighlightTest, OpeningMarksTheScreenFirstAndTheRestWhenIdleOnce)
+{
+    const QString path = longManuscript(dir, 300000);
+    auto view = std::make_unique<CQuorvelWriterView>(2);
+    view->resize(800, 500);
+    ASSERT_TRUE(view->OpenDocument(path));
+    view->SetTitleAndColorTag(QStringLiteral("Long"), 0, 0, path);   // the frame, after opening
+    const int n = int(view->Sci(S::SCI_GETLENGTH));
+    // Nothing is marked before the window shows; then its screen, not the end.
+    EXPECT_TRUE(view->IsHighlighting());
+    EXPECT_EQ(marks(*view), (std::vector<Mark>{}));
+    view->show();
+    EXPECT_TRUE(anyMarkIn(*view, 0, 2000));
+    EXPECT_FALSE(anyMarkIn(*view, n - 50000, n));
+    ASSERT_TRUE(highlighted(*view));
+    const std::vector<Mark> idle = marks(*view);
+    EXPECT_TRUE(anyMarkIn(*view, n - 2000, n));
+    EXPECT_EQ(idle, marksOfOneWalk(*view));
+    // A new title (a renamed item, the frame's refresh) leaves the marks alone.
+    view->SetTitleAndColorTag(QStringLiteral("Renamed"), 1, 2, path);
+    EXPECT_FALSE(view->IsHighlighting());
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+namespace {
+// The view's text and indicators, for walking its highlighter by hand.
+struct ViewTarget : HighlightTarget {
+    CQuorvelWriterView& v;
+    explicit ViewTarget(CQuorvelWriterView& view) : v(view) {}
+    int Length() override { return int(v.Sci(S::SCI_GETLENGTH)); }
+    std::string Bytes(int from, int to) override { return v.Bytes(from, to); }
+    void Fill(int k, int from, int length) override { v.FillIndicator(k, from, length, k); }
+    void Clear(int k, int from, int length) override { v.ClearIndicator(k, from, length); }
+};
+} // namespace
+
+TEST_F(StyleHighlightTest, TypingPutsTheIdleWalkOffAndItEndsWithTheMarksOfOneWalk)
+{
+    const QString path = longManuscript(dir, 300000);
+    auto view = std::make_unique<CQuorvelWriterView>(2);
+    ASSERT_TRUE(view->OpenDocument(path));
+    ASSERT_TRUE(view->IsHighlighting());
+    // The idle steps up to 100 KB, taken here (the event loop does not run until the end).
+    ViewTarget target(*view);
+    while (view->Style().DocumentPosition() < 100000)
+        ASSERT_TRUE(view->Style().StepDocument(target, view->MakeStyleContext(), 16384));
+    // A paragraph cut behind the walk moves it back; keys behind it, at it and
+    // ahead of it: letters in words, a space, a Backspace.
+    CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    select(*view, 30000, 36000);
+    QTest::keyClick(ctrl, Qt::Key_Delete);
+    const int walked = view->Style().DocumentPosition();
+    ASSERT_GT(walked, 90000);
+    for (int at : {20000, walked, walked + 3, 250000}) {
+        view->GoToPosition(at);
+        QTest::keyClicks(ctrl, QStringLiteral("ab c"));
+        QTest::keyClick(ctrl, Qt::Key_Backspace);
+        EXPECT_TRUE(view->IsHighlighting()) << at;
+    }
+    ASSERT_TRUE(highlighted(*view));
+    const std::vector<Mark> afterTyping = marks(*view);
+    EXPECT_EQ(afterTyping, marksOfOneWalk(*view));
+    view->GetDocument()->SetModifiedFlag(false);
 }

@@ -86,6 +86,7 @@ TEST(StyleShots, HighlightedManuscript)
         view.m_HighlightMode = s.mode;
         view.m_SpellingMode = s.spelling;
         view.Rehighlight();
+        ASSERT_TRUE(highlighted(view));
         shoot(view, QString::fromLatin1(s.name));
     }
 

@@ -1,6 +1,8 @@
 // The image block inside archives and the numbered image collection.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ImagingTestUtil.h"
 #include "imaging/ImageCollection.h"
 #include "platform/Archive.h"
@@ -292,6 +294,61 @@ TEST(ImageCollection, CorruptCountsAreRefused)
         tw::ArchiveReader r(bytes);
         EXPECT_THROW(c.Serialize(r), tw::ArchiveError);
     }
+}
+
+// The pictures of one file share one budget of decoded pixels: two pictures
+// of the largest stored size in one collection are refused by their headers,
+// before anything is decoded or allocated, and the reason says why; blocks
+// read one after another (a board's items) spend from the same budget.
+TEST(ImageCollection, OneFilesPicturesShareABudget)
+{
+    if (!twtest::underAddressSanitizer()) {
+        // 16384 x 8192 pixels, 4 bytes each, with as many PNG bytes as deflate
+        // would need at its best (the content does not matter: nothing decodes).
+        const int32_t w = 16384, h = 8192;
+        const std::string png(size_t(uint64_t(h) * (uint64_t(w) * 4 + 1) / 1032 + 1), '\x5A');
+        const std::string big = Block(w, h, 4, png);
+        const std::string file = Le32(2) + Le32(1) + big + std::string(1, '\0') + Le32(2) + big + std::string(2, '\0');
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                tw::ArchiveReader r(file);
+                try {
+                    CImageCollection collection;
+                    collection.Serialize(r);
+                } catch (const tw::ArchiveError& e) {
+                    const std::string why = e.what();
+                    return why.find("too large") != std::string::npos ? std::string() : "refused as: " + why;
+                }
+                return "loaded";
+            },
+            {.addressSpaceBytes = int64_t(1) << 30});
+        EXPECT_EQ(failed, "");
+    }
+    CISImageEx photo;
+    imgtest::MakeNoise(photo, 8, 8, 24);
+    const std::string block = Store(photo);
+    {
+        const std::string three = block + block + block;
+        tw::ArchiveReader r(three);
+        r.setPixelBudget(150);
+        CISImageEx a, b, c;
+        a.Serialize(r);
+        b.Serialize(r);
+        EXPECT_EQ(r.pixelsLeft(), 150u - 128u);
+        EXPECT_THROW(c.Serialize(r), tw::ArchiveError);
+        EXPECT_TRUE(c.IsEmpty());
+    }
+    // Within the budget, many pictures load from one file.
+    CImageCollection many;
+    for (int i = 0; i < 30; ++i)
+        many.Add(photo);
+    tw::ArchiveWriter w;
+    many.Serialize(w);
+    CImageCollection back;
+    tw::ArchiveReader r(w.data());
+    back.Serialize(r);
+    EXPECT_EQ(back.m_entries.size(), 30u);
+    EXPECT_EQ(r.pixelsLeft(), tw::ArchiveReader::kPixelBudget - 30u * 64u);
 }
 
 // A recovery copy takes pictures as snapshots that share their pixels and

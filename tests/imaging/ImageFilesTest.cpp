@@ -1,13 +1,20 @@
 // Image files: type decision, readers and writers per type code, resolution.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 #include <Magick++.h>
 #include <webp/encode.h>
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include "ImagingTestUtil.h"
 #include "imaging/ImageFiles.h"
+#include "imaging/ImagingInternal.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -634,4 +641,151 @@ TEST(ImageFiles, TwoLevelFilesOfAColourPictureKeepItRecognisable)
         EXPECT_GT(darkLeft, 32u * 32u * 9 / 10);
         EXPECT_GT(lightRight, 32u * 32u * 9 / 10);
     }
+}
+
+// A black-and-white picture saved under any code is written in the depth the
+// code asks for, so that the file reads back as that very code.
+TEST(ImageFiles, TwoLevelPicturesAreWrittenInTheDepthTheirCodeAsks)
+{
+    CISImageEx bw;
+    MakeBlackWhite(bw);
+    CISImageEx oneBit;
+    ASSERT_EQ(bw.ConvertTo1BitInto(oneBit, 128, 0), IMG_OK);
+    const struct { int type; const char* name; } codes[] = {
+        {0, "t.jpg"}, {1, "t.jpg"}, {2, "t.bmp"}, {3, "t.bmp"}, {4, "t.pcx"}, {5, "t.pcx"}, {6, "t.png"},
+        {7, "t.png"}, {9, "t.png"}, {10, "t.tif"}, {11, "t.tif"}, {13, "t.tif"}, {14, "t.tga"}, {15, "t.tga"},
+        {16, "t.tga"}, {19, "t.psd"}, {20, "t.psd"}, {21, "t.wbmp"}, {22, "t.tif"}, {23, "t.png"}, {24, "t.bmp"},
+        {26, "t.gif"},
+    };
+    for (const CISImageEx* src : {&bw, &oneBit}) {
+        for (const auto& c : codes) {
+            SCOPED_TRACE(testing::Message() << src->BitsPerPixel() << "-bit source, code " << c.type);
+            std::string bytes;
+            ASSERT_EQ(src->SaveToDest(bytes, c.type), IMG_OK);
+            EXPECT_EQ(GetImageTypeFromBytes(bytes, QString::fromLatin1(c.name)), c.type);
+            CISImageEx back;
+            ASSERT_EQ(back.LoadFromMemory(bytes.data(), bytes.size(), c.type), IMG_OK);
+            ASSERT_EQ(back.Width(), bw.Width());
+            if (c.type != 0 && c.type != 1)
+                EXPECT_EQ(imgtest::Bytes(back), imgtest::Bytes(bw));
+        }
+    }
+}
+
+// What the header of a file declares must be backed by its bytes before the
+// decoder is asked for the picture (a made-up size would cost seconds and
+// hundreds of megabytes first), and a JPEG cut short is refused before it is
+// decoded; a file that holds its picture whole still reads.
+TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    // 57 bytes: an uncompressed true-colour TGA of 16,000 x 8,000 pixels.
+    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(16000) + le16(8000) +
+                            std::string("\x18\x20", 2) + std::string(39, '\x7F');
+    // The same as run-length packets.
+    std::string rle = tga;
+    rle[2] = 10;
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    const std::string bigPng = png.substr(0, 8) +
+                               Chunk("IHDR", Be32(16000) + Be32(8000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+                               png.substr(8 + 8 + 13 + 4);
+    std::string bmp;
+    ASSERT_EQ(small.SaveToDest(bmp, IMGTYPE_BMP), IMG_OK);
+    bmp.replace(18, 8, imgtest::Le32(16000) + imgtest::Le32(8000));
+    const struct { const char* name; std::string bytes; int type; } cases[] = {
+        {"TGA", tga, IMGTYPE_TGA},
+        {"TGA, run-length", rle, IMGTYPE_TGA},
+        {"PNG", bigPng, IMGTYPE_UNKNOWN},
+        {"BMP", bmp, IMGTYPE_UNKNOWN},
+    };
+    // What the process maps now and 96 MB more, and no file over 1 MB: far
+    // less than the picture the header claims (16,000 x 8,000 pixels) takes
+    // in memory or in the decoder's cache on disk.
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    ASSERT_GT(mapped, 0);
+    const int64_t limit = mapped + (int64_t(96) << 20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                CISImageEx img;
+                const int r = img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type);
+                if (r != IMG_DAMAGED)
+                    return "result " + std::to_string(r);
+                return img.IsEmpty() ? std::string() : std::string("a picture was left");
+            },
+            {.fileSizeBytes = int64_t(1) << 20, .addressSpaceBytes = limit});   // no room on disk either
+        EXPECT_EQ(failed, "");
+    }
+    // A JPEG cut anywhere after its header, progressive or not, is damaged;
+    // bytes after its end marker do not matter.
+    CISImageEx photo;
+    imgtest::MakeNoise(photo, 160, 120, 24);
+    for (bool progressive : {false, true}) {
+        photo.m_bJpegWriteFlag = progressive;
+        std::string jpg;
+        ASSERT_EQ(photo.SaveToDest(jpg, IMGTYPE_JPEG), IMG_OK);
+        for (size_t cut : {size_t(700), jpg.size() / 3, jpg.size() - 2}) {
+            CISImageEx img;
+            EXPECT_EQ(img.LoadFromMemory(jpg.data(), cut), IMG_DAMAGED) << progressive << " " << cut;
+        }
+        const std::string padded = jpg + std::string(64, '\0');
+        CISImageEx whole;
+        EXPECT_EQ(whole.LoadFromMemory(padded.data(), padded.size()), IMG_OK) << progressive;
+    }
+}
+
+// The decoder's limits are the ones in force: a sound picture one pixel wider
+// than the side the system allows is "too large" by its header, never
+// "damaged"; one at that side reads.
+TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
+{
+    const int side = int(tw::imaging::DecoderMaxSide());
+    ASSERT_GE(side, 8000);
+    for (const int width : {side, side + 1}) {
+        QImage picture(width, 100, QImage::Format_RGB888);
+        picture.fill(QColor(200, 120, 40));
+        QByteArray png;
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        CISImageEx img;
+        const int r = img.LoadFromMemory(png.constData(), size_t(png.size()));
+        EXPECT_EQ(r, width > side ? int(IMG_TOO_LARGE) : int(IMG_OK)) << width;
+        EXPECT_EQ(img.IsEmpty(), width > side) << width;
+    }
+}
+
+// A TIFF's depth is read from two fields of the file: any values give a type
+// code, and a product past every real depth is no depth at all (a product
+// that wrapped round to 32 once made a plain TIFF a 32-bit one).
+TEST(ImageFiles, TiffDepthFieldsOfAnySizeGiveATypeCode)
+{
+    auto tiff = [](uint32_t bitsPerSample, uint32_t samples) {
+        auto le16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+        auto entry = [&](uint16_t tag, uint32_t value) {
+            return le16(tag) + le16(4) + imgtest::Le32(1) + imgtest::Le32(int32_t(value));   // one LONG
+        };
+        return std::string("II*\0", 4) + imgtest::Le32(8) + le16(2) + entry(258, bitsPerSample) +
+               entry(277, samples) + imgtest::Le32(0);
+    };
+    const struct { uint32_t bits, samples; int type; } cases[] = {
+        {8, 3, IMGTYPE_TIFF},        {8, 4, IMGTYPE_TIFF32},      {1, 1, IMGTYPE_TIFF1},
+        {8, 1, IMGTYPE_TIFF_PAL},    {963339113, 3, IMGTYPE_TIFF}, {0x80000010u, 2, IMGTYPE_TIFF},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, IMGTYPE_TIFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetImageTypeFromBytes(tiff(c.bits, c.samples), QStringLiteral("t.tif")), c.type)
+            << c.bits << " x " << c.samples;
 }

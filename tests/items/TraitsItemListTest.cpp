@@ -281,23 +281,34 @@ TEST(ColourPalette, BadFilesAndFailedSaves)
     EXPECT_EQ(palette.modified, 1);
 }
 
-TEST(ItemDictionary, ShippedCopyThenUserCopy)
-{
-    twtest::TempDir docs, program;
-    CUserDiffData::SetDocumentsRootForTesting(docs.path());
-    CUserDiffData::SetProgramFolderForTesting(program.path());
+// The data folders of a test, with a shipped "traits.dcc" that knows "brave".
+class ItemDictionary : public ::testing::Test {
+protected:
+    void SetUp() override
     {
+        CUserDiffData::SetDocumentsRootForTesting(docs.path());
+        CUserDiffData::SetProgramFolderForTesting(program.path());
         CDictionary d;
         d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
         QDir().mkpath(program.file("Dictionaries"));
         ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
     }
+    void TearDown() override
+    {
+        CUserDiffData::SetDocumentsRootForTesting(QString());
+        CUserDiffData::SetProgramFolderForTesting(QString());
+    }
+    twtest::TempDir docs, program;
+};
+
+TEST_F(ItemDictionary, ShippedCopyThenUserCopy)
+{
     TraitsItemList list;
     list.EnsureDictionaryLoaded("traits.dcc");
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
     list.EnsureDictionaryLoaded("mood.dcc");   // only the first name loads
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
-    EXPECT_EQ(list.dictionary.GetEntryText("brave"), "bold, daring");
+    EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");
 
     list.SaveDictionary();
     const QString user = CUserDiffData("Tamblewick", "Dictionaries").FindDataFile("traits.dcc");
@@ -306,23 +317,51 @@ TEST(ItemDictionary, ShippedCopyThenUserCopy)
     TraitsItemList missing;
     missing.LoadDictionary("none.dcc");
     EXPECT_TRUE(missing.dictionaryFile.isEmpty());
-    CUserDiffData::SetDocumentsRootForTesting(QString());
-    CUserDiffData::SetProgramFolderForTesting(QString());
+}
+
+// Two open sheets show clouds of one dictionary file: what either adds and
+// saves is kept, and a list that forgot its dictionary (after the dictionary
+// editor) reads the file again for every list.
+TEST_F(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
+{
+    {
+        TraitsItemList first, second;   // the traits clouds of two character sheets
+        first.EnsureDictionaryLoaded("traits.dcc");
+        second.EnsureDictionaryLoaded("traits.dcc");
+        first.Dictionary().wordStore.AddEntry("fierce", "wild", 0, 0, 100);
+        ASSERT_TRUE(first.SaveDictionary());
+        second.EnsureDictionaryLoaded("traits.dcc");   // the second sheet's next "Add"
+        EXPECT_EQ(second.Dictionary().GetEntryText("fierce"), "wild");
+        second.Dictionary().wordStore.AddEntry("calm", "quiet", 0, 0, 100);
+        ASSERT_TRUE(second.SaveDictionary());
+        const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+        {
+            CDictionary back;
+            ASSERT_EQ(back.Load(user), 1);
+            EXPECT_EQ(back.GetEntryText("brave"), "bold, daring");
+            EXPECT_EQ(back.GetEntryText("fierce"), "wild");
+            EXPECT_EQ(back.GetEntryText("calm"), "quiet");
+        }
+        {
+            CDictionary edited;   // the dictionary editor's work on the file
+            edited.wordStore.AddEntry("shy", "timid", 0, 0, 100);
+            ASSERT_EQ(edited.Save(user), 1);
+        }
+        first.dictionaryFile.clear();
+        first.EnsureDictionaryLoaded("traits.dcc");
+        EXPECT_EQ(second.Dictionary().GetEntryText("shy"), "timid");
+        EXPECT_EQ(second.Dictionary().GetEntryText("calm"), "");
+        ASSERT_TRUE(second.SaveDictionary());
+        CDictionary back;
+        ASSERT_EQ(back.Load(user), 1);
+        EXPECT_EQ(back.GetEntryText("shy"), "timid");
+    }
 }
 
 // A user copy that does not load is reported; the shipped entries stand in, and
 // the next save writes the user's copy, or says why it could not.
-TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
+TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
 {
-    twtest::TempDir docs, program;
-    CUserDiffData::SetDocumentsRootForTesting(docs.path());
-    CUserDiffData::SetProgramFolderForTesting(program.path());
-    {
-        CDictionary d;
-        d.wordStore.AddEntry("brave", "bold, daring", 0, 0, 100);
-        QDir().mkpath(program.file("Dictionaries"));
-        ASSERT_EQ(d.Save(program.file("Dictionaries/traits.dcc")), 1);
-    }
     const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
     docs.write(QDir(docs.path()).relativeFilePath(user), std::string("\xC1\xD1\0\0damaged", 11));
 
@@ -334,8 +373,8 @@ TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
         EXPECT_TRUE(boxes.lastText().contains("traits.dcc")) << boxes.lastText().toStdString();
     }
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
-    EXPECT_EQ(list.dictionary.GetEntryText("brave"), "bold, daring");
-    list.dictionary.wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");
+    list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
     {
         twtest::MessageBoxRecorder boxes;
         EXPECT_TRUE(list.SaveDictionary());
@@ -356,6 +395,4 @@ TEST(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
         EXPECT_EQ(boxes.requests().size(), 1u);
     }
     EXPECT_TRUE(QFileInfo(user).isDir());
-    CUserDiffData::SetDocumentsRootForTesting(QString());
-    CUserDiffData::SetProgramFolderForTesting(QString());
 }

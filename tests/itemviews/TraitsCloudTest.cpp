@@ -392,9 +392,9 @@ TEST_F(CloudInput, DoubleClickOnAPictureItemOpensTheEditorOnThatPicture)
     TraitsItemList* list = cloud.List();
     CISImageEx img;
     itemviews_test::makePicture(img, 10, 10);
-    list->dictionary.images.m_nNextId = 11;
-    list->dictionary.images.Add(img);   // id 11, position 0
-    list->dictionary.images.Add(img);   // id 12, position 1
+    list->Dictionary().images.m_nNextId = 11;
+    list->Dictionary().images.Add(img);   // id 11, position 0
+    list->Dictionary().images.Add(img);   // id 12, position 1
     list->items[2].text = "face <#IMG:12>";
     cloud.m_strDictionaryFile = "faces.dcc";
     cloud.m_nWordMode = 1;

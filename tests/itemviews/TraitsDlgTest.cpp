@@ -43,7 +43,7 @@ protected:
     // start entry "features": hair, eyes; "hair": blonde | red, dark
     void physical()
     {
-        CDictionary& d = list.dictionary;
+        CDictionary& d = list.Dictionary();
         d.description = "features";
         d.wordStore.AddEntry("features", "hair, eyes", 8, 0, kKindDisplayFirst);
         d.wordStore.AddEntry("hair", "red, dark", 4, 0, kKindDisplayFirst);
@@ -64,7 +64,7 @@ TEST_F(KeywordsDialog, FirstWordOfAnEmptyDictionaryBecomesTheStartEntry)
     type("Hair");
     EXPECT_TRUE(dlg.addEntryButton()->isEnabled());
     dlg.OnAddEntry();
-    CDictionary& d = list.dictionary;
+    CDictionary& d = list.Dictionary();
     EXPECT_EQ(d.description, "hair");
     DictionaryEntry* e = d.wordStore.FindEntry("hair");
     ASSERT_NE(e, nullptr);
@@ -86,11 +86,11 @@ TEST_F(KeywordsDialog, SubEntriesKeepTheirCaseAndAreNotRepeated)
     dlg.OnAddEntry();
     type("auburn");
     dlg.OnAddEntry();
-    EXPECT_EQ(entriesOf(list.dictionary, "hair"), QStringList{"Blonde, auburn"});
+    EXPECT_EQ(entriesOf(list.Dictionary(), "hair"), QStringList{"Blonde, auburn"});
     dlg.m_bDictionaryChanged = 0;
     type("blonde");
     dlg.OnAddEntry();
-    EXPECT_EQ(entriesOf(list.dictionary, "hair"), QStringList{"Blonde, auburn"});
+    EXPECT_EQ(entriesOf(list.Dictionary(), "hair"), QStringList{"Blonde, auburn"});
     EXPECT_EQ(dlg.m_bDictionaryChanged, 1);   // marked all the same
     dlg.m_bDictionaryChanged = 0;
     type(" HAIR ");                           // the shown word itself: shown again only
@@ -130,10 +130,10 @@ TEST_F(KeywordsDialog, DeletingALoneSubEntryRemovesOnlyTheEmptiedEntry)
     dlg.OnDeleteEntry();
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.lastText(), "Do you want to delete the entry: blonde\r\nand all associated sub-entries?");
-    EXPECT_EQ(entriesOf(list.dictionary, "hair"), QStringList{"red, dark"});
+    EXPECT_EQ(entriesOf(list.Dictionary(), "hair"), QStringList{"red, dark"});
     EXPECT_EQ(dlg.m_strShownWord, "hair");
     EXPECT_EQ(dlg.m_bDictionaryChanged, 1);
-    EXPECT_EQ(entriesOf(list.dictionary, "features"), QStringList{"hair, eyes"});
+    EXPECT_EQ(entriesOf(list.Dictionary(), "features"), QStringList{"hair, eyes"});
 }
 
 TEST_F(KeywordsDialog, DeleteAsksAndRefusesTheStartEntry)
@@ -145,7 +145,7 @@ TEST_F(KeywordsDialog, DeleteAsksAndRefusesTheStartEntry)
         click("hair");
         click("red");
         dlg.OnDeleteEntry();
-        EXPECT_EQ(entriesOf(list.dictionary, "hair"), (QStringList{"blonde", "red, dark"}));
+        EXPECT_EQ(entriesOf(list.Dictionary(), "hair"), (QStringList{"blonde", "red, dark"}));
         EXPECT_EQ(dlg.m_bDictionaryChanged, 0);
     }
     twtest::MessageBoxRecorder boxes;
@@ -153,12 +153,12 @@ TEST_F(KeywordsDialog, DeleteAsksAndRefusesTheStartEntry)
     type("Features");
     dlg.OnDeleteEntry();
     EXPECT_EQ(boxes.lastText(), "Start Entry cannot be removed");
-    EXPECT_NE(list.dictionary.wordStore.FindEntry("features"), nullptr);
+    EXPECT_NE(list.Dictionary().wordStore.FindEntry("features"), nullptr);
 }
 
 TEST_F(KeywordsDialog, DeletingAPictureNodeRemovesTheUnusedPicture)
 {
-    CDictionary& d = list.dictionary;
+    CDictionary& d = list.Dictionary();
     CISImageEx img;
     itemviews_test::makePicture(img, 20, 10);
     const int id = d.AddImage(img);
@@ -207,7 +207,7 @@ TEST_F(KeywordsDialog, DroppedPicturesAreFittedToTheItemHeight)
     const QString path = folders.dir.file("big.png");
     ASSERT_TRUE(big.save(path));
     dlg.AddDroppedPicture(path);
-    CDictionary& d = list.dictionary;
+    CDictionary& d = list.Dictionary();
     ASSERT_EQ(d.images.m_entries.size(), 1u);
     const CISImageEx& stored = d.images.m_entries[0]->m_image;
     EXPECT_EQ(stored.Width(), 48u);
@@ -289,7 +289,7 @@ TEST_F(KeywordsDialog, ReplaceModeStartsFromTheItemAndDeliversOnReplace)
 
 TEST_F(KeywordsDialog, AddAppendsAPictureItemWithACopyOfThePicture)
 {
-    CDictionary& d = list.dictionary;
+    CDictionary& d = list.Dictionary();
     CISImageEx img;
     itemviews_test::makePicture(img, 200, 50);
     d.AddImage(img);

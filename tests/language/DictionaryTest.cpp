@@ -108,6 +108,30 @@ TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
     EXPECT_EQ(none.loaded, 0);
 }
 
+// Pictures that together pass the file's budget of decoded pixels: the file
+// is refused before any is decoded, and the message says it is too large,
+// not damaged.
+TEST(Dictionary, PicturesPastTheFilesBudgetAreReportedTooLarge)
+{
+    twtest::TempDir dir;
+    // Two pictures of 16384 x 8192, with as many PNG bytes as deflate would need.
+    const std::string png(size_t(uint64_t(8192) * (uint64_t(16384) * 4 + 1) / 1032 + 1), '\x5A');
+    auto block = [&](uint32_t id) {
+        return le32(id) + le32(1) + le32(16384) + le32(8192) + le32(4) + le32(uint32_t(png.size())) + png +
+               le32(0xFFFFFFFF) + u8(0);
+    };
+    const QString path =
+        dir.write("big.dic", dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0",
+                                      u8(100) + le32(2) + block(1) + block(2) + u8(0) + u8(0)));
+    twtest::MessageBoxRecorder boxes;
+    CDictionary d;
+    EXPECT_EQ(d.Load(path), 0);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("Dictionary file too large to open: \r\n" + path + "\r\n"))
+        << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains("too large")) << boxes.lastText().toStdString();
+}
+
 TEST(Dictionary, SaveFailureIsReportedAndKeepsWhatWasThere)
 {
     twtest::TempDir dir;

@@ -87,6 +87,34 @@ TEST(WordList, AddingCountingAndRemoving)
     EXPECT_EQ(dump(r), "apple:2 ");
 }
 
+TEST(WordList, CountingALongListFindsTheFirstPlaceOfEachWord)
+{
+    // Plain appends may repeat a word: counting goes to its first place, through
+    // the index's growth, a copy, and a change that rebuilds it.
+    CWordList l;
+    l.Add("twin", 1);
+    l.Add("twin", 5);
+    for (int i = 0; i < 5000; ++i)
+        l.AddOrCount("w" + std::to_string(i));
+    l.AddOrCount("twin");
+    EXPECT_EQ(l.GetCount(0), 2u);
+    EXPECT_EQ(l.GetCount(1), 5u);
+    CWordList copy = l;
+    for (int i = 4999; i >= 0; i -= 7)
+        copy.AddOrCount("w" + std::to_string(i));
+    EXPECT_EQ(copy.GetSize(), 5002);
+    EXPECT_EQ(copy.GetCount(2 + 4999), 2u);
+    EXPECT_EQ(copy.GetCount(2 + 4998), 1u);
+    EXPECT_EQ(l.GetCount(2 + 4999), 1u) << "the copy counts apart";
+    copy.SetWord(2, "twin");           // changed in place: the index is rebuilt
+    copy.AddOrCount("twin");
+    EXPECT_EQ(copy.GetCount(0), 3u);
+    copy.RemoveAt(0);
+    copy.AddOrCount("twin");
+    EXPECT_EQ(copy.GetCount(0), 6u);
+    EXPECT_EQ(copy.GetSize(), 5001);
+}
+
 TEST(WordList, SortsAndSortedSearch)
 {
     CWordList l = make({{"a", 1}, {"b", 3}, {"c", 1}, {"d", 3}, {"e", 2}});

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 
 #include "controls/GaugeCounter.h"
 #include "controls/TitleControls.h"
@@ -11,12 +13,16 @@
 #include "itemviews/TraitsWnd.h"
 #include "platform/Archive.h"
 #include "sheets/GridView.h"
+#include "sheets/GridWeb.h"
 #include "sheets/GridWebFetcher.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetTestUtil.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/WebSources.h"
+#include "thesaurus/WordServiceFixture.h"
 
 using namespace sheettest;
 
@@ -258,14 +264,80 @@ TEST_F(GridViewTest, ClosingDuringACrawlStopsItFirst)
     EXPECT_EQ(back.Data().GetColumnWidth(2), 30);   // what the crawl did before the close was saved
 }
 
-TEST_F(GridViewTest, CrawlWithoutTheWebLookupsSaysSo)
+TEST_F(GridViewTest, TheCrawlsStopWorksWhileTheSheetWaitsAndEndsTheLookUpThatRuns)
 {
+    bool destroyed = false;
+    sheetHost().webFetcher = [&] { return std::make_unique<SilentFetcher>(&destroyed); };
+    sheetHost().lexiconTopTag = [](const std::string&) { return 21; };
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    view->show();
+    cursor(view->Sheet(), 1, 1);
+    view->Grid()->WebCrawlSynonyms();
+    ASSERT_TRUE(view->Grid()->CrawlRunning());
+    EXPECT_FALSE(view->Grid()->isEnabled());
+    QPushButton* stop = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QByteArray(w->metaObject()->className()) == "CGridCrawlDialog")
+            stop = w->findChild<QPushButton*>("stop");
+    ASSERT_TRUE(stop);
+    EXPECT_TRUE(stop->isEnabled());
+    stop->click();   // the silent look-up never answers: only the Stop ends it
+    for (int i = 0; i < 200 && view->Grid()->CrawlRunning(); ++i)
+        QTest::qWait(5);
+    EXPECT_FALSE(view->Grid()->CrawlRunning());
+    EXPECT_TRUE(destroyed);
+    QTest::qWait(20);
+    EXPECT_TRUE(view->Grid()->isEnabled());
+}
+
+TEST_F(GridViewTest, CrawlWithoutAWebSourceSaysSoAndChangesNothing)
+{
+    SetDefaultFetchSource(nullptr);
+    SetActiveWebSources(WebSourceConfig());   // the program's look-up worker, no source set up
     std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
     cursor(view->Sheet(), 1, 1);
+    const int width = view->Sheet().GetColumnWidth(2);
     twtest::MessageBoxRecorder boxes;
     view->RunCommand(32989);
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("not available")));
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("No web source is set up for this look-up")))
+        << boxes.lastText().toStdString();
     EXPECT_FALSE(view->Grid()->CrawlRunning());
+    EXPECT_EQ(view->Sheet().GetColumnWidth(2), width);
+    EXPECT_EQ(view->Sheet().FindCell(3, 1), nullptr);
+    EXPECT_FALSE(view->IsModified());
+}
+
+TEST_F(GridViewTest, CrawlOnTheWordServiceFillsItsColumn)
+{
+    SetDefaultFetchSource(nullptr);
+    twtest::WordService service;
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    CGridData& g = view->Sheet();
+    g.SetCellText(1, 1, QStringLiteral("light"));
+    cursor(g, 1, 1);
+    twtest::MessageBoxRecorder boxes;
+    view->RunCommand(32989);
+    ASSERT_TRUE(view->Grid()->CrawlRunning());
+    for (int i = 0; i < 2000 && view->Grid()->CrawlRunning(); ++i)
+        QTest::qWait(5);
+    ASSERT_FALSE(view->Grid()->CrawlRunning());
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    // Verbs, nouns, adjectives, adverbs and antonyms of "light", each sorted, from row 1 in column 3.
+    const QStringList expected[] = {
+        {"light", "(VB)", "ignite", "illume", "kindle"},
+        {"light", "(NN)", "glow", "illumination", "lamp", "lightness", "Lucifer"},
+        {"light", "(JJ)", "bright", "lite", "luminous", "pale", "weightless"},
+        {"light", "(RB)", "lightly"},
+        {"light", "(AN)", "dark", "extinguish", "heavy"},
+    };
+    for (int row = 1; row <= 5; ++row) {
+        QStringList got;
+        for (int c = 3; g.FindCell(c, row); ++c)
+            got << g.FindCell(c, row)->m_strText;
+        EXPECT_EQ(got, expected[row - 1]) << row;
+    }
+    EXPECT_EQ(g.FindCell(1, 1)->m_crBack, GridWebCrawl::kFoundColor);
+    EXPECT_EQ(service.requests().size(), 4u) << "synonyms twice, means-like and antonyms";
 }
 
 TEST_F(GridViewTest, CommandStatesAndSetAroundWithoutSelection)

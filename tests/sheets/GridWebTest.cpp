@@ -1,6 +1,13 @@
-// The search address of a cell, the clipboard's owner token, and the web
-// synonym crawl against a scripted look-up.
+// The search address of a cell, the clipboard's owner token, the web synonym
+// crawl against a scripted look-up, and its look-ups on the look-up worker.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -8,9 +15,11 @@
 #include "platform/CodePage.h"
 #include "sheets/GridClipboard.h"
 #include "sheets/GridData.h"
+#include "sheets/GridLookupFetcher.h"
 #include "sheets/GridWeb.h"
 #include "support/QtPrinters.h"
 #include "sheets/SheetTestUtil.h"
+#include "thesaurus/FetchData.h"
 
 using namespace sheettest;
 
@@ -189,4 +198,160 @@ TEST(GridWebCrawl, NoWordNoCrawl)
     RecordingSink sink;
     GridWebCrawl crawl(g, [] { return std::unique_ptr<GridWebFetcher>(); }, {}, sink);
     EXPECT_FALSE(crawl.Start());
+}
+
+TEST(GridWebCrawl, AWordWhoseLookUpsFailedKeepsNoMarkAndEndsTheCrawl)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("light"));
+    text(g, 1, 2, QStringLiteral("dark"));
+    select(g, 1, 1, 1, 2);
+    std::vector<std::string> asked;
+    struct FailingFetcher : GridWebFetcher {
+        std::vector<std::string>* asked;
+        void Start(const std::string& word, std::function<void(GridFetchLists)> done) override
+        {
+            asked->push_back(word);
+            GridFetchLists lists;
+            lists.failed = true;
+            lists.failure = "Could not connect to server";
+            done(std::move(lists));
+        }
+    };
+    RecordingSink sink;
+    GridWebCrawl crawl(
+        g,
+        [&] {
+            auto f = std::make_unique<FailingFetcher>();
+            f->asked = &asked;
+            return f;
+        },
+        [](const std::string&) { return 21; }, sink);
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(runUntilFinished(crawl));
+    EXPECT_EQ(asked, std::vector<std::string>{"light"});
+    EXPECT_EQ(crawl.FailureText(), QStringLiteral("The web look-up failed: Could not connect to server"));
+    EXPECT_EQ(g.FindCell(1, 1)->m_crBack, 0xFFFFFFu);
+    EXPECT_EQ(g.FindCell(1, 1)->m_nBorders, 0u);
+    EXPECT_EQ(g.FindCell(2, 1), nullptr);
+    EXPECT_FALSE(sink.cloud.contains(QStringLiteral("No Match")));
+}
+
+namespace {
+
+// Answers each mode with one word of each class list it is given; notes the
+// parameters of each look-up; may fail or lack a source for some modes.
+struct RecordingSource : FetchSource {
+    std::mutex mutex;
+    std::vector<std::string> asked;   // "mode:word:parameters"
+    std::set<int> unserved, failing;
+    void Run(CFetchData& f) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            // The parameters the mode reads.
+            asked.push_back(std::to_string(f.m_Mode) + ":" + f.m_Word + ":" +
+                            (f.m_Mode == 3 ? std::to_string(f.m_Mode3Maximum) + "," +
+                                                 std::to_string(f.m_Mode3SecondBlock) + "," +
+                                                 std::to_string(f.m_Mode3SecondMaximum)
+                                           : std::to_string(f.m_Maximum)));
+        }
+        if (failing.count(f.m_Mode)) {
+            f.m_Outcome = CFetchData::Outcome::Failed;
+            f.m_Error = "refused " + std::to_string(f.m_Mode);
+            return;
+        }
+        f.m_Lists[f.m_Mode % 5].AddOrCount("w" + std::to_string(f.m_Mode));
+    }
+    bool Serves(int mode) const override { return !unserved.count(mode); }
+};
+
+GridFetchLists fetchWith(const std::shared_ptr<RecordingSource>& source, const std::string& word)
+{
+    GridLookupFetcher fetcher(nullptr, source);
+    std::optional<GridFetchLists> got;
+    fetcher.Start(word, [&](GridFetchLists lists) { got = std::move(lists); });
+    for (int i = 0; i < 1000 && !got; ++i)
+        QTest::qWait(5);
+    EXPECT_TRUE(got.has_value());
+    return got ? *got : GridFetchLists();
+}
+
+} // namespace
+
+TEST(GridLookupFetcher, AsksTheThreeLookUpsInTurnAndAddsThemUp)
+{
+    auto source = std::make_shared<RecordingSource>();
+    const GridFetchLists lists = fetchWith(source, "light");
+    EXPECT_EQ(source->asked, (std::vector<std::string>{"1:light:25", "3:light:25,0,4", "4:light:50"}));
+    EXPECT_EQ(lists.lists[1].Words(), std::vector<std::string>{"w1"});
+    EXPECT_EQ(lists.lists[3].Words(), std::vector<std::string>{"w3"});
+    EXPECT_EQ(lists.lists[4].Words(), std::vector<std::string>{"w4"});
+    EXPECT_FALSE(lists.failed);
+    EXPECT_TRUE(GridLookupFetcher(nullptr, source).HasSource());
+
+    // What failed, what had no source, and whether the word's look-ups count as failed.
+    const struct {
+        std::set<int> unserved, failing;
+        bool failed, hasSource;
+        size_t asked;
+    } cases[] = {
+        {{}, {1, 3, 4}, true, true, 3},
+        {{}, {1, 4}, false, true, 3},       // one answered: the word's result stands
+        {{1, 4}, {3}, true, true, 1},       // the only one asked failed
+        {{1, 3, 4}, {}, false, false, 0},   // nothing to ask
+    };
+    for (const auto& c : cases) {
+        auto s = std::make_shared<RecordingSource>();
+        s->unserved = c.unserved;
+        s->failing = c.failing;
+        EXPECT_EQ(GridLookupFetcher(nullptr, s).HasSource(), c.hasSource);
+        const GridFetchLists got = fetchWith(s, "light");
+        EXPECT_EQ(got.failed, c.failed) << c.asked;
+        EXPECT_EQ(s->asked.size(), c.asked);
+        if (c.failed)
+            EXPECT_EQ(got.failure, "refused " + std::to_string(*c.failing.begin()));
+    }
+}
+
+TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
+{
+    // A look-up of the program that holds the worker until the gate opens.
+    struct Gate : FetchSource {
+        std::atomic<bool> open{false};
+        void Run(CFetchData& f) override
+        {
+            while (!open && !f.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    CFetchData other(gate);
+    ASSERT_TRUE(other.Begin(2));
+    auto source = std::make_shared<RecordingSource>();
+    std::optional<GridFetchLists> got;
+    {
+        GridLookupFetcher fetcher(nullptr, source);
+        fetcher.Start("light", [&](GridFetchLists lists) { got = std::move(lists); });
+        QTest::qWait(60);
+        EXPECT_TRUE(source->asked.empty()) << "its turn has not come";
+        gate->open = true;
+        other.End();
+        for (int i = 0; i < 1000 && !got; ++i)
+            QTest::qWait(5);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(source->asked.size(), 3u);
+    }
+    // Dropped while its look-up runs: the thread is stopped and done never comes.
+    gate->open = false;
+    bool called = false;
+    {
+        GridLookupFetcher fetcher(nullptr, gate);
+        fetcher.Start("light", [&](GridFetchLists) { called = true; });
+        QTest::qWait(30);
+        EXPECT_TRUE(CFetchData::LookupRunning());
+    }
+    EXPECT_FALSE(CFetchData::LookupRunning());
+    QTest::qWait(30);
+    EXPECT_FALSE(called);
 }

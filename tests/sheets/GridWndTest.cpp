@@ -3,6 +3,9 @@
 // worker, picture export and printing.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,7 +17,7 @@
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
-#include "controls/JobProgress.h"
+#include "controls/JobWait.h"
 #include "platform/Archive.h"
 #include "platform/Settings.h"
 #include "sheets/GridClipboard.h"
@@ -355,21 +358,83 @@ TEST_F(GridWndTest, ExportAsImageWritesTheChosenFormat)
 {
     twtest::TempDir dir;
     text(g(), 1, 1, QStringLiteral("x"));
-    for (const char* name : {"sheet.png", "sheet.jpg", "sheet.webp"}) {
-        const QString path = dir.file(QString::fromLatin1(name));
+    // A name without an extension is a PNG; one no format belongs to is
+    // reported, never passed over in silence.
+    const struct { const char* typed; const char* written; bool reported; } cases[] = {
+        {"sheet.png", "sheet.png", false},
+        {"sheet.jpg", "sheet.jpg", false},
+        {"plain", "plain.png", false},
+        {"sheet.webp", "", true},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.file(QString::fromLatin1(c.typed));
         tw::ui::Hooks h = tw::ui::hooks();
         const tw::ui::Hooks old = tw::ui::setHooks([&] {
             tw::ui::Hooks n = h;
             n.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
             return n;
         }());
-        grid.ExportAsImage();
+        size_t messages = 0;
+        {
+            twtest::MessageBoxRecorder boxes;
+            grid.ExportAsImage();
+            messages = boxes.requests().size();
+        }
         tw::ui::setHooks(old);
-        const bool written = QFile::exists(path);
-        EXPECT_EQ(written, QString::fromLatin1(name) != u"sheet.webp") << name;
+        EXPECT_EQ(messages, c.reported ? 1u : 0u) << c.typed;
+        if (*c.written)
+            EXPECT_TRUE(QFile::exists(dir.file(QString::fromLatin1(c.written)))) << c.typed;
+        else
+            EXPECT_FALSE(QFile::exists(path)) << c.typed;
     }
     QImage back(dir.file(QStringLiteral("sheet.png")));
     EXPECT_EQ(back.width(), 250);
+}
+
+TEST_F(GridWndTest, WholeRowCommandsMakeNoCellPastTheLastColumn)
+{
+    const struct { const char* name; std::function<void()> run; } commands[] = {
+        {"colour", [this] { g().SetColorOnSelection(0x75DBFF); }},
+        {"gauge", [this] { g().SetGaugeOnSelection(0xE9B97B, 1); }},
+        {"checkbox", [this] { grid.SetCheckboxOnSelection(); }},
+        {"all borders", [this] { grid.SetBorder(200, 1); }},
+        {"bottom border", [this] { grid.SetBorder(0, 1); }},
+        {"around the selection", [this] { grid.SetBorder(100, 1); }},
+    };
+    const struct { const char* name; std::function<void()> select; } selections[] = {
+        {"row header click", [this] {
+             const int h = g().m_nRowHeight;
+             g().MouseDown(GridPoint{10, 2 * h + h / 2}, 0, 0, kModNone);
+             g().MouseUp(kModNone);
+         }},
+        {"Select Row", [this] {
+             cursor(g(), 3, 2);
+             grid.SelectRow();
+         }},
+    };
+    twtest::TempDir dir;
+    for (const auto& s : selections) {
+        for (const auto& c : commands) {
+            SCOPED_TRACE(std::string(s.name) + " + " + c.name);
+            g().RemoveAll();
+            text(g(), 1, 2, QStringLiteral("12"));
+            s.select();
+            ASSERT_TRUE(g().m_bSelection);
+            c.run();
+            const int last = g().m_nColumnCount - 1;   // column 26, "Z"
+            EXPECT_EQ(g().GetMaxColumn(), last);
+            if (std::string_view(c.name) == "around the selection") {
+                ASSERT_NE(g().FindCell(last, 2), nullptr);
+                EXPECT_TRUE(g().FindCell(last, 2)->m_nBorders & kBorderRight);
+            }
+            // The exported row has one field per column, as the sheet shows it.
+            const QString csv = dir.file(QStringLiteral("row.csv"));
+            ASSERT_TRUE(g().ExportCsv(csv));
+            QStringList lines = QString::fromUtf8(twtest::readFile(csv)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines[1].trimmed().split(QLatin1Char(',')).size(), last);
+        }
+    }
 }
 
 TEST_F(GridWndTest, PrintsEveryColumnOnWholeColumnPages)
@@ -464,14 +529,14 @@ struct ChosenFile {
 struct StopPresser {
     explicit StopPresser(bool press)
     {
-        m_old = SetJobProgressHook([this, press](CJobProgressDlg& dialog) {
+        m_old = tw::SetJobWaitHook([this, press](JobProgress& progress) {
             ++looks;
             if (press)
-                dialog.m_Stop->click();
+                progress.stopRequested = true;
         });
     }
-    ~StopPresser() { SetJobProgressHook(m_old); }
-    JobProgressHook m_old;
+    ~StopPresser() { tw::SetJobWaitHook(m_old); }
+    tw::JobWaitHook m_old;
     int looks = 0;
 };
 

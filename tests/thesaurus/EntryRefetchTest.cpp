@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <set>
 
 #include "core/UserDiffData.h"
 #include "language/Dictionary.h"
@@ -21,20 +22,33 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// Fills the lists of a mode by script; records what ran.
+// Fills the lists of a mode by script; records what ran. Modes may be
+// without a source, and every request may fail.
 struct Script : FetchSource {
     std::map<int, std::map<int, Words>> lists;   // mode -> list -> words
     std::vector<int> modes;
     std::function<void(int mode)> during;
+    std::set<int> unserved;
+    bool failing = false;
     void Run(CFetchData& f) override
     {
+        if (unserved.count(f.m_Mode)) {
+            f.m_Outcome = CFetchData::Outcome::NotAsked;
+            return;
+        }
         modes.push_back(f.m_Mode);
         if (during)
             during(f.m_Mode);
+        if (failing) {
+            f.m_Outcome = CFetchData::Outcome::Failed;
+            f.m_Error = "Could not connect to server";
+            return;
+        }
         for (const auto& [list, words] : lists[f.m_Mode])
             for (const std::string& w : words)
                 f.m_Lists[list].AddOrCount(w);
     }
+    bool Serves(int mode) const override { return !unserved.count(mode); }
 };
 
 Words numbered(const char* stem, int n)
@@ -173,9 +187,54 @@ TEST_F(Refetch, MergesWhileIdleSavesTheUserAdditionsAndShowsProgress)
         EXPECT_NE(entry.find(w), std::string::npos) << w << " in " << entry;
 }
 
+TEST_F(Refetch, NothingFetchedChangesAndSavesNothing)
+{
+    // No source for any mode, every source answering with no word, every request failing.
+    const struct {
+        const char* what;
+        std::set<int> unserved;
+        bool failing;
+        int asked, failed;
+    } cases[] = {
+        {"no source", {1, 2, 3, 4, 6, 7, 8}, false, 0, 0},
+        {"empty answers", {}, false, 7, 0},
+        {"offline", {2, 6}, true, 5, 5},
+    };
+    for (const auto& c : cases) {
+        script->unserved = c.unserved;
+        script->failing = c.failing;
+        CDictionary thesaurus, user;
+        thesaurus.wordStore.AddEntry("walk", "go, go, stroll", 4, 0, 37);
+        int reached = 0;
+        RefetchContext context;
+        context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+            ++reached;
+            change(thesaurus, user);
+            return true;
+        };
+        context.userFilePath = dir.file("en_thesaurus.userdc");
+        struct Recorder : NullProgress {
+            QStringList shown;
+            void AddCloudNumber(int n, uint32_t) override { shown << QString::number(n); }
+            void AddCloudText(const QString& t, uint32_t) override { shown << t; }
+        } progress;
+        const RefetchResult result = EntryRefetch(context).Run("walk", progress);
+        EXPECT_FALSE(result.fetched) << c.what;
+        EXPECT_FALSE(result.merged) << c.what;
+        EXPECT_EQ(reached, 0) << c.what << ": the thesaurus is not even cleaned";
+        EXPECT_EQ(thesaurus.GetEntryText("walk"), "go, go, stroll") << c.what;
+        EXPECT_FALSE(QFileInfo::exists(context.userFilePath)) << c.what;
+        EXPECT_EQ(result.asked, c.asked) << c.what;
+        EXPECT_EQ(result.failed, c.failed) << c.what;
+        EXPECT_EQ(result.failure.empty(), c.failed == 0) << c.what;
+        EXPECT_EQ(progress.shown.count("-"), int(c.unserved.size())) << c.what << ": a source not set up shows \"-\"";
+    }
+}
+
 TEST_F(Refetch, AFailedSaveIsReported)
 {
     CDictionary thesaurus, user;
+    script->lists[1][0] = {"stroll"};
     RefetchContext context;
     context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
         change(thesaurus, user);
@@ -218,6 +277,7 @@ struct PaneCommands : Refetch {
 
 TEST_F(PaneCommands, RefetchRunsOnlyForTheMainThesaurusAndReportsAFailedSave)
 {
+    script->lists[1][2] = {"raise"};
     CSynonymDlg pane(host());
     pane.ShowEntry("Look Up", "verb", "", "", "", "", 0, 0, 0);
     pane.SwitchDictionary("Horror.dic");

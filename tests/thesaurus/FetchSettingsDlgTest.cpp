@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "platform/Settings.h"
 #include "support/TestSupport.h"
@@ -90,6 +91,42 @@ TEST_F(LookupSettings, Screenshot)
     dlg.adjustSize();
     QDir().mkpath(QString::fromLocal8Bit(shots));
     EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(shots) + "/lookup-settings.png"));
+}
+
+TEST_F(LookupSettings, TheListOfWordsNoSiteKnewCanBeForgotten)
+{
+    CFetchSettingsDlg plain(FetchSettings{});
+    auto* button = plain.findChild<QPushButton*>("emptyNoSearch");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isHidden()) << "offered only where there is such a list";
+
+    CFetchSettingsDlg dlg(FetchSettings{});
+    int emptied = 0;
+    bool fails = false;
+    dlg.OfferToEmptyNoSearchList(3, [&](QString* error) {
+        ++emptied;
+        if (fails)
+            *error = "Could not remove nosearch.wrd";
+        return !fails;
+    });
+    button = dlg.findChild<QPushButton*>("emptyNoSearch");
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->text().endsWith("(3)")) << button->text().toStdString();
+    // No: nothing happens. Yes, failing: the reason is told. Yes: emptied, nothing left to forget.
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES, tw::ui::IDOK, tw::ui::IDYES});
+    button->click();
+    EXPECT_EQ(emptied, 0);
+    fails = true;
+    button->click();
+    EXPECT_EQ(emptied, 1);
+    EXPECT_TRUE(boxes.lastText().endsWith("Could not remove nosearch.wrd")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(button->isEnabled());
+    fails = false;
+    button->click();
+    EXPECT_EQ(emptied, 2);
+    EXPECT_TRUE(button->text().endsWith("(0)"));
+    EXPECT_FALSE(button->isEnabled());
 }
 
 } // namespace

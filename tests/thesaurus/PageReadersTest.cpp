@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/WebSources.h"
+#include "thesaurus/WordServiceFixture.h"
 
 namespace {
 
@@ -138,20 +139,6 @@ std::vector<uint32_t> counts(const CWordList& l)
     return l.Counts();
 }
 
-int run(CFetchData& f, int mode, const std::string& word, int a = 0, int b = 0, int c = 0)
-{
-    switch (mode) {
-    case 1: return f.FetchMode1(word, a);
-    case 2: return f.FetchMode2(word);
-    case 3: return f.FetchMode3(word, a, b, c);
-    case 4: return f.FetchMode4(word, a);
-    case 5: return f.FetchMode5(word);
-    case 6: return f.FetchMode6(word);
-    case 7: return f.FetchMode7(word);
-    case 8: return f.FetchMode8(word);
-    }
-    return 0;
-}
 
 std::string mode1Page(const std::string& head, int firstVerbs, const std::string& tail)
 {
@@ -312,7 +299,7 @@ TEST_F(Readers, MissingHeadMarkersAndForeignHeads)
     };
     for (const auto& c : cases) {
         CFetchData f;
-        ASSERT_EQ(run(f, c.mode, c.word, 35, 0, 0), 1);
+        ASSERT_EQ(twtest::FetchMode(f, c.mode, c.word, 35, 0, 0), 1);
         EXPECT_EQ(f.TotalWords() > 0, c.found) << c.mode << " " << c.word;
     }
 }
@@ -358,7 +345,7 @@ TEST_F(Readers, LookUpsAccumulateAndAnEmptyPageChangesNothing)
     const Words before = words(f.m_Lists[2]);
     const auto kinds = f.m_Kinds;
     for (int mode : {1, 2, 3, 4, 6, 7, 8})
-        ASSERT_EQ(run(f, mode, "nothing-here", 35, 1, 5), 1) << mode;
+        ASSERT_EQ(twtest::FetchMode(f, mode, "nothing-here", 35, 1, 5), 1) << mode;
     EXPECT_EQ(words(f.m_Lists[2]), before);
     EXPECT_EQ(f.m_Kinds, kinds);
     EXPECT_EQ(f.TotalWords(), 3);

@@ -1,0 +1,124 @@
+#include "NovelFixture.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "RLazyLoad.h"
+#include "assistants/LiveCorpus.h"
+#include "editor/EditorHost.h"
+#include "language/PosLexicon.h"
+#include "platform/FileIO.h"
+
+namespace novel {
+
+namespace {
+
+QString programFile(const char* folder, const char* name)
+{
+    return QStringLiteral(TW_PROGRAM_DIR "/%1/%2").arg(QLatin1String(folder), QLatin1String(name));
+}
+
+// The paragraphs of the six novels, the lines of each joined with spaces.
+const std::string& novels()
+{
+    static const std::string text = [] {
+        std::string rdb, out;
+        QString error;
+        if (!tw::readWholeFile(QStringLiteral(TW_NOVELS_RDB), rdb, &error)) {
+            std::fprintf(stderr, "%s: %s\n", TW_NOVELS_RDB, qPrintable(error));
+            return out;
+        }
+        for (const auto& book : rdata::ReadCharacterVectors(rdb)) {
+            std::string paragraph;
+            for (const std::string& line : book) {
+                if (line.empty()) {
+                    if (!paragraph.empty())
+                        out += paragraph + "\n\n";
+                    paragraph.clear();
+                } else {
+                    paragraph += paragraph.empty() ? line : " " + line;
+                }
+            }
+            if (!paragraph.empty())
+                out += paragraph + "\n\n";
+        }
+        return out;
+    }();
+    return text;
+}
+
+} // namespace
+
+const std::string& Manuscript(size_t bytes)
+{
+    static std::map<size_t, std::string> made;
+    std::string& text = made[bytes];
+    if (text.empty() && !novels().empty()) {
+        while (text.size() < bytes)
+            text += novels();
+        const size_t end = text.rfind("\n\n", bytes);
+        text.resize(end == std::string::npos ? bytes : end + 2);
+    }
+    return text;
+}
+
+QString ManuscriptFile(int megabytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Texts/Novel%1.txt").arg(megabytes));
+    QDir().mkpath(QFileInfo(path).path());
+    if (!QFileInfo::exists(path))
+        tw::saveFileAtomic(path, Manuscript(size_t(megabytes) << 20));
+    return path;
+}
+
+const CPosLexicon& ShippedLexicon()
+{
+    static const std::unique_ptr<CPosLexicon> lexicon = [] {
+        auto l = std::make_unique<CPosLexicon>(false);
+        l->m_VerbTable.Load(programFile("Dictionaries", "verbs.verb"));
+        if (!l->Load(programFile("Dictionaries", "lexicon.pos")))
+            std::fprintf(stderr, "no shipped lexicon under %s\n", TW_PROGRAM_DIR);
+        return l;
+    }();
+    return *lexicon;
+}
+
+const LiveCorpus& ShippedAssistant()
+{
+    static const std::unique_ptr<LiveCorpus> corpus = [] {
+        auto c = std::make_unique<LiveCorpus>();
+        c->SetLexicon(&ShippedLexicon());
+        if (!c->LoadFile(programFile("Assistants", "Ilsa Morrow.ast")))
+            std::fprintf(stderr, "no shipped assistant under %s\n", TW_PROGRAM_DIR);
+        return c;
+    }();
+    return *corpus;
+}
+
+void InstallLanguage()
+{
+    // Loaded here, before any timing.
+    ShippedAssistant();
+    static BenchProjectHost host;
+    setProjectHost(&host);
+    editorHost().styleCorpus = []() -> const LiveCorpus* { return &ShippedAssistant(); };
+    editorHost().styleLexicon = []() -> const CPosLexicon* { return &ShippedLexicon(); };
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace novel

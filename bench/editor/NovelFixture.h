@@ -1,0 +1,40 @@
+#pragma once
+// What the editor benchmarks open: Jane Austen's six novels (the data of
+// r-cran-janeaustenr, as the shipped assistant is built from them) laid out as
+// a writer's manuscript, one paragraph a line, cut or repeated to a size; the
+// shipped lexicon and the shipped style assistant, loaded once outside the
+// timings (the program has them loaded when a manuscript opens); and the
+// window thread's CPU clock, which other processes on the machine leave alone.
+#include <cstdint>
+#include <string>
+
+#include <QString>
+
+#include "navigation/ProjectHost.h"
+#include "project/ProjectModel.h"
+
+class CPosLexicon;
+class LiveCorpus;
+
+namespace novel {
+
+// The manuscript of `bytes` bytes (whole UTF-8 characters, ending in a paragraph).
+const std::string& Manuscript(size_t bytes);
+// The file of Manuscript(megabytes << 20) in a folder kept for the process.
+QString ManuscriptFile(int megabytes);
+const CPosLexicon& ShippedLexicon();
+const LiveCorpus& ShippedAssistant();
+// Puts the shipped lexicon and assistant and an empty project under the editor.
+void InstallLanguage();
+
+// CPU time of the calling thread.
+double ThreadCpuMs();
+
+struct BenchProjectHost : ProjectHost {
+    ProjectModel project;
+    ProjectModel* Project() override { return &project; }
+    void BuildDocumentTagList(TraitsItemList&, bool, int64_t*) override {}
+    uint32_t RandomLightColor() override { return 0xFFFFFF; }
+};
+
+} // namespace novel

@@ -1,0 +1,10 @@
+#pragma once
+// The seed inputs of a fuzz target: a few small valid inputs made by the
+// program's own writers (by hand only for text a person or a web site
+// writes), so that a plain run starts past the headers. Every target defines
+// twFuzzSeeds(); before the run, the first corpus folder named on the command
+// line receives them when it is missing or empty (FuzzSeeds.cpp).
+#include <string>
+#include <vector>
+
+std::vector<std::string> twFuzzSeeds();

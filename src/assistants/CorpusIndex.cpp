@@ -1,0 +1,370 @@
+#include "assistants/CorpusIndex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "language/CompressedString.h"
+#include "language/DataFiles.h"
+#include "language/WordStore.h"
+#include "platform/Archive.h"
+
+namespace {
+
+constexpr int32_t kBucketMagic = 222222;
+// hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
+constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
+
+} // namespace
+
+CorpusIndex::CorpusIndex() = default;
+
+int CorpusIndex::LowerIndexOf(const Bucket& b, uint32_t hash) const
+{
+    const int count = int(b.entries.size());
+    if (b.ordered) {
+        const auto it = std::lower_bound(b.runHashes.begin(), b.runHashes.end(), hash);
+        if (it == b.runHashes.end() || *it != hash)
+            return -1;
+        return int(b.runStarts[size_t(it - b.runHashes.begin())]);
+    }
+    // The word store's probes, step by step: a bucket out of order answers as it always did.
+    int low = 0, high = count;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (mid >= count)
+            break;
+        const uint32_t h = Hash(b.entries[size_t(mid)]);
+        if (h == hash) {
+            int i = mid;
+            while (i > 0 && Hash(b.entries[size_t(i - 1)]) == hash)
+                --i;
+            return i;
+        }
+        if (hash < h)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return -1;
+}
+
+void CorpusIndex::IndexRuns(Bucket& b)
+{
+    b.runHashes.clear();
+    b.runStarts.clear();
+    b.ordered = true;
+    for (size_t i = 0; i < b.entries.size(); ++i) {
+        const uint32_t h = Hash(b.entries[i]);
+        if (!b.runHashes.empty() && h == b.runHashes.back())
+            continue;
+        if (!b.runHashes.empty() && h < b.runHashes.back()) {
+            b.ordered = false;
+            break;
+        }
+        b.runHashes.push_back(h);
+        b.runStarts.push_back(uint32_t(i));
+    }
+    if (!b.ordered) {
+        std::vector<uint32_t>().swap(b.runHashes);
+        std::vector<uint32_t>().swap(b.runStarts);
+    }
+    b.runHashes.shrink_to_fit();
+    b.runStarts.shrink_to_fit();
+}
+
+const CorpusIndex::Entry* CorpusIndex::Lookup(const std::string& word) const
+{
+    Cursor cursor;
+    return FindFirst(word, cursor);
+}
+
+const CorpusIndex::Entry* CorpusIndex::FindFirst(const std::string& word, Cursor& cursor) const
+{
+    cursor = Cursor{};
+    const int slot = WordSlot(word.size());
+    if (slot < 0 || m_buckets[slot].entries.empty())
+        return nullptr;
+    const uint32_t h = HashWord(word);
+    const int i = LowerIndexOf(m_buckets[slot], h);
+    if (i < 0)
+        return nullptr;
+    cursor = Cursor{slot, h, i};
+    return &m_buckets[slot].entries[size_t(i)];
+}
+
+const CorpusIndex::Entry* CorpusIndex::FindNext(Cursor& cursor) const
+{
+    if (cursor.slot < 0)
+        return nullptr;
+    const auto& entries = m_buckets[cursor.slot].entries;
+    ++cursor.index;
+    if (cursor.index < int(entries.size()) && Hash(entries[size_t(cursor.index)]) == cursor.hash)
+        return &entries[size_t(cursor.index)];
+    return nullptr;
+}
+
+std::string CorpusIndex::Text(const Entry& e) const
+{
+    CompressedString s;
+    const Record& r = m_records[e.record];
+    s.SetRaw(r.stored, r.unpackedLength);
+    return s.Get();
+}
+
+int CorpusIndex::GetCount() const
+{
+    size_t n = 0;
+    for (int s = 2; s < 16; ++s)
+        n += m_buckets[s].entries.size();
+    return int(n);
+}
+
+void CorpusIndex::RemoveAll()
+{
+    for (Bucket& b : m_buckets)
+        b = Bucket{};
+    std::vector<Record>().swap(m_records);
+    std::vector<PendingEntry>().swap(m_pending);
+    m_lookup.Clear();
+}
+
+void CorpusIndex::Swap(CorpusIndex& other) noexcept
+{
+    for (int s = 0; s < 16; ++s)
+        std::swap(m_buckets[s], other.m_buckets[s]);
+    m_records.swap(other.m_records);
+    m_pending.swap(other.m_pending);
+    std::swap(m_lookup, other.m_lookup);
+}
+
+uint32_t CorpusIndex::KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags)
+{
+    // The word's hash is a good hash already; the rest tells its records apart.
+    return InternTable::HashBytes({reinterpret_cast<const char*>(tags), 5}, hash ^ uint32_t(unpackedLength));
+}
+
+uint32_t CorpusIndex::RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags)
+{
+    if (m_lookup.IsEmpty() && !m_records.empty()) {
+        // Adding to a finished index: the table of records again.
+        for (uint32_t i = 0; i < m_records.size(); ++i)
+            m_lookup.Restore(KeyOf(m_records[i].hash, m_records[i].unpackedLength, m_records[i].tags), i);
+    }
+    auto same = [&](uint32_t id) {
+        const Record& r = m_records[id];
+        return r.hash == hash && r.unpackedLength == unpackedLength && std::equal(r.tags, r.tags + 5, tags)
+               && r.stored == stored;
+    };
+    auto make = [&] {
+        Record r;
+        r.hash = hash;
+        r.unpackedLength = unpackedLength;
+        std::memcpy(r.tags, tags, 5);
+        r.stored = std::string(stored);
+        m_records.push_back(std::move(r));
+    };
+    return m_lookup.Find(KeyOf(hash, unpackedLength, tags), same, make);
+}
+
+uint32_t CorpusIndex::WordRecord(const std::string& word, const uint8_t* tags)
+{
+    static const uint8_t kNoTags[5] = {};
+    CompressedString text;
+    text.Set(word);
+    return RecordOf(HashWord(word), text.StoredBytes(), text.UnpackedLength(), tags ? tags : kNoTags);
+}
+
+void CorpusIndex::AddTaggedWord(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags)
+{
+    const int slot = WordSlot(word.size());
+    if (slot >= 0)
+        AddRecord(slot, value, flags, WordRecord(word, tags));
+}
+
+void CorpusIndex::AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
+{
+    const Entry e{value, flags, record};
+    Bucket& b = m_buckets[slot];
+    // In front of its equals: the first place whose hash is not below it.
+    const uint32_t h = Hash(e);
+    size_t low = 0, high = b.entries.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (Hash(b.entries[mid]) < h)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    b.entries.insert(b.entries.begin() + std::ptrdiff_t(low), e);
+    IndexRuns(b);
+}
+
+void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags)
+{
+    const int slot = WordSlot(word.size());
+    if (slot < 0)
+        return;
+    m_pending.push_back({slot, Entry{value, flags, WordRecord(word, tags)}});
+}
+
+void CorpusIndex::DropPending()
+{
+    std::vector<PendingEntry>().swap(m_pending);
+}
+
+void CorpusIndex::FlushPending()
+{
+    if (m_pending.empty())
+        return;
+    // Newest first among equal hashes, as adding one entry at a time in front of
+    // its equals would leave them. A book has a few tens of thousands of
+    // distinct hashes for hundreds of thousands of entries: the entries are
+    // counted into place by the rank of their hash, newest first.
+    std::vector<Entry> fresh[16];
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        fresh[it->slot].push_back(it->entry);
+    DropPending();
+    std::vector<int32_t> rankOf(m_records.size(), -1);
+    for (int slot = 2; slot < 16; ++slot) {
+        auto& added = fresh[slot];
+        if (added.empty())
+            continue;
+        std::vector<uint32_t> records;
+        for (const Entry& e : added)
+            if (rankOf[e.record] == -1) {
+                rankOf[e.record] = -2;
+                records.push_back(e.record);
+            }
+        std::vector<uint32_t> hashes;
+        hashes.reserve(records.size());
+        for (uint32_t r : records)
+            hashes.push_back(m_records[r].hash);
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        for (uint32_t r : records)
+            rankOf[r] = int32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
+        std::vector<uint32_t> start(hashes.size() + 1, 0);
+        for (const Entry& e : added)
+            ++start[size_t(rankOf[e.record]) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<Entry> sorted(added.size());
+        for (const Entry& e : added)
+            sorted[start[size_t(rankOf[e.record])]++] = e;
+        for (uint32_t r : records)
+            rankOf[r] = -1;
+        std::vector<Entry>().swap(added);
+
+        Bucket& b = m_buckets[slot];
+        std::vector<Entry> kept;
+        kept.swap(b.entries);
+        b.entries.reserve(kept.size() + sorted.size());
+        size_t a = 0, k = 0;
+        while (a < sorted.size() || k < kept.size()) {
+            // On equal hashes the newer entry goes first.
+            if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
+                b.entries.push_back(sorted[a++]);
+            else
+                b.entries.push_back(kept[k++]);
+        }
+        IndexRuns(b);
+    }
+}
+
+void CorpusIndex::Write(tw::ArchiveWriter& ar) const
+{
+    // Each record's text and tags are made once; an entry is then a copy.
+    std::vector<std::string> tails(m_records.size());
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        tw::ArchiveWriter one;
+        one.writeStringA(m_records[i].stored);
+        one.writeI32(m_records[i].unpackedLength);
+        one.writeBytes(m_records[i].tags, 5);
+        tails[i] = one.take();
+    }
+    auto le32 = [](char* at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            at[k] = char((v >> (8 * k)) & 0xFF);
+    };
+    for (int s = 2; s < 16; ++s) {
+        const Bucket& b = m_buckets[s];
+        ar.writeI32(kBucketMagic);
+        ar.writeI32(int32_t(b.entries.size()));
+        for (const Entry& e : b.entries) {
+            char head[12];
+            le32(head, Hash(e));
+            le32(head + 4, uint32_t(e.value));
+            le32(head + 8, e.flags);
+            ar.writeBytes(head, sizeof head);
+            ar.writeBytes(tails[e.record]);
+        }
+        ar.writeI32(0);
+    }
+}
+
+bool CorpusIndex::Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)
+{
+    for (int s = 2; s < 16; ++s) {
+        Bucket& b = m_buckets[s];
+        b = Bucket{};
+        bool known = false;
+        try {
+            known = ReadBucket(ar, b, tick);
+        } catch (...) {
+            // What was read before the damage stays searchable.
+            IndexRuns(b);
+            throw;
+        }
+        IndexRuns(b);
+        if (!known) {
+            lang::ReportError(QStringLiteral("Bad file: old File Type: ") + fileName);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CorpusIndex::ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick)
+{
+    if (ar.readI32() != kBucketMagic)
+        return false;
+    const int32_t n = ar.readI32();
+    if (n < 0)
+        throw tw::ArchiveError("negative entry count");
+    ar.checkCount(uint64_t(n), kMinEntryBytes);
+    b.entries.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t hash = ar.readU32();
+        const int32_t value = ar.readI32();
+        const uint32_t flags = ar.readU32();
+        const std::string stored = ar.readStringA();
+        const int32_t unpackedLength = ar.readI32();
+        uint8_t tags[5];
+        ar.readBytes(tags, 5);
+        b.entries.push_back({value, flags, RecordOf(hash, stored, unpackedLength, tags)});
+        if (tick && (i & 4095) == 4095)
+            tick();
+    }
+    ar.readI32();
+    return true;
+}
+
+void CorpusIndex::Finish()
+{
+    FlushPending();
+    m_lookup.Clear();
+    m_records.shrink_to_fit();
+    for (Bucket& b : m_buckets)
+        b.entries.shrink_to_fit();
+}
+
+size_t CorpusIndex::BytesUsed() const
+{
+    size_t n = m_records.capacity() * sizeof(Record);
+    for (const Record& r : m_records)
+        if (r.stored.capacity() > 15)
+            n += r.stored.capacity() + 1;
+    for (const Bucket& b : m_buckets)
+        n += b.entries.capacity() * sizeof(Entry) + (b.runHashes.capacity() + b.runStarts.capacity()) * 4;
+    return n;
+}

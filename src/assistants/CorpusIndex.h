@@ -1,0 +1,121 @@
+#pragma once
+// The word index of a style assistant: one entry per indexed word occurrence,
+// grouped by word length into the 14 buckets of the word store's file block
+// (slots 2..15), each kept in hash order, newest first among equal hashes.
+//
+// An entry holds the sentence and token it points to and the number of its
+// record: the word's hash, its stored text and its five tags, kept once for
+// all the occurrences that share them (a book has a few tens of thousands of
+// records for hundreds of thousands of occurrences). A search looks at the
+// hashes of the runs of equal hashes, never at the entries, unless a file gave
+// a bucket out of order: then it probes the entries as the word store's binary
+// search does, so that every file answers as it always did.
+//
+// No windows; not locked (its corpus is read under its owner's lock).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "assistants/InternTable.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+class CorpusIndex {
+public:
+    struct Entry {
+        int32_t value = 0;    // the sentence
+        uint32_t flags = 0;   // the token in it
+        uint32_t record = 0;
+    };
+    // A look-up position kept by the caller.
+    struct Cursor {
+        int slot = -1;
+        uint32_t hash = 0;
+        int index = -1;
+    };
+
+    CorpusIndex();
+
+    // The first entry of the word (its lower-case form as indexed), or null.
+    const Entry* Lookup(const std::string& word) const;
+    const Entry* FindFirst(const std::string& word, Cursor& cursor) const;
+    // The next entry with the cursor's hash, or null.
+    const Entry* FindNext(Cursor& cursor) const;
+
+    uint32_t Hash(const Entry& e) const { return m_records[e.record].hash; }
+    const uint8_t* Tags(const Entry& e) const { return m_records[e.record].tags; }
+    int MainTag(const Entry& e) const { return m_records[e.record].tags[0]; }
+    // The entry's word, unpacked.
+    std::string Text(const Entry& e) const;
+
+    int GetCount() const;
+    int BucketSize(int slot) const { return int(m_buckets[size_t(slot)].entries.size()); }
+    const Entry& At(int slot, int index) const { return m_buckets[size_t(slot)].entries[size_t(index)]; }
+
+    void RemoveAll();
+    void Swap(CorpusIndex& other) noexcept;
+
+    // One entry, in front of the entries with the same hash.
+    void AddTaggedWord(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
+    // Many entries: kept aside by AddPending and put in place together by
+    // FlushPending, in the order one AddTaggedWord after the other would give.
+    void AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
+    void FlushPending();
+    void DropPending();
+    // The same by the number of the word's record (see WordRecord), for a
+    // builder that meets the same word many times; slot is WordSlot of its length.
+    uint32_t WordRecord(const std::string& word, const uint8_t* tags);
+    void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
+    void AddPendingRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
+    {
+        m_pending.push_back({slot, Entry{value, flags, record}});
+    }
+
+    // The 14 bucket blocks, as the word store writes and reads them. Read stops
+    // at the first block with a wrong magic number: it reports "Bad file: old
+    // File Type: " + fileName and returns false. Short input throws
+    // tw::ArchiveError, leaving the entries read before the damage.
+    void Write(tw::ArchiveWriter& ar) const;
+    // tick, when given, runs every few thousand entries.
+    bool Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick = {});
+    // Frees what only building and reading need.
+    void Finish();
+
+    // Memory taken, for the benchmarks.
+    size_t BytesUsed() const;
+
+private:
+    struct Record {
+        uint32_t hash = 0;
+        int32_t unpackedLength = 0;
+        uint8_t tags[5] = {};
+        std::string stored;
+    };
+    struct Bucket {
+        std::vector<Entry> entries;
+        // Where each run of equal hashes starts, when the entries are in hash order.
+        std::vector<uint32_t> runHashes;
+        std::vector<uint32_t> runStarts;
+        bool ordered = true;
+    };
+    struct PendingEntry {
+        int slot;
+        Entry entry;
+    };
+
+    uint32_t RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags);
+    static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
+    // One bucket block; false at a wrong magic number.
+    bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);
+    int LowerIndexOf(const Bucket& b, uint32_t hash) const;
+    void IndexRuns(Bucket& b);
+
+    Bucket m_buckets[16];
+    std::vector<Record> m_records;
+    std::vector<PendingEntry> m_pending;
+    InternTable m_lookup;   // while building or reading: a record to its number
+};

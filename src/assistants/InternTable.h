@@ -1,0 +1,110 @@
+#pragma once
+// A table that gives equal values one number: open addressing over a flat
+// array of (hash, number) pairs, the values themselves kept by the caller in
+// the order of their numbers. Used while an assistant is read or built, where
+// hundreds of thousands of tokens come down to a few tens of thousands.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+class InternTable {
+public:
+    // The number of the value with this hash for which same(number) holds;
+    // otherwise make() is called for a new number (the count so far) and that
+    // number is returned.
+    template <class Same, class Make>
+    uint32_t Find(uint32_t hash, Same&& same, Make&& make)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            Grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Start(hash);; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (slot == 0) {
+                const uint32_t number = m_count++;
+                make();
+                m_slots[i] = (uint64_t(hash) << 32) | (uint64_t(number) + 1);
+                return number;
+            }
+            if (uint32_t(slot >> 32) == hash && same(uint32_t(slot) - 1))
+                return uint32_t(slot) - 1;
+        }
+    }
+    // Forgets every number (the caller's values stay).
+    void Clear()
+    {
+        std::vector<uint64_t>().swap(m_slots);
+        m_count = 0;
+        m_shift = 64;
+    }
+    bool IsEmpty() const { return m_count == 0; }
+    // Records a number already given, with its hash (for refilling the table).
+    void Restore(uint32_t hash, uint32_t number);
+
+    // A quick hash of a short text (a word): eight bytes at a time.
+    static uint32_t HashText(std::string_view text, uint64_t seed)
+    {
+        uint64_t h = seed ^ (uint64_t(text.size()) * 0x9E3779B97F4A7C15ull);
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t v;
+            std::memcpy(&v, text.data() + i, 8);
+            h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        uint64_t v = 0;
+        std::memcpy(&v, text.data() + i, text.size() - i);
+        h = (h ^ v) * 0x94D049BB133111EBull;
+        return uint32_t((h ^ (h >> 29)) >> 16);
+    }
+    // FNV-1a over bytes, to start or continue a hash.
+    static uint32_t HashBytes(std::string_view bytes, uint32_t hash = 2166136261u)
+    {
+        for (const char c : bytes) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 16777619u;
+        }
+        return hash;
+    }
+
+private:
+    void Grow();
+    // Fibonacci hashing: the high bits of the product, so that every bit of the hash counts.
+    size_t Start(uint32_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+    std::vector<uint64_t> m_slots;   // (hash << 32) | (number + 1); 0 empty
+    uint32_t m_count = 0;
+    int m_shift = 64;
+};
+
+inline void InternTable::Restore(uint32_t hash, uint32_t number)
+{
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Start(hash);
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = (uint64_t(hash) << 32) | (uint64_t(number) + 1);
+    ++m_count;
+}
+
+inline void InternTable::Grow()
+{
+    std::vector<uint64_t> old;
+    old.swap(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    m_shift = 64;
+    for (size_t n = m_slots.size(); n > 1; n >>= 1)
+        --m_shift;
+    const size_t mask = m_slots.size() - 1;
+    for (const uint64_t slot : old) {
+        if (slot == 0)
+            continue;
+        size_t i = Start(uint32_t(slot >> 32));
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}

@@ -1,0 +1,156 @@
+#include "assistants/SentenceStore.h"
+
+#include <algorithm>
+
+#include "platform/Archive.h"
+
+namespace {
+// Smallest stored token: empty text, tag count, five tags, pad byte.
+constexpr uint64_t kMinTokenBytes = 8;
+} // namespace
+
+SentenceView SentenceStore::View(int64_t index) const
+{
+    if (!IsValid(index))
+        return {};
+    const uint32_t first = m_sentences[size_t(index)].first;
+    return {m_tokens.data(), m_ids.data() + first, int(EndOf(size_t(index)) - first)};
+}
+
+std::shared_ptr<const CCorpusSentence> SentenceStore::Copy(int64_t index) const
+{
+    if (!IsValid(index))
+        return nullptr;
+    auto s = std::make_shared<CCorpusSentence>();
+    const Sentence& r = m_sentences[size_t(index)];
+    s->m_nStart = r.start;
+    s->m_nEnd = r.end;
+    const uint32_t end = EndOf(size_t(index));
+    s->m_Tokens.reserve(end - r.first);
+    for (uint32_t i = r.first; i < end; ++i)
+        s->m_Tokens.push_back(m_tokens[m_ids[i]]);
+    return s;
+}
+
+void SentenceStore::Clear()
+{
+    std::vector<Sentence>().swap(m_sentences);
+    std::vector<uint32_t>().swap(m_ids);
+    std::vector<CCorpusToken>().swap(m_tokens);
+    m_lookup.Clear();
+}
+
+void SentenceStore::Truncate(int count)
+{
+    if (count < 0 || count >= GetCount())
+        return;
+    m_ids.resize(m_sentences[size_t(count)].first);
+    m_sentences.resize(size_t(count));
+}
+
+void SentenceStore::Swap(SentenceStore& other) noexcept
+{
+    m_sentences.swap(other.m_sentences);
+    m_ids.swap(other.m_ids);
+    m_tokens.swap(other.m_tokens);
+    std::swap(m_lookup, other.m_lookup);
+}
+
+void SentenceStore::BeginSentence(int32_t start, int32_t end)
+{
+    m_sentences.push_back({start, end, uint32_t(m_ids.size())});
+}
+
+uint32_t SentenceStore::HashOf(const CCorpusToken& token)
+{
+    const uint32_t h = InternTable::HashBytes(token.text);
+    return InternTable::HashBytes({reinterpret_cast<const char*>(token.tags), 5}, h ^ token.tagCount);
+}
+
+uint32_t SentenceStore::TokenId(const CCorpusToken& token)
+{
+    if (m_lookup.IsEmpty() && !m_tokens.empty()) {
+        // Adding to a finished store: the table of distinct tokens again.
+        for (uint32_t i = 0; i < m_tokens.size(); ++i)
+            m_lookup.Restore(HashOf(m_tokens[i]), i);
+    }
+    auto same = [&](uint32_t id) {
+        const CCorpusToken& t = m_tokens[id];
+        return t.tagCount == token.tagCount && std::equal(t.tags, t.tags + 5, token.tags) && t.text == token.text;
+    };
+    return m_lookup.Find(HashOf(token), same, [&] { m_tokens.push_back(token); });
+}
+
+void SentenceStore::AddToken(const CCorpusToken& token)
+{
+    m_ids.push_back(TokenId(token));
+}
+
+void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::function<void()>& tick)
+{
+    m_sentences.reserve(m_sentences.size() + size_t(count));
+    CCorpusToken token;
+    for (int32_t i = 0; i < count; ++i) {
+        // Recorded first, so that what was read of a damaged sentence stays too.
+        BeginSentence(0, 0);
+        Sentence& s = m_sentences.back();
+        s.start = ar.readI32();
+        s.end = ar.readI32();
+        const int32_t n = ar.readI32();
+        if (n < 0)
+            throw tw::ArchiveError("negative token count");
+        ar.checkCount(uint64_t(n), kMinTokenBytes);
+        for (int32_t t = 0; t < n; ++t) {
+            token.Read(ar);
+            AddToken(token);
+            if (tick && (m_ids.size() & 4095) == 0)
+                tick();
+        }
+        ar.skip(1);
+    }
+}
+
+void SentenceStore::Write(tw::ArchiveWriter& ar) const
+{
+    // Each distinct token's record is made once; a sentence is then a few copies.
+    std::vector<std::string> records(m_tokens.size());
+    for (size_t i = 0; i < m_tokens.size(); ++i) {
+        tw::ArchiveWriter one;
+        m_tokens[i].Write(one);
+        records[i] = one.take();
+    }
+    auto le32 = [](char* at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            at[k] = char((v >> (8 * k)) & 0xFF);
+    };
+    for (size_t i = 0; i < m_sentences.size(); ++i) {
+        const Sentence& s = m_sentences[i];
+        const uint32_t end = EndOf(i);
+        char head[12];
+        le32(head, uint32_t(s.start));
+        le32(head + 4, uint32_t(s.end));
+        le32(head + 8, end - s.first);
+        ar.writeBytes(head, sizeof head);
+        for (uint32_t k = s.first; k < end; ++k)
+            ar.writeBytes(records[m_ids[k]]);
+        ar.writeU8(0);
+    }
+}
+
+void SentenceStore::Finish()
+{
+    m_lookup.Clear();
+    m_sentences.shrink_to_fit();
+    m_ids.shrink_to_fit();
+    m_tokens.shrink_to_fit();
+}
+
+size_t SentenceStore::BytesUsed() const
+{
+    size_t n = m_sentences.capacity() * sizeof(Sentence) + m_ids.capacity() * sizeof(uint32_t)
+               + m_tokens.capacity() * sizeof(CCorpusToken);
+    for (const CCorpusToken& t : m_tokens)
+        if (t.text.capacity() > 15)
+            n += t.text.capacity() + 1;
+    return n;
+}

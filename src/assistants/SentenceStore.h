@@ -1,0 +1,75 @@
+#pragma once
+// The sentences of a style assistant, packed: every distinct token (its text
+// and tags) is kept once, and a sentence is a run of token numbers. A book
+// uses a few tens of thousands of distinct tokens for hundreds of thousands of
+// occurrences, so this takes a fraction of a sentence object per sentence.
+// No windows; not locked (its corpus is read under its owner's lock).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assistants/CorpusSentence.h"
+#include "assistants/InternTable.h"
+
+namespace tw { class ArchiveReader; class ArchiveWriter; }
+
+class SentenceStore {
+public:
+    int GetCount() const { return int(m_sentences.size()); }
+    int64_t GetTokenCount() const { return int64_t(m_ids.size()); }
+    bool IsValid(int64_t index) const { return index >= 0 && index < int64_t(m_sentences.size()); }
+
+    // The sentence read in place; valid until the store changes. Empty for an
+    // index outside the store.
+    SentenceView View(int64_t index) const;
+    int32_t Start(int64_t index) const { return m_sentences[size_t(index)].start; }
+    int32_t End(int64_t index) const { return m_sentences[size_t(index)].end; }
+    // A copy of the sentence that its holder keeps; null outside the store.
+    std::shared_ptr<const CCorpusSentence> Copy(int64_t index) const;
+
+    void Clear();
+    // Keeps the first count sentences.
+    void Truncate(int count);
+    void Swap(SentenceStore& other) noexcept;
+
+    // Building: a sentence begins, takes its tokens in order, and is complete
+    // when the next one begins (or the store is read).
+    void BeginSentence(int32_t start, int32_t end);
+    void AddToken(const CCorpusToken& token);
+    // The number of a token in the table of distinct tokens (added when new),
+    // and a token added by that number.
+    uint32_t TokenId(const CCorpusToken& token);
+    void AddTokenId(uint32_t id) { m_ids.push_back(id); }
+    // Reading: the ".ast" sentence records; the count has been read and checked.
+    // Throws tw::ArchiveError at damage; the sentences and tokens read so far
+    // stay, the damaged sentence with the tokens before the damage (as a
+    // sentence read into a CCorpusSentence would).
+    // tick, when given, runs every few thousand tokens.
+    void Read(tw::ArchiveReader& ar, int32_t count, const std::function<void()>& tick = {});
+    void Write(tw::ArchiveWriter& ar) const;
+    // Frees what only building and reading need.
+    void Finish();
+
+    // Memory taken, for the benchmarks.
+    size_t BytesUsed() const;
+
+private:
+    struct Sentence {
+        int32_t start = 0;
+        int32_t end = 0;
+        uint32_t first = 0;   // its first token in m_ids; it ends where the next begins
+    };
+    static uint32_t HashOf(const CCorpusToken& token);
+    uint32_t EndOf(size_t index) const
+    {
+        return index + 1 < m_sentences.size() ? m_sentences[index + 1].first : uint32_t(m_ids.size());
+    }
+
+    std::vector<Sentence> m_sentences;
+    std::vector<uint32_t> m_ids;
+    std::vector<CCorpusToken> m_tokens;   // the distinct tokens
+    InternTable m_lookup;                 // while building or reading: a token to its number
+};

@@ -1,0 +1,127 @@
+#include "controls/JobWait.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "core/Thread.h"
+
+namespace tw {
+
+namespace {
+
+// Between two looks at the job; short against the 100 ms a window may stall.
+constexpr int kPollMs = 5;
+
+class JobThread : public CThread {
+public:
+    JobThread(const std::function<void(JobProgress&)>& job, JobProgress& progress) : m_job(job), m_progress(progress) {}
+    ~JobThread() override { Stop(kWaitForever); }
+
+private:
+    void Run() override
+    {
+        try {
+            m_job(m_progress);
+        } catch (...) {
+            // Out of memory or the like: the job's results stay as they were set before it.
+        }
+    }
+
+    const std::function<void(JobProgress&)>& m_job;
+    JobProgress& m_progress;
+};
+
+JobWaitHook& waitHook()
+{
+    static JobWaitHook hook;
+    return hook;
+}
+
+void lookedAt(JobProgress& progress)
+{
+    if (waitHook())
+        waitHook()(progress);
+}
+
+// Starts the job and runs round() on the window thread until it has returned.
+void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job, const std::function<void()>& round)
+{
+    JobThread worker(job, progress);
+    if (!worker.Start()) {
+        // No thread to be had: the job runs here.
+        lookedAt(progress);
+        job(progress);
+        return;
+    }
+    lookedAt(progress);
+    while (worker.IsRunning()) {
+        round();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        lookedAt(progress);
+    }
+}
+
+} // namespace
+
+bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::function<void(JobProgress&)>& job,
+                        int showAfterMs)
+{
+    using Clock = std::chrono::steady_clock;
+    JobProgress progress;
+    const auto showAt = Clock::now() + std::chrono::milliseconds(showAfterMs);
+    std::unique_ptr<QProgressDialog> window;
+    RunJob(progress, job, [&] {
+        if (!window && Clock::now() >= showAt) {
+            window = std::make_unique<QProgressDialog>(texts.label, QStringLiteral("Stop"), 0, 100, over);
+            window->setObjectName(QStringLiteral("jobProgress"));
+            window->setWindowTitle(texts.title);
+            window->setWindowModality(Qt::ApplicationModal);
+            window->setAutoClose(false);
+            window->setAutoReset(false);
+            window->setMinimumDuration(0);
+            QObject::connect(window.get(), &QProgressDialog::canceled, [&progress] { progress.stopRequested = true; });
+            window->show();
+        }
+        if (window) {
+            const int p = progress.percent.load();
+            if (p < 0) {
+                window->setRange(0, 0);   // nothing can be said yet: the bar only moves
+            } else {
+                window->setRange(0, 100);
+                window->setValue(p);
+            }
+            if (window->wasCanceled())
+                progress.stopRequested = true;
+            if (progress.StopRequested())
+                window->setLabelText(QStringLiteral("Stopping..."));
+        }
+        // Until the progress window is up the user's input waits: no second
+        // command may start while this one runs.
+        QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    });
+    return !progress.StopRequested();
+}
+
+JobWaitHook SetJobWaitHook(JobWaitHook hook)
+{
+    std::swap(waitHook(), hook);
+    return hook;
+}
+
+void RunJobInWindow(JobProgress& progress, const std::function<void(JobProgress&)>& job,
+                    const std::function<void()>& tick)
+{
+    RunJob(progress, job, [&] {
+        if (tick)
+            tick();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    });
+}
+
+} // namespace tw

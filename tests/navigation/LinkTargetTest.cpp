@@ -1,0 +1,80 @@
+// Links read from documents: what may reach the desktop opener.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "navigation/LinkTarget.h"
+#include "support/TestSupport.h"
+
+TEST(LinkTarget, OnlyWebAddressesAndDocumentsThatAreNoProgramsOpen)
+{
+    twtest::TempDir dir;
+    const QString doc = dir.write(QStringLiteral("notes.txt"), "text");
+    const QString tool = dir.write(QStringLiteral("tool.sh"), "#!/bin/sh\n");
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    // Not executable, yet a desktop, Wine or a shell runs them.
+    const QString launcher = dir.write(QStringLiteral("app.desktop"), "[Desktop Entry]\nExec=sh\n");
+    const QString wine = dir.write(QStringLiteral("setup.EXE"), "MZ\x90");
+    const QString script = dir.write(QStringLiteral("install.sh"), "echo hi\n");
+    const QString bare = dir.write(QStringLiteral("installer"), "#!/bin/sh\necho hi\n");
+    const QString jar = dir.write(QStringLiteral("tool.jar"), "PK\x03\x04");
+    // A harmless name linked to a program.
+    const QString disguised = dir.file(QStringLiteral("letter.txt"));
+    QFile::link(tool, disguised);
+    QString stored = doc;
+    stored.replace(u'/', u'\\');
+    const struct { QString link; LinkTargetKind kind; } cases[] = {
+        {QStringLiteral("https://example.org/a?b=c"), LinkTargetKind::Web},
+        {QStringLiteral("  http://example.org "), LinkTargetKind::Web},
+        {QStringLiteral("HTTP://example.org"), LinkTargetKind::Web},
+        {doc, LinkTargetKind::Document},
+        {QStringLiteral("  ") + doc, LinkTargetKind::Document},
+        {stored, LinkTargetKind::Document},                               // written with "\"
+        {QUrl::fromLocalFile(doc).toString(), LinkTargetKind::Refused},   // no "file:" addresses
+        {QStringLiteral("file://") + doc, LinkTargetKind::Refused},
+        {tool, LinkTargetKind::Refused},
+        {launcher, LinkTargetKind::Refused},
+        {wine, LinkTargetKind::Refused},
+        {script, LinkTargetKind::Refused},
+        {bare, LinkTargetKind::Refused},
+        {jar, LinkTargetKind::Refused},
+        {disguised, LinkTargetKind::Refused},
+        {dir.path(), LinkTargetKind::Refused},
+        {dir.file(QStringLiteral("missing.txt")), LinkTargetKind::Refused},
+        {QStringLiteral("notes.txt"), LinkTargetKind::Refused},
+        {QStringLiteral("javascript:alert(1)"), LinkTargetKind::Refused},
+        {QStringLiteral("ftp://example.org/x"), LinkTargetKind::Refused},
+        {QStringLiteral("smb://server/share/notes.txt"), LinkTargetKind::Refused},
+        {QStringLiteral("http://"), LinkTargetKind::Refused},
+        {QStringLiteral("/bin/sh"), LinkTargetKind::Refused},
+        {QString(), LinkTargetKind::Refused},
+    };
+    for (const auto& c : cases) {
+        QString target;
+        EXPECT_EQ(ClassifyLinkTarget(c.link, &target), c.kind) << c.link.toStdString();
+        if (c.kind == LinkTargetKind::Document)
+            EXPECT_EQ(target, QFileInfo(doc).canonicalFilePath()) << c.link.toStdString();
+    }
+}
+
+TEST(LinkTarget, RefusedLinkIsNamedAndNeverHandedToTheOpener)
+{
+    twtest::TempDir dir;
+    const QString program = dir.write(QStringLiteral("run.sh"), "#!/bin/sh\n");
+    QFile(program).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    twtest::MessageBoxRecorder boxes;
+    QStringList opened;
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.openExternal = [&opened](const QString& t) {
+        opened << t;
+        return true;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    EXPECT_FALSE(OpenLinkFromFile(nullptr, program));
+    EXPECT_TRUE(boxes.lastText().contains(program));
+    EXPECT_TRUE(OpenLinkFromFile(nullptr, QStringLiteral("https://example.org")));
+    tw::ui::setHooks(old);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.org")});
+}
