@@ -16,6 +16,7 @@
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -79,24 +80,28 @@ double peakRssMb()
 
 // Opening a chat of 2 or 10 MB to its first paint, as the program opens it
 // (the view made, the file read, shown at its size): the window thread's
-// time, and the process's peak memory (run one size per process for it:
-// --benchmark_filter=OpenChatToFirstPaint/10).
+// time, its longest stall (budget 100 ms) and the process's peak memory (run
+// one size per process for it: --benchmark_filter=OpenChatToFirstPaint/10).
 void OpenChatToFirstPaint(benchmark::State& state)
 {
     isolate();
     const QString path = chatFile(size_t(state.range(0)) << 20);
     QImage image(1280, 860, QImage::Format_RGB32);
+    double stall = 0;
     for (auto _ : state) {
+        benchsupport::StallMeter meter;
         tw::CAiView view;
         view.resize(image.size());
         view.OpenDocument(path);
         paint(view, image);
+        stall = std::max(stall, meter.LongestMs());
         state.PauseTiming();
         view.GetDocument()->m_bModified = 0;
         view.m_Transcript.SetModified(false);
         state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["stall_ms"] = stall;
 }
 BENCHMARK(OpenChatToFirstPaint)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -17,7 +17,9 @@
 #include "core/Disposal.h"
 #include "sheets/GridData.h"
 #include "sheets/GridMetrics.h"
+#include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -167,6 +169,40 @@ void BM_CsvExport(benchmark::State& st)
         g.ExportCsv(out);
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+
+// The import and the sort as the window runs them (the file chosen, the work
+// on a worker, the sheet taking the result): the window thread's longest
+// stall meanwhile, against the 100 ms budget.
+void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
+{
+    app();
+    const QString path = csvPath();
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    double importStall = 0, sortStall = 0;
+    for (auto _ : st) {
+        CGridWnd grid;
+        grid.resize(1280, 800);
+        {
+            benchsupport::StallMeter meter;
+            grid.ImportCsv();
+            importStall = std::max(importStall, meter.LongestMs());
+        }
+        grid.Model().m_bSelection = 1;
+        grid.Model().m_rcSelection = {4, 0, 4, grid.Model().m_nRowCount};
+        {
+            benchsupport::StallMeter meter;
+            grid.SortColumn(true);
+            sortStall = std::max(sortStall, meter.LongestMs());
+        }
+        st.counters["cells"] = grid.Model().GetCellCount();
+    }
+    tw::ui::setHooks(old);
+    st.counters["import_stall_ms"] = importStall;
+    st.counters["sort_stall_ms"] = sortStall;
+}
+BENCHMARK(BM_ImportAndSortThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
