@@ -66,6 +66,13 @@ const QString& csvPath()
     return path;
 }
 
+// Selects a whole column, as a click on its header does.
+void SelectColumn(CGridData& g, int column)
+{
+    g.m_bSelection = 1;
+    g.m_rcSelection = {column, 0, column, g.m_nRowCount};
+}
+
 void BM_CsvImport(benchmark::State& st)
 {
     app();
@@ -125,8 +132,7 @@ void BM_SortByOneColumn(benchmark::State& st)
     g.ImportCsv(csvPath());
     bool ascending = true;
     for (auto _ : st) {
-        g.m_bSelection = 1;
-        g.m_rcSelection = {4, 0, 4, g.m_nRowCount};
+        SelectColumn(g, 4);
         g.SortByColumn(ascending);
         ascending = !ascending;
     }
@@ -142,8 +148,7 @@ void BM_SortWindowPart(benchmark::State& st)
     g.ImportCsv(csvPath());
     bool ascending = true;
     for (auto _ : st) {
-        g.m_bSelection = 1;
-        g.m_rcSelection = {4, 0, 4, g.m_nRowCount};
+        SelectColumn(g, 4);
         auto t0 = std::chrono::steady_clock::now();
         std::unique_ptr<CGridData::SortJob> job = g.PrepareSort(ascending);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -189,8 +194,7 @@ void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
             grid.ImportCsv();
             importStall = std::max(importStall, meter.LongestMs());
         }
-        grid.Model().m_bSelection = 1;
-        grid.Model().m_rcSelection = {4, 0, 4, grid.Model().m_nRowCount};
+        SelectColumn(grid.Model(), 4);
         {
             benchsupport::StallMeter meter;
             grid.SortColumn(true);

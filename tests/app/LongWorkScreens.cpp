@@ -30,37 +30,12 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
+#include "support/StallMeter.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 
 namespace {
 
 QString g_shots;
-
-// The window thread's longest gap between two beats of a 1 ms timer.
-class Stall {
-public:
-    Stall()
-    {
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { Note(); });
-        m_beat.start(1);
-        m_since.start();
-    }
-    double LongestMs()
-    {
-        Note();
-        return m_longest;
-    }
-
-private:
-    void Note()
-    {
-        m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
-        m_since.restart();
-    }
-    QTimer m_beat;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 void shoot(const QString& name)
 {
@@ -73,6 +48,16 @@ void shootAt(std::initializer_list<std::pair<int, QString>> moments)
 {
     for (const auto& [ms, name] : moments)
         QTimer::singleShot(ms, [name = name] { shoot(name); });
+}
+
+// Shows a window at the top left of the screen and waits until it is up.
+void showAt(QWidget& w, const QString& title)
+{
+    w.setWindowTitle(title);
+    w.resize(1300, 900);
+    w.move(20, 20);
+    w.show();
+    QTest::qWaitForWindowExposed(&w);
 }
 
 void settle(int ms)
@@ -115,14 +100,10 @@ void wordsheet(const QTemporaryDir& dir)
     hooks.fileDialog = [csv](const tw::ui::FileDialogRequest&) { return QStringList{csv}; };
     const tw::ui::Hooks old = tw::ui::setHooks(hooks);
     CGridWnd grid;
-    grid.setWindowTitle(QStringLiteral("Wordsheet"));
-    grid.resize(1300, 900);
-    grid.move(20, 20);
-    grid.show();
-    QTest::qWaitForWindowExposed(&grid);
+    showAt(grid, QStringLiteral("Wordsheet"));
     settle(200);
     {
-        Stall stall;
+        benchsupport::StallMeter stall;
         shootAt({{450, QStringLiteral("sheet-import-running")}});
         grid.ImportCsv();
         std::printf("wordsheet import: %d cells, longest stall %.1f ms\n", grid.Model().GetCellCount(), stall.LongestMs());
@@ -132,7 +113,7 @@ void wordsheet(const QTemporaryDir& dir)
     grid.Model().m_bSelection = 1;
     grid.Model().m_rcSelection = {4, 0, 4, grid.Model().m_nRowCount};
     {
-        Stall stall;
+        benchsupport::StallMeter stall;
         grid.SortColumn(true);
         std::printf("wordsheet sort: longest stall %.1f ms\n", stall.LongestMs());
     }
@@ -144,11 +125,7 @@ void wordsheet(const QTemporaryDir& dir)
 void imageBoard()
 {
     CImageBoardWnd board;
-    board.setWindowTitle(QStringLiteral("Image board"));
-    board.resize(1300, 900);
-    board.move(20, 20);
-    board.show();
-    QTest::qWaitForWindowExposed(&board);
+    showAt(board, QStringLiteral("Image board"));
     CImageBoardData& data = board.Board();
     board.Canvas().Layout(board.width(), board.height());
     for (int i = 0; i < 30; ++i) {
@@ -166,7 +143,7 @@ void imageBoard()
     }
     for (int i = 0; i < 10; ++i)
         data.m_ropes.AddRope(0.05 + 0.08 * i, 0.04 + 0.01 * i, 0.02);
-    Stall stall;
+    benchsupport::StallMeter stall;
     board.Canvas().StartSettling();
     QElapsedTimer t;
     t.start();
@@ -184,11 +161,7 @@ void imageBoard()
 void plotBoard(const QTemporaryDir& dir)
 {
     CPlotBoardWnd canvas;
-    canvas.setWindowTitle(QStringLiteral("Plot board"));
-    canvas.resize(1300, 900);
-    canvas.move(20, 20);
-    canvas.show();
-    QTest::qWaitForWindowExposed(&canvas);
+    showAt(canvas, QStringLiteral("Plot board"));
     CPlotBoardData& board = canvas.Board();
     board.zoom = 2.0f;
     board.UpdateGeometry(canvas.BaseTextSize());
@@ -203,7 +176,7 @@ void plotBoard(const QTemporaryDir& dir)
     tw::ui::Hooks hooks = tw::ui::hooks();
     hooks.fileDialog = [target](const tw::ui::FileDialogRequest&) { return QStringList{target}; };
     const tw::ui::Hooks old = tw::ui::setHooks(hooks);
-    Stall stall;
+    benchsupport::StallMeter stall;
     shootAt({{500, QStringLiteral("plotboard-export-running")}});
     canvas.ExportAsImage();
     std::printf("plot board export at zoom 2: %s, longest stall %.1f ms\n",
@@ -224,7 +197,7 @@ void deepDive()
     r.word = "light";
     CDeepDiveSynDlg dlg(r);
     dlg.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    Stall stall;
+    benchsupport::StallMeter stall;
     dlg.show();
     QTest::qWaitForWindowExposed(&dlg);
     dlg.ShowWordGraph(QStringLiteral("light"));
@@ -243,9 +216,7 @@ void deepDive()
 void chat()
 {
     tw::CAiView view;
-    view.setWindowTitle(QStringLiteral("Chat"));
     view.resize(1300, 900);
-    view.move(20, 20);
     QString marked = QStringLiteral("[###System:]You are a helpful editor.\n");
     const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
                            "whispered\"", "into", "the", "night.", "she", "said", "nothing", "*more*."};
@@ -260,8 +231,7 @@ void chat()
         marked += u'\n';
     }
     view.m_Transcript.LoadFromString(marked);
-    view.show();
-    QTest::qWaitForWindowExposed(&view);
+    showAt(view, QStringLiteral("Chat"));
     view.Relayout();
     settle(300);
     view.m_Request.SetRunner([](LlmClient&, const std::string&, const tw::LlmSampling&,
@@ -275,7 +245,7 @@ void chat()
         onDone(std::string(), std::string());
     });
     view.m_Input.ReplaceText(QStringLiteral("Go on with the scene."));
-    Stall stall;
+    benchsupport::StallMeter stall;
     shootAt({{1500, QStringLiteral("chat-streaming")}});
     view.OnStart();
     QElapsedTimer t;
