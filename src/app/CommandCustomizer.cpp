@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QShortcut>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -54,6 +56,24 @@ int commandId(const QAction* a)
 {
     return a && !a->isSeparator() ? a->data().toInt() : 0;
 }
+
+// The customize button at the end of a toolbar: its arrow opens the menu, and
+// no menu indicator is drawn beside it (a style sheet would do the same at
+// the price of a style of its own, set up at every start).
+class CustomizeButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -237,13 +257,12 @@ void CommandCustomizer::Watch(QToolBar* bar)
     for (QToolButton* b : bar->findChildren<QToolButton*>())
         b->installEventFilter(this);
     // The customize button at the end of every toolbar.
-    auto* button = new QToolButton(bar);
+    auto* button = new CustomizeButton(bar);
     button->setObjectName(QStringLiteral("CustomizeButton"));
     button->setAutoRaise(true);
     button->setArrowType(Qt::DownArrow);
     button->setToolTip(QStringLiteral("Customize..."));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(button);
     if (QAction* customize = m_frame->Action(ID_CUSTOMIZE))
         menu->addAction(customize);
