@@ -25,6 +25,7 @@
 #include "core/JobProgress.h"
 #include "language/WordStore.h"
 
+class BlockWriter;
 class CPosLexicon;
 class TraitsItemList;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -113,6 +114,9 @@ public:
     // when its stop came before the file was written (nothing is written then).
     int SaveFile(const QString& path, QString* error = nullptr, CorpusProgress* progress = nullptr) const;
     void Serialize(tw::ArchiveWriter& ar) const;
+    void Serialize(BlockWriter& out) const;
+    // The size of the file Serialize writes.
+    uint64_t StoredSize() const;
     // Reads a whole assistant; throws tw::ArchiveError at damage, keeping what
     // was read. fileName is for the word store's message about a bad block.
     // tick, when given, runs every few thousand records (it may throw to stop).

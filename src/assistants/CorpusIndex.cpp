@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assistants/BlockWriter.h"
 #include "language/CompressedString.h"
 #include "language/DataFiles.h"
 #include "language/WordStore.h"
@@ -273,33 +274,57 @@ void CorpusIndex::FlushPending()
 
 void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 {
-    // Each record's text and tags are made once; an entry is then a copy.
-    std::vector<std::string> tails(m_records.size());
+    BlockWriter out([&ar](std::string_view block) {
+        ar.writeBytes(block);
+        return true;
+    });
+    Write(out);
+    out.Finish();
+}
+
+void CorpusIndex::Write(BlockWriter& out) const
+{
+    // Each record's text and tags are made once, into one table padded for
+    // short copies; an entry is then its head and a copy.
+    std::string table;
+    std::vector<uint32_t> offsets(m_records.size() + 1);
     for (size_t i = 0; i < m_records.size(); ++i) {
         tw::ArchiveWriter one;
         one.writeStringA(m_records[i].stored);
         one.writeI32(m_records[i].unpackedLength);
         one.writeBytes(m_records[i].tags, 5);
-        tails[i] = one.take();
+        offsets[i] = uint32_t(table.size());
+        table += one.data();
     }
-    auto le32 = [](char* at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            at[k] = char((v >> (8 * k)) & 0xFF);
-    };
+    offsets[m_records.size()] = uint32_t(table.size());
+    table.append(BlockWriter::kShortRecord, '\0');
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
-        ar.writeI32(kBucketMagic);
-        ar.writeI32(int32_t(b.entries.size()));
+        out.PutLE32(uint32_t(kBucketMagic));
+        out.PutLE32(uint32_t(b.entries.size()));
         for (const Entry& e : b.entries) {
-            char head[12];
-            le32(head, Hash(e));
-            le32(head + 4, uint32_t(e.value));
-            le32(head + 8, e.flags);
-            ar.writeBytes(head, sizeof head);
-            ar.writeBytes(tails[e.record]);
+            out.PutLE32(Hash(e));
+            out.PutLE32(uint32_t(e.value));
+            out.PutLE32(e.flags);
+            out.PutShort(table.data() + offsets[e.record], offsets[e.record + 1] - offsets[e.record]);
         }
-        ar.writeI32(0);
+        out.PutLE32(0);
     }
+}
+
+uint64_t CorpusIndex::StoredSize() const
+{
+    // An entry: hash, sentence, token, the record's stored text, unpacked length, five tags.
+    std::vector<uint32_t> bytes(m_records.size());
+    for (size_t i = 0; i < m_records.size(); ++i)
+        bytes[i] = uint32_t(12 + NarrowStringBytes(m_records[i].stored.size()) + 4 + 5);
+    uint64_t n = 0;
+    for (int s = 2; s < 16; ++s) {
+        n += 12;   // magic number, count, closing zero
+        for (const Entry& e : m_buckets[s].entries)
+            n += bytes[e.record];
+    }
+    return n;
 }
 
 bool CorpusIndex::Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)

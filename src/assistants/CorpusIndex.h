@@ -22,6 +22,7 @@
 
 #include "assistants/InternTable.h"
 
+class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class CorpusIndex {
@@ -80,6 +81,9 @@ public:
     // File Type: " + fileName and returns false. Short input throws
     // tw::ArchiveError, leaving the entries read before the damage.
     void Write(tw::ArchiveWriter& ar) const;
+    void Write(BlockWriter& out) const;
+    // The bytes Write writes.
+    uint64_t StoredSize() const;
     // tick, when given, runs every few thousand entries.
     bool Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick = {});
     // Frees what only building and reading need.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -112,29 +113,52 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
 
 void SentenceStore::Write(tw::ArchiveWriter& ar) const
 {
-    // Each distinct token's record is made once; a sentence is then a few copies.
-    std::vector<std::string> records(m_tokens.size());
+    BlockWriter out([&ar](std::string_view block) {
+        ar.writeBytes(block);
+        return true;
+    });
+    Write(out);
+    out.Finish();
+}
+
+void SentenceStore::Write(BlockWriter& out) const
+{
+    // Each distinct token's record is made once, into one table padded for
+    // short copies; a sentence is then a few copies out of it.
+    std::string table;
+    std::vector<uint32_t> offsets(m_tokens.size() + 1);
     for (size_t i = 0; i < m_tokens.size(); ++i) {
         tw::ArchiveWriter one;
         m_tokens[i].Write(one);
-        records[i] = one.take();
+        offsets[i] = uint32_t(table.size());
+        table += one.data();
     }
-    auto le32 = [](char* at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            at[k] = char((v >> (8 * k)) & 0xFF);
-    };
+    offsets[m_tokens.size()] = uint32_t(table.size());
+    table.append(BlockWriter::kShortRecord, '\0');
     for (size_t i = 0; i < m_sentences.size(); ++i) {
         const Sentence& s = m_sentences[i];
         const uint32_t end = EndOf(i);
-        char head[12];
-        le32(head, uint32_t(s.start));
-        le32(head + 4, uint32_t(s.end));
-        le32(head + 8, end - s.first);
-        ar.writeBytes(head, sizeof head);
-        for (uint32_t k = s.first; k < end; ++k)
-            ar.writeBytes(records[m_ids[k]]);
-        ar.writeU8(0);
+        out.PutLE32(uint32_t(s.start));
+        out.PutLE32(uint32_t(s.end));
+        out.PutLE32(end - s.first);
+        for (uint32_t k = s.first; k < end; ++k) {
+            const uint32_t id = m_ids[k];
+            out.PutShort(table.data() + offsets[id], offsets[id + 1] - offsets[id]);
+        }
+        out.PutU8(0);
     }
+}
+
+uint64_t SentenceStore::StoredSize() const
+{
+    // A token record: its text with the length prefix, tag count, five tags, pad byte.
+    std::vector<uint32_t> bytes(m_tokens.size());
+    for (size_t i = 0; i < m_tokens.size(); ++i)
+        bytes[i] = uint32_t(NarrowStringBytes(m_tokens[i].text.size()) + 7);
+    uint64_t n = uint64_t(m_sentences.size()) * 13;
+    for (const uint32_t id : m_ids)
+        n += bytes[id];
+    return n;
 }
 
 void SentenceStore::Finish()

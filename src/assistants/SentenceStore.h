@@ -14,6 +14,7 @@
 #include "assistants/CorpusSentence.h"
 #include "assistants/InternTable.h"
 
+class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class SentenceStore {
@@ -50,6 +51,9 @@ public:
     // tick, when given, runs every few thousand tokens.
     void Read(tw::ArchiveReader& ar, int32_t count, const std::function<void()>& tick = {});
     void Write(tw::ArchiveWriter& ar) const;
+    void Write(BlockWriter& out) const;
+    // The bytes Write writes.
+    uint64_t StoredSize() const;
     // Frees what only building and reading need.
     void Finish();
 

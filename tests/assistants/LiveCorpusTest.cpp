@@ -145,4 +145,26 @@ TEST(LiveCorpus, StoppedWorkLeavesTheAssistantAndTheFilesAsTheyWere)
     CCorpus reread;
     ASSERT_EQ(reread.LoadFile(kept), 1);
     EXPECT_EQ(reread.m_strName, QStringLiteral("kept"));
+
+    // A save is written as it is made: one stopped after its first blocks
+    // leaves the old file; one not stopped reports its way to the end.
+    ASSERT_GT(QFileInfo(big).size(), 1 << 20);   // more than one block of 1 MB
+    CCorpus large;
+    ASSERT_EQ(large.LoadFile(big), 1);
+    int asked = 0;
+    CorpusProgress stopLater;
+    stopLater.stop = [&] { return ++asked > 2; };
+    EXPECT_EQ(large.SaveFile(kept, nullptr, &stopLater), -1);
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(reread.LoadFile(kept), 1);
+    EXPECT_EQ(reread.m_strName, QStringLiteral("kept"));
+    std::vector<int> percents;
+    CorpusProgress following;
+    following.percent = [&](int p) { percents.push_back(p); };
+    following.stop = [] { return false; };
+    EXPECT_EQ(large.SaveFile(kept, nullptr, &following), 1);
+    EXPECT_GE(percents.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(percents.back(), 90);
+    EXPECT_TRUE(twtest::readFile(kept) == twtest::readFile(big));
 }
