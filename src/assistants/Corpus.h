@@ -140,7 +140,8 @@ public:
     // or a quote byte (>= 0); a word or number leaves its text in TokenText().
     void StartTokenizer();
     int NextToken();
-    const std::string& TokenText() const { return m_TokenText; }
+    // Valid until the corpus text changes.
+    std::string_view TokenText() const { return m_Tokenizer.tokenText; }
     // Appends the text's sentences and indexes their words. 0 for an empty text,
     // and 0 when the progress's stop ended the parse (nothing is appended then).
     int SplitSentences(CorpusProgress* progress = nullptr);
@@ -169,21 +170,30 @@ public:
 
 private:
     void BuildPreview();
-    int Lookahead() const { return m_nLookahead; }
-    void Consume();
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,
                                     int chunks, int randomise, int retry);
     std::string PredictFallback(int chunks);
 
-    // Tokenizer state.
-    int m_nLastToken = 0;
-    int m_nReadPosition = 0;
-    int m_nTokenStart = 0;
-    std::string m_TokenText;
-    int m_nLookahead = -1;
-    uint8_t m_CharClass[256] = {};
+    // The tokenizer over a text: where it reads, the byte ahead (-1 at the
+    // end), and the text of the last word or comma (a view of the text, or a
+    // literal). A parse copies it to a local one, which stays in registers.
+    struct Tokenizer {
+        const char* text = nullptr;
+        int size = 0;
+        int readPosition = 0;
+        int lookahead = -1;
+        std::string_view tokenText;
+
+        void Start(std::string_view over);
+        void Consume()
+        {
+            lookahead = readPosition < size ? static_cast<unsigned char>(text[readPosition++]) : -1;
+        }
+        int Next();
+    };
+    Tokenizer m_Tokenizer;
 
     // While a parse runs, index entries wait to be put in place together at its end.
     bool m_bBulkIndex = false;
@@ -198,7 +208,10 @@ private:
         int slot = -1;          // the index bucket; -1 when not indexed
         uint8_t tag = 0;        // its main tag
     };
-    const ParsedWord& ParseWord(const std::string& word, int previousTag);
+    const ParsedWord& ParseWord(std::string_view word, int previousTag);
+    // Appends the words of m_SentenceWords as a sentence; 0 when they were skipped.
+    int AddSentenceWords(int start, int end);
+    std::vector<std::string_view> m_SentenceWords;   // while a parse runs: in m_CorpusText
     // The lexicon may change between two parses.
     void ForgetParsedWords();
     std::vector<ParsedWord> m_ParsedWords;

@@ -1,6 +1,7 @@
 // Building a corpus from e-book text: the text loader, the tokenizer, sentences
 // with their word index, and the vocabulary count.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 
@@ -63,29 +64,50 @@ int plainByte(char16_t c)
     }
 }
 
-// Doubled quotes become one; back-ticks are apostrophes; bars are commas.
-std::string finishPlain(const std::string& out)
-{
-    std::string result;
-    result.reserve(out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        char c = out[i];
-        if (c == '"' && i + 1 < out.size() && out[i + 1] == '"')
-            ++i;
-        else if (c == '`')
-            c = '\'';
-        else if (c == '|')
-            c = ',';
-        result += c;
+// The plain text, written once into place: doubled quotes become one,
+// back-ticks are apostrophes, bars are commas.
+class PlainWriter {
+public:
+    // At most capacity bytes are put.
+    explicit PlainWriter(size_t capacity) : m_out(capacity, '\0'), m_at(m_out.data()) {}
+
+    void Put(char c)
+    {
+        if (c == '"') {
+            // The second quote of a pair goes.
+            if (!m_quote)
+                *m_at++ = c;
+            m_quote = !m_quote;
+            return;
+        }
+        m_quote = false;
+        *m_at++ = c == '`' ? '\'' : c == '|' ? ',' : c;
     }
-    return result;
-}
+    // A run of bytes none of which Put would change.
+    void PutPlain(const char* bytes, size_t n)
+    {
+        if (n == 0)
+            return;
+        std::memcpy(m_at, bytes, n);
+        m_at += n;
+        m_quote = false;
+    }
+    std::string Take()
+    {
+        m_out.resize(size_t(m_at - m_out.data()));
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    char* m_at;
+    bool m_quote = false;   // the last byte put was the first quote of a possible pair
+};
 
 // The typographic characters of e-books made plain, in the 8-bit code page.
 std::string plain8(const QString& text)
 {
-    std::string out;
-    out.reserve(size_t(text.size()));
+    PlainWriter out(size_t(text.size()));
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* end = p + text.size();
     for (; p < end; ++p) {
@@ -96,23 +118,37 @@ std::string plain8(const QString& text)
             if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
                 ++p;
         }
-        out += char(b);
+        out.Put(char(b));
     }
-    return finishPlain(out);
+    return out.Take();
 }
 
 // The same for valid UTF-8, read directly: a character beyond 16 bits (two
-// UTF-16 units) becomes one '?', as in plain8.
+// UTF-16 units) becomes one '?', as in plain8. Runs of ASCII that stay as
+// they are are copied whole.
 std::string plainUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
+    static const auto kChanged = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x80; c < 256; ++c)
+            t[size_t(c)] = true;
+        t['"'] = t['`'] = t['|'] = true;
+        return t;
+    }();
+    PlainWriter out(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
+        size_t run = i;
+        while (run < n && !kChanged[p[run]])
+            ++run;
+        out.PutPlain(bytes.data() + i, run - i);
+        i = run;
+        if (i == n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
-            out += char(c);
+            out.Put(char(c));
             ++i;
             continue;
         }
@@ -122,20 +158,20 @@ std::string plainUtf8(std::string_view bytes)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         i += len;
         const int b = cp > 0xFFFF ? -1 : plainByte(char16_t(cp));
-        out += char(b < 0 ? '?' : b);
+        out.Put(char(b < 0 ? '?' : b));
     }
-    return finishPlain(out);
+    return out.Take();
 }
 
-bool isOneOf(const std::string& s, std::initializer_list<const char*> words)
+bool isOneOf(std::string_view s, std::initializer_list<std::string_view> words)
 {
-    for (const char* w : words)
+    for (const std::string_view w : words)
         if (s == w)
             return true;
     return false;
 }
 
-std::string stripEnds(std::string s, char c)
+std::string_view stripEnds(std::string_view s, char c)
 {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == c)
@@ -146,8 +182,11 @@ std::string stripEnds(std::string s, char c)
 }
 
 // A word token's apostrophes, then hyphens, taken from both ends.
-std::string cleanWord(const std::string& token)
+inline std::string_view cleanWord(std::string_view token)
 {
+    auto edge = [](char c) { return c == '\'' || c == '-'; };
+    if (token.empty() || (!edge(token.front()) && !edge(token.back())))
+        return token;
     return stripEnds(stripEnds(token, '\''), '-');
 }
 
@@ -210,8 +249,11 @@ void CCorpus::StripGutenbergFrame()
 
 // --- tokenizer ---------------------------------------------------------------
 
-void CCorpus::StartTokenizer()
-{
+namespace {
+
+// What each byte is to the tokenizer.
+const std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         uint8_t k = kWordChar;
         if (c < 32 || c == ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ':' || c == ';' || c == '['
@@ -223,77 +265,86 @@ void CCorpus::StartTokenizer()
             k = kQuote;
         else if (c >= '0' && c <= '9')
             k = kNumberStart | kWordChar;
-        m_CharClass[c] = k;
+        t[size_t(c)] = k;
     }
-    m_nReadPosition = 0;
-    m_nTokenStart = 0;
-    m_nLastToken = 0;
-    m_TokenText.clear();
-    m_nLookahead = -1;
+    return t;
+}();
+
+} // namespace
+
+void CCorpus::Tokenizer::Start(std::string_view over)
+{
+    text = over.data();
+    size = int(over.size());
+    readPosition = 0;
+    tokenText = {};
+    lookahead = -1;
     Consume();
 }
 
-void CCorpus::Consume()
+inline int CCorpus::Tokenizer::Next()
 {
-    if (m_nReadPosition < int(m_CorpusText.size())) {
-        m_nLookahead = static_cast<unsigned char>(m_CorpusText[size_t(m_nReadPosition)]);
-        ++m_nReadPosition;
-    } else {
-        m_nLookahead = -1;
+    if (lookahead < 0)
+        return kTokenEnd;
+    while (kCharClass[size_t(lookahead)] & kSeparator) {
+        switch (lookahead) {
+        case ',':
+            Consume();
+            tokenText = ",";
+            return kTokenWord;
+        case '\r':
+            Consume();
+            if (lookahead == '\n')
+                Consume();
+            return kTokenLineBreak;
+        case '\n':
+            // Counted as consumed; what follows starts after a blank.
+            lookahead = ' ';
+            return kTokenLineBreak;
+        default:
+            Consume();
+            if (lookahead < 0)
+                return kTokenEnd;
+            break;
+        }
     }
+    const uint8_t cls = kCharClass[size_t(lookahead)];
+    if (cls & kSentenceMark) {
+        if (isOneOf(tokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
+            Consume();
+            return kTokenAbbreviation;
+        }
+        while (lookahead >= 0 && (kCharClass[size_t(lookahead)] & kSentenceMark))
+            Consume();
+        return kTokenSentenceEnd;
+    }
+    if (cls & (kNumberStart | kWordChar)) {
+        // The word is read in place: its text is a view of the book's text.
+        const int start = readPosition - 1;
+        int end = readPosition;
+        while (end < size && (kCharClass[static_cast<unsigned char>(text[end])] & (kNumberStart | kWordChar)))
+            ++end;
+        tokenText = std::string_view(text + start, size_t(end - start));
+        readPosition = end;
+        Consume();
+        return (cls & kNumberStart) ? kTokenNumber : kTokenWord;
+    }
+    const int quote = lookahead;
+    Consume();
+    return quote;
+}
+
+void CCorpus::StartTokenizer()
+{
+    m_Tokenizer.Start(m_CorpusText);
 }
 
 int CCorpus::NextToken()
 {
-    m_nTokenStart = m_nReadPosition;
-    if (m_nLookahead < 0)
-        return m_nLastToken = kTokenEnd;
-    while (m_CharClass[m_nLookahead] & kSeparator) {
-        switch (m_nLookahead) {
-        case ',':
-            Consume();
-            m_TokenText = ",";
-            return m_nLastToken = kTokenWord;
-        case '\r':
-            Consume();
-            if (m_nLookahead == '\n')
-                Consume();
-            return m_nLastToken = kTokenLineBreak;
-        case '\n':
-            // Counted as consumed; what follows starts after a blank.
-            m_nLookahead = ' ';
-            return m_nLastToken = kTokenLineBreak;
-        default:
-            Consume();
-            if (m_nLookahead < 0)
-                return m_nLastToken = kTokenEnd;
-            break;
-        }
-    }
-    const uint8_t cls = m_CharClass[m_nLookahead];
-    if (cls & kSentenceMark) {
-        if (isOneOf(m_TokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
-            Consume();
-            return m_nLastToken = kTokenAbbreviation;
-        }
-        while (m_nLookahead >= 0 && (m_CharClass[m_nLookahead] & kSentenceMark))
-            Consume();
-        return m_nLastToken = kTokenSentenceEnd;
-    }
-    if (cls & (kNumberStart | kWordChar)) {
-        const size_t size = m_CorpusText.size();
-        const size_t start = size_t(m_nReadPosition - 1);
-        size_t end = start;
-        while (end < size && (m_CharClass[static_cast<unsigned char>(m_CorpusText[end])] & (kNumberStart | kWordChar)))
-            ++end;
-        m_TokenText.assign(m_CorpusText, start, end - start);
-        m_nReadPosition = int(end);
-        Consume();
-        return m_nLastToken = (cls & kNumberStart) ? kTokenNumber : kTokenWord;
-    }
-    const int quote = m_nLookahead;
-    Consume();
-    return m_nLastToken = quote;
+    // The text may have been given a new buffer since the start.
+    m_Tokenizer.text = m_CorpusText.data();
+    m_Tokenizer.size = int(m_CorpusText.size());
+    return m_Tokenizer.Next();
 }
 
 // --- sentences ---------------------------------------------------------------
@@ -306,35 +357,40 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         progress->percent(0);
     StartTokenizer();
     m_SentenceTokens.clear();
+    m_SentenceWords.clear();
     m_bBulkIndex = true;
+    // About one word or comma in five bytes of a book.
+    m_Sentences.ReserveTokens(m_CorpusText.size() / 5);
     const int sentencesBefore = GetSentenceCount();
     int start = 0;
     int shown = -1;
     const double length = double(m_CorpusText.size());
+    Tokenizer t = m_Tokenizer;
     for (;;) {
-        int k = NextToken();
+        int k = t.Next();
         bool endOfSentence = false;
         if (k == kTokenLineBreak) {
-            k = NextToken();
+            k = t.Next();
             // A blank line ends a paragraph, and with it the sentence.
             endOfSentence = k == kTokenLineBreak;
         }
         if (k == kTokenSentenceEnd)
             endOfSentence = true;
         if (endOfSentence) {
-            AddSentence(start, m_nReadPosition);
-            m_SentenceTokens.clear();
-            start = m_nReadPosition;
-            const int p = int(double(m_nReadPosition) / length * 100.0);
+            AddSentenceWords(start, t.readPosition);
+            m_SentenceWords.clear();
+            start = t.readPosition;
+            const int p = int(double(t.readPosition) / length * 100.0);
             if (progress && p != shown) {
                 shown = p;
                 if (progress->stop && progress->stop()) {
                     // Stopped: the corpus is left as it was before this book.
+                    m_Tokenizer = t;
                     m_bBulkIndex = false;
                     ForgetParsedWords();
                     m_WordIndex.DropPending();
                     m_Sentences.Truncate(sentencesBefore);
-                    m_SentenceTokens.clear();
+                    m_SentenceWords.clear();
                     return 0;
                 }
                 if (progress->status)
@@ -349,14 +405,15 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         if (k == kTokenEnd)
             break;
         if (k == kTokenWord) {
-            std::string w = cleanWord(m_TokenText);
+            const std::string_view w = cleanWord(t.tokenText);
             if (!w.empty())
-                m_SentenceTokens.push_back(std::move(w));
+                m_SentenceWords.push_back(w);
         }
     }
-    if (!m_SentenceTokens.empty()) {
-        AddSentence(start, m_nReadPosition);
-        m_SentenceTokens.clear();
+    m_Tokenizer = t;
+    if (!m_SentenceWords.empty()) {
+        AddSentenceWords(start, t.readPosition);
+        m_SentenceWords.clear();
     }
     m_bBulkIndex = false;
     ForgetParsedWords();
@@ -365,7 +422,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     return 1;
 }
 
-const CCorpus::ParsedWord& CCorpus::ParseWord(const std::string& word, int previousTag)
+const CCorpus::ParsedWord& CCorpus::ParseWord(std::string_view word, int previousTag)
 {
     // The lexicon looks at the tag before a word only for these two.
     const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
@@ -373,9 +430,9 @@ const CCorpus::ParsedWord& CCorpus::ParseWord(const std::string& word, int previ
     auto make = [&] {
         ParsedWord w;
         w.kind = kind;
-        w.word = word;
+        w.word = std::string(word);
         CCorpusToken token;
-        token.text = word;
+        token.text = w.word;
         if (m_pLexicon) {
             int value = 0, count = 0;
             m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
@@ -402,16 +459,24 @@ void CCorpus::ForgetParsedWords()
 
 int CCorpus::AddSentence(int start, int end)
 {
-    const size_t n = m_SentenceTokens.size();
+    m_SentenceWords.assign(m_SentenceTokens.begin(), m_SentenceTokens.end());
+    const int added = AddSentenceWords(start, end);
+    m_SentenceWords.clear();
+    return added;
+}
+
+int CCorpus::AddSentenceWords(int start, int end)
+{
+    const size_t n = m_SentenceWords.size();
     if (n == 0)
         return 0;
-    if (n == 2 && m_SentenceTokens[0] == "CHAPTER")
+    if (n == 2 && m_SentenceWords[0] == "CHAPTER")
         return 0;
     const int32_t si = int32_t(m_Sentences.GetCount());
     m_Sentences.BeginSentence(start, end);
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        const ParsedWord& w = ParseWord(m_SentenceTokens[t], previousTag);
+        const ParsedWord& w = ParseWord(m_SentenceWords[t], previousTag);
         previousTag = w.tag;
         if (w.slot >= 0) {
             if (m_bBulkIndex)
@@ -528,10 +593,10 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
         }
         if (k != kTokenWord)
             continue;
-        std::string w = lang::Trim(m_TokenText);
+        std::string w = lang::Trim(std::string(TokenText()));
         if (w.size() <= 2 || w.find('_') != std::string::npos)
             continue;
-        w = cleanWord(w);
+        w = std::string(cleanWord(w));
         int group = 0;
         int main = 0;
         if (m_pLexicon) {

@@ -125,7 +125,7 @@ void CorpusIndex::RemoveAll()
     for (Bucket& b : m_buckets)
         b = Bucket{};
     std::vector<Record>().swap(m_records);
-    std::vector<PendingEntry>().swap(m_pending);
+    DropPending();
     m_lookup.Clear();
 }
 
@@ -134,7 +134,8 @@ void CorpusIndex::Swap(CorpusIndex& other) noexcept
     for (int s = 0; s < 16; ++s)
         std::swap(m_buckets[s], other.m_buckets[s]);
     m_records.swap(other.m_records);
-    m_pending.swap(other.m_pending);
+    for (int s = 0; s < 16; ++s)
+        m_pending[s].swap(other.m_pending[s]);
     std::swap(m_lookup, other.m_lookup);
 }
 
@@ -205,58 +206,70 @@ void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t fl
     const int slot = WordSlot(word.size());
     if (slot < 0)
         return;
-    m_pending.push_back({slot, Entry{value, flags, WordRecord(word, tags)}});
+    m_pending[slot].push_back(Entry{value, flags, WordRecord(word, tags)});
 }
 
 void CorpusIndex::DropPending()
 {
-    std::vector<PendingEntry>().swap(m_pending);
+    for (auto& pending : m_pending)
+        std::vector<Entry>().swap(pending);
 }
 
 void CorpusIndex::FlushPending()
 {
-    if (m_pending.empty())
-        return;
     // Newest first among equal hashes, as adding one entry at a time in front of
     // its equals would leave them. A book has a few tens of thousands of
     // distinct hashes for hundreds of thousands of entries: the entries are
     // counted into place by the rank of their hash, newest first.
-    std::vector<Entry> fresh[16];
-    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        fresh[it->slot].push_back(it->entry);
-    DropPending();
-    std::vector<int32_t> rankOf(m_records.size(), -1);
+    std::vector<uint32_t> countOf;   // per record: its entries among the added
     for (int slot = 2; slot < 16; ++slot) {
-        auto& added = fresh[slot];
+        std::vector<Entry> added;
+        added.swap(m_pending[slot]);
         if (added.empty())
             continue;
+        if (countOf.empty())
+            countOf.assign(m_records.size(), 0);
         std::vector<uint32_t> records;
         for (const Entry& e : added)
-            if (rankOf[e.record] == -1) {
-                rankOf[e.record] = -2;
+            if (countOf[e.record]++ == 0)
                 records.push_back(e.record);
-            }
         std::vector<uint32_t> hashes;
         hashes.reserve(records.size());
-        for (uint32_t r : records)
+        for (const uint32_t r : records)
             hashes.push_back(m_records[r].hash);
         std::sort(hashes.begin(), hashes.end());
         hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-        for (uint32_t r : records)
-            rankOf[r] = int32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
-        std::vector<uint32_t> start(hashes.size() + 1, 0);
-        for (const Entry& e : added)
-            ++start[size_t(rankOf[e.record]) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
+        // Where each hash's entries start; then, per record, where its next entry goes.
+        std::vector<uint32_t> runStarts(hashes.size() + 1, 0);
+        std::vector<uint32_t> rankOf(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            const uint32_t r = records[i];
+            rankOf[i] = uint32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
+            runStarts[rankOf[i] + 1] += countOf[r];
+        }
+        for (size_t i = 1; i < runStarts.size(); ++i)
+            runStarts[i] += runStarts[i - 1];
+        runStarts.pop_back();
+        // The next place of each rank, kept per record (countOf is reused for it).
+        std::vector<uint32_t> next = runStarts;
+        for (size_t i = 0; i < records.size(); ++i)
+            countOf[records[i]] = rankOf[i];
         std::vector<Entry> sorted(added.size());
-        for (const Entry& e : added)
-            sorted[start[size_t(rankOf[e.record])]++] = e;
-        for (uint32_t r : records)
-            rankOf[r] = -1;
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            sorted[next[countOf[it->record]]++] = *it;
+        for (const uint32_t r : records)
+            countOf[r] = 0;
         std::vector<Entry>().swap(added);
 
         Bucket& b = m_buckets[slot];
+        if (b.entries.empty()) {
+            // Its runs are the ranks.
+            b.entries.swap(sorted);
+            b.runHashes.swap(hashes);
+            b.runStarts.swap(runStarts);
+            b.ordered = true;
+            continue;
+        }
         std::vector<Entry> kept;
         kept.swap(b.entries);
         b.entries.reserve(kept.size() + sorted.size());

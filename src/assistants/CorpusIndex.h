@@ -73,7 +73,7 @@ public:
     void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
     void AddPendingRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
     {
-        m_pending.push_back({slot, Entry{value, flags, record}});
+        m_pending[slot].push_back(Entry{value, flags, record});
     }
 
     // The 14 bucket blocks, as the word store writes and reads them. Read stops
@@ -106,10 +106,6 @@ private:
         std::vector<uint32_t> runStarts;
         bool ordered = true;
     };
-    struct PendingEntry {
-        int slot;
-        Entry entry;
-    };
 
     uint32_t RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags);
     static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
@@ -120,6 +116,6 @@ private:
 
     Bucket m_buckets[16];
     std::vector<Record> m_records;
-    std::vector<PendingEntry> m_pending;
+    std::vector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
 };

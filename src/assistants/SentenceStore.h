@@ -44,6 +44,8 @@ public:
     // and a token added by that number.
     uint32_t TokenId(const CCorpusToken& token);
     void AddTokenId(uint32_t id) { m_ids.push_back(id); }
+    // Room for this many more tokens.
+    void ReserveTokens(size_t more) { m_ids.reserve(m_ids.size() + more); }
     // Reading: the ".ast" sentence records; the count has been read and checked.
     // Throws tw::ArchiveError at damage; the sentences and tokens read so far
     // stay, the damaged sentence with the tokens before the damage (as a
