@@ -180,13 +180,13 @@ private:
     // end), and the text of the last word or comma (a view of the text, or a
     // literal). A parse copies it to a local one, which stays in registers.
     struct Tokenizer {
-        const char* text = nullptr;
+        const char* text = nullptr;   // a string's buffer: a zero byte follows it
         int size = 0;
         int readPosition = 0;
         int lookahead = -1;
         std::string_view tokenText;
 
-        void Start(std::string_view over);
+        void Start(const std::string& over);
         void Consume()
         {
             lookahead = readPosition < size ? static_cast<unsigned char>(text[readPosition++]) : -1;

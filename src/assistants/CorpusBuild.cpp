@@ -272,9 +272,9 @@ const std::array<uint8_t, 256> kCharClass = [] {
 
 } // namespace
 
-void CCorpus::Tokenizer::Start(std::string_view over)
+void CCorpus::Tokenizer::Start(const std::string& over)
 {
-    text = over.data();
+    text = over.c_str();
     size = int(over.size());
     readPosition = 0;
     tokenText = {};
@@ -286,29 +286,49 @@ inline int CCorpus::Tokenizer::Next()
 {
     if (lookahead < 0)
         return kTokenEnd;
-    while (kCharClass[size_t(lookahead)] & kSeparator) {
-        switch (lookahead) {
-        case ',':
-            Consume();
-            tokenText = ",";
-            return kTokenWord;
-        case '\r':
-            Consume();
-            if (lookahead == '\n')
+    int c = lookahead;
+    if (kCharClass[size_t(c)] & kSeparator) {
+        for (;;) {
+            switch (c) {
+            case ',':
                 Consume();
-            return kTokenLineBreak;
-        case '\n':
-            // Counted as consumed; what follows starts after a blank.
-            lookahead = ' ';
-            return kTokenLineBreak;
-        default:
-            Consume();
-            if (lookahead < 0)
+                tokenText = ",";
+                return kTokenWord;
+            case '\r':
+                Consume();
+                if (lookahead == '\n')
+                    Consume();
+                return kTokenLineBreak;
+            case '\n':
+                // Counted as consumed; what follows starts after a blank.
+                lookahead = ' ';
+                return kTokenLineBreak;
+            default:
+                break;
+            }
+            if (readPosition >= size) {
+                lookahead = -1;
                 return kTokenEnd;
-            break;
+            }
+            c = static_cast<unsigned char>(text[readPosition++]);
+            if (!(kCharClass[size_t(c)] & kSeparator))
+                break;
         }
+        lookahead = c;
     }
-    const uint8_t cls = kCharClass[size_t(lookahead)];
+    const uint8_t cls = kCharClass[size_t(c)];
+    if (cls & kWordChar) {
+        // The word is read in place: its text is a view of the book's text,
+        // whose closing zero byte (a separator) ends the last word.
+        const int start = readPosition - 1;
+        const char* end = text + readPosition;
+        while (kCharClass[static_cast<unsigned char>(*end)] & kWordChar)
+            ++end;
+        tokenText = std::string_view(text + start, size_t(end - (text + start)));
+        readPosition = int(end - text);
+        Consume();
+        return (cls & kNumberStart) ? kTokenNumber : kTokenWord;
+    }
     if (cls & kSentenceMark) {
         if (isOneOf(tokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
             Consume();
@@ -318,20 +338,8 @@ inline int CCorpus::Tokenizer::Next()
             Consume();
         return kTokenSentenceEnd;
     }
-    if (cls & (kNumberStart | kWordChar)) {
-        // The word is read in place: its text is a view of the book's text.
-        const int start = readPosition - 1;
-        int end = readPosition;
-        while (end < size && (kCharClass[static_cast<unsigned char>(text[end])] & (kNumberStart | kWordChar)))
-            ++end;
-        tokenText = std::string_view(text + start, size_t(end - start));
-        readPosition = end;
-        Consume();
-        return (cls & kNumberStart) ? kTokenNumber : kTokenWord;
-    }
-    const int quote = lookahead;
     Consume();
-    return quote;
+    return c;
 }
 
 void CCorpus::StartTokenizer()
@@ -342,7 +350,7 @@ void CCorpus::StartTokenizer()
 int CCorpus::NextToken()
 {
     // The text may have been given a new buffer since the start.
-    m_Tokenizer.text = m_CorpusText.data();
+    m_Tokenizer.text = m_CorpusText.c_str();
     m_Tokenizer.size = int(m_CorpusText.size());
     return m_Tokenizer.Next();
 }
@@ -366,16 +374,17 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     int shown = -1;
     const double length = double(m_CorpusText.size());
     Tokenizer t = m_Tokenizer;
+    bool afterLineBreak = false;
     for (;;) {
-        int k = t.Next();
-        bool endOfSentence = false;
-        if (k == kTokenLineBreak) {
-            k = t.Next();
-            // A blank line ends a paragraph, and with it the sentence.
-            endOfSentence = k == kTokenLineBreak;
+        // One call of the tokenizer in the loop, so that it is worked in place.
+        const int k = t.Next();
+        if (k == kTokenLineBreak && !afterLineBreak) {
+            afterLineBreak = true;
+            continue;
         }
-        if (k == kTokenSentenceEnd)
-            endOfSentence = true;
+        // A blank line ends a paragraph, and with it the sentence.
+        const bool endOfSentence = (afterLineBreak && k == kTokenLineBreak) || k == kTokenSentenceEnd;
+        afterLineBreak = false;
         if (endOfSentence) {
             AddSentenceWords(start, t.readPosition);
             m_SentenceWords.clear();

@@ -1,6 +1,7 @@
 #include "assistants/EpubText.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -103,30 +104,43 @@ void forEachElement(xmlNode* node, Fn&& fn, int depth = 0)
 
 // --- text of a content document ---------------------------------------------
 
+// The paragraphs of the text, written straight into the output with an
+// empty line between two of them; whitespace runs become one space.
 class TextCollector {
 public:
     void text(const char* s)
     {
-        for (; *s; ++s) {
-            const char c = *s;
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                m_space = !m_current.empty();
+        while (*s) {
+            if (kindOf(*s) == kSpace) {
+                while (kindOf(*s) == kSpace)
+                    ++s;
+                // A space counts only inside a paragraph.
+                m_space = m_inParagraph;
                 continue;
             }
-            if (m_space)
-                m_current += ' ';
+            if (!m_inParagraph) {
+                if (!m_out.empty())
+                    m_out += "\n\n";
+                m_inParagraph = true;
+            } else if (m_space) {
+                m_out += ' ';
+            }
             m_space = false;
-            m_current += c;
+            // Words with single blanks between them stay as they are: copied whole.
+            const char* start = s;
+            for (;;) {
+                while (kindOf(*s) == kText)
+                    ++s;
+                if (s[0] != ' ' || kindOf(s[1]) != kText)
+                    break;
+                ++s;
+            }
+            m_out.append(start, size_t(s - start));
         }
     }
     void flush()
     {
-        if (!m_current.empty()) {
-            if (!m_out.empty())
-                m_out += "\n\n";
-            m_out += m_current;
-        }
-        m_current.clear();
+        m_inParagraph = false;
         m_space = false;
     }
     std::string take()
@@ -136,9 +150,22 @@ public:
     }
 
 private:
+    enum Kind : uint8_t { kText, kSpace, kEnd };
+    static Kind kindOf(char c)
+    {
+        static const auto kinds = [] {
+            std::array<Kind, 256> k{};
+            k[0] = kEnd;
+            for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'})
+                k[c] = kSpace;
+            return k;
+        }();
+        return kinds[static_cast<unsigned char>(c)];
+    }
+
     std::string m_out;
-    std::string m_current;
-    bool m_space = false;
+    bool m_inParagraph = false;   // the paragraph being collected has text
+    bool m_space = false;         // whitespace came after its last text
 };
 
 bool isSkipped(const std::string& name)
@@ -190,6 +217,15 @@ void collect(xmlNode* node, TextCollector& out, int depth)
             break;
         }
     }
+}
+
+void collectDocument(std::string_view markup, TextCollector& out)
+{
+    DocPtr doc = parseMarkup(markup);
+    if (!doc)
+        return;
+    collect(xmlDocGetRootElement(doc.get()), out, 0);
+    out.flush();
 }
 
 // --- the zip container --------------------------------------------------------
@@ -362,7 +398,9 @@ std::string bookText(Book& book)
     if (spine.empty())
         throw Error("the book has no reading order (spine)");
 
-    std::string out;
+    // One collector for the whole book: its documents' paragraphs in reading
+    // order, an empty line between two of them.
+    TextCollector out;
     for (const std::string& id : spine) {
         const auto it = std::find_if(manifest.begin(), manifest.end(), [&](const Item& i) { return i.id == id; });
         if (it == manifest.end() || it->href.empty())
@@ -373,27 +411,20 @@ std::string bookText(Book& book)
         const std::string markup = book.read(name, found);
         if (!found)
             continue;
-        const std::string text = DocumentText(markup);
-        if (text.empty())
-            continue;
-        if (!out.empty())
-            out += "\n\n";
-        out += text;
+        collectDocument(markup, out);
     }
-    if (!out.empty())
-        out += '\n';
-    return out;
+    std::string text = out.take();
+    if (!text.empty())
+        text += '\n';
+    return text;
 }
 
 } // namespace
 
 std::string DocumentText(std::string_view markup)
 {
-    DocPtr doc = parseMarkup(markup);
-    if (!doc)
-        return {};
     TextCollector out;
-    collect(xmlDocGetRootElement(doc.get()), out, 0);
+    collectDocument(markup, out);
     return out.take();
 }
 
