@@ -20,6 +20,7 @@
 #include "assistants/CorpusIndex.h"
 #include "assistants/CorpusMatchList.h"
 #include "assistants/InternTable.h"
+#include "assistants/ParsedWordTable.h"
 #include "assistants/CorpusSentence.h"
 #include "assistants/SentenceStore.h"
 #include "core/JobProgress.h"
@@ -200,20 +201,11 @@ private:
     // While a parse runs: what a word becomes after each kind of tag before it
     // (the lexicon tells some words apart by the tag before them), worked out
     // once per word: its token, and its index record when the word is indexed.
-    struct ParsedWord {
-        std::string word;
-        char kind = 0;          // the kind of tag before it
-        uint32_t token = 0;
-        uint32_t record = 0;
-        int slot = -1;          // the index bucket; -1 when not indexed
-        uint8_t tag = 0;        // its main tag
-    };
-    const ParsedWord& ParseWord(std::string_view word, int previousTag);
+    const ParsedWordTable::Word& ParseWord(std::string_view word, int previousTag);
     // Appends the words of m_SentenceWords as a sentence; 0 when they were skipped.
     int AddSentenceWords(int start, int end);
     std::vector<std::string_view> m_SentenceWords;   // while a parse runs: in m_CorpusText
     // The lexicon may change between two parses.
     void ForgetParsedWords();
-    std::vector<ParsedWord> m_ParsedWords;
-    InternTable m_ParsedWordTable;
+    ParsedWordTable m_ParsedWords;
 };

@@ -431,17 +431,13 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     return 1;
 }
 
-const CCorpus::ParsedWord& CCorpus::ParseWord(std::string_view word, int previousTag)
+const ParsedWordTable::Word& CCorpus::ParseWord(std::string_view word, int previousTag)
 {
     // The lexicon looks at the tag before a word only for these two.
     const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
-    auto same = [&](uint32_t i) { return m_ParsedWords[i].kind == kind && m_ParsedWords[i].word == word; };
-    auto make = [&] {
-        ParsedWord w;
-        w.kind = kind;
-        w.word = std::string(word);
+    return m_ParsedWords.Find(word, kind, [&](ParsedWordTable::Word& w) {
         CCorpusToken token;
-        token.text = w.word;
+        token.text = std::string(word);
         if (m_pLexicon) {
             int value = 0, count = 0;
             m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
@@ -451,19 +447,15 @@ const CCorpus::ParsedWord& CCorpus::ParseWord(std::string_view word, int previou
         w.token = m_Sentences.TokenId(token);
         const std::string lower = tw::cp::lower8(word);
         if (lower.size() >= 2 && lower != "and" && lower != "the") {
-            w.slot = WordSlot(lower.size());
+            w.slot = int8_t(WordSlot(lower.size()));
             w.record = m_WordIndex.WordRecord(lower, token.tags);
         }
-        m_ParsedWords.push_back(std::move(w));
-    };
-    const uint32_t hash = InternTable::HashText(word, uint64_t(kind));
-    return m_ParsedWords[m_ParsedWordTable.Find(hash, same, make)];
+    });
 }
 
 void CCorpus::ForgetParsedWords()
 {
-    std::vector<ParsedWord>().swap(m_ParsedWords);
-    m_ParsedWordTable.Clear();
+    m_ParsedWords.Clear();
 }
 
 int CCorpus::AddSentence(int start, int end)
@@ -485,7 +477,7 @@ int CCorpus::AddSentenceWords(int start, int end)
     m_Sentences.BeginSentence(start, end);
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        const ParsedWord& w = ParseWord(m_SentenceWords[t], previousTag);
+        const ParsedWordTable::Word& w = ParseWord(m_SentenceWords[t], previousTag);
         previousTag = w.tag;
         if (w.slot >= 0) {
             if (m_bBulkIndex)
