@@ -145,7 +145,21 @@ public:
     std::string_view TokenText() const { return m_Tokenizer.tokenText; }
     // Appends the text's sentences and indexes their words. 0 for an empty text,
     // and 0 when the progress's stop ended the parse (nothing is appended then).
+    // A long text is parsed in pieces on several threads, each piece beginning
+    // right after a sentence that ends for certain; the pieces are joined in
+    // the order of the text, so that the sentences, the index and the file are
+    // those of one parse from start to end.
     int SplitSentences(CorpusProgress* progress = nullptr);
+    // How a parse shares its work: at most this many threads (the caller's
+    // among them), each with a piece of at least this many bytes of the text.
+    struct ParseSharing {
+        int threads = 4;
+        size_t minPieceBytes = 256 * 1024;
+        // The pieces the last parse was joined from; 0 when they did not meet
+        // where they should have, and the text was parsed again in one.
+        int lastPieces = 0;
+    };
+    ParseSharing m_ParseSharing;
     // Appends the collected sentence tokens as a sentence; 0 when they were skipped.
     int AddSentence(int start, int end);
     std::vector<std::string> m_SentenceTokens;
@@ -187,7 +201,9 @@ private:
         int lookahead = -1;
         std::string_view tokenText;
 
-        void Start(const std::string& over);
+        void Start(const std::string& over) { StartAt(over, 0, {}); }
+        // Reading from begin on, with the last word before it.
+        void StartAt(const std::string& over, int begin, std::string_view lastWord);
         void Consume()
         {
             lookahead = readPosition < size ? static_cast<unsigned char>(text[readPosition++]) : -1;
@@ -196,15 +212,28 @@ private:
     };
     Tokenizer m_Tokenizer;
 
-    // While a parse runs, index entries wait to be put in place together at its end.
-    bool m_bBulkIndex = false;
-    // While a parse runs: what a word becomes after each kind of tag before it
-    // (the lexicon tells some words apart by the tag before them), worked out
-    // once per word: its token, and its index record when the word is indexed.
-    const ParsedWordTable::Word& ParseWord(std::string_view word, int previousTag);
-    // Appends the words of m_SentenceWords as a sentence; 0 when they were skipped.
-    int AddSentenceWords(int start, int end);
-    std::vector<std::string_view> m_SentenceWords;   // while a parse runs: in m_CorpusText
+    // Where a parse puts what it reads: the sentences and word index of this
+    // corpus, or those of a piece of the book parsed on another thread. bulk:
+    // index entries wait to be put in place together at the end.
+    struct ParseTarget {
+        SentenceStore& sentences;
+        CorpusIndex& index;
+        ParsedWordTable& words;   // what each word becomes, worked out once per parse
+        bool bulk = true;
+    };
+    // Parses sentences from the tokenizer's place on, the first starting at
+    // start, up to the sentence that ends at stopAt or beyond (-1: to the
+    // text's end). sentenceEnded is told where each sentence ended and answers
+    // false to stop. Where the parse ended: the end of its last sentence, or
+    // of the text; -1 when told to stop. The tokenizer is left where it ended.
+    int ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
+                   const std::function<bool(int)>& sentenceEnded) const;
+    // What a word becomes after each kind of tag before it (the lexicon tells
+    // some words apart by the tag before them): its token, and its index
+    // record when the word is indexed.
+    const ParsedWordTable::Word& ParseWord(ParseTarget& target, std::string_view word, int previousTag) const;
+    // Appends the words as a sentence; 0 when they were skipped.
+    int AddSentenceWords(ParseTarget& target, const std::vector<std::string_view>& words, int start, int end) const;
     // The lexicon may change between two parses.
     void ForgetParsedWords();
     ParsedWordTable m_ParsedWords;

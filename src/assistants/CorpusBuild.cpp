@@ -2,8 +2,13 @@
 // with their word index, and the vocabulary count.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "assistants/Corpus.h"
 #include "items/TraitsItemList.h"
@@ -272,12 +277,12 @@ const std::array<uint8_t, 256> kCharClass = [] {
 
 } // namespace
 
-void CCorpus::Tokenizer::Start(const std::string& over)
+void CCorpus::Tokenizer::StartAt(const std::string& over, int begin, std::string_view lastWord)
 {
     text = over.c_str();
     size = int(over.size());
-    readPosition = 0;
-    tokenText = {};
+    readPosition = begin;
+    tokenText = lastWord;
     lookahead = -1;
     Consume();
 }
@@ -357,23 +362,46 @@ int CCorpus::NextToken()
 
 // --- sentences ---------------------------------------------------------------
 
-int CCorpus::SplitSentences(CorpusProgress* progress)
+namespace {
+
+// Where a piece of a text can be parsed on its own: right after the marks that
+// end a sentence for certain, a mark straight after a word (the tokenizer meets
+// both as tokens of their own, wherever it came from) that is not one of the
+// abbreviations. The first such place in [from, to): where the piece's
+// tokenizer begins (the byte after the marks) and the word before the mark;
+// -1 when there is none.
+std::pair<int, std::string_view> pieceStart(const std::string& text, int from, int to)
 {
-    if (m_CorpusText.empty())
-        return 0;
-    if (progress && progress->percent)
-        progress->percent(0);
-    StartTokenizer();
-    m_SentenceTokens.clear();
-    m_SentenceWords.clear();
-    m_bBulkIndex = true;
-    // About one word or comma in five bytes of a book.
-    m_Sentences.ReserveTokens(m_CorpusText.size() / 5);
-    const int sentencesBefore = GetSentenceCount();
-    int start = 0;
-    int shown = -1;
-    const double length = double(m_CorpusText.size());
-    Tokenizer t = m_Tokenizer;
+    const char* t = text.data();
+    const int size = int(text.size());
+    for (int p = std::max(from, 1); p < to && p < size; ++p) {
+        if (!(kCharClass[static_cast<unsigned char>(t[p])] & kSentenceMark)
+            || !(kCharClass[static_cast<unsigned char>(t[p - 1])] & kWordChar))
+            continue;
+        int w = p - 1;
+        while (w > 0 && (kCharClass[static_cast<unsigned char>(t[w - 1])] & kWordChar))
+            --w;
+        const std::string_view word(t + w, size_t(p - w));
+        if (isOneOf(word, {"Mrs", "Mr", "Ms", "Dr"}))
+            continue;
+        int after = p + 1;
+        while (after < size && (kCharClass[static_cast<unsigned char>(t[after])] & kSentenceMark))
+            ++after;
+        if (after >= size)
+            break;
+        return {after, word};
+    }
+    return {-1, {}};
+}
+
+} // namespace
+
+int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
+                        const std::function<bool(int)>& sentenceEnded) const
+{
+    std::vector<std::string_view> words;   // of the sentence being read, in the text
+    // A local copy, so that the tokenizer is worked in registers.
+    Tokenizer t = tokenizer;
     bool afterLineBreak = false;
     for (;;) {
         // One call of the tokenizer in the loop, so that it is worked in place.
@@ -386,28 +414,14 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         const bool endOfSentence = (afterLineBreak && k == kTokenLineBreak) || k == kTokenSentenceEnd;
         afterLineBreak = false;
         if (endOfSentence) {
-            AddSentenceWords(start, t.readPosition);
-            m_SentenceWords.clear();
+            AddSentenceWords(target, words, start, t.readPosition);
+            words.clear();
             start = t.readPosition;
-            const int p = int(double(t.readPosition) / length * 100.0);
-            if (progress && p != shown) {
-                shown = p;
-                if (progress->stop && progress->stop()) {
-                    // Stopped: the corpus is left as it was before this book.
-                    m_Tokenizer = t;
-                    m_bBulkIndex = false;
-                    ForgetParsedWords();
-                    m_WordIndex.DropPending();
-                    m_Sentences.Truncate(sentencesBefore);
-                    m_SentenceWords.clear();
-                    return 0;
-                }
-                if (progress->status)
-                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
-                if (progress->percent)
-                    progress->percent(p);
-                if (progress->pump)
-                    progress->pump();
+            if (stopAt >= 0 && t.readPosition >= stopAt)
+                break;
+            if (!sentenceEnded(t.readPosition)) {
+                tokenizer = t;
+                return -1;
             }
             continue;
         }
@@ -416,26 +430,180 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         if (k == kTokenWord) {
             const std::string_view w = cleanWord(t.tokenText);
             if (!w.empty())
-                m_SentenceWords.push_back(w);
+                words.push_back(w);
         }
     }
-    m_Tokenizer = t;
-    if (!m_SentenceWords.empty()) {
-        AddSentenceWords(start, t.readPosition);
-        m_SentenceWords.clear();
+    tokenizer = t;
+    if (!words.empty())
+        AddSentenceWords(target, words, start, t.readPosition);
+    return t.readPosition;
+}
+
+int CCorpus::SplitSentences(CorpusProgress* progress)
+{
+    if (m_CorpusText.empty())
+        return 0;
+    if (progress && progress->percent)
+        progress->percent(0);
+    const std::string& text = m_CorpusText;
+    const double length = double(text.size());
+    m_SentenceTokens.clear();
+    const int sentencesBefore = GetSentenceCount();
+    int shown = -1;
+    m_ParseSharing.lastPieces = 0;
+
+    // The pieces after the first (which this thread parses into the corpus),
+    // each parsed on a thread of its own into a store and index of its own.
+    struct Piece {
+        int begin = 0;               // where its tokenizer begins
+        std::string_view lastWord;   // the word before that
+        int stopAt = -1;             // where its last sentence ends: the next piece's start
+        SentenceStore sentences;
+        CorpusIndex index;
+        ParsedWordTable words;
+        Tokenizer tokenizer;
+        std::atomic<int> read{0};    // bytes parsed so far
+        int ended = 0;               // where its parse ended; -1 when stopped
+    };
+    // 1 when parsed, 0 when stopped, -1 when the pieces did not meet where they
+    // should have (the parse then has to be made again in one piece).
+    auto parse = [&](size_t threads) {
+        const size_t piecesWanted = std::min(
+            threads, std::max<size_t>(1, text.size() / std::max<size_t>(m_ParseSharing.minPieceBytes, 1)));
+        std::vector<std::unique_ptr<Piece>> pieces;
+        for (size_t i = 1; i < piecesWanted; ++i) {
+            const int from = int(uint64_t(text.size()) * i / piecesWanted);
+            const int to = int(uint64_t(text.size()) * (i + 1) / piecesWanted);
+            const int after = pieces.empty() ? 0 : pieces.back()->begin + 1;
+            const auto [begin, lastWord] = pieceStart(text, std::max(from, after), to);
+            if (begin < 0)
+                continue;
+            auto piece = std::make_unique<Piece>();
+            piece->begin = begin;
+            piece->lastWord = lastWord;
+            if (!pieces.empty())
+                pieces.back()->stopAt = begin + 1;
+            pieces.push_back(std::move(piece));
+        }
+
+        std::atomic<bool> stopped{false};
+        std::vector<std::future<void>> helpers;
+        // However this leaves, the helpers are told to stop before they are waited for.
+        struct StopHelpers {
+            std::atomic<bool>& stopped;
+            std::vector<std::future<void>>& helpers;
+            ~StopHelpers()
+            {
+                stopped = true;
+                for (auto& h : helpers)
+                    if (h.valid())
+                        h.wait();
+            }
+        } stopHelpers{stopped, helpers};
+        for (const auto& p : pieces) {
+            helpers.push_back(std::async(std::launch::async, [&, piece = p.get()] {
+                ParseTarget target{piece->sentences, piece->index, piece->words, true};
+                const int end = piece->stopAt < 0 ? int(text.size()) : piece->stopAt;
+                target.sentences.ReserveTokens(size_t(std::max(end - piece->begin, 0)) / 5);
+                piece->tokenizer.StartAt(text, piece->begin, piece->lastWord);
+                piece->ended = ParsePiece(target, piece->tokenizer, piece->tokenizer.readPosition, piece->stopAt,
+                                          [&](int at) {
+                                              piece->read.store(at - piece->begin, std::memory_order_relaxed);
+                                              return !stopped.load(std::memory_order_relaxed);
+                                          });
+            }));
+        }
+
+        // The progress of all pieces, this thread's read up to at; false when its stop came.
+        auto report = [&](int at) {
+            if (!progress)
+                return true;
+            double done = at;
+            for (const auto& piece : pieces)
+                done += piece->read.load(std::memory_order_relaxed);
+            const int p = int(done / length * 100.0);
+            if (p == shown)
+                return true;
+            shown = p;
+            if (progress->stop && progress->stop())
+                return false;
+            if (progress->status)
+                progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
+            if (progress->percent)
+                progress->percent(p);
+            if (progress->pump)
+                progress->pump();
+            return true;
+        };
+
+        ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, true};
+        // About one word or comma in five bytes of a book.
+        m_Sentences.ReserveTokens(text.size() / 5);
+        StartTokenizer();
+        const int ownStop = pieces.empty() ? -1 : pieces.front()->begin + 1;
+        const int ended = ParsePiece(own, m_Tokenizer, 0, ownStop, report);
+        if (ended < 0)
+            return 0;
+        bool met = ownStop < 0 || ended == ownStop;
+        for (auto& h : helpers) {
+            while (h.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                if (!report(ended))
+                    return 0;
+            h.get();
+        }
+        for (const auto& piece : pieces)
+            met = met && piece->ended >= 0 && (piece->stopAt < 0 || piece->ended == piece->stopAt);
+        if (!met)
+            return -1;
+        // The tokens and records of each piece are numbered in the order of
+        // the text; then the pieces are copied in, each on its own thread.
+        std::vector<std::function<void()>> copies;
+        std::vector<const CorpusIndex*> indexes;
+        for (const auto& piece : pieces)
+            indexes.push_back(&piece->index);
+        m_WordIndex.ReservePending(indexes);
+        for (const auto& piece : pieces) {
+            const int32_t first = int32_t(m_Sentences.GetCount());
+            copies.push_back(m_Sentences.Join(piece->sentences));
+            copies.push_back(m_WordIndex.JoinPending(piece->index, first));
+        }
+        std::vector<std::future<void>> copying;
+        for (size_t i = 1; i < copies.size(); ++i)
+            copying.push_back(std::async(std::launch::async, copies[i]));
+        if (!copies.empty())
+            copies.front()();
+        for (auto& c : copying)
+            c.get();
+        if (!pieces.empty())
+            m_Tokenizer = pieces.back()->tokenizer;
+        m_ParseSharing.lastPieces = int(pieces.size()) + 1;
+        return 1;
+    };
+
+    int parsed = parse(size_t(std::clamp(m_ParseSharing.threads, 1, 16)));
+    if (parsed < 0) {
+        m_WordIndex.DropPending();
+        m_Sentences.Truncate(sentencesBefore);
+        parsed = parse(1);
+        m_ParseSharing.lastPieces = 0;
     }
-    m_bBulkIndex = false;
     ForgetParsedWords();
+    if (parsed == 0) {
+        // Stopped: the corpus is left as it was before this book.
+        m_WordIndex.DropPending();
+        m_Sentences.Truncate(sentencesBefore);
+        return 0;
+    }
     m_WordIndex.Finish();
     m_Sentences.Finish();
     return 1;
 }
 
-const ParsedWordTable::Word& CCorpus::ParseWord(std::string_view word, int previousTag)
+const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string_view word, int previousTag) const
 {
     // The lexicon looks at the tag before a word only for these two.
     const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
-    return m_ParsedWords.Find(word, kind, [&](ParsedWordTable::Word& w) {
+    return target.words.Find(word, kind, [&](ParsedWordTable::Word& w) {
         CCorpusToken token;
         token.text = std::string(word);
         if (m_pLexicon) {
@@ -444,11 +612,11 @@ const ParsedWordTable::Word& CCorpus::ParseWord(std::string_view word, int previ
             token.tagCount = uint8_t(count);
         }
         w.tag = token.tags[0];
-        w.token = m_Sentences.TokenId(token);
+        w.token = target.sentences.TokenId(token);
         const std::string lower = tw::cp::lower8(word);
         if (lower.size() >= 2 && lower != "and" && lower != "the") {
             w.slot = int8_t(WordSlot(lower.size()));
-            w.record = m_WordIndex.WordRecord(lower, token.tags);
+            w.record = target.index.WordRecord(lower, token.tags);
         }
     });
 }
@@ -460,32 +628,32 @@ void CCorpus::ForgetParsedWords()
 
 int CCorpus::AddSentence(int start, int end)
 {
-    m_SentenceWords.assign(m_SentenceTokens.begin(), m_SentenceTokens.end());
-    const int added = AddSentenceWords(start, end);
-    m_SentenceWords.clear();
-    return added;
+    const std::vector<std::string_view> words(m_SentenceTokens.begin(), m_SentenceTokens.end());
+    ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, false};
+    return AddSentenceWords(own, words, start, end);
 }
 
-int CCorpus::AddSentenceWords(int start, int end)
+int CCorpus::AddSentenceWords(ParseTarget& target, const std::vector<std::string_view>& words, int start,
+                              int end) const
 {
-    const size_t n = m_SentenceWords.size();
+    const size_t n = words.size();
     if (n == 0)
         return 0;
-    if (n == 2 && m_SentenceWords[0] == "CHAPTER")
+    if (n == 2 && words[0] == "CHAPTER")
         return 0;
-    const int32_t si = int32_t(m_Sentences.GetCount());
-    m_Sentences.BeginSentence(start, end);
+    const int32_t si = int32_t(target.sentences.GetCount());
+    target.sentences.BeginSentence(start, end);
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        const ParsedWordTable::Word& w = ParseWord(m_SentenceWords[t], previousTag);
+        const ParsedWordTable::Word& w = ParseWord(target, words[t], previousTag);
         previousTag = w.tag;
         if (w.slot >= 0) {
-            if (m_bBulkIndex)
-                m_WordIndex.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
+            if (target.bulk)
+                target.index.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
             else
-                m_WordIndex.AddRecord(w.slot, si, uint32_t(t), w.record);
+                target.index.AddRecord(w.slot, si, uint32_t(t), w.record);
         }
-        m_Sentences.AddTokenId(w.token);
+        target.sentences.AddTokenId(w.token);
     }
     return 1;
 }

@@ -1,7 +1,10 @@
 #include "assistants/CorpusIndex.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <future>
 
 #include "assistants/BlockWriter.h"
 #include "language/CompressedString.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr int32_t kBucketMagic = 222222;
 // hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
 constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
+// Fewer entries are put in place on the caller's thread alone.
+constexpr size_t kEntriesPerFlushThread = 1 << 16;
 
 } // namespace
 
@@ -209,6 +214,39 @@ void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t fl
     m_pending[slot].push_back(Entry{value, flags, WordRecord(word, tags)});
 }
 
+std::function<void()> CorpusIndex::JoinPending(const CorpusIndex& next, int32_t firstSentence)
+{
+    // Its records in the order it made them: the new ones among them are made
+    // here in that order too.
+    std::vector<uint32_t> recordOf(next.m_records.size());
+    for (size_t i = 0; i < next.m_records.size(); ++i) {
+        const Record& r = next.m_records[i];
+        recordOf[i] = RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
+    }
+    std::array<size_t, 16> at{};
+    for (int slot = 0; slot < 16; ++slot) {
+        at[size_t(slot)] = m_pending[slot].size();
+        m_pending[slot].resize(at[size_t(slot)] + next.m_pending[slot].size());
+    }
+    return [this, &next, firstSentence, at, recordOf = std::move(recordOf)] {
+        for (int slot = 0; slot < 16; ++slot) {
+            Entry* out = m_pending[slot].data() + at[size_t(slot)];
+            for (const Entry& e : next.m_pending[slot])
+                *out++ = Entry{e.value + firstSentence, e.flags, recordOf[e.record]};
+        }
+    };
+}
+
+void CorpusIndex::ReservePending(const std::vector<const CorpusIndex*>& next)
+{
+    for (int slot = 0; slot < 16; ++slot) {
+        size_t n = m_pending[slot].size();
+        for (const CorpusIndex* index : next)
+            n += index->m_pending[slot].size();
+        m_pending[slot].reserve(n);
+    }
+}
+
 void CorpusIndex::DropPending()
 {
     for (auto& pending : m_pending)
@@ -217,72 +255,93 @@ void CorpusIndex::DropPending()
 
 void CorpusIndex::FlushPending()
 {
+    // The buckets are put in place each on its own; a book's are put in place
+    // on up to four threads, the largest first.
+    std::vector<int> buckets;
+    size_t entries = 0;
+    for (int slot = 2; slot < 16; ++slot) {
+        if (!m_pending[slot].empty())
+            buckets.push_back(slot);
+        entries += m_pending[slot].size();
+    }
+    std::sort(buckets.begin(), buckets.end(),
+              [this](int a, int b) { return m_pending[a].size() > m_pending[b].size(); });
+    std::atomic<size_t> taken{0};
+    auto flushSome = [&] {
+        for (size_t i = taken++; i < buckets.size(); i = taken++)
+            FlushSlot(buckets[i]);
+    };
+    std::vector<std::future<void>> helpers;
+    const size_t threads = entries >= kEntriesPerFlushThread ? std::min<size_t>(4, buckets.size()) : 1;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.push_back(std::async(std::launch::async, flushSome));
+    flushSome();
+    for (auto& h : helpers)
+        h.get();
+}
+
+void CorpusIndex::FlushSlot(int slot)
+{
     // Newest first among equal hashes, as adding one entry at a time in front of
     // its equals would leave them. A book has a few tens of thousands of
     // distinct hashes for hundreds of thousands of entries: the entries are
     // counted into place by the rank of their hash, newest first.
-    std::vector<uint32_t> countOf;   // per record: its entries among the added
-    for (int slot = 2; slot < 16; ++slot) {
-        std::vector<Entry> added;
-        added.swap(m_pending[slot]);
-        if (added.empty())
-            continue;
-        if (countOf.empty())
-            countOf.assign(m_records.size(), 0);
-        std::vector<uint32_t> records;
-        for (const Entry& e : added)
-            if (countOf[e.record]++ == 0)
-                records.push_back(e.record);
-        std::vector<uint32_t> hashes;
-        hashes.reserve(records.size());
-        for (const uint32_t r : records)
-            hashes.push_back(m_records[r].hash);
-        std::sort(hashes.begin(), hashes.end());
-        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-        // Where each hash's entries start; then, per record, where its next entry goes.
-        std::vector<uint32_t> runStarts(hashes.size() + 1, 0);
-        std::vector<uint32_t> rankOf(records.size());
-        for (size_t i = 0; i < records.size(); ++i) {
-            const uint32_t r = records[i];
-            rankOf[i] = uint32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
-            runStarts[rankOf[i] + 1] += countOf[r];
-        }
-        for (size_t i = 1; i < runStarts.size(); ++i)
-            runStarts[i] += runStarts[i - 1];
-        runStarts.pop_back();
-        // The next place of each rank, kept per record (countOf is reused for it).
-        std::vector<uint32_t> next = runStarts;
-        for (size_t i = 0; i < records.size(); ++i)
-            countOf[records[i]] = rankOf[i];
-        std::vector<Entry> sorted(added.size());
-        for (auto it = added.rbegin(); it != added.rend(); ++it)
-            sorted[next[countOf[it->record]]++] = *it;
-        for (const uint32_t r : records)
-            countOf[r] = 0;
-        std::vector<Entry>().swap(added);
-
-        Bucket& b = m_buckets[slot];
-        if (b.entries.empty()) {
-            // Its runs are the ranks.
-            b.entries.swap(sorted);
-            b.runHashes.swap(hashes);
-            b.runStarts.swap(runStarts);
-            b.ordered = true;
-            continue;
-        }
-        std::vector<Entry> kept;
-        kept.swap(b.entries);
-        b.entries.reserve(kept.size() + sorted.size());
-        size_t a = 0, k = 0;
-        while (a < sorted.size() || k < kept.size()) {
-            // On equal hashes the newer entry goes first.
-            if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
-                b.entries.push_back(sorted[a++]);
-            else
-                b.entries.push_back(kept[k++]);
-        }
-        IndexRuns(b);
+    std::vector<Entry> added;
+    added.swap(m_pending[slot]);
+    if (added.empty())
+        return;
+    std::vector<uint32_t> countOf(m_records.size(), 0);   // per record: its entries among the added
+    std::vector<uint32_t> records;
+    for (const Entry& e : added)
+        if (countOf[e.record]++ == 0)
+            records.push_back(e.record);
+    std::vector<uint32_t> hashes;
+    hashes.reserve(records.size());
+    for (const uint32_t r : records)
+        hashes.push_back(m_records[r].hash);
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    // Where each hash's entries start; then, per record, where its next entry goes.
+    std::vector<uint32_t> runStarts(hashes.size() + 1, 0);
+    std::vector<uint32_t> rankOf(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint32_t r = records[i];
+        rankOf[i] = uint32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
+        runStarts[rankOf[i] + 1] += countOf[r];
     }
+    for (size_t i = 1; i < runStarts.size(); ++i)
+        runStarts[i] += runStarts[i - 1];
+    runStarts.pop_back();
+    // The next place of each rank, kept per record (countOf is reused for it).
+    std::vector<uint32_t> next = runStarts;
+    for (size_t i = 0; i < records.size(); ++i)
+        countOf[records[i]] = rankOf[i];
+    std::vector<Entry> sorted(added.size());
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        sorted[next[countOf[it->record]]++] = *it;
+    std::vector<Entry>().swap(added);
+
+    Bucket& b = m_buckets[slot];
+    if (b.entries.empty()) {
+        // Its runs are the ranks.
+        b.entries.swap(sorted);
+        b.runHashes.swap(hashes);
+        b.runStarts.swap(runStarts);
+        b.ordered = true;
+        return;
+    }
+    std::vector<Entry> kept;
+    kept.swap(b.entries);
+    b.entries.reserve(kept.size() + sorted.size());
+    size_t a = 0, k = 0;
+    while (a < sorted.size() || k < kept.size()) {
+        // On equal hashes the newer entry goes first.
+        if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
+            b.entries.push_back(sorted[a++]);
+        else
+            b.entries.push_back(kept[k++]);
+    }
+    IndexRuns(b);
 }
 
 void CorpusIndex::Write(tw::ArchiveWriter& ar) const

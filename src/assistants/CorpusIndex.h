@@ -67,6 +67,15 @@ public:
     void AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
     void FlushPending();
     void DropPending();
+    // Joins the entries another index keeps aside, built from the sentences
+    // that follow this one's (its sentence numbers count from firstSentence
+    // here), to those kept aside here, as if they had been added here one by
+    // one: its records are numbered here at once, and room is made for its
+    // entries. The copy it returns writes them in once every index is joined;
+    // it may run on any thread beside the other indexes' copies.
+    std::function<void()> JoinPending(const CorpusIndex& next, int32_t firstSentence);
+    // Room for the entries other indexes keep aside, before they are joined.
+    void ReservePending(const std::vector<const CorpusIndex*>& next);
     // The same by the number of the word's record (see WordRecord), for a
     // builder that meets the same word many times; slot is WordSlot of its length.
     uint32_t WordRecord(const std::string& word, const uint8_t* tags);
@@ -111,6 +120,8 @@ private:
     static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
     // One bucket block; false at a wrong magic number.
     bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);
+    // Puts the entries kept aside for one bucket in place.
+    void FlushSlot(int slot);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;
     void IndexRuns(Bucket& b);
 

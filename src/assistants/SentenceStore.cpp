@@ -82,6 +82,27 @@ uint32_t SentenceStore::TokenId(const CCorpusToken& token)
     return m_lookup.Find(HashOf(token), same, [&] { m_tokens.push_back(token); });
 }
 
+std::function<void()> SentenceStore::Join(const SentenceStore& next)
+{
+    // Its tokens in the order it met them first: the new ones among them are
+    // met here in that order too.
+    std::vector<uint32_t> idOf(next.m_tokens.size());
+    for (size_t i = 0; i < next.m_tokens.size(); ++i)
+        idOf[i] = TokenId(next.m_tokens[i]);
+    const size_t firstSentence = m_sentences.size();
+    const size_t firstId = m_ids.size();
+    m_sentences.resize(firstSentence + next.m_sentences.size());
+    m_ids.resize(firstId + next.m_ids.size());
+    return [this, &next, firstSentence, firstId, idOf = std::move(idOf)] {
+        Sentence* s = m_sentences.data() + firstSentence;
+        for (const Sentence& from : next.m_sentences)
+            *s++ = {from.start, from.end, from.first + uint32_t(firstId)};
+        uint32_t* out = m_ids.data() + firstId;
+        for (const uint32_t id : next.m_ids)
+            *out++ = idOf[id];
+    };
+}
+
 void SentenceStore::AddToken(const CCorpusToken& token)
 {
     m_ids.push_back(TokenId(token));

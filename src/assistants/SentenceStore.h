@@ -46,6 +46,12 @@ public:
     void AddTokenId(uint32_t id) { m_ids.push_back(id); }
     // Room for this many more tokens.
     void ReserveTokens(size_t more) { m_ids.reserve(m_ids.size() + more); }
+    // Joins the sentences of another store built from the text that follows
+    // this one's: its tokens are numbered here at once, as they would have
+    // been had its sentences been added here one by one, and room is made for
+    // its sentences. The copy it returns writes them in once every store is
+    // joined; it may run on any thread beside the other stores' copies.
+    std::function<void()> Join(const SentenceStore& next);
     // Reading: the ".ast" sentence records; the count has been read and checked.
     // Throws tw::ArchiveError at damage; the sentences and tokens read so far
     // stay, the damaged sentence with the tokens before the damage (as a

@@ -340,6 +340,68 @@ TEST(Sentences, ReadInPlaceAsTheRulesByteByByte)
     }
 }
 
+// A text parsed in pieces on several threads gives the sentences, index and
+// file of one parse from start to end, also after a book the corpus holds.
+TEST(Sentences, ParsedInPiecesAsInOne)
+{
+    Lexicon lexicon;
+    lexicon.add("the", {12}).add("a", {12}).add("to", {20}).add("fox", {21}).add("run", {38, 21}).add("runs", {38})
+        .add("hid", {38}).add("Mr", {22}).add("and", {10});
+    const std::vector<std::string> pieces = {
+        "the", "a", "to", "fox", "run", "runs", "hid", "and", "Fox", "Mr", "Mrs", "Dr", "Ms", " ", " ", " ", ".",
+        "!", "?", "...", ",", "\n", "\n\n", "\r", "\r\n", "'", "-", "\"", "42", "CHAPTER", "\t", "(", "\xA8",
+        "\xE9t\xE9", "'tis", std::string(1, '\0'), "extraordinarily", "x_y"};
+    std::vector<std::string> texts = piecedTexts(pieces, 400, 300);
+    std::string book;   // long enough for the usual pieces
+    std::mt19937 random(7);
+    while (book.size() < (1 << 20) + 300000)
+        book += pieces[random() % 12] + (random() % 5 ? " " : random() % 2 ? ". " : "\n\n");
+    texts.push_back(book);
+
+    auto fileOf = [](const CCorpus& c) {
+        tw::ArchiveWriter out;
+        c.Serialize(out);
+        return out.data();
+    };
+    const struct {
+        const char* what;
+        CCorpus::ParseSharing sharing;
+        bool earlierBook;
+    } cases[] = {
+        {"four threads, pieces of any size", {4, 1}, false},
+        {"three threads, after a book", {3, 16}, true},
+        {"the usual sharing", {}, false},
+        {"the usual sharing, after a book", {}, true},
+    };
+    for (const auto& c : cases) {
+        int shared = 0;
+        for (const std::string& text : texts) {
+            const bool usual = c.sharing.minPieceBytes == CCorpus::ParseSharing{}.minPieceBytes;
+            if (text.empty() || usual != (text.size() > (1 << 20)))
+                continue;
+            CCorpus one, inPieces;
+            one.m_ParseSharing.threads = 1;
+            inPieces.m_ParseSharing = c.sharing;
+            for (CCorpus* corpus : {&one, &inPieces}) {
+                if (c.earlierBook)
+                    parse(*corpus, "An earlier book with the fox. Mr. Fox ran to a den.", &lexicon);
+                parse(*corpus, text, &lexicon);
+            }
+            // Each piece ended where the next one began.
+            ASSERT_GE(inPieces.m_ParseSharing.lastPieces, 1) << c.what << ": \"" << text << "\"";
+            shared += inPieces.m_ParseSharing.lastPieces > 1;
+            ASSERT_EQ(inPieces.GetSentenceCount(), one.GetSentenceCount()) << c.what << ": \"" << text << "\"";
+            ASSERT_EQ(inPieces.GetIndexCount(), one.GetIndexCount()) << c.what << ": \"" << text << "\"";
+            ASSERT_TRUE(fileOf(inPieces) == fileOf(one)) << c.what << ": \"" << text << "\"";
+            ASSERT_EQ(inPieces.TokenText(), one.TokenText()) << c.what;
+            // The index answers alike.
+            for (const char* word : {"fox", "run", "hid", "extraordinarily", "\xE9t\xE9"})
+                ASSERT_EQ(inPieces.CountWord(word), one.CountWord(word)) << c.what << " " << word;
+        }
+        EXPECT_GT(shared, 0) << c.what;
+    }
+}
+
 TEST(Sentences, TagAndIndexTheirWords)
 {
     Lexicon lexicon;
