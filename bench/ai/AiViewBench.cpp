@@ -1,7 +1,9 @@
-// The chat view with a long conversation: opening a 2 MB transcript up to its
-// first paint, typing in the input box while it is open (the transcript is not
+// The chat view with a long conversation: opening a 2 or 10 MB transcript up
+// to its first paint, typing in the input box while it is open (the transcript is not
 // re-wrapped), and painting the whole view at 1920 x 1080.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ QTemporaryDir& folder()
 // Alternating turns of prose, about `bytes` long.
 QString chatFile(size_t bytes)
 {
-    const QString path = folder().filePath(QStringLiteral("long.chat"));
+    const QString path = folder().filePath(QStringLiteral("long%1.chat").arg(bytes >> 20));
     if (QFile::exists(path))
         return path;
     const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
@@ -68,23 +71,39 @@ void paint(tw::CAiView& view, QImage& image)
     view.OnDraw(p, image.rect());
 }
 
-void OpenTwoMegabyteChatToFirstPaint(benchmark::State& state)
+double peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Opening a chat of 2 or 10 MB to its first paint, as the program opens it
+// (the view made, the file read, shown at its size): the window thread's
+// time, its longest stall (budget 100 ms) and the process's peak memory (run
+// one size per process for it: --benchmark_filter=OpenChatToFirstPaint/10).
+void OpenChatToFirstPaint(benchmark::State& state)
 {
     isolate();
-    const QString path = chatFile(2u << 20);
+    const QString path = chatFile(size_t(state.range(0)) << 20);
     QImage image(1280, 860, QImage::Format_RGB32);
+    double stall = 0;
     for (auto _ : state) {
+        benchsupport::StallMeter meter;
         tw::CAiView view;
         view.resize(image.size());
         view.OpenDocument(path);
         paint(view, image);
+        stall = std::max(stall, meter.LongestMs());
         state.PauseTiming();
         view.GetDocument()->m_bModified = 0;
         view.m_Transcript.SetModified(false);
         state.ResumeTiming();
     }
+    state.counters["peak_rss_MB"] = peakRssMb();
+    state.counters["stall_ms"] = stall;
 }
-BENCHMARK(OpenTwoMegabyteChatToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenChatToFirstPaint)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void TypeInTheInputBesideTwoMegabytes(benchmark::State& state)
 {

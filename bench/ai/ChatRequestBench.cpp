@@ -1,10 +1,15 @@
 // What the writer waits for around a chat request: putting a request together
 // from a 2 MB conversation with 5 MB of attached documents (window thread,
-// from "Start" until the worker is under way), and the window thread's time
-// per streamed piece of a 20,000-piece answer, with and without its paint.
+// from "Start" until the worker is under way), the window thread's time
+// per streamed piece of a 20,000-piece answer, with and without its paint,
+// and the delay from a piece's arrival to the paint that shows it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,7 +19,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include "ai/AiView.h"
 #include "core/UserDiffData.h"
@@ -147,6 +154,7 @@ void BM_StreamPieces(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.Relayout();   // what showing the view does: the conversation is laid out
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
     double total = 0, worst = 0, worstAppend = 0;
@@ -197,6 +205,80 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From a streamed piece's arrival (the worker hands it on, as the client does
+// with what the server sent) to the end of the view's paint that shows it:
+// the view shown at 1280 x 900 over a 2 MB conversation, the event loop
+// running, 400 pieces 5 ms apart. Budget: a frame (16 ms) at the 99th
+// percentile. The time column is the whole answer's.
+void BM_PieceArrivalToPaint(benchmark::State& state)
+{
+    isolate();
+    tw::CAiView view;
+    view.resize(1280, 900);
+    view.m_Transcript.LoadFromString(conversation());
+    view.show();
+    view.Relayout();
+    QTest::qWaitForWindowExposed(&view);
+    constexpr int kPieces = 400;
+    const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> arrived(kPieces);
+    std::vector<double> delaysUs;
+    for (auto _ : state) {
+        delaysUs.clear();
+        // The worker: a piece every 5 ms, its arrival noted before it is handed on.
+        view.m_Request.SetRunner([&](LlmClient&, const std::string&, const tw::LlmSampling&,
+                                     const LlmClient::ChunkCallback& onPiece, const LlmClient::DoneCallback& onDone) {
+            for (int i = 0; i < kPieces; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                arrived[size_t(i)] = Clock::now();
+                onPiece(words[i % std::size(words)]);
+            }
+            onDone(std::string(), std::string());
+        });
+        int handled = 0, shown = 0;
+        // After the view has taken a piece; after a paint, every piece taken so far is shown.
+        const QMetaObject::Connection taken =
+            QObject::connect(&view.m_Request, &tw::LlmRequest::piece, &view, [&handled] { ++handled; });
+        struct PaintWatch : QObject {
+            std::function<void()> painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    QTimer::singleShot(0, this, [this] { painted(); });   // runs once the paint is over
+                return false;
+            }
+        } watch;
+        watch.painted = [&] {
+            const auto now = Clock::now();
+            for (; shown < handled; ++shown)
+                delaysUs.push_back(std::chrono::duration<double, std::micro>(now - arrived[size_t(shown)]).count());
+        };
+        view.installEventFilter(&watch);
+        view.m_Input.ReplaceText(QStringLiteral("Go on."));
+        view.OnStart();
+        QElapsedTimer clock;
+        clock.start();
+        while ((view.IsBusy() || view.m_Request.IsRunning() || shown < handled) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        view.removeEventFilter(&watch);
+        QObject::disconnect(taken);
+        state.PauseTiming();
+        view.m_Transcript.Undo();
+        state.ResumeTiming();
+    }
+    std::sort(delaysUs.begin(), delaysUs.end());
+    if (delaysUs.empty()) {
+        state.SkipWithError("no piece was shown");
+        return;
+    }
+    state.counters["pieces_shown"] = double(delaysUs.size());
+    state.counters["median_us"] = delaysUs[delaysUs.size() / 2];
+    state.counters["p99_us"] = delaysUs[delaysUs.size() * 99 / 100];
+    state.counters["max_us"] = delaysUs.back();
+}
+BENCHMARK(BM_PieceArrivalToPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

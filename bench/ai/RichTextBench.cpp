@@ -89,6 +89,20 @@ void LoadChat(benchmark::State& state)
 }
 BENCHMARK(LoadChat)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A whole re-wrap (a new width) of a transcript of 2 and 10 MB.
+void WrapWholeTranscript(benchmark::State& state)
+{
+    auto r = chatRenderer();
+    r->LoadFromFile(chatFile(size_t(state.range(0))));
+    int width = 900;
+    for (auto _ : state) {
+        r->SetViewport(width, 700);
+        width = width == 900 ? 901 : 900;
+    }
+    state.counters["cells"] = double(r->CellCount());
+}
+BENCHMARK(WrapWholeTranscript)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
+
 void PaintLastScreen(benchmark::State& state)
 {
     auto r = chatRenderer();

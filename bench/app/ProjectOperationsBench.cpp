@@ -1,7 +1,11 @@
-// The frame's tab colours with many tabs over a large project.
+// The frame's tab colours with many tabs over a large project, and new
+// documents made one after another in a folder that grows to 2,000.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <vector>
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -52,5 +56,47 @@ void BM_UpdateTabColors(benchmark::State& state)
     state.counters["records"] = double(model.m_Items.GetSize());
 }
 BENCHMARK(BM_UpdateTabColors)->Unit(benchmark::kMillisecond);
+
+// "New" in the Notes folder 2,000 times through the frame (file, record,
+// tree, project file written): the time of the first and of the last 100.
+// A cost that grows with the folder shows as last_100 above first_100.
+void BM_NewDocumentsInAGrowingFolder(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        QString projectPath;
+        {
+            ProjectModel made;
+            made.CreateProject(dir.path(), "grow.korrin");
+            made.Save();
+            projectPath = made.m_FilePath;
+        }
+        CMainFrame frame;
+        frame.OnCreate();
+        frame.OpenProject(projectPath);
+        ProjectModel& model = frame.Model();
+        const int folder = model.GetTypeFolderId(7);
+        state.ResumeTiming();
+        std::vector<double> ms;
+        QElapsedTimer clock;
+        for (int i = 0; i < 2000; ++i) {
+            clock.start();
+            frame.AddNewProjectItem(folder, 7);
+            ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        auto average = [&ms](size_t from) {
+            double sum = 0;
+            for (size_t i = from; i < from + 100; ++i)
+                sum += ms[i];
+            return sum / 100;
+        };
+        state.counters["first_100_ms"] = average(0);
+        state.counters["last_100_ms"] = average(ms.size() - 100);
+        state.counters["records"] = double(model.m_Items.GetSize());
+        state.counters["tree"] = frame.Tree() ? 1 : 0;
+    }
+}
+BENCHMARK(BM_NewDocumentsInAGrowingFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,8 @@
 // The corkboard: a paint of 30 pictures of 800 pixels with shadows and 10
-// strings (goal under the 30 ms settling step), one physics step of 100
-// strings, and the export of a sheet's board of height factor 4 (2000 x 8000)
-// with its peak memory.
+// strings (goal under the 30 ms settling step) beside the same paint without
+// shadows (its floor; the CPU time counts the painter's worker threads too),
+// one physics step of 100 strings, and the export of a sheet's board of
+// height factor 4 (2000 x 8000) with its peak memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -38,7 +39,7 @@ void MakePicture(CISImageEx& picture, int seed)
     picture.FromQImage(image);
 }
 
-void FillBoard(CBoardCanvas& canvas, int pictures, int strings)
+void FillBoard(CBoardCanvas& canvas, int pictures, int strings, bool shadows = true)
 {
     canvas.Layout(1216, 900);
     CImageBoardData& board = canvas.Board();
@@ -46,7 +47,7 @@ void FillBoard(CBoardCanvas& canvas, int pictures, int strings)
         CISImageEx picture;
         MakePicture(picture, i);
         board.AddImageItem(QStringLiteral("p%1.png").arg(i), picture, (i % 6) * 190, (i / 6) * 170, 240, 180);
-        board.GetAt(i)->m_bShadow = 1;
+        board.GetAt(i)->m_bShadow = shadows ? 1 : 0;
         board.GetAt(i)->m_strCaption = QStringLiteral("Picture %1").arg(i);
     }
     for (int i = 0; i < strings; ++i)
@@ -55,11 +56,12 @@ void FillBoard(CBoardCanvas& canvas, int pictures, int strings)
         board.m_ropes.Step();
 }
 
+// Arg 1: shadows on; arg 0: the same board without them (the floor).
 void BM_BoardPaint(benchmark::State& state)
 {
     app();
     CBoardCanvas canvas;
-    FillBoard(canvas, 30, 10);
+    FillBoard(canvas, 30, 10, state.range(0) != 0);
     QImage buffer(1216, 900, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter dc(&buffer);
@@ -67,7 +69,7 @@ void BM_BoardPaint(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.constBits());
     }
 }
-BENCHMARK(BM_BoardPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardPaint)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_StringStep(benchmark::State& state)
 {

@@ -1,28 +1,32 @@
 // The plot board's picture export at zoom 2.0 (a 3600-pixel square canvas
-// with 40 cards carrying texts and chips): drawing the canvas alone, and the
-// whole export the writer waits for (drawing, conversion and the PNG file),
-// with the process's peak memory.
+// with 40 cards carrying texts and chips): drawing the canvas alone, the
+// whole export's work (drawing, conversion and the PNG file) with the
+// process's peak memory, and the export as the window runs it (the work on a
+// worker): the window thread's longest stall, against the 100 ms budget.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "documents/PlotBoardData.h"
+#include "documents/PlotBoardWnd.h"
 #include "imaging/ISImageEx.h"
+#include "platform/UiHooks.h"
+#include "support/StallMeter.h"
 
 namespace {
 
-QGuiApplication& app()
+QApplication& app()
 {
     static int argc = 1;
     static char name[] = "bench_plotboard";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = [] {
+    static QApplication* a = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *a;
 }
@@ -85,6 +89,29 @@ void BM_PlotBoardExportZoom2(benchmark::State& state)
     PeakMemory(state);
 }
 BENCHMARK(BM_PlotBoardExportZoom2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlotBoardExportThroughTheWindow(benchmark::State& state)
+{
+    app();
+    CPlotBoardWnd canvas;
+    canvas.resize(1200, 800);
+    FillBoard(canvas.Board());
+    canvas.SetTextSizes(12);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.png"));
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    double stall = 0;
+    for (auto _ : state) {
+        benchsupport::StallMeter meter;
+        canvas.ExportAsImage();
+        stall = std::max(stall, meter.LongestMs());
+    }
+    tw::ui::setHooks(old);
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_PlotBoardExportThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

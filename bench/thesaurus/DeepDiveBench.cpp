@@ -54,6 +54,38 @@ void BM_DeepDiveOpenToFirstPaint(benchmark::State& st)
 }
 BENCHMARK(BM_DeepDiveOpenToFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// One tick of the graph's settling animation on the window thread (every
+// 30 ms), on the word with the largest graph above, at the dialog's first
+// size and maximized on a full-HD screen. Third argument 1: as the animation
+// runs it (a layout step, the picture asked of the worker, the newest picture
+// that came shown); 0: the same step with the window thread drawing the
+// picture itself (what the worker now does; each tick stalled that long).
+// Budget: the 30 ms step.
+void BM_DeepDiveAnimationFrame(benchmark::State& st)
+{
+    DeepDiveRequest r;
+    r.thesaurus = thesaurus();
+    r.lexicon = lexicon();
+    r.word = "light";
+    CDeepDiveSynDlg dlg(r);
+    dlg.resize(int(st.range(0)), int(st.range(1)));
+    dlg.m_Graph->StopLayout();
+    const bool worker = st.range(2) != 0;
+    QImage target(dlg.m_Graph->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : st) {
+        dlg.m_Graph->step();
+        if (worker) {
+            dlg.m_Graph->requestFrame();
+            QCoreApplication::processEvents();
+        }
+        dlg.m_Graph->render(&target);
+    }
+    st.counters["nodes"] = double(dlg.m_Graph->m_nodes.size());
+}
+BENCHMARK(BM_DeepDiveAnimationFrame)
+    ->Args({950, 700, 1})->Args({950, 700, 0})->Args({1920, 1050, 1})->Args({1920, 1050, 0})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

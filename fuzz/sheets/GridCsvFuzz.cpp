@@ -1,5 +1,7 @@
-// Imports arbitrary bytes as a CSV file into a sheet and pastes them as
-// clipboard text: no crash, no row beyond the import limit.
+// Imports arbitrary bytes as a CSV file into a sheet (whole, and read in a
+// job stopped at a point the input chooses) and pastes them as clipboard
+// text: no crash, no row beyond the import limit, a stopped import leaves
+// the sheet untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CGridData g;
     if (g.ImportCsv(path) && g.GetMaxRow() > CGridData::kImportRowLimit)
+        std::abort();
+    int looks = size > 0 ? data[0] % 4 : 0;   // 0: never stopped
+    const auto stopped = CGridData::ReadCsv(path, [&looks](int64_t done, int64_t total) {
+        if (done < 0 || done > total)
+            std::abort();
+        return looks == 0 || --looks > 0;
+    });
+    CGridData kept;
+    kept.SetCellText(1, 1, QStringLiteral("kept"));
+    if (stopped->stopped && (kept.TakeCsv(*stopped) || kept.GetCellCount() != 1))
         std::abort();
     CGridData p;
     p.m_nCursorColumn = 2;

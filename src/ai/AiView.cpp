@@ -21,6 +21,7 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
 #include "ai/UnicodeText.h"
+#include "controls/JobWait.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "editor/CTextEditroTopBar.h"
@@ -256,7 +257,7 @@ CAiView::~CAiView()
 
 bool CAiView::OpenDocument(const QString& path)
 {
-    if (!m_Doc.OnOpenDocument(path))
+    if (!m_Doc.OnOpenDocument(path) || m_bLoadStopped)
         return false;
     if (m_Doc.SaveRefused())
         ui::messageBox(this,
@@ -379,23 +380,9 @@ void CAiView::ApplyDefaultPrompt()
 
 bool CAiView::LoadChat(const QString& path, QString* error)
 {
-    bool ok = true;
-    if (QFileInfo::exists(path)) {
-        ok = m_Transcript.LoadFromFile(path, error);
-        if (!ok)
-            m_Transcript.Clear();
-    } else {
-        m_Transcript.Clear();
-    }
-    m_Transcript.ClearUndoHistory();
-    if (m_Transcript.CellCount() < 8) {
-        // An empty chat of the project (zero bytes only) leaves nothing behind.
-        if (m_Transcript.GetPlainText().remove(QChar(0)).trimmed().isEmpty())
-            m_Transcript.Clear();
-        ApplyDefaultPrompt();
-        m_Transcript.ClearUndoHistory();
-    }
-    m_Transcript.SetModified(false);
+    m_bLoadStopped = false;
+    // The tags' labels first: set on the text before it is read, they cost
+    // no layout of a long transcript.
     std::string bytes;
     if (readWholeFile(CAiDoc::EmbeddingPath(path), bytes, qint64(256) << 20, nullptr)) {
         try {
@@ -415,6 +402,51 @@ bool CAiView::LoadChat(const QString& path, QString* error)
     }
     m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
     m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
+
+    bool ok = true;
+    const QFileInfo file(path);
+    if (file.exists() && file.size() >= kChatReadOnAWorkerBytes) {
+        // A long chat is read and decoded on a worker; the window goes on
+        // meanwhile, and Stop leaves the view unopened.
+        CellArray cells;
+        QString reason;
+        const bool finished = RunJobWithProgress(
+            this, {QStringLiteral("Open"), QStringLiteral("Opening %1...").arg(file.fileName())},
+            [this, &path, &cells, &reason, &ok](JobProgress&) {
+                std::string content;
+                ok = readWholeFile(path, content, &reason);
+                if (ok)
+                    cells = m_Transcript.DecodeCells(std::move(content));
+            },
+            kChatProgressAfterMs);
+        if (!finished) {
+            m_bLoadStopped = true;
+            if (error)
+                *error = QStringLiteral("Stopped.");
+            return false;
+        }
+        if (ok)
+            m_Transcript.TakeLoadedCells(std::move(cells));
+        else if (error)
+            *error = reason;
+        if (!ok)
+            m_Transcript.Clear();
+    } else if (file.exists()) {
+        ok = m_Transcript.LoadFromFile(path, error);
+        if (!ok)
+            m_Transcript.Clear();
+    } else {
+        m_Transcript.Clear();
+    }
+    m_Transcript.ClearUndoHistory();
+    if (m_Transcript.CellCount() < 8) {
+        // An empty chat of the project (zero bytes only) leaves nothing behind.
+        if (m_Transcript.GetPlainText().remove(QChar(0)).trimmed().isEmpty())
+            m_Transcript.Clear();
+        ApplyDefaultPrompt();
+        m_Transcript.ClearUndoHistory();
+    }
+    m_Transcript.SetModified(false);
     m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     Relayout();
     update();

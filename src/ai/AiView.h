@@ -82,6 +82,10 @@ public:
 
     // AiChatSurface
     void SetChatFontSize(int points) override;
+    // A chat file of this size or more is read on a worker with the progress
+    // window; Stop leaves the view unopened (OpenDocument answers false).
+    static constexpr qint64 kChatReadOnAWorkerBytes = 2 << 20;
+    static constexpr int kChatProgressAfterMs = 400;
     bool LoadChat(const QString& path, QString* error) override;
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
@@ -179,6 +183,7 @@ public:
     int64_t m_ProjectStamp = 0;
     int m_TypingPhase = 0;
     uint8_t m_bRelayout = 0;
+    bool m_bLoadStopped = false;   // the last LoadChat was stopped
     int m_PadSize = 10;
     int m_MinInputHeight = 100;
     int m_ToolbarHeight = 40;

@@ -7,6 +7,52 @@
 namespace tw {
 namespace {
 
+// The codes a pass reads, taken from the renderer a stretch at a time (one
+// short hold of its lock for each), so that a pass holds the lock for a
+// small part of its time. A code beyond the cells is 0; the cell count is
+// the one seen at the last stretch read.
+class Codes {
+public:
+    explicit Codes(TextRenderer& r) : m_r(r), m_count(r.GetCellCountLocked()) {}
+
+    char16_t operator()(uint64_t i)
+    {
+        if (i < m_base || i >= m_base + m_length) {
+            // Backward walks get the stretch before the code, forward ones the stretch after it.
+            fill(i < m_base ? (i + kBack >= kStretch ? i + kBack + 1 - kStretch : 0) : (i >= kBack ? i - kBack : 0));
+            if (i < m_base || i >= m_base + m_length)
+                return 0;
+        }
+        return m_codes[i - m_base];
+    }
+    uint64_t count() const { return m_count; }
+    // Rewrites a code in the renderer (when it still is the expected one) and here.
+    void replace(uint64_t i, char16_t expected, char16_t code)
+    {
+        m_r.ReplaceCellCode(i, expected, code);
+        if (i >= m_base && i < m_base + m_length && m_codes[i - m_base] == expected)
+            m_codes[i - m_base] = code;
+    }
+
+private:
+    static constexpr uint64_t kStretch = 2048;
+    static constexpr uint64_t kBack = 64;
+
+    void fill(uint64_t base)
+    {
+        size_t count = 0;
+        m_base = base;
+        m_length = m_r.CopyCellCodes(base, kStretch, m_codes, &count);
+        m_count = count;
+    }
+
+    TextRenderer& m_r;
+    uint64_t m_count;
+    char16_t m_codes[kStretch];
+    uint64_t m_base = 0;
+    uint64_t m_length = 0;
+};
+
 bool isWordSeparator(char16_t c)
 {
     switch (c) {
@@ -22,23 +68,23 @@ bool isWordSeparator(char16_t c)
 }
 
 // Moves first back to its line's start and last forward to its line's end.
-void widenToLines(TextRenderer& r, uint64_t n, uint64_t& first, uint64_t& last)
+void widenToLines(Codes& code, uint64_t n, uint64_t& first, uint64_t& last)
 {
-    while (first > 0 && r.GetCellCode(first - 1) != kLineFeed)
+    while (first > 0 && code(first - 1) != kLineFeed)
         --first;
-    while (last + 1 < n && r.GetCellCode(last + 1) != kLineFeed)
+    while (last + 1 < n && code(last + 1) != kLineFeed)
         ++last;
 }
 
 // The common start of the line-wide passes: nothing to do for a switched-off
 // pass or an empty range; otherwise the range grows to whole lines and the
 // pass's own colour is taken off it.
-bool startLinePass(TextRenderer& r, uint8_t id, uint64_t& first, uint64_t& last)
+bool startLinePass(TextRenderer& r, Codes& code, uint8_t id, uint64_t& first, uint64_t& last)
 {
-    const uint64_t n = r.GetCellCountLocked();
+    const uint64_t n = code.count();
     if (id == 0 || first >= last || first >= n)
         return false;
-    widenToLines(r, n, first, last);
+    widenToLines(code, n, first, last);
     r.ReplaceHighlight(first, last, 0, id);
     return true;
 }
@@ -55,10 +101,11 @@ bool sameText(const std::u16string& run, const QString& text)
 
 void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
-    const uint64_t n = r.GetCellCountLocked();
+    Codes code(r);
+    const uint64_t n = code.count();
     if (first >= last || first >= n)
         return;
-    auto space = [&](uint64_t i) { return isSpaceCode(r.GetCellCode(i)); };
+    auto space = [&](uint64_t i) { return isSpaceCode(code(i)); };
     // The words the range touches, and one more word on each side.
     if (first > 0)
         while (first > 0 && !space(first - 1))
@@ -94,7 +141,7 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
     for (uint64_t i = first; i <= scanEnd && n >= 2; ++i) {
         if (r.HighlightStopRequested())
             return;
-        const char16_t c = r.GetCellCode(i);
+        const char16_t c = code(i);
         if (c == kEndMarker)
             break;
         if (isWordSeparator(c)) {
@@ -122,7 +169,7 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
             if (r.HighlightStopRequested())
                 return;
             uint64_t i = 0;
-            while (i < L && p + i <= last && r.GetCellCode(p + i) == e.text[qsizetype(i)].unicode())
+            while (i < L && p + i <= last && code(p + i) == e.text[qsizetype(i)].unicode())
                 ++i;
             if (i == L) {
                 r.FillHighlight(p, p + L - 1, e.id);
@@ -137,20 +184,21 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
 void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
     const uint8_t id = rules.quoteId;
-    if (!startLinePass(r, id, first, last))
+    Codes code(r);
+    if (!startLinePass(r, code, id, first, last))
         return;
     bool inside = false;
     uint64_t start = 0;
     char16_t opener = 0;
-    for (uint64_t i = first; i <= last && i < r.GetCellCountLocked(); ++i) {
+    for (uint64_t i = first; i <= last && i < code.count(); ++i) {
         if (r.HighlightStopRequested())
             return;
-        const char16_t c = r.GetCellCode(i);
+        const char16_t c = code(i);
         if (c == kLineFeed) {
             inside = false;
             continue;
         }
-        if (i > 0 && r.GetCellCode(i - 1) == u'\\')
+        if (i > 0 && code(i - 1) == u'\\')
             continue;
         if (!inside) {
             if (c == u'"' || c == 0x201C || c == 0x2018) {
@@ -172,8 +220,8 @@ void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t firs
         default: break;
         }
         if (open != 0) {
-            r.ReplaceCellCode(start, opener, open);
-            r.ReplaceCellCode(i, c, close);
+            code.replace(start, opener, open);
+            code.replace(i, c, close);
         }
     }
 }
@@ -184,10 +232,11 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
     const uint8_t bold = rules.boldId;
     if (italic == 0 && bold == 0)
         return;
-    const uint64_t n = r.GetCellCountLocked();
+    Codes code(r);
+    const uint64_t n = code.count();
     if (first >= last || first >= n)
         return;
-    widenToLines(r, n, first, last);
+    widenToLines(code, n, first, last);
     if (italic)
         r.ReplaceHighlight(first, last, 0, italic);
     if (bold)
@@ -198,17 +247,17 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
     while (i <= last && i < n) {
         if (r.HighlightStopRequested())
             return;
-        if (r.GetCellCode(i) != u'*' || (i > 0 && r.GetCellCode(i - 1) == u'\\')) {
+        if (code(i) != u'*' || (i > 0 && code(i - 1) == u'\\')) {
             ++i;
             continue;
         }
-        const bool doubled = i + 1 < n && r.GetCellCode(i + 1) == u'*';
+        const bool doubled = i + 1 < n && code(i + 1) == u'*';
         if (doubled && bold) {
             if (boldOpen) {
                 r.ReplaceHighlight(boldStart, i + 1, bold, 0);
                 boldOpen = false;
                 i += 2;
-            } else if (i + 2 < n && !isSpaceCode(r.GetCellCode(i + 2))) {
+            } else if (i + 2 < n && !isSpaceCode(code(i + 2))) {
                 boldOpen = true;
                 boldStart = i;
                 i += 2;
@@ -221,7 +270,7 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
             if (italicOpen) {
                 r.ReplaceHighlight(italicStart, i, italic, 0);
                 italicOpen = false;
-            } else if (i + 1 < n && !isSpaceCode(r.GetCellCode(i + 1))) {
+            } else if (i + 1 < n && !isSpaceCode(code(i + 1))) {
                 italicOpen = true;
                 italicStart = i;
             }
@@ -233,17 +282,18 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
 void HighlightComments(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
     const uint8_t id = rules.commentId;
-    if (!startLinePass(r, id, first, last))
+    Codes code(r);
+    if (!startLinePass(r, code, id, first, last))
         return;
-    const uint64_t n = r.GetCellCountLocked();
+    const uint64_t n = code.count();
     bool inside = false;
     uint64_t start = 0;
     for (uint64_t i = first; i <= last && i + 1 < n; ++i) {
         if (r.HighlightStopRequested())
             return;
-        const char16_t c = r.GetCellCode(i);
+        const char16_t c = code(i);
         if (!inside) {
-            if (c == u'/' && r.GetCellCode(i + 1) == u'/' && !(i > 0 && r.GetCellCode(i - 1) == u':')) {
+            if (c == u'/' && code(i + 1) == u'/' && !(i > 0 && code(i - 1) == u':')) {
                 inside = true;
                 start = i;
                 ++i;
@@ -263,9 +313,10 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
     static const QString prefixes[] = {QStringLiteral("http://"), QStringLiteral("https://"),
                                        QStringLiteral("ftp://"), QStringLiteral("file://")};
     const uint8_t id = rules.urlId;
-    if (!startLinePass(r, id, first, last))
+    Codes code(r);
+    if (!startLinePass(r, code, id, first, last))
         return;
-    const uint64_t n = r.GetCellCountLocked();
+    const uint64_t n = code.count();
     bool inside = false;
     uint64_t start = 0;
     uint64_t i = first;
@@ -279,7 +330,7 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
                 if (i + L > n - 1)
                     continue;
                 uint64_t k = 0;
-                while (k < L && r.GetCellCode(i + k) == prefix[qsizetype(k)].unicode())
+                while (k < L && code(i + k) == prefix[qsizetype(k)].unicode())
                     ++k;
                 if (k == L) {
                     inside = true;
@@ -293,7 +344,7 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
                 ++i;
             continue;
         }
-        const char16_t c = r.GetCellCode(i);
+        const char16_t c = code(i);
         if (c == u'\t' || c == kLineFeed || c == u' ' || c == u'"' || c == u')' || c == u'>' || c == u']') {
             r.ReplaceHighlight(start, i - 1, id, 0);
             inside = false;

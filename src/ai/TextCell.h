@@ -19,15 +19,18 @@ constexpr char16_t kLineFeed = 10;
 constexpr uint8_t kContinuationStyle = 255; // a line break typed with Shift+Enter
 
 // One element of the content. x, y and width are written by the layout (pixels
-// relative to the text origin); highlight only by the highlighting passes.
+// relative to the text origin; a line is never wider than 32,767 pixels and a
+// cell's width is held to that); highlight only by the highlighting passes.
+// Twelve bytes: a transcript of ten million cells is held and laid out whole.
 struct Cell {
-    int32_t x = 0;
     int32_t y = 0;
-    int32_t width = 0;
+    int16_t x = 0;
+    int16_t width = 0;
     char16_t code = 0;
     uint8_t style = 0;
     uint8_t highlight = 0;
 };
+static_assert(sizeof(Cell) == 12);
 
 // The exchange form: what undo commands, the clipboard records and
 // GetTextRange carry.

@@ -192,6 +192,7 @@ std::string TextRenderer::SaveToBytes()
 
 void TextRenderer::ReplaceCells(CellArray cells)
 {
+    InvalidateLayout();
     m_Cells = std::move(cells);
 }
 
@@ -200,23 +201,34 @@ bool TextRenderer::LoadFromFile(const QString& path, QString* error)
     std::string bytes;
     if (!readWholeFile(path, bytes, error))
         return false;
-    LoadFromBytes(bytes);
+    TakeLoadedCells(DecodeCells(std::move(bytes)));
     return true;
 }
 
 void TextRenderer::LoadFromBytes(std::string_view bytes)
 {
+    TakeLoadedCells(DecodeCells(std::string(bytes)));
+}
+
+CellArray TextRenderer::DecodeCells(std::string bytes) const
+{
     QString text = DecodeUnicodeText(bytes);
+    std::string().swap(bytes);
+    CellArray cells;
+    cells.reserve(size_t(text.size()) + 1);
+    for (QChar unit : std::as_const(text))
+        cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
+    text = QString();
+    NormalizeEndMarkerIn(cells);
+    ConvertMarkersIn(cells, true);
+    return cells;
+}
+
+void TextRenderer::TakeLoadedCells(CellArray cells)
+{
     {
         UiLock lock(*this);
-        CellArray cells;
-        cells.reserve(size_t(text.size()) + 1);
-        for (QChar unit : std::as_const(text))
-            cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
-        text = QString();
         ReplaceCells(std::move(cells));
-        NormalizeEndMarker();
-        ConvertMarkers(true);
     }
     m_bModified = false;
     m_FirstLine = 0;
@@ -254,35 +266,41 @@ bool TextRenderer::ConvertMarkersToTags()
 void TextRenderer::ConvertMarkers(bool fileEscapes)
 {
     UiLock lock(*this);
+    InvalidateLayout();
+    ConvertMarkersIn(m_Cells, fileEscapes);
+}
+
+void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
+{
     // The result is never longer than what it replaces, so it is written over
     // the cells as they are read.
-    const size_t n = m_Cells.size();
+    const size_t n = cells.size();
     size_t w = 0;
     bool inMarker = false;
     QString name;
     auto emitPlain = [&](const QString& text) {
         for (QChar ch : text)
-            m_Cells[w++] = Cell{0, 0, 0, ch.unicode(), 0, 0};
+            cells[w++] = Cell{0, 0, 0, ch.unicode(), 0, 0};
     };
     for (size_t r = 0; r < n; ++r) {
-        const Cell c = m_Cells[r];
+        const Cell c = cells[r];
         if (c.code == kEndMarker)
             continue;
         if (!inMarker) {
-            if (c.code == u'[' && r + 4 < n && m_Cells[r + 1].code == u'#' && m_Cells[r + 2].code == u'#' &&
-                m_Cells[r + 3].code == u'#') {
+            if (c.code == u'[' && r + 4 < n && cells[r + 1].code == u'#' && cells[r + 2].code == u'#' &&
+                cells[r + 3].code == u'#') {
                 inMarker = true;
                 name.clear();
                 r += 3;
                 continue;
             }
-            m_Cells[w++] = c;
+            cells[w++] = c;
             continue;
         }
         if (c.code == u']') {
             inMarker = false;
-            if (fileEscapes && name.isEmpty() && r + 3 < n && m_Cells[r + 1].code == u'#' &&
-                m_Cells[r + 2].code == u'#' && m_Cells[r + 3].code == u'#') {
+            if (fileEscapes && name.isEmpty() && r + 3 < n && cells[r + 1].code == u'#' &&
+                cells[r + 2].code == u'#' && cells[r + 3].code == u'#') {
                 emitPlain(kMarkerOpen);
                 r += 3;
                 continue;
@@ -295,7 +313,7 @@ void TextRenderer::ConvertMarkers(bool fileEscapes)
                         break;
                     }
             if (found >= 0)
-                m_Cells[w++] = Cell{0, 0, 0, kTagCode, uint8_t(found), 0};
+                cells[w++] = Cell{0, 0, 0, kTagCode, uint8_t(found), 0};
             else
                 emitPlain(QLatin1Char('[') + name + QLatin1Char(']'));
             continue;
@@ -309,8 +327,8 @@ void TextRenderer::ConvertMarkers(bool fileEscapes)
     }
     if (inMarker)
         emitPlain(kMarkerOpen + name);
-    m_Cells.resize(w);
-    EnsureEndMarker();
+    cells.resize(w);
+    EnsureEndMarkerIn(cells);
 }
 
 bool TextRenderer::AutoTagNames(uint8_t kind)

@@ -75,6 +75,7 @@ void TextRenderer::CreateFonts(int dpiY, int points)
 
 void TextRenderer::RefreshMetrics()
 {
+    InvalidateLayout();
     if (m_bFontsCreated && !m_bFixedMeasurer)
         m_Measurer = std::make_unique<FontMeasurer>(m_Font, m_LabelFont);
     m_RawFont = m_bFontsCreated ? QRawFont::fromFont(m_Font) : QRawFont();
@@ -86,6 +87,7 @@ void TextRenderer::SetMeasurer(std::unique_ptr<TextMeasurer> measurer)
 {
     m_Measurer = std::move(measurer);
     m_bFixedMeasurer = true;
+    InvalidateLayout();
     m_LineHeight = m_Measurer->lineHeight();
 }
 
@@ -136,7 +138,14 @@ void TextRenderer::SetViewport(int width, int height)
     const int margins = m_LeftMargin + m_RightMargin;
     m_TextWidth = std::max(width - (margins + m_ScrollBarWidth), std::max(20, 2 * margins));
     m_LineHeight = m_Measurer->lineHeight();
-    Layout(0, true, 0);
+    const bool rewritten = m_bCodesRewritten.exchange(false);
+    if (m_LaidOutFor == CurrentLayoutKey() && !rewritten) {
+        // Laid out for this width already: only the visible part moved.
+        SetFirstLine(m_FirstLine);
+        ScrollCaretIntoView();
+    } else {
+        Layout(0, true, 0);
+    }
     UpdateCaretPosition();
 }
 
@@ -250,6 +259,7 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
     int maxVisitedOldY = from == 0 ? 0 : m_Cells[from - 1].y;
     int maxVisitedOldX = from == 0 ? 0 : m_Cells[from - 1].x;
     bool converged = false;
+    const int16_t* const widths = m_Measurer->widthTable();
 
     uint64_t i = from;
     while (i < n) {
@@ -280,7 +290,7 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
         }
 
         if (c.code == kEndMarker || c.code == kLineFeed) {
-            c.x = x;
+            c.x = int16_t(std::min(x, 32767));
             c.y = y;
             c.width = 12;
             if (c.code == kLineFeed) {
@@ -296,8 +306,17 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
             continue;
         }
 
-        const int w = CellWidth(i);
-        const bool blank = isBlank(c.code) && !IsTagCell(c);
+        // Plain cells (nearly all of a transcript) take their advance from the
+        // measurer's table; tags, tabs and surrogates are measured whole.
+        int w;
+        if (widths && c.style == 0 && c.code != u'\t' && !isHigh(c.code) && !isLow(c.code)) {
+            w = widths[c.code];
+            if (w < 0)
+                w = m_Measurer->charWidth(c.code);
+        } else {
+            w = std::min(CellWidth(i), 32767);
+        }
+        const bool blank = isBlank(c.code) && (c.style == 0 || !IsTagCell(c));
         if (x + w > m_TextWidth && !blank) {
             if (lastBlank != kNone && i != lastBlank + 1) {
                 // The word moves to the next line; its cells are placed again from there.
@@ -317,9 +336,9 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
                 lastBlank = kNone;
             }
         }
-        c.x = x;
+        c.x = int16_t(std::min(x, 32767));
         c.y = y;
-        c.width = w;
+        c.width = int16_t(w);
         if (blank)
             lastBlank = i;
         x += w;
@@ -327,6 +346,8 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
     }
     (void)converged;
 
+    if (from == 0 && full)
+        m_LaidOutFor = CurrentLayoutKey();
     const int before = m_ContentHeight;
     m_ContentHeight = m_Cells.back().y + step;
     if (m_ContentHeight != before)

@@ -24,6 +24,9 @@ public:
     virtual int labelWidth(const QString& text) = 0;           // in the label font
     virtual int labelHeight() const = 0;
     virtual int labelAscent() const = 0;
+    // The cached advances per code unit (-1: not measured yet), for the
+    // layout's loop over plain cells; null when there is no such table.
+    virtual const int16_t* widthTable() const { return nullptr; }
 };
 
 // Every code unit `advance` pixels wide, pairs and label characters alike.
@@ -55,6 +58,7 @@ public:
     int labelWidth(const QString& text) override;
     int labelHeight() const override { return m_labelHeight; }
     int labelAscent() const override { return m_labelAscent; }
+    const int16_t* widthTable() const override { return m_widths.data(); }
 
 private:
     QFontMetricsF m_text;

@@ -26,8 +26,23 @@ TextRenderer::UiLock::UiLock(TextRenderer& r) : m_r(r)
     if (r.m_Lock.try_lock())
         return;
     const int64_t t0 = nowNs();
+    r.m_UiWaiting.store(true);
     r.m_Lock.lock();
+    r.m_UiWaiting.store(false);
     r.m_LongestLockWaitNs = std::max(r.m_LongestLockWaitNs, nowNs() - t0);
+}
+
+TextRenderer::PassLock::PassLock(TextRenderer& r) : m_r(r)
+{
+    for (;;) {
+        while (r.m_UiWaiting.load())
+            std::this_thread::yield();
+        r.m_Lock.lock();
+        if (!r.m_UiWaiting.load())
+            return;
+        // The window thread began to wait meanwhile: it goes first.
+        r.m_Lock.unlock();
+    }
 }
 
 TextRenderer::UiLock::~UiLock()
@@ -56,10 +71,10 @@ TextRenderer::~TextRenderer()
 
 // ---------------------------------------------------------------- content
 
-void TextRenderer::EnsureEndMarker()
+void TextRenderer::EnsureEndMarkerIn(CellArray& cells)
 {
-    if (m_Cells.empty() || m_Cells.back().code != kEndMarker)
-        m_Cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});
+    if (cells.empty() || cells.back().code != kEndMarker)
+        cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});
 }
 
 bool TextRenderer::IsDelimiterAt(uint64_t index) const
@@ -520,18 +535,26 @@ void TextRenderer::Clear()
 bool TextRenderer::NormalizeEndMarker()
 {
     UiLock lock(*this);
-    size_t markers = 0;
-    for (const Cell& c : m_Cells)
-        markers += c.code == kEndMarker;
-    if (markers == 0 || (markers == 1 && m_Cells.back().code == kEndMarker))
+    if (NormalizeEndMarkerIn(m_Cells))
         return true;
-    const size_t last = m_Cells.size() - 1;
+    InvalidateLayout();
+    return false;
+}
+
+bool TextRenderer::NormalizeEndMarkerIn(CellArray& cells)
+{
+    size_t markers = 0;
+    for (const Cell& c : cells)
+        markers += c.code == kEndMarker;
+    if (markers == 0 || (markers == 1 && cells.back().code == kEndMarker))
+        return true;
+    const size_t last = cells.size() - 1;
     size_t w = 0;
-    for (size_t i = 0; i < m_Cells.size(); ++i)
-        if (m_Cells[i].code != kEndMarker || i == last)
-            m_Cells[w++] = m_Cells[i];
-    m_Cells.resize(w);
-    EnsureEndMarker();
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].code != kEndMarker || i == last)
+            cells[w++] = cells[i];
+    cells.resize(w);
+    EnsureEndMarkerIn(cells);
     return false;
 }
 
@@ -579,6 +602,7 @@ void TextRenderer::DefineStyle(uint8_t id, COLORREF background, COLORREF textCol
     StyleSlot& slot = m_Styles[id];
     if (!slot.defined)
         m_StyleOrder.push_back(id);
+    InvalidateLayout();   // a tag's name is its width
     slot.defined = true;
     slot.style = CharStyle{background, textColor, hasBackground, true, kind, name, QString()};
 }
@@ -772,19 +796,34 @@ void TextRenderer::HighlighterLoop()
 
 size_t TextRenderer::GetCellCountLocked()
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return m_Cells.size();
 }
 
 char16_t TextRenderer::GetCellCode(uint64_t index)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return index < m_Cells.size() ? m_Cells[index].code : char16_t(0);
+}
+
+size_t TextRenderer::CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount)
+{
+    PassLock lk(*this);
+    const size_t n = m_Cells.size();
+    if (cellCount)
+        *cellCount = n;
+    if (first >= n)
+        return 0;
+    const size_t copied = size_t(std::min<uint64_t>(count, n - first));
+    const Cell* cells = m_Cells.begin() + first;
+    for (size_t i = 0; i < copied; ++i)
+        out[i] = cells[i].code;
+    return copied;
 }
 
 uint8_t TextRenderer::GetCellHighlight(uint64_t index)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
+    PassLock lk(*this);
     return index < m_Cells.size() ? m_Cells[index].highlight : uint8_t(0);
 }
 
@@ -795,7 +834,7 @@ template <typename Write>
 void TextRenderer::WriteHighlightSlices(uint64_t first, uint64_t last, Write write)
 {
     for (uint64_t from = first;; from += kHighlightSlice) {
-        std::lock_guard<std::mutex> lk(m_Lock);
+        PassLock lk(*this);
         if (m_Cells.empty())
             return;
         const uint64_t maxIndex = m_Cells.size() - 1;
@@ -825,9 +864,11 @@ void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 
 void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)
 {
-    std::lock_guard<std::mutex> lk(m_Lock);
-    if (index < m_Cells.size() && m_Cells[index].code == expected)
+    PassLock lk(*this);
+    if (index < m_Cells.size() && m_Cells[index].code == expected && expected != code) {
         m_Cells[index].code = code;
+        m_bCodesRewritten = true;   // its width may differ: the next whole layout is made
+    }
 }
 
 } // namespace tw

@@ -153,6 +153,9 @@ public:
     // For the passes (any thread), each one short access under m_Lock.
     size_t GetCellCountLocked();
     char16_t GetCellCode(uint64_t index);
+    // Up to count codes from first into out, with the number of cells there
+    // are, in one short hold of the lock; returns how many were copied.
+    size_t CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount);
     uint8_t GetCellHighlight(uint64_t index);
     void ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId);
     void FillHighlight(uint64_t first, uint64_t last, uint8_t id);
@@ -225,6 +228,12 @@ public:
     // "[###]###" is the written form of the text "[###"; other files read as
     // they always did.
     void LoadFromBytes(std::string_view bytes);
+    // LoadFromFile in two steps, for a large file: DecodeCells on any thread
+    // (it reads the tag styles, which must not change meanwhile) makes the
+    // cells of a file's bytes, letting go of the bytes once they are decoded;
+    // TakeLoadedCells puts them in place of the text as LoadFromFile does.
+    CellArray DecodeCells(std::string bytes) const;
+    void TakeLoadedCells(CellArray cells);
     // The clipboard records this renderer would paste.
     TextCells PastableCells(std::string_view records) const;
     bool LoadFromString(const QString& text);
@@ -302,7 +311,10 @@ private:
     };
 
     // Content helpers (lock held).
-    void EnsureEndMarker();
+    void EnsureEndMarker() { EnsureEndMarkerIn(m_Cells); }
+    static void EnsureEndMarkerIn(CellArray& cells);
+    // One end marker, at the end; false when it had to be repaired.
+    static bool NormalizeEndMarkerIn(CellArray& cells);
     uint64_t RelayoutStart(uint64_t p) const;
     std::pair<uint64_t, uint64_t> WordBounds(uint64_t index) const;
     bool IsDelimiterAt(uint64_t index) const;
@@ -311,6 +323,7 @@ private:
     void ReplaceCells(CellArray cells);
     // ConvertMarkersToTags; with fileEscapes, "[###]###" becomes the text "[###".
     void ConvertMarkers(bool fileEscapes);
+    void ConvertMarkersIn(CellArray& cells, bool fileEscapes) const;
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();
@@ -329,9 +342,39 @@ private:
     void ApplyTheme(bool dark);
     template <typename Write>
     void WriteHighlightSlices(uint64_t first, uint64_t last, Write write);
+    // The highlighter's hold on m_Lock: it waits while the window thread
+    // waits for the lock, so that the window never waits behind a run of
+    // the highlighter's short holds.
+    class PassLock {
+    public:
+        explicit PassLock(TextRenderer& r);
+        ~PassLock() { m_r.m_Lock.unlock(); }
+        PassLock(const PassLock&) = delete;
+        PassLock& operator=(const PassLock&) = delete;
+
+    private:
+        TextRenderer& m_r;
+    };
     void RefreshMetrics();
+    // What the last whole layout was made for: a view of the same width, with
+    // the same measures and text, needs no new one (a resize of the height,
+    // the input box growing, a line of documents changing).
+    struct LayoutKey {
+        int textWidth = -1;   // -1: nothing laid out whole yet
+        int lineStep = 0;
+        int alignment = 0;
+        int tabWidth = 0;
+        uint64_t generation = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+    };
+    LayoutKey CurrentLayoutKey() const { return {m_TextWidth, LineStep(), m_Alignment, m_TabWidth, m_LayoutGeneration}; }
+    // The cells or the measures changed other than by an edit that lays itself out.
+    void InvalidateLayout() { ++m_LayoutGeneration; }
 
     CellArray m_Cells;
+    LayoutKey m_LaidOutFor;
+    uint64_t m_LayoutGeneration = 0;
+    std::atomic<bool> m_bCodesRewritten{false};   // the highlighter changed a quote
     bool m_bModified = false;
     uint64_t m_Caret = 0;
     uint64_t m_SelStart = 0;
@@ -376,6 +419,7 @@ private:
     std::atomic<int64_t> m_HighlighterBusyNs{0};
 
     std::mutex m_Lock;
+    std::atomic<bool> m_UiWaiting{false};
     int m_UiLockDepth = 0;
     int64_t m_LongestLockWaitNs = 0;
 

@@ -37,18 +37,33 @@ private:
     JobProgress& m_progress;
 };
 
+JobWaitHook& waitHook()
+{
+    static JobWaitHook hook;
+    return hook;
+}
+
+void lookedAt(JobProgress& progress)
+{
+    if (waitHook())
+        waitHook()(progress);
+}
+
 // Starts the job and runs round() on the window thread until it has returned.
 void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job, const std::function<void()>& round)
 {
     JobThread worker(job, progress);
     if (!worker.Start()) {
         // No thread to be had: the job runs here.
+        lookedAt(progress);
         job(progress);
         return;
     }
+    lookedAt(progress);
     while (worker.IsRunning()) {
         round();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        lookedAt(progress);
     }
 }
 
@@ -91,6 +106,12 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
         QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     });
     return !progress.StopRequested();
+}
+
+JobWaitHook SetJobWaitHook(JobWaitHook hook)
+{
+    std::swap(waitHook(), hook);
+    return hook;
 }
 
 void RunJobInWindow(JobProgress& progress, const std::function<void(JobProgress&)>& job,

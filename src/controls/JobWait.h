@@ -34,4 +34,10 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
 void RunJobInWindow(JobProgress& progress, const std::function<void(JobProgress&)>& job,
                     const std::function<void()>& tick);
 
+// Tests: called on the window thread with the job's progress right after a job
+// started (even one that has already ended) and at every look at it while it
+// runs, so that a test can ask it to stop. Returns the previous hook.
+using JobWaitHook = std::function<void(JobProgress&)>;
+JobWaitHook SetJobWaitHook(JobWaitHook hook);
+
 } // namespace tw

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include "controls/JobWait.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageFiles.h"
 #include "platform/FileIO.h"
@@ -20,7 +21,8 @@ int PictureExportType(QString& path)
     return type == IMGTYPE_WMF || type == IMGTYPE_EMF ? int(IMGTYPE_UNKNOWN) : type;
 }
 
-bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::function<QImage()>& render)
+bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::function<QImage()>& render,
+                     bool renderOnWorker)
 {
     const QString chosen = tw::ui::getSaveFileName(
         parent, QString(), proposedName,
@@ -42,14 +44,31 @@ bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::fu
         tw::ui::messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
                            QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING) != tw::ui::IDYES)
         return false;
-    CISImageEx picture;
-    std::string bytes;
+    // Encoding a large picture takes seconds: it is done on a worker, with
+    // the progress window's Stop (nothing is written then).
+    QImage drawn;
+    if (!renderOnWorker)
+        drawn = render();
     QString reason;
-    if (picture.FromQImage(render()) != IMG_OK || picture.IsEmpty())
-        reason = QStringLiteral("The picture could not be made.");
-    else if (picture.SaveToDest(bytes, type) != IMG_OK)
-        reason = QStringLiteral("The picture could not be encoded.");
-    else if (tw::saveFileAtomic(path, bytes, &reason))
+    bool written = false;
+    const bool finished = tw::RunJobWithProgress(
+        parent, {QStringLiteral("Export as Image"), QStringLiteral("Saving the picture %1...").arg(path)},
+        [&](JobProgress& job) {
+            CISImageEx picture;
+            std::string bytes;
+            if (renderOnWorker)
+                drawn = render();
+            if (picture.FromQImage(drawn) != IMG_OK || picture.IsEmpty())
+                reason = QStringLiteral("The picture could not be made.");
+            else if (picture.SaveToDest(bytes, type) != IMG_OK)
+                reason = QStringLiteral("The picture could not be encoded.");
+            else if (!job.StopRequested())
+                written = tw::saveFileAtomic(path, bytes, &reason);
+        },
+        kExportProgressAfterMs);
+    if (!finished)
+        return false;
+    if (written)
         return true;
     tw::ui::messageBox(parent, QStringLiteral("The picture could not be saved: %1\n%2").arg(path, reason), QString(),
                        tw::ui::MB_OK | tw::ui::MB_ICONERROR);

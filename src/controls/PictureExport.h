@@ -18,5 +18,11 @@ int PictureExportType(QString& path);
 // A name without an extension is written as PNG (asking before it replaces an
 // existing file of that name); an unknown extension, a picture that cannot
 // be encoded and a failed write are each reported with the file's name.
-// True when the file was written; false when cancelled or reported.
-bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::function<QImage()>& render);
+// The picture is encoded and written on a worker while the window goes on
+// (the progress window and its Stop after kExportProgressAfterMs; Stop writes
+// nothing); render runs on the window thread, or with renderOnWorker on the
+// worker too (it must then draw from data of its own and touch no window).
+// True when the file was written; false when cancelled, stopped or reported.
+constexpr int kExportProgressAfterMs = 400;
+bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::function<QImage()>& render,
+                     bool renderOnWorker = false);

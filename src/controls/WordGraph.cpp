@@ -1,14 +1,20 @@
 #include "controls/WordGraph.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QTimer>
 
 #include "controls/GlobalScale.h"
+#include "core/Thread.h"
 #include "imaging/ImageCollection.h"
+#include "platform/PostEvent.h"
 
 namespace tw {
 
@@ -30,6 +36,256 @@ bool intersects(const WRect& a, const WRect& b)
 }
 } // namespace
 
+// Everything one paint of the graph draws, by value: nodes, sizes, the
+// pressed and hovered node, the fonts and the nodes' pictures.
+struct GraphFrame {
+    struct Picture {
+        bool shown = false;   // the node stands for a picture of the collection
+        int width = 0, height = 0;
+        QImage image;         // a copy; null when the picture draws nothing
+    };
+    std::vector<Node> nodes;
+    std::vector<Picture> pictures;
+    QSize client;
+    QSize canvas;
+    qreal pixelRatio = 1.0;
+    double supersample = 4.0;
+    int fontHeight = 0;
+    int pressed = -1;
+    int hover = -1;
+    QFont labelFont;
+    QFont captionFont;
+};
+
+namespace {
+
+// A picture stretched into a box, as CISImageEx::StretchDraw draws it.
+void stretchPicture(QPainter* p, const GraphFrame::Picture& picture, const QRect& box)
+{
+    if (box.width() < 10 || picture.image.isNull())
+        return;
+    PainterStateGuard guard(p);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p->drawImage(box, picture.image);
+}
+
+void drawCaption(QPainter* p, const GraphFrame& f, const Node& n, const QRect& P)
+{
+    PainterStateGuard guard(p);
+    p->setFont(f.captionFont);
+    const QFontMetrics fm(f.captionFont);
+    const int tw = fm.horizontalAdvance(n.text), th = fm.height();
+    const int g = int(f.fontHeight * 0.8);
+    const int bw = tw + g, e = th + th * 50 / 100;
+    QRect box(P.left() + P.width() / 2 - bw / 2, P.y() + P.height() - e / 2, bw, e);
+    const QRect canvas(QPoint(0, 0), f.canvas);
+    if (box.bottom() > canvas.bottom()) box.moveBottom(canvas.bottom());
+    if (box.left() < canvas.left()) box.moveLeft(canvas.left());
+    if (box.right() > canvas.right()) box.moveRight(canvas.right());
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(toQColor(0x202020), int(f.supersample * 1.5)));
+    p->setBrush(toQColor(n.color));
+    p->drawRoundedRect(box, g / 4.0, g / 4.0);
+    p->setPen(Qt::black);
+    p->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, n.text);
+}
+
+void drawLabels(QPainter* p, const GraphFrame& f)
+{
+    const double ss = f.supersample;
+    for (size_t i = 0; i < f.nodes.size(); ++i) {
+        const Node& n = f.nodes[i];
+        const bool pressed = int(i) == f.pressed;
+        WRect R = n.labelRect;
+        if (n.kind == 1 || n.kind == 3) {
+            p->fillRect(inflate(R, int(2 * ss), int(2 * ss)), toQColor(pressed ? 0x131313 : 0x505050));
+        } else if (n.kind == 2) {
+            R.left += int(ss * 10);
+            R.right -= int(ss);
+            const int g = MulDiv(100, 215, 255);
+            p->fillRect(inflate(R, int(ss * 1.5), int(ss * 1.5)), pressed ? QColor(g, g, g) : toQColor(0x646464));
+            WRect S{R.left, R.top, int(R.left + 8 * ss), int(R.top + 8 * ss)};
+            S = inflated(S, int(4 * ss), int(4 * ss));
+            const int dx = -int(10 * ss), dy = int((R.height() - 8 * ss) * 0.5);
+            S.left += dx; S.right += dx; S.top += dy; S.bottom += dy;
+            auto tri = [&](const WRect& s, COLORREF c) {
+                const QPoint pts[3] = {{s.right, s.top}, {s.right, s.bottom}, {s.left, (s.top + s.bottom) / 2}};
+                p->setPen(toQColor(c));
+                p->setBrush(toQColor(c));
+                p->drawPolygon(pts, 3);
+            };
+            tri(S, 0x505050);
+            tri(inflated(S, -int(4 * ss), -int(4 * ss)), 0x0000FF);
+        }
+        p->fillRect(R.toQRect(), toQColor(pressed ? 0x131313 : 0xBEBEBE));
+        R = inflated(R, -int(ss), -int(ss));
+        COLORREF c = n.color;
+        if (int(i) == f.hover)
+            c = LightenColor(c, 40);
+        QColor text;
+        if (n.kind == 4) {
+            p->fillRect(R.toQRect(), toQColor(RGB(MulDiv(GetRValue(c), 127, 255), MulDiv(GetGValue(c), 127, 255),
+                                                  MulDiv(GetBValue(c), 127, 255))));
+            text = Qt::white;
+        } else {
+            p->fillRect(R.toQRect(), toQColor(c));
+            text = (2 * GetRValue(c) + 3 * GetGValue(c) + GetBValue(c)) / 6 < 150 ? QColor(Qt::white) : QColor(Qt::black);
+            if (n.kind == 2)
+                text = toQColor(0x646464);
+        }
+        const GraphFrame::Picture& picture = f.pictures[i];
+        if (picture.shown) {
+            QRect box = R.toQRect();
+            if (picture.width >= 1 && picture.height >= 1) {
+                const double k = double(picture.height) / picture.width;
+                int w = R.width(), h = int(R.width() * k);
+                if (h > R.height()) { h = R.height(); w = int(R.height() / k); }
+                box = QRect(R.left + (R.width() - w) / 2, R.top + (R.height() - h) / 2, w, h)
+                          .adjusted(int(ss), int(ss), -int(ss), -int(ss));
+                stretchPicture(p, picture, box);
+            }
+            if ((n.kind == 0 || n.kind == 4) && !n.text.isEmpty())
+                drawCaption(p, f, n, box);
+            continue;
+        }
+        const QRect tb(R.left + (R.width() - n.textWidth) / 2, R.top + (R.height() - n.textHeight) / 2, n.textWidth, n.textHeight);
+        p->setPen(text);
+        p->drawText(tb, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, n.text);
+    }
+}
+
+// The graph at the supersampled size, into the buffer of a CMemDC2.
+void drawGraph(QPainter* p, const GraphFrame& f)
+{
+    p->fillRect(QRect(QPoint(0, 0), f.canvas), Qt::white);
+    if (f.nodes.empty())
+        return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setFont(f.labelFont);
+    p->setPen(QPen(toQColor(0xA0A0A0), 1));
+    for (size_t i = 0; i < f.nodes.size(); ++i) {
+        const Node& n = f.nodes[i];
+        if (n.parent == int(i))
+            continue;
+        const Node& par = f.nodes[size_t(std::clamp(n.parent, 0, int(f.nodes.size()) - 1))];
+        p->drawLine(n.dotRect.toQRect().center(), par.dotRect.toQRect().center());
+    }
+    p->setBrush(Qt::black);
+    for (const Node& n : f.nodes)
+        if (n.kind == 0)
+            p->drawEllipse(n.dotRect.toQRect());
+    p->setRenderHint(QPainter::Antialiasing, false);
+    drawLabels(p, f);
+}
+
+// Draws a frame into a target painter exactly as the window's paint does.
+void paintFrame(QPainter& target, const GraphFrame& f)
+{
+    CMemDC2 dc(&target, QRect(QPoint(0, 0), f.canvas));
+    dc.scale = 1.0 / f.supersample;
+    drawGraph(dc.painter(), f);
+}
+
+} // namespace
+
+// The worker that draws the animation's pictures: it takes the newest frame
+// asked for (older ones waiting are skipped), draws it into a picture of the
+// window's size and posts the picture to the graph. When the graph goes it
+// waits, without handling events, for the picture being drawn (at most one
+// frame) and for the worker to let go of everything of Qt's; the worker then
+// ends on its own (its last reference is its own, dropped as it returns).
+class GraphFrameRenderer : public CThread {
+public:
+    static std::shared_ptr<GraphFrameRenderer> Create(CFroceDirectedGraph* graph)
+    {
+        std::shared_ptr<GraphFrameRenderer> renderer(new GraphFrameRenderer);
+        renderer->m_mailbox->graph = graph;
+        renderer->m_self = renderer;
+        renderer->m_started = renderer->Start();
+        if (!renderer->m_started)
+            renderer->m_self.reset();
+        return renderer;
+    }
+
+    void Post(GraphFrame frame, quint64 version)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_next = std::move(frame);
+            m_nextVersion = version;
+        }
+        m_wake.notify_all();
+    }
+
+    // Asks the worker to end and waits until it has put down what it drew
+    // with (a frame at most); it handles no events meanwhile.
+    void Finish()
+    {
+        std::unique_lock lock(m_mutex);
+        m_bStop = true;
+        m_wake.notify_all();
+        if (m_started)
+            m_wake.wait(lock, [this] { return m_finished; });
+    }
+
+private:
+    // Where pictures are delivered: read on the window thread only.
+    struct Mailbox {
+        QPointer<CFroceDirectedGraph> graph;
+    };
+
+    GraphFrameRenderer() = default;
+
+    void Run() override
+    {
+        const std::shared_ptr<GraphFrameRenderer> self = std::move(m_self);
+        for (;;) {
+            std::optional<GraphFrame> frame;
+            quint64 version = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_bStop.load() || m_next.has_value(); });
+                if (m_bStop.load()) {
+                    m_next.reset();
+                    m_finished = true;
+                    m_wake.notify_all();
+                    return;
+                }
+                frame = std::move(m_next);
+                m_next.reset();
+                version = m_nextVersion;
+            }
+            Draw(*frame, version);
+        }
+    }
+
+    void Draw(const GraphFrame& frame, quint64 version)
+    {
+        QImage picture(frame.client * frame.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull())
+            return;
+        picture.setDevicePixelRatio(frame.pixelRatio);
+        picture.fill(Qt::white);
+        {
+            QPainter target(&picture);
+            paintFrame(target, frame);
+        }
+        tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, version, picture] {
+            if (CFroceDirectedGraph* graph = mailbox->graph.data())
+                graph->frameReady(version, picture);
+        });
+    }
+
+    std::shared_ptr<GraphFrameRenderer> m_self;   // handed to the worker as it starts
+    bool m_started = false;
+    bool m_finished = false;   // the worker holds nothing of Qt's any more
+    std::shared_ptr<Mailbox> m_mailbox = std::make_shared<Mailbox>();
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::optional<GraphFrame> m_next;
+    quint64 m_nextVersion = 0;
+};
+
 CFroceDirectedGraph::CFroceDirectedGraph(QWidget* parent)
     : NotifyingWidget(parent), random(defaultRandomSource()), m_timer(new QTimer(this))
 {
@@ -40,7 +296,7 @@ CFroceDirectedGraph::CFroceDirectedGraph(QWidget* parent)
     m_nLabelGap = int(std::max(18, h * 140 / 96) * 4.0);
     connect(m_timer, &QTimer::timeout, this, [this] {
         step();
-        update();
+        requestFrame();
         if (m_nStep > m_nStepLimit)
             m_timer->stop();
     });
@@ -49,10 +305,13 @@ CFroceDirectedGraph::CFroceDirectedGraph(QWidget* parent)
 CFroceDirectedGraph::~CFroceDirectedGraph()
 {
     m_timer->stop();
+    if (m_renderer)
+        m_renderer->Finish();
 }
 
 void CFroceDirectedGraph::applySizes(int h, int percent)
 {
+    forgetFrames();
     if (percent == 100)
         return;
     m_dSupersample = percent > 150 ? 2.0 : 4.0;
@@ -111,6 +370,7 @@ Node CFroceDirectedGraph::makeNode(const QString& given, COLORREF color, int id,
 void CFroceDirectedGraph::Clear()
 {
     StopLayout();
+    forgetFrames();
     m_nPressed = -1;
     m_nodes.clear();
     m_nodes.shrink_to_fit();
@@ -118,6 +378,7 @@ void CFroceDirectedGraph::Clear()
 
 void CFroceDirectedGraph::AddRootNode(const QString& text, COLORREF color, int id)
 {
+    forgetFrames();
     m_nodes.insert(m_nodes.begin(), makeNode(text, color, id, 1, false));
     if (m_history.isEmpty() || m_history.last() != text) {
         m_history.append(text);
@@ -127,6 +388,7 @@ void CFroceDirectedGraph::AddRootNode(const QString& text, COLORREF color, int i
 
 void CFroceDirectedGraph::AddNode(const QString& text, COLORREF color, int id)
 {
+    forgetFrames();
     if (text.isEmpty())
         return;
     const COLORREF jittered = JitterColor(color, random);
@@ -145,6 +407,7 @@ void CFroceDirectedGraph::AddNodeIfNew(const QString& text, COLORREF color, int 
 
 void CFroceDirectedGraph::AddShadedNode(const QString& text, COLORREF color, int id)
 {
+    forgetFrames();
     if (text.isEmpty())
         return;
     const COLORREF jittered = JitterColor(color, random);
@@ -153,6 +416,7 @@ void CFroceDirectedGraph::AddShadedNode(const QString& text, COLORREF color, int
 
 void CFroceDirectedGraph::AddSecondaryNode(const QString& text)
 {
+    forgetFrames();
     if (text.isEmpty())
         return;
     m_nodes.push_back(makeNode(text, 0xFFFFFF, 0, 3, true));
@@ -160,6 +424,7 @@ void CFroceDirectedGraph::AddSecondaryNode(const QString& text)
 
 QString CFroceDirectedGraph::AddBackNode()
 {
+    forgetFrames();
     if (m_history.size() < 2)
         return {};
     const QString word = m_history[m_history.size() - 2];
@@ -199,11 +464,70 @@ void CFroceDirectedGraph::StartLayout()
     }
     m_nStepLimit = std::max(100, 3 * int(m_nodes.size()));
     m_timer->start(stepIntervalMs);
+    requestFrame();
 }
 
 void CFroceDirectedGraph::StopLayout()
 {
     m_timer->stop();
+    dropFrames();
+}
+
+void CFroceDirectedGraph::requestFrame()
+{
+    if (!m_renderer)
+        m_renderer = GraphFrameRenderer::Create(this);
+    if (!m_renderer->IsRunning()) {
+        update();   // no worker could be started: the window thread draws
+        return;
+    }
+    computeGeometry(size());
+    m_renderer->Post(captureFrame(), ++m_requestedVersion);
+    m_bShowFrames = true;
+}
+
+void CFroceDirectedGraph::frameReady(quint64 version, const QImage& picture)
+{
+    if (version <= m_frameVersion)
+        return;
+    m_frameVersion = version;
+    m_frame = picture;
+    if (m_bShowFrames)
+        update();
+}
+
+GraphFrame CFroceDirectedGraph::captureFrame() const
+{
+    GraphFrame f;
+    f.nodes = m_nodes;
+    f.pictures.resize(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const int index = m_nodes[i].imageIndex;
+        if (!m_pImages || index < 0)
+            continue;
+        GraphFrame::Picture& picture = f.pictures[i];
+        picture.shown = true;
+        if (size_t(index) >= m_pImages->m_entries.size())
+            continue;
+        const CISImageEx& image = m_pImages->m_entries[size_t(index)]->m_image;
+        picture.width = int(image.Width());
+        picture.height = int(image.Height());
+        if (!image.IsEmpty() && image.BitsPerPixel() != 32)
+            picture.image = image.AsQImage().copy();
+    }
+    f.client = size();
+    f.canvas = m_canvas;
+    f.pixelRatio = std::max<qreal>(1.0, devicePixelRatioF());
+    f.supersample = m_dSupersample;
+    f.fontHeight = m_nFontHeight;
+    f.pressed = m_nPressed;
+    f.hover = m_nHover;
+    f.labelFont = labelFont();
+    f.captionFont = menuFont();
+    f.captionFont.setPixelSize(std::max(1, int(m_nFontHeight * 0.9)));
+    if (m_dSupersample > 1)
+        f.captionFont.setWeight(QFont::DemiBold);
+    return f;
 }
 
 bool CFroceDirectedGraph::isLayoutRunning() const
@@ -249,6 +573,7 @@ void CFroceDirectedGraph::moveStep()
 
 void CFroceDirectedGraph::step()
 {
+    dropFrames();
     repulsionStep();
     moveStep();
 }
@@ -368,119 +693,23 @@ void CFroceDirectedGraph::computeGeometry(const QSize& client)
 void CFroceDirectedGraph::paintEvent(QPaintEvent*)
 {
     QPainter target(this);
-    computeGeometry(size());
-    CMemDC2 dc(&target, QRect(QPoint(0, 0), m_canvas));
-    dc.scale = 1.0 / m_dSupersample;
-    QPainter* p = dc.painter();
-    p->fillRect(QRect(QPoint(0, 0), m_canvas), Qt::white);
-    if (m_nodes.empty())
+    if (m_bShowFrames && m_frameVersion >= m_firstCurrentVersion) {
+        // The worker's newest picture; after a resize the old one shows on
+        // white until the picture of the new size comes.
+        if (m_frame.deviceIndependentSize().toSize() != size()) {
+            target.fillRect(rect(), Qt::white);
+            if (m_frameVersion == m_requestedVersion)
+                requestFrame();
+        }
+        target.drawImage(QPoint(0, 0), m_frame);
         return;
-    p->setRenderHint(QPainter::Antialiasing, true);
-    p->setFont(labelFont());
-    p->setPen(QPen(toQColor(0xA0A0A0), 1));
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        const Node& n = m_nodes[i];
-        if (n.parent == int(i))
-            continue;
-        const Node& par = m_nodes[size_t(std::clamp(n.parent, 0, int(m_nodes.size()) - 1))];
-        p->drawLine(n.dotRect.toQRect().center(), par.dotRect.toQRect().center());
     }
-    p->setBrush(Qt::black);
-    for (const Node& n : m_nodes)
-        if (n.kind == 0)
-            p->drawEllipse(n.dotRect.toQRect());
-    p->setRenderHint(QPainter::Antialiasing, false);
-    drawLabels(p);
-}
-
-void CFroceDirectedGraph::drawLabels(QPainter* p)
-{
-    const double ss = m_dSupersample;
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        const Node& n = m_nodes[i];
-        const bool pressed = int(i) == m_nPressed;
-        WRect R = n.labelRect;
-        if (n.kind == 1 || n.kind == 3) {
-            p->fillRect(inflate(R, int(2 * ss), int(2 * ss)), toQColor(pressed ? 0x131313 : 0x505050));
-        } else if (n.kind == 2) {
-            R.left += int(ss * 10);
-            R.right -= int(ss);
-            const int g = MulDiv(100, 215, 255);
-            p->fillRect(inflate(R, int(ss * 1.5), int(ss * 1.5)), pressed ? QColor(g, g, g) : toQColor(0x646464));
-            WRect S{R.left, R.top, int(R.left + 8 * ss), int(R.top + 8 * ss)};
-            S = inflated(S, int(4 * ss), int(4 * ss));
-            const int dx = -int(10 * ss), dy = int((R.height() - 8 * ss) * 0.5);
-            S.left += dx; S.right += dx; S.top += dy; S.bottom += dy;
-            auto tri = [&](const WRect& s, COLORREF c) {
-                const QPoint pts[3] = {{s.right, s.top}, {s.right, s.bottom}, {s.left, (s.top + s.bottom) / 2}};
-                p->setPen(toQColor(c));
-                p->setBrush(toQColor(c));
-                p->drawPolygon(pts, 3);
-            };
-            tri(S, 0x505050);
-            tri(inflated(S, -int(4 * ss), -int(4 * ss)), 0x0000FF);
-        }
-        p->fillRect(R.toQRect(), toQColor(pressed ? 0x131313 : 0xBEBEBE));
-        R = inflated(R, -int(ss), -int(ss));
-        COLORREF c = n.color;
-        if (int(i) == m_nHover)
-            c = LightenColor(c, 40);
-        QColor text;
-        if (n.kind == 4) {
-            p->fillRect(R.toQRect(), toQColor(RGB(MulDiv(GetRValue(c), 127, 255), MulDiv(GetGValue(c), 127, 255),
-                                                  MulDiv(GetBValue(c), 127, 255))));
-            text = Qt::white;
-        } else {
-            p->fillRect(R.toQRect(), toQColor(c));
-            text = (2 * GetRValue(c) + 3 * GetGValue(c) + GetBValue(c)) / 6 < 150 ? QColor(Qt::white) : QColor(Qt::black);
-            if (n.kind == 2)
-                text = toQColor(0x646464);
-        }
-        if (m_pImages && n.imageIndex >= 0) {
-            const CISImageEx* img = size_t(n.imageIndex) < m_pImages->m_entries.size()
-                ? &m_pImages->m_entries[size_t(n.imageIndex)]->m_image : nullptr;
-            QRect box = R.toQRect();
-            if (img && img->Width() >= 1 && img->Height() >= 1) {
-                const double k = double(img->Height()) / img->Width();
-                int w = R.width(), h = int(R.width() * k);
-                if (h > R.height()) { h = R.height(); w = int(R.height() / k); }
-                box = QRect(R.left + (R.width() - w) / 2, R.top + (R.height() - h) / 2, w, h)
-                          .adjusted(int(ss), int(ss), -int(ss), -int(ss));
-                img->StretchDraw(*p, box);
-            }
-            if ((n.kind == 0 || n.kind == 4) && !n.text.isEmpty())
-                drawCaption(p, n, box);
-            continue;
-        }
-        const QRect tb(R.left + (R.width() - n.textWidth) / 2, R.top + (R.height() - n.textHeight) / 2, n.textWidth, n.textHeight);
-        p->setPen(text);
-        p->drawText(tb, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, n.text);
+    if (m_bShowFrames) {
+        target.fillRect(rect(), Qt::white);   // the first picture is on its way
+        return;
     }
-}
-
-void CFroceDirectedGraph::drawCaption(QPainter* p, const Node& n, const QRect& P)
-{
-    PainterStateGuard guard(p);
-    QFont f = menuFont();
-    f.setPixelSize(std::max(1, int(m_nFontHeight * 0.9)));
-    if (m_dSupersample > 1)
-        f.setWeight(QFont::DemiBold);
-    p->setFont(f);
-    const QFontMetrics fm(f);
-    const int tw = fm.horizontalAdvance(n.text), th = fm.height();
-    const int g = int(m_nFontHeight * 0.8);
-    const int bw = tw + g, e = th + th * 50 / 100;
-    QRect box(P.left() + P.width() / 2 - bw / 2, P.y() + P.height() - e / 2, bw, e);
-    const QRect canvas(QPoint(0, 0), m_canvas);
-    if (box.bottom() > canvas.bottom()) box.moveBottom(canvas.bottom());
-    if (box.left() < canvas.left()) box.moveLeft(canvas.left());
-    if (box.right() > canvas.right()) box.moveRight(canvas.right());
-    p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(QPen(toQColor(0x202020), int(m_dSupersample * 1.5)));
-    p->setBrush(toQColor(n.color));
-    p->drawRoundedRect(box, g / 4.0, g / 4.0);
-    p->setPen(Qt::black);
-    p->drawText(box, Qt::AlignCenter | Qt::TextSingleLine, n.text);
+    computeGeometry(size());
+    paintFrame(target, captureFrame());
 }
 
 QPoint CFroceDirectedGraph::toCanvas(const QPointF& pt) const
@@ -520,7 +749,10 @@ void CFroceDirectedGraph::mousePressEvent(QMouseEvent* e)
             m_crRemembered = m_crClicked = n.color;
         m_nPressed = int(i);
     }
-    update();
+    if (m_bShowFrames)
+        requestFrame();
+    else
+        update();
 }
 
 void CFroceDirectedGraph::mouseMoveEvent(QMouseEvent* e)
@@ -535,8 +767,12 @@ void CFroceDirectedGraph::mouseMoveEvent(QMouseEvent* e)
             m_nHover = int(i);
             break;
         }
-    if (m_nHover >= 0 && m_nHover != before && !isLayoutRunning())
-        update();
+    if (m_nHover >= 0 && m_nHover != before && !isLayoutRunning()) {
+        if (m_bShowFrames)
+            requestFrame();
+        else
+            update();
+    }
 }
 
 void CFroceDirectedGraph::mouseReleaseEvent(QMouseEvent* e)

@@ -3,8 +3,12 @@
 // edges around it, moved apart step by step until they settle. Clicking a
 // word notifies its node index; a back node leads to the word shown before.
 //
-// The layout steps run on a timer of the window's own thread, so a step and a
-// paint can never overlap and stopping never has a thread to end.
+// The layout steps run on a timer of the window's own thread. The pictures
+// of the animation (drawn four times larger and scaled down) are drawn by a
+// worker from a copy of the nodes and shown when they are ready, so that no
+// step waits for a paint; a graph changed through its calls (or painted by
+// grab() and render() without a step) is drawn on the window thread as before.
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -17,6 +21,9 @@ class CImageCollection;
 class QTimer;
 
 namespace tw {
+
+struct GraphFrame;
+class GraphFrameRenderer;
 
 struct Node {
     double x = 0, y = 0;
@@ -58,6 +65,12 @@ public:
     void StartLayout();
     void StopLayout();
     bool isLayoutRunning() const;
+    // Lays the graph out for its size (as a paint does) and has its picture
+    // drawn by the worker; the window shows it when it comes. Window thread.
+    void requestFrame();
+    // True while the window shows the worker's pictures and the newest one
+    // asked for has come.
+    bool frameShown() const { return m_bShowFrames && m_frameVersion == m_requestedVersion; }
 
     // One layout step (repulsion, then move); what the timer runs.
     void step();
@@ -103,10 +116,27 @@ private:
     Node makeNode(const QString& given, COLORREF color, int id, int kind, bool place);
     int dotRadius() const { return int(m_dSupersample * 2.5); }
     QPoint toCanvas(const QPointF& p) const;
-    void drawLabels(QPainter* p);
-    void drawCaption(QPainter* p, const Node& n, const QRect& box);
+    // What a paint draws, copied for any thread.
+    GraphFrame captureFrame() const;
+    // The window thread draws again from here on (a step or a change made
+    // through the graph's calls, which no picture of the worker shows yet).
+    void dropFrames() { m_bShowFrames = false; }
+    // The same, and the pictures asked for so far show another graph.
+    void forgetFrames()
+    {
+        dropFrames();
+        m_firstCurrentVersion = m_requestedVersion + 1;
+    }
+    void frameReady(quint64 version, const QImage& picture);
+    friend class GraphFrameRenderer;
     QTimer* m_timer;
     QSize m_canvas;
+    std::shared_ptr<GraphFrameRenderer> m_renderer;
+    QImage m_frame;
+    quint64 m_frameVersion = 0;
+    quint64 m_requestedVersion = 0;
+    quint64 m_firstCurrentVersion = 1;
+    bool m_bShowFrames = false;
 };
 
 } // namespace tw

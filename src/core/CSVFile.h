@@ -35,6 +35,9 @@ public:
     // The next record into fields (replacing what it held). False at the end
     // of the file, leaving fields unchanged. An empty line is an empty record.
     bool ReadRow(QStringList& fields);
+    // How far a reader is: the characters read of all the file's characters.
+    qsizetype ReadPosition() const { return m_pos; }
+    qsizetype TextLength() const { return m_text.size(); }
     // Appends one record.
     void WriteRow(const QStringList& fields);
     // Saves a file opened for writing; throws FileError when that fails. Does

@@ -100,6 +100,48 @@ void CImageBoardData::DrawRoundLabel(QPainter& dc, const QString& text, const QP
     dc.restore();
 }
 
+namespace {
+
+// The raster engine's rounded division by 255.
+inline int Div255(int x)
+{
+    return (x + (x >> 8) + 0x80) >> 8;
+}
+
+// What the raster engine's "multiply" makes of a premultiplied pixel and an
+// opaque grey, channel by channel.
+inline QRgb MultiplyByGrey(QRgb d, int v)
+{
+    const int da = qAlpha(d);
+    auto channel = [&](int c) { return Div255(v * c + v * (255 - da)); };
+    return qRgba(channel(qRed(d)), channel(qGreen(d)), channel(qBlue(d)), 255);
+}
+
+// Each byte of x times a / 255, as the raster engine rounds it.
+inline QRgb ByteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// The premultiplied value the raster engine fills with for a colour.
+QRgb PremultipliedFill(const QColor& colour)
+{
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    QPainter p(&probe);
+    p.fillRect(QRect(0, 0, 1, 1), colour);
+    p.end();
+    return reinterpret_cast<const QRgb*>(probe.constScanLine(0))[0];
+}
+
+} // namespace
+
 void DrawShadow(QPainter& dc, const QRect& rect, int depth)
 {
     if (depth < 1 || rect.isEmpty() || depth >= rect.width() || depth >= rect.height())
@@ -107,24 +149,66 @@ void DrawShadow(QPainter& dc, const QRect& rect, int depth)
     const int step = 50 / depth;
     const int l = rect.left(), t = rect.top();
     const int r = rect.left() + rect.width(), b = rect.top() + rect.height();
-    // Multiplies the pixels by the percentage, then mixes them three parts to
-    // one with grey 0xC0C0C0.
-    auto darken = [&dc](const QRect& area, int percent) {
-        percent = std::min(100, percent);
-        const int v = std::min(255, percent * 255 / 100);
-        dc.setCompositionMode(QPainter::CompositionMode_Multiply);
-        dc.fillRect(area, QColor(v, v, v));
-        dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        dc.fillRect(area, QColor(0xC0, 0xC0, 0xC0, 64));
+    // The grey every shadow pixel is multiplied by: a percentage growing with
+    // the distance from the rectangle, 50% at its edge.
+    auto grey = [step](int distance) {
+        const int percent = std::min(100, 50 + distance * step);
+        return std::min(255, percent * 255 / 100);
     };
-    dc.save();
-    for (int i = 0; i < depth; ++i) {
-        darken(QRect(r + i, t + depth, 1, b - t - depth), 50 + i * step);   // right band
-        darken(QRect(l + depth, b + i, r - l - depth, 1), 50 + i * step);   // bottom band
+    // The shadow's pixels: the right band with the corner square under it, and
+    // the bottom band. Each is multiplied by its grey, then mixed three parts
+    // to one with grey 0xC0C0C0.
+    const QRect side(r, t + depth, depth, b - t);
+    const QRect under(l + depth, b, r - l - depth, depth);
+    auto greyAt = [&](int x, int y) { return grey(std::max(x - r, y - b)); };   // distance from the edges
+    const QColor mist(0xC0, 0xC0, 0xC0, 64);
+
+    // Painting into a picture of 32-bit pixels without a transformation or a
+    // clip (every board paint and export): the pixels are worked directly.
+    // Letting the painter do it costs a dispatch to its worker threads for
+    // each tall strip, more than the work itself.
+    auto* image = dynamic_cast<QImage*>(dc.device());
+    const QTransform& m = dc.deviceTransform();
+    const bool direct = image && !dc.hasClipping() && m.type() <= QTransform::TxTranslate && m.dx() == int(m.dx())
+                        && m.dy() == int(m.dy())
+                        && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (direct) {
+        static const QRgb mistFill = PremultipliedFill(mist);
+        const uint keep = 255 - qAlpha(mistFill);
+        const QPoint shift(int(m.dx()), int(m.dy()));
+        const QRgb opaque = image->format() == QImage::Format_RGB32 ? 0xFF000000u : 0u;
+        for (const QRect& area : {side, under}) {
+            const QRect pixels = area.translated(shift).intersected(image->rect());
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QRgb multiplied = MultiplyByGrey(line[x] | opaque, greyAt(x - shift.x(), y - shift.y()));
+                    line[x] = mistFill + ByteMul(multiplied, keep);
+                }
+            }
+        }
+        return;
     }
-    for (int i = 0; i < depth; ++i)                                         // corner square
-        for (int j = 0; j < depth; ++j)
-            darken(QRect(r + i, b + j, 1, 1), 50 + std::max(i, j) * step);
+
+    // Any other device: the same through the painter, one mask a band.
+    dc.save();
+    dc.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const QRect& area : {side, under}) {
+        QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (mask.isNull())
+            continue;
+        for (int y = 0; y < mask.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
+            for (int x = 0; x < mask.width(); ++x) {
+                const int v = greyAt(area.left() + x, area.top() + y);
+                line[x] = qRgb(v, v, v);
+            }
+        }
+        dc.drawImage(area.topLeft(), mask);
+    }
+    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    dc.fillRect(side, mist);
+    dc.fillRect(under, mist);
     dc.restore();
 }
 

@@ -173,6 +173,31 @@ void CPlotBoardData::AddCard(const QString& cardTitle, const QString& cardText, 
     selected = GetCount() - 1;
 }
 
+std::unique_ptr<CPlotBoardData> CPlotBoardData::CloneForDrawing() const
+{
+    auto copy = std::make_unique<CPlotBoardData>();
+    copy->title = title;
+    copy->zoom = zoom;
+    copy->canvasWidth = canvasWidth;
+    copy->canvasHeight = canvasHeight;
+    copy->canvasUnitsX = canvasUnitsX;
+    copy->canvasUnitsY = canvasUnitsY;
+    copy->textUnit = textUnit;
+    copy->selected = selected;
+    copy->minHeight = minHeight;
+    copy->locked = locked;
+    copy->backgroundColor = backgroundColor;
+    copy->corkboard = corkboard;
+    copy->cards.reserve(cards.size());
+    for (const auto& card : cards) {
+        auto c = std::make_unique<CPlotCard>();
+        c->CopyFrom(*card);
+        c->textColor = card->textColor;
+        copy->cards.push_back(std::move(c));
+    }
+    return copy;
+}
+
 void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
 {
     // The source may be one of the cards: read it before the list changes.

@@ -114,6 +114,9 @@ public:
     void SendBackward();
     // Removes a card (no undo snapshot; the canvas takes it first).
     void RemoveCard(int index);
+    // A board of its own that draws as this one does (its cards with their
+    // text colours; no undo), for drawing on another thread.
+    std::unique_ptr<CPlotBoardData> CloneForDrawing() const;
 
     // The ".plb" body. Loading throws tw::ArchiveError for a short or damaged
     // body; a wrong magic leaves the board empty and reads nothing more. A

@@ -488,17 +488,33 @@ void CPlotBoardWnd::UpdateBackground()
     update();
 }
 
+namespace {
+
+// The whole canvas of a board at a base text size, as the export writes it.
+QImage DrawBoardPicture(CPlotBoardData& board, int baseTextSize, const QImage& cork, int corkSide)
+{
+    board.UpdateGeometry(baseTextSize);
+    return board.RenderCanvas(&cork, corkSide);
+}
+
+} // namespace
+
 QImage CPlotBoardWnd::RenderExport()
 {
-    board->UpdateGeometry(baseTextSize);
-    return board->RenderCanvas(&corkPicture, CorkSide());
+    return DrawBoardPicture(*board->CloneForDrawing(), baseTextSize, corkPicture, CorkSide());
 }
 
 void CPlotBoardWnd::ExportAsImage()
 {
     QString name = board->title;
     name.remove(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")));
-    ExportPictureAs(this, name + QStringLiteral(".png"), [this] { return RenderExport(); });
-    // The cards' hit rectangles go back to the window at the next paint.
+    // Drawn, encoded and written on a worker from a copy of the board (a large
+    // board at zoom 2 takes seconds).
+    std::shared_ptr<CPlotBoardData> copy = board->CloneForDrawing();
+    ExportPictureAs(this, name + QStringLiteral(".png"),
+                    [copy, cork = corkPicture, side = CorkSide(), base = baseTextSize] {
+                        return DrawBoardPicture(*copy, base, cork, side);
+                    },
+                    true);
     update();
 }

@@ -1,6 +1,11 @@
 #include "project/ProjectFolder.h"
 
+#include <dirent.h>
+
+#include <cstring>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -136,11 +141,17 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
         return {};
 
     // Names already present, in lower case: "Text00003.txt" and "text00003.txt"
-    // are one name to the project.
+    // are one name to the project. Read straight from the folder (every new
+    // document reads it): a sorted listing of file information cost more than
+    // the new document itself in a folder of thousands.
     QSet<QString> taken;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& e : entries)
-        taken.insert(e.toLower());
+    if (DIR* folder = opendir(QFile::encodeName(dir).constData())) {
+        while (const dirent* e = readdir(folder)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                taken.insert(QFile::decodeName(e->d_name).toLower());
+        }
+        closedir(folder);
+    }
 
     int n = ReadCounter(subfolder);
     QString name;

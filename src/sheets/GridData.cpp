@@ -171,7 +171,7 @@ void CGridData::RemoveAll()
     m_bCursorOnCell = 0;
     m_nCursorAlign = -1;
     m_nRowCount = m_nInitialRowCount;
-    m_nColumnCount = 27;
+    m_nColumnCount = kInitialColumnCount;
     m_nZoom = 110;
     m_nDefaultColumnWidth = 100;
     m_nFindRow = m_nFindColumn = 1;

@@ -168,6 +168,15 @@ public:
 
     // --- sorting, summing, finding -------------------------------------------
     void SortByColumn(bool ascending);
+    // The same sort in three steps, for a sheet too large to sort while the
+    // window waits: PrepareSort on the window thread (null when the selection
+    // is no whole column), ComputeSort on any thread while nobody changes the
+    // sheet (the rows' new order, the undo copy and the position index; false
+    // when stop() said so, and nothing changed), ApplySort on the window thread.
+    struct SortJob;
+    std::unique_ptr<SortJob> PrepareSort(bool ascending);
+    static bool ComputeSort(SortJob& job, const std::function<bool()>& stop);
+    void ApplySort(SortJob& job);
     void SumColumn(int column, int row);
     GridRect FindNext(const QString& text, bool ignoreCase);
     void ReplaceInSelection(const QString& findText, const QString& replaceText, bool caseSensitive,
@@ -200,6 +209,14 @@ public:
     // False when the file cannot be read (the sheet unchanged) or is damaged
     // (the rows read so far stay).
     bool ImportCsv(const QString& path);
+    // The same in two steps: ReadCsv on any thread reads the file into cells
+    // of its own (progress gets the characters read of all; returning false
+    // stops the reading and leaves nothing to take), TakeCsv on the window
+    // thread puts them in place of the sheet's cells and answers as ImportCsv.
+    struct CsvImport;
+    static std::unique_ptr<CsvImport> ReadCsv(const QString& path,
+                                              const std::function<bool(int64_t done, int64_t total)>& progress);
+    bool TakeCsv(CsvImport& import);
     bool ExportCsv(const QString& path) const;
 
     // --- mouse (GridMouse.cpp) -----------------------------------------------
@@ -264,6 +281,31 @@ public:
     int m_nDropTarget = -1;
     CGridCell m_emptyCell;
     int m_bHeaderRowFrozen = 1;
+
+    // The work of PrepareSort / ComputeSort / ApplySort.
+    struct SortJob {
+        bool ascending = true;
+        int sortColumn = 1;
+        int last = 0;              // the last row sorted (the highest row); below 2 nothing moves
+        int lastColumn = 0;        // cells beyond it keep their rows
+        std::vector<const CGridCell*> cells;   // the sheet's cells in their order
+        const GridCellIndex* sheetIndex = nullptr;
+        std::vector<std::unique_ptr<CGridCell>> undo;
+        std::vector<int> newRow;   // index = old row
+        std::vector<size_t> order; // the cells' new order (indexes into cells)
+        GridCellIndex index;
+    };
+    // What ReadCsv read.
+    struct CsvImport {
+        bool readable = false;     // the file could be opened
+        bool complete = false;     // read to its end
+        bool stopped = false;      // progress said stop: nothing to take
+        int rows = 0;              // the row after the last one read (complete files)
+        std::vector<std::unique_ptr<CGridCell>> cells;
+        GridCellIndex index;
+    };
+    // The columns of a new or emptied sheet.
+    static constexpr int kInitialColumnCount = 27;
 
 private:
     void EnsureIndex() const;

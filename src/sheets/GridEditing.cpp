@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/CSVFile.h"
+#include "core/Disposal.h"
 #include "sheets/GridData.h"
 
 namespace {
@@ -462,27 +463,61 @@ void CGridData::DeleteCells()
 
 void CGridData::SortByColumn(bool ascending)
 {
-    if (!m_bSelection || m_rcSelection.top != 0)
-        return;
-    SaveUndo();
-    MarkSelectedCells();
-    const int sortColumn = m_rcSelection.left <= 0 ? 1 : m_rcSelection.left;
-    const int last = GetMaxRow();
-    if (last < 2)
-        return;
+    if (const std::unique_ptr<SortJob> job = PrepareSort(ascending)) {
+        ComputeSort(*job, nullptr);
+        ApplySort(*job);
+    }
+}
 
-    // The key of every row: its cell in the sort column.
-    struct Key { const CGridCell* cell; std::optional<double> number; };
-    std::vector<Key> keys(size_t(last) + 1);
+std::unique_ptr<CGridData::SortJob> CGridData::PrepareSort(bool ascending)
+{
+    if (!m_bSelection || m_rcSelection.top != 0)
+        return nullptr;
+    auto job = std::make_unique<SortJob>();
+    job->ascending = ascending;
+    job->sortColumn = m_rcSelection.left <= 0 ? 1 : m_rcSelection.left;
+    job->lastColumn = m_nColumnCount - 1;
+    job->cells.reserve(m_cells.size());
+    for (const auto& c : m_cells)
+        job->cells.push_back(c.get());
+    // The worker finds the rows' keys through the sheet's index, which stays
+    // as it is while nobody changes the sheet.
+    EnsureIndex();
+    job->sheetIndex = &m_index;
+    return job;
+}
+
+bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
+{
+    auto stopped = [&](size_t i) { return stop && i % 4096 == 0 && stop(); };
+    // The undo snapshot: the cells as they are before the sort marks the selection.
+    job.undo.clear();
+    job.undo.reserve(job.cells.size());
+    int last = 0;
+    for (size_t i = 0; i < job.cells.size(); ++i) {
+        if (stopped(i))
+            return false;
+        auto copy = std::make_unique<CGridCell>();
+        copy->CopyFrom(*job.cells[i]);
+        last = std::max(last, copy->m_nRow);
+        job.undo.push_back(std::move(copy));
+    }
+    job.last = last;
+    if (last < 2)
+        return !(stop && stop());
+
+    struct RowKey { const CGridCell* cell; std::optional<double> number; };
+    std::vector<RowKey> keys(size_t(last) + 1);
     for (int r = 1; r <= last; ++r) {
-        const CGridCell* c = FindCell(sortColumn, r);
+        const CGridCell* c = job.sheetIndex->find(Key(job.sortColumn, r));   // the row's cell in the sort column
         keys[size_t(r)] = {c, numericValue(c)};
     }
     // Whether the sort would exchange the rows first and second (then in that
     // order); equal keys never exchange, so the order is stable.
+    const bool ascending = job.ascending;
     auto exchanges = [&](int first, int second) {
-        const Key& a = keys[size_t(first)];
-        const Key& b = keys[size_t(second)];
+        const RowKey& a = keys[size_t(first)];
+        const RowKey& b = keys[size_t(second)];
         if (a.number || b.number) {
             const double x = a.number ? *a.number : (a.cell ? a.cell->m_nValue : 0);
             const double y = b.number ? *b.number : (b.cell ? b.cell->m_nValue : 0);
@@ -496,30 +531,70 @@ void CGridData::SortByColumn(bool ascending)
     std::vector<int> order(static_cast<size_t>(last));
     for (int r = 1; r <= last; ++r)
         order[size_t(r - 1)] = r;
+    if (stop && stop())
+        return false;
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return exchanges(y, x); });
-    std::vector<int> newRow(size_t(last) + 1);
+    if (stop && stop())
+        return false;
+    job.newRow.assign(size_t(last) + 1, 0);
     for (int i = 0; i < last; ++i)
-        newRow[size_t(order[size_t(i)])] = i + 1;
+        job.newRow[size_t(order[size_t(i)])] = i + 1;
 
     // The data cells leave the sheet and come back, in their old order, at
     // their new rows; header cells keep their places.
-    std::vector<std::unique_ptr<CGridCell>> kept, moved;
-    for (auto& c : m_cells) {
-        const bool data = c->m_nRow >= 1 && c->m_nRow <= last && c->m_nColumn >= 1;
-        if (!data) {
-            kept.push_back(std::move(c));
-            continue;
-        }
-        if (c->m_nColumn <= m_nColumnCount - 1)
-            c->m_nRow = newRow[size_t(c->m_nRow)];
-        c->m_bChanged = true;
-        c->m_rcScreen.setEmpty();
-        moved.push_back(std::move(c));
+    auto isData = [&](const CGridCell& c) { return c.m_nRow >= 1 && c.m_nRow <= last && c.m_nColumn >= 1; };
+    job.order.clear();
+    job.order.reserve(job.cells.size());
+    for (size_t i = 0; i < job.cells.size(); ++i)
+        if (!isData(*job.cells[i]))
+            job.order.push_back(i);
+    for (size_t i = 0; i < job.cells.size(); ++i)
+        if (isData(*job.cells[i]))
+            job.order.push_back(i);
+    // The position index of the sorted sheet (the first cell of a position wins).
+    job.index.clear();
+    job.index.reserve(job.cells.size());
+    for (size_t k = 0; k < job.order.size(); ++k) {
+        if (stopped(k))
+            return false;
+        const CGridCell& c = *job.cells[job.order[k]];
+        const int row = isData(c) && c.m_nColumn <= job.lastColumn ? job.newRow[size_t(c.m_nRow)] : c.m_nRow;
+        job.index.emplace(Key(c.m_nColumn, row), const_cast<CGridCell*>(&c));
     }
-    m_cells = std::move(kept);
-    for (auto& c : moved)
-        m_cells.push_back(std::move(c));
-    m_indexValid = false;
+    return !(stop && stop());
+}
+
+void CGridData::ApplySort(SortJob& job)
+{
+    m_drawnValid = false;
+    tw::FreeOnWorker(std::move(m_undoCells));   // the snapshot it replaces
+    m_undoCells = std::move(job.undo);
+    m_undoWidths = m_widths;
+    const int last = job.last;
+    if (last < 2) {
+        MarkSelectedCells();
+        return;
+    }
+    // One walk over the cells: each is marked by the selection at its old
+    // place, then moved to its new row and place.
+    const GridRect s = NormalizedSelection();
+    std::vector<std::unique_ptr<CGridCell>> sorted;
+    sorted.reserve(m_cells.size());
+    for (size_t i : job.order) {
+        std::unique_ptr<CGridCell>& c = m_cells[i];
+        c->m_bSelected = c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top && c->m_nRow <= s.bottom;
+        if (c->m_nRow >= 1 && c->m_nRow <= last && c->m_nColumn >= 1) {
+            if (c->m_nColumn <= job.lastColumn)
+                c->m_nRow = job.newRow[size_t(c->m_nRow)];
+            c->m_bChanged = true;
+            c->m_rcScreen.setEmpty();
+        }
+        sorted.push_back(std::move(c));
+    }
+    m_cells = std::move(sorted);
+    tw::FreeOnWorker(std::move(m_index));
+    m_index = std::move(job.index);
+    m_indexValid = true;
     m_bModified = 1;
 }
 

@@ -1,8 +1,10 @@
 // A sheet as text and text as cells: the whole sheet and the selection for
 // the rest of the program, the clipboard's text, and CSV files.
 #include <algorithm>
+#include <tuple>
 
 #include "core/CSVFile.h"
+#include "core/Disposal.h"
 #include "sheets/GridData.h"
 
 QString CGridData::CellTextForm(const CGridCell& cell)
@@ -156,36 +158,68 @@ void CGridData::PasteText(const QString& text)
 
 bool CGridData::ImportCsv(const QString& path)
 {
+    const std::unique_ptr<CsvImport> import = ReadCsv(path, nullptr);
+    return TakeCsv(*import);
+}
+
+std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
+    const QString& path, const std::function<bool(int64_t done, int64_t total)>& progress)
+{
+    auto import = std::make_unique<CsvImport>();
     std::unique_ptr<CCSVFile> file;
     try {
         file = std::make_unique<CCSVFile>(path, CCSVFile::Mode::Read);
     } catch (const CCSVFile::FileError&) {
-        return false;
+        return import;
     }
-    RemoveAll();
+    import->readable = true;
+    // The cells of an emptied sheet: columns 1 to the last one it shows.
+    const int columnCount = kInitialColumnCount;
     QStringList fields;
     int row = 1;
     try {
         for (; row <= kImportRowLimit && file->ReadRow(fields); ++row) {
+            if (progress && row % 256 == 0 && !progress(file->ReadPosition(), file->TextLength())) {
+                import->cells.clear();
+                import->stopped = true;
+                return import;
+            }
             for (qsizetype k = 0; k < fields.size(); ++k) {
-                if (fields[k].isEmpty() || k + 1 >= m_nColumnCount)
+                if (fields[k].isEmpty() || k + 1 >= columnCount)
                     continue;
                 auto cell = std::make_unique<CGridCell>();
                 cell->m_nColumn = int(k + 1);
                 cell->m_nRow = row;
                 ReadBackField(*cell, fields[k]);
-                AppendCell(std::move(cell));
+                import->cells.push_back(std::move(cell));
             }
         }
+        import->complete = true;
+        import->rows = row;
     } catch (const CCSVFile::FileError&) {
-        m_bModified = 1;
-        return false;
+        // A damaged file keeps the rows read so far, the sheet's size as it is.
     }
-    if (row >= m_nRowCount)
-        m_nRowCount = row + 10;
+    import->index.reserve(import->cells.size());
+    for (const auto& c : import->cells)
+        import->index.emplace(Key(c->m_nColumn, c->m_nRow), c.get());
+    return import;
+}
+
+bool CGridData::TakeCsv(CsvImport& import)
+{
+    if (!import.readable || import.stopped)
+        return false;
+    // The sheet's old cells and undo go to the freeing worker.
+    tw::FreeOnWorker(std::make_tuple(std::move(m_cells), std::move(m_undoCells), std::move(m_index)));
+    RemoveAll();
+    m_cells = std::move(import.cells);
+    m_index = std::move(import.index);
+    m_indexValid = true;
+    if (import.rows >= m_nRowCount)
+        m_nRowCount = import.rows + 10;
     // The imported cells replace what the document holds: it must be saved.
     m_bModified = 1;
-    return true;
+    return import.complete;
 }
 
 bool CGridData::ExportCsv(const QString& path) const

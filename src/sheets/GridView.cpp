@@ -305,8 +305,8 @@ bool CGridView::RunCommand(int id)
     case ID_GAUGE: g.SetGaugeOnSelection(0x9B68FB, 0); grid->update(); break;
     case ID_GAUGE_PERCENT: g.SetGaugeOnSelection(0xFED2BE, 1); grid->update(); break;
     case ID_CHECKBOX: grid->SetCheckboxOnSelection(); break;
-    case ID_SORT_AZ: g.SortByColumn(true); grid->update(); break;
-    case ID_SORT_ZA: g.SortByColumn(false); grid->update(); break;
+    case ID_SORT_AZ: grid->SortColumn(true); break;
+    case ID_SORT_ZA: grid->SortColumn(false); break;
     case ID_INSERT_ROW: grid->InsertRows(); break;
     case ID_DELETE_ROW: grid->DeleteRows(); break;
     case ID_INSERT_COLUMN: grid->InsertColumns(); break;

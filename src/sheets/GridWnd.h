@@ -112,8 +112,15 @@ public:
     void FindNext(const QString& text, bool matchCase);
     void FindNextAgain();
     void ReplaceInSelection();
+    // Reads the file on a worker with the progress window; Stop leaves the sheet as it was.
     int ImportCsv();
     int ExportCsv();
+    // Sorts the rows by the selected column; a large sheet is sorted on a
+    // worker with the progress window (Stop leaves it as it was).
+    void SortColumn(bool ascending);
+    static constexpr int kCellsSortedOnAWorker = 20000;
+    // When the progress window of an import or a sort comes up.
+    static constexpr int kJobProgressAfterMs = 400;
     void ShowSettings();
 
     // --- the web -------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "controls/JobWait.h"
 #include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "imaging/ImageFiles.h"
@@ -275,16 +276,52 @@ int CGridWnd::ImportCsv()
                                                  QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"));
     if (path.isEmpty())
         return 0;
-    bool ok;
-    {
-        WaitCursor wait;
-        ok = Model().ImportCsv(path);
-    }
-    if (!ok)
-        tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
     tw::Settings::setString(kDocumentSection, kCsvFolderKey, folderOf(path));
+    // The file is read on a worker; the sheet changes only when it was read
+    // to the end of the rows taken (or as far as a damaged file allows) and
+    // Stop was not pressed.
+    std::unique_ptr<CGridData::CsvImport> import;
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const bool finished = tw::RunJobWithProgress(
+        this, {QStringLiteral("Import CSV"), QStringLiteral("Importing %1...").arg(name)},
+        [&path, &import](JobProgress& job) {
+            import = CGridData::ReadCsv(path, [&job](int64_t done, int64_t total) {
+                job.SetPercent(total > 0 ? int(done * 100 / total) : -1);
+                return !job.StopRequested();
+            });
+        },
+        kJobProgressAfterMs);
+    if (!finished || !import)
+        return 1;
+    if (!Model().TakeCsv(*import))
+        tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
     Refresh();
     return 1;
+}
+
+void CGridWnd::SortColumn(bool ascending)
+{
+    CGridData& g = Model();
+    // A crawl writes into the sheet as its answers come: the sheet is sorted
+    // at once then, as small sheets are.
+    if (g.GetCellCount() < kCellsSortedOnAWorker || CrawlRunning()) {
+        g.SortByColumn(ascending);
+        update();
+        return;
+    }
+    const std::unique_ptr<CGridData::SortJob> prepared = g.PrepareSort(ascending);
+    if (!prepared)
+        return;
+    bool computed = false;
+    const bool finished = tw::RunJobWithProgress(
+        this, {QStringLiteral("Sort"), QStringLiteral("Sorting the sheet...")},
+        [&prepared, &computed](JobProgress& job) {
+            computed = CGridData::ComputeSort(*prepared, [&job] { return job.StopRequested(); });
+        },
+        kJobProgressAfterMs);
+    if (finished && computed)
+        g.ApplySort(*prepared);
+    update();
 }
 
 int CGridWnd::ExportCsv()

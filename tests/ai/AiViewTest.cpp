@@ -1,9 +1,11 @@
-// The chat view: opening, the default prompt, layout, keys, wheel, tags,
-// theme, the server and prompt template commands; screenshots.
+// The chat view: opening (a long chat read on a worker), the default prompt,
+// layout, keys, wheel, tags, theme, the server and prompt template commands;
+// screenshots.
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QThread>
@@ -16,7 +18,9 @@
 #include "ai/AiLLMSettings.h"
 #include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
+#include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
+#include "controls/JobWait.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "navigation/KeywordsDlg.h"
@@ -364,4 +368,41 @@ TEST_F(ChatView, Screenshots)
         EXPECT_FALSE(shot.isNull());
         keep(shot, QStringLiteral("chat-view-%1.png").arg(dark ? "dark" : "light"));
     }
+}
+
+// A long chat is read on a worker: the view holds what a transcript reading
+// the file itself holds (tags, escapes and all), laid out; Stop leaves the
+// view unopened and the file as it was.
+TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
+{
+    std::string transcript = "\xEF\xBB\xBF";
+    for (int turn = 0; transcript.size() < size_t(tw::CAiView::kChatReadOnAWorkerBytes) + 4096; ++turn) {
+        transcript += turn % 2 ? "[###Assistant:]" : "[###User:]";
+        transcript += "Line " + std::to_string(turn) + " of \"quoted\" words [###]### and *more*\n";
+    }
+    const QString path = dir.write("chats/long.chat", transcript);
+    tw::TextRenderer direct;
+    tw::DefineChatRoleStyles(direct);
+    ASSERT_TRUE(direct.LoadFromFile(path));
+
+    int looks = 0;
+    const tw::JobWaitHook before = tw::SetJobWaitHook([&looks](JobProgress&) { ++looks; });
+    {
+        tw::CAiView view;
+        view.resize(900, 700);
+        ASSERT_TRUE(view.OpenDocument(path));
+        EXPECT_GE(looks, 1);
+        EXPECT_EQ(view.m_Transcript.GetTextWithTagNames(), direct.GetTextWithTagNames());
+        EXPECT_FALSE(view.IsModified());
+        const uint64_t end = view.m_Transcript.CellCount() - 1;
+        EXPECT_GT(view.m_Transcript.CellAt(end).y, 0);   // laid out
+    }
+    tw::SetJobWaitHook([](JobProgress& progress) { progress.stopRequested = true; });
+    {
+        tw::CAiView view;
+        EXPECT_FALSE(view.OpenDocument(path));
+    }
+    tw::SetJobWaitHook(before);
+    EXPECT_EQ(twtest::readFile(path), transcript);
+    EXPECT_FALSE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
 }

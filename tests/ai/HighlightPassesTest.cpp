@@ -157,3 +157,26 @@ TEST(Highlighter, EditingWhileItRunsKeepsTheCellsWhole)
     EXPECT_TRUE(r->HighlightIdle());
     EXPECT_EQ(r->CellAt(r->CellCount() - 1).code, tw::kEndMarker);
 }
+
+// A line far longer than what a pass reads of it at a time: words, quotes
+// and emphasis across every boundary, and a range at its end that the
+// line-wide passes widen back to the line's start.
+TEST(HighlightPasses, LongLinesColourAcrossWhatIsReadAtATime)
+{
+    const int units = 1200;   // 14 cells each
+    QString line, whole, tail;
+    for (int i = 0; i < units; ++i) {
+        line += QStringLiteral("*em* \"q\" user ");
+        whole += QStringLiteral("7777.555.aaaa.");
+        tail += i == units - 1 ? QStringLiteral("7777.555.aaaa.") : QStringLiteral("7777.555......");
+    }
+    const struct { bool atEnd; QString colours; } cases[] = {{false, whole}, {true, tail}};
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        r->AddHighlightWord("user", 10);
+        r->InsertTextAt(0, line);
+        const uint64_t n = r->CellCount();
+        tw::RunHighlightPasses(r->Rules(), *r, c.atEnd ? n - 4 : 0, n);
+        EXPECT_EQ(ids(*r), c.colours) << c.atEnd;
+    }
+}

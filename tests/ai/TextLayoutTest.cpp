@@ -1,5 +1,6 @@
 // Layout, hit testing, font steps and painting geometry with fixed advances
 // (8 pixels a character, 14 a line): nothing here depends on font pixels.
+#include <functional>
 #include <random>
 
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "RichTextTestUtil.h"
+#include "ai/HighlightPasses.h"
 #include "support/QtPrinters.h"
 
 using richtest::cells;
@@ -230,4 +232,60 @@ TEST(TextPainting, AnEmptyRendererShowsItsPlaceholderOnly)
         }
     EXPECT_TRUE(grey);
     EXPECT_FALSE(selectionColour);
+}
+
+namespace {
+
+// Fixed advances, with curly quotes twice as wide: a rewritten quote changes its width.
+class QuoteMeasurer : public tw::FixedMeasurer {
+public:
+    QuoteMeasurer() : FixedMeasurer(8, 14) {}
+    int charWidth(char16_t code) override { return code == 0x201C || code == 0x201D ? 16 : 8; }
+};
+
+} // namespace
+
+// A new view size lays the text out again only when its width changed; after
+// whatever happened to the text, the cells stand where a fresh layout of the
+// same text puts them.
+TEST(TextLayout, AViewOfTheSameWidthKeepsALayoutThatIsStillRight)
+{
+    const struct {
+        const char* what;
+        std::function<void(tw::TextRenderer&)> change;
+    } cases[] = {
+        {"a new height", [](tw::TextRenderer&) {}},
+        {"a tag renamed", [](tw::TextRenderer& r) {
+             r.DefineStyle(1, tw::RGB(0, 120, 215), tw::RGB(255, 255, 255), true, 1, QStringLiteral("A much longer name:"));
+         }},
+        {"quotes rewritten by the highlighter", [](tw::TextRenderer& r) {
+             r.Rules().quoteId = 5;
+             r.Rules().quoteMode = 1;
+             tw::RunHighlightPasses(r.Rules(), r, 0, r.CellCount());
+         }},
+        {"a text loaded", [](tw::TextRenderer& r) { r.LoadFromString(QStringLiteral("[###User:]\"Fresh\" text of a new chat")); }},
+        {"an edit", [](tw::TextRenderer& r) { r.InsertTextAt(3, QStringLiteral("inserted words ")); }},
+    };
+    for (const auto& c : cases) {
+        tw::TextRenderer r;
+        r.SetMeasurer(std::make_unique<QuoteMeasurer>());
+        richtest::defineRoles(r);
+        r.SetViewport(200, 100);
+        r.LoadFromString(QStringLiteral("[###User:]She said \"go\" and went.\n[###Assistant:]\"Wait,\" he called after her."));
+        r.SetViewport(200, 100);
+        c.change(r);
+        r.SetViewport(200, 300);   // the same width
+        tw::TextRenderer fresh;
+        fresh.SetMeasurer(std::make_unique<QuoteMeasurer>());
+        richtest::defineRoles(fresh);
+        fresh.DefineStyle(1, tw::RGB(0, 120, 215), tw::RGB(255, 255, 255), true, 1, r.GetStyle(1).name);
+        fresh.SetText(r.GetTextRange(0, r.CellCount()));
+        fresh.SetViewport(200, 300);
+        ASSERT_EQ(fresh.CellCount(), r.CellCount()) << c.what;
+        for (size_t i = 0; i < r.CellCount(); ++i) {
+            const tw::Cell a = r.CellAt(i), b = fresh.CellAt(i);
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width) << c.what << ", cell " << i;
+        }
+        EXPECT_EQ(r.ContentHeight(), fresh.ContentHeight()) << c.what;
+    }
 }

@@ -186,3 +186,41 @@ TEST(WordGraph, SizesFollowTheUiScale)
     h.resize(50, 40);
     EXPECT_EQ(h.grab().toImage().pixelColor(25, 20), QColor(Qt::white));
 }
+
+// The animation's pictures come from a worker; each one is the picture the
+// window thread draws itself for the same graph, words, pictures, hovered and
+// pressed node alike.
+TEST(WordGraph, WorkerPicturesMatchThePaint)
+{
+    CImageCollection images;
+    CISImageEx pic;
+    QImage strip(40, 24, QImage::Format_RGB888);
+    strip.fill(Qt::darkCyan);
+    ASSERT_EQ(pic.FromQImage(strip), 0);
+    images.AddImage(pic);   // id 1
+    CFroceDirectedGraph g;
+    g.random = seeded(11);
+    g.resize(520, 380);
+    g.m_pImages = &images;
+    g.AddRootNode("lantern", 0xFFFFFF, 0);
+    for (const char* w : {"lamp", "light", "torch", "<#IMG:1>beacon", "glow", "a rather long word to wrap", "flare"})
+        g.AddNode(w, 0xC2DFFF, 0);
+    g.AddShadedNode("shade", 0x80C0FF, 0);
+    g.AddSecondaryNode("second");
+    g.AddBackNode();
+    for (int i = 0; i < 60; ++i) {
+        g.step();
+        g.computeGeometry(g.size());
+    }
+    const struct { int hover, pressed; } states[] = {{-1, -1}, {2, -1}, {-1, 3}};
+    for (const auto& s : states) {
+        g.m_nHover = s.hover;
+        g.m_nPressed = s.pressed;
+        const QImage drawn = g.grab().toImage();   // no picture asked for: the window thread draws
+        g.requestFrame();
+        TW_WAIT_TRUE(g.frameShown(), 10000);
+        EXPECT_EQ(g.grab().toImage(), drawn) << "hover " << s.hover << " pressed " << s.pressed;
+        g.step();   // a step made through the graph's calls is drawn by the window again
+        EXPECT_FALSE(g.frameShown());
+    }
+}

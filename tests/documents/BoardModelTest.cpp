@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include "documents/ImageBoardData.h"
 #include "platform/Archive.h"
@@ -309,4 +310,86 @@ TEST(BoardDrawing, BaseUnitAndNoteHeightFollowTheLayoutAndText)
     EXPECT_DOUBLE_EQ(board.GetAt(1)->h, h);
     EXPECT_EQ(image.pixel(450, 450), QColor(0xF0, 0xF0, 0xF0).rgb());   // the white frame's fill
     EXPECT_EQ(image.pixel(450, 495), QColor(0xF0, 0xF0, 0xF0).rgb());
+}
+
+namespace {
+
+// The shadow as it was first drawn, one pixel line (and one corner pixel) at
+// a time: what the faster drawing must match pixel for pixel.
+void LineByLineShadow(QPainter& dc, const QRect& rect, int depth)
+{
+    if (depth < 1 || rect.isEmpty() || depth >= rect.width() || depth >= rect.height())
+        return;
+    const int step = 50 / depth;
+    const int l = rect.left(), t = rect.top();
+    const int r = rect.left() + rect.width(), b = rect.top() + rect.height();
+    auto darken = [&dc](const QRect& area, int percent) {
+        percent = std::min(100, percent);
+        const int v = std::min(255, percent * 255 / 100);
+        dc.setCompositionMode(QPainter::CompositionMode_Multiply);
+        dc.fillRect(area, QColor(v, v, v));
+        dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        dc.fillRect(area, QColor(0xC0, 0xC0, 0xC0, 64));
+    };
+    dc.save();
+    for (int i = 0; i < depth; ++i) {
+        darken(QRect(r + i, t + depth, 1, b - t - depth), 50 + i * step);
+        darken(QRect(l + depth, b + i, r - l - depth, 1), 50 + i * step);
+    }
+    for (int i = 0; i < depth; ++i)
+        for (int j = 0; j < depth; ++j)
+            darken(QRect(r + i, b + j, 1, 1), 50 + std::max(i, j) * step);
+    dc.restore();
+}
+
+// A background with every channel varying, so that each rounding shows.
+QImage Backdrop(QImage::Format format)
+{
+    QImage image(160, 120, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5 + x * 3) % 256, (x * y) % 256));
+    return image;
+}
+
+} // namespace
+
+TEST(BoardDrawing, ShadowMatchesTheLineByLineShadow)
+{
+    twtest::ensureApp();
+    const struct { QRect rect; int depth; } cases[] = {
+        {QRect(10, 10, 60, 40), 7},
+        {QRect(20, 30, 50, 50), 1},
+        {QRect(5, 5, 100, 80), 30},     // steps of 1%
+        {QRect(5, 5, 40, 30), 60},      // too deep for the rectangle: nothing
+        {QRect(120, 90, 35, 25), 9},    // running off the picture's right and bottom
+        {QRect(-20, -10, 50, 40), 6},   // starting above and left of it
+    };
+    // The painter as the board paint and export set it up, moved, clipped,
+    // and on a pixmap (the last two are drawn through the painter).
+    enum Target { Plain, Premultiplied, Moved, Clipped, Pixmap };
+    for (Target target : {Plain, Premultiplied, Moved, Clipped, Pixmap}) {
+        for (const auto& c : cases) {
+            const QImage backdrop = Backdrop(target == Premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                                     : QImage::Format_RGB32);
+            auto draw = [&](void (*shadow)(QPainter&, const QRect&, int)) {
+                QPixmap pixmap = QPixmap::fromImage(backdrop);
+                QImage image = backdrop;
+                QPainter p;
+                if (target == Pixmap)
+                    p.begin(&pixmap);
+                else
+                    p.begin(&image);
+                if (target == Moved)
+                    p.translate(3, -4);
+                if (target == Clipped)
+                    p.setClipRect(QRect(15, 12, 90, 70));
+                shadow(p, c.rect, c.depth);
+                p.end();
+                return target == Pixmap ? pixmap.toImage() : image;
+            };
+            EXPECT_EQ(draw(&DrawShadow), draw(&LineByLineShadow))
+                << "target " << int(target) << " depth " << c.depth << " at " << c.rect.x() << "," << c.rect.y();
+        }
+    }
 }

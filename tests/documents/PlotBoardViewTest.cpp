@@ -10,12 +10,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
+#include "controls/JobWait.h"
 #include "controls/TitleControls.h"
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
@@ -476,4 +478,43 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     auto again = std::unique_ptr<CPlotBoardView>(CPlotBoardView::Open(dir.file(QStringLiteral("plot.plb")), nullptr));
     ASSERT_TRUE(again);
     EXPECT_EQ(Board(again.get()).GetAt(0)->linkedItems.GetSize(), 0);
+}
+
+// The export draws and writes on a worker from a copy of the board: the file
+// holds the picture the board itself draws (cards, chips, text colours), and
+// Stop before the file is begun writes nothing and says nothing.
+TEST_F(PlotBoardViewTest, ExportOnAWorkerWritesTheBoardsOwnPicture)
+{
+    auto view = OpenBoard({Link("Chapter One", 41, 0, ""), Link("a tag", 0, 0, "")});
+    ASSERT_TRUE(view);
+    CPlotBoardData& board = Board(view.get());
+    board.AddCard(QStringLiteral("Dark"), QStringLiteral("White letters on a dark card."), 300, 200, 400, 250);
+    board.GetAt(1)->color = 0x202020;
+    board.GetAt(1)->textColor = 0xFFFFFF;
+    CPlotBoardWnd* canvas = view->Canvas();
+    board.UpdateGeometry(canvas->BaseTextSize());
+    const QImage drawn = board.RenderCanvas(nullptr, 0).convertToFormat(QImage::Format_RGB32);
+
+    const QString answer = dir.file(QStringLiteral("board.png"));
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [&answer](const tw::ui::FileDialogRequest&) { return QStringList{answer}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    {
+        twtest::MessageBoxRecorder answers;
+        int looks = 0;
+        const tw::JobWaitHook before = tw::SetJobWaitHook([&looks](JobProgress& progress) {
+            if (looks++ == 0)
+                progress.stopRequested = true;
+        });
+        canvas->ExportAsImage();
+        tw::SetJobWaitHook(before);
+        EXPECT_GE(looks, 1);
+        EXPECT_FALSE(QFileInfo::exists(answer));
+        EXPECT_TRUE(answers.requests().empty());
+
+        canvas->ExportAsImage();
+        EXPECT_TRUE(answers.requests().empty());
+    }
+    tw::ui::setHooks(old);
+    EXPECT_EQ(QImage(answer).convertToFormat(QImage::Format_RGB32), drawn);
 }

@@ -1,5 +1,6 @@
 // The grid control, offscreen: editing keys, the wheel, the context menu, the
-// clipboard, find and replace, picture export and printing.
+// clipboard, find and replace, CSV import and sorting of large sheets on a
+// worker, picture export and printing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,10 +12,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "controls/InplaceEdit.h"
+#include "controls/JobWait.h"
+#include "platform/Archive.h"
 #include "platform/Settings.h"
 #include "sheets/GridClipboard.h"
 #include "sheets/GridDialogs.h"
@@ -470,4 +474,157 @@ TEST_F(GridWndTest, PrintsEveryColumnOnWholeColumnPages)
     EXPECT_EQ(pages, 2u);
     // The selection and the cursor are still there after printing.
     EXPECT_EQ(g().m_nGridDimming, 30);
+}
+
+namespace {
+
+// The sheet's ".xbl" body: every cell in its order with every stored field.
+std::string Body(CGridData& sheet)
+{
+    tw::ArchiveWriter ar;
+    const int modified = sheet.m_bModified;
+    sheet.Serialize(ar);
+    sheet.m_bModified = modified;
+    return ar.take();
+}
+
+// 1,200 rows of 24 fields (words, numbers, gauges, checkboxes; some left
+// empty), with row headers, as a CSV file.
+QString LargeCsv(const twtest::TempDir& dir)
+{
+    std::string body;
+    uint32_t n = 5;
+    for (int r = 1; r <= 1200; ++r) {
+        for (int c = 1; c <= 24; ++c) {
+            n = n * 1103515245u + 12345u;
+            const int v = int((n >> 16) % 500);
+            if (c > 1)
+                body += ',';
+            switch ((c + r) % 5) {
+            case 0: body += "word" + std::to_string(v % 40); break;
+            case 1: body += std::to_string(v); break;
+            case 2: body += std::to_string(v % 101) + "%"; break;
+            case 3: body += v % 2 ? "[TRUE]" : "[FALSE]"; break;
+            default: break;   // an empty field: no cell
+            }
+        }
+        body += "\n";
+    }
+    return dir.write(QStringLiteral("large.csv"), body);
+}
+
+// Answers the next file dialog with a path.
+struct ChosenFile {
+    explicit ChosenFile(const QString& path)
+    {
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+        m_old = tw::ui::setHooks(h);
+    }
+    ~ChosenFile() { tw::ui::setHooks(m_old); }
+    tw::ui::Hooks m_old;
+};
+
+// Presses Stop at the first look at the job, or only records the looks.
+struct StopPresser {
+    explicit StopPresser(bool press)
+    {
+        m_old = tw::SetJobWaitHook([this, press](JobProgress& progress) {
+            ++looks;
+            if (press)
+                progress.stopRequested = true;
+        });
+    }
+    ~StopPresser() { tw::SetJobWaitHook(m_old); }
+    tw::JobWaitHook m_old;
+    int looks = 0;
+};
+
+} // namespace
+
+// A large sheet is read and sorted on a worker; what the window ends with is
+// what the sheet's own import and sort make, cell for cell, with the same
+// undo, and the position index the worker built finds what a fresh one finds.
+TEST_F(GridWndTest, ImportAndSortOnAWorkerMatchTheSheetsOwn)
+{
+    twtest::TempDir dir;
+    const QString path = LargeCsv(dir);
+    CGridData twin;
+    ASSERT_TRUE(twin.ImportCsv(path));
+    ASSERT_GT(twin.GetCellCount(), CGridWnd::kCellsSortedOnAWorker);
+    {
+        ChosenFile chosen(path);
+        StopPresser watch(false);
+        EXPECT_EQ(grid.ImportCsv(), 1);
+        EXPECT_GE(watch.looks, 1);   // the import ran as a job
+    }
+    EXPECT_EQ(Body(g()), Body(twin));
+    EXPECT_EQ(g().m_nRowCount, twin.m_nRowCount);
+
+    for (auto* sheet : {&g(), &twin}) {
+        sheet->SetHeaderText(0, 3, QStringLiteral("third"));
+        sheet->SetHeaderText(2, 0, QStringLiteral("Names"));
+    }
+    for (int column : {4, 1, 3}) {          // words, checkboxes, numbers
+        for (bool ascending : {true, false}) {
+            for (auto* sheet : {&g(), &twin})
+                select(*sheet, column, 0, column, sheet->m_nRowCount);
+            StopPresser watch(false);
+            grid.SortColumn(ascending);
+            EXPECT_GE(watch.looks, 1);
+            twin.SortByColumn(ascending);
+            EXPECT_EQ(Body(g()), Body(twin)) << column << ascending;
+            for (int r = 0; r <= 1201; r += 7)
+                for (int c = 0; c <= 26; ++c) {
+                    const CGridCell* found = g().FindCell(c, r);
+                    EXPECT_EQ(found ? found->m_strText : QString("-"),
+                              twin.FindCell(c, r) ? twin.FindCell(c, r)->m_strText : QString("-"));
+                }
+        }
+    }
+    // The index the worker built is the one the sheet would build itself.
+    std::vector<const CGridCell*> found;
+    for (int r = 0; r <= 1201; ++r)
+        for (int c = 0; c <= 26; ++c)
+            found.push_back(g().FindCell(c, r));
+    g().PositionsChanged();
+    size_t k = 0;
+    for (int r = 0; r <= 1201; ++r)
+        for (int c = 0; c <= 26; ++c)
+            ASSERT_EQ(g().FindCell(c, r), found[k++]) << c << "," << r;
+
+    g().Undo();
+    twin.Undo();
+    EXPECT_EQ(Body(g()), Body(twin));
+}
+
+// Stop leaves the sheet as it was: no cell, no undo, no modified flag changes.
+TEST_F(GridWndTest, StopLeavesTheSheetAsItWas)
+{
+    twtest::TempDir dir;
+    const QString path = LargeCsv(dir);
+    text(g(), 2, 2, QStringLiteral("kept"));
+    g().ClearModified();
+    {
+        ChosenFile chosen(path);
+        StopPresser stop(true);
+        EXPECT_EQ(grid.ImportCsv(), 1);
+        EXPECT_GE(stop.looks, 1);
+    }
+    EXPECT_EQ(g().GetCellCount(), 1);
+    EXPECT_EQ(g().FindCell(2, 2)->m_strText, QStringLiteral("kept"));
+    EXPECT_FALSE(g().IsModified());
+
+    ASSERT_TRUE(g().ImportCsv(path));
+    g().ClearModified();
+    select(g(), 4, 0, 4, g().m_nRowCount);
+    const std::string before = Body(g());
+    {
+        StopPresser stop(true);
+        grid.SortColumn(true);
+        EXPECT_GE(stop.looks, 1);
+    }
+    EXPECT_FALSE(g().IsModified());
+    EXPECT_FALSE(g().HasUndo());
+    EXPECT_EQ(Body(g()), before);
 }
