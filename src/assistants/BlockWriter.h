@@ -102,6 +102,18 @@ private:
     bool m_failed = false;
 };
 
+// Runs write(BlockWriter&) into an archive writer (or anything with writeBytes).
+template <class Archive, class Write>
+void WriteInBlocks(Archive& ar, Write&& write)
+{
+    BlockWriter out([&ar](std::string_view block) {
+        ar.writeBytes(block);
+        return true;
+    });
+    write(out);
+    out.Finish();
+}
+
 // The bytes tw::ArchiveWriter::writeStringA takes for a text of n bytes: its
 // length prefix and the text.
 inline uint64_t NarrowStringBytes(uint64_t n)

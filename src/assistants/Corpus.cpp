@@ -144,12 +144,7 @@ std::string headerBytes(const CCorpus& c)
 
 void CCorpus::Serialize(tw::ArchiveWriter& ar) const
 {
-    BlockWriter out([&ar](std::string_view block) {
-        ar.writeBytes(block);
-        return true;
-    });
-    Serialize(out);
-    out.Finish();
+    WriteInBlocks(ar, [this](BlockWriter& out) { Serialize(out); });
 }
 
 void CCorpus::Serialize(BlockWriter& out) const

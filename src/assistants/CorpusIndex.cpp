@@ -346,12 +346,7 @@ void CorpusIndex::FlushSlot(int slot)
 
 void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 {
-    BlockWriter out([&ar](std::string_view block) {
-        ar.writeBytes(block);
-        return true;
-    });
-    Write(out);
-    out.Finish();
+    WriteInBlocks(ar, [this](BlockWriter& out) { Write(out); });
 }
 
 void CorpusIndex::Write(BlockWriter& out) const

@@ -134,12 +134,7 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
 
 void SentenceStore::Write(tw::ArchiveWriter& ar) const
 {
-    BlockWriter out([&ar](std::string_view block) {
-        ar.writeBytes(block);
-        return true;
-    });
-    Write(out);
-    out.Finish();
+    WriteInBlocks(ar, [this](BlockWriter& out) { Write(out); });
 }
 
 void SentenceStore::Write(BlockWriter& out) const
