@@ -143,8 +143,21 @@ std::string plainUtf8(std::string_view bytes)
     PlainWriter out(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
+    // Whether eight bytes hold one that Put changes: a byte from 0x80 up, or a
+    // quote, back-tick or bar.
+    auto anyChanged = [](uint64_t w) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        return ((w & kHigh) | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '`')) | hasZero(w ^ (kOnes * '|')))
+               != 0;
+    };
     for (size_t i = 0; i < n;) {
         size_t run = i;
+        for (uint64_t w; run + 8 <= n; run += 8) {
+            std::memcpy(&w, p + run, 8);
+            if (anyChanged(w))
+                break;
+        }
         while (run < n && !kChanged[p[run]])
             ++run;
         out.PutPlain(bytes.data() + i, run - i);
@@ -237,7 +250,10 @@ int CCorpus::LoadText(const QString& path)
 void CCorpus::StripGutenbergFrame()
 {
     std::string& t = m_CorpusText;
-    const size_t g = t.find(" GUTENBERG");
+    // Most books have no frame: memmem looks through them several times
+    // faster than a find, which stops at every blank.
+    const void* found = t.empty() ? nullptr : ::memmem(t.data(), t.size(), " GUTENBERG", 10);
+    const size_t g = found ? size_t(static_cast<const char*>(found) - t.data()) : std::string::npos;
     if (t.empty() || g == std::string::npos || g == 0)
         return;
     const size_t p = t.find("*** START OF ");
