@@ -2,12 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <string_view>
-#include <thread>
 
 #include <QFile>
 
@@ -22,80 +17,6 @@ namespace {
 constexpr uint64_t kMinSentenceBytes = 13;
 // The header of an assistant is a few short texts; a header read looks at no more.
 constexpr qint64 kHeaderBytes = 1 << 20;
-
-// Blocks handed on to a thread that writes them, so that the next ones are
-// made while the disk takes the last: at most a few wait, each in a buffer
-// that is used again. Once a write fails, Push and Finish answer false.
-class BlockQueue {
-public:
-    explicit BlockQueue(const tw::SaveBlockWriter& write) : m_write(write), m_thread([this] { Run(); }) {}
-    BlockQueue(const BlockQueue&) = delete;
-    BlockQueue& operator=(const BlockQueue&) = delete;
-    ~BlockQueue() { Finish(); }
-
-    // A copy of the block waits for its turn; false once a write failed.
-    bool Push(std::string_view block)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_failed || m_waiting.size() < kWaiting; });
-        if (m_failed)
-            return false;
-        std::string buffer;
-        if (!m_free.empty()) {
-            buffer = std::move(m_free.back());
-            m_free.pop_back();
-        }
-        buffer.assign(block.data(), block.size());
-        m_waiting.push_back(std::move(buffer));
-        m_changed.notify_all();
-        return true;
-    }
-    // Waits for the blocks pushed; false when any could not be written.
-    bool Finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-            m_changed.notify_all();
-        }
-        if (m_thread.joinable())
-            m_thread.join();
-        return !m_failed;
-    }
-
-private:
-    static constexpr size_t kWaiting = 2;
-
-    void Run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_done || !m_waiting.empty(); });
-            if (m_waiting.empty())
-                return;
-            std::string block = std::move(m_waiting.front());
-            m_waiting.pop_front();
-            lock.unlock();
-            const bool written = m_write(block);
-            lock.lock();
-            if (!written) {
-                m_failed = true;
-                m_waiting.clear();
-            }
-            m_free.push_back(std::move(block));
-            m_changed.notify_all();
-        }
-    }
-
-    const tw::SaveBlockWriter& m_write;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::string> m_waiting;
-    std::vector<std::string> m_free;
-    bool m_failed = false;
-    bool m_done = false;
-    std::thread m_thread;   // last: it starts once the rest is made
-};
 
 QString fileNameOf(const QString& path)
 {
@@ -266,24 +187,21 @@ int CCorpus::SaveFile(const QString& path, QString* error, CorpusProgress* progr
     const bool saved = tw::saveFileAtomicInBlocks(
         path,
         [&](const tw::SaveBlockWriter& write) {
-            // The disk takes each block while the next one is made.
-            BlockQueue queue(write);
-            uint64_t handedOn = 0;
+            uint64_t written = 0;
             BlockWriter out([&](std::string_view block) {
                 if (stopAsked()) {
                     stopped = true;
                     return false;
                 }
-                if (!queue.Push(block))
+                if (!write(block))
                     return false;
-                handedOn += block.size();
+                written += block.size();
                 if (percent)
-                    progress->percent(std::min(99, int(double(handedOn) / total * 100.0)));
+                    progress->percent(std::min(99, int(double(written) / total * 100.0)));
                 return true;
             });
             Serialize(out);
-            const bool made = out.Finish();
-            return queue.Finish() && made;
+            return out.Finish();
         },
         error);
     if (stopped)
