@@ -571,28 +571,54 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             met = met && piece->ended >= 0 && (piece->stopAt < 0 || piece->ended == piece->stopAt);
         if (!met)
             return -1;
+        m_ParseSharing.lastPieces = int(pieces.size()) + 1;
+        if (pieces.empty())
+            return 1;
         // The tokens and records of each piece are numbered in the order of
-        // the text; then the pieces are copied in, each on its own thread.
-        std::vector<std::function<void()>> copies;
+        // the text: those the first piece met are looked up for all pieces at
+        // once, the rest are numbered one piece after the other. Then the
+        // pieces are copied in, each on its own thread.
+        struct Known {
+            std::vector<uint32_t> tokens, records;
+        };
+        std::vector<Known> known(pieces.size());
+        std::vector<std::future<void>> looking;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            looking.push_back(std::async(std::launch::async, [&, i] {
+                known[i].tokens = m_Sentences.KnownIds(pieces[i]->sentences);
+                known[i].records = m_WordIndex.KnownRecords(pieces[i]->index);
+            }));
         std::vector<const CorpusIndex*> indexes;
         for (const auto& piece : pieces)
             indexes.push_back(&piece->index);
         m_WordIndex.ReservePending(indexes);
-        for (const auto& piece : pieces) {
-            const int32_t first = int32_t(m_Sentences.GetCount());
-            copies.push_back(m_Sentences.Join(piece->sentences));
-            copies.push_back(m_WordIndex.JoinPending(piece->index, first));
+        for (auto& l : looking)
+            l.get();
+        std::vector<std::function<void()>> sentenceCopies;
+        std::vector<std::function<void(int)>> bucketCopies;
+        int32_t first = int32_t(m_Sentences.GetCount());   // the piece's first sentence here
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            sentenceCopies.push_back(m_Sentences.Join(pieces[i]->sentences, known[i].tokens));
+            bucketCopies.push_back(m_WordIndex.JoinPending(pieces[i]->index, first, known[i].records));
+            first += int32_t(pieces[i]->sentences.GetCount());
         }
         std::vector<std::future<void>> copying;
-        for (size_t i = 1; i < copies.size(); ++i)
-            copying.push_back(std::async(std::launch::async, copies[i]));
-        if (!copies.empty())
-            copies.front()();
+        copying.push_back(std::async(std::launch::async, [&] {
+            for (auto& copy : sentenceCopies)
+                copy();
+        }));
+        std::atomic<int> nextBucket{0};
+        auto copyBuckets = [&] {
+            for (int slot = nextBucket++; slot < 16; slot = nextBucket++)
+                for (auto& copy : bucketCopies)
+                    copy(slot);
+        };
+        for (int i = 0; i < 2; ++i)
+            copying.push_back(std::async(std::launch::async, copyBuckets));
+        copyBuckets();
         for (auto& c : copying)
             c.get();
-        if (!pieces.empty())
-            m_Tokenizer = pieces.back()->tokenizer;
-        m_ParseSharing.lastPieces = int(pieces.size()) + 1;
+        m_Tokenizer = pieces.back()->tokenizer;
         return 1;
     };
 

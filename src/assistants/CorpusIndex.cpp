@@ -1,7 +1,6 @@
 #include "assistants/CorpusIndex.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -150,6 +149,13 @@ uint32_t CorpusIndex::KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t
     return InternTable::HashBytes({reinterpret_cast<const char*>(tags), 5}, hash ^ uint32_t(unpackedLength));
 }
 
+bool CorpusIndex::Same(const Record& r, uint32_t hash, std::string_view stored, int32_t unpackedLength,
+                       const uint8_t* tags)
+{
+    return r.hash == hash && r.unpackedLength == unpackedLength && std::equal(r.tags, r.tags + 5, tags)
+           && r.stored == stored;
+}
+
 uint32_t CorpusIndex::RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags)
 {
     if (m_lookup.IsEmpty() && !m_records.empty()) {
@@ -157,11 +163,7 @@ uint32_t CorpusIndex::RecordOf(uint32_t hash, std::string_view stored, int32_t u
         for (uint32_t i = 0; i < m_records.size(); ++i)
             m_lookup.Restore(KeyOf(m_records[i].hash, m_records[i].unpackedLength, m_records[i].tags), i);
     }
-    auto same = [&](uint32_t id) {
-        const Record& r = m_records[id];
-        return r.hash == hash && r.unpackedLength == unpackedLength && std::equal(r.tags, r.tags + 5, tags)
-               && r.stored == stored;
-    };
+    auto same = [&](uint32_t id) { return Same(m_records[id], hash, stored, unpackedLength, tags); };
     auto make = [&] {
         Record r;
         r.hash = hash;
@@ -214,26 +216,36 @@ void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t fl
     m_pending[slot].push_back(Entry{value, flags, WordRecord(word, tags)});
 }
 
-std::function<void()> CorpusIndex::JoinPending(const CorpusIndex& next, int32_t firstSentence)
+std::vector<uint32_t> CorpusIndex::KnownRecords(const CorpusIndex& next) const
+{
+    std::vector<uint32_t> known(next.m_records.size(), InternTable::kNone);
+    if (m_lookup.IsEmpty())
+        return known;
+    for (size_t i = 0; i < next.m_records.size(); ++i) {
+        const Record& r = next.m_records[i];
+        known[i] = m_lookup.Lookup(KeyOf(r.hash, r.unpackedLength, r.tags), [&](uint32_t id) {
+            return Same(m_records[id], r.hash, r.stored, r.unpackedLength, r.tags);
+        });
+    }
+    return known;
+}
+
+std::function<void(int slot)> CorpusIndex::JoinPending(const CorpusIndex& next, int32_t firstSentence,
+                                                       const std::vector<uint32_t>& known)
 {
     // Its records in the order it made them: the new ones among them are made
     // here in that order too.
     std::vector<uint32_t> recordOf(next.m_records.size());
     for (size_t i = 0; i < next.m_records.size(); ++i) {
         const Record& r = next.m_records[i];
-        recordOf[i] = RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
+        recordOf[i] = i < known.size() && known[i] != InternTable::kNone
+                          ? known[i]
+                          : RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
     }
-    std::array<size_t, 16> at{};
-    for (int slot = 0; slot < 16; ++slot) {
-        at[size_t(slot)] = m_pending[slot].size();
-        m_pending[slot].resize(at[size_t(slot)] + next.m_pending[slot].size());
-    }
-    return [this, &next, firstSentence, at, recordOf = std::move(recordOf)] {
-        for (int slot = 0; slot < 16; ++slot) {
-            Entry* out = m_pending[slot].data() + at[size_t(slot)];
-            for (const Entry& e : next.m_pending[slot])
-                *out++ = Entry{e.value + firstSentence, e.flags, recordOf[e.record]};
-        }
+    return [this, &next, firstSentence, recordOf = std::move(recordOf)](int slot) {
+        std::vector<Entry>& pending = m_pending[slot];
+        for (const Entry& e : next.m_pending[slot])
+            pending.push_back(Entry{e.value + firstSentence, e.flags, recordOf[e.record]});
     };
 }
 

@@ -70,10 +70,16 @@ public:
     // Joins the entries another index keeps aside, built from the sentences
     // that follow this one's (its sentence numbers count from firstSentence
     // here), to those kept aside here, as if they had been added here one by
-    // one: its records are numbered here at once, and room is made for its
-    // entries. The copy it returns writes them in once every index is joined;
-    // it may run on any thread beside the other indexes' copies.
-    std::function<void()> JoinPending(const CorpusIndex& next, int32_t firstSentence);
+    // one: its records are numbered here at once. The copy it returns appends
+    // its entries of one bucket; the copies of one bucket run in the order of
+    // the joins, those of different buckets may run at once.
+    // known: what KnownRecords answered for next, when it was asked first.
+    std::function<void(int slot)> JoinPending(const CorpusIndex& next, int32_t firstSentence,
+                                              const std::vector<uint32_t>& known = {});
+    // The numbers here of the records of another index, InternTable::kNone
+    // for those not here; changes nothing, so that several may run at once
+    // (while nothing is added).
+    std::vector<uint32_t> KnownRecords(const CorpusIndex& next) const;
     // Room for the entries other indexes keep aside, before they are joined.
     void ReservePending(const std::vector<const CorpusIndex*>& next);
     // The same by the number of the word's record (see WordRecord), for a
@@ -117,6 +123,8 @@ private:
     };
 
     uint32_t RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags);
+    static bool Same(const Record& r, uint32_t hash, std::string_view stored, int32_t unpackedLength,
+                     const uint8_t* tags);
     static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
     // One bucket block; false at a wrong magic number.
     bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);

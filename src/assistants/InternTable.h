@@ -31,6 +31,23 @@ public:
                 return uint32_t(slot) - 1;
         }
     }
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The number of the value with this hash for which same(number) holds, or
+    // kNone; changes nothing, so that several threads may look at once.
+    template <class Same>
+    uint32_t Lookup(uint32_t hash, Same&& same) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Start(hash);; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (slot == 0)
+                return kNone;
+            if (uint32_t(slot >> 32) == hash && same(uint32_t(slot) - 1))
+                return uint32_t(slot) - 1;
+        }
+    }
     // Forgets every number (the caller's values stay).
     void Clear()
     {

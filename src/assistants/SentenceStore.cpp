@@ -75,31 +75,40 @@ uint32_t SentenceStore::TokenId(const CCorpusToken& token)
         for (uint32_t i = 0; i < m_tokens.size(); ++i)
             m_lookup.Restore(HashOf(m_tokens[i]), i);
     }
-    auto same = [&](uint32_t id) {
-        const CCorpusToken& t = m_tokens[id];
-        return t.tagCount == token.tagCount && std::equal(t.tags, t.tags + 5, token.tags) && t.text == token.text;
-    };
-    return m_lookup.Find(HashOf(token), same, [&] { m_tokens.push_back(token); });
+    return m_lookup.Find(
+        HashOf(token), [&](uint32_t id) { return Same(m_tokens[id], token); }, [&] { m_tokens.push_back(token); });
 }
 
-std::function<void()> SentenceStore::Join(const SentenceStore& next)
+bool SentenceStore::Same(const CCorpusToken& a, const CCorpusToken& b)
+{
+    return a.tagCount == b.tagCount && std::equal(a.tags, a.tags + 5, b.tags) && a.text == b.text;
+}
+
+std::vector<uint32_t> SentenceStore::KnownIds(const SentenceStore& next) const
+{
+    std::vector<uint32_t> known(next.m_tokens.size(), InternTable::kNone);
+    if (m_lookup.IsEmpty())
+        return known;
+    for (size_t i = 0; i < next.m_tokens.size(); ++i) {
+        const CCorpusToken& token = next.m_tokens[i];
+        known[i] = m_lookup.Lookup(HashOf(token), [&](uint32_t id) { return Same(m_tokens[id], token); });
+    }
+    return known;
+}
+
+std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::vector<uint32_t>& known)
 {
     // Its tokens in the order it met them first: the new ones among them are
     // met here in that order too.
     std::vector<uint32_t> idOf(next.m_tokens.size());
     for (size_t i = 0; i < next.m_tokens.size(); ++i)
-        idOf[i] = TokenId(next.m_tokens[i]);
-    const size_t firstSentence = m_sentences.size();
-    const size_t firstId = m_ids.size();
-    m_sentences.resize(firstSentence + next.m_sentences.size());
-    m_ids.resize(firstId + next.m_ids.size());
-    return [this, &next, firstSentence, firstId, idOf = std::move(idOf)] {
-        Sentence* s = m_sentences.data() + firstSentence;
-        for (const Sentence& from : next.m_sentences)
-            *s++ = {from.start, from.end, from.first + uint32_t(firstId)};
-        uint32_t* out = m_ids.data() + firstId;
+        idOf[i] = i < known.size() && known[i] != InternTable::kNone ? known[i] : TokenId(next.m_tokens[i]);
+    return [this, &next, idOf = std::move(idOf)] {
+        const uint32_t shift = uint32_t(m_ids.size());
+        for (const Sentence& s : next.m_sentences)
+            m_sentences.push_back({s.start, s.end, s.first + shift});
         for (const uint32_t id : next.m_ids)
-            *out++ = idOf[id];
+            m_ids.push_back(idOf[id]);
     };
 }
 
