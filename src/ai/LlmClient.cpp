@@ -16,8 +16,16 @@
 
 #include "ai/LlmText.h"
 #include "ai/SseStream.h"
+#include "platform/CurlLoader.h"
 
 namespace {
+
+// No handle for a request: with the network library missing, the reason too.
+std::string CurlInitFailure()
+{
+    const std::string problem = tw::CurlProblem();
+    return problem.empty() ? "Failed to initialize CURL" : "Failed to initialize CURL: " + problem;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -297,7 +305,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
     }
     EasyPtr easy(curl_easy_init());
     if (!easy) {
-        lastError = "Failed to initialize CURL";
+        lastError = CurlInitFailure();
         return {};
     }
     SanitizeMessagesUtf8();
@@ -590,7 +598,7 @@ std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok
     }
     EasyPtr easy(curl_easy_init());
     if (!easy) {
-        lastError = "Failed to initialize CURL";
+        lastError = CurlInitFailure();
         return {};
     }
     SlistPtr headers;

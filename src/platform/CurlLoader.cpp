@@ -11,10 +11,13 @@
 #define CURL_DISABLE_TYPECHECK 1
 #include <curl/curl.h>
 
+#include "platform/CurlLoader.h"
+
 #include <dlfcn.h>
 
 #include <cstdarg>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -50,6 +53,10 @@ bool resolve(void* library, const char* name, F& function)
     return function != nullptr;
 }
 
+const char* g_LibraryFile = "libcurl.so.4";
+// Why the library cannot be used; set once, when loading it failed.
+std::string g_Problem;
+
 // The library's functions, or null when it cannot be opened.
 const Api* api()
 {
@@ -57,9 +64,13 @@ const Api* api()
     static const Api* loaded = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        void* lib = dlopen(g_LibraryFile, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            g_Problem = std::string("the network library (") + g_LibraryFile + ") could not be loaded: "
+                        + (why ? why : "unknown reason");
             return;
+        }
         Api& a = functions;
         const bool all = resolve(lib, "curl_global_init", a.global_init) && resolve(lib, "curl_easy_init", a.easy_init)
                          && resolve(lib, "curl_easy_setopt", a.easy_setopt)
@@ -83,13 +94,27 @@ const Api* api()
         // The library stays loaded for the life of the program.
         if (all)
             loaded = &functions;
+        else
+            g_Problem = std::string("the network library (") + g_LibraryFile + ") lacks functions this program uses";
     });
     return loaded;
 }
 
-constexpr const char* kNoLibrary = "the network library (libcurl.so.4) could not be loaded";
-
 } // namespace
+
+namespace tw {
+
+std::string CurlProblem()
+{
+    return api() ? std::string() : g_Problem;
+}
+
+void SetCurlLibraryForTests(const char* file)
+{
+    g_LibraryFile = file;
+}
+
+} // namespace tw
 
 extern "C" {
 
@@ -157,7 +182,7 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
 const char* curl_easy_strerror(CURLcode code)
 {
     const Api* a = api();
-    return a ? a->easy_strerror(code) : kNoLibrary;
+    return a ? a->easy_strerror(code) : g_Problem.c_str();
 }
 
 CURLM* curl_multi_init(void)
@@ -205,7 +230,7 @@ CURLMcode curl_multi_cleanup(CURLM* multi)
 const char* curl_multi_strerror(CURLMcode code)
 {
     const Api* a = api();
-    return a ? a->multi_strerror(code) : kNoLibrary;
+    return a ? a->multi_strerror(code) : g_Problem.c_str();
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text)

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/CurlLoader.h"
+
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 16384;
@@ -140,7 +142,8 @@ bool CHTTPClient::Get(const QString& address, const QString& agent)
 
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) {
-        m_LastError = "out of memory";
+        const std::string problem = tw::CurlProblem();
+        m_LastError = problem.empty() ? "out of memory" : problem;
         return false;
     }
     Transfer t;
