@@ -61,6 +61,9 @@ enum TextMenuCommand : int {
 
 class TextRenderer : public ITextOperations {
 public:
+    // Texts of this many cells or more are laid out whole on several threads.
+    static constexpr uint64_t kParallelLayoutCells = uint64_t(1) << 20;
+
     TextRenderer();
     ~TextRenderer() override;
     TextRenderer(const TextRenderer&) = delete;
@@ -332,7 +335,21 @@ private:
     uint64_t VisualLineEnd(uint64_t index) const;
     QString ExpandForSelection(uint64_t start, uint64_t end) const;
     QString CellsToText(int mode);
-    void FinishLine(uint64_t first, uint64_t last, int wrapped, int lineEndX);
+    void FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t last, int wrapped) const;
+    // Where wrapping goes on: the pen's place, the first cell of its visual
+    // line and the last blank on it (~0 for none).
+    struct LayoutPen {
+        int x = 0;
+        int y = 0;
+        uint64_t lineStart = 0;
+        uint64_t lastBlank = ~uint64_t(0);
+    };
+    template <typename Width>
+    int LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t end, LayoutPen pen, uint64_t stopAfter,
+                    Width width) const;
+    // A whole layout of a long text on several threads; false when no thread could be made.
+    bool LayoutWholeInParallel();
+    void FinishLayout(bool whole);
     void ComputeScrollBar();
     void ScrollByLines(int64_t lines);
     void DrawCells(QPainter& p, const QRect& area);
