@@ -174,7 +174,7 @@ void BM_StreamPieces(benchmark::State& state)
             QPainter p(&back);
             view.OnDraw(p, back.rect());
         }
-        view.m_Transcript.ResetLockWaitStatistics();
+        view.m_Transcript.ResetHandoffStatistics();
         state.ResumeTiming();
         QElapsedTimer clock;
         for (int i = 0; i < 20000; ++i) {
@@ -202,7 +202,7 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["max_us_per_piece"] = worst;
     state.counters["max_us_append_only"] = worstAppend;
     state.counters["worst_piece_index"] = worstAt;
-    state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
+    state.counters["longest_handoff_cpu_us"] = double(view.m_Transcript.LongestHandoffNs()) / 1000.0;
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -143,8 +143,7 @@ void TextRenderer::SetViewport(int width, int height)
     const int margins = m_LeftMargin + m_RightMargin;
     m_TextWidth = std::max(width - (margins + m_ScrollBarWidth), std::max(20, 2 * margins));
     m_LineHeight = m_Measurer->lineHeight();
-    const bool rewritten = m_bCodesRewritten.exchange(false);
-    if (m_LaidOutFor == CurrentLayoutKey() && !rewritten) {
+    if (m_LaidOutFor == CurrentLayoutKey()) {
         // Laid out for this width already: only the visible part moved.
         SetFirstLine(m_FirstLine);
         ScrollCaretIntoView();
@@ -321,7 +320,7 @@ int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t e
 
 void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     EnsureEndMarker();
     const uint64_t n = m_Cells.size();
     from = std::min(from, n - 1);
@@ -422,10 +421,11 @@ struct PreparedWidths {
     }
 };
 
-// Runs work(k) for k in [0, count) on the calling thread and up to `helpers`
-// more; false when no helper thread could be made (nothing ran then).
-bool runOnThreads(size_t count, unsigned helpers, const std::function<void(size_t)>& work)
+} // namespace
+
+void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>& work)
 {
+    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t k; (k = next.fetch_add(1)) < count;)
@@ -433,19 +433,15 @@ bool runOnThreads(size_t count, unsigned helpers, const std::function<void(size_
     };
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 0; t < helpers; ++t)
+        for (unsigned t = 0; t < helpers && t + 1 < count; ++t)
             threads.emplace_back(worker);
     } catch (const std::system_error&) {
-        if (threads.empty())
-            return false;
+        // Fewer hands: the work is the same.
     }
     worker();
     for (std::thread& t : threads)
         t.join();
-    return true;
 }
-
-} // namespace
 
 // Paragraphs wrap independently of each other: the text is cut at line
 // breaks into pieces laid out on several threads, each from the top, and then
@@ -454,8 +450,7 @@ bool TextRenderer::LayoutWholeInParallel()
 {
     const uint64_t n = m_Cells.size();
     Cell* const cells = m_Cells.begin();
-    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    if (helpers == 0)
+    if (std::thread::hardware_concurrency() < 2)
         return false;
 
     // Pieces of about n / kPieces cells, each starting after a line break.
@@ -500,8 +495,7 @@ bool TextRenderer::LayoutWholeInParallel()
         heights[k] = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
                                  [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
     };
-    if (!runOnThreads(pieces, helpers, layPiece))
-        return false;
+    RunOnThreads(pieces, layPiece);
     std::vector<size_t> again;
     for (size_t k = 0; k < pieces; ++k) {
         if (!unknown[k].any())
@@ -513,12 +507,12 @@ bool TextRenderer::LayoutWholeInParallel()
             widths.pairs[key] = std::min(m_Measurer->pairWidth(char16_t(key >> 16), char16_t(key)), 32767);
     }
     if (!again.empty())
-        runOnThreads(again.size(), helpers, [&](size_t j) { layPiece(again[j]); });
+        RunOnThreads(again.size(), [&](size_t j) { layPiece(again[j]); });
 
     std::vector<int> offsets(pieces, 0);
     for (size_t k = 1; k < pieces; ++k)
         offsets[k] = offsets[k - 1] + heights[k - 1];
-    runOnThreads(pieces - 1, helpers, [&](size_t j) {
+    RunOnThreads(pieces - 1, [&](size_t j) {
         const size_t k = j + 1;
         for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
             cells[i].y += offsets[k];
@@ -528,7 +522,7 @@ bool TextRenderer::LayoutWholeInParallel()
 
 void TextRenderer::RelayoutFrom(uint64_t position, uint64_t n)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (m_Cells.empty() || position == 0) {
         Layout(0, false, position + n);
         return;
@@ -624,7 +618,7 @@ void TextRenderer::DestroySystemCaret()
 
 uint64_t TextRenderer::HitTest(int px, int py)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (m_Cells.empty())
         return 0;
     const int x = px - m_WindowOffset.x();
@@ -659,7 +653,7 @@ uint64_t TextRenderer::HitTest(int px, int py)
 
 void TextRenderer::Paint(QPainter& painter, const QRect& rect)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (!m_bDoubleBuffer) {
         DrawCells(painter, rect);
         return;
