@@ -43,23 +43,14 @@ void shoot(QWidget* w, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ai_pane_screens <program folder> <output folder>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "ai_pane_screens <program folder> <output folder>", {&shipped, &g_out}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
 
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    const QString program = world.filePath("Program");
-    for (const char* folder : {"Dictionaries", "AISettings", "Projects"})
-        screens::copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
+    screens::World world;
+    const QString program = world.useProgramFolder(shipped, {"Dictionaries", "AISettings", "Projects"});
 
     shell::installAiWiring();
     CMainFrame frame;

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ScreenDriverSupport.h"
 #include "app/App.h"
 #include "app/CommandCustomizer.h"
 #include "app/CustomizeDlg.h"
@@ -43,28 +44,16 @@ void shootScreen(const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: customize_screens <output folder>\n");
+    QString out;
+    if (!screens::takeArguments(argc, argv, "customize_screens <output folder>", {&out}))
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     tw::ui::installWidgetDefaults();
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(world.filePath("Program"));
+    screens::World world;
+    world.useProgramFolder();
 
     CMainFrame frame;
-    frame.OnCreate();
-    InstallEditorWiring(&frame);
-    frame.FitToScreen();
-    frame.LoadState();
-    ProjectModel created;
-    created.CreateProject(world.filePath("Documents/Tamblewick/Projects"), "Harbour Lights.korrin");
-    frame.TakeOverProject(created);
-    frame.OpenDocumentWindow(frame.Model().m_FirstDocumentPath, 2);
+    screens::openNewProject(frame, world);
     frame.move(0, 0);
     frame.show();
     QTest::qWait(800);

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "ScreenDriverSupport.h"
 #include "app/AssistantWiring.h"
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
@@ -200,20 +201,14 @@ void synthesis()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: data_guard_screens <program folder> <output folder>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "data_guard_screens <program folder> <output folder>", {&shipped, &g_out}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
 
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
+    screens::World world;
     // The shipped folders are only read; everything written goes to the private Documents.
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
     CUserDiffData::SetProgramFolderForTesting(shipped);
     const QString dictionaries = world.filePath("Documents/Tamblewick/Dictionaries");
     const QString assistants = world.filePath("Documents/Tamblewick/Assistants");

@@ -55,23 +55,14 @@ void shoot(CMainFrame& frame, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: document_screens <program folder> <output folder> <name prefix>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "document_screens <program folder> <output folder> <name prefix>",
+                                {&shipped, &g_out, &g_prefix}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
-    g_prefix = QString::fromLocal8Bit(argv[3]);
     QDir().mkpath(g_out);
 
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    const QString program = world.filePath("Program");
-    for (const char* folder : {"Dictionaries", "AISettings", "Assets"})
-        screens::copyTree(shipped + u'/' + QLatin1String(folder), program + u'/' + QLatin1String(folder));
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
+    screens::World world;
+    world.useProgramFolder(shipped, {"Dictionaries", "AISettings", "Assets"});
     tw::recovery::RecoveryStore::SetDefaultRootForTesting(world.filePath("Recovery"));
     shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
 
@@ -86,7 +77,7 @@ int main(int argc, char** argv)
                                {15, "wordsheet", {}},   {17, "ai-chat", {}}};
     {
         ProjectModel made;
-        made.CreateProject(world.filePath("Documents/Tamblewick/Projects"), "harbour.korrin");
+        made.CreateProject(world.projectsFolder(), "harbour.korrin");
         project = made.m_FilePath;
         for (Kind& k : kinds)
             k.path = made.CreateNewItem(made.GetTypeFolderId(k.kind));

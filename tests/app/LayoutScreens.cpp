@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ScreenDriverSupport.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -47,29 +48,16 @@ void shoot(CMainFrame& frame, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: layout_screens <output folder> <name prefix>\n");
+    QString out, prefix;
+    if (!screens::takeArguments(argc, argv, "layout_screens <output folder> <name prefix>", {&out, &prefix}))
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString prefix = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     tw::ui::installWidgetDefaults();
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(world.filePath("Program"));
+    screens::World world;
+    world.useProgramFolder();
 
     CMainFrame frame;
-    frame.OnCreate();
-    InstallEditorWiring(&frame);
-    frame.FitToScreen();
-    frame.LoadState();
-    ProjectModel created;
-    created.CreateProject(world.filePath("Documents/Tamblewick/Projects"), "Harbour Lights.korrin");
-    frame.TakeOverProject(created);
-    frame.OpenDocumentWindow(frame.Model().m_FirstDocumentPath, 2);
+    screens::openNewProject(frame, world);
     frame.show();
     QTest::qWait(800);
     report(frame, "first");

@@ -47,23 +47,14 @@ bool waitIdle(CMainFrame& f)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: lookup_screens <program folder> <output folder>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "lookup_screens <program folder> <output folder>", {&shipped, &g_out}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
 
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    const QString program = world.filePath("Program");
-    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
-    screens::copyTree(shipped + "/Assistants", program + "/Assistants");
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
+    screens::World world;
+    const QString program = world.useProgramFolder(shipped, {"Dictionaries", "Assistants"});
 
     InstallAssistants();
     InstallLookupPanes();

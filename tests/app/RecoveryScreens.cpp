@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "ScreenDriverSupport.h"
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
@@ -44,24 +45,18 @@ void shoot(QWidget* w, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: recovery_screens <output folder>\n");
+    if (!screens::takeArguments(argc, argv, "recovery_screens <output folder>", {&g_out}))
         return 2;
-    }
-    g_out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
+    screens::World world;
     tw::recovery::RecoveryStore::SetDefaultRootForTesting(world.filePath("Recovery"));
     shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
 
     QString project, text;
     {
         ProjectModel made;
-        made.CreateProject(world.filePath("Documents/Tamblewick/Projects"), "harbour.korrin");
+        made.CreateProject(world.projectsFolder(), "harbour.korrin");
         project = made.m_FilePath;
         text = made.CreateNewItem(made.GetTypeFolderId(2));
         made.Save();

@@ -54,21 +54,15 @@ void shoot(QWidget* w, const char* name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: shell_screens <program folder> <output folder>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "shell_screens <program folder> <output folder>", {&shipped, &g_out}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
 
     // A private world: settings, Documents and a program folder with the shipped pictures.
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
-    const QString program = world.filePath("Program");
-    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
+    screens::World world;
+    const QString program = world.useProgramFolder(shipped, {"Dictionaries"});
     if (QFileInfo(shipped + "/Projects/IntroductionV3").isDir()) {
         screens::copyTree(shipped + "/Projects/IntroductionV3", program + "/Projects/IntroductionV3");
     } else {
@@ -76,12 +70,10 @@ int main(int argc, char** argv)
         ProjectModel intro;
         intro.CreateProject(program + "/Projects", "IntroductionV3.korrin");
     }
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
-    QStringList known{world.filePath("Documents/Tamblewick/Projects/Harbour Lights/Harbour Lights.korrin")};
+    QStringList known{world.projectsFolder() + "/Harbour Lights/Harbour Lights.korrin"};
     {
         ProjectModel other;
-        other.CreateProject(world.filePath("Documents/Tamblewick/Projects"), "Harbour Lights.korrin");
+        other.CreateProject(world.projectsFolder(), "Harbour Lights.korrin");
     }
 
     CMainFrame frame;
@@ -94,7 +86,7 @@ int main(int argc, char** argv)
 
     // 1. The start dialog on the first start.
     ProjectModel created;
-    created.m_DefaultLocation = world.filePath("Documents/Tamblewick/Projects");
+    created.m_DefaultLocation = world.projectsFolder();
     CProjectOpenCreateDlg start(&frame);
     start.m_Project = &created;
     start.m_ProjectList = &known;

@@ -127,24 +127,16 @@ std::string sheetBytes(const QStringList& words)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: web_lookup_screens <program folder> <output folder>\n");
+    QString shipped;
+    if (!screens::takeArguments(argc, argv, "web_lookup_screens <program folder> <output folder>", {&shipped, &g_out}))
         return 2;
-    }
-    const QString shipped = QString::fromLocal8Bit(argv[1]);
-    g_out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(g_out);
     tw::ui::installWidgetDefaults();
     answerBoxes();
 
-    QTemporaryDir world;
-    tw::Settings::setFile(world.filePath("Writer.ini"));
-    tw::Settings::setInt("Settings", "Migrated", 1);
+    screens::World world;
     tw::Settings::setInt("Settings", "SynColorView", 0);   // the pane shows its entry as text
-    const QString program = world.filePath("Program");
-    screens::copyTree(shipped + "/Dictionaries", program + "/Dictionaries");
-    CUserDiffData::SetDocumentsRootForTesting(world.filePath("Documents"));
-    CUserDiffData::SetProgramFolderForTesting(program);
+    world.useProgramFolder(shipped, {"Dictionaries"});
     GridMetrics::SetMenuFontHeight(QFontInfo(QApplication::font("QMenu")).pixelSize());
 
     twtest::WordService service;
