@@ -62,14 +62,15 @@ TextRenderer::TextRenderer() : m_Measurer(std::make_unique<FixedMeasurer>(8, 14)
 {
     m_ColourTimer.setInterval(10);
     QObject::connect(&m_ColourTimer, &QTimer::timeout, &m_ColourTimer, [this] {
-        const bool coloured = m_Job && m_Job->done.load(std::memory_order_acquire) && !m_bJobStale;
         {
             CellAccess access(*this);
             TakeColouring(true);
         }
+        const bool arrived = m_bColoursArrived;
+        m_bColoursArrived = false;
         if (!m_Job && m_PendingHighlight.empty())
             m_ColourTimer.stop();
-        if (coloured && m_OnColoured)
+        if (arrived && m_OnColoured)
             m_OnColoured();
     });
     ApplyLightTheme();
@@ -827,9 +828,11 @@ void TextRenderer::TakeColouring(bool all)
 {
     if (m_Job && m_Job->done.load(std::memory_order_acquire)) {
         const int64_t t0 = threadCpuNs();
-        if (!m_bJobStale)
+        if (!m_bJobStale) {
             for (const HighlightBuffer& buffer : m_Job->spans)
                 PutColours(buffer, m_EditsSinceHandover);
+            m_bColoursArrived = true;   // whoever put them in, the timer tells the host
+        }
         m_Job.reset();
         m_EditsSinceHandover.clear();
         m_bJobStale = false;
@@ -842,7 +845,7 @@ void TextRenderer::TakeColouring(bool all)
         if (all || waiting < kCopyPart)
             HandOverHighlight();
     }
-    const bool waiting = m_Job || !m_PendingHighlight.empty();
+    const bool waiting = m_Job || !m_PendingHighlight.empty() || m_bColoursArrived;
     if (waiting && !m_ColourTimer.isActive() && m_Highlighter.joinable())
         m_ColourTimer.start();
 }

@@ -433,6 +433,7 @@ private:
     int m_AccessDepth = 0;
     QTimer m_ColourTimer;                                // looks for finished colours meanwhile
     std::function<void()> m_OnColoured;
+    bool m_bColoursArrived = false;
     int64_t m_LongestHandoffNs = 0;
 
     // Drawing state.

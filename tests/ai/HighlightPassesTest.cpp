@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,27 @@ TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
         tw::RunHighlightPasses(fresh->Rules(), *fresh, 0, fresh->CellCount());
         EXPECT_EQ(ids(*r), ids(*fresh)) << int(quoteMode);
         EXPECT_EQ(texts(*r), texts(*fresh)) << int(quoteMode);
+    }
+}
+
+// Without anybody asking, the colours go into the cells and the host hears of
+// it (it repaints): a short edit handed over at once, and a text too long to
+// copy inside another operation, left to the renderer's timer.
+TEST(Highlighter, TellsTheHostWhenColoursArriveOnTheirOwn)
+{
+    for (const int repeat : {1, 80000}) {
+        auto r = makeRenderer();
+        r->AddHighlightWord("user", 10);
+        int told = 0;
+        r->SetOnColoured([&] { ++told; });
+        r->StartHighlighter();
+        QString text;
+        for (int i = 0; i < repeat; ++i)
+            text += QStringLiteral("the user said ");
+        r->AppendText(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 20000)) << repeat;
+        EXPECT_EQ(r->CellAt(r->CellCount() - 11).highlight, 10) << repeat;
+        EXPECT_EQ(r->CellAt(4).highlight, 10) << repeat;
     }
 }
 
