@@ -31,6 +31,7 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
+#include "support/ChatTranscript.h"
 #include "support/StallMeter.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 
@@ -268,19 +269,7 @@ void longChat(const QTemporaryDir& dir)
 {
     const QString path = dir.filePath(QStringLiteral("long.chat"));
     {
-        const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
-                               "whispered\"", "into", "the", "night.", "user", "said", "nothing", "*more*."};
-        std::string out = "\xEF\xBB\xBF";
-        uint32_t seed = 7;
-        for (int turn = 0; out.size() < (10u << 20); ++turn) {
-            out += turn % 2 ? "[###Assistant:]" : "[###User:]";
-            for (int w = 0; w < 40 + int(seed % 200); ++w) {
-                seed = seed * 1103515245u + 12345u;
-                out += words[(seed >> 16) % std::size(words)];
-                out += (w % 17 == 16) ? "\n" : " ";
-            }
-            out += "\n";
-        }
+        const std::string out = benchsupport::chatTranscript(10u << 20);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(out.data(), qint64(out.size()));
