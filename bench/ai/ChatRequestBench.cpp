@@ -154,6 +154,7 @@ void BM_StreamPieces(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.m_Transcript.RequestHighlight(0, view.m_Transcript.CellCount());   // as opening a chat colours it
     view.Relayout();   // what showing the view does: the conversation is laid out
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
@@ -217,6 +218,7 @@ void BM_PieceArrivalToPaint(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.m_Transcript.RequestHighlight(0, view.m_Transcript.CellCount());   // as opening a chat colours it
     view.show();
     view.Relayout();
     QTest::qWaitForWindowExposed(&view);
