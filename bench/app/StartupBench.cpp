@@ -6,7 +6,8 @@
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
 //   window, the program and the floor alternating, medians of 7; goal: the
-//   program within 1.25x the floor.
+//   program within 1.25x the floor. Also when each first paint was flushed,
+//   and when the program's panes had their contents (made after that paint).
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
 //   language data was ready.
 // - BM_ResidentMemory: resident memory of the floor after its first paint, of
@@ -14,7 +15,9 @@
 //   the shipped style assistant loaded (goal: at most 100 MB).
 //
 // The programs run with a temporary home folder (settings and lists stay
-// there); one start before the timed ones fills it, as after a first use.
+// there); one start before the timed ones opens the shipped introduction
+// project and is closed as the user closes the window, so that the settings,
+// the saved window layout and the project lists are there as after a first use.
 // With TW_BASELINE_PROGRAM naming another build of the program (an earlier
 // one), BM_ExecToMapped starts it too, in the same alternation.
 #include <benchmark/benchmark.h>
@@ -188,6 +191,13 @@ Start startOnce(const std::string& program, const std::vector<std::string>& args
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    // Every start is a start after a clean exit: a recovery session that an
+    // earlier start (of an earlier build, which ended at once without ending
+    // it) left behind would be found and cleared by this one.
+    const QDir recovery(QString::fromStdString(home) + QStringLiteral("/.local/share/Brackenhyde/Writer/Recovery"));
+    for (const QString& session : recovery.entryList({QStringLiteral("session-*")}, QDir::Dirs))
+        QDir(recovery.filePath(session)).removeRecursively();
+
     int out[2];
     Start s;
     if (pipe(out) != 0)
@@ -230,8 +240,9 @@ Start startOnce(const std::string& program, const std::vector<std::string>& args
 const std::string kProgram = TW_PROGRAM;
 const std::string kFloor = TW_FLOOR_PROGRAM;
 
-// A home folder used by a first start, and a copy of the shipped introduction
-// project in it (its assistant is the shipped one).
+// A home folder used by a first start (closed as the user does, with the
+// layout saved), and a copy of the shipped introduction project in it (its
+// assistant is the shipped one).
 struct Home {
     QTemporaryDir dir;
     std::string path = dir.path().toStdString();
@@ -251,7 +262,8 @@ struct Home {
             if (file.endsWith(QStringLiteral(".korrin")))
                 project = target.toStdString();
         }
-        ready = startOnce(kProgram, {}, path, "1", nullptr).ok && startOnce(kFloor, {}, path, "1", nullptr).ok;
+        ready = !project.empty() && startOnce(kProgram, {project}, path, "close", nullptr).ok
+                && startOnce(kFloor, {}, path, "1", nullptr).ok;
     }
 };
 
@@ -279,7 +291,7 @@ void BM_ExecToMapped(benchmark::State& state)
         state.SkipWithError("the baseline program did not start");
         return;
     }
-    std::vector<double> program, floor, programShown, floorShown, before;
+    std::vector<double> program, floor, programShown, programPanes, floorShown, before;
     for (auto _ : state) {
         const Start f = startOnce(kFloor, {}, home.path, "1", &watch);
         const Start p = startOnce(kProgram, {}, home.path, "1", &watch);
@@ -294,12 +306,15 @@ void BM_ExecToMapped(benchmark::State& state)
         program.push_back(double(p.mappedNs - p.execNs) / 1e6);
         floorShown.push_back(f.msTo("window-shown"));
         programShown.push_back(p.msTo("window-shown"));
+        programPanes.push_back(p.msTo("panes-ready"));
         state.SetIterationTime(program.back() / 1e3);
     }
     state.counters["program_mapped_ms"] = median(program);
     state.counters["floor_mapped_ms"] = median(floor);
     state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.25
     state.counters["program_painted_ms"] = median(programShown);
+    // The panes' contents are made right after the first paint.
+    state.counters["program_panes_ms"] = median(programPanes);
     state.counters["floor_painted_ms"] = median(floorShown);
     if (!before.empty()) {
         state.counters["baseline_mapped_ms"] = median(before);

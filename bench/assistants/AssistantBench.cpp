@@ -1,7 +1,8 @@
 // Building style assistants and using them, as a writer waits for it:
 //
 // - the shipped assistant, built from Jane Austen's six novels (the data of
-//   r-cran-janeaustenr) with the shipped lexicon, in ms per MB of text;
+//   r-cran-janeaustenr) with the shipped lexicon, in ms per MB of text, its
+//   parse (shared by up to four threads) beside the same parse on one thread;
 // - an assistant from an EPUB of about 5 MB of text made here from the same
 //   novels: the real converter program (a fresh process), LoadTextFile +
 //   SplitSentences with the shipped lexicon, and SaveFile, each stage and the
@@ -242,7 +243,7 @@ void BM_BuildShippedAssistant(benchmark::State& state)
     const CPosLexicon& lex = lexicon();
     const std::string& text = novelsText();
     QTemporaryDir dir;
-    double split = 0, save = 0;
+    double split = 0, save = 0, oneThread = 0;
     for (auto _ : state) {
         CCorpus corpus;
         corpus.m_pLexicon = &lex;
@@ -255,10 +256,22 @@ void BM_BuildShippedAssistant(benchmark::State& state)
         corpus.SaveFile(dir.filePath(QStringLiteral("Ilsa Morrow.ast")));
         save += msSince(t0);
         state.counters["sentences"] = corpus.GetSentenceCount();
+        state.counters["pieces"] = corpus.m_ParseSharing.lastPieces;
+
+        state.PauseTiming();
+        CCorpus alone;
+        alone.m_pLexicon = &lex;
+        alone.m_ParseSharing.threads = 1;
+        t0 = Clock::now();
+        alone.m_CorpusText = DecodeBookText(text);
+        alone.SplitSentences();
+        oneThread += msSince(t0);
+        state.ResumeTiming();
     }
     const double n = double(state.iterations());
     state.counters["MB"] = double(text.size()) / (1 << 20);
     state.counters["split_ms_per_MB"] = perMB(split / n, text.size());
+    state.counters["split_one_thread_ms_per_MB"] = perMB(oneThread / n, text.size());
     state.counters["save_ms_per_MB"] = perMB(save / n, text.size());
     state.counters["total_ms_per_MB"] = perMB((split + save) / n, text.size());
 }

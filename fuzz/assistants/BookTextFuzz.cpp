@@ -1,6 +1,8 @@
 // An e-book text file as the builder reads it: decoded (UTF-16, UTF-8 or
 // Windows-1252), stripped of a Gutenberg frame, cut into sentences and indexed,
-// and counted into a vocabulary; the result must store and read back.
+// and counted into a vocabulary; the result must store and read back, and the
+// text parsed in pieces on several threads must give the same file as one
+// parse, its pieces meeting where they should.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,11 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CCorpus corpus;
+    corpus.m_ParseSharing.threads = 1;
     corpus.m_CorpusText = DecodeBookText(bytes);
     corpus.StripGutenbergFrame();
+    CCorpus inPieces;
+    inPieces.m_ParseSharing = {4, 1};
+    inPieces.m_CorpusText = corpus.m_CorpusText;
     corpus.SplitSentences();
     tw::ArchiveWriter out;
     corpus.Serialize(out);
+    if (inPieces.SplitSentences()) {
+        tw::ArchiveWriter outOfPieces;
+        inPieces.Serialize(outOfPieces);
+        if (inPieces.m_ParseSharing.lastPieces < 1 || outOfPieces.data() != out.data())
+            __builtin_trap();
+    }
     CCorpus back;
     tw::ArchiveReader in(out.data());
     back.Serialize(in, QStringLiteral("book.ast"));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 
 #include "app/AssistantWiring.h"
@@ -126,25 +127,21 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 
     auto* frame = new CMainFrame;
     m_pMainWnd = frame;
-    startup::watchStartup(frame);
+    if (showWindow)
+        frame->LoadDataWhenShown();
     if (!frame->OnCreate()) {
         delete frame;
         return false;
     }
+    // After OnCreate: the start-up times are taken before the work that waits
+    // for the first paint.
+    startup::watchStartup(frame);
     InstallEditorWiring(frame);
     InstallSheetsWiring(frame);
     InstallDocumentsWiring(frame);
     InstallDictionaryEditorWiring(frame);
     frame->FitToScreen();
     frame->LoadState();
-    m_pRecovery = new CRecoveryManager(frame);
-    m_pRecovery->Start();
-    // After the recovery copies are taken: the documents and the project are
-    // saved as for closing the window, and a failure keeps the session going.
-    if (qApp)
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame, &CMainFrame::OnCommitDataRequest,
-                         Qt::DirectConnection);
-
     QString projectPath;
     for (const QString& a : args) {
         if (!a.startsWith(QLatin1Char('-'))) {
@@ -156,6 +153,23 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     if (showWindow)
         frame->show();
+    frame->StartLoadingData();
+    // The recovery session begins once the window is on the screen (nothing
+    // is open before): its folder is made and locked right after the first
+    // paint, or at once when recovered work is restored into it.
+    m_pRecovery = new CRecoveryManager(frame);
+    if (showWindow)
+        tw::AfterFirstPaint(frame, [recovery = QPointer<CRecoveryManager>(m_pRecovery)] {
+            if (recovery)
+                recovery->Start();
+        });
+    else
+        m_pRecovery->Start();
+    // After the recovery copies are taken: the documents and the project are
+    // saved as for closing the window, and a failure keeps the session going.
+    if (qApp)
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, frame, &CMainFrame::OnCommitDataRequest,
+                         Qt::DirectConnection);
     if (!projectPath.isEmpty() && GetDocumentKindFromPath(projectPath) == 100 && !QFileInfo(projectPath).isFile()) {
         // Said now, not as a failed save at exit: the path enters no list and
         // nothing is ever saved to it.

@@ -8,12 +8,15 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSet>
 #include <QShortcut>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,6 +56,24 @@ int commandId(const QAction* a)
 {
     return a && !a->isSeparator() ? a->data().toInt() : 0;
 }
+
+// The customize button at the end of a toolbar: its arrow opens the menu, and
+// no menu indicator is drawn beside it (a style sheet would do the same at
+// the price of a style of its own, set up at every start).
+class CustomizeButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 } // namespace
 
@@ -236,13 +257,12 @@ void CommandCustomizer::Watch(QToolBar* bar)
     for (QToolButton* b : bar->findChildren<QToolButton*>())
         b->installEventFilter(this);
     // The customize button at the end of every toolbar.
-    auto* button = new QToolButton(bar);
+    auto* button = new CustomizeButton(bar);
     button->setObjectName(QStringLiteral("CustomizeButton"));
     button->setAutoRaise(true);
     button->setArrowType(Qt::DownArrow);
     button->setToolTip(QStringLiteral("Customize..."));
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(button);
     if (QAction* customize = m_frame->Action(ID_CUSTOMIZE))
         menu->addAction(customize);
@@ -289,29 +309,59 @@ void CommandCustomizer::ApplyToolbar(const ToolbarSpec& spec)
     }
     bar->setWindowTitle(spec.title);
     QAction* custom = m_customize.value(bar);
-    for (QAction* a : bar->actions()) {
-        if (a == custom)
-            continue;
-        bar->removeAction(a);
-        if (a->isSeparator() && a->parent() == bar)
-            a->deleteLater();
-    }
+    // The actions the spec asks for (null for a separator) and the layout's
+    // index of each; a command this program does not have (any more) is kept
+    // in the layout but not shown. Commands the frame does not hold itself
+    // are looked for on the menus, which are walked once for the whole bar.
+    QHash<int, QAction*> listed;
+    bool walked = false;
+    const auto action = [&](int id) -> QAction* {
+        if (QAction* a = m_frame->Action(id); a && !IsViewOwned(a))
+            return a;
+        if (!walked) {
+            for (const Command& c : Commands())
+                listed.insert(c.id, c.action);
+            walked = true;
+        }
+        return listed.value(id);
+    };
+    QList<QAction*> wanted;
     QList<int> places;
     for (int i = 0; i < spec.buttons.size(); ++i) {
         const int id = spec.buttons[i];
-        if (id == 0) {
-            bar->insertSeparator(custom);
-        } else if (QAction* a = CommandAction(id)) {
-            bar->insertAction(custom, a);
-            if (QWidget* button = bar->widgetForAction(a))
-                button->installEventFilter(this);
-        } else {
-            continue;   // a command this program does not have (any more): kept in the layout
-        }
+        QAction* a = id <= 0 ? nullptr : action(id);
+        if (id != 0 && !a)
+            continue;
+        wanted.append(a);
         places.append(i);
     }
     places.append(-1);
     m_slots[bar] = places;
+    // A bar that shows them already, its customize button last, keeps its
+    // buttons (as at every start, where the saved layout is mostly the
+    // built-in one): making them again is most of the work of a start's layout.
+    QList<QAction*> shown = bar->actions();
+    bool same = !custom || (!shown.isEmpty() && shown.last() == custom);
+    shown.removeOne(custom);
+    same = same && shown.size() == wanted.size();
+    for (qsizetype k = 0; same && k < shown.size(); ++k)
+        same = wanted[k] ? shown[k] == wanted[k] : shown[k]->isSeparator();
+    if (!same) {
+        for (QAction* a : std::as_const(shown)) {
+            bar->removeAction(a);
+            if (a->isSeparator() && a->parent() == bar)
+                a->deleteLater();
+        }
+        for (QAction* a : std::as_const(wanted)) {
+            if (a)
+                bar->insertAction(custom, a);
+            else
+                bar->insertSeparator(custom);
+        }
+    }
+    for (QAction* a : std::as_const(wanted))
+        if (QWidget* button = a ? bar->widgetForAction(a) : nullptr)
+            button->installEventFilter(this);
 }
 
 void CommandCustomizer::ApplyKeys()

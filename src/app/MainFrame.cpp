@@ -1,5 +1,9 @@
 #include "app/MainFrame.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -379,46 +383,46 @@ void CMainFrame::CreateStatusBar()
 
 bool CMainFrame::CreateDockingWindows()
 {
+    // Every pane is there, named and placed, before the window shows; what the
+    // panes show is made right after the first paint (MakePaneContents) or as
+    // soon as something asks for it.
     // Folders: the project tree pane's contents come from the project module.
-    m_wndLeftBar = new QDockWidget(QStringLiteral("Folders"), this);
-    m_wndLeftBar->setObjectName(QStringLiteral("pane148"));
-    QWidget* folders = shell::panelFactories().folders ? shell::panelFactories().folders(m_wndLeftBar) : nullptr;
-    if (!folders)
-        folders = new CLeftBarWnd(m_wndLeftBar);
-    m_wndLeftBar->setWidget(folders);
-    if (CMultiTreeCtrl* tree = Tree()) {
-        tree->SetItems(&m_pProjectModel->m_Items);
-        tree->RebuildItems();
-    }
+    m_wndLeftBar = new CLazyPane(
+        QStringLiteral("Folders"), 148,
+        [](QWidget* parent) {
+            QWidget* folders = shell::panelFactories().folders ? shell::panelFactories().folders(parent) : nullptr;
+            return folders ? folders : new CLeftBarWnd(parent);
+        },
+        this);
+    connect(m_wndLeftBar, &CLazyPane::contentsMade, this, [this] {
+        if (CMultiTreeCtrl* tree = Tree()) {
+            tree->SetItems(&m_pProjectModel->m_Items);
+            tree->RebuildItems();
+        }
+    });
 
     const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
 
-    // The AI pane is tabbed behind the style assistant's: its panel is made once
-    // the window is on the screen, with the global AI templates and system text
-    // (user copy first, then the shipped one) read just before.
-    m_wndAiDock = new QDockWidget(QStringLiteral("AI Assistant"), this);
-    m_wndAiDock->setObjectName(QStringLiteral("pane415"));
-    m_wndAiDock->setWidget(new QWidget(m_wndAiDock));
-    tw::AfterFirstPaint(this, [this] {
-        const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
-        const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
-        if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
-            shell::services().loadGlobalTemplates(templates);
-        const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
-        if (!system.isEmpty() && shell::services().loadGlobalSystem)
-            shell::services().loadGlobalSystem(system);
-        if (QWidget* aiPanel = shell::panelFactories().ai ? shell::panelFactories().ai(m_wndAiDock) : nullptr) {
-            delete m_wndAiDock->widget();
-            m_wndAiDock->setWidget(aiPanel);
-        }
-    });
+    // The AI pane is tabbed behind the style assistant's; the global AI
+    // templates and system text (user copy first, then the shipped one) are
+    // read just before its panel is made.
+    m_wndAiDock = new CLazyPane(
+        QStringLiteral("AI Assistant"), 415,
+        [](QWidget* parent) -> QWidget* {
+            const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
+            const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
+            if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
+                shell::services().loadGlobalTemplates(templates);
+            const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
+            if (!system.isEmpty() && shell::services().loadGlobalSystem)
+                shell::services().loadGlobalSystem(system);
+            return shell::panelFactories().ai ? shell::panelFactories().ai(parent) : nullptr;
+        },
+        this);
     m_wndWordMemory = new CWordMemoryWnd(this);
     m_wndOutput = new COutputWnd(this);
     m_wndProperties = new CPropertiesWnd(this);
-    m_worker->SetSynColorView(m_wndProperties->Panel()->cloudView);
-
-    for (QDockWidget* d : {m_wndLeftBar, m_wndAiDock})
-        d->setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_worker->SetSynColorView(CPropertiesWnd::CloudViewSetting());
 
     addDockWidget(Qt::LeftDockWidgetArea, m_wndLeftBar);
     addDockWidget(Qt::BottomDockWidgetArea, m_wndOutput);
@@ -436,19 +440,45 @@ bool CMainFrame::CreateDockingWindows()
             [this](const QString& w) { ShowSpellingSuggestions(to8(w)); });
     connect(m_wndProperties, &CPropertiesWnd::cloudViewChanged, this,
             [this](bool cloud) { m_worker->SetSynColorView(cloud); });
-    connect(m_wndWordMemory->Panel(), &CWordmemoryPanel::wordActivated, this,
+    connect(m_wndProperties, &CLazyPane::contentsMade, this, [this] {
+        if (const std::optional<ThesaurusStatus> status = std::exchange(m_pendingStatus, std::nullopt))
+            ShowThesaurusStatus(status->title, status->text, status->colour);
+    });
+    connect(m_wndWordMemory, &CWordMemoryWnd::wordActivated, this,
             [this](const QString& w) { InsertTextInActiveView(w, 3); });
 
     m_worker->SetVisibilityQueries(
         [this] { return m_wndOutput && m_wndOutput->isVisible() && !m_wndOutput->visibleRegion().isEmpty(); },
         [this] { return m_wndProperties && m_wndProperties->isVisible(); });
+    tw::AfterFirstPaint(this, [this] { MakePaneContents(); });
     return true;
+}
+
+void CMainFrame::MakePaneContents()
+{
+    // The panes in sight first, then the others.
+    std::vector<CLazyPane*> panes = {m_wndLeftBar, m_wndProperties, m_wndOutput, m_wndAiDock, m_wndWordMemory};
+    std::stable_partition(panes.begin(), panes.end(), [](CLazyPane* p) { return p->isVisible(); });
+    for (CLazyPane* pane : panes)
+        pane->Contents();
+}
+
+QDockWidget* CMainFrame::FoldersPane() const
+{
+    return m_wndLeftBar;
+}
+
+QDockWidget* CMainFrame::AiPane() const
+{
+    return m_wndAiDock;
 }
 
 bool CMainFrame::OnCreate()
 {
-    // The shipped language data loads on the worker while the window is built.
-    m_worker->StartLoadDictionaries();
+    // The shipped language data loads on the worker while the window is built
+    // (or from when it is shown, see LoadDataWhenShown).
+    if (!m_bLoadDataWhenShown)
+        StartLoadingData();
     setWindowTitle(QStringLiteral("Tamblewick"));
     setAcceptDrops(true);
     m_tabs = new CMdiTabHost(this);
@@ -462,8 +492,8 @@ bool CMainFrame::OnCreate()
         return false;
     if (QMenu* panes = menuBar()->findChild<QMenu*>(QStringLiteral("PanelsMenu"))) {
         panes->addAction(m_wndToolBar->toggleViewAction());
-        for (QDockWidget* d : {m_wndLeftBar, static_cast<QDockWidget*>(m_wndOutput), m_wndAiDock,
-                               static_cast<QDockWidget*>(m_wndWordMemory), static_cast<QDockWidget*>(m_wndProperties)})
+        for (CLazyPane* d : {m_wndLeftBar, static_cast<CLazyPane*>(m_wndOutput), m_wndAiDock,
+                             static_cast<CLazyPane*>(m_wndWordMemory), static_cast<CLazyPane*>(m_wndProperties)})
             panes->addAction(d->toggleViewAction());
     }
     m_customizer = new CommandCustomizer(this);
@@ -472,6 +502,14 @@ bool CMainFrame::OnCreate()
     // Until the worker's result is handled here, which is after this returns.
     ShowThesaurusStatus(QStringLiteral("Loading..."), QString(), 0xC8C8C8);
     return true;
+}
+
+void CMainFrame::StartLoadingData()
+{
+    if (m_bDataLoadStarted)
+        return;
+    m_bDataLoadStarted = true;
+    m_worker->StartLoadDictionaries();
 }
 
 void CMainFrame::LoadState()
@@ -664,7 +702,9 @@ void CMainFrame::SelectThesaurus(const QString& name)
 
 void CMainFrame::ShowThesaurusStatus(const QString& title, const QString& text, uint32_t colour)
 {
-    if (m_wndProperties)
+    if (m_wndProperties && !m_wndProperties->HasContents())
+        m_pendingStatus = ThesaurusStatus{title, text, colour};
+    else if (m_wndProperties)
         m_wndProperties->Panel()->ShowEntry(title, QString(), text, QString(), QString(), QString(), false, false,
                                             colour);
 }

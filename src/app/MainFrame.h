@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QTimer;
 class CChildFrame;
 class CommandCustomizer;
 class CMdiTabHost;
+class CLazyPane;
 class COutputWnd;
 class CPropertiesWnd;
 class CWordMemoryWnd;
@@ -61,8 +63,15 @@ public:
     explicit CMainFrame(QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // Builds bars, panes and the document area and starts the language worker.
+    // Builds bars, panes and the document area and starts the language worker
+    // (unless the load waits for StartLoadingData).
     bool OnCreate();
+    // A frame about to be shown is built first and loads the shipped language
+    // data once it is on its way to the screen: set before OnCreate, the load
+    // waits for StartLoadingData (called right after show()). The load on the
+    // worker would otherwise slow the building of the window it runs beside.
+    void LoadDataWhenShown() { m_bLoadDataWhenShown = true; }
+    void StartLoadingData();
     // Restores the saved layout unless a reset is due (settings "ResetState", "MenuVersion").
     void LoadState();
     void SaveState();
@@ -109,8 +118,10 @@ public:
 
     // Bars and panes.
     CMdiTabHost* TabHost() const { return m_tabs; }
-    QDockWidget* FoldersPane() const { return m_wndLeftBar; }
-    QDockWidget* AiPane() const { return m_wndAiDock; }
+    // The panes are there from OnCreate; what they show is made right after
+    // the window's first paint, or when first asked for (Panes.h).
+    QDockWidget* FoldersPane() const;
+    QDockWidget* AiPane() const;
     COutputWnd* StyleAssistantPane() const { return m_wndOutput; }
     CPropertiesWnd* ThesaurusPane() const { return m_wndProperties; }
     CWordMemoryWnd* WordBoardPane() const { return m_wndWordMemory; }
@@ -258,6 +269,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     bool CreateDockingWindows();
+    // Makes what every pane shows (after the first paint).
+    void MakePaneContents();
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
@@ -295,13 +308,15 @@ private:
     QSize m_lastFrameSize;
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
+    bool m_bLoadDataWhenShown = false;
+    bool m_bDataLoadStarted = false;
     std::map<int, QAction*> m_actions;
     QMenu* m_recentMenu = nullptr;
     QToolBar* m_wndToolBar = nullptr;
     CommandCustomizer* m_customizer = nullptr;
     CMdiTabHost* m_tabs = nullptr;
-    QDockWidget* m_wndLeftBar = nullptr;
-    QDockWidget* m_wndAiDock = nullptr;
+    CLazyPane* m_wndLeftBar = nullptr;
+    CLazyPane* m_wndAiDock = nullptr;
     CWordMemoryWnd* m_wndWordMemory = nullptr;
     COutputWnd* m_wndOutput = nullptr;
     CPropertiesWnd* m_wndProperties = nullptr;
@@ -310,5 +325,7 @@ private:
     bool m_bAssistantPending = false;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
+    // The thesaurus pane's status line, kept until the pane's contents are made.
+    std::optional<ThesaurusStatus> m_pendingStatus;
     CProjectKeeper* m_keeper = nullptr;
 };

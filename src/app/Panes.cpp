@@ -116,22 +116,72 @@ void setupPane(QDockWidget* pane, const QString& caption, int id)
                       QDockWidget::DockWidgetFloatable);
     pane->setAllowedAreas(Qt::AllDockWidgetAreas);
 }
+
+const QString kSettingsSection = QStringLiteral("Settings");
 } // namespace
 
-COutputWnd::COutputWnd(QWidget* parent) : QDockWidget(parent)
+CLazyPane::CLazyPane(const QString& caption, int id, QWidget* parent) : QDockWidget(parent)
 {
-    setupPane(this, QStringLiteral("Style Assistant"), 149);
-    if (shell::panelFactories().assistant)
-        m_panel = shell::panelFactories().assistant(this);
-    if (!m_panel)
-        m_panel = new StandInAssistantPanel(this);
-    setWidget(m_panel->Widget());
+    setupPane(this, caption, id);
+    setWidget(new QWidget(this));
 }
 
-CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
+CLazyPane::CLazyPane(const QString& caption, int id, std::function<QWidget*(QWidget* parent)> maker, QWidget* parent)
+    : CLazyPane(caption, id, parent)
 {
-    setupPane(this, QStringLiteral("Thesaurus"), 150);
-    auto* host = new QWidget(this);
+    m_maker = std::move(maker);
+}
+
+QWidget* CLazyPane::Contents()
+{
+    if (m_made)
+        return widget();
+    m_made = true;
+    QWidget* contents = m_maker ? m_maker(this) : nullptr;
+    if (!contents)
+        contents = new QWidget(this);
+    QWidget* placeholder = widget();
+    setWidget(contents);
+    delete placeholder;
+    emit contentsMade(contents);
+    return contents;
+}
+
+COutputWnd::COutputWnd(QWidget* parent) : CLazyPane(QStringLiteral("Style Assistant"), 149, parent)
+{
+    SetMaker([this](QWidget* host) {
+        if (shell::panelFactories().assistant)
+            m_panel = shell::panelFactories().assistant(host);
+        if (!m_panel)
+            m_panel = new StandInAssistantPanel(host);
+        return m_panel->Widget();
+    });
+}
+
+AssistantPanel* COutputWnd::Panel()
+{
+    Contents();
+    return m_panel;
+}
+
+CPropertiesWnd::CPropertiesWnd(QWidget* parent) : CLazyPane(QStringLiteral("Thesaurus"), 150, parent)
+{
+    SetMaker([this](QWidget* host) { return MakeContents(host); });
+}
+
+bool CPropertiesWnd::SuggestionsSetting()
+{
+    return tw::Settings::getInt(kSettingsSection, QStringLiteral("SynSuggestions"), 1) != 0;
+}
+
+bool CPropertiesWnd::CloudViewSetting()
+{
+    return tw::Settings::getInt(kSettingsSection, QStringLiteral("SynColorView"), 1) != 0;
+}
+
+QWidget* CPropertiesWnd::MakeContents(QWidget* parent)
+{
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -143,8 +193,8 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
         m_panel = shell::panelFactories().thesaurus(host);
     if (!m_panel)
         m_panel = new StandInThesaurusPanel(host);
-    m_panel->suggestions = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), 1) != 0;
-    m_panel->cloudView = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), 1) != 0;
+    m_panel->suggestions = SuggestionsSetting();
+    m_panel->cloudView = CloudViewSetting();
 
     struct Button { int id; const char* text; const char* tip; QStyle::StandardPixmap icon; };
     const Button buttons[] = {
@@ -167,10 +217,16 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
         a->setStatusTip(QString::fromLatin1(b.text));
         a->setCheckable(b.id == 152 || b.id == 32997 || b.id == 32998);
     }
-    connect(Action(154), &QAction::triggered, this, [this] { emit deepDiveRequested(); });
-    connect(Action(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
-    connect(Action(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
-    connect(Action(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
+    const auto action = [this](int id) {
+        for (QAction* a : m_toolBar->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    connect(action(154), &QAction::triggered, this, [this] { emit deepDiveRequested(); });
+    connect(action(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
+    connect(action(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
+    connect(action(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
     // "Search Web for Rhymes" has no button: it is in the context menu of the tool bar's strip.
     auto* rhymes = new QAction(QStringLiteral("Search Web for Rhymes"), host);
     rhymes->setObjectName(QStringLiteral("command32990"));
@@ -178,17 +234,29 @@ CPropertiesWnd::CPropertiesWnd(QWidget* parent) : QDockWidget(parent)
     host->setContextMenuPolicy(Qt::ActionsContextMenu);
     host->addAction(rhymes);
     connect(rhymes, &QAction::triggered, this, [this] { m_panel->SearchWebForRhymes(); });
-    connect(Action(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
-    connect(Action(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
+    connect(action(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
+    connect(action(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
     layout->addWidget(m_toolBar);
     layout->addWidget(m_panel->Widget(), 1);
-    setWidget(host);
     UpdateCommandStates();
+    return host;
 }
 
-QAction* CPropertiesWnd::Action(int id) const
+ThesaurusPanel* CPropertiesWnd::Panel()
 {
-    for (QAction* a : m_toolBar->actions())
+    Contents();
+    return m_panel;
+}
+
+QToolBar* CPropertiesWnd::ToolBar()
+{
+    Contents();
+    return m_toolBar;
+}
+
+QAction* CPropertiesWnd::Action(int id)
+{
+    for (QAction* a : ToolBar()->actions())
         if (a->data().toInt() == id)
             return a;
     return nullptr;
@@ -196,6 +264,8 @@ QAction* CPropertiesWnd::Action(int id) const
 
 void CPropertiesWnd::UpdateCommandStates()
 {
+    if (!HasContents())
+        return;   // the buttons are set as they are made
     Action(151)->setEnabled(!m_panel->LastLoadedDictionary().isEmpty());
     Action(152)->setChecked(m_panel->suggestions);
     // Re-fetching and rhymes read the web: they need a web source.
@@ -215,7 +285,7 @@ void CPropertiesWnd::UpdateCommandStates()
 
 void CPropertiesWnd::OnSwapDictionaries()
 {
-    const QString last = m_panel->LastLoadedDictionary();
+    const QString last = Panel()->LastLoadedDictionary();
     if (last.isEmpty())
         return;
     m_panel->SwitchDictionary(m_panel->ShowsMainThesaurus() ? last : QStringLiteral("en_thesaurus.dic"));
@@ -224,21 +294,23 @@ void CPropertiesWnd::OnSwapDictionaries()
 
 void CPropertiesWnd::OnWordSpelling()
 {
-    m_panel->suggestions = !m_panel->suggestions;
-    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("SynSuggestions"), m_panel->suggestions ? 1 : 0);
-    if (m_panel->suggestions)
-        emit spellingSuggestionsRequested(m_panel->CurrentWord());
+    ThesaurusPanel* panel = Panel();
+    panel->suggestions = !panel->suggestions;
+    tw::Settings::setInt(kSettingsSection, QStringLiteral("SynSuggestions"), panel->suggestions ? 1 : 0);
+    if (panel->suggestions)
+        emit spellingSuggestionsRequested(panel->CurrentWord());
     UpdateCommandStates();
 }
 
 void CPropertiesWnd::OnDisplayAsText()
 {
-    m_panel->cloudView = !m_panel->cloudView;
-    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("SynColorView"), m_panel->cloudView ? 1 : 0);
-    emit cloudViewChanged(m_panel->cloudView);
-    m_panel->SetCloudVisible(m_panel->cloudView);
-    if (!m_panel->cloudView)
-        m_panel->RefreshFromData();
+    ThesaurusPanel* panel = Panel();
+    panel->cloudView = !panel->cloudView;
+    tw::Settings::setInt(kSettingsSection, QStringLiteral("SynColorView"), panel->cloudView ? 1 : 0);
+    emit cloudViewChanged(panel->cloudView);
+    panel->SetCloudVisible(panel->cloudView);
+    if (!panel->cloudView)
+        panel->RefreshFromData();
     UpdateCommandStates();
 }
 
@@ -284,8 +356,17 @@ QStringList CWordmemoryPanel::Words() const
     return words;
 }
 
-CWordMemoryWnd::CWordMemoryWnd(QWidget* parent) : QDockWidget(parent), m_panel(new CWordmemoryPanel(this))
+CWordMemoryWnd::CWordMemoryWnd(QWidget* parent) : CLazyPane(QStringLiteral("Word Board"), 374, parent)
 {
-    setupPane(this, QStringLiteral("Word Board"), 374);
-    setWidget(m_panel);
+    SetMaker([this](QWidget* host) {
+        m_panel = new CWordmemoryPanel(host);
+        connect(m_panel, &CWordmemoryPanel::wordActivated, this, &CWordMemoryWnd::wordActivated);
+        return m_panel;
+    });
+}
+
+CWordmemoryPanel* CWordMemoryWnd::Panel()
+{
+    Contents();
+    return m_panel;
 }

@@ -118,30 +118,63 @@ private:
     QString m_name;
 };
 
+// A docking pane that makes what it shows when it is first needed. The main
+// window asks for every pane's contents right after its first paint; whatever
+// reads them earlier (Contents(), or a pane's Panel()) gets them made at once.
+// Until then the pane holds an empty placeholder, so that the window can be
+// built, laid out as the user left it and shown without building the panes'
+// contents first. The pane's name, caption and place are there from the start.
+class CLazyPane : public QDockWidget {
+    Q_OBJECT
+public:
+    // maker makes the contents with the pane as their parent (null: an empty widget).
+    CLazyPane(const QString& caption, int id, std::function<QWidget*(QWidget* parent)> maker,
+              QWidget* parent = nullptr);
+    bool HasContents() const { return m_made; }
+    // The contents, made now when they are not made yet.
+    QWidget* Contents();
+
+signals:
+    // The contents were just made (at the first call of Contents()).
+    void contentsMade(QWidget* contents);
+
+protected:
+    // For panes that set their maker once they are constructed.
+    CLazyPane(const QString& caption, int id, QWidget* parent);
+    void SetMaker(std::function<QWidget*(QWidget* parent)> maker) { m_maker = std::move(maker); }
+
+private:
+    std::function<QWidget*(QWidget* parent)> m_maker;
+    bool m_made = false;
+};
+
 // "Style Assistant" pane: hosts the style-assistant panel.
-class COutputWnd : public QDockWidget {
+class COutputWnd : public CLazyPane {
     Q_OBJECT
 public:
     explicit COutputWnd(QWidget* parent = nullptr);
-    AssistantPanel* Panel() const { return m_panel; }
+    AssistantPanel* Panel();
 
 private:
     AssistantPanel* m_panel = nullptr;
 };
 
 // "Thesaurus" pane: the thesaurus pane dialog under a small toolbar.
-class CPropertiesWnd : public QDockWidget {
+class CPropertiesWnd : public CLazyPane {
     Q_OBJECT
 public:
     explicit CPropertiesWnd(QWidget* parent = nullptr);
-    ThesaurusPanel* Panel() const { return m_panel; }
-    QToolBar* ToolBar() const { return m_toolBar; }
-    QAction* Action(int id) const;
+    ThesaurusPanel* Panel();
+    QToolBar* ToolBar();
+    QAction* Action(int id);
     void UpdateCommandStates();
     // Toolbar commands.
     void OnSwapDictionaries();
     void OnWordSpelling();
     void OnDisplayAsText();
+    // The user's choices the pane starts with ("SynSuggestions", "SynColorView").
+    static bool SuggestionsSetting();
+    static bool CloudViewSetting();
 
 signals:
     void deepDiveRequested();
@@ -149,6 +182,8 @@ signals:
     void cloudViewChanged(bool cloud);
 
 private:
+    QWidget* MakeContents(QWidget* parent);
+
     ThesaurusPanel* m_panel = nullptr;
     QToolBar* m_toolBar = nullptr;
 };
@@ -177,12 +212,16 @@ private:
     int m_flash = -1;
 };
 
-class CWordMemoryWnd : public QDockWidget {
+class CWordMemoryWnd : public CLazyPane {
     Q_OBJECT
 public:
     explicit CWordMemoryWnd(QWidget* parent = nullptr);
-    CWordmemoryPanel* Panel() const { return m_panel; }
+    CWordmemoryPanel* Panel();
+
+signals:
+    // The panel's wordActivated.
+    void wordActivated(const QString& word);
 
 private:
-    CWordmemoryPanel* m_panel;
+    CWordmemoryPanel* m_panel = nullptr;
 };

@@ -63,7 +63,7 @@ void CMainFrame::EndProjectOperations()
 
 CMultiTreeCtrl* CMainFrame::Tree() const
 {
-    auto* pane = m_wndLeftBar ? qobject_cast<CLeftBarWnd*>(m_wndLeftBar->widget()) : nullptr;
+    auto* pane = m_wndLeftBar ? qobject_cast<CLeftBarWnd*>(m_wndLeftBar->Contents()) : nullptr;
     return pane ? pane->Tree() : nullptr;
 }
 

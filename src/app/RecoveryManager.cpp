@@ -92,6 +92,8 @@ QString CRecoveryManager::KindName(int kind)
 
 bool CRecoveryManager::Start()
 {
+    if (m_store->HasSession())
+        return true;
     QString error;
     if (!m_store->BeginSession(&error)) {
         qWarning("%s", qPrintable(error));
@@ -307,6 +309,9 @@ bool CRecoveryManager::OfferRecovery()
         m_store->ReleaseKeptAside();
         return false;
     }
+    // The restored work is copied into this run's session (made now when
+    // the start has not made it yet).
+    Start();
     const RecoveryAnswer answer = Ask(rows);
     if (answer == RecoveryAnswer::Later) {
         for (const DeadSession& s : dead)

@@ -39,7 +39,8 @@ public:
     ~CRecoveryManager() override;
 
     // Begins this program's session, starts the interval and listens to the
-    // desktop session. False (nothing is kept) when the folder cannot be made.
+    // desktop session (once: a session begun stays). False (nothing is kept)
+    // when the folder cannot be made.
     bool Start();
     tw::recovery::RecoveryStore& Store() { return *m_store; }
     QTimer* Timer() const { return m_timer; }

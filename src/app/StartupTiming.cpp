@@ -8,8 +8,11 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "app/App.h"
 #include "app/LanguageWorker.h"
+#include "app/RecoveryManager.h"
 #include "app/MainFrame.h"
+#include "controls/FirstPaint.h"
 
 namespace startup {
 
@@ -38,12 +41,18 @@ long residentKb()
 
 // Watches the frame's first paint, the worker's first load and, when asked
 // for, the project's assistant; prints the times once all are known, then ends
-// the process.
+// the process (or closes the window as the user does).
 class StartupWatch : public QObject {
 public:
-    StartupWatch(CMainFrame* frame, bool waitForAssistant) : QObject(frame), m_waitForAssistant(waitForAssistant)
+    StartupWatch(CMainFrame* frame, bool waitForAssistant, bool close)
+        : QObject(frame), m_frame(frame), m_waitForAssistant(waitForAssistant), m_close(close)
     {
         frame->installEventFilter(this);
+        // After the work that waits for the first paint (the panes' contents).
+        tw::AfterFirstPaint(frame, [this] {
+            m_panesReady = monotonicNs();
+            finishWhenDone();
+        });
         connect(&frame->Worker(), &CLanguageWorker::dictionariesLoaded, this, [this] {
             if (m_dataReady == 0)
                 m_dataReady = monotonicNs();
@@ -75,21 +84,41 @@ protected:
 private:
     void finishWhenDone()
     {
-        if (m_windowShown == 0 || m_dataReady == 0 || (m_waitForAssistant && m_assistantReady == 0))
+        if (m_done || m_windowShown == 0 || m_panesReady == 0 || m_dataReady == 0 ||
+            (m_waitForAssistant && m_assistantReady == 0))
             return;
-        std::printf("window-shown %lld\ndata-ready %lld\n", m_windowShown, m_dataReady);
+        m_done = true;
+        std::printf("window-shown %lld\npanes-ready %lld\ndata-ready %lld\n", m_windowShown, m_panesReady, m_dataReady);
         if (m_waitForAssistant)
             std::printf("assistant-ready %lld\nassistant-loaded %d\n", m_assistantReady, m_assistantLoaded ? 1 : 0);
         std::printf("resident-kb %ld\n", residentKb());
         std::fflush(stdout);
-        // A measuring run leaves nothing behind: no settings or lists are written.
+        if (m_close) {
+            // Closed as by the user, once the window takes it (it refuses
+            // while the language data is loading): the layout and the lists
+            // are saved as after any use.
+            auto* retry = new QTimer(this);
+            retry->setInterval(20);
+            connect(retry, &QTimer::timeout, m_frame, [frame = m_frame] { frame->close(); });
+            retry->start();
+            return;
+        }
+        // A measuring run leaves nothing behind: no settings or lists are
+        // written, and its recovery session ends as at a close with nothing
+        // open, so that the next run is not a start after a crash.
+        if (CQuorvelWriterApp* app = theApp(); app && app->Recovery())
+            app->Recovery()->Finish();
         std::_Exit(0);
     }
 
+    CMainFrame* const m_frame;
     const bool m_waitForAssistant;
+    const bool m_close;
     bool m_painting = false;
+    bool m_done = false;
     bool m_assistantLoaded = false;
     long long m_windowShown = 0;
+    long long m_panesReady = 0;
     long long m_dataReady = 0;
     long long m_assistantReady = 0;
 };
@@ -103,8 +132,11 @@ bool timingRequested()
 
 void watchStartup(CMainFrame* frame)
 {
-    if (frame && timingRequested())
-        new StartupWatch(frame, qEnvironmentVariable("TW_STARTUP_TIMINGS") == QLatin1String("assistant"));
+    if (!frame || !timingRequested())
+        return;
+    const QString mode = qEnvironmentVariable("TW_STARTUP_TIMINGS");
+    new StartupWatch(frame, mode == QLatin1String("assistant") || mode == QLatin1String("close"),
+                     mode == QLatin1String("close"));
 }
 
 } // namespace startup

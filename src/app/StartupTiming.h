@@ -3,18 +3,22 @@
 // the environment, the program prints lines on stdout, the times as
 // CLOCK_MONOTONIC in nanoseconds:
 //     window-shown N       the main window's first paint has been flushed
+//     panes-ready N        the panes' contents, made after that paint, are there
 //     data-ready N         the language worker has loaded the shipped data
 //     assistant-ready N    (only with TW_STARTUP_TIMINGS=assistant) the
 //     assistant-loaded 0|1 project's style assistant has loaded, and whether
 //     resident-kb N        resident memory at that moment
 // and then ends at once, saving nothing (no settings, lists or projects).
-// Without the variable nothing here does anything.
+// With TW_STARTUP_TIMINGS=close (and a project to open) it waits for the
+// project's assistant too and then closes
+// the window as the user does, so that the layout, the settings and the lists
+// are saved as after a first use. Without the variable nothing here does anything.
 class CMainFrame;
 
 namespace startup {
 
 bool timingRequested();
-// Call once, after the frame is made and before the event loop runs.
+// Call once, after the frame's OnCreate and before the event loop runs.
 void watchStartup(CMainFrame* frame);
 
 } // namespace startup

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "assistants/BlockWriter.h"
 #include "core/RandMT.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -46,16 +47,38 @@ void CCorpus::Clear()
     m_bDamaged = false;
 }
 
+namespace {
+
+// The four texts and the sentence count that open an assistant's file.
+std::string headerBytes(const CCorpus& c)
+{
+    tw::ArchiveWriter ar;
+    ar.writeString(c.m_strName);
+    ar.writeString(c.m_strDescription);
+    ar.writeString(c.m_strUnknownWord);
+    ar.writeString(c.m_strSuggestionPrompt);
+    ar.writeI32(int32_t(c.m_Sentences.GetCount()));
+    return ar.take();
+}
+
+} // namespace
+
 void CCorpus::Serialize(tw::ArchiveWriter& ar) const
 {
-    ar.writeString(m_strName);
-    ar.writeString(m_strDescription);
-    ar.writeString(m_strUnknownWord);
-    ar.writeString(m_strSuggestionPrompt);
-    ar.writeI32(int32_t(m_Sentences.GetCount()));
-    m_Sentences.Write(ar);
-    m_WordIndex.Write(ar);
-    ar.writeU8(0);
+    WriteInBlocks(ar, [this](BlockWriter& out) { Serialize(out); });
+}
+
+void CCorpus::Serialize(BlockWriter& out) const
+{
+    out.Put(headerBytes(*this));
+    m_Sentences.Write(out);
+    m_WordIndex.Write(out);
+    out.PutU8(0);
+}
+
+uint64_t CCorpus::StoredSize() const
+{
+    return headerBytes(*this).size() + m_Sentences.StoredSize() + m_WordIndex.StoredSize() + 1;
 }
 
 void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)
@@ -153,13 +176,37 @@ int CCorpus::ReadHeader(const QString& path)
 
 int CCorpus::SaveFile(const QString& path, QString* error, CorpusProgress* progress) const
 {
-    tw::ArchiveWriter ar;
-    Serialize(ar);
-    if (progress && progress->stop && progress->stop())
+    const auto stopAsked = [progress] { return progress && progress->stop && progress->stop(); };
+    if (stopAsked())
         return -1;
-    if (progress && progress->percent)
-        progress->percent(50);
-    return tw::saveFileAtomic(path, ar.data(), error) ? 1 : 0;
+    const bool percent = progress && progress->percent;
+    const double total = percent ? double(std::max<uint64_t>(StoredSize(), 1)) : 1.0;
+    bool stopped = false;
+    // Written as it is made, a block at a time: a stop between two blocks
+    // leaves the old file as it was.
+    const bool saved = tw::saveFileAtomicInBlocks(
+        path,
+        [&](const tw::SaveBlockWriter& write) {
+            uint64_t written = 0;
+            BlockWriter out([&](std::string_view block) {
+                if (stopAsked()) {
+                    stopped = true;
+                    return false;
+                }
+                if (!write(block))
+                    return false;
+                written += block.size();
+                if (percent)
+                    progress->percent(std::min(99, int(double(written) / total * 100.0)));
+                return true;
+            });
+            Serialize(out);
+            return out.Finish();
+        },
+        error);
+    if (stopped)
+        return -1;
+    return saved ? 1 : 0;
 }
 
 CorpusProgress ProgressOf(JobProgress& job)

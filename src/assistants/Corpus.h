@@ -20,11 +20,13 @@
 #include "assistants/CorpusIndex.h"
 #include "assistants/CorpusMatchList.h"
 #include "assistants/InternTable.h"
+#include "assistants/ParsedWordTable.h"
 #include "assistants/CorpusSentence.h"
 #include "assistants/SentenceStore.h"
 #include "core/JobProgress.h"
 #include "language/WordStore.h"
 
+class BlockWriter;
 class CPosLexicon;
 class TraitsItemList;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -113,6 +115,9 @@ public:
     // when its stop came before the file was written (nothing is written then).
     int SaveFile(const QString& path, QString* error = nullptr, CorpusProgress* progress = nullptr) const;
     void Serialize(tw::ArchiveWriter& ar) const;
+    void Serialize(BlockWriter& out) const;
+    // The size of the file Serialize writes.
+    uint64_t StoredSize() const;
     // Reads a whole assistant; throws tw::ArchiveError at damage, keeping what
     // was read. fileName is for the word store's message about a bad block.
     // tick, when given, runs every few thousand records (it may throw to stop).
@@ -136,10 +141,25 @@ public:
     // or a quote byte (>= 0); a word or number leaves its text in TokenText().
     void StartTokenizer();
     int NextToken();
-    const std::string& TokenText() const { return m_TokenText; }
+    // Valid until the corpus text changes.
+    std::string_view TokenText() const { return m_Tokenizer.tokenText; }
     // Appends the text's sentences and indexes their words. 0 for an empty text,
     // and 0 when the progress's stop ended the parse (nothing is appended then).
+    // A long text is parsed in pieces on several threads, each piece beginning
+    // right after a sentence that ends for certain; the pieces are joined in
+    // the order of the text, so that the sentences, the index and the file are
+    // those of one parse from start to end.
     int SplitSentences(CorpusProgress* progress = nullptr);
+    // How a parse shares its work: at most this many threads (the caller's
+    // among them), each with a piece of at least this many bytes of the text.
+    struct ParseSharing {
+        int threads = 4;
+        size_t minPieceBytes = 256 * 1024;
+        // The pieces the last parse was joined from; 0 when they did not meet
+        // where they should have, and the text was parsed again in one.
+        int lastPieces = 0;
+    };
+    ParseSharing m_ParseSharing;
     // Appends the collected sentence tokens as a sentence; 0 when they were skipped.
     int AddSentence(int start, int end);
     std::vector<std::string> m_SentenceTokens;
@@ -165,38 +185,56 @@ public:
 
 private:
     void BuildPreview();
-    int Lookahead() const { return m_nLookahead; }
-    void Consume();
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,
                                     int chunks, int randomise, int retry);
     std::string PredictFallback(int chunks);
 
-    // Tokenizer state.
-    int m_nLastToken = 0;
-    int m_nReadPosition = 0;
-    int m_nTokenStart = 0;
-    std::string m_TokenText;
-    int m_nLookahead = -1;
-    uint8_t m_CharClass[256] = {};
+    // The tokenizer over a text: where it reads, the byte ahead (-1 at the
+    // end), and the text of the last word or comma (a view of the text, or a
+    // literal). A parse copies it to a local one, which stays in registers.
+    struct Tokenizer {
+        const char* text = nullptr;   // a string's buffer: a zero byte follows it
+        int size = 0;
+        int readPosition = 0;
+        int lookahead = -1;
+        std::string_view tokenText;
 
-    // While a parse runs, index entries wait to be put in place together at its end.
-    bool m_bBulkIndex = false;
-    // While a parse runs: what a word becomes after each kind of tag before it
-    // (the lexicon tells some words apart by the tag before them), worked out
-    // once per word: its token, and its index record when the word is indexed.
-    struct ParsedWord {
-        std::string word;
-        char kind = 0;          // the kind of tag before it
-        uint32_t token = 0;
-        uint32_t record = 0;
-        int slot = -1;          // the index bucket; -1 when not indexed
-        uint8_t tag = 0;        // its main tag
+        void Start(const std::string& over) { StartAt(over, 0, {}); }
+        // Reading from begin on, with the last word before it.
+        void StartAt(const std::string& over, int begin, std::string_view lastWord);
+        void Consume()
+        {
+            lookahead = readPosition < size ? static_cast<unsigned char>(text[readPosition++]) : -1;
+        }
+        int Next();
     };
-    const ParsedWord& ParseWord(const std::string& word, int previousTag);
+    Tokenizer m_Tokenizer;
+
+    // Where a parse puts what it reads: the sentences and word index of this
+    // corpus, or those of a piece of the book parsed on another thread. bulk:
+    // index entries wait to be put in place together at the end.
+    struct ParseTarget {
+        SentenceStore& sentences;
+        CorpusIndex& index;
+        ParsedWordTable& words;   // what each word becomes, worked out once per parse
+        bool bulk = true;
+    };
+    // Parses sentences from the tokenizer's place on, the first starting at
+    // start, up to the sentence that ends at stopAt or beyond (-1: to the
+    // text's end). sentenceEnded is told where each sentence ended and answers
+    // false to stop. Where the parse ended: the end of its last sentence, or
+    // of the text; -1 when told to stop. The tokenizer is left where it ended.
+    int ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
+                   const std::function<bool(int)>& sentenceEnded) const;
+    // What a word becomes after each kind of tag before it (the lexicon tells
+    // some words apart by the tag before them): its token, and its index
+    // record when the word is indexed.
+    const ParsedWordTable::Word& ParseWord(ParseTarget& target, std::string_view word, int previousTag) const;
+    // Appends the words as a sentence; 0 when they were skipped.
+    int AddSentenceWords(ParseTarget& target, const std::vector<std::string_view>& words, int start, int end) const;
     // The lexicon may change between two parses.
     void ForgetParsedWords();
-    std::vector<ParsedWord> m_ParsedWords;
-    InternTable m_ParsedWordTable;
+    ParsedWordTable m_ParsedWords;
 };

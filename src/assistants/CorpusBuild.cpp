@@ -1,8 +1,14 @@
 // Building a corpus from e-book text: the text loader, the tokenizer, sentences
 // with their word index, and the vocabulary count.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "assistants/Corpus.h"
 #include "items/TraitsItemList.h"
@@ -63,29 +69,50 @@ int plainByte(char16_t c)
     }
 }
 
-// Doubled quotes become one; back-ticks are apostrophes; bars are commas.
-std::string finishPlain(const std::string& out)
-{
-    std::string result;
-    result.reserve(out.size());
-    for (size_t i = 0; i < out.size(); ++i) {
-        char c = out[i];
-        if (c == '"' && i + 1 < out.size() && out[i + 1] == '"')
-            ++i;
-        else if (c == '`')
-            c = '\'';
-        else if (c == '|')
-            c = ',';
-        result += c;
+// The plain text, written once into place: doubled quotes become one,
+// back-ticks are apostrophes, bars are commas.
+class PlainWriter {
+public:
+    // At most capacity bytes are put.
+    explicit PlainWriter(size_t capacity) : m_out(capacity, '\0'), m_at(m_out.data()) {}
+
+    void Put(char c)
+    {
+        if (c == '"') {
+            // The second quote of a pair goes.
+            if (!m_quote)
+                *m_at++ = c;
+            m_quote = !m_quote;
+            return;
+        }
+        m_quote = false;
+        *m_at++ = c == '`' ? '\'' : c == '|' ? ',' : c;
     }
-    return result;
-}
+    // A run of bytes none of which Put would change.
+    void PutPlain(const char* bytes, size_t n)
+    {
+        if (n == 0)
+            return;
+        std::memcpy(m_at, bytes, n);
+        m_at += n;
+        m_quote = false;
+    }
+    std::string Take()
+    {
+        m_out.resize(size_t(m_at - m_out.data()));
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    char* m_at;
+    bool m_quote = false;   // the last byte put was the first quote of a possible pair
+};
 
 // The typographic characters of e-books made plain, in the 8-bit code page.
 std::string plain8(const QString& text)
 {
-    std::string out;
-    out.reserve(size_t(text.size()));
+    PlainWriter out(size_t(text.size()));
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* end = p + text.size();
     for (; p < end; ++p) {
@@ -96,23 +123,50 @@ std::string plain8(const QString& text)
             if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
                 ++p;
         }
-        out += char(b);
+        out.Put(char(b));
     }
-    return finishPlain(out);
+    return out.Take();
 }
 
 // The same for valid UTF-8, read directly: a character beyond 16 bits (two
-// UTF-16 units) becomes one '?', as in plain8.
+// UTF-16 units) becomes one '?', as in plain8. Runs of ASCII that stay as
+// they are are copied whole.
 std::string plainUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
+    static const auto kChanged = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x80; c < 256; ++c)
+            t[size_t(c)] = true;
+        t['"'] = t['`'] = t['|'] = true;
+        return t;
+    }();
+    PlainWriter out(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
+    // Whether eight bytes hold one that Put changes: a byte from 0x80 up, or a
+    // quote, back-tick or bar.
+    auto anyChanged = [](uint64_t w) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        return ((w & kHigh) | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '`')) | hasZero(w ^ (kOnes * '|')))
+               != 0;
+    };
     for (size_t i = 0; i < n;) {
+        size_t run = i;
+        for (uint64_t w; run + 8 <= n; run += 8) {
+            std::memcpy(&w, p + run, 8);
+            if (anyChanged(w))
+                break;
+        }
+        while (run < n && !kChanged[p[run]])
+            ++run;
+        out.PutPlain(bytes.data() + i, run - i);
+        i = run;
+        if (i == n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
-            out += char(c);
+            out.Put(char(c));
             ++i;
             continue;
         }
@@ -122,20 +176,20 @@ std::string plainUtf8(std::string_view bytes)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         i += len;
         const int b = cp > 0xFFFF ? -1 : plainByte(char16_t(cp));
-        out += char(b < 0 ? '?' : b);
+        out.Put(char(b < 0 ? '?' : b));
     }
-    return finishPlain(out);
+    return out.Take();
 }
 
-bool isOneOf(const std::string& s, std::initializer_list<const char*> words)
+bool isOneOf(std::string_view s, std::initializer_list<std::string_view> words)
 {
-    for (const char* w : words)
+    for (const std::string_view w : words)
         if (s == w)
             return true;
     return false;
 }
 
-std::string stripEnds(std::string s, char c)
+std::string_view stripEnds(std::string_view s, char c)
 {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == c)
@@ -146,8 +200,11 @@ std::string stripEnds(std::string s, char c)
 }
 
 // A word token's apostrophes, then hyphens, taken from both ends.
-std::string cleanWord(const std::string& token)
+inline std::string_view cleanWord(std::string_view token)
 {
+    auto edge = [](char c) { return c == '\'' || c == '-'; };
+    if (token.empty() || (!edge(token.front()) && !edge(token.back())))
+        return token;
     return stripEnds(stripEnds(token, '\''), '-');
 }
 
@@ -193,7 +250,10 @@ int CCorpus::LoadText(const QString& path)
 void CCorpus::StripGutenbergFrame()
 {
     std::string& t = m_CorpusText;
-    const size_t g = t.find(" GUTENBERG");
+    // Most books have no frame: memmem looks through them several times
+    // faster than a find, which stops at every blank.
+    const void* found = t.empty() ? nullptr : ::memmem(t.data(), t.size(), " GUTENBERG", 10);
+    const size_t g = found ? size_t(static_cast<const char*>(found) - t.data()) : std::string::npos;
     if (t.empty() || g == std::string::npos || g == 0)
         return;
     const size_t p = t.find("*** START OF ");
@@ -210,8 +270,11 @@ void CCorpus::StripGutenbergFrame()
 
 // --- tokenizer ---------------------------------------------------------------
 
-void CCorpus::StartTokenizer()
-{
+namespace {
+
+// What each byte is to the tokenizer.
+const std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         uint8_t k = kWordChar;
         if (c < 32 || c == ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ':' || c == ';' || c == '['
@@ -223,80 +286,174 @@ void CCorpus::StartTokenizer()
             k = kQuote;
         else if (c >= '0' && c <= '9')
             k = kNumberStart | kWordChar;
-        m_CharClass[c] = k;
+        t[size_t(c)] = k;
     }
-    m_nReadPosition = 0;
-    m_nTokenStart = 0;
-    m_nLastToken = 0;
-    m_TokenText.clear();
-    m_nLookahead = -1;
+    return t;
+}();
+
+} // namespace
+
+void CCorpus::Tokenizer::StartAt(const std::string& over, int begin, std::string_view lastWord)
+{
+    text = over.c_str();
+    size = int(over.size());
+    readPosition = begin;
+    tokenText = lastWord;
+    lookahead = -1;
     Consume();
 }
 
-void CCorpus::Consume()
+inline int CCorpus::Tokenizer::Next()
 {
-    if (m_nReadPosition < int(m_CorpusText.size())) {
-        m_nLookahead = static_cast<unsigned char>(m_CorpusText[size_t(m_nReadPosition)]);
-        ++m_nReadPosition;
-    } else {
-        m_nLookahead = -1;
+    if (lookahead < 0)
+        return kTokenEnd;
+    int c = lookahead;
+    if (kCharClass[size_t(c)] & kSeparator) {
+        for (;;) {
+            switch (c) {
+            case ',':
+                Consume();
+                tokenText = ",";
+                return kTokenWord;
+            case '\r':
+                Consume();
+                if (lookahead == '\n')
+                    Consume();
+                return kTokenLineBreak;
+            case '\n':
+                // Counted as consumed; what follows starts after a blank.
+                lookahead = ' ';
+                return kTokenLineBreak;
+            default:
+                break;
+            }
+            if (readPosition >= size) {
+                lookahead = -1;
+                return kTokenEnd;
+            }
+            c = static_cast<unsigned char>(text[readPosition++]);
+            if (!(kCharClass[size_t(c)] & kSeparator))
+                break;
+        }
+        lookahead = c;
     }
+    const uint8_t cls = kCharClass[size_t(c)];
+    if (cls & kWordChar) {
+        // The word is read in place: its text is a view of the book's text,
+        // whose closing zero byte (a separator) ends the last word.
+        const int start = readPosition - 1;
+        const char* end = text + readPosition;
+        while (kCharClass[static_cast<unsigned char>(*end)] & kWordChar)
+            ++end;
+        tokenText = std::string_view(text + start, size_t(end - (text + start)));
+        readPosition = int(end - text);
+        Consume();
+        return (cls & kNumberStart) ? kTokenNumber : kTokenWord;
+    }
+    if (cls & kSentenceMark) {
+        if (isOneOf(tokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
+            Consume();
+            return kTokenAbbreviation;
+        }
+        while (lookahead >= 0 && (kCharClass[size_t(lookahead)] & kSentenceMark))
+            Consume();
+        return kTokenSentenceEnd;
+    }
+    Consume();
+    return c;
+}
+
+void CCorpus::StartTokenizer()
+{
+    m_Tokenizer.Start(m_CorpusText);
 }
 
 int CCorpus::NextToken()
 {
-    m_nTokenStart = m_nReadPosition;
-    if (m_nLookahead < 0)
-        return m_nLastToken = kTokenEnd;
-    while (m_CharClass[m_nLookahead] & kSeparator) {
-        switch (m_nLookahead) {
-        case ',':
-            Consume();
-            m_TokenText = ",";
-            return m_nLastToken = kTokenWord;
-        case '\r':
-            Consume();
-            if (m_nLookahead == '\n')
-                Consume();
-            return m_nLastToken = kTokenLineBreak;
-        case '\n':
-            // Counted as consumed; what follows starts after a blank.
-            m_nLookahead = ' ';
-            return m_nLastToken = kTokenLineBreak;
-        default:
-            Consume();
-            if (m_nLookahead < 0)
-                return m_nLastToken = kTokenEnd;
-            break;
-        }
-    }
-    const uint8_t cls = m_CharClass[m_nLookahead];
-    if (cls & kSentenceMark) {
-        if (isOneOf(m_TokenText, {"Mrs", "Mr", "Ms", "Dr"})) {
-            Consume();
-            return m_nLastToken = kTokenAbbreviation;
-        }
-        while (m_nLookahead >= 0 && (m_CharClass[m_nLookahead] & kSentenceMark))
-            Consume();
-        return m_nLastToken = kTokenSentenceEnd;
-    }
-    if (cls & (kNumberStart | kWordChar)) {
-        const size_t size = m_CorpusText.size();
-        const size_t start = size_t(m_nReadPosition - 1);
-        size_t end = start;
-        while (end < size && (m_CharClass[static_cast<unsigned char>(m_CorpusText[end])] & (kNumberStart | kWordChar)))
-            ++end;
-        m_TokenText.assign(m_CorpusText, start, end - start);
-        m_nReadPosition = int(end);
-        Consume();
-        return m_nLastToken = (cls & kNumberStart) ? kTokenNumber : kTokenWord;
-    }
-    const int quote = m_nLookahead;
-    Consume();
-    return m_nLastToken = quote;
+    // The text may have been given a new buffer since the start.
+    m_Tokenizer.text = m_CorpusText.c_str();
+    m_Tokenizer.size = int(m_CorpusText.size());
+    return m_Tokenizer.Next();
 }
 
 // --- sentences ---------------------------------------------------------------
+
+namespace {
+
+// Where a piece of a text can be parsed on its own: right after the marks that
+// end a sentence for certain, a mark straight after a word (the tokenizer meets
+// both as tokens of their own, wherever it came from) that is not one of the
+// abbreviations. The first such place in [from, to): where the piece's
+// tokenizer begins (the byte after the marks) and the word before the mark;
+// -1 when there is none.
+std::pair<int, std::string_view> pieceStart(const std::string& text, int from, int to)
+{
+    const char* t = text.data();
+    const int size = int(text.size());
+    for (int p = std::max(from, 1); p < to && p < size; ++p) {
+        if (!(kCharClass[static_cast<unsigned char>(t[p])] & kSentenceMark)
+            || !(kCharClass[static_cast<unsigned char>(t[p - 1])] & kWordChar))
+            continue;
+        int w = p - 1;
+        while (w > 0 && (kCharClass[static_cast<unsigned char>(t[w - 1])] & kWordChar))
+            --w;
+        const std::string_view word(t + w, size_t(p - w));
+        if (isOneOf(word, {"Mrs", "Mr", "Ms", "Dr"}))
+            continue;
+        int after = p + 1;
+        while (after < size && (kCharClass[static_cast<unsigned char>(t[after])] & kSentenceMark))
+            ++after;
+        if (after >= size)
+            break;
+        return {after, word};
+    }
+    return {-1, {}};
+}
+
+} // namespace
+
+int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
+                        const std::function<bool(int)>& sentenceEnded) const
+{
+    std::vector<std::string_view> words;   // of the sentence being read, in the text
+    // A local copy, so that the tokenizer is worked in registers.
+    Tokenizer t = tokenizer;
+    bool afterLineBreak = false;
+    for (;;) {
+        // One call of the tokenizer in the loop, so that it is worked in place.
+        const int k = t.Next();
+        if (k == kTokenLineBreak && !afterLineBreak) {
+            afterLineBreak = true;
+            continue;
+        }
+        // A blank line ends a paragraph, and with it the sentence.
+        const bool endOfSentence = (afterLineBreak && k == kTokenLineBreak) || k == kTokenSentenceEnd;
+        afterLineBreak = false;
+        if (endOfSentence) {
+            AddSentenceWords(target, words, start, t.readPosition);
+            words.clear();
+            start = t.readPosition;
+            if (stopAt >= 0 && t.readPosition >= stopAt)
+                break;
+            if (!sentenceEnded(t.readPosition)) {
+                tokenizer = t;
+                return -1;
+            }
+            continue;
+        }
+        if (k == kTokenEnd)
+            break;
+        if (k == kTokenWord) {
+            const std::string_view w = cleanWord(t.tokenText);
+            if (!w.empty())
+                words.push_back(w);
+        }
+    }
+    tokenizer = t;
+    if (!words.empty())
+        AddSentenceWords(target, words, start, t.readPosition);
+    return t.readPosition;
+}
 
 int CCorpus::SplitSentences(CorpusProgress* progress)
 {
@@ -304,122 +461,241 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         return 0;
     if (progress && progress->percent)
         progress->percent(0);
-    StartTokenizer();
+    const std::string& text = m_CorpusText;
+    const double length = double(text.size());
     m_SentenceTokens.clear();
-    m_bBulkIndex = true;
     const int sentencesBefore = GetSentenceCount();
-    int start = 0;
     int shown = -1;
-    const double length = double(m_CorpusText.size());
-    for (;;) {
-        int k = NextToken();
-        bool endOfSentence = false;
-        if (k == kTokenLineBreak) {
-            k = NextToken();
-            // A blank line ends a paragraph, and with it the sentence.
-            endOfSentence = k == kTokenLineBreak;
+    m_ParseSharing.lastPieces = 0;
+
+    // The pieces after the first (which this thread parses into the corpus),
+    // each parsed on a thread of its own into a store and index of its own.
+    struct Piece {
+        int begin = 0;               // where its tokenizer begins
+        std::string_view lastWord;   // the word before that
+        int stopAt = -1;             // where its last sentence ends: the next piece's start
+        SentenceStore sentences;
+        CorpusIndex index;
+        ParsedWordTable words;
+        Tokenizer tokenizer;
+        std::atomic<int> read{0};    // bytes parsed so far
+        int ended = 0;               // where its parse ended; -1 when stopped
+    };
+    // 1 when parsed, 0 when stopped, -1 when the pieces did not meet where they
+    // should have (the parse then has to be made again in one piece).
+    auto parse = [&](size_t threads) {
+        const size_t piecesWanted = std::min(
+            threads, std::max<size_t>(1, text.size() / std::max<size_t>(m_ParseSharing.minPieceBytes, 1)));
+        std::vector<std::unique_ptr<Piece>> pieces;
+        for (size_t i = 1; i < piecesWanted; ++i) {
+            const int from = int(uint64_t(text.size()) * i / piecesWanted);
+            const int to = int(uint64_t(text.size()) * (i + 1) / piecesWanted);
+            const int after = pieces.empty() ? 0 : pieces.back()->begin + 1;
+            const auto [begin, lastWord] = pieceStart(text, std::max(from, after), to);
+            if (begin < 0)
+                continue;
+            auto piece = std::make_unique<Piece>();
+            piece->begin = begin;
+            piece->lastWord = lastWord;
+            if (!pieces.empty())
+                pieces.back()->stopAt = begin + 1;
+            pieces.push_back(std::move(piece));
         }
-        if (k == kTokenSentenceEnd)
-            endOfSentence = true;
-        if (endOfSentence) {
-            AddSentence(start, m_nReadPosition);
-            m_SentenceTokens.clear();
-            start = m_nReadPosition;
-            const int p = int(double(m_nReadPosition) / length * 100.0);
-            if (progress && p != shown) {
-                shown = p;
-                if (progress->stop && progress->stop()) {
-                    // Stopped: the corpus is left as it was before this book.
-                    m_bBulkIndex = false;
-                    ForgetParsedWords();
-                    m_WordIndex.DropPending();
-                    m_Sentences.Truncate(sentencesBefore);
-                    m_SentenceTokens.clear();
-                    return 0;
-                }
-                if (progress->status)
-                    progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
-                if (progress->percent)
-                    progress->percent(p);
-                if (progress->pump)
-                    progress->pump();
+
+        std::atomic<bool> stopped{false};
+        std::vector<std::future<void>> helpers;
+        // However this leaves, the helpers are told to stop before they are waited for.
+        struct StopHelpers {
+            std::atomic<bool>& stopped;
+            std::vector<std::future<void>>& helpers;
+            ~StopHelpers()
+            {
+                stopped = true;
+                for (auto& h : helpers)
+                    if (h.valid())
+                        h.wait();
             }
-            continue;
+        } stopHelpers{stopped, helpers};
+        for (const auto& p : pieces) {
+            helpers.push_back(std::async(std::launch::async, [&, piece = p.get()] {
+                ParseTarget target{piece->sentences, piece->index, piece->words, true};
+                const int end = piece->stopAt < 0 ? int(text.size()) : piece->stopAt;
+                target.sentences.ReserveTokens(size_t(std::max(end - piece->begin, 0)) / 5);
+                piece->tokenizer.StartAt(text, piece->begin, piece->lastWord);
+                piece->ended = ParsePiece(target, piece->tokenizer, piece->tokenizer.readPosition, piece->stopAt,
+                                          [&](int at) {
+                                              piece->read.store(at - piece->begin, std::memory_order_relaxed);
+                                              return !stopped.load(std::memory_order_relaxed);
+                                          });
+            }));
         }
-        if (k == kTokenEnd)
-            break;
-        if (k == kTokenWord) {
-            std::string w = cleanWord(m_TokenText);
-            if (!w.empty())
-                m_SentenceTokens.push_back(std::move(w));
+
+        // The progress of all pieces, this thread's read up to at; false when its stop came.
+        auto report = [&](int at) {
+            if (!progress)
+                return true;
+            double done = at;
+            for (const auto& piece : pieces)
+                done += piece->read.load(std::memory_order_relaxed);
+            const int p = int(done / length * 100.0);
+            if (p == shown)
+                return true;
+            shown = p;
+            if (progress->stop && progress->stop())
+                return false;
+            if (progress->status)
+                progress->status(QStringLiteral("Parsing text: %1 %").arg(p));
+            if (progress->percent)
+                progress->percent(p);
+            if (progress->pump)
+                progress->pump();
+            return true;
+        };
+
+        ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, true};
+        // About one word or comma in five bytes of a book.
+        m_Sentences.ReserveTokens(text.size() / 5);
+        StartTokenizer();
+        const int ownStop = pieces.empty() ? -1 : pieces.front()->begin + 1;
+        const int ended = ParsePiece(own, m_Tokenizer, 0, ownStop, report);
+        if (ended < 0)
+            return 0;
+        bool met = ownStop < 0 || ended == ownStop;
+        for (auto& h : helpers) {
+            while (h.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                if (!report(ended))
+                    return 0;
+            h.get();
         }
+        for (const auto& piece : pieces)
+            met = met && piece->ended >= 0 && (piece->stopAt < 0 || piece->ended == piece->stopAt);
+        if (!met)
+            return -1;
+        m_ParseSharing.lastPieces = int(pieces.size()) + 1;
+        if (pieces.empty())
+            return 1;
+        // The tokens and records of each piece are numbered in the order of
+        // the text: those the first piece met are looked up for all pieces at
+        // once, the rest are numbered one piece after the other. Then the
+        // pieces are copied in, each on its own thread.
+        struct Known {
+            std::vector<uint32_t> tokens, records;
+        };
+        std::vector<Known> known(pieces.size());
+        std::vector<std::future<void>> looking;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            looking.push_back(std::async(std::launch::async, [&, i] {
+                known[i].tokens = m_Sentences.KnownIds(pieces[i]->sentences);
+                known[i].records = m_WordIndex.KnownRecords(pieces[i]->index);
+            }));
+        std::vector<const CorpusIndex*> indexes;
+        for (const auto& piece : pieces)
+            indexes.push_back(&piece->index);
+        m_WordIndex.ReservePending(indexes);
+        for (auto& l : looking)
+            l.get();
+        std::vector<std::function<void()>> sentenceCopies;
+        std::vector<std::function<void(int)>> bucketCopies;
+        int32_t first = int32_t(m_Sentences.GetCount());   // the piece's first sentence here
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            sentenceCopies.push_back(m_Sentences.Join(pieces[i]->sentences, known[i].tokens));
+            bucketCopies.push_back(m_WordIndex.JoinPending(pieces[i]->index, first, known[i].records));
+            first += int32_t(pieces[i]->sentences.GetCount());
+        }
+        std::vector<std::future<void>> copying;
+        copying.push_back(std::async(std::launch::async, [&] {
+            for (auto& copy : sentenceCopies)
+                copy();
+        }));
+        std::atomic<int> nextBucket{0};
+        auto copyBuckets = [&] {
+            for (int slot = nextBucket++; slot < 16; slot = nextBucket++)
+                for (auto& copy : bucketCopies)
+                    copy(slot);
+        };
+        for (int i = 0; i < 2; ++i)
+            copying.push_back(std::async(std::launch::async, copyBuckets));
+        copyBuckets();
+        for (auto& c : copying)
+            c.get();
+        m_Tokenizer = pieces.back()->tokenizer;
+        return 1;
+    };
+
+    int parsed = parse(size_t(std::clamp(m_ParseSharing.threads, 1, 16)));
+    if (parsed < 0) {
+        m_WordIndex.DropPending();
+        m_Sentences.Truncate(sentencesBefore);
+        parsed = parse(1);
+        m_ParseSharing.lastPieces = 0;
     }
-    if (!m_SentenceTokens.empty()) {
-        AddSentence(start, m_nReadPosition);
-        m_SentenceTokens.clear();
-    }
-    m_bBulkIndex = false;
     ForgetParsedWords();
+    if (parsed == 0) {
+        // Stopped: the corpus is left as it was before this book.
+        m_WordIndex.DropPending();
+        m_Sentences.Truncate(sentencesBefore);
+        return 0;
+    }
     m_WordIndex.Finish();
     m_Sentences.Finish();
     return 1;
 }
 
-const CCorpus::ParsedWord& CCorpus::ParseWord(const std::string& word, int previousTag)
+const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string_view word, int previousTag) const
 {
     // The lexicon looks at the tag before a word only for these two.
     const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
-    auto same = [&](uint32_t i) { return m_ParsedWords[i].kind == kind && m_ParsedWords[i].word == word; };
-    auto make = [&] {
-        ParsedWord w;
-        w.kind = kind;
-        w.word = word;
+    return target.words.Find(word, kind, [&](ParsedWordTable::Word& w) {
         CCorpusToken token;
-        token.text = word;
+        token.text = std::string(word);
         if (m_pLexicon) {
             int value = 0, count = 0;
             m_pLexicon->GetTagsWithFallback(token.text, previousTag, value, count, token.tags);
             token.tagCount = uint8_t(count);
         }
         w.tag = token.tags[0];
-        w.token = m_Sentences.TokenId(token);
+        w.token = target.sentences.TokenId(token);
         const std::string lower = tw::cp::lower8(word);
         if (lower.size() >= 2 && lower != "and" && lower != "the") {
-            w.slot = WordSlot(lower.size());
-            w.record = m_WordIndex.WordRecord(lower, token.tags);
+            w.slot = int8_t(WordSlot(lower.size()));
+            w.record = target.index.WordRecord(lower, token.tags);
         }
-        m_ParsedWords.push_back(std::move(w));
-    };
-    const uint32_t hash = InternTable::HashText(word, uint64_t(kind));
-    return m_ParsedWords[m_ParsedWordTable.Find(hash, same, make)];
+    });
 }
 
 void CCorpus::ForgetParsedWords()
 {
-    std::vector<ParsedWord>().swap(m_ParsedWords);
-    m_ParsedWordTable.Clear();
+    m_ParsedWords.Clear();
 }
 
 int CCorpus::AddSentence(int start, int end)
 {
-    const size_t n = m_SentenceTokens.size();
+    const std::vector<std::string_view> words(m_SentenceTokens.begin(), m_SentenceTokens.end());
+    ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, false};
+    return AddSentenceWords(own, words, start, end);
+}
+
+int CCorpus::AddSentenceWords(ParseTarget& target, const std::vector<std::string_view>& words, int start,
+                              int end) const
+{
+    const size_t n = words.size();
     if (n == 0)
         return 0;
-    if (n == 2 && m_SentenceTokens[0] == "CHAPTER")
+    if (n == 2 && words[0] == "CHAPTER")
         return 0;
-    const int32_t si = int32_t(m_Sentences.GetCount());
-    m_Sentences.BeginSentence(start, end);
+    const int32_t si = int32_t(target.sentences.GetCount());
+    target.sentences.BeginSentence(start, end);
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        const ParsedWord& w = ParseWord(m_SentenceTokens[t], previousTag);
+        const ParsedWordTable::Word& w = ParseWord(target, words[t], previousTag);
         previousTag = w.tag;
         if (w.slot >= 0) {
-            if (m_bBulkIndex)
-                m_WordIndex.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
+            if (target.bulk)
+                target.index.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
             else
-                m_WordIndex.AddRecord(w.slot, si, uint32_t(t), w.record);
+                target.index.AddRecord(w.slot, si, uint32_t(t), w.record);
         }
-        m_Sentences.AddTokenId(w.token);
+        target.sentences.AddTokenId(w.token);
     }
     return 1;
 }
@@ -528,10 +804,10 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
         }
         if (k != kTokenWord)
             continue;
-        std::string w = lang::Trim(m_TokenText);
+        std::string w = lang::Trim(std::string(TokenText()));
         if (w.size() <= 2 || w.find('_') != std::string::npos)
             continue;
-        w = cleanWord(w);
+        w = std::string(cleanWord(w));
         int group = 0;
         int main = 0;
         if (m_pLexicon) {

@@ -1,8 +1,11 @@
 #include "assistants/CorpusIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
 
+#include "assistants/BlockWriter.h"
 #include "language/CompressedString.h"
 #include "language/DataFiles.h"
 #include "language/WordStore.h"
@@ -13,6 +16,8 @@ namespace {
 constexpr int32_t kBucketMagic = 222222;
 // hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
 constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
+// Fewer entries are put in place on the caller's thread alone.
+constexpr size_t kEntriesPerFlushThread = 1 << 16;
 
 } // namespace
 
@@ -124,7 +129,7 @@ void CorpusIndex::RemoveAll()
     for (Bucket& b : m_buckets)
         b = Bucket{};
     std::vector<Record>().swap(m_records);
-    std::vector<PendingEntry>().swap(m_pending);
+    DropPending();
     m_lookup.Clear();
 }
 
@@ -133,7 +138,8 @@ void CorpusIndex::Swap(CorpusIndex& other) noexcept
     for (int s = 0; s < 16; ++s)
         std::swap(m_buckets[s], other.m_buckets[s]);
     m_records.swap(other.m_records);
-    m_pending.swap(other.m_pending);
+    for (int s = 0; s < 16; ++s)
+        m_pending[s].swap(other.m_pending[s]);
     std::swap(m_lookup, other.m_lookup);
 }
 
@@ -143,6 +149,13 @@ uint32_t CorpusIndex::KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t
     return InternTable::HashBytes({reinterpret_cast<const char*>(tags), 5}, hash ^ uint32_t(unpackedLength));
 }
 
+bool CorpusIndex::Same(const Record& r, uint32_t hash, std::string_view stored, int32_t unpackedLength,
+                       const uint8_t* tags)
+{
+    return r.hash == hash && r.unpackedLength == unpackedLength && std::equal(r.tags, r.tags + 5, tags)
+           && r.stored == stored;
+}
+
 uint32_t CorpusIndex::RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags)
 {
     if (m_lookup.IsEmpty() && !m_records.empty()) {
@@ -150,11 +163,7 @@ uint32_t CorpusIndex::RecordOf(uint32_t hash, std::string_view stored, int32_t u
         for (uint32_t i = 0; i < m_records.size(); ++i)
             m_lookup.Restore(KeyOf(m_records[i].hash, m_records[i].unpackedLength, m_records[i].tags), i);
     }
-    auto same = [&](uint32_t id) {
-        const Record& r = m_records[id];
-        return r.hash == hash && r.unpackedLength == unpackedLength && std::equal(r.tags, r.tags + 5, tags)
-               && r.stored == stored;
-    };
+    auto same = [&](uint32_t id) { return Same(m_records[id], hash, stored, unpackedLength, tags); };
     auto make = [&] {
         Record r;
         r.hash = hash;
@@ -204,102 +213,197 @@ void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t fl
     const int slot = WordSlot(word.size());
     if (slot < 0)
         return;
-    m_pending.push_back({slot, Entry{value, flags, WordRecord(word, tags)}});
+    m_pending[slot].push_back(Entry{value, flags, WordRecord(word, tags)});
+}
+
+std::vector<uint32_t> CorpusIndex::KnownRecords(const CorpusIndex& next) const
+{
+    std::vector<uint32_t> known(next.m_records.size(), InternTable::kNone);
+    if (m_lookup.IsEmpty())
+        return known;
+    for (size_t i = 0; i < next.m_records.size(); ++i) {
+        const Record& r = next.m_records[i];
+        known[i] = m_lookup.Lookup(KeyOf(r.hash, r.unpackedLength, r.tags), [&](uint32_t id) {
+            return Same(m_records[id], r.hash, r.stored, r.unpackedLength, r.tags);
+        });
+    }
+    return known;
+}
+
+std::function<void(int slot)> CorpusIndex::JoinPending(const CorpusIndex& next, int32_t firstSentence,
+                                                       const std::vector<uint32_t>& known)
+{
+    // Its records in the order it made them: the new ones among them are made
+    // here in that order too.
+    std::vector<uint32_t> recordOf(next.m_records.size());
+    for (size_t i = 0; i < next.m_records.size(); ++i) {
+        const Record& r = next.m_records[i];
+        recordOf[i] = i < known.size() && known[i] != InternTable::kNone
+                          ? known[i]
+                          : RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
+    }
+    return [this, &next, firstSentence, recordOf = std::move(recordOf)](int slot) {
+        std::vector<Entry>& pending = m_pending[slot];
+        for (const Entry& e : next.m_pending[slot])
+            pending.push_back(Entry{e.value + firstSentence, e.flags, recordOf[e.record]});
+    };
+}
+
+void CorpusIndex::ReservePending(const std::vector<const CorpusIndex*>& next)
+{
+    for (int slot = 0; slot < 16; ++slot) {
+        size_t n = m_pending[slot].size();
+        for (const CorpusIndex* index : next)
+            n += index->m_pending[slot].size();
+        m_pending[slot].reserve(n);
+    }
 }
 
 void CorpusIndex::DropPending()
 {
-    std::vector<PendingEntry>().swap(m_pending);
+    for (auto& pending : m_pending)
+        std::vector<Entry>().swap(pending);
 }
 
 void CorpusIndex::FlushPending()
 {
-    if (m_pending.empty())
-        return;
+    // The buckets are put in place each on its own; a book's are put in place
+    // on up to four threads, the largest first.
+    std::vector<int> buckets;
+    size_t entries = 0;
+    for (int slot = 2; slot < 16; ++slot) {
+        if (!m_pending[slot].empty())
+            buckets.push_back(slot);
+        entries += m_pending[slot].size();
+    }
+    std::sort(buckets.begin(), buckets.end(),
+              [this](int a, int b) { return m_pending[a].size() > m_pending[b].size(); });
+    std::atomic<size_t> taken{0};
+    auto flushSome = [&] {
+        for (size_t i = taken++; i < buckets.size(); i = taken++)
+            FlushSlot(buckets[i]);
+    };
+    std::vector<std::future<void>> helpers;
+    const size_t threads = entries >= kEntriesPerFlushThread ? std::min<size_t>(4, buckets.size()) : 1;
+    for (size_t i = 1; i < threads; ++i)
+        helpers.push_back(std::async(std::launch::async, flushSome));
+    flushSome();
+    for (auto& h : helpers)
+        h.get();
+}
+
+void CorpusIndex::FlushSlot(int slot)
+{
     // Newest first among equal hashes, as adding one entry at a time in front of
     // its equals would leave them. A book has a few tens of thousands of
     // distinct hashes for hundreds of thousands of entries: the entries are
     // counted into place by the rank of their hash, newest first.
-    std::vector<Entry> fresh[16];
-    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        fresh[it->slot].push_back(it->entry);
-    DropPending();
-    std::vector<int32_t> rankOf(m_records.size(), -1);
-    for (int slot = 2; slot < 16; ++slot) {
-        auto& added = fresh[slot];
-        if (added.empty())
-            continue;
-        std::vector<uint32_t> records;
-        for (const Entry& e : added)
-            if (rankOf[e.record] == -1) {
-                rankOf[e.record] = -2;
-                records.push_back(e.record);
-            }
-        std::vector<uint32_t> hashes;
-        hashes.reserve(records.size());
-        for (uint32_t r : records)
-            hashes.push_back(m_records[r].hash);
-        std::sort(hashes.begin(), hashes.end());
-        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-        for (uint32_t r : records)
-            rankOf[r] = int32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
-        std::vector<uint32_t> start(hashes.size() + 1, 0);
-        for (const Entry& e : added)
-            ++start[size_t(rankOf[e.record]) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        std::vector<Entry> sorted(added.size());
-        for (const Entry& e : added)
-            sorted[start[size_t(rankOf[e.record])]++] = e;
-        for (uint32_t r : records)
-            rankOf[r] = -1;
-        std::vector<Entry>().swap(added);
-
-        Bucket& b = m_buckets[slot];
-        std::vector<Entry> kept;
-        kept.swap(b.entries);
-        b.entries.reserve(kept.size() + sorted.size());
-        size_t a = 0, k = 0;
-        while (a < sorted.size() || k < kept.size()) {
-            // On equal hashes the newer entry goes first.
-            if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
-                b.entries.push_back(sorted[a++]);
-            else
-                b.entries.push_back(kept[k++]);
-        }
-        IndexRuns(b);
+    std::vector<Entry> added;
+    added.swap(m_pending[slot]);
+    if (added.empty())
+        return;
+    std::vector<uint32_t> countOf(m_records.size(), 0);   // per record: its entries among the added
+    std::vector<uint32_t> records;
+    for (const Entry& e : added)
+        if (countOf[e.record]++ == 0)
+            records.push_back(e.record);
+    std::vector<uint32_t> hashes;
+    hashes.reserve(records.size());
+    for (const uint32_t r : records)
+        hashes.push_back(m_records[r].hash);
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    // Where each hash's entries start; then, per record, where its next entry goes.
+    std::vector<uint32_t> runStarts(hashes.size() + 1, 0);
+    std::vector<uint32_t> rankOf(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint32_t r = records[i];
+        rankOf[i] = uint32_t(std::lower_bound(hashes.begin(), hashes.end(), m_records[r].hash) - hashes.begin());
+        runStarts[rankOf[i] + 1] += countOf[r];
     }
+    for (size_t i = 1; i < runStarts.size(); ++i)
+        runStarts[i] += runStarts[i - 1];
+    runStarts.pop_back();
+    // The next place of each rank, kept per record (countOf is reused for it).
+    std::vector<uint32_t> next = runStarts;
+    for (size_t i = 0; i < records.size(); ++i)
+        countOf[records[i]] = rankOf[i];
+    std::vector<Entry> sorted(added.size());
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+        sorted[next[countOf[it->record]]++] = *it;
+    std::vector<Entry>().swap(added);
+
+    Bucket& b = m_buckets[slot];
+    if (b.entries.empty()) {
+        // Its runs are the ranks.
+        b.entries.swap(sorted);
+        b.runHashes.swap(hashes);
+        b.runStarts.swap(runStarts);
+        b.ordered = true;
+        return;
+    }
+    std::vector<Entry> kept;
+    kept.swap(b.entries);
+    b.entries.reserve(kept.size() + sorted.size());
+    size_t a = 0, k = 0;
+    while (a < sorted.size() || k < kept.size()) {
+        // On equal hashes the newer entry goes first.
+        if (k == kept.size() || (a < sorted.size() && Hash(sorted[a]) <= Hash(kept[k])))
+            b.entries.push_back(sorted[a++]);
+        else
+            b.entries.push_back(kept[k++]);
+    }
+    IndexRuns(b);
 }
 
 void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 {
-    // Each record's text and tags are made once; an entry is then a copy.
-    std::vector<std::string> tails(m_records.size());
+    WriteInBlocks(ar, [this](BlockWriter& out) { Write(out); });
+}
+
+void CorpusIndex::Write(BlockWriter& out) const
+{
+    // Each record's text and tags are made once, into one table padded for
+    // short copies; an entry is then its head and a copy.
+    std::string table;
+    std::vector<uint32_t> offsets(m_records.size() + 1);
     for (size_t i = 0; i < m_records.size(); ++i) {
         tw::ArchiveWriter one;
         one.writeStringA(m_records[i].stored);
         one.writeI32(m_records[i].unpackedLength);
         one.writeBytes(m_records[i].tags, 5);
-        tails[i] = one.take();
+        offsets[i] = uint32_t(table.size());
+        table += one.data();
     }
-    auto le32 = [](char* at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            at[k] = char((v >> (8 * k)) & 0xFF);
-    };
+    offsets[m_records.size()] = uint32_t(table.size());
+    table.append(BlockWriter::kShortRecord, '\0');
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
-        ar.writeI32(kBucketMagic);
-        ar.writeI32(int32_t(b.entries.size()));
+        out.PutLE32(uint32_t(kBucketMagic));
+        out.PutLE32(uint32_t(b.entries.size()));
         for (const Entry& e : b.entries) {
-            char head[12];
-            le32(head, Hash(e));
-            le32(head + 4, uint32_t(e.value));
-            le32(head + 8, e.flags);
-            ar.writeBytes(head, sizeof head);
-            ar.writeBytes(tails[e.record]);
+            out.PutLE32(Hash(e));
+            out.PutLE32(uint32_t(e.value));
+            out.PutLE32(e.flags);
+            out.PutShort(table.data() + offsets[e.record], offsets[e.record + 1] - offsets[e.record]);
         }
-        ar.writeI32(0);
+        out.PutLE32(0);
     }
+}
+
+uint64_t CorpusIndex::StoredSize() const
+{
+    // An entry: hash, sentence, token, the record's stored text, unpacked length, five tags.
+    std::vector<uint32_t> bytes(m_records.size());
+    for (size_t i = 0; i < m_records.size(); ++i)
+        bytes[i] = uint32_t(12 + NarrowStringBytes(m_records[i].stored.size()) + 4 + 5);
+    uint64_t n = 0;
+    for (int s = 2; s < 16; ++s) {
+        n += 12;   // magic number, count, closing zero
+        for (const Entry& e : m_buckets[s].entries)
+            n += bytes[e.record];
+    }
+    return n;
 }
 
 bool CorpusIndex::Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)

@@ -22,6 +22,7 @@
 
 #include "assistants/InternTable.h"
 
+class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class CorpusIndex {
@@ -66,13 +67,28 @@ public:
     void AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
     void FlushPending();
     void DropPending();
+    // Joins the entries another index keeps aside, built from the sentences
+    // that follow this one's (its sentence numbers count from firstSentence
+    // here), to those kept aside here, as if they had been added here one by
+    // one: its records are numbered here at once. The copy it returns appends
+    // its entries of one bucket; the copies of one bucket run in the order of
+    // the joins, those of different buckets may run at once.
+    // known: what KnownRecords answered for next, when it was asked first.
+    std::function<void(int slot)> JoinPending(const CorpusIndex& next, int32_t firstSentence,
+                                              const std::vector<uint32_t>& known = {});
+    // The numbers here of the records of another index, InternTable::kNone
+    // for those not here; changes nothing, so that several may run at once
+    // (while nothing is added).
+    std::vector<uint32_t> KnownRecords(const CorpusIndex& next) const;
+    // Room for the entries other indexes keep aside, before they are joined.
+    void ReservePending(const std::vector<const CorpusIndex*>& next);
     // The same by the number of the word's record (see WordRecord), for a
     // builder that meets the same word many times; slot is WordSlot of its length.
     uint32_t WordRecord(const std::string& word, const uint8_t* tags);
     void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
     void AddPendingRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
     {
-        m_pending.push_back({slot, Entry{value, flags, record}});
+        m_pending[slot].push_back(Entry{value, flags, record});
     }
 
     // The 14 bucket blocks, as the word store writes and reads them. Read stops
@@ -80,6 +96,9 @@ public:
     // File Type: " + fileName and returns false. Short input throws
     // tw::ArchiveError, leaving the entries read before the damage.
     void Write(tw::ArchiveWriter& ar) const;
+    void Write(BlockWriter& out) const;
+    // The bytes Write writes.
+    uint64_t StoredSize() const;
     // tick, when given, runs every few thousand entries.
     bool Read(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick = {});
     // Frees what only building and reading need.
@@ -102,20 +121,20 @@ private:
         std::vector<uint32_t> runStarts;
         bool ordered = true;
     };
-    struct PendingEntry {
-        int slot;
-        Entry entry;
-    };
 
     uint32_t RecordOf(uint32_t hash, std::string_view stored, int32_t unpackedLength, const uint8_t* tags);
+    static bool Same(const Record& r, uint32_t hash, std::string_view stored, int32_t unpackedLength,
+                     const uint8_t* tags);
     static uint32_t KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags);
     // One bucket block; false at a wrong magic number.
     bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);
+    // Puts the entries kept aside for one bucket in place.
+    void FlushSlot(int slot);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;
     void IndexRuns(Bucket& b);
 
     Bucket m_buckets[16];
     std::vector<Record> m_records;
-    std::vector<PendingEntry> m_pending;
+    std::vector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
 };

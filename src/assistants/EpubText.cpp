@@ -1,6 +1,12 @@
 #include "assistants/EpubText.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -103,30 +109,43 @@ void forEachElement(xmlNode* node, Fn&& fn, int depth = 0)
 
 // --- text of a content document ---------------------------------------------
 
+// The paragraphs of the text, written straight into the output with an
+// empty line between two of them; whitespace runs become one space.
 class TextCollector {
 public:
     void text(const char* s)
     {
-        for (; *s; ++s) {
-            const char c = *s;
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                m_space = !m_current.empty();
+        while (*s) {
+            if (kindOf(*s) == kSpace) {
+                while (kindOf(*s) == kSpace)
+                    ++s;
+                // A space counts only inside a paragraph.
+                m_space = m_inParagraph;
                 continue;
             }
-            if (m_space)
-                m_current += ' ';
+            if (!m_inParagraph) {
+                if (!m_out.empty())
+                    m_out += "\n\n";
+                m_inParagraph = true;
+            } else if (m_space) {
+                m_out += ' ';
+            }
             m_space = false;
-            m_current += c;
+            // Words with single blanks between them stay as they are: copied whole.
+            const char* start = s;
+            for (;;) {
+                while (kindOf(*s) == kText)
+                    ++s;
+                if (s[0] != ' ' || kindOf(s[1]) != kText)
+                    break;
+                ++s;
+            }
+            m_out.append(start, size_t(s - start));
         }
     }
     void flush()
     {
-        if (!m_current.empty()) {
-            if (!m_out.empty())
-                m_out += "\n\n";
-            m_out += m_current;
-        }
-        m_current.clear();
+        m_inParagraph = false;
         m_space = false;
     }
     std::string take()
@@ -136,9 +155,22 @@ public:
     }
 
 private:
+    enum Kind : uint8_t { kText, kSpace, kEnd };
+    static Kind kindOf(char c)
+    {
+        static const auto kinds = [] {
+            std::array<Kind, 256> k{};
+            k[0] = kEnd;
+            for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'})
+                k[c] = kSpace;
+            return k;
+        }();
+        return kinds[static_cast<unsigned char>(c)];
+    }
+
     std::string m_out;
-    std::string m_current;
-    bool m_space = false;
+    bool m_inParagraph = false;   // the paragraph being collected has text
+    bool m_space = false;         // whitespace came after its last text
 };
 
 bool isSkipped(const std::string& name)
@@ -192,6 +224,15 @@ void collect(xmlNode* node, TextCollector& out, int depth)
     }
 }
 
+void collectDocument(std::string_view markup, TextCollector& out)
+{
+    DocPtr doc = parseMarkup(markup);
+    if (!doc)
+        return;
+    collect(xmlDocGetRootElement(doc.get()), out, 0);
+    out.flush();
+}
+
 // --- the zip container --------------------------------------------------------
 
 struct ZipClose {
@@ -199,28 +240,37 @@ struct ZipClose {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
 
+// Opens a handle of its own on the book's container (throws Error when it cannot).
+using ZipOpener = std::function<ZipPtr()>;
+
+// Reads entries through one handle; the bytes read by all readers of the book
+// are counted together against its limit.
 class Book {
 public:
-    Book(zip_t* zip, const Limits& limits) : m_zip(zip), m_limits(limits) {}
+    Book(ZipPtr zip, const Limits& limits, std::atomic<size_t>& total)
+        : m_zip(std::move(zip)), m_limits(limits), m_total(total)
+    {
+    }
 
     // The entry's bytes, or "" with found = false when there is no such entry.
     std::string read(const std::string& name, bool& found)
     {
+        zip_t* zip = m_zip.get();
         found = false;
-        zip_int64_t index = zip_name_locate(m_zip, name.c_str(), 0);
+        zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
         if (index < 0)
-            index = zip_name_locate(m_zip, name.c_str(), ZIP_FL_NOCASE);
+            index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0)
             return {};
         found = true;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
             && st.size > m_limits.maxEntryBytes)
             throw Error("\"" + name + "\" is too large");
-        zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+        zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!f)
-            throw Error("\"" + name + "\" cannot be read: " + zip_strerror(m_zip));
+            throw Error("\"" + name + "\" cannot be read: " + zip_strerror(zip));
         std::string out;
         char buffer[65536];
         for (;;) {
@@ -237,8 +287,7 @@ public:
                 zip_fclose(f);
                 throw Error("\"" + name + "\" is too large");
             }
-            m_total += size_t(n);
-            if (m_total > m_limits.maxBookBytes) {
+            if (m_total.fetch_add(size_t(n)) + size_t(n) > m_limits.maxBookBytes) {
                 zip_fclose(f);
                 throw Error("the book is too large");
             }
@@ -248,10 +297,13 @@ public:
         return out;
     }
 
+    const Limits& limits() const { return m_limits; }
+    std::atomic<size_t>& total() const { return m_total; }
+
 private:
-    zip_t* m_zip;
+    ZipPtr m_zip;
     Limits m_limits;
-    size_t m_total = 0;
+    std::atomic<size_t>& m_total;
 };
 
 std::string percentDecoded(const std::string& s)
@@ -334,8 +386,86 @@ std::string packagePath(Book& book)
     return resolve(std::string(), path);
 }
 
-std::string bookText(Book& book)
+// The text of each content document, read and parsed by up to four threads
+// (each with a handle of its own on the book), joined in reading order. What
+// fails first in reading order is thrown, as one reader after the other would.
+std::string documentsText(Book& book, const ZipOpener& open, const std::vector<std::string>& names)
 {
+    struct Part {
+        std::string text;
+        std::exception_ptr error;
+    };
+    std::vector<Part> parts(names.size());
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFailure{names.size()};
+    auto work = [&](Book& reader) {
+        for (;;) {
+            const size_t i = next++;
+            if (i >= names.size())
+                return;
+            // What comes after a failure in reading order is never used.
+            if (i > firstFailure.load())
+                continue;
+            try {
+                bool found = false;
+                const std::string markup = reader.read(names[i], found);
+                if (found) {
+                    TextCollector out;
+                    collectDocument(markup, out);
+                    parts[i].text = out.take();
+                }
+            } catch (...) {
+                parts[i].error = std::current_exception();
+                size_t first = firstFailure.load();
+                while (i < first && !firstFailure.compare_exchange_weak(first, i)) {
+                }
+            }
+        }
+    };
+    const size_t helpers = std::min<size_t>(names.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4)) - 1;
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < helpers; ++k) {
+        try {
+            threads.emplace_back([&] {
+                try {
+                    Book reader(open(), book.limits(), book.total());
+                    work(reader);
+                } catch (...) {
+                    // No handle of its own: the other threads read its documents.
+                }
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(book);
+    for (std::thread& t : threads)
+        t.join();
+
+    size_t size = 1;
+    for (const Part& p : parts)
+        size += p.text.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (Part& p : parts) {
+        if (p.error)
+            std::rethrow_exception(p.error);
+        if (p.text.empty())
+            continue;
+        if (!text.empty())
+            text += "\n\n";
+        text += p.text;
+        std::string().swap(p.text);
+    }
+    if (!text.empty())
+        text += '\n';
+    return text;
+}
+
+std::string bookText(const ZipOpener& open, const Limits& limits)
+{
+    std::atomic<size_t> total{0};
+    Book book(open(), limits, total);
     const std::string opfPath = packagePath(book);
     bool found = false;
     const std::string opf = book.read(opfPath, found);
@@ -362,75 +492,68 @@ std::string bookText(Book& book)
     if (spine.empty())
         throw Error("the book has no reading order (spine)");
 
-    std::string out;
+    // The content documents in reading order.
+    std::vector<std::string> names;
     for (const std::string& id : spine) {
         const auto it = std::find_if(manifest.begin(), manifest.end(), [&](const Item& i) { return i.id == id; });
         if (it == manifest.end() || it->href.empty())
             continue;
         if (!it->type.empty() && it->type.find("html") == std::string::npos && it->type.find("xml") == std::string::npos)
             continue;
-        const std::string name = resolve(base, it->href);
-        const std::string markup = book.read(name, found);
-        if (!found)
-            continue;
-        const std::string text = DocumentText(markup);
-        if (text.empty())
-            continue;
-        if (!out.empty())
-            out += "\n\n";
-        out += text;
+        names.push_back(resolve(base, it->href));
     }
-    if (!out.empty())
-        out += '\n';
-    return out;
+    return documentsText(book, open, names);
 }
 
 } // namespace
 
 std::string DocumentText(std::string_view markup)
 {
-    DocPtr doc = parseMarkup(markup);
-    if (!doc)
-        return {};
     TextCollector out;
-    collect(xmlDocGetRootElement(doc.get()), out, 0);
+    collectDocument(markup, out);
     return out.take();
 }
 
 std::string BookTextFromFile(const std::string& path, const Limits& limits)
 {
-    int error = 0;
-    ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
-    if (!zip) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, error);
-        const std::string reason = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        throw Error("\"" + path + "\" cannot be opened as an EPUB book: " + reason);
-    }
-    Book book(zip.get(), limits);
-    return bookText(book);
+    return bookText(
+        [&path] {
+            int error = 0;
+            ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
+            if (!zip) {
+                zip_error_t e;
+                zip_error_init_with_code(&e, error);
+                const std::string reason = zip_error_strerror(&e);
+                zip_error_fini(&e);
+                throw Error("\"" + path + "\" cannot be opened as an EPUB book: " + reason);
+            }
+            return zip;
+        },
+        limits);
 }
 
 std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        throw Error("out of memory");
-    }
-    ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (!zip) {
-        zip_source_free(source);
-        const std::string reason = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw Error("not an EPUB book: " + reason);
-    }
-    zip_error_fini(&error);
-    Book book(zip.get(), limits);
-    return bookText(book);
+    return bookText(
+        [zipBytes] {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+            if (!source) {
+                zip_error_fini(&error);
+                throw Error("out of memory");
+            }
+            ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &error));
+            if (!zip) {
+                zip_source_free(source);
+                const std::string reason = zip_error_strerror(&error);
+                zip_error_fini(&error);
+                throw Error("not an EPUB book: " + reason);
+            }
+            zip_error_fini(&error);
+            return zip;
+        },
+        limits);
 }
 
 } // namespace epub

@@ -31,6 +31,23 @@ public:
                 return uint32_t(slot) - 1;
         }
     }
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    // The number of the value with this hash for which same(number) holds, or
+    // kNone; changes nothing, so that several threads may look at once.
+    template <class Same>
+    uint32_t Lookup(uint32_t hash, Same&& same) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Start(hash);; i = (i + 1) & mask) {
+            const uint64_t slot = m_slots[i];
+            if (slot == 0)
+                return kNone;
+            if (uint32_t(slot >> 32) == hash && same(uint32_t(slot) - 1))
+                return uint32_t(slot) - 1;
+        }
+    }
     // Forgets every number (the caller's values stay).
     void Clear()
     {
@@ -42,19 +59,31 @@ public:
     // Records a number already given, with its hash (for refilling the table).
     void Restore(uint32_t hash, uint32_t number);
 
-    // A quick hash of a short text (a word): eight bytes at a time.
+    // A quick hash of a short text (a word): eight bytes at a time, the rest
+    // in at most two fixed-size reads.
     static uint32_t HashText(std::string_view text, uint64_t seed)
     {
-        uint64_t h = seed ^ (uint64_t(text.size()) * 0x9E3779B97F4A7C15ull);
+        const char* p = text.data();
+        const size_t n = text.size();
+        uint64_t h = seed ^ (uint64_t(n) * 0x9E3779B97F4A7C15ull);
         size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
+        for (; i + 8 <= n; i += 8) {
             uint64_t v;
-            std::memcpy(&v, text.data() + i, 8);
+            std::memcpy(&v, p + i, 8);
             h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
             h ^= h >> 31;
         }
+        const size_t rest = n - i;
         uint64_t v = 0;
-        std::memcpy(&v, text.data() + i, text.size() - i);
+        if (rest >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p + i, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = (uint64_t(a) << 32) | b;
+        } else if (rest > 0) {
+            v = (uint64_t(static_cast<unsigned char>(p[i])) << 16)
+                | (uint64_t(static_cast<unsigned char>(p[i + rest / 2])) << 8) | static_cast<unsigned char>(p[n - 1]);
+        }
         h = (h ^ v) * 0x94D049BB133111EBull;
         return uint32_t((h ^ (h >> 29)) >> 16);
     }

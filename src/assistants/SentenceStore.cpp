@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
 
 namespace {
@@ -74,11 +75,41 @@ uint32_t SentenceStore::TokenId(const CCorpusToken& token)
         for (uint32_t i = 0; i < m_tokens.size(); ++i)
             m_lookup.Restore(HashOf(m_tokens[i]), i);
     }
-    auto same = [&](uint32_t id) {
-        const CCorpusToken& t = m_tokens[id];
-        return t.tagCount == token.tagCount && std::equal(t.tags, t.tags + 5, token.tags) && t.text == token.text;
+    return m_lookup.Find(
+        HashOf(token), [&](uint32_t id) { return Same(m_tokens[id], token); }, [&] { m_tokens.push_back(token); });
+}
+
+bool SentenceStore::Same(const CCorpusToken& a, const CCorpusToken& b)
+{
+    return a.tagCount == b.tagCount && std::equal(a.tags, a.tags + 5, b.tags) && a.text == b.text;
+}
+
+std::vector<uint32_t> SentenceStore::KnownIds(const SentenceStore& next) const
+{
+    std::vector<uint32_t> known(next.m_tokens.size(), InternTable::kNone);
+    if (m_lookup.IsEmpty())
+        return known;
+    for (size_t i = 0; i < next.m_tokens.size(); ++i) {
+        const CCorpusToken& token = next.m_tokens[i];
+        known[i] = m_lookup.Lookup(HashOf(token), [&](uint32_t id) { return Same(m_tokens[id], token); });
+    }
+    return known;
+}
+
+std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::vector<uint32_t>& known)
+{
+    // Its tokens in the order it met them first: the new ones among them are
+    // met here in that order too.
+    std::vector<uint32_t> idOf(next.m_tokens.size());
+    for (size_t i = 0; i < next.m_tokens.size(); ++i)
+        idOf[i] = i < known.size() && known[i] != InternTable::kNone ? known[i] : TokenId(next.m_tokens[i]);
+    return [this, &next, idOf = std::move(idOf)] {
+        const uint32_t shift = uint32_t(m_ids.size());
+        for (const Sentence& s : next.m_sentences)
+            m_sentences.push_back({s.start, s.end, s.first + shift});
+        for (const uint32_t id : next.m_ids)
+            m_ids.push_back(idOf[id]);
     };
-    return m_lookup.Find(HashOf(token), same, [&] { m_tokens.push_back(token); });
 }
 
 void SentenceStore::AddToken(const CCorpusToken& token)
@@ -112,29 +143,47 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
 
 void SentenceStore::Write(tw::ArchiveWriter& ar) const
 {
-    // Each distinct token's record is made once; a sentence is then a few copies.
-    std::vector<std::string> records(m_tokens.size());
+    WriteInBlocks(ar, [this](BlockWriter& out) { Write(out); });
+}
+
+void SentenceStore::Write(BlockWriter& out) const
+{
+    // Each distinct token's record is made once, into one table padded for
+    // short copies; a sentence is then a few copies out of it.
+    std::string table;
+    std::vector<uint32_t> offsets(m_tokens.size() + 1);
     for (size_t i = 0; i < m_tokens.size(); ++i) {
         tw::ArchiveWriter one;
         m_tokens[i].Write(one);
-        records[i] = one.take();
+        offsets[i] = uint32_t(table.size());
+        table += one.data();
     }
-    auto le32 = [](char* at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            at[k] = char((v >> (8 * k)) & 0xFF);
-    };
+    offsets[m_tokens.size()] = uint32_t(table.size());
+    table.append(BlockWriter::kShortRecord, '\0');
     for (size_t i = 0; i < m_sentences.size(); ++i) {
         const Sentence& s = m_sentences[i];
         const uint32_t end = EndOf(i);
-        char head[12];
-        le32(head, uint32_t(s.start));
-        le32(head + 4, uint32_t(s.end));
-        le32(head + 8, end - s.first);
-        ar.writeBytes(head, sizeof head);
-        for (uint32_t k = s.first; k < end; ++k)
-            ar.writeBytes(records[m_ids[k]]);
-        ar.writeU8(0);
+        out.PutLE32(uint32_t(s.start));
+        out.PutLE32(uint32_t(s.end));
+        out.PutLE32(end - s.first);
+        for (uint32_t k = s.first; k < end; ++k) {
+            const uint32_t id = m_ids[k];
+            out.PutShort(table.data() + offsets[id], offsets[id + 1] - offsets[id]);
+        }
+        out.PutU8(0);
     }
+}
+
+uint64_t SentenceStore::StoredSize() const
+{
+    // A token record: its text with the length prefix, tag count, five tags, pad byte.
+    std::vector<uint32_t> bytes(m_tokens.size());
+    for (size_t i = 0; i < m_tokens.size(); ++i)
+        bytes[i] = uint32_t(NarrowStringBytes(m_tokens[i].text.size()) + 7);
+    uint64_t n = uint64_t(m_sentences.size()) * 13;
+    for (const uint32_t id : m_ids)
+        n += bytes[id];
+    return n;
 }
 
 void SentenceStore::Finish()

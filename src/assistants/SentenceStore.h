@@ -14,6 +14,7 @@
 #include "assistants/CorpusSentence.h"
 #include "assistants/InternTable.h"
 
+class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class SentenceStore {
@@ -43,6 +44,19 @@ public:
     // and a token added by that number.
     uint32_t TokenId(const CCorpusToken& token);
     void AddTokenId(uint32_t id) { m_ids.push_back(id); }
+    // Room for this many more tokens.
+    void ReserveTokens(size_t more) { m_ids.reserve(m_ids.size() + more); }
+    // Joins the sentences of another store built from the text that follows
+    // this one's: its tokens are numbered here at once, as they would have
+    // been had its sentences been added here one by one. The copy it returns
+    // appends its sentences; the copies of the stores joined run in the order
+    // of the joins, one after the other, on any thread.
+    // known: what KnownIds answered for next, when it was asked first.
+    std::function<void()> Join(const SentenceStore& next, const std::vector<uint32_t>& known = {});
+    // The numbers here of the tokens of another store, InternTable::kNone for
+    // those not here; changes nothing, so that several may run at once (while
+    // nothing is added).
+    std::vector<uint32_t> KnownIds(const SentenceStore& next) const;
     // Reading: the ".ast" sentence records; the count has been read and checked.
     // Throws tw::ArchiveError at damage; the sentences and tokens read so far
     // stay, the damaged sentence with the tokens before the damage (as a
@@ -50,6 +64,9 @@ public:
     // tick, when given, runs every few thousand tokens.
     void Read(tw::ArchiveReader& ar, int32_t count, const std::function<void()>& tick = {});
     void Write(tw::ArchiveWriter& ar) const;
+    void Write(BlockWriter& out) const;
+    // The bytes Write writes.
+    uint64_t StoredSize() const;
     // Frees what only building and reading need.
     void Finish();
 
@@ -63,6 +80,7 @@ private:
         uint32_t first = 0;   // its first token in m_ids; it ends where the next begins
     };
     static uint32_t HashOf(const CCorpusToken& token);
+    static bool Same(const CCorpusToken& a, const CCorpusToken& b);
     uint32_t EndOf(size_t index) const
     {
         return index + 1 < m_sentences.size() ? m_sentences[index + 1].first : uint32_t(m_ids.size());

@@ -60,7 +60,9 @@ bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::fu
                 drawn = render();
             if (picture.FromQImage(drawn) != IMG_OK || picture.IsEmpty())
                 reason = QStringLiteral("The picture could not be made.");
-            else if (picture.SaveToDest(bytes, type) != IMG_OK)
+            else if (const int rc = picture.SaveToDest(bytes, type); rc == IMG_NO_DECODER)
+                reason = DecoderProblem();
+            else if (rc != IMG_OK)
                 reason = QStringLiteral("The picture could not be encoded.");
             else if (!job.StopRequested())
                 written = tw::saveFileAtomic(path, bytes, &reason);

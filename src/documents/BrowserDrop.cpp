@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "imaging/ISImageEx.h"
+#include "imaging/ImageFiles.h"
 #include "platform/PostEvent.h"
 
 namespace {
@@ -185,6 +186,9 @@ DecodedPicture DecodePicture(const QByteArray& bytes)
         break;
     case IMG_NO_MEMORY:
         out.error = QStringLiteral("There is not enough memory for the picture.");
+        break;
+    case IMG_NO_DECODER:
+        out.error = DecoderProblem();
         break;
     default:
         out.error = QStringLiteral("This is not a picture the program can read.");

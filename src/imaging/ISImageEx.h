@@ -36,6 +36,7 @@ enum ImageResult : int {
     IMG_NO_FILE = 2,          // empty path, file not opened, crop size under 1
     IMG_NOT_READ = 3,         // file could not be read whole
     IMG_EMPTY_OR_UNKNOWN = 5, // empty image, unknown type or extension, missing resource
+    IMG_NO_DECODER = 6,       // the picture decoder could not be opened (DecoderProblem says why)
     IMG_BAD_DEPTH = 28,       // bit depth not supported by the operation
     // Decoder numbers given names: the picture is over the engine's limits
     // (side, area, memory or disk of the pixel cache), or the file is damaged

@@ -1,7 +1,8 @@
 // Image files: the type decision, the readers and writers per type code, the
 // resolution kept with an image and the decoder set-up. Decoding and encoding
-// run on Magick++ with every coder named explicitly (file contents never choose
-// a coder); WebP is decoded with libwebp and never encoded.
+// run in the decoder module (MagickCodec.h, on Magick++) with every coder named
+// explicitly (file contents never choose a coder); WebP is decoded with libwebp
+// and never encoded.
 #include "imaging/ImageFiles.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include <Magick++.h>
 #include <webp/decode.h>
 
 #include <QFile>
@@ -19,6 +19,7 @@
 
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
+#include "imaging/MagickCodec.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -354,39 +355,8 @@ int FamilyFromSignature(std::string_view b)
     return -1;
 }
 
-// Wraps 8-bit "RGB" or "RGBA" pixels in a decoder image. The pixels pass
-// through the decoder's raw reader, which refuses a picture over its limits
-// with an exception; building the image straight from the pixels would abort
-// the process in that case.
-Magick::Image ImageFromPixels(const uint8_t* pixels, unsigned w, unsigned h, const char* map)
-{
-    Magick::Image m;
-    m.quiet(true);
-    m.read(Magick::Blob(pixels, size_t(w) * h * std::strlen(map)), Magick::Geometry(w, h), 8, map);
-    return m;
-}
-
-// The palette writers store two colours in 1 bit and sixteen in 4 (and a
-// grey palette as a grey picture); the 8-bit palette codes get 256 entries,
-// the picture's own first, in the sRGB space.
-void FillOutColourMap(Magick::Image& m)
-{
-    const size_t used = m.colorMapSize();
-    if (used > 16)
-        return;
-    std::vector<Magick::Color> colours;
-    for (size_t i = 0; i < used; ++i)
-        colours.push_back(m.colorMap(i));
-    m.colorMapSize(256);   // a new map of grey steps: the entries are set again below
-    for (size_t i = 0; i < 256; ++i)
-        m.colorMap(i, i < used ? colours[i] : Magick::Color(0, 0, 0));
-    MagickCore::SyncImage(m.image());
-    m.image()->colorspace = MagickCore::sRGBColorspace;
-    m.image()->type = MagickCore::PaletteType;
-}
-
-// An 8-bit indexed Photoshop file (raw or PackBits), into an RGB image.
-bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
+// An 8-bit indexed Photoshop file (raw or PackBits), into 24-bit R,G,B pixels.
+bool ReadIndexedPsd(std::string_view b, std::vector<uint8_t>& rgb, uint32_t& width, uint32_t& height)
 {
     if (b.size() < 26 || !StartsWith(b, "8BPS") || Be16(b, 4) != 1 || Be16(b, 22) != 8 || Be16(b, 24) != 2)
         return false;
@@ -446,13 +416,14 @@ bool ReadIndexedPsd(std::string_view b, Magick::Image& out)
     } else {
         return false;
     }
-    std::vector<uint8_t> rgb(idx.size() * 3);
+    rgb.assign(idx.size() * 3, 0);
     for (size_t i = 0; i < idx.size(); ++i) {
         rgb[i * 3] = uint8_t(cmap[idx[i]]);
         rgb[i * 3 + 1] = uint8_t(cmap[256 + idx[i]]);
         rgb[i * 3 + 2] = uint8_t(cmap[512 + idx[i]]);
     }
-    out = ImageFromPixels(rgb.data(), w, h, "RGB");
+    width = w;
+    height = h;
     return true;
 }
 
@@ -474,35 +445,10 @@ const char* CoderFor(int type)
     }
 }
 
-// The decoder's own error number for an exception (its ExceptionType value).
-int DecoderErrorCode(const std::exception& e)
+// The result code for an exception of the engine's own work around the decoder.
+int ErrorCodeOf(const std::exception& e)
 {
-    using namespace MagickCore;
-    // Over a limit, or the pixel cache could not be had: too large.
-    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e) ||
-        dynamic_cast<const Magick::WarningResourceLimit*>(&e) || dynamic_cast<const Magick::WarningCache*>(&e))
-        return IMG_TOO_LARGE;
-    if (dynamic_cast<const Magick::WarningCorruptImage*>(&e)) return IMG_DAMAGED;
-    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e)) return ResourceLimitError;
-    if (dynamic_cast<const Magick::ErrorCorruptImage*>(&e)) return CorruptImageError;
-    if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) return MissingDelegateError;
-    if (dynamic_cast<const Magick::ErrorBlob*>(&e)) return BlobError;
-    if (dynamic_cast<const Magick::ErrorFileOpen*>(&e)) return FileOpenError;
-    if (dynamic_cast<const Magick::ErrorCoder*>(&e)) return CoderError;
-    if (dynamic_cast<const Magick::ErrorDelegate*>(&e)) return DelegateError;
-    if (dynamic_cast<const Magick::ErrorImage*>(&e)) return ImageError;
-    if (dynamic_cast<const Magick::ErrorOption*>(&e)) return OptionError;
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return IMG_NO_MEMORY;
-    return CorruptImageError;
-}
-
-int ResolutionUnitFromDecoder(MagickCore::ResolutionType t)
-{
-    switch (t) {
-    case MagickCore::PixelsPerInchResolution: return RESUNIT_INCH;
-    case MagickCore::PixelsPerCentimeterResolution: return RESUNIT_CM;
-    default: return RESUNIT_NONE;
-    }
+    return dynamic_cast<const std::bad_alloc*>(&e) ? IMG_NO_MEMORY : IMG_DAMAGED;
 }
 
 bool IsType(int t, std::initializer_list<int> set)
@@ -590,18 +536,8 @@ void EnsureDecoder()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        Magick::ResourceLimits::width(kDecoderMaxSide);
-        Magick::ResourceLimits::height(kDecoderMaxSide);
-        Magick::ResourceLimits::area(kDecoderMaxArea);
-        Magick::ResourceLimits::memory(kDecoderMemory);
-        Magick::ResourceLimits::map(kDecoderMap);
-        Magick::ResourceLimits::disk(kDecoderDisk);
-        Magick::ResourceLimits::listLength(64);
-        // What is in force after the system policy had its say.
-        g_maxSide = std::min<uint64_t>({kDecoderMaxSide, Magick::ResourceLimits::width(),
-                                        Magick::ResourceLimits::height()});
-        g_maxArea = std::min<uint64_t>(kDecoderMaxArea, Magick::ResourceLimits::area());
+        if (const MagickCodec* codec = magickCodec())
+            codec->initialise(&g_maxSide, &g_maxArea);
     });
 }
 
@@ -621,30 +557,8 @@ int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* in
                 int& paletteSize)
 {
     EnsureDecoder();
-    try {
-        Magick::Image img = ImageFromPixels(rgb, width, height, "RGB");
-        img.quantizeColors(256);
-        img.quantizeDither(false);
-        img.quantize();
-        MagickCore::Image* core = img.image();
-        if (core->storage_class != MagickCore::PseudoClass || core->colors == 0 || core->colors > 256)
-            return IMG_BAD_DEPTH;
-        img.getConstPixels(0, 0, width, height);
-        const MagickCore::IndexPacket* idx = img.getConstIndexes();
-        if (!idx)
-            return IMG_NO_MEMORY;
-        const size_t n = size_t(width) * height;
-        for (size_t i = 0; i < n; ++i)
-            indices[i] = uint8_t(idx[i]);
-        for (size_t i = 0; i < core->colors; ++i) {
-            const MagickCore::PixelPacket& c = core->colormap[i];
-            palette[i] = ImagePaletteEntry{uint8_t(c.blue / 257), uint8_t(c.green / 257), uint8_t(c.red / 257), 0};
-        }
-        paletteSize = int(core->colors);
-        return IMG_OK;
-    } catch (const std::exception& e) {
-        return DecoderErrorCode(e);
-    }
+    const MagickCodec* codec = magickCodec();
+    return codec ? codec->quantize(rgb, width, height, indices, palette, &paletteSize) : int(IMG_NO_DECODER);
 }
 
 } // namespace tw::imaging
@@ -759,51 +673,57 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return IMG_DAMAGED;
     }
     tw::imaging::EnsureDecoder();
-    int result = IMG_OK;
-    try {
-        Magick::Image m;
-        // Warnings are thrown, so that a picture cut short or with corrupt
-        // data (a warning of the decoder) is not passed off as whole.
-        m.quiet(false);
-        if (type == IMGTYPE_PCD)
-            m.subImage(3);   // Photo CD: the 768 x 512 base image
-        m.subRange(1);       // one image only: no multi-page or animation
-        if (type == IMGTYPE_JPEG) {
-            // The decoder scales down by the DCT factor while reading.
-            JpegInfo info;
-            if (ReadJpegInfo(bytes, info)) {
-                const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
-                if (f > 1)
-                    m.defineValue("jpeg", "size",
-                                  std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f));
-            }
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    if (!codec) {
+        img.Free();
+        PostReadDepth(img);
+        return IMG_NO_DECODER;
+    }
+    const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
+                        (type == IMGTYPE_BMP && img.m_bBmpAlpha);
+    tw::imaging::DecodeRequest request;
+    request.data = bytes.data();
+    request.size = bytes.size();
+    request.coder = coder;
+    request.type = type;
+    request.rgba = want32;
+    if (type == IMGTYPE_JPEG) {
+        // The decoder scales down by the DCT factor while reading.
+        JpegInfo info;
+        if (ReadJpegInfo(bytes, info)) {
+            const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
+            if (f > 1)
+                request.jpegSize = std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f);
         }
-        const Magick::Blob blob(bytes.data(), bytes.size());
+    }
+    struct Target {
+        CISImageEx* img;
+        int bpp;
+    } target{&img, want32 ? 32 : 24};
+    request.context = &target;
+    request.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
+        auto* t = static_cast<Target*>(context);
+        const int r = Allocate(*t->img, w, h, t->bpp);
+        *pixels = r == IMG_OK ? t->img->Pixels() : nullptr;
+        return r;
+    };
+    tw::imaging::DecodeResult decoded;
+    int result = codec->decode(request, decoded);
+    if (decoded.refused && (type == IMGTYPE_PSD || type == IMGTYPE_PSD_PAL)) {
+        // The decoder refuses indexed Photoshop files; those are read here.
+        std::vector<uint8_t> rgb;
+        uint32_t w = 0, h = 0;
+        if (ReadIndexedPsd(bytes, rgb, w, h)) {
+            decoded = tw::imaging::DecodeResult();
+            result = Allocate(img, w, h, 24);
+            if (result == IMG_OK)
+                std::memcpy(img.Pixels(), rgb.data(), rgb.size());
+        }
+    }
+    if (decoded.decoderFailed) {
+        img.Free();
+    } else if (result == IMG_OK) {
         try {
-            m.read(blob, Magick::Geometry(), coder);
-        } catch (const Magick::Error&) {
-            // The decoder refuses indexed Photoshop files; those are read here.
-            if ((type != IMGTYPE_PSD && type != IMGTYPE_PSD_PAL) || !ReadIndexedPsd(bytes, m))
-                throw;
-        } catch (const Magick::Warning& w) {
-            // Damaged data and exhausted limits fail the read; other warnings
-            // (an unknown tag, a colour profile) leave a whole picture.
-            if (DecoderErrorCode(w) == IMG_DAMAGED || DecoderErrorCode(w) == IMG_TOO_LARGE || !m.isValid())
-                throw;
-        }
-        m.quiet(true);
-        // CMYK and other colour spaces are turned into RGB before the pixels are taken.
-        const MagickCore::ColorspaceType cs = m.colorSpace();
-        if (cs != MagickCore::sRGBColorspace && cs != MagickCore::RGBColorspace &&
-            cs != MagickCore::GRAYColorspace && cs != MagickCore::TransparentColorspace &&
-            cs != MagickCore::UndefinedColorspace)
-            m.colorSpace(MagickCore::sRGBColorspace);
-        const size_t w = m.columns(), h = m.rows();
-        const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
-                            (type == IMGTYPE_BMP && img.m_bBmpAlpha);
-        result = Allocate(img, unsigned(w), unsigned(h), want32 ? 32 : 24);
-        if (result == IMG_OK) {
-            m.write(0, 0, w, h, want32 ? "RGBA" : "RGB", MagickCore::CharPixel, img.Pixels());
             if (want32 && (type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_BMP))
                 img.SetAlphaFlag(true);
             img.SetTypeCode(type);
@@ -811,9 +731,9 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             double rx = 300, ry = 300;
             int unit = RESUNIT_NONE;
             if (IsType(type, {0, 1, 2, 3, 6, 7, 9, 23, 10, 11, 13, 22})) {
-                rx = m.xResolution();
-                ry = m.yResolution();
-                unit = ResolutionUnitFromDecoder(m.resolutionUnits());
+                rx = decoded.xResolution;
+                ry = decoded.yResolution;
+                unit = decoded.resolutionUnit;
             }
             img.SetReadResolution(rx, ry, unit);
             img.m_dpiX = std::trunc(rx);
@@ -828,10 +748,10 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
                         result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
                 }
             }
+        } catch (const std::exception& e) {
+            img.Free();
+            result = ErrorCodeOf(e);
         }
-    } catch (const std::exception& e) {
-        img.Free();
-        result = DecoderErrorCode(e);
     }
     PostReadDepth(img);
     return result;
@@ -881,23 +801,23 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
         return IMG_EMPTY_OR_UNKNOWN;   // Windows metafiles of the enhanced kind are not rendered here
     } else if (type == IMGTYPE_WMF) {
         tw::imaging::EnsureDecoder();
-        try {
-            Magick::Image m;
-            m.quiet(true);
-            m.density(Magick::Geometry(100, 100));
-            m.read(Magick::Blob(bytes.data(), bytes.size()), Magick::Geometry(), "WMF");
-            m.backgroundColor(Magick::Color("white"));
-            m.alphaChannel(MagickCore::RemoveAlphaChannel);
-            const size_t w = m.columns(), h = m.rows();
-            r = Allocate(img, unsigned(w), unsigned(h), 24);
-            if (r == IMG_OK) {
-                m.write(0, 0, w, h, "RGB", MagickCore::CharPixel, img.Pixels());
-                img.SetTypeCode(IMGTYPE_WMF);
-            }
-        } catch (const std::exception& e) {
+        const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+        tw::imaging::DecodeRequest request;
+        request.data = bytes.data();
+        request.size = bytes.size();
+        request.context = &img;
+        request.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
+            auto* target = static_cast<CISImageEx*>(context);
+            const int result = Allocate(*target, w, h, 24);
+            *pixels = result == IMG_OK ? target->Pixels() : nullptr;
+            return result;
+        };
+        tw::imaging::DecodeResult drawn;
+        r = codec ? codec->drawMetafile(request, drawn) : IMG_NO_DECODER;
+        if (drawn.decoderFailed || !codec)
             img.Free();
-            r = DecoderErrorCode(e);
-        }
+        else if (r == IMG_OK)
+            img.SetTypeCode(IMGTYPE_WMF);
         img.SetSourcePath(path);
         return r;
     } else {
@@ -1052,102 +972,37 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
     const int dunit = src == this ? m_dpiUnit : RESUNIT_NONE;
 
     tw::imaging::EnsureDecoder();
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    if (!codec)
+        return IMG_NO_DECODER;
     try {
-        const unsigned w = src->Width(), h = src->Height();
-        const int bpp = src->BitsPerPixel();
-        Magick::Image m;
-        if (bpp == 32) {
-            m = ImageFromPixels(src->Pixels(), w, h, "RGBA");
-            m.matte(true);
-        } else if (bpp == 24) {
-            m = ImageFromPixels(src->Pixels(), w, h, "RGB");
-        } else {
-            // Palette forms: expand through the palette, then let the writer
-            // store them as palette (or grey / bilevel) images.
-            CISImageEx rgb;
+        tw::imaging::EncodeRequest request;
+        request.width = src->Width();
+        request.height = src->Height();
+        request.bitsPerPixel = src->BitsPerPixel();
+        request.pixels = src->Pixels();
+        // Palette forms: expanded through the palette, then the writer stores
+        // them as palette (or grey / bilevel) images.
+        CISImageEx rgb;
+        if (request.bitsPerPixel != 32 && request.bitsPerPixel != 24) {
             r = src->ConvertTo24BitInto(rgb);
             if (r != IMG_OK)
                 return r;
-            m = ImageFromPixels(rgb.Pixels(), w, h, "RGB");
+            request.pixels = rgb.Pixels();
         }
-        // The writers pick a file's depth from the picture (a black-and-white
-        // one would be written grey, 1-bit or with two palette entries): the
-        // code's depth is asked for explicitly, so the file reads back as it.
-        if (type == IMGTYPE_JPEG_GRAY) {
-            m.type(MagickCore::GrayscaleType);
-        } else if (bpp == 1 || type == IMGTYPE_WBMP) {
-            m.type(MagickCore::BilevelType);
-            m.depth(1);
-        } else if (bpp == 32) {
-            m.type(MagickCore::TrueColorMatteType);
-        } else if (bpp == 24) {
-            m.type(MagickCore::TrueColorType);
-        } else {
-            m.type(MagickCore::PaletteType);
-            if (type != IMGTYPE_GIF && type != IMGTYPE_PNG_PAL)
-                FillOutColourMap(m);
-        }
-        MagickCore::Image* core = m.image();
-        core->units = MagickCore::UndefinedResolution;
-        core->x_resolution = core->y_resolution = 0;
-        std::string magick = CoderFor(type);
-
-        switch (type) {
-        case IMGTYPE_JPEG:
-        case IMGTYPE_JPEG_GRAY:
-            m.quality(size_t(std::clamp(m_nJpegQuality, 1, 100)));
-            if (type == IMGTYPE_JPEG)
-                m.defineValue("jpeg", "sampling-factor", m_bFullChroma ? "1x1,1x1,1x1" : "2x2,1x1,1x1");
-            if (m_bJpegWriteFlag)
-                m.interlaceType(MagickCore::PlaneInterlace);
-            core->x_resolution = std::max(1.0, dx);
-            core->y_resolution = std::max(1.0, dy);
-            break;
-        case IMGTYPE_BMP: case IMGTYPE_BMP_PAL: case IMGTYPE_BMP1:
-            magick = "BMP3";
-            if (type == IMGTYPE_BMP_PAL && m_b8BitBmpFlag)
-                m.compressType(MagickCore::RLECompression);
-            else
-                m.compressType(MagickCore::NoCompression);
-            break;
-        case IMGTYPE_PNG: case IMGTYPE_PNG_ALPHA: case IMGTYPE_PNG_PAL: case IMGTYPE_PNG1:
-            m.defineValue("png", "exclude-chunk", "bKGD,cHRM,EXIF,gAMA,iCCP,iTXt,pHYs,sRGB,tEXt,zCCP,zTXt,date,tIME");
-            m.defineValue("png", "bit-depth", type == IMGTYPE_PNG1 ? "1" : "8");
-            m.defineValue("png", "color-type",
-                          type == IMGTYPE_PNG ? "2" : type == IMGTYPE_PNG_ALPHA ? "6" : "3");
-            break;
-        case IMGTYPE_TIFF: case IMGTYPE_TIFF_PAL: case IMGTYPE_TIFF32: case IMGTYPE_TIFF1: {
-            MagickCore::CompressionType c = MagickCore::NoCompression;
-            switch (m_nTiffCompression) {
-            case 5: c = MagickCore::LZWCompression; break;
-            case 7: c = bpp >= 24 ? MagickCore::JPEGCompression : MagickCore::NoCompression; break;
-            case 8: case 32946: c = MagickCore::ZipCompression; break;
-            case 32773: c = MagickCore::RLECompression; break;
-            case 4: c = bpp == 1 ? MagickCore::Group4Compression : MagickCore::NoCompression; break;
-            default: break;
-            }
-            m.compressType(c);
-            core->x_resolution = dx;
-            core->y_resolution = dy;
-            core->units = dunit == RESUNIT_INCH ? MagickCore::PixelsPerInchResolution
-                          : dunit == RESUNIT_CM ? MagickCore::PixelsPerCentimeterResolution
-                                                : MagickCore::UndefinedResolution;
-            break;
-        }
-        case IMGTYPE_TGA: case IMGTYPE_TGA_PAL: case IMGTYPE_TGA32:
-            m.compressType(MagickCore::NoCompression);
-            break;
-        default:
-            break;
-        }
-
-        // The Photoshop writer stores any grey picture as a grey document; a
-        // picture of no named colour space keeps its three channels.
-        if (type == IMGTYPE_PSD)
-            core->colorspace = MagickCore::UndefinedColorspace;
-        Magick::Blob blob;
-        m.write(&blob, magick);
-        out.assign(static_cast<const char*>(blob.data()), blob.length());
+        request.type = type;
+        request.coder = CoderFor(type);
+        request.jpegQuality = m_nJpegQuality;
+        request.fullChroma = m_bFullChroma != 0;
+        request.progressiveJpeg = m_bJpegWriteFlag != 0;
+        request.rleBmp = m_b8BitBmpFlag != 0;
+        request.tiffCompression = m_nTiffCompression;
+        request.xResolution = dx;
+        request.yResolution = dy;
+        request.resolutionUnit = dunit;
+        r = codec->encode(request, out);
+        if (r != IMG_OK)
+            return r;
 
         // Resolution fields the way the program writes them.
         if (type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY) {
@@ -1172,7 +1027,7 @@ int CISImageEx::SaveToDest(std::string& out, int type) const
         }
     } catch (const std::exception& e) {
         out.clear();
-        return DecoderErrorCode(e);
+        return ErrorCodeOf(e);
     }
     if (out.empty())
         return IMG_EMPTY_OR_UNKNOWN;

@@ -22,3 +22,8 @@ int GetImageTypeFromBytes(std::string_view bytes, const QString& path);
 // JPEG reading toward a desired size: the DCT scale-down factor (1, 2, 4 or 8)
 // for a file of fileWidth x fileHeight read toward desiredWidth x desiredHeight.
 int JpegScaleFactor(int fileWidth, int fileHeight, int desiredWidth, int desiredHeight);
+
+// Why no picture can be read or written (IMG_NO_DECODER): the decoder module
+// that could not be opened and the reason; empty while the decoder works or
+// before it was first needed.
+QString DecoderProblem();

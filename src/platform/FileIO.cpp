@@ -172,6 +172,13 @@ int createTemporary(const QByteArray& base, QByteArray& name)
 
 bool saveFileAtomic(const QString& path, std::string_view data, QString* error)
 {
+    return saveFileAtomicInBlocks(
+        path, [data](const SaveBlockWriter& write) { return write(data); }, error);
+}
+
+bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const SaveBlockWriter& write)>& produce,
+                            QString* error)
+{
     if (path.isEmpty())
         return fail(error, QStringLiteral("No file name"), 0);
     // A link is followed: its target gets the new contents, the link stays.
@@ -204,8 +211,25 @@ bool saveFileAtomic(const QString& path, std::string_view data, QString* error)
     struct stat old {};
     if (::stat(finalName.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    if (!writeAll(fd, data.data(), data.size()))
-        return abandon(QStringLiteral("The file could not be written"));
+    int writeError = -1;   // errno of the first failed write
+    const SaveBlockWriter write = [&](std::string_view block) {
+        if (writeError < 0 && !writeAll(fd, block.data(), block.size()))
+            writeError = errno;
+        return writeError < 0;
+    };
+    bool complete = false;
+    try {
+        complete = produce(write);
+    } catch (...) {
+        ::unlink(tempName.constData());
+        ::close(fd);
+        throw;
+    }
+    if (writeError >= 0 || !complete) {
+        errno = writeError >= 0 ? writeError : 0;
+        return abandon(writeError >= 0 ? QStringLiteral("The file could not be written")
+                                       : QStringLiteral("The save was stopped"));
+    }
     if (!syncFd(fd, true))
         return abandon(QStringLiteral("The file could not be written to the disk"));
     if (::rename(tempName.constData(), finalName.constData()) != 0)

@@ -4,6 +4,7 @@
 // every write is checked and the data synced to the disk, and only then is the
 // copy renamed over the target and the folder synced. A failed save (a full
 // disk, a file-size limit, no rights) leaves the old file whole and says why.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,14 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
 // that a killed save left behind are removed by the next save of that file.
 // A link is followed; the new file keeps the old one's access rights.
 bool saveFileAtomic(const QString& path, std::string_view data, QString* error = nullptr);
+
+// The same for a file made while it is written, in blocks, so that it is never
+// held whole in memory. produce hands each block to write, which answers false
+// once a write failed; the file is complete when produce returns true. When it
+// returns false (a write failed, or it stopped on its own) nothing replaces the
+// old file, and *error says why.
+using SaveBlockWriter = std::function<bool(std::string_view block)>;
+bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const SaveBlockWriter& write)>& produce,
+                            QString* error = nullptr);
 
 } // namespace tw

@@ -736,6 +736,46 @@ TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
     g_nGlobFontSize = 100;
 }
 
+// The shipped language data loads on the worker once the window is on its way
+// to the screen, not while the window is built beside it.
+TEST(AppStartup, AShownWindowIsBuiltBeforeItsLanguageDataLoads)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    {
+        CMainFrame frame;
+        int loads = 0;
+        QObject::connect(&frame.Worker(), &CLanguageWorker::dictionariesLoaded, [&] { ++loads; });
+        frame.LoadDataWhenShown();
+        ASSERT_TRUE(frame.OnCreate());
+        frame.LoadState();
+        EXPECT_FALSE(frame.IsWorkerBusy());
+        frame.StartLoadingData();
+        EXPECT_TRUE(frame.IsWorkerBusy());
+        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !frame.IsWorkerBusy(); }, 30000));
+        // Asked again (a second show), nothing is loaded twice.
+        frame.StartLoadingData();
+        EXPECT_FALSE(frame.IsWorkerBusy());
+    }
+    {
+        CQuorvelWriterApp app;
+        int loads = 0;
+        bool shownFirst = false;
+        ASSERT_TRUE(app.InitInstance({}, true));
+        EXPECT_TRUE(app.MainFrame()->isVisible());
+        EXPECT_TRUE(app.MainFrame()->IsWorkerBusy());
+        QObject::connect(&app.MainFrame()->Worker(), &CLanguageWorker::dictionariesLoaded, [&] {
+            ++loads;
+            shownFirst = app.MainFrame()->isVisible();
+        });
+        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !app.MainFrame()->IsWorkerBusy(); }, 30000));
+        EXPECT_TRUE(shownFirst);
+        app.ExitInstance();
+    }
+    shell::services() = saved;
+}
+
 TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
 {
     ShellTestEnv env;

@@ -253,6 +253,42 @@ TEST_F(RecoveryAppTest, AfterAnUncleanExitTheNextStartRestoresTheUnsavedWork)
     EXPECT_EQ(asked, 0);
 }
 
+// A start whose window is shown makes its recovery folder only after the
+// window's first paint; when recovered work is restored, the session is
+// there before the offer is answered, so the work is copied into it at once.
+TEST_F(RecoveryAppTest, AShownStartBeginsItsSessionAfterTheFirstPaintOrWhenWorkIsRestored)
+{
+    {
+        auto app = std::make_unique<CQuorvelWriterApp>();
+        ASSERT_TRUE(app->InitInstance({}, true));
+        EXPECT_FALSE(app->Recovery()->Store().HasSession());
+        EXPECT_TRUE(SessionFolders(Root()).isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return app->Recovery()->Store().HasSession(); }));
+        EXPECT_EQ(SessionFolders(Root()).size(), 1);
+        app->ExitInstance();
+    }
+    EXPECT_TRUE(SessionFolders(Root()).isEmpty());
+
+    RunAndCrash();
+    bool sessionAtOffer = false;
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>&) {
+        CQuorvelWriterApp* running = theApp();
+        sessionAtOffer = running && running->Recovery() && running->Recovery()->Store().HasSession();
+        return RecoveryAnswer::Restore;
+    });
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, true));
+    EXPECT_TRUE(sessionAtOffer);
+    ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
+    EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
+    const QStringList folders = SessionFolders(Root());
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(Root() + QLatin1Char('/') + folders[0], app->Recovery()->Store().SessionFolder());
+    waitUntil([&] { return !app->MainFrame()->IsWorkerBusy() && !app->MainFrame()->IsProjectOpening(); });
+    app->MainFrame()->SaveAll();
+    app->ExitInstance();
+}
+
 TEST_F(RecoveryAppTest, DiscardRemovesTheCopiesAndLaterOffersThemAgain)
 {
     RunAndCrash();

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include <QStringDecoder>
+
 #include "AssistantTestUtil.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
+#include "platform/CodePage.h"
 #include "support/TestSupport.h"
 
 using namespace asttest;
@@ -20,6 +26,161 @@ std::string utf16(const std::u16string& s, bool bigEndian)
 }
 
 using Sentences = std::vector<std::vector<std::string>>;
+
+// Texts made of random pieces, the same in every run.
+std::vector<std::string> piecedTexts(const std::vector<std::string>& pieces, int count, int maxPieces)
+{
+    std::mt19937 random(20240611);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        std::string text;
+        const int n = int(random() % uint32_t(maxPieces + 1));
+        for (int k = 0; k < n; ++k)
+            text += pieces[random() % pieces.size()];
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+// The rules of e-book text one character at a time: Qt's decoder, each
+// UTF-16 unit made plain, then doubled quotes, back-ticks and bars.
+std::string plainByTheRules(const QString& text)
+{
+    std::string mapped;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int b;
+        switch (c) {
+        case 0x00A0: b = ' '; break;
+        case 0x201C: case 0x201D: b = '"'; break;
+        case 0x2018: case 0x2019: b = '\''; break;
+        case 0x2026: b = '.'; break;
+        case 0x2014: case 0x2013: case 0x2012: b = '-'; break;
+        default: b = tw::cp::toCp1252Byte(c);
+        }
+        if (b < 0) {
+            b = '?';
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        }
+        mapped += char(b);
+    }
+    std::string out;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        char c = mapped[i];
+        if (c == '"' && i + 1 < mapped.size() && mapped[i + 1] == '"')
+            ++i;
+        else if (c == '`')
+            c = '\'';
+        else if (c == '|')
+            c = ',';
+        out += c;
+    }
+    return out;
+}
+
+struct SentenceSpan {
+    int start = 0, end = 0;
+    std::vector<std::string> words;
+    friend bool operator==(const SentenceSpan&, const SentenceSpan&) = default;
+};
+
+// The sentences of a text by the tokenizer's rules, one byte at a time.
+std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
+{
+    auto separator = [](int c) {
+        return c < 32 || c == ' ' || c == '(' || c == ')' || c == ',' || c == '/' || c == ':' || c == ';' || c == '['
+               || c == ']' || c == '{' || c == '}' || c == '~' || (c >= 168 && c <= 191);
+    };
+    auto mark = [](int c) { return c == '!' || c == '.' || c == '?'; };
+    auto wordChar = [&](int c) { return !separator(c) && !mark(c) && c != '"'; };
+    enum { End, Word, Other, LineBreak, SentenceEnd };
+    int pos = 0, ahead = -1;
+    std::string last;   // the last word or comma
+    auto consume = [&] { ahead = pos < int(text.size()) ? static_cast<unsigned char>(text[size_t(pos++)]) : -1; };
+    auto next = [&]() -> int {
+        if (ahead < 0)
+            return End;
+        while (ahead >= 0 && separator(ahead)) {
+            if (ahead == ',') {
+                consume();
+                last = ",";
+                return Word;
+            }
+            if (ahead == '\r') {
+                consume();
+                if (ahead == '\n')
+                    consume();
+                return LineBreak;
+            }
+            if (ahead == '\n') {
+                ahead = ' ';
+                return LineBreak;
+            }
+            consume();
+            if (ahead < 0)
+                return End;
+        }
+        if (mark(ahead)) {
+            if (last == "Mrs" || last == "Mr" || last == "Ms" || last == "Dr") {
+                consume();
+                return Other;
+            }
+            while (ahead >= 0 && mark(ahead))
+                consume();
+            return SentenceEnd;
+        }
+        if (wordChar(ahead)) {
+            const bool number = ahead >= '0' && ahead <= '9';
+            last.clear();
+            while (ahead >= 0 && wordChar(ahead)) {
+                last += char(ahead);
+                consume();
+            }
+            return number ? Other : Word;
+        }
+        consume();
+        return Other;
+    };
+    auto strip = [](std::string w, char c) {
+        while (!w.empty() && w.front() == c)
+            w.erase(0, 1);
+        while (!w.empty() && w.back() == c)
+            w.pop_back();
+        return w;
+    };
+    std::vector<SentenceSpan> out;
+    SentenceSpan current;
+    auto close = [&](int end) {
+        current.end = end;
+        if (!current.words.empty() && !(current.words.size() == 2 && current.words[0] == "CHAPTER"))
+            out.push_back(current);
+        current.words.clear();
+        current.start = end;
+    };
+    consume();
+    for (;;) {
+        int k = next();
+        bool endOfSentence = false;
+        if (k == LineBreak) {
+            k = next();
+            endOfSentence = k == LineBreak;
+        }
+        if (k == SentenceEnd || endOfSentence) {
+            close(pos);
+            continue;
+        }
+        if (k == End)
+            break;
+        if (k == Word) {
+            const std::string w = strip(strip(last, '\''), '-');
+            if (!w.empty())
+                current.words.push_back(w);
+        }
+    }
+    close(pos);
+    return out;
+}
 
 } // namespace
 
@@ -72,6 +233,40 @@ TEST(BookText, Utf8AndUtf16OfOneTextReadAlike)
     }
 }
 
+// The text is made plain in one pass over the bytes; it says what the rules
+// say character by character, for UTF-8, UTF-16 and Windows-1252 books.
+TEST(BookText, OnePassReadsAsTheRulesCharacterByCharacter)
+{
+    const std::vector<std::string> pieces = {
+        "a", "Word ", "\"", "\"\"", "`", "|", " ", "\n", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\x98",
+        "\xE2\x80\x99", "\xE2\x80\xA6", "\xE2\x80\x94", "\xE2\x80\x93", "\xC2\xA0", "\xC3\xA9", "\xE2\x82\xAC",
+        "\xC4\x81", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\xE4\xB8\xAD", std::string(1, '\0')};
+    for (const std::string& utf8 : piecedTexts(pieces, 3000, 24)) {
+        // Mostly zero bytes: read as UTF-16 (another rule).
+        if (std::count(utf8.begin(), utf8.end(), '\0') * 4 >= std::ptrdiff_t(utf8.size()))
+            continue;
+        // A UTF-8 book loses up to two byte-order marks at its start.
+        std::string_view body = utf8;
+        for (int k = 0; k < 2 && body.substr(0, 3) == "\xEF\xBB\xBF"; ++k)
+            body.remove_prefix(3);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = decoder(QByteArrayView(body.data(), qsizetype(body.size())));
+        EXPECT_EQ(DecodeBookText(utf8), plainByTheRules(text)) << utf8;
+        // UTF-16 text ends at a zero unit.
+        const QString upToZero = text.left(text.indexOf(QChar(0)));
+        const std::u16string units(reinterpret_cast<const char16_t*>(upToZero.utf16()), size_t(upToZero.size()));
+        EXPECT_EQ(DecodeBookText("\xFF\xFE" + utf16(units, false)), plainByTheRules(upToZero)) << utf8;
+    }
+    // Not UTF-8: each byte a Windows-1252 character.
+    const std::vector<std::string> bytes = {"a", "\"", "`", "|", " ", "\x93", "\x94", "\x85", "\x97", "\xA0", "\xE9",
+                                            "\x80", "\x81", "\xC3"};
+    for (const std::string& cp1252 : piecedTexts(bytes, 2000, 24)) {
+        if (tw::cp::isValidUtf8(cp1252) || cp1252.empty())
+            continue;
+        EXPECT_EQ(DecodeBookText(cp1252), plainByTheRules(tw::cp::fromCp1252(cp1252))) << cp1252;
+    }
+}
+
 TEST(BookText, StripsTheGutenbergFrameOnlyFromGutenbergBooks)
 {
     const struct {
@@ -119,6 +314,92 @@ TEST(Sentences, SplitAtMarksAndBlankLines)
     }
     CCorpus empty;
     EXPECT_EQ(empty.SplitSentences(), 0);
+}
+
+// Words are read in place in the book's text; the sentences, their words and
+// their places are those of the tokenizer's rules read one byte at a time.
+TEST(Sentences, ReadInPlaceAsTheRulesByteByByte)
+{
+    const std::vector<std::string> pieces = {
+        "word", "Word", " ", " ", "Mr", "Mrs", "Dr", "Ms", "Mrs.", ".", "!", "?", "...", ",", "\n", "\n\n", "\r",
+        "\r\n", "'", "-", "--", "'-", "\"", "42", "7th", "CHAPTER", "\t", "(", ")", ";", "/", "\xA8", "\xBF",
+        "\xC0", "\xE9t\xE9", "a'", "-b-", "'tis", std::string(1, '\0'), "x_y", "~"};
+    for (const std::string& text : piecedTexts(pieces, 3000, 40)) {
+        CCorpus corpus;
+        parse(corpus, text);
+        std::vector<SentenceSpan> read;
+        for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
+            const auto sentence = corpus.SentenceAt(i);
+            SentenceSpan span{sentence->m_nStart, sentence->m_nEnd, {}};
+            for (const CCorpusToken& t : sentence->m_Tokens)
+                span.words.push_back(t.text);
+            read.push_back(span);
+        }
+        const std::vector<SentenceSpan> expected = sentencesByTheRules(text);
+        EXPECT_TRUE(read == expected) << "text: \"" << text << "\"";
+    }
+}
+
+// A text parsed in pieces on several threads gives the sentences, index and
+// file of one parse from start to end, also after a book the corpus holds.
+TEST(Sentences, ParsedInPiecesAsInOne)
+{
+    Lexicon lexicon;
+    lexicon.add("the", {12}).add("a", {12}).add("to", {20}).add("fox", {21}).add("run", {38, 21}).add("runs", {38})
+        .add("hid", {38}).add("Mr", {22}).add("and", {10});
+    const std::vector<std::string> pieces = {
+        "the", "a", "to", "fox", "run", "runs", "hid", "and", "Fox", "Mr", "Mrs", "Dr", "Ms", " ", " ", " ", ".",
+        "!", "?", "...", ",", "\n", "\n\n", "\r", "\r\n", "'", "-", "\"", "42", "CHAPTER", "\t", "(", "\xA8",
+        "\xE9t\xE9", "'tis", std::string(1, '\0'), "extraordinarily", "x_y"};
+    std::vector<std::string> texts = piecedTexts(pieces, 400, 300);
+    std::string book;   // long enough for the usual pieces
+    std::mt19937 random(7);
+    while (book.size() < (1 << 20) + 300000)
+        book += pieces[random() % 12] + (random() % 5 ? " " : random() % 2 ? ". " : "\n\n");
+    texts.push_back(book);
+
+    auto fileOf = [](const CCorpus& c) {
+        tw::ArchiveWriter out;
+        c.Serialize(out);
+        return out.data();
+    };
+    const struct {
+        const char* what;
+        CCorpus::ParseSharing sharing;
+        bool earlierBook;
+    } cases[] = {
+        {"four threads, pieces of any size", {4, 1}, false},
+        {"three threads, after a book", {3, 16}, true},
+        {"the usual sharing", {}, false},
+        {"the usual sharing, after a book", {}, true},
+    };
+    for (const auto& c : cases) {
+        int shared = 0;
+        for (const std::string& text : texts) {
+            const bool usual = c.sharing.minPieceBytes == CCorpus::ParseSharing{}.minPieceBytes;
+            if (text.empty() || usual != (text.size() > (1 << 20)))
+                continue;
+            CCorpus one, inPieces;
+            one.m_ParseSharing.threads = 1;
+            inPieces.m_ParseSharing = c.sharing;
+            for (CCorpus* corpus : {&one, &inPieces}) {
+                if (c.earlierBook)
+                    parse(*corpus, "An earlier book with the fox. Mr. Fox ran to a den.", &lexicon);
+                parse(*corpus, text, &lexicon);
+            }
+            // Each piece ended where the next one began.
+            ASSERT_GE(inPieces.m_ParseSharing.lastPieces, 1) << c.what << ": \"" << text << "\"";
+            shared += inPieces.m_ParseSharing.lastPieces > 1;
+            ASSERT_EQ(inPieces.GetSentenceCount(), one.GetSentenceCount()) << c.what << ": \"" << text << "\"";
+            ASSERT_EQ(inPieces.GetIndexCount(), one.GetIndexCount()) << c.what << ": \"" << text << "\"";
+            ASSERT_TRUE(fileOf(inPieces) == fileOf(one)) << c.what << ": \"" << text << "\"";
+            ASSERT_EQ(inPieces.TokenText(), one.TokenText()) << c.what;
+            // The index answers alike.
+            for (const char* word : {"fox", "run", "hid", "extraordinarily", "\xE9t\xE9"})
+                ASSERT_EQ(inPieces.CountWord(word), one.CountWord(word)) << c.what << " " << word;
+        }
+        EXPECT_GT(shared, 0) << c.what;
+    }
 }
 
 TEST(Sentences, TagAndIndexTheirWords)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "AssistantTestUtil.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -219,6 +221,44 @@ TEST(CorpusFile, SavedCorpusReadsBackWhole)
     QString error;
     EXPECT_EQ(built.SaveFile(dir.file(QStringLiteral("no/such/folder/x.ast")), &error), 0);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A save that the disk refuses on the way, at its first block or with
+// blocks still waiting to be written, reports it and keeps the old file.
+TEST(CorpusFile, ASaveTheDiskRefusesKeepsTheOldFile)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kept.ast"));
+    CCorpus old;
+    parse(old, "The old assistant.");
+    ASSERT_EQ(old.SaveFile(path), 1);
+    const std::string before = twtest::readFile(path);
+    std::string book;
+    for (int i = 0; i < 40000; ++i)
+        book += "The fox ran over hill number " + std::to_string(i) + " and slept in the extraordinary heather.\n\n";
+    CCorpus large;
+    parse(large, book);
+    ASSERT_GT(large.StoredSize(), uint64_t(6) << 20);   // several blocks
+    for (const int64_t limit : {int64_t(1), int64_t(1) << 20, int64_t(5) << 20}) {
+        const std::string failed = twtest::inChild(
+            [&] {
+                QString error;
+                if (large.SaveFile(path, &error) != 0)
+                    return std::string("the save was reported as done");
+                if (error.isEmpty())
+                    return std::string("no reason given");
+                return std::string();
+            },
+            {limit, 0});
+        EXPECT_EQ(failed, "") << "limit " << limit;
+        EXPECT_TRUE(twtest::readFile(path) == before) << "limit " << limit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.ast")})
+            << "limit " << limit;
+    }
+    ASSERT_EQ(large.SaveFile(path), 1);
+    CCorpus back;
+    ASSERT_EQ(back.LoadFile(path), 1);
+    EXPECT_EQ(back.GetSentenceCount(), large.GetSentenceCount());
 }
 
 TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)

@@ -75,6 +75,57 @@ TEST(EpubText, DamagedBooksAreRefusedWithAReason)
     EXPECT_THROW(epub::BookTextFromFile(dir.file(QStringLiteral("none.epub")).toStdString()), epub::Error);
 }
 
+// A book's documents are read by several threads: the text keeps the reading
+// order (a document twice, one missing, one without text), and of two damaged
+// documents the first in reading order is named.
+TEST(EpubText, ManyDocumentsKeepTheReadingOrderAndTheFirstFailure)
+{
+    std::vector<std::string> files;
+    ZipEntries entries = {{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", containerXml()}};
+    std::string expected;
+    for (int k = 0; k < 14; ++k) {
+        const std::string name = "c" + std::to_string(k) + ".xhtml";
+        files.push_back(name);
+        if (k == 5)
+            continue;   // listed, not in the book
+        const std::string body = k == 7 ? std::string("<p>  </p>") : "<h1>Part " + std::to_string(k) + "</h1><p>"
+                                                                       + std::string(size_t(2000 + 300 * k), 'x') + "</p>";
+        entries.push_back({"OEBPS/" + name, "<html><body>" + body + "</body></html>"});
+        if (k != 7)
+            expected += "Part " + std::to_string(k) + "\n\n" + std::string(size_t(2000 + 300 * k), 'x') + "\n\n";
+    }
+    files.push_back("c2.xhtml");   // read again at the end
+    expected += "Part 2\n\n" + std::string(2600, 'x') + "\n";
+    entries.push_back({"OEBPS/content.opf", packageXml(files)});
+    twtest::TempDir dir;
+    const std::string book = dir.file(QStringLiteral("many.epub")).toStdString();
+    ASSERT_TRUE(writeZip(book, entries));
+    EXPECT_EQ(epub::BookTextFromFile(book), expected);
+    EXPECT_EQ(epub::BookTextFromMemory(twtest::readFile(QString::fromStdString(book))), expected);
+
+    const struct {
+        const char* what;
+        size_t maxEntryBytes, maxBookBytes;
+        const char* reason;
+    } cases[] = {
+        {"documents too large", 3100, size_t(1) << 20, "\"OEBPS/c4.xhtml\" is too large"},
+        {"the whole book too large", size_t(1) << 20, 8000, "the book is too large"},
+    };
+    for (const auto& c : cases) {
+        epub::Limits limits;
+        limits.maxEntryBytes = c.maxEntryBytes;
+        limits.maxBookBytes = c.maxBookBytes;
+        for (int round = 0; round < 20; ++round) {
+            try {
+                epub::BookTextFromFile(book, limits);
+                ADD_FAILURE() << c.what;
+            } catch (const epub::Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << c.what << ": " << e.what();
+            }
+        }
+    }
+}
+
 TEST(EpubText, LoadsNoOutsideEntities)
 {
     const std::string doc =

@@ -117,24 +117,37 @@ TEST(LiveCorpus, StoppedWorkLeavesTheAssistantAndTheFilesAsTheyWere)
             EXPECT_GE(percents.back(), 90) << c.what;
     }
 
-    // The parse of an appended book, stopped, adds nothing of it.
+    // The parse of an appended book, stopped, adds nothing of it, also when
+    // it is parsed in pieces on several threads.
+    const struct {
+        const char* what;
+        CCorpus::ParseSharing sharing;
+        int stopAfterTicks;
+    } parses[] = {{"one thread, stopped on the way", {1}, 3},
+                  {"in pieces, stopped at once", {4, 4096}, 0},
+                  {"in pieces, stopped on the way", {4, 4096}, 3}};
+    for (const auto& p : parses) {
+        CCorpus corpus;
+        corpus.m_ParseSharing = p.sharing;
+        parse(corpus, "An earlier book. It stays.");
+        tw::ArchiveWriter before;
+        corpus.Serialize(before);
+        corpus.m_CorpusText = book;
+        int ticks = 0;
+        CorpusProgress stopping;
+        stopping.stop = [&] { return ticks++ >= p.stopAfterTicks; };
+        EXPECT_EQ(corpus.SplitSentences(&stopping), 0) << p.what;
+        tw::ArchiveWriter after;
+        corpus.Serialize(after);
+        EXPECT_TRUE(before.data() == after.data()) << p.what;
+        // ... and a later parse still works from there.
+        corpus.m_CorpusText = "A third book.";
+        EXPECT_EQ(corpus.SplitSentences(), 1) << p.what;
+        EXPECT_EQ(corpus.GetSentenceCount(), 3) << p.what;
+        EXPECT_EQ(corpus.CountWord("book"), 2) << p.what;
+    }
     CCorpus corpus;
-    parse(corpus, "An earlier book. It stays.");
-    tw::ArchiveWriter before;
-    corpus.Serialize(before);
-    corpus.m_CorpusText = book;
-    int ticks = 0;
-    CorpusProgress stopping;
-    stopping.stop = [&] { return ++ticks > 3; };
-    EXPECT_EQ(corpus.SplitSentences(&stopping), 0);
-    tw::ArchiveWriter after;
-    corpus.Serialize(after);
-    EXPECT_TRUE(before.data() == after.data());
-    // ... and a later parse still works from there.
-    corpus.m_CorpusText = "A third book.";
-    EXPECT_EQ(corpus.SplitSentences(), 1);
-    EXPECT_EQ(corpus.GetSentenceCount(), 3);
-    EXPECT_EQ(corpus.CountWord("book"), 2);
+    parse(corpus, "An earlier book. It stays. A third book.");
 
     // A save stopped before the writing writes nothing.
     CorpusProgress stopNow;
@@ -145,4 +158,26 @@ TEST(LiveCorpus, StoppedWorkLeavesTheAssistantAndTheFilesAsTheyWere)
     CCorpus reread;
     ASSERT_EQ(reread.LoadFile(kept), 1);
     EXPECT_EQ(reread.m_strName, QStringLiteral("kept"));
+
+    // A save is written as it is made: one stopped after its first blocks
+    // leaves the old file; one not stopped reports its way to the end.
+    ASSERT_GT(QFileInfo(big).size(), 1 << 20);   // more than one block of 1 MB
+    CCorpus large;
+    ASSERT_EQ(large.LoadFile(big), 1);
+    int asked = 0;
+    CorpusProgress stopLater;
+    stopLater.stop = [&] { return ++asked > 2; };
+    EXPECT_EQ(large.SaveFile(kept, nullptr, &stopLater), -1);
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(reread.LoadFile(kept), 1);
+    EXPECT_EQ(reread.m_strName, QStringLiteral("kept"));
+    std::vector<int> percents;
+    CorpusProgress following;
+    following.percent = [&](int p) { percents.push_back(p); };
+    following.stop = [] { return false; };
+    EXPECT_EQ(large.SaveFile(kept, nullptr, &following), 1);
+    EXPECT_GE(percents.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(percents.back(), 90);
+    EXPECT_TRUE(twtest::readFile(kept) == twtest::readFile(big));
 }

@@ -15,6 +15,7 @@
 #include "ImagingTestUtil.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
+#include "imaging/MagickCodec.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -788,4 +789,43 @@ TEST(ImageFiles, TiffDepthFieldsOfAnySizeGiveATypeCode)
     for (const auto& c : cases)
         EXPECT_EQ(GetImageTypeFromBytes(tiff(c.bits, c.samples), QStringLiteral("t.tif")), c.type)
             << c.bits << " x " << c.samples;
+}
+
+// Without its decoder module the program still runs: every read and write of
+// a picture fails with IMG_NO_DECODER, nothing is written, and the reason names
+// the module and why it could not be used. Each case runs in a process of its
+// own, which has not opened the module yet.
+TEST(ImageFiles, WithoutTheDecoderModuleReadsAndWritesFailClearly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { const char* name; std::string module; const char* reason; };
+    const Case cases[] = {
+        {"missing", "/nonexistent/libtw_magick.so", "/nonexistent/libtw_magick.so.*cannot open"},
+        {"not ours", "libz.so.1", "libz.so.1 is not the picture decoder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                tw::imaging::SetDecoderModuleForTests(c.module);
+                twtest::TempDir dir;
+                QImage q(6, 4, QImage::Format_RGB888);
+                q.fill(Qt::darkCyan);
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                q.save(&buffer, "PNG");
+                CISImageEx read;
+                const int readResult = read.LoadFromMemory(png.constData(), size_t(png.size()));
+                CISImageEx made;
+                std::string bytes = "old";
+                const bool ok = readResult == IMG_NO_DECODER && read.IsEmpty() && made.FromQImage(q) == IMG_OK &&
+                                made.SaveToDest(bytes, IMGTYPE_JPEG) == IMG_NO_DECODER &&
+                                made.Save(dir.file("x.png")) == IMG_NO_DECODER && !QFile::exists(dir.file("x.png")) &&
+                                DecoderProblem().contains(QStringLiteral("libtw_magick.so"));
+                std::fprintf(stderr, "%s\n", DecoderProblem().toLocal8Bit().constData());
+                std::exit(ok ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), c.reason);
+    }
 }

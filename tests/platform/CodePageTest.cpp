@@ -44,6 +44,10 @@ TEST(CodePage, Utf8ValidationAndTheReadingRule)
         {"plain", true}, {"caf\xC3\xA9", true}, {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
         {"caf\xE9", false}, {"\xC0\xAF", false}, {"\xE0\x80\xAF", false}, {"\xED\xA0\x80", false},
         {"\xC3", false}, {"\xF4\x90\x80\x80", false},
+        // Long runs of ASCII, read eight bytes at a time, around what follows them.
+        {std::string(8, 'a') + "\xE9", false}, {std::string(7, 'a') + "\xC3\xA9" + std::string(9, 'b'), true},
+        {std::string(16, 'a') + "\xC3", false}, {std::string(15, 'x') + "\xF0\x9F\x98\x80", true},
+        {std::string(24, 'y') + "\xED\xA0\x80" + std::string(8, 'z'), false}, {std::string(17, 'q'), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -112,6 +114,67 @@ TEST(FileIO, FullDiskFailsTheSaveAndKeepsTheOldFile)
                               {.fileSizeBytes = 4096}),
               "");
     EXPECT_EQ(twtest::readFile(path), std::string(4000, 'n'));
+}
+
+// A file made while it is written: whole when the producer finishes, and when
+// a write fails, the producer stops or throws, the old file stays whole and no
+// temporary copy is left.
+TEST(FileIO, SaveInBlocksIsWholeOrNothing)
+{
+    twtest::TempDir dir;
+    const QString path = dir.file("doc.bin");
+    const std::string old(3000, 'o');
+    const std::string block(3000, 'n');
+    const struct {
+        const char* what;
+        int blocks;        // blocks the producer writes
+        bool finishes;     // it answers that the file is complete
+        bool throws;       // it throws after its blocks
+        bool saved;
+    } cases[] = {
+        {"three blocks", 3, true, false, true},
+        {"no block", 0, true, false, true},
+        {"a write fails in the third block", 3, true, false, false},
+        {"stopped after two blocks", 2, false, false, false},
+        {"thrown after two blocks", 2, true, true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tw::saveFileAtomic(path, old));
+        const bool limited = std::string(c.what).find("fails") != std::string::npos;
+        const std::string result = twtest::inChild(
+            [&] {
+                QString error;
+                bool saved = false;
+                try {
+                    saved = tw::saveFileAtomicInBlocks(
+                        path,
+                        [&](const tw::SaveBlockWriter& write) {
+                            for (int i = 0; i < c.blocks; ++i)
+                                if (!write(block))
+                                    return false;
+                            if (c.throws)
+                                throw std::runtime_error("thrown");
+                            return c.finishes;
+                        },
+                        &error);
+                } catch (const std::runtime_error&) {
+                    return std::string(c.saved ? "thrown" : "");
+                }
+                if (saved != c.saved)
+                    return std::string(saved ? "saved" : "not saved: ") + error.toStdString();
+                return !saved && error.isEmpty() ? std::string("no reason given") : std::string();
+            },
+            {.fileSizeBytes = limited ? 8000 : 0});
+        EXPECT_EQ(result, "") << c.what;
+        std::string expected = old;
+        if (c.saved) {
+            expected.clear();
+            for (int i = 0; i < c.blocks; ++i)
+                expected += block;
+        }
+        EXPECT_TRUE(twtest::readFile(path) == expected) << c.what;
+        EXPECT_EQ(allEntries(dir.path()), QStringList{"doc.bin"}) << c.what;
+    }
 }
 
 TEST(FileIO, StaleTemporaryCopiesAreRemovedAndRunningOnesKept)
