@@ -16,6 +16,7 @@
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/ChatTranscript.h"
 #include "support/StallMeter.h"
 
 namespace {
@@ -32,21 +33,7 @@ QString chatFile(size_t bytes)
     const QString path = folder().filePath(QStringLiteral("long%1.chat").arg(bytes >> 20));
     if (QFile::exists(path))
         return path;
-    const char* words[] = {"the", "lantern", "swung", "over", "a", "quiet", "harbour,", "and", "\"somebody",
-                           "whispered\"", "into", "the", "night.", "she", "said", "nothing", "more."};
-    std::string out = "\xEF\xBB\xBF";
-    uint32_t seed = 7;
-    int turn = 0;
-    while (out.size() < bytes) {
-        out += turn++ % 2 ? "[###Assistant:]" : "[###User:]";
-        const int n = 40 + int(seed % 200);
-        for (int w = 0; w < n; ++w) {
-            seed = seed * 1103515245u + 12345u;
-            out += words[(seed >> 16) % std::size(words)];
-            out += (w % 17 == 16) ? "\n" : " ";
-        }
-        out += "\n";
-    }
+    const std::string out = benchsupport::chatTranscript(bytes);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(out.data(), qint64(out.size()));

@@ -154,6 +154,7 @@ void BM_StreamPieces(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.m_Transcript.RequestHighlight(0, view.m_Transcript.CellCount());   // as opening a chat colours it
     view.Relayout();   // what showing the view does: the conversation is laid out
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
@@ -174,7 +175,7 @@ void BM_StreamPieces(benchmark::State& state)
             QPainter p(&back);
             view.OnDraw(p, back.rect());
         }
-        view.m_Transcript.ResetLockWaitStatistics();
+        view.m_Transcript.ResetHandoffStatistics();
         state.ResumeTiming();
         QElapsedTimer clock;
         for (int i = 0; i < 20000; ++i) {
@@ -202,7 +203,7 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["max_us_per_piece"] = worst;
     state.counters["max_us_append_only"] = worstAppend;
     state.counters["worst_piece_index"] = worstAt;
-    state.counters["longest_lock_wait_us"] = double(view.m_Transcript.LongestLockWaitNs()) / 1000.0;
+    state.counters["longest_handoff_cpu_us"] = double(view.m_Transcript.LongestHandoffNs()) / 1000.0;
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -217,6 +218,7 @@ void BM_PieceArrivalToPaint(benchmark::State& state)
     tw::CAiView view;
     view.resize(1280, 900);
     view.m_Transcript.LoadFromString(conversation());
+    view.m_Transcript.RequestHighlight(0, view.m_Transcript.CellCount());   // as opening a chat colours it
     view.show();
     view.Relayout();
     QTest::qWaitForWindowExposed(&view);

@@ -172,7 +172,7 @@ void StreamAnAnswer(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         r->AppendTag(2);
         r->MoveCaretToEnd();
-        r->ResetLockWaitStatistics();
+        r->ResetHandoffStatistics();
         const int64_t busyBefore = r->HighlighterBusyNs();
         state.ResumeTiming();
 
@@ -195,7 +195,7 @@ void StreamAnAnswer(benchmark::State& state)
         std::sort(pieceUs.begin(), pieceUs.end());
         state.counters["p99_piece_us"] = pieceUs[pieceUs.size() * 99 / 100];
         state.counters["longest_piece_us"] = pieceUs.back();
-        state.counters["longest_lock_wait_us"] = double(r->LongestLockWaitNs()) / 1000.0;
+        state.counters["longest_handoff_cpu_us"] = double(r->LongestHandoffNs()) / 1000.0;
         state.counters["highlighter_total_ms"] = double(r->HighlighterBusyNs() - busyBefore) / 1e6;
     }
 }

@@ -132,6 +132,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     m_Transcript.AddHighlightWord(QStringLiteral("assistant"), 11);
     m_Transcript.AddHighlightWord(QStringLiteral("assistant_tag"), 11);
     m_Transcript.Rules().commentId = 4;
+    m_Transcript.SetOnColoured([this] { update(); });
     try {
         m_Transcript.StartHighlighter();
     } catch (const std::system_error&) {

@@ -164,7 +164,7 @@ void CAiView::SendRequest(const QString& text, bool showInput)
     } else {
         m_Transcript.AppendText(QStringLiteral("\n"));
     }
-    m_Transcript.BeginCompoundInsert(m_Transcript.GetCellCountLocked() - 1);
+    m_Transcript.BeginCompoundInsert(m_Transcript.CellCount() - 1);
     m_Transcript.MoveCaretToEnd();
 
     LlmSampling sampling;
@@ -187,7 +187,7 @@ void CAiView::OnChatPiece(quint64 number, const QString& text, bool isError)
         update();
         return;
     }
-    const uint64_t k = m_Transcript.GetCellCountLocked();
+    const uint64_t k = m_Transcript.CellCount();
     m_Transcript.AppendText(text);
     if (!m_UserTagText.isEmpty() || !m_AssistantTagText.isEmpty())
         m_Transcript.ReplaceRoleMarkers(k, m_UserTagText, m_AssistantTagText);

@@ -5,53 +5,73 @@
 #include "ai/TextRenderer.h"
 
 namespace tw {
+
+std::pair<uint64_t, uint64_t> HighlightBuffer::LinesOf(const Cell* cells, uint64_t count, uint64_t first,
+                                                       uint64_t last)
+{
+    if (first >= last || first >= count)
+        return {1, 0};
+    last = std::min(last, count - 1);
+    while (first > 0 && cells[first - 1].code != kLineFeed)
+        --first;
+    while (last + 1 < count && cells[last + 1].code != kLineFeed)
+        ++last;
+    return {first, last};
+}
+
+HighlightBuffer::HighlightBuffer(uint64_t count, uint64_t first, uint64_t last)
+    : m_first(first), m_last(last), m_count(count)
+{
+    if (empty())
+        return;
+    // The passes look one cell before and after the lines.
+    m_base = first > 0 ? first - 1 : 0;
+    m_size = std::min(last + 2, count) - m_base;
+    m_codes.reset(new char16_t[m_size]);
+}
+
+HighlightBuffer::HighlightBuffer(const Cell* cells, uint64_t count, uint64_t first, uint64_t last)
+    : HighlightBuffer(count, first, last)
+{
+    CopyCodes(cells, copyBegin(), copyEnd());
+}
+
+void HighlightBuffer::CopyCodes(const Cell* cells, uint64_t from, uint64_t to)
+{
+    from = std::max(from, copyBegin());
+    to = std::min(to, copyEnd());
+    for (uint64_t i = from; i < to; ++i)
+        m_codes[i - m_base] = cells[i].code;
+}
+
+void HighlightBuffer::fill(uint64_t a, uint64_t b, uint8_t id)
+{
+    a = std::max(a, m_first);
+    b = std::min(b, m_last);
+    for (uint64_t i = a; i <= b && !empty(); ++i)
+        m_ids[i - m_first] = id;
+}
+
+void HighlightBuffer::replace(uint64_t a, uint64_t b, uint8_t newId, uint8_t oldId)
+{
+    if (b < a)
+        std::swap(a, b);
+    a = std::max(a, m_first);
+    b = std::min(b, m_last);
+    for (uint64_t i = a; i <= b && !empty(); ++i)
+        if (m_ids[i - m_first] == oldId)
+            m_ids[i - m_first] = newId;
+}
+
+void HighlightBuffer::rewrite(uint64_t i, char16_t expected, char16_t code)
+{
+    if (i - m_base >= m_size || m_codes[i - m_base] != expected || expected == code)
+        return;
+    m_codes[i - m_base] = code;
+    m_rewrites.push_back({i, expected, code});
+}
+
 namespace {
-
-// The codes a pass reads, taken from the renderer a stretch at a time (one
-// short hold of its lock for each), so that a pass holds the lock for a
-// small part of its time. A code beyond the cells is 0; the cell count is
-// the one seen at the last stretch read.
-class Codes {
-public:
-    explicit Codes(TextRenderer& r) : m_r(r), m_count(r.GetCellCountLocked()) {}
-
-    char16_t operator()(uint64_t i)
-    {
-        if (i < m_base || i >= m_base + m_length) {
-            // Backward walks get the stretch before the code, forward ones the stretch after it.
-            fill(i < m_base ? (i + kBack >= kStretch ? i + kBack + 1 - kStretch : 0) : (i >= kBack ? i - kBack : 0));
-            if (i < m_base || i >= m_base + m_length)
-                return 0;
-        }
-        return m_codes[i - m_base];
-    }
-    uint64_t count() const { return m_count; }
-    // Rewrites a code in the renderer (when it still is the expected one) and here.
-    void replace(uint64_t i, char16_t expected, char16_t code)
-    {
-        m_r.ReplaceCellCode(i, expected, code);
-        if (i >= m_base && i < m_base + m_length && m_codes[i - m_base] == expected)
-            m_codes[i - m_base] = code;
-    }
-
-private:
-    static constexpr uint64_t kStretch = 2048;
-    static constexpr uint64_t kBack = 64;
-
-    void fill(uint64_t base)
-    {
-        size_t count = 0;
-        m_base = base;
-        m_length = m_r.CopyCellCodes(base, kStretch, m_codes, &count);
-        m_count = count;
-    }
-
-    TextRenderer& m_r;
-    uint64_t m_count;
-    char16_t m_codes[kStretch];
-    uint64_t m_base = 0;
-    uint64_t m_length = 0;
-};
 
 bool isWordSeparator(char16_t c)
 {
@@ -67,25 +87,13 @@ bool isWordSeparator(char16_t c)
     }
 }
 
-// Moves first back to its line's start and last forward to its line's end.
-void widenToLines(Codes& code, uint64_t n, uint64_t& first, uint64_t& last)
+// Nothing to do for a switched-off pass or an empty buffer; otherwise the
+// pass's own colour is taken off the lines.
+bool startLinePass(HighlightBuffer& b, uint8_t id)
 {
-    while (first > 0 && code(first - 1) != kLineFeed)
-        --first;
-    while (last + 1 < n && code(last + 1) != kLineFeed)
-        ++last;
-}
-
-// The common start of the line-wide passes: nothing to do for a switched-off
-// pass or an empty range; otherwise the range grows to whole lines and the
-// pass's own colour is taken off it.
-bool startLinePass(TextRenderer& r, Codes& code, uint8_t id, uint64_t& first, uint64_t& last)
-{
-    const uint64_t n = code.count();
-    if (id == 0 || first >= last || first >= n)
+    if (id == 0 || b.empty())
         return false;
-    widenToLines(code, n, first, last);
-    r.ReplaceHighlight(first, last, 0, id);
+    b.replace(b.first(), b.last(), 0, id);
     return true;
 }
 
@@ -97,33 +105,11 @@ bool sameText(const std::u16string& run, const QString& text)
                                                run.size()) == 0;
 }
 
-} // namespace
-
-void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
+void highlightWords(const HighlightRules& rules, HighlightBuffer& b)
 {
-    Codes code(r);
-    const uint64_t n = code.count();
-    if (first >= last || first >= n)
-        return;
-    auto space = [&](uint64_t i) { return isSpaceCode(code(i)); };
-    // The words the range touches, and one more word on each side.
-    if (first > 0)
-        while (first > 0 && !space(first - 1))
-            --first;
-    while (last + 1 < n && !space(last + 1))
-        ++last;
-    if (first > 0) {
-        --first;
-        if (first != 0)
-            while (first > 0 && !space(first - 1))
-                --first;
-    }
-    if (last + 1 < n) {
-        ++last;
-        while (last + 1 < n && !space(last + 1))
-            ++last;
-    }
-    r.FillHighlight(first, last, 0);
+    const uint64_t n = b.count();
+    const uint64_t first = b.first(), last = b.last();
+    b.fill(first, last, 0);
     if (rules.words.empty())
         return;
 
@@ -134,14 +120,14 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
     auto paintRun = [&](uint64_t runEnd) {
         for (const HighlightEntry& e : rules.words)
             if (sameText(run, e.text)) {
-                r.FillHighlight(runStart, runEnd, e.id);
+                b.fill(runStart, runEnd, e.id);
                 break;
             }
     };
     for (uint64_t i = first; i <= scanEnd && n >= 2; ++i) {
-        if (r.HighlightStopRequested())
+        if (b.stopRequested())
             return;
-        const char16_t c = code(i);
+        const char16_t c = b.code(i);
         if (c == kEndMarker)
             break;
         if (isWordSeparator(c)) {
@@ -166,13 +152,13 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
             continue;
         uint64_t p = first;
         while (p <= last && p < n) {
-            if (r.HighlightStopRequested())
+            if (b.stopRequested())
                 return;
             uint64_t i = 0;
-            while (i < L && p + i <= last && code(p + i) == e.text[qsizetype(i)].unicode())
+            while (i < L && p + i <= last && b.code(p + i) == e.text[qsizetype(i)].unicode())
                 ++i;
             if (i == L) {
-                r.FillHighlight(p, p + L - 1, e.id);
+                b.fill(p, p + L - 1, e.id);
                 p += L;
             } else {
                 ++p;
@@ -181,24 +167,23 @@ void HighlightWords(const HighlightRules& rules, TextRenderer& r, uint64_t first
     }
 }
 
-void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
+void highlightQuotes(const HighlightRules& rules, HighlightBuffer& b)
 {
     const uint8_t id = rules.quoteId;
-    Codes code(r);
-    if (!startLinePass(r, code, id, first, last))
+    if (!startLinePass(b, id))
         return;
     bool inside = false;
     uint64_t start = 0;
     char16_t opener = 0;
-    for (uint64_t i = first; i <= last && i < code.count(); ++i) {
-        if (r.HighlightStopRequested())
+    for (uint64_t i = b.first(); i <= b.last() && i < b.count(); ++i) {
+        if (b.stopRequested())
             return;
-        const char16_t c = code(i);
+        const char16_t c = b.code(i);
         if (c == kLineFeed) {
             inside = false;
             continue;
         }
-        if (i > 0 && code(i - 1) == u'\\')
+        if (i > 0 && b.code(i - 1) == u'\\')
             continue;
         if (!inside) {
             if (c == u'"' || c == 0x201C || c == 0x2018) {
@@ -210,7 +195,7 @@ void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t firs
         }
         if (c != u'"' && c != 0x201D && c != 0x2019)
             continue;
-        r.ReplaceHighlight(start, i, id, 0);
+        b.replace(start, i, id, 0);
         inside = false;
         char16_t open = 0, close = 0;
         switch (rules.quoteMode) {
@@ -220,44 +205,41 @@ void HighlightQuotes(const HighlightRules& rules, TextRenderer& r, uint64_t firs
         default: break;
         }
         if (open != 0) {
-            code.replace(start, opener, open);
-            code.replace(i, c, close);
+            b.rewrite(start, opener, open);
+            b.rewrite(i, c, close);
         }
     }
 }
 
-void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
+void highlightEmphasis(const HighlightRules& rules, HighlightBuffer& b)
 {
     const uint8_t italic = rules.italicId;
     const uint8_t bold = rules.boldId;
-    if (italic == 0 && bold == 0)
+    if ((italic == 0 && bold == 0) || b.empty())
         return;
-    Codes code(r);
-    const uint64_t n = code.count();
-    if (first >= last || first >= n)
-        return;
-    widenToLines(code, n, first, last);
+    const uint64_t n = b.count();
+    const uint64_t first = b.first(), last = b.last();
     if (italic)
-        r.ReplaceHighlight(first, last, 0, italic);
+        b.replace(first, last, 0, italic);
     if (bold)
-        r.ReplaceHighlight(first, last, 0, bold);
+        b.replace(first, last, 0, bold);
     bool italicOpen = false, boldOpen = false;
     uint64_t italicStart = 0, boldStart = 0;
     uint64_t i = first;
     while (i <= last && i < n) {
-        if (r.HighlightStopRequested())
+        if (b.stopRequested())
             return;
-        if (code(i) != u'*' || (i > 0 && code(i - 1) == u'\\')) {
+        if (b.code(i) != u'*' || (i > 0 && b.code(i - 1) == u'\\')) {
             ++i;
             continue;
         }
-        const bool doubled = i + 1 < n && code(i + 1) == u'*';
+        const bool doubled = i + 1 < n && b.code(i + 1) == u'*';
         if (doubled && bold) {
             if (boldOpen) {
-                r.ReplaceHighlight(boldStart, i + 1, bold, 0);
+                b.replace(boldStart, i + 1, bold, 0);
                 boldOpen = false;
                 i += 2;
-            } else if (i + 2 < n && !isSpaceCode(code(i + 2))) {
+            } else if (i + 2 < n && !isSpaceCode(b.code(i + 2))) {
                 boldOpen = true;
                 boldStart = i;
                 i += 2;
@@ -268,9 +250,9 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
         }
         if (italic) {
             if (italicOpen) {
-                r.ReplaceHighlight(italicStart, i, italic, 0);
+                b.replace(italicStart, i, italic, 0);
                 italicOpen = false;
-            } else if (i + 1 < n && !isSpaceCode(code(i + 1))) {
+            } else if (i + 1 < n && !isSpaceCode(b.code(i + 1))) {
                 italicOpen = true;
                 italicStart = i;
             }
@@ -279,49 +261,47 @@ void HighlightEmphasis(const HighlightRules& rules, TextRenderer& r, uint64_t fi
     }
 }
 
-void HighlightComments(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
+void highlightComments(const HighlightRules& rules, HighlightBuffer& b)
 {
     const uint8_t id = rules.commentId;
-    Codes code(r);
-    if (!startLinePass(r, code, id, first, last))
+    if (!startLinePass(b, id))
         return;
-    const uint64_t n = code.count();
+    const uint64_t n = b.count();
     bool inside = false;
     uint64_t start = 0;
-    for (uint64_t i = first; i <= last && i + 1 < n; ++i) {
-        if (r.HighlightStopRequested())
+    for (uint64_t i = b.first(); i <= b.last() && i + 1 < n; ++i) {
+        if (b.stopRequested())
             return;
-        const char16_t c = code(i);
+        const char16_t c = b.code(i);
         if (!inside) {
-            if (c == u'/' && code(i + 1) == u'/' && !(i > 0 && code(i - 1) == u':')) {
+            if (c == u'/' && b.code(i + 1) == u'/' && !(i > 0 && b.code(i - 1) == u':')) {
                 inside = true;
                 start = i;
                 ++i;
             }
         } else if (c == kLineFeed) {
             if (i > start)
-                r.ReplaceHighlight(start, i - 1, id, 0);
+                b.replace(start, i - 1, id, 0);
             inside = false;
         }
     }
     if (inside)
-        r.ReplaceHighlight(start, last, id, 0);
+        b.replace(start, b.last(), id, 0);
 }
 
-void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
+void highlightUrls(const HighlightRules& rules, HighlightBuffer& b)
 {
     static const QString prefixes[] = {QStringLiteral("http://"), QStringLiteral("https://"),
                                        QStringLiteral("ftp://"), QStringLiteral("file://")};
     const uint8_t id = rules.urlId;
-    Codes code(r);
-    if (!startLinePass(r, code, id, first, last))
+    if (!startLinePass(b, id))
         return;
-    const uint64_t n = code.count();
+    const uint64_t n = b.count();
     bool inside = false;
     uint64_t start = 0;
-    uint64_t i = first;
-    while (i <= last && i + 1 < n) {
-        if (r.HighlightStopRequested())
+    uint64_t i = b.first();
+    while (i <= b.last() && i + 1 < n) {
+        if (b.stopRequested())
             return;
         if (!inside) {
             bool matched = false;
@@ -330,7 +310,7 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
                 if (i + L > n - 1)
                     continue;
                 uint64_t k = 0;
-                while (k < L && code(i + k) == prefix[qsizetype(k)].unicode())
+                while (k < L && b.code(i + k) == prefix[qsizetype(k)].unicode())
                     ++k;
                 if (k == L) {
                     inside = true;
@@ -344,28 +324,38 @@ void HighlightUrls(const HighlightRules& rules, TextRenderer& r, uint64_t first,
                 ++i;
             continue;
         }
-        const char16_t c = code(i);
+        const char16_t c = b.code(i);
         if (c == u'\t' || c == kLineFeed || c == u' ' || c == u'"' || c == u')' || c == u'>' || c == u']') {
-            r.ReplaceHighlight(start, i - 1, id, 0);
+            b.replace(start, i - 1, id, 0);
             inside = false;
         }
         ++i;
     }
     if (inside)
-        r.ReplaceHighlight(start, last, id, 0);
+        b.replace(start, b.last(), id, 0);
+}
+
+} // namespace
+
+void RunHighlightPasses(const HighlightRules& rules, HighlightBuffer& b)
+{
+    if (b.empty())
+        return;
+    b.clearIds();
+    highlightWords(rules, b);
+    if (rules.quoteId)
+        highlightQuotes(rules, b);
+    if (rules.italicId || rules.boldId)
+        highlightEmphasis(rules, b);
+    if (rules.commentId)
+        highlightComments(rules, b);
+    if (rules.urlId)
+        highlightUrls(rules, b);
 }
 
 void RunHighlightPasses(const HighlightRules& rules, TextRenderer& r, uint64_t first, uint64_t last)
 {
-    HighlightWords(rules, r, first, last);
-    if (rules.quoteId)
-        HighlightQuotes(rules, r, first, last);
-    if (rules.italicId || rules.boldId)
-        HighlightEmphasis(rules, r, first, last);
-    if (rules.commentId)
-        HighlightComments(rules, r, first, last);
-    if (rules.urlId)
-        HighlightUrls(rules, r, first, last);
+    r.ColourNow(rules, first, last);
 }
 
 } // namespace tw

@@ -20,7 +20,7 @@ constexpr qsizetype kMaxMarkerName = 40;
 // mode 0 plain text (tags left out), 1 tags as their names, 2 tags as markers.
 QString TextRenderer::CellsToText(int mode)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     QString out;
     out.reserve(qsizetype(m_Cells.size()));
     for (const Cell& c : m_Cells) {
@@ -69,7 +69,7 @@ QString TextRenderer::ExpandForSelection(uint64_t start, uint64_t end) const
 
 QString TextRenderer::GetSelectedText()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     const uint64_t count = m_Cells.size();
     if (!(m_SelStart < count && m_SelEnd <= count && m_SelStart < m_SelEnd))
         return {};
@@ -78,13 +78,13 @@ QString TextRenderer::GetSelectedText()
 
 QString TextRenderer::GetTextBeforeSelection()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     return ExpandForSelection(0, std::min<uint64_t>(m_SelStart, m_Cells.size()));
 }
 
 std::vector<ChatBlock> TextRenderer::GetBlocks()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     std::vector<ChatBlock> blocks;
     bool open = false;
     int lastKind = -1;
@@ -118,7 +118,7 @@ std::vector<ChatBlock> TextRenderer::GetBlocks()
 
 std::vector<AiTemplateBlock> TextRenderer::GetTemplateBlocks()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     std::vector<AiTemplateBlock> blocks;
     bool open = false;
     int lastKind = -1;
@@ -158,7 +158,7 @@ std::string TextRenderer::SaveToBytes()
     NormalizeEndMarker();
     std::string bytes;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         std::u16string units;
         units.reserve(m_Cells.size());
         const size_t n = m_Cells.size();
@@ -194,6 +194,7 @@ void TextRenderer::ReplaceCells(CellArray cells)
 {
     InvalidateLayout();
     m_Cells = std::move(cells);
+    TextReplaced();
 }
 
 bool TextRenderer::LoadFromFile(const QString& path, QString* error)
@@ -227,7 +228,7 @@ CellArray TextRenderer::DecodeCells(std::string bytes) const
 void TextRenderer::TakeLoadedCells(CellArray cells)
 {
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         ReplaceCells(std::move(cells));
     }
     m_bModified = false;
@@ -238,7 +239,7 @@ void TextRenderer::TakeLoadedCells(CellArray cells)
 
 bool TextRenderer::SetTextWithMarkers(const QString& text)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     CellArray cells;
     cells.reserve(size_t(text.size()) + 1);
     for (QChar unit : text)
@@ -265,9 +266,10 @@ bool TextRenderer::ConvertMarkersToTags()
 
 void TextRenderer::ConvertMarkers(bool fileEscapes)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     InvalidateLayout();
     ConvertMarkersIn(m_Cells, fileEscapes);
+    TextReplaced();
 }
 
 void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const

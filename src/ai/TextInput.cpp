@@ -158,7 +158,7 @@ std::pair<uint64_t, uint64_t> TextRenderer::WordBounds(uint64_t index) const
 
 bool TextRenderer::OnLButtonDblClk(QPoint point)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     const uint64_t cell = HitTest(point.x(), point.y());
     if (cell >= m_Cells.size())
         return false;
@@ -348,7 +348,7 @@ bool TextRenderer::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         }
     }
     // Codes are read below; the highlighter may be rewriting a quote.
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (m_Cells.empty())
         Layout(0, true, 0);
     const uint64_t n = m_Cells.size();

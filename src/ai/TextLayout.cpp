@@ -1,6 +1,11 @@
 // Fonts, layout, painting, the caret and hit testing of the rich text control.
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -138,8 +143,7 @@ void TextRenderer::SetViewport(int width, int height)
     const int margins = m_LeftMargin + m_RightMargin;
     m_TextWidth = std::max(width - (margins + m_ScrollBarWidth), std::max(20, 2 * margins));
     m_LineHeight = m_Measurer->lineHeight();
-    const bool rewritten = m_bCodesRewritten.exchange(false);
-    if (m_LaidOutFor == CurrentLayoutKey() && !rewritten) {
+    if (m_LaidOutFor == CurrentLayoutKey()) {
         // Laid out for this width already: only the visible part moved.
         SetFirstLine(m_FirstLine);
         ScrollCaretIntoView();
@@ -177,27 +181,27 @@ int TextRenderer::CellWidth(uint64_t i)
 
 // Moves the cells of a finished line for the alignment. wrapped: the line
 // broke at the text width (not at a line break or the end).
-void TextRenderer::FinishLine(uint64_t first, uint64_t last, int wrapped, int)
+void TextRenderer::FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t last, int wrapped) const
 {
-    if (m_Alignment == 0 || last == kNone || last < first || last >= m_Cells.size())
+    if (m_Alignment == 0 || last == kNone || last < first || last >= n)
         return;
     if (m_Alignment == 1) {
         if (!wrapped)
             return;
         uint64_t lastInk = last;
-        while (lastInk > first && isBlank(m_Cells[lastInk].code))
+        while (lastInk > first && isBlank(cells[lastInk].code))
             --lastInk;
-        const int room = m_TextWidth - (m_Cells[lastInk].x + m_Cells[lastInk].width);
+        const int room = m_TextWidth - (cells[lastInk].x + cells[lastInk].width);
         int blanks = 0;
         for (uint64_t j = first + 1; j < lastInk; ++j)
-            blanks += isBlank(m_Cells[j].code);
+            blanks += isBlank(cells[j].code);
         if (blanks == 0 || room <= 0)
             return;
         const int each = room / blanks;
         int extra = room % blanks;
         int shift = 0;
         for (uint64_t j = first; j <= last; ++j) {
-            Cell& c = m_Cells[j];
+            Cell& c = cells[j];
             c.x += shift;
             if (j > first && j < lastInk && isBlank(c.code)) {
                 const int give = each + (extra > 0 ? 1 : 0);
@@ -209,7 +213,7 @@ void TextRenderer::FinishLine(uint64_t first, uint64_t last, int wrapped, int)
         }
         return;
     }
-    const Cell& end = m_Cells[last];
+    const Cell& end = cells[last];
     const bool breakCell = end.code == kLineFeed || end.code == kEndMarker;
     const int lineEnd = breakCell && !wrapped ? end.x : end.x + end.width;
     int shift = m_TextWidth - lineEnd;
@@ -218,56 +222,33 @@ void TextRenderer::FinishLine(uint64_t first, uint64_t last, int wrapped, int)
     if (shift <= 0)
         return;
     for (uint64_t j = first; j <= last; ++j)
-        m_Cells[j].x += shift;
+        cells[j].x += shift;
 }
 
-void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
+// Wraps cells [from, end) of cells (the text has n cells) from the pen at
+// (x, y) on the line that starts at lineStart. With stopAfter set, it stops
+// where the text lays out as before (after a line break, or left-aligned after
+// a blank that kept its place) past stopAfter, moving the rest up or down.
+// width(i) is a cell's advance. Answers the pen's height at the end.
+template <typename Width>
+int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t end, LayoutPen pen,
+                              uint64_t stopAfter, Width width) const
 {
-    UiLock lock(*this);
-    EnsureEndMarker();
     const int step = LineStep();
-    const uint64_t n = m_Cells.size();
-    from = std::min(from, n - 1);
-
-    int x = 0, y = 0;
-    uint64_t lineStart = from;
-    uint64_t lastBlank = kNone;
-    if (from > 0) {
-        const Cell& prev = m_Cells[from - 1];
-        if (prev.code == kLineFeed) {
-            y = prev.y + step;
-        } else {
-            x = prev.x + prev.width;
-            y = prev.y;
-            uint64_t k = from - 1;
-            while (k > 0 && m_Cells[k - 1].code != kLineFeed && m_Cells[k - 1].y == y)
-                --k;
-            lineStart = k;
-            for (uint64_t j = from; j-- > k;)
-                if (isBlank(m_Cells[j].code) && !IsTagCell(m_Cells[j])) {
-                    lastBlank = j;
-                    break;
-                }
-        }
-    }
-
-    // Convergence with the old layout: after a line break, or (left-aligned)
-    // right after a blank that kept its place, everything that follows lays
-    // out as before, only moved up or down.
-    const uint64_t stopAfter = full ? kNone : from + changed + 100;
+    int x = pen.x, y = pen.y;
+    uint64_t lineStart = pen.lineStart;
+    uint64_t lastBlank = pen.lastBlank;
     uint64_t maxVisited = from == 0 ? kNone : from - 1;
-    int maxVisitedOldY = from == 0 ? 0 : m_Cells[from - 1].y;
-    int maxVisitedOldX = from == 0 ? 0 : m_Cells[from - 1].x;
-    bool converged = false;
-    const int16_t* const widths = m_Measurer->widthTable();
+    int maxVisitedOldY = from == 0 ? 0 : cells[from - 1].y;
+    int maxVisitedOldX = from == 0 ? 0 : cells[from - 1].x;
 
     uint64_t i = from;
-    while (i < n) {
-        Cell& c = m_Cells[i];
+    while (i < end) {
+        Cell& c = cells[i];
         const bool firstVisit = maxVisited == kNone || i > maxVisited;
         const int oldX = c.x, oldY = c.y;
         if (firstVisit && stopAfter != kNone && i > stopAfter && i > 0 && oldY != 0) {
-            const Cell& prev = m_Cells[i - 1];
+            const Cell& prev = cells[i - 1];
             bool same = false;
             if (prev.code == kLineFeed)
                 same = maxVisitedOldY + step == oldY && oldX == 0 && x == 0;
@@ -277,10 +258,9 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
             if (same) {
                 const int dy = y - oldY;
                 if (dy != 0)
-                    for (uint64_t j = i; j < n; ++j)
-                        m_Cells[j].y += dy;
-                converged = true;
-                break;
+                    for (uint64_t j = i; j < end; ++j)
+                        cells[j].y += dy;
+                return cells[end - 1].y;
             }
         }
         if (firstVisit) {
@@ -294,33 +274,24 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
             c.y = y;
             c.width = 12;
             if (c.code == kLineFeed) {
-                FinishLine(lineStart, i, 0, x);
+                FinishLine(cells, n, lineStart, i, 0);
                 y += step;
                 x = 0;
                 lastBlank = kNone;
                 lineStart = i + 1;
             } else if (i + 1 == n) {
-                FinishLine(lineStart, i, 0, x);
+                FinishLine(cells, n, lineStart, i, 0);
             }
             ++i;
             continue;
         }
 
-        // Plain cells (nearly all of a transcript) take their advance from the
-        // measurer's table; tags, tabs and surrogates are measured whole.
-        int w;
-        if (widths && c.style == 0 && c.code != u'\t' && !isHigh(c.code) && !isLow(c.code)) {
-            w = widths[c.code];
-            if (w < 0)
-                w = m_Measurer->charWidth(c.code);
-        } else {
-            w = std::min(CellWidth(i), 32767);
-        }
+        const int w = width(i);
         const bool blank = isBlank(c.code) && (c.style == 0 || !IsTagCell(c));
         if (x + w > m_TextWidth && !blank) {
             if (lastBlank != kNone && i != lastBlank + 1) {
                 // The word moves to the next line; its cells are placed again from there.
-                FinishLine(lineStart, lastBlank, 1, x);
+                FinishLine(cells, n, lineStart, lastBlank, 1);
                 y += step;
                 x = 0;
                 i = lastBlank + 1;
@@ -329,7 +300,7 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
                 continue;
             }
             if (x > 0) {
-                FinishLine(lineStart, i - 1, 1, x);
+                FinishLine(cells, n, lineStart, i - 1, 1);
                 y += step;
                 x = 0;
                 lineStart = i;
@@ -344,12 +315,62 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
         x += w;
         ++i;
     }
-    (void)converged;
+    return y;
+}
 
-    if (from == 0 && full)
+void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
+{
+    CellAccess access(*this);
+    EnsureEndMarker();
+    const uint64_t n = m_Cells.size();
+    from = std::min(from, n - 1);
+
+    if (from == 0 && full && n >= kParallelLayoutCells && LayoutWholeInParallel()) {
+        FinishLayout(true);
+        return;
+    }
+
+    LayoutPen pen{0, 0, from, kNone};
+    if (from > 0) {
+        const Cell& prev = m_Cells[from - 1];
+        if (prev.code == kLineFeed) {
+            pen.y = prev.y + LineStep();
+        } else {
+            pen.x = prev.x + prev.width;
+            pen.y = prev.y;
+            uint64_t k = from - 1;
+            while (k > 0 && m_Cells[k - 1].code != kLineFeed && m_Cells[k - 1].y == pen.y)
+                --k;
+            pen.lineStart = k;
+            for (uint64_t j = from; j-- > k;)
+                if (isBlank(m_Cells[j].code) && !IsTagCell(m_Cells[j])) {
+                    pen.lastBlank = j;
+                    break;
+                }
+        }
+    }
+
+    // Plain cells (nearly all of a transcript) take their advance from the
+    // measurer's table; tags, tabs and surrogates are measured whole.
+    const int16_t* const widths = m_Measurer->widthTable();
+    Cell* const cells = m_Cells.begin();
+    LayoutRange(cells, n, from, n, pen, full ? kNone : from + changed + 100, [&](uint64_t i) {
+        const Cell& c = cells[i];
+        if (widths && c.style == 0 && c.code != u'\t' && !isHigh(c.code) && !isLow(c.code)) {
+            const int w = widths[c.code];
+            return w >= 0 ? w : m_Measurer->charWidth(c.code);
+        }
+        return std::min(CellWidth(i), 32767);
+    });
+    FinishLayout(from == 0 && full);
+}
+
+void TextRenderer::FinishLayout(bool whole)
+{
+    if (whole)
         m_LaidOutFor = CurrentLayoutKey();
     const int before = m_ContentHeight;
-    m_ContentHeight = m_Cells.back().y + step;
+    m_ContentHeight = m_Cells.back().y + LineStep();
     if (m_ContentHeight != before)
         m_bHeightChanged = true;
     SetFirstLine(m_FirstLine);
@@ -357,9 +378,151 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
     UpdateCaretPosition();
 }
 
+namespace {
+
+// The advances of one whole layout, taken from the measurer before it starts,
+// so that threads lay out without it: the code units measured so far, the tags
+// by style and the tab. A piece that meets a code unit or a surrogate pair not
+// measured yet notes it and is laid out again once it has been measured.
+struct PreparedWidths {
+    std::vector<int16_t> plain;     // per code unit, -1 until measured
+    int tag[256];                   // -1: the style draws its code, not a label
+    int tab = 0;
+    std::unordered_map<uint32_t, int> pairs;
+
+    struct Unknown {
+        std::vector<char16_t> codes;
+        std::vector<uint32_t> pairs;
+        bool any() const { return !codes.empty() || !pairs.empty(); }
+    };
+
+    int operator()(const Cell* cells, uint64_t n, uint64_t i, Unknown& unknown) const
+    {
+        const Cell& c = cells[i];
+        if (c.style != 0 && c.style != kContinuationStyle && tag[c.style] >= 0)
+            return tag[c.style];
+        if (c.code == u'\t')
+            return tab;
+        if (isHigh(c.code) && i + 1 < n && isLow(cells[i + 1].code)) {
+            const uint32_t key = uint32_t(c.code) << 16 | cells[i + 1].code;
+            const auto it = pairs.find(key);
+            if (it != pairs.end())
+                return it->second;
+            unknown.pairs.push_back(key);
+            return 0;
+        }
+        if (isLow(c.code) && i > 0 && isHigh(cells[i - 1].code))
+            return 0;
+        const int w = plain[c.code];
+        if (w >= 0)
+            return w;
+        unknown.codes.push_back(c.code);
+        return 0;
+    }
+};
+
+} // namespace
+
+void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>& work)
+{
+    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;)
+            work(k);
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 0; t < helpers && t + 1 < count; ++t)
+            threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // Fewer hands: the work is the same.
+    }
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Paragraphs wrap independently of each other: the text is cut at line
+// breaks into pieces laid out on several threads, each from the top, and then
+// moved down by the height of the pieces above it.
+bool TextRenderer::LayoutWholeInParallel()
+{
+    const uint64_t n = m_Cells.size();
+    Cell* const cells = m_Cells.begin();
+    if (std::thread::hardware_concurrency() < 2)
+        return false;
+
+    // Pieces of about n / kPieces cells, each starting after a line break.
+    constexpr uint64_t kPieces = 32;
+    std::vector<uint64_t> starts{0};
+    for (uint64_t k = 1; k < kPieces; ++k) {
+        uint64_t at = std::max(starts.back() + 1, n * k / kPieces);
+        while (at < n && cells[at - 1].code != kLineFeed)
+            ++at;
+        if (at >= n)
+            break;
+        starts.push_back(at);
+    }
+    starts.push_back(n);
+    const size_t pieces = starts.size() - 1;
+
+    // Latin text is measured up front, so that a first layout of prose is
+    // seldom made twice.
+    for (char16_t code = 0x20; code < 0x250; ++code)
+        m_Measurer->charWidth(code);
+    PreparedWidths widths;
+    widths.plain.assign(0x10000, -1);
+    if (const int16_t* table = m_Measurer->widthTable())
+        std::copy(table, table + 0x10000, widths.plain.begin());
+    else
+        for (char16_t code = 0x20; code < 0x250; ++code)
+            widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
+    for (int s = 0; s < 256; ++s) {
+        widths.tag[s] = -1;
+        if (s != 0 && s != kContinuationStyle && m_Styles[s].defined && !m_Styles[s].style.name.isEmpty()) {
+            const CharStyle& st = m_Styles[s].style;
+            widths.tag[s] = std::min(m_Measurer->labelWidth(st.label.isEmpty() ? st.name : st.label) +
+                                         m_Measurer->labelHeight(), 32767);
+        }
+    }
+    widths.tab = std::min(m_Measurer->charWidth(u' ') * m_TabWidth, 32767);
+
+    std::vector<int> heights(pieces);
+    std::vector<PreparedWidths::Unknown> unknown(pieces);
+    auto layPiece = [&](size_t k) {
+        unknown[k] = {};
+        heights[k] = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
+                                 [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+    };
+    RunOnThreads(pieces, layPiece);
+    std::vector<size_t> again;
+    for (size_t k = 0; k < pieces; ++k) {
+        if (!unknown[k].any())
+            continue;
+        again.push_back(k);
+        for (char16_t code : unknown[k].codes)
+            widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
+        for (uint32_t key : unknown[k].pairs)
+            widths.pairs[key] = std::min(m_Measurer->pairWidth(char16_t(key >> 16), char16_t(key)), 32767);
+    }
+    if (!again.empty())
+        RunOnThreads(again.size(), [&](size_t j) { layPiece(again[j]); });
+
+    std::vector<int> offsets(pieces, 0);
+    for (size_t k = 1; k < pieces; ++k)
+        offsets[k] = offsets[k - 1] + heights[k - 1];
+    RunOnThreads(pieces - 1, [&](size_t j) {
+        const size_t k = j + 1;
+        for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
+            cells[i].y += offsets[k];
+    });
+    return true;
+}
+
 void TextRenderer::RelayoutFrom(uint64_t position, uint64_t n)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (m_Cells.empty() || position == 0) {
         Layout(0, false, position + n);
         return;
@@ -455,7 +618,7 @@ void TextRenderer::DestroySystemCaret()
 
 uint64_t TextRenderer::HitTest(int px, int py)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (m_Cells.empty())
         return 0;
     const int x = px - m_WindowOffset.x();
@@ -490,7 +653,7 @@ uint64_t TextRenderer::HitTest(int px, int py)
 
 void TextRenderer::Paint(QPainter& painter, const QRect& rect)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (!m_bDoubleBuffer) {
         DrawCells(painter, rect);
         return;

@@ -1,14 +1,47 @@
 // Content, undo, styles and the highlighter thread of the rich text control.
 #include "ai/TextRenderer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "ai/HighlightPasses.h"
 
 namespace tw {
+
+// One job of the highlighter: copies of whole lines, coloured there.
+struct TextRenderer::HighlightJob {
+    std::vector<HighlightBuffer> spans;
+    std::shared_ptr<const HighlightRules> rules;
+    std::atomic<bool> done{false};
+};
+
 namespace {
 
-constexpr uint64_t kHighlightSlice = 4096;
+// Codes copied for the highlighter and ids put back by one thread at a time.
+constexpr uint64_t kCopyPart = uint64_t(1) << 20;
+
+// Sorted ranges, those that overlap or touch as one.
+std::vector<std::pair<uint64_t, uint64_t>> mergeTouching(const std::vector<std::pair<uint64_t, uint64_t>>& sorted)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> merged;
+    for (const auto& range : sorted) {
+        if (!merged.empty() && range.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, range.second);
+        else
+            merged.push_back(range);
+    }
+    return merged;
+}
+
+// The calling thread's processor time: what the window thread itself spends,
+// whether or not it is kept from running meanwhile.
+int64_t threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int64_t nowNs()
 {
@@ -19,52 +52,36 @@ int64_t nowNs()
 
 } // namespace
 
-TextRenderer::UiLock::UiLock(TextRenderer& r) : m_r(r)
+TextRenderer::CellAccess::CellAccess(TextRenderer& r) : m_r(r)
 {
-    if (r.m_UiLockDepth++ > 0)
-        return;
-    if (r.m_Lock.try_lock())
-        return;
-    const int64_t t0 = nowNs();
-    r.m_UiWaiting.store(true);
-    r.m_Lock.lock();
-    r.m_UiWaiting.store(false);
-    r.m_LongestLockWaitNs = std::max(r.m_LongestLockWaitNs, nowNs() - t0);
-}
-
-TextRenderer::PassLock::PassLock(TextRenderer& r) : m_r(r)
-{
-    for (;;) {
-        while (r.m_UiWaiting.load())
-            std::this_thread::yield();
-        r.m_Lock.lock();
-        if (!r.m_UiWaiting.load())
-            return;
-        // The window thread began to wait meanwhile: it goes first.
-        r.m_Lock.unlock();
-    }
-}
-
-TextRenderer::UiLock::~UiLock()
-{
-    if (--m_r.m_UiLockDepth == 0)
-        m_r.m_Lock.unlock();
+    if (r.m_AccessDepth++ == 0)
+        r.TakeColouring();
 }
 
 TextRenderer::TextRenderer() : m_Measurer(std::make_unique<FixedMeasurer>(8, 14))
 {
+    m_ColourTimer.setInterval(10);
+    QObject::connect(&m_ColourTimer, &QTimer::timeout, &m_ColourTimer, [this] {
+        {
+            CellAccess access(*this);
+            TakeColouring(true);
+        }
+        const bool arrived = m_bColoursArrived;
+        m_bColoursArrived = false;
+        if (!m_Job && m_PendingHighlight.empty())
+            m_ColourTimer.stop();
+        if (arrived && m_OnColoured)
+            m_OnColoured();
+    });
     ApplyLightTheme();
 }
 
 TextRenderer::~TextRenderer()
 {
     if (m_Highlighter.joinable()) {
-        {
-            std::lock_guard<std::mutex> lk(m_QueueMutex);
-            m_bStopHighlighter = true;
-            m_bStopFlag = true;
-        }
-        m_QueueWake.notify_all();
+        m_bStopFlag = true;
+        m_HighlighterWake.fetch_add(1);
+        m_HighlighterWake.notify_one();
         m_Highlighter.join();
     }
 }
@@ -101,9 +118,10 @@ void TextRenderer::InsertText(uint64_t position, const TextCells& cells)
 {
     if (cells.empty())
         return;
-    UiLock lock(*this);
+    CellAccess access(*this);
     const uint64_t n = cells.size();
     position = std::min<uint64_t>(position, m_Cells.size());
+    NoteEdit(position, n, 0);
     m_Cells.insertDefault(position, n);
     for (uint64_t i = 0; i < n; ++i) {
         Cell& c = m_Cells[position + i];
@@ -127,7 +145,7 @@ void TextRenderer::InsertText(uint64_t position, const TextCells& cells)
 
 void TextRenderer::DeleteText(uint64_t start, uint64_t end)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     const uint64_t count = m_Cells.size();
     uint64_t lo = std::min(start, end);
     uint64_t hi = std::min<uint64_t>(std::max(start, end), count);
@@ -145,6 +163,7 @@ void TextRenderer::DeleteText(uint64_t start, uint64_t end)
     const uint64_t hlFirst = wordFirst > 20 ? wordFirst - 20 : 0;
     const uint64_t hlLast = std::min<uint64_t>(wordLast + 20, count - 1);
 
+    NoteEdit(lo, 0, hi - lo);
     m_Cells.erase(lo, hi);
     const uint64_t d = hi - lo;
     auto shift = [&](uint64_t& b) {
@@ -166,12 +185,13 @@ void TextRenderer::DeleteText(uint64_t start, uint64_t end)
 
 void TextRenderer::SetText(const TextCells& cells)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     CellArray fresh;
     fresh.reserve(cells.size() + 1);
     for (const TextCell& c : cells)
         fresh.push_back(Cell{0, 0, 0, c.code, c.style, 0});
     m_Cells = std::move(fresh);
+    TextReplaced();
     Layout(0, true, 0);
     RequestHighlight(0, m_Cells.size());
     m_bModified = true;
@@ -179,7 +199,7 @@ void TextRenderer::SetText(const TextCells& cells)
 
 TextCells TextRenderer::GetTextRange(uint64_t start, uint64_t end)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     const uint64_t count = m_Cells.size();
     if (!(start < count && end <= count && start < end))
         return {};
@@ -199,7 +219,7 @@ TextCells TextRenderer::AllTextCells() const
 
 Cell TextRenderer::CellAt(size_t index)
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     return index < m_Cells.size() ? m_Cells[index] : Cell{};
 }
 
@@ -255,7 +275,7 @@ void TextRenderer::ClearUndoHistory()
 
 void TextRenderer::BeginCompound()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     m_CompoundSnapshot = AllTextCells();
     m_bCompound = true;
 }
@@ -272,7 +292,7 @@ void TextRenderer::EndCompound()
         return;
     TextCells current;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         current = AllTextCells();
     }
     m_bCompound = false;
@@ -330,7 +350,7 @@ void TextRenderer::ReplaceText(const QString& text)
     }
     TextCells old;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         old = AllTextCells();
     }
     PushCommand(std::make_unique<SetTextCommand>(this, std::move(old), std::move(cells)));
@@ -341,7 +361,7 @@ void TextRenderer::AppendText(const QString& text, uint8_t style)
     if (text.isEmpty())
         return;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         EnsureEndMarker();
     }
     const uint64_t position = m_Cells.size() - 1;
@@ -355,7 +375,7 @@ void TextRenderer::AppendTag(uint8_t style)
 {
     bool breakFirst = false;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         size_t n = m_Cells.size();
         if (n > 0 && m_Cells.back().code == kEndMarker)
             --n;
@@ -370,7 +390,7 @@ void TextRenderer::InsertTagAt(uint64_t position, uint8_t style)
 {
     bool breakFirst = false;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         position = std::min<uint64_t>(position, m_Cells.size());
         if (position > 0 && m_Cells[position - 1].code == kTagCode && m_Cells[position - 1].style == style)
             return;
@@ -420,7 +440,7 @@ bool TextRenderer::RemoveTextNear(const QString& text, uint64_t position)
     int64_t found = -1;
     const uint64_t L = uint64_t(text.size());
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         uint64_t n = m_Cells.size();
         if (n > 0 && m_Cells.back().code == kEndMarker)
             --n;
@@ -450,7 +470,7 @@ bool TextRenderer::ReplaceRoleMarkers(uint64_t position, const QString& userText
             --n;
         int64_t at = -1;
         {
-            UiLock lock(*this);
+            CellAccess access(*this);
             if (!text->isEmpty() && start < n)
                 at = findCells(m_Cells, *text, start, n, n);
         }
@@ -469,7 +489,7 @@ bool TextRenderer::RemoveTextAfterLastRoleTag(const QString& text)
         return false;
     int64_t found = -1;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         uint64_t n = m_Cells.size();
         if (n > 0 && m_Cells.back().code == kEndMarker)
             --n;
@@ -496,7 +516,7 @@ void TextRenderer::SelectBlockAfter(uint64_t position)
 {
     uint64_t start = 0, end = 0;
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         const uint64_t n = m_Cells.size();
         auto skippable = [&](uint64_t i) {
             const char16_t c = m_Cells[i].code;
@@ -522,8 +542,9 @@ void TextRenderer::SelectBlockAfter(uint64_t position)
 void TextRenderer::Clear()
 {
     {
-        UiLock lock(*this);
+        CellAccess access(*this);
         m_Cells.clear();
+        TextReplaced();
         EnsureEndMarker();
         m_Caret = 0;
         Layout(0, true, 0);
@@ -534,10 +555,11 @@ void TextRenderer::Clear()
 
 bool TextRenderer::NormalizeEndMarker()
 {
-    UiLock lock(*this);
+    CellAccess access(*this);
     if (NormalizeEndMarkerIn(m_Cells))
         return true;
     InvalidateLayout();
+    TextReplaced();
     return false;
 }
 
@@ -717,7 +739,6 @@ void TextRenderer::StartHighlighter()
 {
     if (m_Highlighter.joinable())
         return;
-    m_bStopHighlighter = false;
     m_bStopFlag = false;
     m_Highlighter = std::thread([this] { HighlighterLoop(); });
 }
@@ -726,149 +747,252 @@ void TextRenderer::RequestHighlight(uint64_t first, uint64_t end)
 {
     if (!m_Highlighter.joinable() || m_bSuspendHighlight)
         return;
-    if (m_bRulesChanged || !m_RulesSnapshot) {
-        m_RulesSnapshot = std::make_shared<const HighlightRules>(m_HighlightRules);
-        m_bRulesChanged = false;
-    }
-    const HighlightRules& r = *m_RulesSnapshot;
-    {
-        std::lock_guard<std::mutex> lk(m_QueueMutex);
-        m_HighlightQueue.push_back(
-            {first, end, m_RulesSnapshot, r.quoteId != 0, r.commentId != 0, r.italicId != 0, r.urlId != 0});
-        m_bHighlightPending.exchange(true);
-    }
-    m_QueueWake.notify_one();
+    // Ranges that overlap or touch (a streamed answer, fast typing) wait as one.
+    bool merged = false;
+    for (auto& [f, l] : m_PendingHighlight)
+        if (first <= l + 1 && f <= end + 1) {
+            f = std::min(f, first);
+            l = std::max(l, end);
+            merged = true;
+            break;
+        }
+    if (!merged)
+        m_PendingHighlight.emplace_back(first, end);
+    TakeColouring();
 }
 
-bool TextRenderer::HighlightIdle() const
+bool TextRenderer::HighlightIdle()
 {
-    return !m_bHighlightPending.load() && !m_bHighlightBusy.load();
+    CellAccess access(*this);
+    TakeColouring(true);
+    return !m_Job && m_PendingHighlight.empty();
 }
 
 void TextRenderer::HighlighterLoop()
 {
     for (;;) {
-        std::vector<HighlightRequest> work;
-        {
-            std::unique_lock<std::mutex> lk(m_QueueMutex);
-            m_QueueWake.wait(lk, [this] { return m_bHighlightPending.load() || m_bStopHighlighter; });
-            if (m_bStopHighlighter)
-                return;
-            work.swap(m_HighlightQueue);
-            m_bHighlightBusy.exchange(true);
-            m_bHighlightPending.exchange(false);
+        const uint32_t seen = m_HighlighterWake.load();
+        if (m_bStopFlag.load())
+            return;
+        HighlightJob* job = m_HandedOver.exchange(nullptr, std::memory_order_acq_rel);
+        if (!job) {
+            m_HighlighterWake.wait(seen);
+            continue;
         }
         const int64_t t0 = nowNs();
-        // Requests that overlap or touch (a streamed answer, fast typing) are
-        // coloured once: the passes widen each range to whole lines anyway.
-        std::stable_sort(work.begin(), work.end(),
-                         [](const HighlightRequest& a, const HighlightRequest& b) { return a.first < b.first; });
-        std::vector<HighlightRequest> merged;
-        for (HighlightRequest& r : work) {
-            if (!merged.empty()) {
-                HighlightRequest& m = merged.back();
-                const bool sameRules = m.rules == r.rules && m.quotes == r.quotes && m.comments == r.comments &&
-                                       m.emphasis == r.emphasis && m.urls == r.urls;
-                if (sameRules && r.first <= m.end + 1) {
-                    m.end = std::max(m.end, r.end);
-                    continue;
-                }
-            }
-            merged.push_back(std::move(r));
-        }
-        for (const HighlightRequest& r : merged) {
-            if (HighlightStopRequested())
+        for (HighlightBuffer& buffer : job->spans) {
+            if (m_bStopFlag.load(std::memory_order_relaxed))
                 break;
-            HighlightWords(*r.rules, *this, r.first, r.end);
-            if (r.quotes)
-                HighlightQuotes(*r.rules, *this, r.first, r.end);
-            if (r.emphasis)
-                HighlightEmphasis(*r.rules, *this, r.first, r.end);
-            if (r.comments)
-                HighlightComments(*r.rules, *this, r.first, r.end);
-            if (r.urls)
-                HighlightUrls(*r.rules, *this, r.first, r.end);
+            RunHighlightPasses(*job->rules, buffer);
         }
         m_HighlighterBusyNs += nowNs() - t0;
-        m_bHighlightBusy.exchange(false);
+        job->done.store(true, std::memory_order_release);
     }
 }
 
-size_t TextRenderer::GetCellCountLocked()
+void TextRenderer::EnsureEndMarker()
 {
-    PassLock lk(*this);
-    return m_Cells.size();
+    if (m_Cells.empty() || m_Cells.back().code != kEndMarker)
+        NoteEdit(m_Cells.size(), 1, 0);
+    EnsureEndMarkerIn(m_Cells);
 }
 
-char16_t TextRenderer::GetCellCode(uint64_t index)
+void TextRenderer::NoteEdit(uint64_t position, uint64_t inserted, uint64_t deleted)
 {
-    PassLock lk(*this);
-    return index < m_Cells.size() ? m_Cells[index].code : char16_t(0);
+    if (m_Job)
+        m_EditsSinceHandover.push_back({position, inserted, deleted});
+    // What waits to be handed over moves with the text.
+    const uint64_t end = position + deleted;
+    for (auto& [first, last] : m_PendingHighlight)
+        for (uint64_t* p : {&first, &last}) {
+            if (inserted && *p >= position)
+                *p += inserted;
+            else if (deleted && *p >= end)
+                *p -= deleted;
+            else if (deleted && *p > position)
+                *p = position;
+        }
 }
 
-size_t TextRenderer::CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount)
+void TextRenderer::TextReplaced()
 {
-    PassLock lk(*this);
-    const size_t n = m_Cells.size();
-    if (cellCount)
-        *cellCount = n;
-    if (first >= n)
-        return 0;
-    const size_t copied = size_t(std::min<uint64_t>(count, n - first));
-    const Cell* cells = m_Cells.begin() + first;
-    for (size_t i = 0; i < copied; ++i)
-        out[i] = cells[i].code;
-    return copied;
+    // Positions of the old text mean nothing in the new one.
+    if (!m_Job && m_PendingHighlight.empty())
+        return;
+    m_bJobStale = m_Job != nullptr;
+    m_EditsSinceHandover.clear();
+    m_PendingHighlight.assign(1, {0, m_Cells.size()});
 }
 
-uint8_t TextRenderer::GetCellHighlight(uint64_t index)
+void TextRenderer::TakeColouring(bool all)
 {
-    PassLock lk(*this);
-    return index < m_Cells.size() ? m_Cells[index].highlight : uint8_t(0);
-}
-
-// Long ranges are written in slices, each under its own short hold of the
-// lock, so the window thread never waits long for it; every slice clamps to
-// the cells there are at that moment.
-template <typename Write>
-void TextRenderer::WriteHighlightSlices(uint64_t first, uint64_t last, Write write)
-{
-    for (uint64_t from = first;; from += kHighlightSlice) {
-        PassLock lk(*this);
-        if (m_Cells.empty())
-            return;
-        const uint64_t maxIndex = m_Cells.size() - 1;
-        const uint64_t a = std::min(from, maxIndex);
-        const uint64_t b = std::min({last, from + kHighlightSlice - 1, maxIndex});
-        for (uint64_t i = a; i <= b; ++i)
-            write(m_Cells[i]);
-        if (b >= std::min(last, maxIndex))
-            return;
+    if (m_Job && m_Job->done.load(std::memory_order_acquire)) {
+        const int64_t t0 = threadCpuNs();
+        if (!m_bJobStale) {
+            for (const HighlightBuffer& buffer : m_Job->spans)
+                PutColours(buffer, m_EditsSinceHandover);
+            m_bColoursArrived = true;   // whoever put them in, the timer tells the host
+        }
+        m_Job.reset();
+        m_EditsSinceHandover.clear();
+        m_bJobStale = false;
+        m_LongestHandoffNs = std::max(m_LongestHandoffNs, threadCpuNs() - t0);
     }
+    if (!m_Job && !m_PendingHighlight.empty()) {
+        uint64_t waiting = 0;
+        for (const auto& [first, last] : m_PendingHighlight)
+            waiting += std::min<uint64_t>(last, m_Cells.size()) - std::min<uint64_t>(first, m_Cells.size());
+        if (all || waiting < kCopyPart)
+            HandOverHighlight();
+    }
+    const bool waiting = m_Job || !m_PendingHighlight.empty() || m_bColoursArrived;
+    if (waiting && !m_ColourTimer.isActive() && m_Highlighter.joinable())
+        m_ColourTimer.start();
 }
 
-void TextRenderer::ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId)
+void TextRenderer::HandOverHighlight()
 {
-    if (last < first)
-        std::swap(first, last);
-    WriteHighlightSlices(first, last, [=](Cell& c) {
-        if (c.highlight == oldId)
-            c.highlight = newId;
-    });
+    if (!m_Highlighter.joinable()) {
+        m_PendingHighlight.clear();
+        return;
+    }
+    const int64_t t0 = threadCpuNs();
+    if (m_bRulesChanged || !m_RulesSnapshot) {
+        m_RulesSnapshot = std::make_shared<const HighlightRules>(m_HighlightRules);
+        m_bRulesChanged = false;
+    }
+    // The lines of every range asked for, those that overlap or touch as one.
+    const uint64_t n = m_Cells.size();
+    std::vector<std::pair<uint64_t, uint64_t>> lines;
+    std::sort(m_PendingHighlight.begin(), m_PendingHighlight.end());
+    for (const auto& [first, last] : mergeTouching(m_PendingHighlight)) {
+        const auto span = HighlightBuffer::LinesOf(m_Cells.begin(), n, first, last);
+        if (span.first <= span.second)
+            lines.push_back(span);
+    }
+    m_PendingHighlight.clear();
+    if (lines.empty())
+        return;
+    std::sort(lines.begin(), lines.end());
+    const auto merged = mergeTouching(lines);
+    auto job = std::make_unique<HighlightJob>();
+    job->rules = m_RulesSnapshot;
+    struct Part {
+        HighlightBuffer* buffer;
+        uint64_t from, to;
+    };
+    std::vector<Part> parts;
+    job->spans.reserve(merged.size());
+    for (const auto& [first, last] : merged) {
+        HighlightBuffer& buffer = job->spans.emplace_back(n, first, last);
+        buffer.stop = &m_bStopFlag;
+        for (uint64_t from = buffer.copyBegin(); from < buffer.copyEnd(); from += kCopyPart)
+            parts.push_back({&buffer, from, std::min(from + kCopyPart, buffer.copyEnd())});
+    }
+    // A long text's copy is taken on several threads.
+    const Cell* const cells = m_Cells.begin();
+    auto copy = [&](size_t k) { parts[k].buffer->CopyCodes(cells, parts[k].from, parts[k].to); };
+    if (parts.size() > 1)
+        RunOnThreads(parts.size(), copy);
+    else if (!parts.empty())
+        copy(0);
+    m_EditsSinceHandover.clear();
+    m_bJobStale = false;
+    m_HandedOver.store(job.get(), std::memory_order_release);
+    m_Job = std::move(job);
+    m_HighlighterWake.fetch_add(1);
+    m_HighlighterWake.notify_one();
+    m_LongestHandoffNs = std::max(m_LongestHandoffNs, threadCpuNs() - t0);
+}
+
+// The ids of the buffer's lines go where those cells are now: each edit since
+// the copy was taken moves the cells after it, and cells it took out are left.
+void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits)
+{
+    if (buffer.empty())
+        return;
+    struct Piece {
+        uint64_t from;    // in the copy
+        uint64_t to;      // in the cells now
+        uint64_t count;
+    };
+    std::vector<Piece> pieces{{buffer.first(), buffer.first(), buffer.last() - buffer.first() + 1}};
+    std::vector<Piece> next;
+    for (const TextEdit& e : edits) {
+        next.clear();
+        for (const Piece& p : pieces) {
+            const uint64_t end = p.to + p.count;
+            if (e.inserted) {
+                if (e.position <= p.to) {
+                    next.push_back({p.from, p.to + e.inserted, p.count});
+                } else if (e.position < end) {
+                    const uint64_t k = e.position - p.to;
+                    next.push_back({p.from, p.to, k});
+                    next.push_back({p.from + k, e.position + e.inserted, p.count - k});
+                } else {
+                    next.push_back(p);
+                }
+                continue;
+            }
+            const uint64_t hi = e.position + e.deleted;
+            if (p.to < e.position)
+                next.push_back({p.from, p.to, std::min(end, e.position) - p.to});
+            if (end > hi) {
+                const uint64_t s = std::max(p.to, hi);
+                next.push_back({p.from + (s - p.to), s - e.deleted, end - s});
+            }
+        }
+        pieces.swap(next);
+    }
+    const uint64_t n = m_Cells.size();
+    const std::vector<uint8_t>& ids = buffer.ids();
+    if (ids.size() != buffer.last() - buffer.first() + 1)
+        return;   // not coloured: stopped
+    std::vector<Piece> parts;
+    for (const Piece& p : pieces)
+        for (uint64_t j = 0; j < p.count; j += kCopyPart)
+            parts.push_back({p.from + j, p.to + j, std::min(kCopyPart, p.count - j)});
+    Cell* const cells = m_Cells.begin();
+    auto put = [&](size_t k) {
+        const Piece& p = parts[k];
+        for (uint64_t j = 0; j < p.count && p.to + j < n; ++j)
+            cells[p.to + j].highlight = ids[p.from - buffer.first() + j];
+    };
+    if (parts.size() > 1)
+        RunOnThreads(parts.size(), put);
+    else if (!parts.empty())
+        put(0);
+
+    uint64_t lo = ~uint64_t(0), hi = 0;
+    for (const CodeRewrite& w : buffer.rewrites())
+        for (const Piece& p : pieces)
+            if (w.index >= p.from && w.index < p.from + p.count) {
+                const uint64_t at = p.to + (w.index - p.from);
+                if (at < n && m_Cells[at].code == w.expected) {
+                    m_Cells[at].code = w.code;
+                    lo = std::min(lo, at);
+                    hi = std::max(hi, at);
+                }
+                break;
+            }
+    if (lo <= hi)
+        RelayoutFrom(lo, hi - lo + 1);   // a rewritten quote may be wider or narrower
+}
+
+void TextRenderer::ColourNow(const HighlightRules& rules, uint64_t first, uint64_t last)
+{
+    CellAccess access(*this);
+    const auto span = HighlightBuffer::LinesOf(m_Cells.begin(), m_Cells.size(), first, last);
+    HighlightBuffer buffer(m_Cells.begin(), m_Cells.size(), span.first, span.second);
+    RunHighlightPasses(rules, buffer);
+    PutColours(buffer, {});
 }
 
 void TextRenderer::FillHighlight(uint64_t first, uint64_t last, uint8_t id)
 {
-    WriteHighlightSlices(first, std::max(first, last), [=](Cell& c) { c.highlight = id; });
-}
-
-void TextRenderer::ReplaceCellCode(uint64_t index, char16_t expected, char16_t code)
-{
-    PassLock lk(*this);
-    if (index < m_Cells.size() && m_Cells[index].code == expected && expected != code) {
-        m_Cells[index].code = code;
-        m_bCodesRewritten = true;   // its width may differ: the next whole layout is made
-    }
+    CellAccess access(*this);
+    for (uint64_t i = first; i <= last && i < m_Cells.size(); ++i)
+        m_Cells[i].highlight = id;
 }
 
 } // namespace tw

@@ -6,18 +6,16 @@
 // to the On... handlers, repainting when one answers true.
 //
 // Threads: everything runs on the window thread except the highlighter, which
-// colours queued ranges on its own thread. It reads codes and writes highlight
-// ids (and, in a quote mode, quote characters) one cell at a time under m_Lock;
-// the window thread takes m_Lock for every change of the cells and for every
-// read of codes and highlight ids (layout, painting, extraction), so neither
-// ever sees the other's half-done work. The window thread never waits for a
-// running pass: a pass holds the lock for one cell at a time.
+// colours on its own thread. It never touches the cells: the window thread
+// hands it a copy of the codes of the lines asked for (one job at a time; what
+// is asked for meanwhile waits, merged), and when the job is done puts the ids
+// it gave (and, in a quote mode, the rewritten quotes) into the cells, carried
+// past whatever was edited since the copy was taken. So the window thread never
+// waits for the highlighter, however long it is kept from running.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -27,9 +25,11 @@
 #include <QRawFont>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "ai/CellArray.h"
 #include "ai/ChatBlocks.h"
+#include "ai/HighlightPasses.h"
 #include "ai/TextCell.h"
 #include "ai/TextMeasurer.h"
 #include "ai/TextOperations.h"
@@ -61,6 +61,9 @@ enum TextMenuCommand : int {
 
 class TextRenderer : public ITextOperations {
 public:
+    // Texts of this many cells or more are laid out whole on several threads.
+    static constexpr uint64_t kParallelLayoutCells = uint64_t(1) << 20;
+
     TextRenderer();
     ~TextRenderer() override;
     TextRenderer(const TextRenderer&) = delete;
@@ -148,22 +151,20 @@ public:
     void StartHighlighter();
     bool HighlighterRunning() const { return m_Highlighter.joinable(); }
     void RequestHighlight(uint64_t first, uint64_t end);
-    // True when nothing is queued and no pass runs (tests and benchmarks wait for it).
-    bool HighlightIdle() const;
-    // For the passes (any thread), each one short access under m_Lock.
-    size_t GetCellCountLocked();
-    char16_t GetCellCode(uint64_t index);
-    // Up to count codes from first into out, with the number of cells there
-    // are, in one short hold of the lock; returns how many were copied.
-    size_t CopyCellCodes(uint64_t first, size_t count, char16_t* out, size_t* cellCount);
-    uint8_t GetCellHighlight(uint64_t index);
-    void ReplaceHighlight(uint64_t first, uint64_t last, uint8_t newId, uint8_t oldId);
+    // Puts finished colouring into the cells and hands on what was asked for
+    // meanwhile; true when nothing is left to colour (tests and benchmarks wait for it).
+    bool HighlightIdle();
+    // Colours the lines that first..last touch with rules at once, on this thread.
+    void ColourNow(const HighlightRules& rules, uint64_t first, uint64_t last);
     void FillHighlight(uint64_t first, uint64_t last, uint8_t id);
-    void ReplaceCellCode(uint64_t index, char16_t expected, char16_t code);
-    bool HighlightStopRequested() const { return m_bStopFlag.load(std::memory_order_relaxed); }
-    // The longest wait of the window thread for m_Lock so far, in nanoseconds.
-    int64_t LongestLockWaitNs() const { return m_LongestLockWaitNs; }
-    void ResetLockWaitStatistics() { m_LongestLockWaitNs = 0; }
+    // Called on the window thread when the highlighter's colours went into
+    // the cells by themselves (the host repaints).
+    void SetOnColoured(std::function<void()> handler) { m_OnColoured = std::move(handler); }
+    // The most processor time the window thread spent at once on colouring so
+    // far (copying lines for the highlighter, putting its colours in), in
+    // nanoseconds. It never waits for the highlighter.
+    int64_t LongestHandoffNs() const { return m_LongestHandoffNs; }
+    void ResetHandoffStatistics() { m_LongestHandoffNs = 0; }
     // Time the highlighter spent in passes, in nanoseconds.
     int64_t HighlighterBusyNs() const { return m_HighlighterBusyNs.load(); }
 
@@ -297,21 +298,28 @@ private:
         bool defined = false;
         CharStyle style;
     };
-    // The window thread's hold on m_Lock; nests, so an operation that holds it
-    // can call others that take it.
-    class UiLock {
+    // An operation's access to the cells: the outermost one first puts the
+    // colouring the highlighter finished into them.
+    class CellAccess {
     public:
-        explicit UiLock(TextRenderer& r);
-        ~UiLock();
-        UiLock(const UiLock&) = delete;
-        UiLock& operator=(const UiLock&) = delete;
+        explicit CellAccess(TextRenderer& r);
+        ~CellAccess() { --m_r.m_AccessDepth; }
+        CellAccess(const CellAccess&) = delete;
+        CellAccess& operator=(const CellAccess&) = delete;
 
     private:
         TextRenderer& m_r;
     };
+    // An insertion or a deletion at position, since a job was handed over.
+    struct TextEdit {
+        uint64_t position;
+        uint64_t inserted;
+        uint64_t deleted;
+    };
+    struct HighlightJob;
 
     // Content helpers (lock held).
-    void EnsureEndMarker() { EnsureEndMarkerIn(m_Cells); }
+    void EnsureEndMarker();
     static void EnsureEndMarkerIn(CellArray& cells);
     // One end marker, at the end; false when it had to be repaired.
     static bool NormalizeEndMarkerIn(CellArray& cells);
@@ -332,29 +340,41 @@ private:
     uint64_t VisualLineEnd(uint64_t index) const;
     QString ExpandForSelection(uint64_t start, uint64_t end) const;
     QString CellsToText(int mode);
-    void FinishLine(uint64_t first, uint64_t last, int wrapped, int lineEndX);
+    void FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t last, int wrapped) const;
+    // Where wrapping goes on: the pen's place, the first cell of its visual
+    // line and the last blank on it (~0 for none).
+    struct LayoutPen {
+        int x = 0;
+        int y = 0;
+        uint64_t lineStart = 0;
+        uint64_t lastBlank = ~uint64_t(0);
+    };
+    template <typename Width>
+    int LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t end, LayoutPen pen, uint64_t stopAfter,
+                    Width width) const;
+    // A whole layout of a long text on several threads; false when there is one core only.
+    bool LayoutWholeInParallel();
+    // Runs work(k) for k in [0, count) on this thread and up to three more
+    // (only this one when no thread can be made).
+    static void RunOnThreads(size_t count, const std::function<void(size_t)>& work);
+    void FinishLayout(bool whole);
     void ComputeScrollBar();
     void ScrollByLines(int64_t lines);
     void DrawCells(QPainter& p, const QRect& area);
     void DrawScrollBar(QPainter& p);
     int CellWidth(uint64_t i);
     void HighlighterLoop();
+    // Every change of the cells goes through these for the colouring: an edit
+    // carries positions on, a replaced text has everything coloured anew.
+    void NoteEdit(uint64_t position, uint64_t inserted, uint64_t deleted);
+    void TextReplaced();
+    // Puts finished colours in; hands on what waits unless it is long and
+    // `all` is false (a long copy is left to the colouring timer, so that it
+    // never adds to another stall of the window).
+    void TakeColouring(bool all = false);
+    void HandOverHighlight();
+    void PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits);
     void ApplyTheme(bool dark);
-    template <typename Write>
-    void WriteHighlightSlices(uint64_t first, uint64_t last, Write write);
-    // The highlighter's hold on m_Lock: it waits while the window thread
-    // waits for the lock, so that the window never waits behind a run of
-    // the highlighter's short holds.
-    class PassLock {
-    public:
-        explicit PassLock(TextRenderer& r);
-        ~PassLock() { m_r.m_Lock.unlock(); }
-        PassLock(const PassLock&) = delete;
-        PassLock& operator=(const PassLock&) = delete;
-
-    private:
-        TextRenderer& m_r;
-    };
     void RefreshMetrics();
     // What the last whole layout was made for: a view of the same width, with
     // the same measures and text, needs no new one (a resize of the height,
@@ -374,7 +394,6 @@ private:
     CellArray m_Cells;
     LayoutKey m_LaidOutFor;
     uint64_t m_LayoutGeneration = 0;
-    std::atomic<bool> m_bCodesRewritten{false};   // the highlighter changed a quote
     bool m_bModified = false;
     uint64_t m_Caret = 0;
     uint64_t m_SelStart = 0;
@@ -403,25 +422,19 @@ private:
 
     // Highlighter.
     std::thread m_Highlighter;
-    std::mutex m_QueueMutex;
-    std::condition_variable m_QueueWake;
-    struct HighlightRequest {
-        uint64_t first;
-        uint64_t end;
-        std::shared_ptr<const HighlightRules> rules;
-        bool quotes, comments, emphasis, urls;
-    };
-    std::vector<HighlightRequest> m_HighlightQueue;
-    bool m_bStopHighlighter = false;
+    std::atomic<HighlightJob*> m_HandedOver{nullptr};   // for the highlighter to take
+    std::atomic<uint32_t> m_HighlighterWake{0};
     std::atomic<bool> m_bStopFlag{false};
-    std::atomic<bool> m_bHighlightPending{false};
-    std::atomic<bool> m_bHighlightBusy{false};
     std::atomic<int64_t> m_HighlighterBusyNs{0};
-
-    std::mutex m_Lock;
-    std::atomic<bool> m_UiWaiting{false};
-    int m_UiLockDepth = 0;
-    int64_t m_LongestLockWaitNs = 0;
+    std::unique_ptr<HighlightJob> m_Job;                 // handed over, until its colours are in
+    bool m_bJobStale = false;                            // the text was replaced since
+    std::vector<TextEdit> m_EditsSinceHandover;
+    std::vector<std::pair<uint64_t, uint64_t>> m_PendingHighlight;   // first, last
+    int m_AccessDepth = 0;
+    QTimer m_ColourTimer;                                // looks for finished colours meanwhile
+    std::function<void()> m_OnColoured;
+    bool m_bColoursArrived = false;
+    int64_t m_LongestHandoffNs = 0;
 
     // Drawing state.
     QFont m_Font;

@@ -63,6 +63,7 @@ TextRendererWnd::TextRendererWnd(QWidget* parent) : QWidget(parent)
 
     TextRenderer& r = m_Renderer;
     r.m_bHasHostWindow = true;
+    r.SetOnColoured([this] { update(); });
     r.m_LightBackground = RGB(255, 255, 255);
     r.m_DarkBackground = RGB(32, 32, 32);
     r.m_TextColor = RGB(0, 0, 0);

@@ -1,7 +1,10 @@
 // The colouring passes, run directly and through the highlighter thread.
+#include <random>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -104,11 +107,9 @@ TEST(HighlightPasses, ARangeThatIsNotAscendingDoesNothing)
     auto r = makeRenderer();
     r->InsertTextAt(0, "*word* user");
     r->FillHighlight(0, 10, 3);
-    for (auto pass : {tw::HighlightWords, tw::HighlightQuotes, tw::HighlightEmphasis, tw::HighlightComments,
-                      tw::HighlightUrls}) {
-        pass(r->Rules(), *r, 4, 4);
-        pass(r->Rules(), *r, 6, 2);
-    }
+    r->Rules().commentId = 4;
+    tw::RunHighlightPasses(r->Rules(), *r, 4, 4);
+    tw::RunHighlightPasses(r->Rules(), *r, 6, 2);
     EXPECT_EQ(ids(*r), "33333333333");
 }
 
@@ -158,25 +159,96 @@ TEST(Highlighter, EditingWhileItRunsKeepsTheCellsWhole)
     EXPECT_EQ(r->CellAt(r->CellCount() - 1).code, tw::kEndMarker);
 }
 
-// A line far longer than what a pass reads of it at a time: words, quotes
-// and emphasis across every boundary, and a range at its end that the
-// line-wide passes widen back to the line's start.
+// Colours the highlighter gives while the text is edited under it (a long
+// text still being coloured, an answer streaming in at the end, words and
+// line breaks put in and taken out in the middle) end up where colouring the
+// final text from scratch puts them.
+TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
+{
+    std::mt19937 rng(5);
+    const QString words[] = {"user", "said", "\"go", "now\"", "http://a.b/c", "//", "note", "\n", "users", "x"};
+    auto text = [&](int count) {
+        QString out;
+        for (int i = 0; i < count; ++i)
+            out += words[rng() % std::size(words)] + QLatin1Char(' ');
+        return out;
+    };
+    for (uint8_t quoteMode : {uint8_t(0), uint8_t(1)}) {
+        auto r = makeRenderer(300, 200);
+        r->AddHighlightWord("user", 10);
+        r->Rules().commentId = 4;
+        r->Rules().quoteMode = quoteMode;
+        r->StartHighlighter();
+        r->AppendText(text(40000));
+        for (int step = 0; step < 300; ++step) {
+            const uint64_t n = r->CellCount();
+            const uint64_t at = rng() % n;
+            switch (step % 5) {
+            case 0: r->InsertTextAt(at, text(3)); break;
+            case 1: r->DeleteRange(at, at + 1 + rng() % 20); break;
+            case 2: r->InsertTextAt(at, QStringLiteral("\n")); break;
+            default: r->AppendText(text(1)); break;
+            }
+            if (step % 50 == 0) {
+                QElapsedTimer pause;
+                pause.start();
+                while (!r->HighlightIdle() && pause.elapsed() < 2)
+                    ;
+            }
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!r->HighlightIdle() && timer.elapsed() < 20000)
+            QThread::msleep(1);
+        ASSERT_TRUE(r->HighlightIdle());
+        auto fresh = makeRenderer(300, 200);
+        fresh->AddHighlightWord("user", 10);
+        fresh->Rules().commentId = 4;
+        fresh->SetText(r->GetTextRange(0, r->CellCount() - 1));
+        tw::RunHighlightPasses(fresh->Rules(), *fresh, 0, fresh->CellCount());
+        EXPECT_EQ(ids(*r), ids(*fresh)) << int(quoteMode);
+        EXPECT_EQ(texts(*r), texts(*fresh)) << int(quoteMode);
+    }
+}
+
+// Without anybody asking, the colours go into the cells and the host hears of
+// it (it repaints): a short edit handed over at once, and a text too long to
+// copy inside another operation, left to the renderer's timer.
+TEST(Highlighter, TellsTheHostWhenColoursArriveOnTheirOwn)
+{
+    for (const int repeat : {1, 80000}) {
+        auto r = makeRenderer();
+        r->AddHighlightWord("user", 10);
+        int told = 0;
+        r->SetOnColoured([&] { ++told; });
+        r->StartHighlighter();
+        QString text;
+        for (int i = 0; i < repeat; ++i)
+            text += QStringLiteral("the user said ");
+        r->AppendText(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 20000)) << repeat;
+        EXPECT_EQ(r->CellAt(r->CellCount() - 11).highlight, 10) << repeat;
+        EXPECT_EQ(r->CellAt(4).highlight, 10) << repeat;
+    }
+}
+
+// A line far longer than the highlighter ever read of it at a time: words,
+// quotes and emphasis across every stretch, whether the range asked for lies
+// at its start or its end; the passes colour the whole line and no other.
 TEST(HighlightPasses, LongLinesColourAcrossWhatIsReadAtATime)
 {
     const int units = 1200;   // 14 cells each
-    QString line, whole, tail;
+    QString line, whole;
     for (int i = 0; i < units; ++i) {
         line += QStringLiteral("*em* \"q\" user ");
         whole += QStringLiteral("7777.555.aaaa.");
-        tail += i == units - 1 ? QStringLiteral("7777.555.aaaa.") : QStringLiteral("7777.555......");
     }
-    const struct { bool atEnd; QString colours; } cases[] = {{false, whole}, {true, tail}};
-    for (const auto& c : cases) {
+    const uint64_t length = uint64_t(line.size());
+    for (uint64_t first : {uint64_t(0), length - 4}) {
         auto r = makeRenderer();
         r->AddHighlightWord("user", 10);
-        r->InsertTextAt(0, line);
-        const uint64_t n = r->CellCount();
-        tw::RunHighlightPasses(r->Rules(), *r, c.atEnd ? n - 4 : 0, n);
-        EXPECT_EQ(ids(*r), c.colours) << c.atEnd;
+        r->InsertTextAt(0, line + QStringLiteral("\nuser"));
+        tw::RunHighlightPasses(r->Rules(), *r, first, first + 2);
+        EXPECT_EQ(ids(*r), whole + QStringLiteral(".....")) << first;
     }
 }

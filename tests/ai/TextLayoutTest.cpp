@@ -289,3 +289,55 @@ TEST(TextLayout, AViewOfTheSameWidthKeepsALayoutThatIsStillRight)
         EXPECT_EQ(r.ContentHeight(), fresh.ContentHeight()) << c.what;
     }
 }
+
+namespace {
+
+// Advances that differ from one code unit to the next, and labels of 7 pixels a character.
+class VaryingMeasurer : public tw::FixedMeasurer {
+public:
+    VaryingMeasurer() : FixedMeasurer(8, 14) {}
+    int charWidth(char16_t code) override { return 4 + code % 7; }
+    int pairWidth(char16_t, char16_t low) override { return 12 + low % 5; }
+    int labelWidth(const QString& text) override { return 7 * int(text.size()); }
+};
+
+} // namespace
+
+// A text long enough to be laid out on several threads stands where one
+// thread puts it: tags, tabs, pairs and code units measured only once the
+// pieces meet them, words wider than a line, every alignment.
+TEST(TextLayout, ALongTextLaidOutOnSeveralThreadsMatchesOneThread)
+{
+    std::mt19937 rng(11);
+    const char* words[] = {"the", "lantern", "swung", "\t", "harbour,", "\xF0\x9F\x98\x80", "caf\xC3\xA9",
+                           "\xE6\xB8\xAF\xE5\x8F\xA3", "\n", "[###User:]", "[###Assistant:]",
+                           "anUnbreakableRunOfLettersThatIsMuchWiderThanTheWholeLineOfText", "I"};
+    QString text;
+    while (uint64_t(text.size()) < tw::TextRenderer::kParallelLayoutCells * 3 / 2) {
+        text += QString::fromUtf8(words[rng() % std::size(words)]);
+        text += rng() % 9 == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+    }
+    for (int alignment : {0, 1, 2, 3}) {
+        tw::TextRenderer r;
+        r.SetMeasurer(std::make_unique<VaryingMeasurer>());
+        richtest::defineRoles(r);
+        r.m_Alignment = alignment;
+        r.m_TabWidth = 3;
+        r.LoadFromString(text);
+        ASSERT_GE(r.CellCount(), tw::TextRenderer::kParallelLayoutCells);
+        r.SetViewport(300, 200);
+        std::vector<tw::Cell> threads(r.CellCount());
+        for (size_t i = 0; i < r.CellCount(); ++i)
+            threads[i] = r.CellAt(i);
+        const int height = r.ContentHeight();
+        r.Layout(0, false, r.CellCount());   // one thread, from the top
+        for (size_t i = 0; i < r.CellCount(); ++i) {
+            const tw::Cell a = threads[i], b = r.CellAt(i);
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width)
+                << "alignment " << alignment << " cell " << i << ": (" << a.x << "," << a.y << "," << a.width
+                << ") vs (" << b.x << "," << b.y << "," << b.width << ")";
+        }
+        EXPECT_EQ(height, r.ContentHeight());
+        EXPECT_GT(height, 14 * 20000);
+    }
+}

@@ -1,9 +1,9 @@
 // Long work in the real windows under Xvfb, with the window thread's longest
 // stall for each: a 30,000-row wordsheet imported and sorted, a 30-picture
 // image board with shadows and strings, a plot board exported at zoom 2, the
-// deep-dive dialog's animation maximized, and a chat answer streamed into a
-// long conversation. Screens are taken while the work runs.
-//   DISPLAY=:N QT_QPA_PLATFORM=xcb build/tests/long_work_screens <folder for the shots>
+// deep-dive dialog's animation maximized, a chat answer streamed into a long
+// conversation and a 10 MB chat opened. Screens are taken while the work runs.
+//   DISPLAY=:N QT_QPA_PLATFORM=xcb build/tests/long_work_screens <folder for the shots> [chat]
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
+#include "support/ChatTranscript.h"
 #include "support/StallMeter.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 
@@ -260,6 +262,49 @@ void chat()
     view.m_Transcript.SetModified(false);
 }
 
+// A 10 MB chat opened as the program opens it, then the window made narrower
+// (a whole new layout): the longest stall of each, and the transcript once its
+// colours are in.
+void longChat(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("long.chat"));
+    {
+        const std::string out = benchsupport::chatTranscript(10u << 20);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(out.data(), qint64(out.size()));
+    }
+    tw::CAiView view;
+    showAt(view, QStringLiteral("Chat"));
+    settle(200);
+    double openStall = 0;
+    {
+        benchsupport::StallMeter stall;
+        view.OpenDocument(path);
+        view.update();
+        settle(100);
+        openStall = stall.LongestMs();
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!view.m_Transcript.HighlightIdle() && t.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    settle(200);
+    shoot(QStringLiteral("chat-10mb-opened"));
+    double resizeStall = 0;
+    {
+        benchsupport::StallMeter stall;
+        view.resize(900, 700);
+        settle(300);
+        resizeStall = stall.LongestMs();
+    }
+    shoot(QStringLiteral("chat-10mb-narrower"));
+    std::printf("10 MB chat: %lld cells, open longest stall %.1f ms, coloured after %lld ms, narrower longest stall %.1f ms\n",
+                (long long)view.m_Transcript.CellCount(), openStall, t.elapsed(), resizeStall);
+    view.GetDocument()->m_bModified = 0;
+    view.m_Transcript.SetModified(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,10 +317,14 @@ int main(int argc, char** argv)
     tw::setSecretKeyFile(dir.filePath(QStringLiteral("Writer.key")));
     CUserDiffData::SetDocumentsRootForTesting(dir.filePath(QStringLiteral("docs")));
     CUserDiffData::SetProgramFolderForTesting(QStringLiteral(TW_PROGRAM_DIR));
-    wordsheet(dir);
-    imageBoard();
-    plotBoard(dir);
-    deepDive();
+    // A second argument "chat" runs the chat windows only.
+    if (argc <= 2 || QLatin1String(argv[2]) != QLatin1String("chat")) {
+        wordsheet(dir);
+        imageBoard();
+        plotBoard(dir);
+        deepDive();
+    }
     chat();
+    longChat(dir);
     return 0;
 }
