@@ -309,10 +309,11 @@ void CommandCustomizer::ApplyToolbar(const ToolbarSpec& spec)
     }
     bar->setWindowTitle(spec.title);
     QAction* custom = m_customize.value(bar);
-    // The actions the spec asks for (null for a separator) and the layout's
-    // index of each; a command this program does not have (any more) is kept
-    // in the layout but not shown. Commands the frame does not hold itself
-    // are looked for on the menus, which are walked once for the whole bar.
+    // The actions the toolbar's button list names (null for a separator) and
+    // the layout's index of each; a command this program does not have (any
+    // more) is kept in the layout but not shown. Commands the frame does not
+    // hold itself are looked for on the menus, which are walked once for the
+    // whole bar.
     QHash<int, QAction*> listed;
     bool walked = false;
     const auto action = [&](int id) -> QAction* {
