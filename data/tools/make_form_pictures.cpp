@@ -6,13 +6,11 @@
 // "plotdoc.png" and "timedoc.png". Fixed figures only, so every build gives
 // the same pictures.
 //   make_form_pictures <Dictionaries folder>
-#include <cstdio>
-
-#include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "PictureTool.h"
 
 namespace {
 
@@ -321,28 +319,19 @@ QImage TimelineIcon()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_form_pictures <Dictionaries folder>\n");
-        return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
-    }
-    const struct { const char* name; QImage image; } pictures[] = {
-        {"cloud.png", SynonymCloud()},     {"spell.png", Misspelt()},         {"predict.png", MonkeyAtTypewriter()},
-        {"imagedoc.png", ImageBoardIcon()}, {"chardoc.png", CharacterIcon()}, {"setdoc.png", PlaceIcon()},
-        {"workdoc.png", WordsheetIcon()},  {"plotdoc.png", PlotBoardIcon()}, {"timedoc.png", TimelineIcon()},
-    };
-    for (const auto& picture : pictures) {
-        const QString path = folder + u'/' + QString::fromLatin1(picture.name);
-        if (!picture.image.save(path, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    return 0;
+    return pictool::Run(argc, argv, "make_form_pictures", [](const QString& folder, QString* failed) {
+        return pictool::SavePictures(folder,
+                                     {
+                                         {"cloud.png", SynonymCloud()},
+                                         {"spell.png", Misspelt()},
+                                         {"predict.png", MonkeyAtTypewriter()},
+                                         {"imagedoc.png", ImageBoardIcon()},
+                                         {"chardoc.png", CharacterIcon()},
+                                         {"setdoc.png", PlaceIcon()},
+                                         {"workdoc.png", WordsheetIcon()},
+                                         {"plotdoc.png", PlotBoardIcon()},
+                                         {"timedoc.png", TimelineIcon()},
+                                     },
+                                     failed);
+    });
 }
