@@ -46,6 +46,7 @@
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
+#include "support/NovelParagraphs.h"
 #include "support/StallMeter.h"
 
 namespace {
@@ -89,36 +90,6 @@ const CDictionary& thesaurus()
         return t;
     }();
     return *th;
-}
-
-// The novels' paragraphs (lines of a paragraph joined), as stored in the package.
-const std::vector<std::string>& paragraphs()
-{
-    static const std::vector<std::string> list = [] {
-        std::vector<std::string> out;
-        std::string rdb;
-        QString error;
-        if (!tw::readWholeFile(QStringLiteral(TW_NOVELS_RDB), rdb, &error)) {
-            std::fprintf(stderr, "%s: %s\n", TW_NOVELS_RDB, qPrintable(error));
-            return out;
-        }
-        for (const auto& book : rdata::ReadCharacterVectors(rdb)) {
-            std::string paragraph;
-            for (const std::string& line : book) {
-                if (line.empty()) {
-                    if (!paragraph.empty())
-                        out.push_back(std::move(paragraph));
-                    paragraph.clear();
-                } else {
-                    paragraph += paragraph.empty() ? line : " " + line;
-                }
-            }
-            if (!paragraph.empty())
-                out.push_back(std::move(paragraph));
-        }
-        return out;
-    }();
-    return list;
 }
 
 // The text the shipped-assistant tool hands the builder.
@@ -171,7 +142,7 @@ const GeneratedBook& generatedBook()
     static const GeneratedBook book = [] {
         GeneratedBook b;
         b.folder = dir.path();
-        const auto& paras = paragraphs();
+        const auto& paras = novel::Paragraphs();
         std::vector<std::string> chapters;
         std::string chapter;
         for (size_t i = 0; b.textBytes < (size_t(5) << 20) && !paras.empty(); ++i) {

@@ -11,11 +11,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "RLazyLoad.h"
 #include "assistants/LiveCorpus.h"
 #include "editor/EditorHost.h"
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
+#include "support/NovelParagraphs.h"
 
 namespace novel {
 
@@ -26,30 +26,13 @@ QString programFile(const char* folder, const char* name)
     return QStringLiteral(TW_PROGRAM_DIR "/%1/%2").arg(QLatin1String(folder), QLatin1String(name));
 }
 
-// The paragraphs of the six novels, the lines of each joined with spaces.
+// The paragraphs of the six novels, each followed by an empty line.
 const std::string& novels()
 {
     static const std::string text = [] {
-        std::string rdb, out;
-        QString error;
-        if (!tw::readWholeFile(QStringLiteral(TW_NOVELS_RDB), rdb, &error)) {
-            std::fprintf(stderr, "%s: %s\n", TW_NOVELS_RDB, qPrintable(error));
-            return out;
-        }
-        for (const auto& book : rdata::ReadCharacterVectors(rdb)) {
-            std::string paragraph;
-            for (const std::string& line : book) {
-                if (line.empty()) {
-                    if (!paragraph.empty())
-                        out += paragraph + "\n\n";
-                    paragraph.clear();
-                } else {
-                    paragraph += paragraph.empty() ? line : " " + line;
-                }
-            }
-            if (!paragraph.empty())
-                out += paragraph + "\n\n";
-        }
+        std::string out;
+        for (const std::string& paragraph : Paragraphs())
+            out += paragraph + "\n\n";
         return out;
     }();
     return text;
