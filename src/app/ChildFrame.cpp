@@ -230,15 +230,21 @@ bool CMdiTabHost::CloseChild(CChildFrame* child)
 {
     // A question of the document runs an event loop: the tab may go meanwhile.
     QPointer<CChildFrame> guard(child);
-    if (DocumentView* view = child->ActiveView()) {
-        if (view->IsModified())
-            Activate(child);   // a report or a question is about the document on screen
-        if (!view->SaveBeforeClose())
-            return false;
-    }
+    if (!SaveChildBeforeClose(child))
+        return false;
     if (guard)
         RemoveChild(guard);
     return true;
+}
+
+bool CMdiTabHost::SaveChildBeforeClose(CChildFrame* child)
+{
+    DocumentView* view = child->ActiveView();
+    if (!view)
+        return true;
+    if (view->IsModified())
+        Activate(child);   // a report or a question is about the document on screen
+    return view->SaveBeforeClose();
 }
 
 void CMdiTabHost::RemoveChild(CChildFrame* child)

@@ -74,6 +74,11 @@ public:
     // (DocumentView::SaveBeforeClose); false keeps the tab and the document
     // as they are (the document said why, or the user kept it).
     bool CloseChild(CChildFrame* child);
+    // Asks the child's document to save before it closes (a modified one is
+    // brought to the front first, so that a report or a question is about the
+    // document on screen); false when it could not be saved or the user kept
+    // it. Nothing closes here.
+    bool SaveChildBeforeClose(CChildFrame* child);
     // Takes the child's tab down without asking its document (its file is
     // being deleted, or the caller has saved it).
     void RemoveChild(CChildFrame* child);

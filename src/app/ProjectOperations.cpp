@@ -170,16 +170,9 @@ bool CMainFrame::CloseProject()
 
 bool CMainFrame::SaveBeforeClose()
 {
-    for (CChildFrame* c : m_tabs->Children()) {
-        DocumentView* view = c->ActiveView();
-        if (!view)
-            continue;
-        // A report or a question is about the document on screen.
-        if (view->IsModified())
-            m_tabs->Activate(c);
-        if (!view->SaveBeforeClose())
+    for (CChildFrame* c : m_tabs->Children())
+        if (!m_tabs->SaveChildBeforeClose(c))
             return false;
-    }
     return SaveProjectFile();
 }
 
