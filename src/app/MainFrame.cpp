@@ -771,11 +771,8 @@ DocumentView* CMainFrame::ActiveDocumentView() const
 
 DocumentView* CMainFrame::ActiveShellView() const
 {
-    CChildFrame* child = m_tabs ? m_tabs->ActiveChild() : nullptr;
-    DocumentView* view = child ? child->ActiveView() : nullptr;
-    if (!view || view->ViewKind() == DocumentView::Other)
-        return nullptr;
-    return view;
+    DocumentView* view = ActiveDocumentView();
+    return view && view->ViewKind() != DocumentView::Other ? view : nullptr;
 }
 
 QList<DocumentView*> CMainFrame::ActiveDocumentManuscriptViews() const

@@ -274,6 +274,7 @@ private:
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
+    // The active tab's view when it is one of the shell's kinds (not Other).
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
     void ShowAssistantOnPanel();
