@@ -217,16 +217,10 @@ QWidget* CPropertiesWnd::MakeContents(QWidget* parent)
         a->setStatusTip(QString::fromLatin1(b.text));
         a->setCheckable(b.id == 152 || b.id == 32997 || b.id == 32998);
     }
-    const auto action = [this](int id) {
-        for (QAction* a : m_toolBar->actions())
-            if (a->data().toInt() == id)
-                return a;
-        return static_cast<QAction*>(nullptr);
-    };
-    connect(action(154), &QAction::triggered, this, [this] { emit deepDiveRequested(); });
-    connect(action(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
-    connect(action(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
-    connect(action(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
+    connect(ButtonOf(154), &QAction::triggered, this, [this] { emit deepDiveRequested(); });
+    connect(ButtonOf(151), &QAction::triggered, this, [this] { OnSwapDictionaries(); });
+    connect(ButtonOf(152), &QAction::triggered, this, [this] { OnWordSpelling(); });
+    connect(ButtonOf(32996), &QAction::triggered, this, [this] { m_panel->RefetchEntry(); });
     // "Search Web for Rhymes" has no button: it is in the context menu of the tool bar's strip.
     auto* rhymes = new QAction(QStringLiteral("Search Web for Rhymes"), host);
     rhymes->setObjectName(QStringLiteral("command32990"));
@@ -234,8 +228,8 @@ QWidget* CPropertiesWnd::MakeContents(QWidget* parent)
     host->setContextMenuPolicy(Qt::ActionsContextMenu);
     host->addAction(rhymes);
     connect(rhymes, &QAction::triggered, this, [this] { m_panel->SearchWebForRhymes(); });
-    connect(action(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
-    connect(action(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
+    connect(ButtonOf(32997), &QAction::triggered, this, [this] { m_panel->ToggleConciseEntries(); UpdateCommandStates(); });
+    connect(ButtonOf(32998), &QAction::triggered, this, [this] { OnDisplayAsText(); });
     layout->addWidget(m_toolBar);
     layout->addWidget(m_panel->Widget(), 1);
     UpdateCommandStates();
@@ -256,7 +250,13 @@ QToolBar* CPropertiesWnd::ToolBar()
 
 QAction* CPropertiesWnd::Action(int id)
 {
-    for (QAction* a : ToolBar()->actions())
+    Contents();
+    return ButtonOf(id);
+}
+
+QAction* CPropertiesWnd::ButtonOf(int id) const
+{
+    for (QAction* a : m_toolBar->actions())
         if (a->data().toInt() == id)
             return a;
     return nullptr;

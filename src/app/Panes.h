@@ -183,6 +183,8 @@ signals:
 
 private:
     QWidget* MakeContents(QWidget* parent);
+    // The toolbar's button of the command (the contents are made).
+    QAction* ButtonOf(int id) const;
 
     ThesaurusPanel* m_panel = nullptr;
     QToolBar* m_toolBar = nullptr;
