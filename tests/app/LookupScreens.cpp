@@ -35,13 +35,6 @@ void shoot(QWidget* w, const QString& name)
         std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
 }
 
-bool waitIdle(CMainFrame& f)
-{
-    for (int i = 0; i < 3000 && f.IsWorkerBusy(); ++i)
-        QTest::qWait(10);
-    return !f.IsWorkerBusy();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,7 +56,7 @@ int main(int argc, char** argv)
     frame.resize(1280, 860);
     frame.move(0, 0);
     frame.show();
-    waitIdle(frame);
+    screens::waitIdle(frame);
 
     LiveCorpus* corpus = LiveAssistantOf(frame.Corpus());
     frame.Corpus().SetLexicon(&frame.Lexicon());
@@ -79,7 +72,7 @@ int main(int argc, char** argv)
     for (int view = 0; view < 4; ++view) {
         frame.m_Project.wordViewMode = view;
         frame.RequestThesaurusLookup(words[view], std::string("the ") + words[view], true);
-        waitIdle(frame);
+        screens::waitIdle(frame);
         shoot(&frame, QStringLiteral("%1-word-view-%2.png").arg(view + 1).arg(view));
     }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -84,6 +85,15 @@ inline void openNewProject(CMainFrame& frame, const World& world)
     created.CreateProject(world.projectsFolder(), "Harbour Lights.korrin");
     frame.TakeOverProject(created);
     frame.OpenDocumentWindow(frame.Model().m_FirstDocumentPath, 2);
+}
+
+// Waits (up to half a minute) until the frame's language worker is idle;
+// false when it is still busy.
+inline bool waitIdle(CMainFrame& f)
+{
+    for (int i = 0; i < 3000 && f.IsWorkerBusy(); ++i)
+        QTest::qWait(10);
+    return !f.IsWorkerBusy();
 }
 
 } // namespace screens

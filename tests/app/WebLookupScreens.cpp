@@ -61,13 +61,6 @@ void shootScreen(const QString& name)
     QGuiApplication::primaryScreen()->grabWindow(0).save(g_out + u'/' + name, "PNG");
 }
 
-bool waitIdle(CMainFrame& f)
-{
-    for (int i = 0; i < 3000 && f.IsWorkerBusy(); ++i)
-        QTest::qWait(10);
-    return !f.IsWorkerBusy();
-}
-
 // Message boxes are shown for a picture and answered: the next answers in
 // turn, then OK (or No for a question).
 std::vector<QString> g_boxNames;
@@ -160,17 +153,17 @@ int main(int argc, char** argv)
     frame.resize(1280, 860);
     frame.move(0, 0);
     frame.show();
-    waitIdle(frame);
+    screens::waitIdle(frame);
 
     // 1. Re-Fetch of "light" in the Thesaurus pane, 2. its rhymes.
     ThesaurusPanel* pane = frame.ThesaurusPane()->Panel();
     frame.RequestThesaurusLookup("light", "the light", true);
-    waitIdle(frame);
+    screens::waitIdle(frame);
     frame.ThesaurusPane()->UpdateCommandStates();
     shoot(&frame, "1a-pane-before-refetch.png");
     shootProgressSoon("1b-refetch-progress.png", 400);
     pane->RefetchEntry();
-    waitIdle(frame);
+    screens::waitIdle(frame);
     QTest::qWait(300);
     shoot(&frame, "1c-pane-after-refetch.png");
     pane->SearchWebForRhymes();
