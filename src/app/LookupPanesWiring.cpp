@@ -27,14 +27,6 @@ CMainFrame* frameOf(QWidget* w)
     return nullptr;
 }
 
-const CPosLexicon* lexiconOf(CMainFrame* f)
-{
-    if (!f->LexiconReady())
-        f->Worker().WaitIdle();
-    auto* pos = dynamic_cast<PosLexiconAccess*>(&f->Lexicon());
-    return pos ? &pos->Get() : nullptr;
-}
-
 // The "Style Assistant" pane's panel, speaking the shell's panel interface.
 class FrameAssistantPanel : public CAssistantPanel, public AssistantPanel {
 public:
@@ -177,7 +169,7 @@ SynonymHost synonymHost(CMainFrame* frame)
         if (f)
             f->SelectThesaurus(name);
     };
-    h.lexicon = [f]() -> const CPosLexicon* { return f ? lexiconOf(f) : nullptr; };
+    h.lexicon = [f]() { return FrameLexicon(f); };
     // The worker reads the main thesaurus: change it only while the worker is idle and held.
     h.withThesaurus = [f](const std::function<void(CDictionary&, CDictionary&)>& change) {
         if (!f)
@@ -205,7 +197,7 @@ bool runDeepDive(QWidget* parent, const DeepDiveOptions& o, QString& chosen, int
     if (!f)
         return false;
     DeepDiveRequest r;
-    r.lexicon = lexiconOf(f);
+    r.lexicon = FrameLexicon(f);
     if (o.crossReferenced) {
         r.thesaurus = &f->Thesaurus();
         if (LiveCorpus* corpus = LiveAssistantOf(f->Corpus())) {
@@ -232,7 +224,12 @@ bool runDeepDive(QWidget* parent, const DeepDiveOptions& o, QString& chosen, int
 
 const CPosLexicon* FrameLexicon(CMainFrame* frame)
 {
-    return frame ? lexiconOf(frame) : nullptr;
+    if (!frame)
+        return nullptr;
+    if (!frame->LexiconReady())
+        frame->Worker().WaitIdle();
+    auto* pos = dynamic_cast<PosLexiconAccess*>(&frame->Lexicon());
+    return pos ? &pos->Get() : nullptr;
 }
 
 void ShowAssistantDeepDive(CMainFrame* frame, const QString& text)
@@ -271,7 +268,7 @@ void InstallLookupPanes()
         CSynthThesaurusDlg dlg(parent);
         dlg.m_Synth.m_pThesaurus = &f->Thesaurus();
         dlg.m_Synth.m_pSecondThesaurus = &f->Thesaurus();
-        dlg.m_Synth.m_pLexicon = lexiconOf(f);
+        dlg.m_Synth.m_pLexicon = FrameLexicon(f);
         dlg.exec();
     };
 }

@@ -12,5 +12,5 @@ void InstallLookupPanes();
 // wordsheet): inserts the chosen word into the active view.
 void ShowAssistantDeepDive(CMainFrame* frame, const QString& text);
 // The frame's part-of-speech lexicon for the web look-ups (waits until it is
-// loaded); null when there is none.
+// loaded); null without a frame or when there is none.
 const CPosLexicon* FrameLexicon(CMainFrame* frame);

@@ -148,7 +148,7 @@ void InstallSheetsWiring(CMainFrame* frame)
     };
     // The synonym crawl's look-ups run on the web look-up worker with the frame's lexicon.
     host.webFetcher = [f]() -> std::unique_ptr<GridWebFetcher> {
-        return std::make_unique<GridLookupFetcher>(f ? FrameLexicon(f) : nullptr);
+        return std::make_unique<GridLookupFetcher>(FrameLexicon(f));
     };
 
     new ViewMenuMerger(frame);
