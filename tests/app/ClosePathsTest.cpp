@@ -29,6 +29,7 @@
 #include <QtGui/private/qsessionmanager_p.h>
 #include <QtGui/qpa/qplatformsessionmanager.h>
 
+#include "SheetRecord.h"
 #include "ShellTestEnv.h"
 #include "ai/AiView.h"
 #include "app/App.h"
@@ -148,16 +149,6 @@ private:
     QPlatformSessionManager* m_real = nullptr;
 };
 
-std::string RecordOf(CSheetKindView* view)
-{
-    tw::ArchiveWriter ar;
-    const bool modified = view->Document().IsModified();
-    view->Document().StoreRecord(ar);
-    if (modified)
-        view->Document().SetModifiedFlag();
-    return ar.take();
-}
-
 class ClosePathsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,7 +248,7 @@ protected:
             static_cast<CGridDoc&>(sheet->Document()).Data().SetCellText(1, 1, words);
         }
         sheet->Document().SetModifiedFlag();
-        const std::string record = RecordOf(sheet);
+        const std::string record = SheetRecordOf(sheet);
         EXPECT_NE(twtest::readFile(path), record) << "the change is not in the record";
         return [path, record] { return twtest::readFile(path) == record; };
     }

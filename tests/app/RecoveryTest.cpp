@@ -20,6 +20,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 
 #include "RecoveryKillSheet.h"
+#include "SheetRecord.h"
 #include "ShellTestEnv.h"
 #include "ai/AiView.h"
 #include "app/App.h"
@@ -383,14 +384,6 @@ TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
     const int kinds[] = {3, 6, 8, 12, 15, 16};
     std::map<int, QString> paths;
     std::map<int, std::string> records;
-    auto recordOf = [](CSheetKindView* v) {
-        tw::ArchiveWriter ar;
-        const bool modified = v->Document().IsModified();
-        v->Document().StoreRecord(ar);
-        if (modified)
-            v->Document().SetModifiedFlag();
-        return ar.take();
-    };
     {
         auto app = Start({project});
         CMainFrame* frame = app->MainFrame();
@@ -401,7 +394,7 @@ TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
             auto* v = ViewOf<CSheetKindView>(frame, paths[kind]);
             ASSERT_NE(v, nullptr) << kind;
             v->Document().SetModifiedFlag();
-            records[kind] = recordOf(v);
+            records[kind] = SheetRecordOf(v);
         }
         frame->Model().Save();
         before = Snapshot(projectFolder);
@@ -419,7 +412,7 @@ TEST_F(RecoveryAppTest, EverySheetAndBoardKindKeepsAndRestoresItsRecord)
         ASSERT_NE(v, nullptr) << kind;
         EXPECT_TRUE(v->IsModified()) << kind;
         EXPECT_EQ(v->DocumentPath(), paths[kind]);
-        EXPECT_EQ(recordOf(v), records[kind]) << kind;
+        EXPECT_EQ(SheetRecordOf(v), records[kind]) << kind;
     }
     EXPECT_EQ(Snapshot(projectFolder), before);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
