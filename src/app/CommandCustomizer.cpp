@@ -218,7 +218,6 @@ void CommandCustomizer::CaptureDefaults()
     for (const Command& c : Commands())
         if (!m_layout.KnowsKeys(c.id))
             m_layout.SetDefaultKeys(c.id, c.action->shortcuts());
-    m_captured = true;
 }
 
 void CommandCustomizer::Restore()

@@ -108,7 +108,6 @@ private:
 
     CMainFrame* m_frame;
     CommandLayout m_layout;
-    bool m_captured = false;
     QMap<QString, QPointer<QToolBar>> m_bars;
     // Per toolbar: its customize button and, for each of its actions, the
     // index of the layout's button it shows (-1 for the customize button).
