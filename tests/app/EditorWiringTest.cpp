@@ -23,15 +23,6 @@
 #include "controls/Statics.h"
 #include "ShellTestEnv.h"
 
-namespace {
-
-QAction* documentCommand(CMainFrame* frame, int id)
-{
-    return frame->Action(id);
-}
-
-} // namespace
-
 TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
 {
     ShellTestEnv env;
@@ -43,7 +34,7 @@ TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
         CMainFrame* frame = app.MainFrame();
-        QAction* save = documentCommand(frame, CQuorvelWriterDoc::ID_FILE_SAVE);
+        QAction* save = frame->Action(CQuorvelWriterDoc::ID_FILE_SAVE);
         ASSERT_NE(save, nullptr);
         EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         EXPECT_FALSE(save->isEnabled());
@@ -69,7 +60,7 @@ TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
         EXPECT_EQ(twtest::readFile(note), "Great An idea.");
         second->GoToPosition(0);
         second->InsertTextAtCaret(QStringLiteral("Small "));
-        documentCommand(frame, CQuorvelWriterDoc::ID_FILE_CLOSE)->trigger();
+        frame->Action(CQuorvelWriterDoc::ID_FILE_CLOSE)->trigger();
         EXPECT_EQ(twtest::readFile(note), "Small Great An idea.");
         EXPECT_TRUE(waitUntil([&] { return frame->TabHost()->Children().size() == 1; }));
 
