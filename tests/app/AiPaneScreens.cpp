@@ -32,10 +32,7 @@ QString g_out;
 void shoot(QWidget* w, const QString& name)
 {
     QTest::qWait(600);
-    const QPixmap shot = w->screen()->grabWindow(0, w->frameGeometry().x(), w->frameGeometry().y(),
-                                                 w->frameGeometry().width(), w->frameGeometry().height());
-    if (!shot.save(g_out + u'/' + name, "PNG"))
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
+    screens::saveWindowShot(w, g_out + u'/' + name);
 }
 
 } // namespace

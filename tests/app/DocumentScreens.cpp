@@ -45,9 +45,7 @@ void describe(QWidget* view)
 void shoot(CMainFrame& frame, const QString& name)
 {
     QTest::qWait(700);
-    const QRect r = frame.frameGeometry();
-    if (!frame.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(g_out + u'/' + name, "PNG"))
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
+    screens::saveWindowShot(&frame, g_out + u'/' + name);
 }
 
 } // namespace

@@ -39,8 +39,7 @@ void report(CMainFrame& frame, const char* when)
 void shoot(CMainFrame& frame, const QString& path)
 {
     QTest::qWait(400);
-    const QRect f = frame.frameGeometry();
-    frame.screen()->grabWindow(0, f.x(), f.y(), f.width(), f.height()).save(path, "PNG");
+    screens::saveWindowShot(&frame, path);
 }
 
 } // namespace

@@ -35,9 +35,7 @@ QString g_out;
 void shoot(QWidget* w, const QString& name)
 {
     QTest::qWait(400);
-    const QRect r = w->frameGeometry();
-    if (!w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(g_out + u'/' + name, "PNG"))
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
+    screens::saveWindowShot(w, g_out + u'/' + name);
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
@@ -29,6 +33,17 @@ inline void copyTree(const QString& from, const QString& to)
         else
             QFile::copy(e.filePath(), to + u'/' + e.fileName());
     }
+}
+
+// Saves what the screen shows of a window, its frame included, as a PNG file;
+// a failure is said on stderr.
+inline bool saveWindowShot(QWidget* w, const QString& path)
+{
+    const QRect r = w->frameGeometry();
+    if (w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    return false;
 }
 
 // Takes a driver's arguments, every one required and in order, into the

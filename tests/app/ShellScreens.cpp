@@ -42,11 +42,7 @@ void settle(int ms = 300)
 void shoot(QWidget* w, const char* name)
 {
     settle();
-    const QPixmap shot = w->screen()->grabWindow(0, w->frameGeometry().x(), w->frameGeometry().y(),
-                                                 w->frameGeometry().width(), w->frameGeometry().height());
-    const QString path = g_out + u'/' + QString::fromLatin1(name);
-    if (!shot.save(path, "PNG"))
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+    screens::saveWindowShot(w, g_out + u'/' + QString::fromLatin1(name));
 }
 
 } // namespace

@@ -48,10 +48,7 @@ void shoot(QWidget* w, const QString& name)
 {
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
-    const QRect r = w->frameGeometry();
-    const QPixmap shot = w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    if (!shot.save(g_out + u'/' + name, "PNG"))
-        std::fprintf(stderr, "cannot save %s\n", qPrintable(name));
+    screens::saveWindowShot(w, g_out + u'/' + name);
 }
 
 void shootScreen(const QString& name)
