@@ -258,6 +258,12 @@ RecoveryAnswer CRecoveryManager::Ask(const std::vector<RecoveryRow>& rows)
 
 namespace {
 
+// A whole copy whose project and file are still there.
+bool restorable(const tw::recovery::FoundCopy& c)
+{
+    return c.whole && QFileInfo(c.copy.projectPath).isFile() && QFileInfo(c.copy.documentPath).isFile();
+}
+
 RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
 {
     RecoveryRow row;
@@ -271,22 +277,16 @@ RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
     row.kind = CRecoveryManager::KindName(c.copy.kind);
     row.title = c.copy.title;
     row.time = localTime(c.copy.savedAtMs);
-    const QFileInfo real(c.copy.documentPath);
-    if (!QFileInfo(c.copy.projectPath).isFile() || !real.isFile()) {
+    if (!restorable(c)) {
         row.note = keptAside ? QStringLiteral("Its project or file is gone: its text is kept aside as files")
                              : QStringLiteral("Its project or file is gone: it will be kept aside");
         row.restorable = false;
-    } else if (real.lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs) {
+    } else if (QFileInfo(c.copy.documentPath).lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs) {
         row.note = QStringLiteral("The file was saved after this copy");
     } else if (keptAside) {
         row.note = QStringLiteral("Kept aside at an earlier start");
     }
     return row;
-}
-
-bool restorable(const tw::recovery::FoundCopy& c)
-{
-    return c.whole && QFileInfo(c.copy.projectPath).isFile() && QFileInfo(c.copy.documentPath).isFile();
 }
 
 } // namespace
