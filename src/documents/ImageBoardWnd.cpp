@@ -207,11 +207,8 @@ bool CImageBoardWnd::DropFiles(const QMimeData* data, const QPoint& clientPoint)
                                QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
             return true;
         }
-        m_canvas.Layout(width(), height());
-        if (m_canvas.AddPictureAt(drop.name, *p.picture, clientPoint.x(), clientPoint.y())) {
-            Board().m_bModified = 1;
+        if (AddPictureAt(drop.name, *p.picture, clientPoint))
             m_canvas.callbacks.repaint();
-        }
     } else if (!drop.address.isEmpty()) {
         FetchPictureAt(drop.address, drop.name, clientPoint);
     } else if (!drop.refused.isEmpty()) {
@@ -238,9 +235,7 @@ void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name,
             tw::ui::messageBox(self, p.error, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
             return;
         }
-        self->m_canvas.Layout(self->width(), self->height());
-        if (self->m_canvas.AddPictureAt(name, *p.picture, clientPoint.x(), clientPoint.y()))
-            self->Board().m_bModified = 1;
+        self->AddPictureAt(name, *p.picture, clientPoint);
         self->m_canvas.callbacks.repaint();
     }, this);
     if (!fetcher->Start()) {
@@ -250,6 +245,15 @@ void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name,
         tw::ui::messageBox(this, QStringLiteral("The picture could not be fetched: no worker could be started."),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     }
+}
+
+bool CImageBoardWnd::AddPictureAt(const QString& name, CISImageEx& picture, const QPoint& clientPoint)
+{
+    m_canvas.Layout(width(), height());
+    if (!m_canvas.AddPictureAt(name, picture, clientPoint.x(), clientPoint.y()))
+        return false;
+    Board().m_bModified = 1;
+    return true;
 }
 
 // --- commands ---------------------------------------------------------------------------

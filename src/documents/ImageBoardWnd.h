@@ -76,6 +76,9 @@ protected:
 
 private:
     void UpdateCursor();
+    // Adds a dropped or fetched picture at a client point of the window as it
+    // is laid out now; true (the board marked modified) when it was added.
+    bool AddPictureAt(const QString& name, CISImageEx& picture, const QPoint& clientPoint);
     CBoardCanvas m_canvas;
     tw::FlatVScrollBar m_scroll;
     QTimer m_stringTimer;

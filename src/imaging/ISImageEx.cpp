@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
-#include <QSize>
 
 #include "imaging/ImagingInternal.h"
 #include "imaging/Resample.h"

@@ -263,28 +263,25 @@ int CImageCollection::Remove(int id)
 void CImageCollection::Serialize(tw::ArchiveWriter& ar) const
 {
     const size_t count = m_entries.size();
-    if (ar.deferring()) {
-        // Each picture hands over its snapshot; the encoding happens later.
-        ar.writeI32(int32_t(count));
-        for (const auto& e : m_entries) {
-            ar.writeI32(e->m_nId);
-            e->m_image.Serialize(ar);
-            ar.writeU8(0);
-        }
-        ar.writeU8(0);
-        return;
+    // The pictures are encoded side by side, then written in order; a
+    // deferring writer takes each picture's snapshot instead, encoded later.
+    const bool deferred = ar.deferring();
+    std::vector<std::string> blocks;
+    if (!deferred) {
+        blocks.resize(count);
+        ParallelFor(count, [&](size_t i) {
+            tw::ArchiveWriter w;
+            m_entries[i]->m_image.Serialize(w);
+            blocks[i] = w.take();
+        });
     }
-    // The pictures are encoded side by side, then written in order.
-    std::vector<std::string> blocks(count);
-    ParallelFor(count, [&](size_t i) {
-        tw::ArchiveWriter w;
-        m_entries[i]->m_image.Serialize(w);
-        blocks[i] = w.take();
-    });
     ar.writeI32(int32_t(count));
     for (size_t i = 0; i < count; ++i) {
         ar.writeI32(m_entries[i]->m_nId);
-        ar.writeBytes(blocks[i]);
+        if (deferred)
+            m_entries[i]->m_image.Serialize(ar);
+        else
+            ar.writeBytes(blocks[i]);
         ar.writeU8(0);
     }
     ar.writeU8(0);

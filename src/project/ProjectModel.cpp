@@ -355,13 +355,19 @@ bool ProjectModel::Save(bool* declined)
     }
     tw::ArchiveWriter ar;
     QString error;
-    const bool ok = WriteSafely(ar, error) && tw::saveFileAtomic(m_FilePath, ar.data(), &error);
-    if (!ok) {
+    if (!WriteSafely(ar, error) || !WriteBody(ar, error)) {
         tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
                            tw::ui::MB_OK);
         return false;
     }
     m_Damaged = false;   // the file on disk is whole again
+    return true;
+}
+
+bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
+{
+    if (!tw::saveFileAtomic(m_FilePath, ar.data(), &error))
+        return false;
     m_StoredBody = ar.take();
     // The order follows only a written project file, so the two never disagree.
     WriteTextOrder();
@@ -435,21 +441,11 @@ bool ProjectModel::WriteIfChanged(QString* error)
         return true;
     tw::ArchiveWriter ar;
     QString reason;
-    if (!WriteSafely(ar, reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    if (ar.data() == m_StoredBody)
+    if (WriteSafely(ar, reason) && (ar.data() == m_StoredBody || WriteBody(ar, reason)))
         return true;
-    if (!tw::saveFileAtomic(m_FilePath, ar.data(), &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    m_StoredBody = ar.take();
-    WriteTextOrder();
-    return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 ProjectFolder ProjectModel::MakeFolder() const

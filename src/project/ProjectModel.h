@@ -147,6 +147,10 @@ public:
 
 private:
     bool WriteSafely(tw::ArchiveWriter& ar, QString& error) const;
+    // Writes a built body as the project file (through a temporary file and a
+    // rename), takes it as what the file holds, then writes the text order.
+    // False with the reason when the write failed: the old file stays whole.
+    bool WriteBody(tw::ArchiveWriter& ar, QString& error);
     ProjectFolder MakeFolder() const;
     QString ParseFile(const std::string& bytes);
 

@@ -35,6 +35,28 @@ QString& testRoot()
     return root;
 }
 
+// Every copy file in a folder, each read and checked (a damaged one with the
+// reason), oldest first.
+std::vector<FoundCopy> readCopies(const QString& folder)
+{
+    std::vector<FoundCopy> copies;
+    std::string bytes;
+    for (const QString& name : QDir(folder).entryList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Name)) {
+        FoundCopy c;
+        c.file = folder + QLatin1Char('/') + name;
+        QString reason;
+        if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &reason))
+            c.error = reason;
+        else
+            c.whole = decodeCopy(bytes, c.copy, &c.error);
+        copies.push_back(std::move(c));
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const FoundCopy& a, const FoundCopy& b) {
+        return a.copy.savedAtMs < b.copy.savedAtMs;
+    });
+    return copies;
+}
+
 } // namespace
 
 RecoveryStore::RecoveryStore(QString root) : m_root(root.isEmpty() ? DefaultRoot() : std::move(root)) {}
@@ -140,20 +162,7 @@ std::vector<DeadSession> RecoveryStore::FindDeadSessions()
         std::string bytes;
         if (readWholeFile(folder + QLatin1Char('/') + kStateName, bytes, qint64(64) << 20, nullptr))
             dead.hasState = decodeState(bytes, dead.state);
-        const QDir dir(folder);
-        for (const QString& file : dir.entryList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Name)) {
-            FoundCopy c;
-            c.file = folder + QLatin1Char('/') + file;
-            QString reason;
-            if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &reason))
-                c.error = reason;
-            else
-                c.whole = decodeCopy(bytes, c.copy, &c.error);
-            dead.copies.push_back(std::move(c));
-        }
-        std::stable_sort(dead.copies.begin(), dead.copies.end(), [](const FoundCopy& a, const FoundCopy& b) {
-            return a.copy.savedAtMs < b.copy.savedAtMs;
-        });
+        dead.copies = readCopies(folder);
         m_deadLocks.push_back(std::move(lock));
         found.push_back(std::move(dead));
     }
@@ -210,18 +219,8 @@ std::vector<FoundCopy> RecoveryStore::TakeKeptAside()
             return found;   // another program is offering them
         m_asideLock = std::move(lock);
     }
-    std::string bytes;
-    for (const QString& name : QDir(folder).entryList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Name)) {
-        FoundCopy c;
-        c.file = folder + QLatin1Char('/') + name;
-        if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &c.error) || !decodeCopy(bytes, c.copy, &c.error))
-            continue;
-        c.whole = true;
-        found.push_back(std::move(c));
-    }
-    std::stable_sort(found.begin(), found.end(), [](const FoundCopy& a, const FoundCopy& b) {
-        return a.copy.savedAtMs < b.copy.savedAtMs;
-    });
+    found = readCopies(folder);
+    std::erase_if(found, [](const FoundCopy& c) { return !c.whole; });
     return found;
 }
 

@@ -19,6 +19,18 @@ bool isHeader(int column, int row)
     return row == 0 || column == 0;
 }
 
+// Whether a sort over rows 1..last moves the cell: header cells keep their places.
+bool movedBySort(const CGridCell& c, int last)
+{
+    return c.m_nRow >= 1 && c.m_nRow <= last && c.m_nColumn >= 1;
+}
+
+// The row a cell has in the sorted sheet; cells beyond the last column keep theirs.
+int rowAfterSort(const CGridData::SortJob& job, const CGridCell& c)
+{
+    return movedBySort(c, job.last) && c.m_nColumn <= job.lastColumn ? job.newRow[size_t(c.m_nRow)] : c.m_nRow;
+}
+
 bool allOf(const QString& text, QStringView allowed)
 {
     return std::all_of(text.begin(), text.end(), [&](QChar c) { return allowed.contains(c); });
@@ -542,14 +554,13 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
 
     // The data cells leave the sheet and come back, in their old order, at
     // their new rows; header cells keep their places.
-    auto isData = [&](const CGridCell& c) { return c.m_nRow >= 1 && c.m_nRow <= last && c.m_nColumn >= 1; };
     job.order.clear();
     job.order.reserve(job.cells.size());
     for (size_t i = 0; i < job.cells.size(); ++i)
-        if (!isData(*job.cells[i]))
+        if (!movedBySort(*job.cells[i], last))
             job.order.push_back(i);
     for (size_t i = 0; i < job.cells.size(); ++i)
-        if (isData(*job.cells[i]))
+        if (movedBySort(*job.cells[i], last))
             job.order.push_back(i);
     // The position index of the sorted sheet (the first cell of a position wins).
     job.index.clear();
@@ -558,8 +569,7 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
         if (stopped(k))
             return false;
         const CGridCell& c = *job.cells[job.order[k]];
-        const int row = isData(c) && c.m_nColumn <= job.lastColumn ? job.newRow[size_t(c.m_nRow)] : c.m_nRow;
-        job.index.emplace(Key(c.m_nColumn, row), const_cast<CGridCell*>(&c));
+        job.index.emplace(Key(c.m_nColumn, rowAfterSort(job, c)), const_cast<CGridCell*>(&c));
     }
     return !(stop && stop());
 }
@@ -583,9 +593,8 @@ void CGridData::ApplySort(SortJob& job)
     for (size_t i : job.order) {
         std::unique_ptr<CGridCell>& c = m_cells[i];
         c->m_bSelected = c->m_nColumn >= s.left && c->m_nColumn <= s.right && c->m_nRow >= s.top && c->m_nRow <= s.bottom;
-        if (c->m_nRow >= 1 && c->m_nRow <= last && c->m_nColumn >= 1) {
-            if (c->m_nColumn <= job.lastColumn)
-                c->m_nRow = job.newRow[size_t(c->m_nRow)];
+        if (movedBySort(*c, last)) {
+            c->m_nRow = rowAfterSort(job, *c);
             c->m_bChanged = true;
             c->m_rcScreen.setEmpty();
         }
