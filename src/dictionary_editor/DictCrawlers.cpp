@@ -279,9 +279,7 @@ void DictCrawler::OnFunctionKey(int key)
     }
     // The typed head word, as the dialog's values stand now.
     const QString word = m.m_SearchText.trimmed();
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(key == 4 ? QStringLiteral("Antonyms") : QStringLiteral("Web Pass %1").arg(pass));
     progress->SetMessage(QStringLiteral("Fetching words from the web"));
@@ -599,9 +597,7 @@ void DictCrawler::LookupSingleEntry()
         return;
     if (!webSourcesReady({1, 2, 3, 4, 5, 6, 7}, thesaurusFirst()))
         return;
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(QStringLiteral("Single Entry Lookup"));
     progress->SetMessage(QStringLiteral("Fetching Synonyms by all means (including web)"));
@@ -642,9 +638,7 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
         if (tw::ui::messageBox(m.m_ParentWindow, question, QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
             m.m_IndexPosition = 0;
     }
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     FetchProgress& pr = *progress;
     pr.SetCaption(QStringLiteral("Synonym Crawler"));
     switch (crawl) {
@@ -910,9 +904,7 @@ void DictCrawler::CrawlPartsOfSpeech()
                            QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
         m.m_IndexPosition = 0;
     ix.m_BatchRunning = 1;
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     FetchProgress& pr = *progress;
     pr.SetCaption(QStringLiteral("POS Crawler"));
     pr.SetTitle(QStringLiteral("Fetching words"));
