@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -286,14 +287,9 @@ void DictCrawler::OnFunctionKey(int key)
     progress->SetCloudText(word, 0xF7F7F7);
     progress->Pump();
     // Other commands wait meanwhile; the flag is put back however the pass ends.
-    struct Batch {
-        int& running;
-        explicit Batch(int& flag) : running(flag) { running = 1; }
-        ~Batch() { running = 0; }
-    };
     {
-        const Batch batch(ix.m_BatchRunning);
-        const ProgressInUse shown(*this, progress.get());
+        const QScopedValueRollback<int> batch(ix.m_BatchRunning, 1);
+        const QScopedValueRollback<FetchProgress*> shown(m_Progress, progress.get());
         if (key == 4)
             LookupAntonyms();
         else
@@ -502,7 +498,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     // source asked nothing (and waits for nothing), a failed one proves nothing.
     int found = 0;
     bool allRan = true, answered = false, failed = false;
-    const ProgressInUse shown(*this, &progress);
+    const QScopedValueRollback<FetchProgress*> shown(m_Progress, &progress);
     for (int p = 0; p < 7; ++p) {
         if (!ix.m_BatchRunning || !switches[p]) {
             progress.AddCloudText(QStringLiteral("-"), kColours[p]);
@@ -846,7 +842,7 @@ void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progres
         if (!ModeServed(kTagPassModes[p]))
             continue;   // no source: nothing asked, no pause
         std::unique_ptr<CFetchData> f = [&] {
-            const ProgressInUse shown(*this, &progress);
+            const QScopedValueRollback<FetchProgress*> shown(m_Progress, &progress);
             return makeFetcher();
         }();
         int ran = 0;
