@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -20,8 +18,11 @@
 #include "items/TraitsItemList.h"
 #include "project/ExportSettings.h"
 #include "project/ProjectModel.h"
+#include "support/FreshProcess.h"
 
 namespace {
+
+using benchsupport::statusKb;
 
 std::string prose(size_t bytes, unsigned seed)
 {
@@ -42,21 +43,6 @@ std::string prose(size_t bytes, unsigned seed)
     }
     t.resize(bytes);
     return t;
-}
-
-long statusKb(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0)
-            kb = std::atol(line + n);
-    std::fclose(f);
-    return kb;
 }
 
 // Starts a new peak of resident memory at what is resident now (Linux: the
@@ -113,12 +99,12 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
             state.SkipWithError("the peak of resident memory cannot be reset");
             break;
         }
-        const long before = statusKb("VmRSS:");
+        const long before = statusKb("VmRSS");
         state.ResumeTiming();
         QString error;
         if (!WriteManuscriptExport(settings, project, included, out, &error))
             state.SkipWithError(qPrintable(error));
-        growth = std::max(growth, statusKb("VmHWM:") - before);
+        growth = std::max(growth, statusKb("VmHWM") - before);
     }
     // The export's peak above what was resident when it started, beside the
     // largest document (the floor: one document is held at a time).

@@ -64,7 +64,7 @@ void WordIndexer::RemoveSynonymsNotInIndex()
         return;
     m_BatchRunning = 1;
 
-    std::unique_ptr<FetchProgress> progress = openProgress();
+    std::unique_ptr<FetchProgress> progress = OpenProgress();
     progress->SetCaption(QStringLiteral("Special process"));
     progress->SetTitle(QStringLiteral("Reducing vocabulary"));
     progress->SetMessage(QStringLiteral(
@@ -172,7 +172,7 @@ void WordIndexer::DeepCleanViaIndex()
                            QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
         m.m_IndexPosition = 0;
     const int before = entryCount();
-    std::unique_ptr<FetchProgress> progress = openProgress();
+    std::unique_ptr<FetchProgress> progress = OpenProgress();
     progress->SetCaption(QStringLiteral("Deep Cleaner"));
     progress->SetTitle(QStringLiteral("Deep Clean Up using Index"));
     progress->SetMessage(QStringLiteral(
@@ -226,7 +226,7 @@ void WordIndexer::DeepCleanAll()
     if (!m.m_Dictionary || m.m_LexiconMode)
         return;
     const int before = entryCount();
-    std::unique_ptr<FetchProgress> progress = openProgress();
+    std::unique_ptr<FetchProgress> progress = OpenProgress();
     progress->SetCaption(QStringLiteral("Deep Cleaner"));
     progress->SetTitle(QStringLiteral("Deep Clean Up"));
     progress->SetMessage(QStringLiteral(

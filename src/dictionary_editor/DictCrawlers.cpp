@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -279,23 +280,16 @@ void DictCrawler::OnFunctionKey(int key)
     }
     // The typed head word, as the dialog's values stand now.
     const QString word = m.m_SearchText.trimmed();
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(key == 4 ? QStringLiteral("Antonyms") : QStringLiteral("Web Pass %1").arg(pass));
     progress->SetMessage(QStringLiteral("Fetching words from the web"));
     progress->SetCloudText(word, 0xF7F7F7);
     progress->Pump();
     // Other commands wait meanwhile; the flag is put back however the pass ends.
-    struct Batch {
-        int& running;
-        explicit Batch(int& flag) : running(flag) { running = 1; }
-        ~Batch() { running = 0; }
-    };
     {
-        const Batch batch(ix.m_BatchRunning);
-        const ProgressInUse shown(*this, progress.get());
+        const QScopedValueRollback<int> batch(ix.m_BatchRunning, 1);
+        const QScopedValueRollback<FetchProgress*> shown(m_Progress, progress.get());
         if (key == 4)
             LookupAntonyms();
         else
@@ -504,7 +498,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     // source asked nothing (and waits for nothing), a failed one proves nothing.
     int found = 0;
     bool allRan = true, answered = false, failed = false;
-    const ProgressInUse shown(*this, &progress);
+    const QScopedValueRollback<FetchProgress*> shown(m_Progress, &progress);
     for (int p = 0; p < 7; ++p) {
         if (!ix.m_BatchRunning || !switches[p]) {
             progress.AddCloudText(QStringLiteral("-"), kColours[p]);
@@ -599,9 +593,7 @@ void DictCrawler::LookupSingleEntry()
         return;
     if (!webSourcesReady({1, 2, 3, 4, 5, 6, 7}, thesaurusFirst()))
         return;
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(QStringLiteral("Single Entry Lookup"));
     progress->SetMessage(QStringLiteral("Fetching Synonyms by all means (including web)"));
@@ -642,9 +634,7 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
         if (tw::ui::messageBox(m.m_ParentWindow, question, QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
             m.m_IndexPosition = 0;
     }
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     FetchProgress& pr = *progress;
     pr.SetCaption(QStringLiteral("Synonym Crawler"));
     switch (crawl) {
@@ -852,7 +842,7 @@ void DictCrawler::FetchWordTags(const std::string& given, FetchProgress& progres
         if (!ModeServed(kTagPassModes[p]))
             continue;   // no source: nothing asked, no pause
         std::unique_ptr<CFetchData> f = [&] {
-            const ProgressInUse shown(*this, &progress);
+            const QScopedValueRollback<FetchProgress*> shown(m_Progress, &progress);
             return makeFetcher();
         }();
         int ran = 0;
@@ -910,9 +900,7 @@ void DictCrawler::CrawlPartsOfSpeech()
                            QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
         m.m_IndexPosition = 0;
     ix.m_BatchRunning = 1;
-    std::unique_ptr<FetchProgress> progress = m.makeProgress ? m.makeProgress() : nullptr;
-    if (!progress)
-        progress = std::make_unique<NullProgress>();
+    std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     FetchProgress& pr = *progress;
     pr.SetCaption(QStringLiteral("POS Crawler"));
     pr.SetTitle(QStringLiteral("Fetching words"));

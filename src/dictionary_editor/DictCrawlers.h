@@ -124,19 +124,8 @@ private:
     DictionaryEditorModel& m;
     WordIndexer& ix;
     // The window shown while a pass runs: its Stop ends the transfer. Set for
-    // a scope, put back however the scope ends.
+    // a scope (QScopedValueRollback), put back however the scope ends.
     FetchProgress* m_Progress = nullptr;
-    struct ProgressInUse {
-        ProgressInUse(DictCrawler& crawler, FetchProgress* progress) : c(crawler), previous(crawler.m_Progress)
-        {
-            c.m_Progress = progress;
-        }
-        ~ProgressInUse() { c.m_Progress = previous; }
-        ProgressInUse(const ProgressInUse&) = delete;
-        ProgressInUse& operator=(const ProgressInUse&) = delete;
-        DictCrawler& c;
-        FetchProgress* previous;
-    };
 };
 
 } // namespace dicted

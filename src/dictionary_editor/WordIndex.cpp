@@ -41,7 +41,7 @@ QString WordIndexer::BailedPath() const
     return QFileInfo(NoSearchPath()).dir().filePath(QStringLiteral("bailed.wrd"));
 }
 
-std::unique_ptr<FetchProgress> WordIndexer::openProgress()
+std::unique_ptr<FetchProgress> WordIndexer::OpenProgress()
 {
     if (m.makeProgress)
         if (auto window = m.makeProgress())
@@ -194,7 +194,7 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
         index.RemoveAll();
     LoadWordLists();
 
-    std::unique_ptr<FetchProgress> progress = openProgress();
+    std::unique_ptr<FetchProgress> progress = OpenProgress();
     progress->EnableStop(false);   // the load cannot be cancelled
     progress->SetCaption(QStringLiteral("Word Parser"));
     progress->SetTitle(QStringLiteral("Adding words to Index"));

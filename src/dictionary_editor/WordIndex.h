@@ -37,6 +37,10 @@ public:
     bool m_Shift = false;
     bool m_Ctrl = false;
 
+    // The progress window of a long job: the model's makeProgress, or one that
+    // shows nothing without it.
+    std::unique_ptr<FetchProgress> OpenProgress();
+
     QString NoSearchPath() const;
     QString BailedPath() const;
 
@@ -70,7 +74,6 @@ public:
 
 private:
     void showIndexWord();
-    std::unique_ptr<FetchProgress> openProgress();
     int entryCount() const;
 
     DictionaryEditorModel& m;

@@ -1116,38 +1116,36 @@ void CQuorvelWriterView::HighlightVisibleAhead()
     m_VisibleDoneTo = to;
 }
 
-void CQuorvelWriterView::OnHighlightStep()
+bool CQuorvelWriterView::WalkHighlighting(int budgetMs)
 {
     using S = QsciScintillaBase;
-    if (!m_Style.DocumentPending())
-        return;
-    HighlightVisibleAhead();
     QElapsedTimer step;
     step.start();
     HighlightView target(*this);
     const StyleContext ctx = MakeStyleContext();
     const int from = m_Style.DocumentPosition();
     bool more = true;
-    while (more && step.elapsed() < kHighlightStepMs)
+    while (more && (budgetMs < 0 || step.elapsed() < budgetMs))
         more = m_Style.StepDocument(target, ctx, kHighlightStepBytes);
     const int to = more ? m_Style.DocumentPosition() : int(Sci(S::SCI_GETLENGTH));
     RepaintLayers(from, to - from);
-    if (more)
+    return more;
+}
+
+void CQuorvelWriterView::OnHighlightStep()
+{
+    if (!m_Style.DocumentPending())
+        return;
+    HighlightVisibleAhead();
+    if (WalkHighlighting(kHighlightStepMs))
         m_HighlightTimer.start(0);
 }
 
 void CQuorvelWriterView::FinishHighlighting()
 {
-    using S = QsciScintillaBase;
     m_HighlightTimer.stop();
-    if (!m_Style.DocumentPending())
-        return;
-    HighlightView target(*this);
-    const StyleContext ctx = MakeStyleContext();
-    const int from = m_Style.DocumentPosition();
-    while (m_Style.StepDocument(target, ctx, kHighlightStepBytes)) {
-    }
-    RepaintLayers(from, int(Sci(S::SCI_GETLENGTH)) - from);
+    if (m_Style.DocumentPending())
+        WalkHighlighting(-1);
 }
 
 // --- layers ------------------------------------------------------------------------------

@@ -242,6 +242,9 @@ private:
     void OnAboutToChange(int position, int removed, int inserted);
     void OnChangesMade(const TextChanges& changes);
     void OnHighlightStep();
+    // Steps of the whole-text walk for budgetMs (all that is left when negative),
+    // the layers repainted over what was walked; true while more is left.
+    bool WalkHighlighting(int budgetMs);
     // The text on screen, when the whole-text walk has not reached it yet.
     void HighlightVisibleAhead();
     void RepaintLayers(int position, int length);

@@ -45,6 +45,15 @@ bool isWordBreak(std::string_view text, size_t at)
     return static_cast<unsigned char>(text[at]) < 0x80 && !IsWordCharAt(text, at);
 }
 
+// Clears indicators 0 to 9 over [from, to).
+void clearStyles(HighlightTarget& target, int from, int to)
+{
+    if (to <= from)
+        return;
+    for (int k = 0; k <= StyleHighlighter::kLastStyleIndicator; ++k)
+        target.Clear(k, from, to - from);
+}
+
 } // namespace
 
 // One call's sources and a copy of the text around its range, so that the
@@ -94,8 +103,7 @@ struct StyleHighlighter::Pass {
     {
         if (!clearedTo || to <= *clearedTo)
             return;
-        for (int k = 0; k <= kLastStyleIndicator; ++k)
-            target.Clear(k, *clearedTo, to - *clearedTo);
+        clearStyles(target, *clearedTo, to);
         *clearedTo = to;
     }
     // The bytes [from, to) cut to whole characters at both ends.
@@ -145,10 +153,7 @@ void StyleHighlighter::RehighlightRange(HighlightTarget& target, const StyleCont
 {
     const int n = target.Length();
     const int from = std::clamp(start, 0, n);
-    const int to = std::clamp(start + length, from, n);
-    for (int k = 0; k <= kLastStyleIndicator; ++k)
-        if (to > from)
-            target.Clear(k, from, to - from);
+    clearStyles(target, from, std::clamp(start + length, from, n));
     if (ctx.highlightMode == 0 && ctx.spellingMode == 0)
         return;
     Pass pass(target, ctx, start - kMargin, start + length + kMargin);
@@ -195,9 +200,7 @@ bool StyleHighlighter::StepDocument(HighlightTarget& target, const StyleContext&
     // As RehighlightRange(0, n): everything cleared, the walk from byte 1 to n - 1.
     const int last = n - 1;
     const auto finish = [&] {
-        if (n > m_Walk.cleared)
-            for (int k = 0; k <= kLastStyleIndicator; ++k)
-                target.Clear(k, m_Walk.cleared, n - m_Walk.cleared);
+        clearStyles(target, m_Walk.cleared, n);
         m_Walk.cleared = n;
         m_Walk.active = false;
         m_PrevWord = m_Walk.prevWord;

@@ -268,7 +268,7 @@ std::string FetchPage(CFetchData& f, const WebSourceConfig& c, int mode, const s
     const QString start = c.Address(mode);
     const QString blank = (mode == 1 || mode == 5) ? QStringLiteral("_") : QStringLiteral("%20");
     const std::optional<QString> form = EncodeWordForAddress(word, blank);
-    if (start.trimmed().isEmpty() || !form) {
+    if (!c.HasSource(mode) || !form) {
         f.m_Outcome = CFetchData::Outcome::NotAsked;   // no source for this mode, or no word to ask for
         return std::string();
     }
