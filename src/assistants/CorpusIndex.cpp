@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t kBucketMagic = 222222;
-// hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
-constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
 // Fewer entries are put in place on the caller's thread alone.
 constexpr size_t kEntriesPerFlushThread = 1 << 16;
 
@@ -379,7 +376,7 @@ void CorpusIndex::Write(BlockWriter& out) const
     table.append(BlockWriter::kShortRecord, '\0');
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
-        out.PutLE32(uint32_t(kBucketMagic));
+        out.PutLE32(uint32_t(CWordBucket::kBlockMagic));
         out.PutLE32(uint32_t(b.entries.size()));
         for (const Entry& e : b.entries) {
             out.PutLE32(Hash(e));
@@ -430,12 +427,12 @@ bool CorpusIndex::Read(tw::ArchiveReader& ar, const QString& fileName, const std
 
 bool CorpusIndex::ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick)
 {
-    if (ar.readI32() != kBucketMagic)
+    if (ar.readI32() != CWordBucket::kBlockMagic)
         return false;
     const int32_t n = ar.readI32();
     if (n < 0)
         throw tw::ArchiveError("negative entry count");
-    ar.checkCount(uint64_t(n), kMinEntryBytes);
+    ar.checkCount(uint64_t(n), CWordBucket::kMinStoredEntryBytes);
     b.entries.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t hash = ar.readU32();

@@ -107,6 +107,10 @@ public:
 
     // The bucket block. Read returns false (bucket left empty) on a wrong magic;
     // short input throws tw::ArchiveError.
+    static constexpr int32_t kBlockMagic = 222222;
+    // The smallest stored entry: hash, value, flags, a one-byte string prefix,
+    // the unpacked length and five tags.
+    static constexpr uint64_t kMinStoredEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
     void Write(tw::ArchiveWriter& ar) const;
     bool Read(tw::ArchiveReader& ar);
 
