@@ -5,11 +5,6 @@
 #include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
 
-namespace {
-// Smallest stored token: empty text, tag count, five tags, pad byte.
-constexpr uint64_t kMinTokenBytes = 8;
-} // namespace
-
 SentenceView SentenceStore::View(int64_t index) const
 {
     if (!IsValid(index))
@@ -130,7 +125,7 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
         const int32_t n = ar.readI32();
         if (n < 0)
             throw tw::ArchiveError("negative token count");
-        ar.checkCount(uint64_t(n), kMinTokenBytes);
+        ar.checkCount(uint64_t(n), CCorpusToken::kMinStoredBytes);
         for (int32_t t = 0; t < n; ++t) {
             token.Read(ar);
             AddToken(token);
