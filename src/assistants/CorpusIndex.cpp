@@ -360,20 +360,13 @@ void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 
 void CorpusIndex::Write(BlockWriter& out) const
 {
-    // Each record's text and tags are made once, into one table padded for
-    // short copies; an entry is then its head and a copy.
-    std::string table;
-    std::vector<uint32_t> offsets(m_records.size() + 1);
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        tw::ArchiveWriter one;
+    // Each record's text and tags are made once; an entry is then its head
+    // and a copy out of the table.
+    const RecordTable table(m_records.size(), [this](size_t i, tw::ArchiveWriter& one) {
         one.writeStringA(m_records[i].stored);
         one.writeI32(m_records[i].unpackedLength);
         one.writeBytes(m_records[i].tags, 5);
-        offsets[i] = uint32_t(table.size());
-        table += one.data();
-    }
-    offsets[m_records.size()] = uint32_t(table.size());
-    table.append(BlockWriter::kShortRecord, '\0');
+    });
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
         out.PutLE32(uint32_t(CWordBucket::kBlockMagic));
@@ -382,7 +375,7 @@ void CorpusIndex::Write(BlockWriter& out) const
             out.PutLE32(Hash(e));
             out.PutLE32(uint32_t(e.value));
             out.PutLE32(e.flags);
-            out.PutShort(table.data() + offsets[e.record], offsets[e.record + 1] - offsets[e.record]);
+            table.Put(out, e.record);
         }
         out.PutLE32(0);
     }
