@@ -22,32 +22,15 @@ CorpusIndex::CorpusIndex() = default;
 
 int CorpusIndex::LowerIndexOf(const Bucket& b, uint32_t hash) const
 {
-    const int count = int(b.entries.size());
     if (b.ordered) {
         const auto it = std::lower_bound(b.runHashes.begin(), b.runHashes.end(), hash);
         if (it == b.runHashes.end() || *it != hash)
             return -1;
         return int(b.runStarts[size_t(it - b.runHashes.begin())]);
     }
-    // The word store's probes, step by step: a bucket out of order answers as it always did.
-    int low = 0, high = count;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (mid >= count)
-            break;
-        const uint32_t h = Hash(b.entries[size_t(mid)]);
-        if (h == hash) {
-            int i = mid;
-            while (i > 0 && Hash(b.entries[size_t(i - 1)]) == hash)
-                --i;
-            return i;
-        }
-        if (hash < h)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
-    return -1;
+    // The word store's probes: a bucket out of order answers as it always did.
+    return ProbeBucketHash(int(b.entries.size()), hash, true,
+                           [&](int i) { return Hash(b.entries[size_t(i)]); });
 }
 
 void CorpusIndex::IndexRuns(Bucket& b)

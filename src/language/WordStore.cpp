@@ -149,25 +149,9 @@ int WordSlot(size_t length)
 
 int CWordBucket::LowerIndexOf(uint32_t hash) const
 {
-    // The same probes as ever (a bucket filled out of order answers as before),
-    // on the hash array.
+    // On the hash array, so that no entry is read until one is found.
     const uint32_t* hashes = m_hashes.data();
-    const int count = GetSize();
-    int low = 0, high = count;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (mid >= count) break;
-        const uint32_t h = hashes[mid];
-        if (h == hash) {
-            int i = mid;
-            if (allowDuplicates)
-                while (i > 0 && hashes[i - 1] == hash) --i;
-            return i;
-        }
-        if (hash < h) high = mid - 1;
-        else low = mid + 1;
-    }
-    return -1;
+    return ProbeBucketHash(GetSize(), hash, allowDuplicates, [hashes](int i) { return hashes[i]; });
 }
 
 void CWordBucket::SyncHashes()
