@@ -9,7 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/Archive.h"
 
 class BlockWriter {
 public:
@@ -100,6 +104,33 @@ private:
     char* m_end;
     uint64_t m_flushed = 0;
     bool m_failed = false;
+};
+
+// Records that a file repeats many times (a token in every sentence that has
+// it), each made once by write(i, tw::ArchiveWriter&) into one table padded
+// for PutShort; Put then writes record i with one short copy.
+class RecordTable {
+public:
+    template <class Write>
+    RecordTable(size_t count, Write&& write) : m_offsets(count + 1)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            tw::ArchiveWriter one;
+            write(i, one);
+            m_offsets[i] = uint32_t(m_bytes.size());
+            m_bytes += one.data();
+        }
+        m_offsets[count] = uint32_t(m_bytes.size());
+        m_bytes.append(BlockWriter::kShortRecord, '\0');
+    }
+    void Put(BlockWriter& out, size_t i) const
+    {
+        out.PutShort(m_bytes.data() + m_offsets[i], m_offsets[i + 1] - m_offsets[i]);
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<uint32_t> m_offsets;   // where each record starts; one more for the end
 };
 
 // Runs write(BlockWriter&) into an archive writer (or anything with writeBytes).

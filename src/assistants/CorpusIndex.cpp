@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t kBucketMagic = 222222;
-// hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
-constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
 // Fewer entries are put in place on the caller's thread alone.
 constexpr size_t kEntriesPerFlushThread = 1 << 16;
 
@@ -25,32 +22,15 @@ CorpusIndex::CorpusIndex() = default;
 
 int CorpusIndex::LowerIndexOf(const Bucket& b, uint32_t hash) const
 {
-    const int count = int(b.entries.size());
     if (b.ordered) {
         const auto it = std::lower_bound(b.runHashes.begin(), b.runHashes.end(), hash);
         if (it == b.runHashes.end() || *it != hash)
             return -1;
         return int(b.runStarts[size_t(it - b.runHashes.begin())]);
     }
-    // The word store's probes, step by step: a bucket out of order answers as it always did.
-    int low = 0, high = count;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (mid >= count)
-            break;
-        const uint32_t h = Hash(b.entries[size_t(mid)]);
-        if (h == hash) {
-            int i = mid;
-            while (i > 0 && Hash(b.entries[size_t(i - 1)]) == hash)
-                --i;
-            return i;
-        }
-        if (hash < h)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
-    return -1;
+    // The word store's probes: a bucket out of order answers as it always did.
+    return ProbeBucketHash(int(b.entries.size()), hash, true,
+                           [&](int i) { return Hash(b.entries[size_t(i)]); });
 }
 
 void CorpusIndex::IndexRuns(Bucket& b)
@@ -363,29 +343,22 @@ void CorpusIndex::Write(tw::ArchiveWriter& ar) const
 
 void CorpusIndex::Write(BlockWriter& out) const
 {
-    // Each record's text and tags are made once, into one table padded for
-    // short copies; an entry is then its head and a copy.
-    std::string table;
-    std::vector<uint32_t> offsets(m_records.size() + 1);
-    for (size_t i = 0; i < m_records.size(); ++i) {
-        tw::ArchiveWriter one;
+    // Each record's text and tags are made once; an entry is then its head
+    // and a copy out of the table.
+    const RecordTable table(m_records.size(), [this](size_t i, tw::ArchiveWriter& one) {
         one.writeStringA(m_records[i].stored);
         one.writeI32(m_records[i].unpackedLength);
         one.writeBytes(m_records[i].tags, 5);
-        offsets[i] = uint32_t(table.size());
-        table += one.data();
-    }
-    offsets[m_records.size()] = uint32_t(table.size());
-    table.append(BlockWriter::kShortRecord, '\0');
+    });
     for (int s = 2; s < 16; ++s) {
         const Bucket& b = m_buckets[s];
-        out.PutLE32(uint32_t(kBucketMagic));
+        out.PutLE32(uint32_t(CWordBucket::kBlockMagic));
         out.PutLE32(uint32_t(b.entries.size()));
         for (const Entry& e : b.entries) {
             out.PutLE32(Hash(e));
             out.PutLE32(uint32_t(e.value));
             out.PutLE32(e.flags);
-            out.PutShort(table.data() + offsets[e.record], offsets[e.record + 1] - offsets[e.record]);
+            table.Put(out, e.record);
         }
         out.PutLE32(0);
     }
@@ -430,12 +403,12 @@ bool CorpusIndex::Read(tw::ArchiveReader& ar, const QString& fileName, const std
 
 bool CorpusIndex::ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick)
 {
-    if (ar.readI32() != kBucketMagic)
+    if (ar.readI32() != CWordBucket::kBlockMagic)
         return false;
     const int32_t n = ar.readI32();
     if (n < 0)
         throw tw::ArchiveError("negative entry count");
-    ar.checkCount(uint64_t(n), kMinEntryBytes);
+    ar.checkCount(uint64_t(n), CWordBucket::kMinStoredEntryBytes);
     b.entries.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t hash = ar.readU32();

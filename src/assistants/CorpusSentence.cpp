@@ -3,11 +3,6 @@
 #include "language/WordList.h"
 #include "platform/Archive.h"
 
-namespace {
-// Smallest stored token: empty text, tag count, five tags, pad byte.
-constexpr uint64_t kMinTokenBytes = 8;
-} // namespace
-
 void CCorpusToken::Write(tw::ArchiveWriter& ar) const
 {
     ar.writeStringA(text);
@@ -42,7 +37,7 @@ void CCorpusSentence::Serialize(tw::ArchiveReader& ar)
     const int32_t n = ar.readI32();
     if (n < 0)
         throw tw::ArchiveError("negative token count");
-    ar.checkCount(uint64_t(n), kMinTokenBytes);
+    ar.checkCount(uint64_t(n), CCorpusToken::kMinStoredBytes);
     m_Tokens.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         CCorpusToken t;

@@ -22,6 +22,8 @@ struct CCorpusToken {
 
     // The ".ast" token record: the text, the tag count, five tags and a pad
     // byte. Reading throws tw::ArchiveError on short or malformed input.
+    // The smallest record: an empty text's one-byte length, then the rest.
+    static constexpr uint64_t kMinStoredBytes = 8;
     void Write(tw::ArchiveWriter& ar) const;
     void Read(tw::ArchiveReader& ar);
 };

@@ -185,7 +185,7 @@ void CSelectAssistantDlg::OnUpdate()
     }
     if (corpus.m_bDamaged) {
         // Saving the part that could be read would make a cut file look whole.
-        tw::ui::messageBox(this, AssistantDamagedText(GetFileNameFromPath(m_strSelectedPath)) +
+        tw::ui::messageBox(this, AssistantDamagedText(name) +
                                      QStringLiteral("\r\nUpdate would keep only that part, so nothing was saved."),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;

@@ -5,11 +5,6 @@
 #include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
 
-namespace {
-// Smallest stored token: empty text, tag count, five tags, pad byte.
-constexpr uint64_t kMinTokenBytes = 8;
-} // namespace
-
 SentenceView SentenceStore::View(int64_t index) const
 {
     if (!IsValid(index))
@@ -130,7 +125,7 @@ void SentenceStore::Read(tw::ArchiveReader& ar, int32_t count, const std::functi
         const int32_t n = ar.readI32();
         if (n < 0)
             throw tw::ArchiveError("negative token count");
-        ar.checkCount(uint64_t(n), kMinTokenBytes);
+        ar.checkCount(uint64_t(n), CCorpusToken::kMinStoredBytes);
         for (int32_t t = 0; t < n; ++t) {
             token.Read(ar);
             AddToken(token);
@@ -148,28 +143,17 @@ void SentenceStore::Write(tw::ArchiveWriter& ar) const
 
 void SentenceStore::Write(BlockWriter& out) const
 {
-    // Each distinct token's record is made once, into one table padded for
-    // short copies; a sentence is then a few copies out of it.
-    std::string table;
-    std::vector<uint32_t> offsets(m_tokens.size() + 1);
-    for (size_t i = 0; i < m_tokens.size(); ++i) {
-        tw::ArchiveWriter one;
-        m_tokens[i].Write(one);
-        offsets[i] = uint32_t(table.size());
-        table += one.data();
-    }
-    offsets[m_tokens.size()] = uint32_t(table.size());
-    table.append(BlockWriter::kShortRecord, '\0');
+    // Each distinct token's record is made once; a sentence is then a few
+    // copies out of the table.
+    const RecordTable table(m_tokens.size(), [this](size_t i, tw::ArchiveWriter& one) { m_tokens[i].Write(one); });
     for (size_t i = 0; i < m_sentences.size(); ++i) {
         const Sentence& s = m_sentences[i];
         const uint32_t end = EndOf(i);
         out.PutLE32(uint32_t(s.start));
         out.PutLE32(uint32_t(s.end));
         out.PutLE32(end - s.first);
-        for (uint32_t k = s.first; k < end; ++k) {
-            const uint32_t id = m_ids[k];
-            out.PutShort(table.data() + offsets[id], offsets[id + 1] - offsets[id]);
-        }
+        for (uint32_t k = s.first; k < end; ++k)
+            table.Put(out, m_ids[k]);
         out.PutU8(0);
     }
 }

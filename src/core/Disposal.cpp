@@ -45,13 +45,7 @@ private:
                 next = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            next();
-            next = nullptr;
-            {
-                std::lock_guard lock(m_mutex);
-                ++m_freed;
-            }
-            m_done.notify_all();
+            Release(next);
         }
     }
 
@@ -66,10 +60,20 @@ private:
                 next = std::move(m_queue.front());
                 m_queue.pop_front();
             }
-            next();
+            Release(next);
+        }
+    }
+
+    // Runs one release, lets go of what it held, and counts it freed.
+    void Release(std::function<void()>& next)
+    {
+        next();
+        next = nullptr;
+        {
             std::lock_guard lock(m_mutex);
             ++m_freed;
         }
+        m_done.notify_all();
     }
 
     bool m_started = false;

@@ -80,9 +80,6 @@ EntryPool& entryPool()
     static EntryPool* pool = new EntryPool;
     return *pool;
 }
-constexpr int32_t kBucketMagic = 222222;
-// hash, value, flags, a one-byte string prefix, the unpacked length and five tags.
-constexpr uint64_t kMinEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
 
 inline uint32_t rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 } // namespace
@@ -152,25 +149,9 @@ int WordSlot(size_t length)
 
 int CWordBucket::LowerIndexOf(uint32_t hash) const
 {
-    // The same probes as ever (a bucket filled out of order answers as before),
-    // on the hash array.
+    // On the hash array, so that no entry is read until one is found.
     const uint32_t* hashes = m_hashes.data();
-    const int count = GetSize();
-    int low = 0, high = count;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        if (mid >= count) break;
-        const uint32_t h = hashes[mid];
-        if (h == hash) {
-            int i = mid;
-            if (allowDuplicates)
-                while (i > 0 && hashes[i - 1] == hash) --i;
-            return i;
-        }
-        if (hash < h) high = mid - 1;
-        else low = mid + 1;
-    }
-    return -1;
+    return ProbeBucketHash(GetSize(), hash, allowDuplicates, [hashes](int i) { return hashes[i]; });
 }
 
 void CWordBucket::SyncHashes()
@@ -335,7 +316,7 @@ std::unique_ptr<DictionaryEntry> CWordBucket::TakeAt(int i)
 
 void CWordBucket::Write(tw::ArchiveWriter& ar) const
 {
-    ar.writeI32(kBucketMagic);
+    ar.writeI32(kBlockMagic);
     ar.writeI32(int32_t(m_entries.size()));
     for (const auto& e : m_entries) {
         ar.writeU32(e->hash);
@@ -350,10 +331,10 @@ void CWordBucket::Write(tw::ArchiveWriter& ar) const
 bool CWordBucket::Read(tw::ArchiveReader& ar)
 {
     RemoveAll();
-    if (ar.readI32() != kBucketMagic) return false;
+    if (ar.readI32() != kBlockMagic) return false;
     const int32_t n = ar.readI32();
     if (n < 0) throw tw::ArchiveError("negative entry count");
-    ar.checkCount(uint64_t(n), kMinEntryBytes);
+    ar.checkCount(uint64_t(n), kMinStoredEntryBytes);
     lastHash = 0;
     m_entries.reserve(size_t(n));
     m_hashes.reserve(size_t(n));

@@ -49,6 +49,35 @@ struct DictionaryEntry {
 // The bucket slot of a word of the given byte length: 2..15, or -1 for an empty word.
 int WordSlot(size_t length);
 
+// The word store's search of a bucket by hash, over count hashes read through
+// hashAt(i): a binary search that, on a hit, walks back to the first of the
+// equal hashes when toFirst; -1 when it finds none. A bucket from a file may be
+// out of order: every index of bucket blocks probes it this way, so that such
+// a file answers alike in all of them.
+template <class HashAt>
+int ProbeBucketHash(int count, uint32_t hash, bool toFirst, HashAt&& hashAt)
+{
+    int low = 0, high = count;
+    while (low <= high) {
+        const int mid = low + (high - low) / 2;
+        if (mid >= count)
+            break;
+        const uint32_t h = hashAt(mid);
+        if (h == hash) {
+            int i = mid;
+            if (toFirst)
+                while (i > 0 && hashAt(i - 1) == hash)
+                    --i;
+            return i;
+        }
+        if (hash < h)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return -1;
+}
+
 class CWordList;
 
 class CWordBucket {
@@ -107,6 +136,10 @@ public:
 
     // The bucket block. Read returns false (bucket left empty) on a wrong magic;
     // short input throws tw::ArchiveError.
+    static constexpr int32_t kBlockMagic = 222222;
+    // The smallest stored entry: hash, value, flags, a one-byte string prefix,
+    // the unpacked length and five tags.
+    static constexpr uint64_t kMinStoredEntryBytes = 4 + 4 + 4 + 1 + 4 + 5;
     void Write(tw::ArchiveWriter& ar) const;
     bool Read(tw::ArchiveReader& ar);
 

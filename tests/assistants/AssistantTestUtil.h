@@ -98,4 +98,26 @@ inline std::string strW(const std::string& ascii)
     return out;
 }
 
+// One entry of an index bucket block: the word's hash, or another one given
+// (for buckets out of order), its sentence and token, and its main tag.
+inline std::string indexEntry(const std::string& word, uint32_t hash, int32_t sentence, uint32_t tokenIndex,
+                              uint8_t tag)
+{
+    return le32(hash) + le32(uint32_t(sentence)) + le32(tokenIndex) + str8(word) + le32(0) + u8(tag)
+           + std::string(4, '\0');
+}
+inline std::string indexEntry(const std::string& word, int32_t sentence, uint32_t tokenIndex, uint8_t tag)
+{
+    return indexEntry(word, HashWord(word), sentence, tokenIndex, tag);
+}
+
+// An index bucket block holding the entries.
+inline std::string bucketBlock(const std::vector<std::string>& entries)
+{
+    std::string b = le32(222222) + le32(uint32_t(entries.size()));
+    for (const auto& e : entries)
+        b += e;
+    return b + le32(0);
+}
+
 } // namespace asttest

@@ -26,20 +26,6 @@ std::string token(const std::string& text, uint8_t count, std::initializer_list<
     return t + u8(0);
 }
 
-std::string indexEntry(const std::string& word, int32_t sentence, uint32_t tokenIndex, uint8_t tag)
-{
-    return le32(HashWord(word)) + le32(uint32_t(sentence)) + le32(tokenIndex) + str8(word) + le32(0) + u8(tag)
-           + std::string(4, '\0');
-}
-
-std::string bucketBlock(const std::vector<std::string>& entries)
-{
-    std::string b = le32(222222) + le32(uint32_t(entries.size()));
-    for (const auto& e : entries)
-        b += e;
-    return b + le32(0);
-}
-
 // Two sentences, both string widths (the texts wide, one long enough for the
 // 16-bit length prefix; the tokens and index words narrow).
 std::string goldenAst(bool wideHeader = true)

@@ -14,19 +14,6 @@ using namespace asttest;
 
 namespace {
 
-std::string entry(const std::string& word, uint32_t hash, int32_t sentence, uint32_t token, uint8_t tag)
-{
-    return le32(hash) + le32(uint32_t(sentence)) + le32(token) + str8(word) + le32(0) + u8(tag) + std::string(4, '\0');
-}
-
-std::string bucket(const std::vector<std::string>& entries)
-{
-    std::string b = le32(222222) + le32(uint32_t(entries.size()));
-    for (const auto& e : entries)
-        b += e;
-    return b + le32(0);
-}
-
 std::string sentence(int32_t start, const std::vector<std::string>& words)
 {
     std::string s = le32(uint32_t(start)) + le32(uint32_t(start + 10)) + le32(uint32_t(words.size()));
@@ -41,7 +28,7 @@ std::string fileWith(const std::string& bucket4)
     std::string f = strW("Odd") + strW("") + strW("u") + strW("s") + le32(3);
     f += sentence(0, {"Anne", "came", "home"}) + sentence(10, {"came", "Anne"}) + sentence(20, {"home", ",", "gone"});
     for (int slot = 2; slot < 16; ++slot)
-        f += slot == 4 ? bucket4 : bucket({});
+        f += slot == 4 ? bucket4 : bucketBlock({});
     return f + u8(0);
 }
 
@@ -73,16 +60,16 @@ TEST(CorpusStore, OddAndDamagedFilesHoldAndFindWhatTheWholeLoadDoes)
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"in order", fileWith(bucket({entry("anne", std::min(anne, came), 1, 1, 22), entry("came", std::max(anne, came), 0, 1, 38)}))},
-        {"hashes falling", fileWith(bucket({entry("home", std::max({anne, came, home}), 2, 0, 21),
-                                            entry("came", came, 1, 0, 38), entry("anne", std::min({anne, came, home}), 0, 0, 22),
-                                            entry("gone", gone, 2, 2, 38)}))},
-        {"one hash in two places", fileWith(bucket({entry("came", came, 0, 1, 38), entry("home", home, 0, 2, 21),
-                                                    entry("came", came, 1, 0, 38)}))},
-        {"an entry pointing nowhere", fileWith(bucket({entry("came", came, 7, 99, 38), entry("anne", anne, -1, 0, 22)}))},
-        {"a hash that is not the word's", fileWith(bucket({entry("anne", came, 1, 1, 22)}))},
-        {"cut in a sentence", fileWith(bucket({})).substr(0, 60)},
-        {"cut in the index", fileWith(bucket({entry("came", came, 0, 1, 38), entry("home", home, 0, 2, 21)})).substr(0, 190)},
+        {"in order", fileWith(bucketBlock({indexEntry("anne", std::min(anne, came), 1, 1, 22), indexEntry("came", std::max(anne, came), 0, 1, 38)}))},
+        {"hashes falling", fileWith(bucketBlock({indexEntry("home", std::max({anne, came, home}), 2, 0, 21),
+                                            indexEntry("came", came, 1, 0, 38), indexEntry("anne", std::min({anne, came, home}), 0, 0, 22),
+                                            indexEntry("gone", gone, 2, 2, 38)}))},
+        {"one hash in two places", fileWith(bucketBlock({indexEntry("came", came, 0, 1, 38), indexEntry("home", home, 0, 2, 21),
+                                                    indexEntry("came", came, 1, 0, 38)}))},
+        {"an entry pointing nowhere", fileWith(bucketBlock({indexEntry("came", came, 7, 99, 38), indexEntry("anne", anne, -1, 0, 22)}))},
+        {"a hash that is not the word's", fileWith(bucketBlock({indexEntry("anne", came, 1, 1, 22)}))},
+        {"cut in a sentence", fileWith(bucketBlock({})).substr(0, 60)},
+        {"cut in the index", fileWith(bucketBlock({indexEntry("came", came, 0, 1, 38), indexEntry("home", home, 0, 2, 21)})).substr(0, 190)},
         {"a wrong magic number", fileWith(le32(111) + le32(0) + le32(0))},
     };
     twtest::TempDir dir;
