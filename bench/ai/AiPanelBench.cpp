@@ -7,10 +7,11 @@
 #include <QApplication>
 #include <QTest>
 
-#include "MockLlmServer.h"
 #include "ai/AiAssistantPanel.h"
 #include "ai/AiGlobalTemplate.h"
 #include "ai/LlmRequest.h"
+#include "MockLlmServer.h"
+#include "support/QtBenchmarkMain.h"
 
 namespace {
 
@@ -55,12 +56,4 @@ BENCHMARK(BM_PaneRunWithFullText)->Arg(4096)->Arg(4000000)->Unit(benchmark::kMil
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TW_QT_BENCHMARK_MAIN()

@@ -17,6 +17,7 @@
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "support/ChatTranscript.h"
+#include "support/QtBenchmarkMain.h"
 #include "support/StallMeter.h"
 
 namespace {
@@ -130,12 +131,4 @@ BENCHMARK(PaintTheWholeViewAt1080p)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TW_QT_BENCHMARK_MAIN()

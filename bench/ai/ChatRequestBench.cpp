@@ -29,6 +29,7 @@
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "project/ProjectModel.h"
+#include "support/QtBenchmarkMain.h"
 
 namespace {
 
@@ -284,12 +285,4 @@ BENCHMARK(BM_PieceArrivalToPaint)->Unit(benchmark::kMillisecond)->Iterations(1)-
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TW_QT_BENCHMARK_MAIN()

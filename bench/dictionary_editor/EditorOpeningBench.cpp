@@ -21,6 +21,7 @@
 #include "dictionary_editor/WorkerWait.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
+#include "support/QtBenchmarkMain.h"
 
 namespace {
 
@@ -129,12 +130,4 @@ BENCHMARK(BM_OpenEditorDuringALoad)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TW_QT_BENCHMARK_MAIN()
