@@ -40,8 +40,6 @@ namespace {
 int dlux(int x) { return x * 3 / 2; }
 int dluy(int y) { return y * 13 / 8; }
 
-QColor fromRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
 // The tools strip's icons, drawn here: one 16 x 12 cell per button, magenta behind.
 QImage toolsIcons()
 {

@@ -29,7 +29,7 @@ struct File {
     // Set while the bytes are still to be made: a document's record taken on
     // the window thread with its pictures left to encode (ArchiveWriter's
     // later parts). finishCopy makes the bytes, on the writer thread.
-    std::shared_ptr<ArchiveWriter> pending;
+    std::shared_ptr<ArchiveWriter> pending {};
 };
 
 struct Copy {

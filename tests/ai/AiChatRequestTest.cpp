@@ -337,8 +337,9 @@ TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
     QMenu* menu = view->ViewMenus().front();
     emit menu->aboutToShow();
     for (QAction* a : menu->actions())
-        if (a->text() == "Remove Last" || a->text() == "Start")
+        if (a->text() == "Remove Last" || a->text() == "Start") {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
     ASSERT_TRUE(waitIdle(*view));
     EXPECT_TRUE(text(*view).endsWith("User:More\nAssistant:abc"));
     EXPECT_TRUE(view->IsCommandEnabled(tw::CAiView::ID_REMOVE_LAST));

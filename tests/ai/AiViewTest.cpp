@@ -317,8 +317,9 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
     int runs = 0;
     tw::setAiDialogHook([&](QDialog& d) {
         auto& dlg = dynamic_cast<tw::CTextEntryDlg&>(d);
-        if (runs++ == 0)
+        if (runs++ == 0) {
             EXPECT_EQ(dlg.m_TemplateText, "[###User:]Shipped prompt text here");
+        }
         dlg.m_CloseMode = mode;
         dlg.m_TemplateText = "[###System:]New // gone\nprompt";
         return int(QDialog::Accepted);

@@ -34,8 +34,9 @@ TEST(LayoutNode, DividesAnExtentAmongFixedAndFlexibleChildren)
         LayoutNode::Arrange(&root);
         EXPECT_EQ(root.GetNodeRect(1), (RECT{0, 0, 300, c.expect1})) << c.what;
         EXPECT_EQ(root.GetNodeRect(10), (RECT{0, c.expect1, 300, c.expect1 + 20})) << c.what;
-        if (c.second)
+        if (c.second) {
             EXPECT_EQ(root.GetNodeRect(2).height(), c.expect2) << c.what;
+        }
         EXPECT_EQ(root.GetNodeRect(c.second ? 2 : 13).bottom, 500) << c.what;
     }
 }

@@ -59,7 +59,8 @@ void showAt(QWidget& w, const QString& title)
     w.resize(1300, 900);
     w.move(20, 20);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        std::fprintf(stderr, "the window was not shown\n");
 }
 
 void settle(int ms)
@@ -201,7 +202,8 @@ void deepDive()
     dlg.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     benchsupport::StallMeter stall;
     dlg.show();
-    QTest::qWaitForWindowExposed(&dlg);
+    if (!QTest::qWaitForWindowExposed(&dlg))
+        std::fprintf(stderr, "the dialog was not shown\n");
     dlg.ShowWordGraph(QStringLiteral("light"));
     shootAt({{600, QStringLiteral("deepdive-animating")}});
     QElapsedTimer t;

@@ -138,8 +138,9 @@ TEST(PaneContents, MadeRightAfterTheFirstPaintInTheLayoutTheUserLeft)
     for (const auto& [title, now] : placesOf(f)) {
         EXPECT_EQ(now.area, left[title].area) << qPrintable(title);
         EXPECT_EQ(now.visible, left[title].visible) << qPrintable(title);
-        if (now.visible)
+        if (now.visible) {
             EXPECT_NEAR(now.size, left[title].size, 2) << qPrintable(title);
+        }
     }
     // What the frame told the panes before they were made is shown.
     ASSERT_TRUE(f.Tree());

@@ -130,8 +130,9 @@ protected:
         CMainFrame* frame = app->MainFrame();
         ASSERT_EQ(frame->m_Project.filePath, project);
         for (const auto& [path, kind] : {std::pair{text, 2}, {chat, 17}, {sheet, 15}})
-            if (!frame->FindOpenDocument(path))
+            if (!frame->FindOpenDocument(path)) {
                 ASSERT_NE(app->OpenProjectDocument(path, kind), nullptr) << path.toStdString();
+            }
         before = Snapshot(projectFolder);
         auto* t = ViewOf<CQuorvelWriterView>(frame, text);
         auto* c = ViewOf<tw::CAiView>(frame, chat);
@@ -560,8 +561,9 @@ TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
         CMainFrame* frame = app->MainFrame();
         ASSERT_EQ(frame->m_Project.filePath, second);
         const auto secondBefore = Snapshot(QFileInfo(second).absolutePath());
-        if (!frame->FindOpenDocument(secondText))
+        if (!frame->FindOpenDocument(secondText)) {
             ASSERT_NE(app->OpenProjectDocument(secondText, 2), nullptr);
+        }
         ViewOf<CQuorvelWriterView>(frame, secondText)->InsertTextAtCaret(QStringLiteral("Harbour words. "));
         Crash(app, QFileInfo(second).absolutePath(), secondBefore, 1);   // the second crash
     }

@@ -185,7 +185,8 @@ int main(int argc, char** argv)
         dlg.show();
         dlg.move(20, 20);
         dlg.activateWindow();
-        QTest::qWaitForWindowActive(&dlg);
+        if (!QTest::qWaitForWindowActive(&dlg))
+            std::fprintf(stderr, "the dialog did not become active\n");
         auto* search = qobject_cast<QLineEdit*>(dlg.control(dicted::kSearchEdit));
         search->setText(QStringLiteral("light"));
         search->setFocus();
@@ -231,7 +232,8 @@ int main(int argc, char** argv)
         service.emptyAddresses();
         g_boxNames = {"8a-no-source-f6.png", "8b-no-source-crawl.png"};
         dlg.activateWindow();
-        QTest::qWaitForWindowActive(&dlg);
+        if (!QTest::qWaitForWindowActive(&dlg))
+            std::fprintf(stderr, "the dialog did not become active\n");
         search->setText(QStringLiteral("light"));
         search->setFocus();
         QTest::keyClick(search, Qt::Key_F6);

@@ -113,8 +113,9 @@ TEST(LiveCorpus, StoppedWorkLeavesTheAssistantAndTheFilesAsTheyWere)
         EXPECT_EQ(live.Read([](const CCorpus& x) { return x.m_strName; }),
                   c.result == 1 ? QStringLiteral("big") : QStringLiteral("kept"))
             << c.what;
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_GE(percents.back(), 90) << c.what;
+        }
     }
 
     // The parse of an appended book, stopped, adds nothing of it, also when

@@ -216,8 +216,9 @@ TEST(ThesaurusDlgOps, FunctionKeysPickTheirLookUpInEveryControlWithShiftOrCtrlTo
         control->removeEventFilter(&counter);
         EXPECT_EQ(counter.reached, 0) << control->metaObject()->className() << " "
                                       << control->objectName().toStdString();
-        if (auto* combo = qobject_cast<QComboBox*>(control))
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
             EXPECT_FALSE(combo->view()->isVisible()) << "F4 did not open the list";
+        }
     }
     EXPECT_GE(controls, 15);
 }

@@ -77,11 +77,13 @@ TEST(BrowserDrop, TakesFilesThenPictureDataThenTheAddressOfThePicture)
         const BrowserDrop d = ReadBrowserDrop(&mime);
         EXPECT_EQ(d.files, c.files) << c.what;
         EXPECT_EQ(!d.bytes.isEmpty(), c.bytes) << c.what;
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(d.bytes, picture) << c.what;
+        }
         EXPECT_EQ(d.address, c.address) << c.what;
-        if (!c.name.isEmpty())
+        if (!c.name.isEmpty()) {
             EXPECT_EQ(d.name, c.name) << c.what;
+        }
         EXPECT_TRUE(c.refusedStart.isEmpty() ? d.refused.isEmpty() : d.refused.startsWith(c.refusedStart))
             << c.what << ": " << d.refused.toStdString();
     }

@@ -204,8 +204,9 @@ TEST_F(ManuscriptDocTest, SideFileCases)
             dir.write(QStringLiteral("Texts/Chapter 1.meta"), c.meta);
         auto view = open(path);
         const CQuorvelWriterDoc& doc = *view->GetDocument();
-        if (c.expect.words >= 0)
+        if (c.expect.words >= 0) {
             EXPECT_EQ(doc.m_WordCount, c.expect.words);
+        }
         EXPECT_EQ(doc.m_HighlightMode, c.expect.highlight);
         EXPECT_EQ(doc.m_SpellingMode, c.expect.spelling);
         EXPECT_EQ(doc.m_Zoom, c.expect.zoom);

@@ -440,8 +440,9 @@ TEST_F(StyleHighlightTest, WholeTextInStepsMarksAsOneWalk)
                 EXPECT_TRUE(stepped.values == whole.values) << "mode " << mode << " spelling " << spelling
                                                             << " step " << step;
                 EXPECT_EQ(h.PreviousWord(), one.PreviousWord()) << "mode " << mode << " step " << step;
-                if (mode != 0 || spelling != 0)
+                if (mode != 0 || spelling != 0) {
                     EXPECT_GT(steps, step == 4096 ? 1 : 10);
+                }
             }
         }
 }

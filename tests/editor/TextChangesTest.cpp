@@ -4,12 +4,11 @@
 
 #include "editor/TextChanges.h"
 
-namespace {
-std::ostream& operator<<(std::ostream& os, const TextChange& c)
+// How a failing case prints a change (found beside TextChange, in the global namespace).
+static std::ostream& operator<<(std::ostream& os, const TextChange& c)
 {
     return os << (c.inserted ? "+" : "-") << c.length << "@" << c.position;
 }
-} // namespace
 
 TEST(TextChanges, KeptRangesFollowLaterChanges)
 {

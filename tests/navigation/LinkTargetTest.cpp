@@ -54,8 +54,9 @@ TEST(LinkTarget, OnlyWebAddressesAndDocumentsThatAreNoProgramsOpen)
     for (const auto& c : cases) {
         QString target;
         EXPECT_EQ(ClassifyLinkTarget(c.link, &target), c.kind) << c.link.toStdString();
-        if (c.kind == LinkTargetKind::Document)
+        if (c.kind == LinkTargetKind::Document) {
             EXPECT_EQ(target, QFileInfo(doc).canonicalFilePath()) << c.link.toStdString();
+        }
     }
 }
 

@@ -32,8 +32,9 @@ TEST(TabColors, FollowTheViewTheDocumentKindAndTheColourTag)
     for (const auto& c : cases) {
         uint32_t colour = 0;
         EXPECT_EQ(TabColorFor(c.view, c.kind, c.tag, colour), c.known) << c.view << "/" << c.kind << "/" << c.tag;
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(colour, c.colour) << c.view << "/" << c.kind << "/" << c.tag;
+        }
     }
 }
 
