@@ -278,6 +278,8 @@ bool CAiView::SaveModified()
 {
     if (m_Transcript.IsModified())
         m_Doc.m_bModified = 1;
+    if (m_Doc.IsModified() && isReadOnlyFile(m_Doc.GetPathName()))
+        return false;
     QString error;
     if (m_Doc.SaveModified(&error))
         return true;
@@ -301,17 +303,20 @@ void CAiView::EndStreamingForClose()
 bool CAiView::SaveBeforeClose()
 {
     EndStreamingForClose();
-    if (!m_Doc.SaveRefused() || !IsModified())
+    const bool readOnly = isReadOnlyFile(m_Doc.GetPathName());
+    if ((!m_Doc.SaveRefused() && !readOnly) || !IsModified())
         return SaveModified();
-    // The transcript on disk could not be read and is never written over: the
-    // conversation typed since is kept only by an export.
-    const int answer = ui::messageBox(
-        this,
-        QStringLiteral("This chat is not saved over its file, which could not be read:\r\n%1\r\n\r\n"
-                       "Export the conversation to another file before closing?\r\n"
-                       "Yes: export it. No: close and discard it. Cancel: keep the chat open.")
-            .arg(m_Doc.GetPathName()),
-        QString(), ui::MB_YESNOCANCEL | ui::MB_ICONWARNING);
+    // The transcript on disk could not be read, or is read-only, and is never
+    // written over: the conversation typed since is kept only by an export.
+    const int answer = m_Doc.SaveRefused()
+        ? ui::messageBox(
+              this,
+              QStringLiteral("This chat is not saved over its file, which could not be read:\r\n%1\r\n\r\n"
+                             "Export the conversation to another file before closing?\r\n"
+                             "Yes: export it. No: close and discard it. Cancel: keep the chat open.")
+                  .arg(m_Doc.GetPathName()),
+              QString(), ui::MB_YESNOCANCEL | ui::MB_ICONWARNING)
+        : AskBeforeClosingReadOnly(this, m_Doc.GetPathName());
     if (answer == ui::IDYES) {
         if (!OnExport())
             return false;
@@ -322,6 +327,13 @@ bool CAiView::SaveBeforeClose()
     m_Doc.m_Tags.modified = false;
     m_Transcript.SetModified(false);
     return true;
+}
+
+bool CAiView::SaveDocument()
+{
+    if (isReadOnlyFile(m_Doc.GetPathName()))
+        return OnExport();
+    return SaveModified();
 }
 
 bool CAiView::ExportDocument()
@@ -547,7 +559,7 @@ bool CAiView::OnCommand(int id)
         return true;
     }
     case ID_FIND: return true;
-    case ID_SAVE: SaveModified(); return true;
+    case ID_SAVE: SaveDocument(); return true;
     case ID_EXPORT: OnExport(); return true;
     case ID_PRINT:
     case ID_PRINT_DIRECT: {
@@ -648,11 +660,12 @@ bool CAiView::OnExport()
     const QString name = CAiDoc::ExportFileName(m_Doc.GetTitle());
     const QString folder = QFileInfo(m_Doc.GetPathName()).absolutePath();
     const QString path = ui::getSaveFileName(this, QStringLiteral("Export Chat"), folder + u'/' + name + QStringLiteral(".chat"),
-                                             QStringLiteral("AI Chat (*.chat)"));
+                                             QStringLiteral("AI Chat (*.chat)"), QStringLiteral("chat"));
     if (path.isEmpty())
         return false;
+    // A copy: the chat's own file still needs its changes, so its state stays.
     QString error;
-    if (m_Transcript.SaveToFile(path, &error))
+    if (saveFileAtomic(path, m_Transcript.SaveToBytes(), &error))
         return true;
     ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
                    QString(), ui::MB_OK | ui::MB_ICONERROR);

@@ -56,10 +56,14 @@ public:
     QString DocumentPath() const override { return m_Doc.GetPathName(); }
     bool IsPinned() const override { return m_Pinned != 0; }
     bool IsModified() const override;
+    // A chat whose file is read-only is never written: false without a word.
     bool SaveModified() override;
-    // A streaming answer ends first (what came is kept); a chat whose file
-    // could not be read asks whether to export or discard it.
+    // A streaming answer ends first (what came is kept); a changed chat whose
+    // file could not be read, or is read-only, asks whether to export or
+    // discard it.
     bool SaveBeforeClose() override;
+    // "Save": a read-only file offers the export instead.
+    bool SaveDocument() override;
     bool ExportDocument() override;
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;

@@ -120,12 +120,10 @@ void CTextEntrySimpleDlg::OnOk()
 
 void CTextEntrySimpleDlg::OnExport()
 {
-    QString path = ui::getSaveFileName(this, QStringLiteral("Export Embedded Text"), embeddingsFolder(),
-                                       QStringLiteral("Text File (*.txt)"));
+    const QString path = ui::getSaveFileName(this, QStringLiteral("Export Embedded Text"), embeddingsFolder(),
+                                             QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     QString error;
     if (!WriteUtf8TextFile(path, m_TextWnd->m_Renderer.GetMarkedText(), &error))
         ui::messageBox(this, QStringLiteral("The text could not be exported: %1\n%2").arg(path, error),

@@ -101,7 +101,8 @@ void EpubRow::OnConvert()
 {
     const QString start = tw::Settings::getString(kDocument, QStringLiteral("epubTxtPath"));
     QString path = tw::ui::getSaveFileName(m_owner, QStringLiteral("Save TXT"), start,
-                                           QStringLiteral("Text Files (*.txt)"));
+                                           QStringLiteral("Text Files (*.txt)"), QStringLiteral("txt"),
+                                           tw::ui::Suffix::Always);
     if (path.isEmpty())
         return;
     // The text is only ever a ".txt" file: "Edit" hands nothing else to the desktop.

@@ -214,13 +214,13 @@ void CCreateCorpus::OnSave()
     m_Corpus.m_strDescription = m_title->text();
     m_Corpus.m_strSuggestionPrompt = m_prompt->text();
     m_Corpus.m_strUnknownWord = m_unknown->text();
-    const CUserDiffData data(AssistantsProduct(), AssistantsFolderName());
-    QString path = tw::ui::getSaveFileName(this, QStringLiteral("Save Thesaurus"), data.GetUserFolder() + QStringLiteral("/"),
-                                           QStringLiteral("Book Assistant File (*.ast)"));
+    // The user's Assistants folder, made when missing: the list of assistants reads it.
+    CUserDiffData data(AssistantsProduct(), AssistantsFolderName());
+    const QString path = tw::ui::getSaveFileName(this, QStringLiteral("Save Thesaurus"), data.CreateUserFolder() + QStringLiteral("/"),
+                                                 QStringLiteral("Book Assistant File (*.ast)"), QStringLiteral("ast"),
+                                                 tw::ui::Suffix::Always);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".ast"), Qt::CaseInsensitive))
-        path += QStringLiteral(".ast");
     WaitCursor wait;
     QString error;
     // Written on a worker, as the manager and the picker read.

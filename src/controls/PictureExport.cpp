@@ -24,9 +24,12 @@ int PictureExportType(QString& path)
 bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::function<QImage()>& render,
                      bool renderOnWorker)
 {
+    // A name without an extension is completed to ".png" by the dialog, which
+    // asks before it replaces that file.
     const QString chosen = tw::ui::getSaveFileName(
         parent, QString(), proposedName,
-        QStringLiteral("PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp)"));
+        QStringLiteral("PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp)"), QStringLiteral("png"),
+        tw::ui::Suffix::WhenNone, tw::ui::StartIn::Pictures);
     if (chosen.isEmpty())
         return false;
     QString path = chosen;
@@ -39,11 +42,6 @@ bool ExportPictureAs(QWidget* parent, const QString& proposedName, const std::fu
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return false;
     }
-    // The dialog asked about the name as typed, not the one with ".png".
-    if (path != chosen && QFileInfo::exists(path) &&
-        tw::ui::messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                           QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING) != tw::ui::IDYES)
-        return false;
     // Encoding a large picture takes seconds: it is done on a worker, with
     // the progress window's Stop (nothing is written then).
     QImage drawn;

@@ -1236,14 +1236,13 @@ void DictionaryEditorModel::OnCreateNew()
     // An edited dictionary is not dropped without the question Load and Close ask.
     if (!askSaveChanges())
         return;
-    const QString folder = CUserDiffData(kProduct, kSubfolder).GetUserFolder();
+    const QString folder = CUserDiffData(kProduct, kSubfolder).CreateUserFolder();
     QString path = tw::ui::getSaveFileName(
         m_ParentWindow, QStringLiteral("Create New Dictionary"), folder + u'/',
-        QStringLiteral("Tamblewick/Korrin Partial Dictionary (*.dcc);;Tamblewick/Korrin Dictionary (*.dic)"));
+        QStringLiteral("Tamblewick/Korrin Partial Dictionary (*.dcc);;Tamblewick/Korrin Dictionary (*.dic)"),
+        QStringLiteral("dcc"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".dcc");
     m_LexiconMode = 0;
     for (int id : {kKindCombo, kAddEntry, kCleanUp, kMerge, kRemove})
         enable(id, true);
@@ -1356,14 +1355,13 @@ void DictionaryEditorModel::OnSaveAs()
         ask(m_ParentWindow, kNoStartEntry, tw::ui::MB_OK);
         return;
     }
-    const QString folder = CUserDiffData(kProduct, kSubfolder).GetUserFolder();
+    const QString folder = CUserDiffData(kProduct, kSubfolder).CreateUserFolder();
     QString path = tw::ui::getSaveFileName(
         m_ParentWindow, QStringLiteral("Save Dictionary"), folder + u'/' + m_FileName,
-        QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"));
+        QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"),
+        QStringLiteral("dic"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".dic");
     const QString name = tw::paths::lastComponent(path);
     if (name.isEmpty())
         return;

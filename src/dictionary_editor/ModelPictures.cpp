@@ -47,7 +47,8 @@ void DictionaryEditorModel::OnAddImage()
     if (!pictureHeadWordReady())
         return;
     const QString path =
-        tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), kPictureFilter);
+        tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), kPictureFilter,
+                                tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;
     AddImageFile(path);

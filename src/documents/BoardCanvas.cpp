@@ -160,7 +160,7 @@ void CBoardCanvas::LButtonDown(int x, int y)
 {
     CImageBoardData& b = Board();
     CRopeSystem& ropes = b.m_ropes;
-    b.m_bModified = 1;
+    // A press selects; only what it adds, or what a drag moves, modifies the board.
     m_bDuplicated = 0;
     if (b.m_bLocked) {
         b.m_nSelected = -1;
@@ -185,6 +185,7 @@ void CBoardCanvas::LButtonDown(int x, int y)
     if (m_nStringMode == 1) {
         const double W = ropes.m_nWidth, H = ropes.m_nHeight;
         const int index = ropes.AddRope(x / W, by / H, 5 / W);
+        b.m_bModified = 1;
         ropes.m_nSelected = index;
         RopePoint* last = ropes.GetAt(index)->Last();
         last->x = last->px = x / W;
@@ -237,7 +238,6 @@ void CBoardCanvas::LButtonDown(int x, int y)
         m_nAnchorY = by - ToPixel(W * item->y);
     }
     m_bSkipAttach = 0;
-    b.m_bModified = 1;
     Repaint();
 }
 
@@ -328,6 +328,7 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
     const int by = y - m_nScrollOffset;
     if (ropes.m_pDragged && ropes.m_bDragging) {
         ropes.DragTo(x, by);
+        b.m_bModified = 1;
         AfterStringMove(x, by);
         Repaint();
         return;
@@ -345,10 +346,12 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
             m_bDuplicated = 1;
         }
         CImageBoardItem* item = b.Selected();
+        const double x0 = item->x, y0 = item->y;
         item->x = dx;
         item->y = dy;
-        b.m_bModified = 1;
         b.ClampItemPosition(b.m_nSelected);
+        if (item->x != x0 || item->y != y0 || m_bDuplicated)
+            b.m_bModified = 1;
         if (!ropes.m_attached.empty()) {
             ropes.MoveAttached(ToPixel(W * item->x), ToPixel(W * item->y));
             AfterStringMove(x, by);
@@ -388,11 +391,11 @@ void CBoardCanvas::LButtonDblClk()
             rope->m_crColor = color;
             ropes.m_crCurrent = color;
             rope->m_nSize = std::clamp(size, 10, 200);
+            b.m_bModified = 1;
         }
     } else if (b.Selected()) {
-        b.EditItemProperties(b.m_nSelected, callbacks.itemProperties);
+        b.EditItemProperties(b.m_nSelected, callbacks.itemProperties);   // marks the board when accepted
     }
-    b.m_bModified = 1;
     Repaint();
 }
 
@@ -512,7 +515,6 @@ void CBoardCanvas::BeginAddString()
 {
     m_nStringMode = 1;
     CImageBoardData& b = Board();
-    b.m_bModified = 1;
     b.ClearHandles();
     b.m_nSelected = -1;
     Repaint();
@@ -530,10 +532,10 @@ void CBoardCanvas::SelectItem(int index)
 void CBoardCanvas::DeleteSelected()
 {
     CImageBoardData& b = Board();
-    b.m_bModified = 1;
     if (b.m_bLocked)
         return;
     if (b.Selected()) {
+        b.m_bModified = 1;
         b.DeleteItem(b.m_nSelected);
         b.m_nSelected = -1;
         b.ClearHandles();
@@ -541,6 +543,7 @@ void CBoardCanvas::DeleteSelected()
     }
     CRopeSystem& ropes = b.m_ropes;
     if (ropes.GetAt(ropes.m_nSelected)) {
+        b.m_bModified = 1;
         ropes.DeleteRope(ropes.m_nSelected);
         ropes.m_nSelected = -1;
         Repaint();
@@ -549,29 +552,45 @@ void CBoardCanvas::DeleteSelected()
 
 void CBoardCanvas::BringToFront()
 {
-    Board().m_bModified = 1;
-    SelectItem(Board().MoveToFront(Board().m_nSelected));
+    CImageBoardData& b = Board();
+    const int from = b.m_nSelected;
+    const int to = b.MoveToFront(from);
+    if (to >= 0 && to != from)
+        b.m_bModified = 1;
+    SelectItem(to);
     Repaint();
 }
 
 void CBoardCanvas::SendToBack()
 {
-    Board().m_bModified = 1;
-    SelectItem(Board().MoveToBack(Board().m_nSelected));
+    CImageBoardData& b = Board();
+    const int from = b.m_nSelected;
+    const int to = b.MoveToBack(from);
+    if (to >= 0 && to != from)
+        b.m_bModified = 1;
+    SelectItem(to);
     Repaint();
 }
 
 void CBoardCanvas::BringForward()
 {
-    Board().m_bModified = 1;
-    SelectItem(Board().MoveForward(Board().m_nSelected));
+    CImageBoardData& b = Board();
+    const int from = b.m_nSelected;
+    const int to = b.MoveForward(from);
+    if (to >= 0 && to != from)
+        b.m_bModified = 1;
+    SelectItem(to);
     Repaint();
 }
 
 void CBoardCanvas::SendBackward()
 {
-    Board().m_bModified = 1;
-    SelectItem(Board().MoveBackward(Board().m_nSelected));
+    CImageBoardData& b = Board();
+    const int from = b.m_nSelected;
+    const int to = b.MoveBackward(from);
+    if (to >= 0 && to != from)
+        b.m_bModified = 1;
+    SelectItem(to);
     Repaint();
 }
 
@@ -600,12 +619,14 @@ void CBoardCanvas::SetItemColor(uint32_t color)
 {
     CImageBoardData& b = Board();
     CRopeSystem& ropes = b.m_ropes;
+    // A swatch with nothing selected changes nothing.
     if (!b.Selected() && ropes.GetAt(ropes.m_nSelected)) {
         ropes.GetAt(ropes.m_nSelected)->m_crColor = color;
         ropes.m_crCurrent = color;
+        b.m_bModified = 1;
     } else if (CImageBoardItem* item = b.Selected()) {
         item->m_crColor = color;
+        b.m_bModified = 1;
     }
-    b.m_bModified = 1;
     Repaint();
 }

@@ -142,7 +142,8 @@ void CBoardKindView::OnAddImage()
                        "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
                        "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
                        "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
-                       "All files (*)"));
+                       "All files (*)"),
+        tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;
     Canvas()->AddImageFilesAtCentre({path});

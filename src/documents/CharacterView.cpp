@@ -108,8 +108,8 @@ CCharacterWindow::CCharacterWindow(QWidget* parent) : CKindForm(parent)
     m_clouds[3]->m_nWordMode = 1;
     m_clouds[4] = MakeCloud(this, "Problems/Goals/Needs/(Custom)", "custom.dcc", 2, 0x6189E1, face, "customCloud");
     for (tw::CTraitsWnd* cloud : m_clouds)
-        connect(cloud, &tw::CTraitsWnd::notify, this, [this](int, int) {
-            if (m_pData) {
+        connect(cloud, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
+            if (m_pData && tw::IsListChange(code, id)) {
                 m_pData->m_bModified = 1;
                 emit recordChanged();
             }
@@ -321,13 +321,11 @@ QString TemplateFolder()
 
 void CCharacterView::SaveAsTemplate()
 {
-    const QString path = tw::ui::getSaveFileName(this, QStringLiteral("Save XBL"), TemplateFolder(),
-                                                 QStringLiteral("Z-Avavo Wordsheet (*.xbl)"));
-    if (path.isEmpty())
+    const QString target = tw::ui::getSaveFileName(this, QStringLiteral("Save XBL"), TemplateFolder(),
+                                                   QStringLiteral("Z-Avavo Wordsheet (*.xbl)"), QStringLiteral("xbl"),
+                                                   tw::ui::Suffix::Always);
+    if (target.isEmpty())
         return;
-    QString target = path;
-    if (!target.endsWith(QStringLiteral(".xbl"), Qt::CaseInsensitive))
-        target += QStringLiteral(".xbl");
     tw::ArchiveWriter ar;
     const bool modified = Record().m_sheet.IsModified();
     Record().m_sheet.Serialize(ar);

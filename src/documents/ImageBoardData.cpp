@@ -249,7 +249,6 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
     CImageBoardItem* item = GetAt(index);
     if (!item)
         return;
-    m_bModified = 1;
     BoardItemProperties p;
     p.label = item->m_strCaption;
     p.borderStyle = item->m_nBorderStyle;
@@ -259,7 +258,8 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
     p.labelFontHeight = m_nUnit;
     p.kind = item->m_nKind == CImageBoardItem::kPicture ? 1 : 0;
     if (!run || !run(p))
-        return;
+        return;   // cancelled: nothing changed
+    m_bModified = 1;
     item->m_strCaption = p.label;
     item->m_nBorderStyle = p.borderStyle;
     item->m_bShadow = p.shadow;

@@ -128,9 +128,9 @@ public:
     int MoveForward(int index);
     int MoveBackward(int index);
     void DeleteItem(int index);
-    // Runs the properties dialog (run returns true on OK) for an item: the
-    // board is marked modified even when it is cancelled; the text size is
-    // kept within 10..200.
+    // Runs the properties dialog (run returns true on OK) for an item: OK
+    // marks the board modified, Cancel changes nothing; the text size is kept
+    // within 10..200.
     void EditItemProperties(int index, const std::function<bool(BoardItemProperties&)>& run);
 
     // The ".img" body. Loading throws tw::ArchiveError for a short or damaged

@@ -120,7 +120,6 @@ void CImageBoardWnd::mousePressEvent(QMouseEvent* e)
         return;
     const QPoint pt = e->position().toPoint();
     if (m_canvas.m_bScrollBar && m_scroll.OnLButtonDown(pt, 0)) {
-        Board().m_bModified = 1;
         m_canvas.m_nScrollOffset = m_scroll.m_nOffset;
         m_canvas.m_bMouseDown = 0;
         UpdateCursor();

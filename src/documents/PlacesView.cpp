@@ -70,8 +70,8 @@ CPlacesWindow::CPlacesWindow(QWidget* parent) : CKindForm(parent)
     m_clouds[0] = MakeCloud(this, "Moods, Feels, Looks", "mood.dcc", "moodCloud");
     m_clouds[1] = MakeCloud(this, "Sensory Details", "sensory.dcc", "feelsCloud");
     for (tw::CTraitsWnd* cloud : m_clouds)
-        connect(cloud, &tw::CTraitsWnd::notify, this, [this](int, int) {
-            if (m_pData) {
+        connect(cloud, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
+            if (m_pData && tw::IsListChange(code, id)) {
                 m_pData->m_bModified = 1;
                 emit recordChanged();
             }
@@ -89,11 +89,10 @@ CPlacesWindow::CPlacesWindow(QWidget* parent) : CKindForm(parent)
         } else if (code == tw::kNotifyEvent) {
             SheetPalette::Save(m_paletteList, QStringLiteral("wrkshcolors.clr"));
         }
-        // Every palette notification marks the place.
-        if (m_pData) {
-            m_pData->m_bModified = 1;
+        // A colour given to cells marks the place's sheet; the palette itself
+        // is the program's, not the place's.
+        if (m_pData && m_pData->m_sheet.IsModified())
             emit recordChanged();
-        }
     });
     LayoutForm(width(), height());
 }

@@ -160,6 +160,8 @@ void PlannerCanvas::MoveItem(int index, double delta, int row)
     CPlannerItem* item = Data().GetAt(index);
     if (!item)
         return;
+    const double start = item->m_dStart, end = item->m_dEnd;
+    const int oldRow = item->m_nRow;
     item->m_dStart += delta;
     if (item->m_dStart < 0)
         item->m_dStart = 0;
@@ -168,6 +170,8 @@ void PlannerCanvas::MoveItem(int index, double delta, int row)
         item->m_nRow = row;
     if (item->m_dEnd < item->m_dStart)
         std::swap(item->m_dStart, item->m_dEnd);
+    if (item->m_dStart != start || item->m_dEnd != end || item->m_nRow != oldRow)
+        Data().m_bModified = 1;
 }
 
 void PlannerCanvas::Zoom(bool in)
@@ -320,8 +324,8 @@ void PlannerCanvas::LButtonDown(QPoint pt)
         m_bMouseDown = 0;
         return;
     }
+    // A press selects; what it adds, connects or drags modifies the planner.
     CPlannerData& data = Data();
-    data.m_bModified = 1;
     const int row = RowFromPoint(pt);
     if (pt.x() < m_nLeftMargin) {
         if (m_nEditedLane == -1 && row >= 0) {
@@ -340,7 +344,11 @@ void PlannerCanvas::LButtonDown(QPoint pt)
         m_nTool = NoTool;
         if (CPlannerItem* source = data.GetAt(m_nConnectSource)) {
             const CPlannerItem* target = data.GetAt(m_nConnectTarget);
-            source->m_nConnection = target ? target->m_nId : -1;
+            const int32_t connection = target ? target->m_nId : -1;
+            if (source->m_nConnection != connection) {
+                source->m_nConnection = connection;
+                data.m_bModified = 1;
+            }
         }
         m_nSelected = data.GetAt(m_nConnectTarget) ? m_nConnectTarget : -1;
         m_nConnectSource = -1;
@@ -443,18 +451,20 @@ void PlannerCanvas::MouseMove(QPoint pt, bool ctrl)
         break;
     }
     case DragStart:
-        if (CPlannerItem* item = data.GetAt(m_nSelected)) {
+        if (CPlannerItem* item = data.GetAt(m_nSelected); item && item->m_dStart != col) {
             item->m_dStart = col;
             if (item->m_dStart > item->m_dEnd)
                 std::swap(item->m_dStart, item->m_dEnd);
+            data.m_bModified = 1;
             Repaint();
         }
         break;
     case DragEnd:
-        if (CPlannerItem* item = data.GetAt(m_nSelected)) {
+        if (CPlannerItem* item = data.GetAt(m_nSelected); item && item->m_dEnd != col) {
             item->m_dEnd = col;
             if (item->m_dEnd < item->m_dStart)
                 std::swap(item->m_dStart, item->m_dEnd);
+            data.m_bModified = 1;
             Repaint();
         }
         break;
@@ -489,6 +499,7 @@ void PlannerCanvas::LButtonUp()
             }
         }
         if (added) {
+            data.m_bModified = 1;
             m_bFocusCaption = 1;
             m_nSelected = data.GetCount() - 1;
             PostSelection();
@@ -536,8 +547,10 @@ bool PlannerCanvas::KeyDown(int qtKey, bool ctrl)
 void PlannerCanvas::LaneEdited(const QString& text)
 {
     if (m_nEditedLane >= 0) {
+        const bool changed = Data().LaneLabel(m_nEditedLane) != text;
         Data().SetLaneLabel(m_nEditedLane, text);
-        Data().m_bModified = 1;
+        if (changed)
+            Data().m_bModified = 1;
     }
     m_nEditedLane = -1;
     Repaint();

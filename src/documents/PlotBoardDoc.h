@@ -16,6 +16,7 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_board.Serialize(ar); }
     bool IsModified() const override { return m_board.modified != 0; }
     void SetModifiedFlag() override { m_board.modified = 1; }
+    void ClearModifiedFlag() override { m_board.modified = 0; }
     CPlotBoardData& Board() { return m_board; }
 
 private:

@@ -184,11 +184,12 @@ void CPlotBoardView::OnSwatch(int index)
     Canvas()->EndEditing();
     CPlotBoardData& board = Canvas()->Board();
     const uint32_t color = SheetPalette::SwatchColor(PlotForm()->PaletteList(), index);
-    if (CPlotCard* card = board.Selected()) {
+    // A swatch with no card selected changes nothing.
+    if (CPlotCard* card = board.Selected(); card && card->color != color) {
         card->color = color;
         card->textColor = plotcolor::IsDark(color) ? 0xFFFFFF : 0x000000;
+        board.modified = 1;
     }
-    board.modified = 1;
     Canvas()->update();
 }
 

@@ -156,7 +156,7 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
     setFocus(Qt::MouseFocusReason);
     dragging = 1;
     duplicated = 0;
-    board->modified = 1;
+    // A press only selects; the board is modified by what the drag changes.
     LayoutBars();
     const QPoint pt = e->position().toPoint();
     if (vScroll.OnLButtonDown(pt, 0)) {
@@ -204,7 +204,6 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
         grabX = P.x() - r.left();
         grabY = P.y() - r.top();
     }
-    board->modified = 1;
     Repaint();
 }
 
@@ -227,6 +226,8 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     const int left = P.x() - grabX;
     const int top = P.y() - grabY;
     const int index = board->selected;
+    const CPlotCard* was = board->Selected();
+    const double x0 = was->x, y0 = was->y, w0 = was->width, h0 = was->height;
     switch (dragMode) {
     case 5: {
         if ((e->modifiers() & Qt::ControlModifier) && !duplicated) {
@@ -249,6 +250,9 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     case 9: board->DragTopEdge(index, top); board->DragLeftEdge(index, left); break;
     default: break;
     }
+    if (const CPlotCard* card = board->Selected();
+        card && (card->x != x0 || card->y != y0 || card->width != w0 || card->height != h0))
+        board->modified = 1;
     Repaint();
 }
 
@@ -273,7 +277,6 @@ void CPlotBoardWnd::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    board->modified = 1;
     const QPoint pt = e->position().toPoint();
     if (!board->Selected()) {
         board->UpdateGeometry(baseTextSize);
@@ -402,12 +405,12 @@ void CPlotBoardWnd::OpenChip(const CPlotCard& card, const QPoint& q)
 void CPlotBoardWnd::OnEditFinished(const QString& text)
 {
     if (CPlotCard* card = board->GetAt(editCard)) {
-        if (editTitle)
-            card->title = text;
-        else
-            card->text = text;
+        QString& field = editTitle ? card->title : card->text;
+        if (field != text) {
+            field = text;
+            board->modified = 1;
+        }
     }
-    board->modified = 1;
     editCard = -1;
     editWindow = nullptr;
     Repaint();
@@ -440,7 +443,6 @@ void CPlotBoardWnd::AddCardAtCenter()
 
 void CPlotBoardWnd::DeleteSelected()
 {
-    board->modified = 1;
     if (!board->Selected() || board->locked)
         return;
     board->SaveUndo();

@@ -23,6 +23,7 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_board.Serialize(ar); }
     bool IsModified() const override { return m_board.m_bModified != 0; }
     void SetModifiedFlag() override { m_board.m_bModified = 1; }
+    void ClearModifiedFlag() override { m_board.m_bModified = 0; }
     CImageBoardData& Board() { return m_board; }
 
 private:
@@ -44,6 +45,12 @@ public:
         return m_data.m_board.m_bModified || m_data.m_sheet.IsModified() || m_data.m_bModified;
     }
     void SetModifiedFlag() override { m_data.m_bModified = 1; }
+    void ClearModifiedFlag() override
+    {
+        m_data.m_board.m_bModified = 0;
+        m_data.m_sheet.ClearModified();
+        m_data.m_bModified = 0;
+    }
     CCharacterData& Data() { return m_data; }
 
 private:
@@ -65,6 +72,12 @@ public:
         return m_data.m_board.m_bModified || m_data.m_sheet.IsModified() || m_data.m_bModified;
     }
     void SetModifiedFlag() override { m_data.m_bModified = 1; }
+    void ClearModifiedFlag() override
+    {
+        m_data.m_board.m_bModified = 0;
+        m_data.m_sheet.ClearModified();
+        m_data.m_bModified = 0;
+    }
     CPlacesData& Data() { return m_data; }
 
 private:

@@ -15,6 +15,7 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_planner.Serialize(ar); }
     bool IsModified() const override { return m_planner.m_bModified != 0; }
     void SetModifiedFlag() override { m_planner.m_bModified = 1; }
+    void ClearModifiedFlag() override { m_planner.m_bModified = 0; }
     CPlannerData& Planner() { return m_planner; }
 
 private:

@@ -415,12 +415,10 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
         return;
 
     const QString start = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathExport"));
-    QString chosen =
-        tw::ui::getSaveFileName(parent, QStringLiteral("Export Project"), start, QStringLiteral("Text File (*.txt)"));
+    const QString chosen = tw::ui::getSaveFileName(parent, QStringLiteral("Export Project"), start,
+                                                   QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return;
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += QStringLiteral(".txt");
     const qsizetype cut = std::max(chosen.lastIndexOf(u'/'), chosen.lastIndexOf(u'\\'));
     tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathExport"),
                             cut < 0 ? chosen : chosen.left(cut));

@@ -8,6 +8,7 @@
 
 #include "editor/EditorHost.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
@@ -84,13 +85,9 @@ void CQuorvelWriterDoc::TakeItemInfo(const QString& path, int& revision, int& co
 
 bool CQuorvelWriterDoc::IsReadOnlyFile(const QString& path)
 {
-    // The owner's write permission is the file's read-only attribute; a file
-    // this user may not write counts as read-only too. A file that is gone is
-    // not read-only: saving writes it again (or says why it cannot).
-    const QFileInfo info(path);
-    if (!info.exists())
-        return false;
-    return !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner);
+    // A file that is gone is not read-only: saving writes it again (or says
+    // why it cannot).
+    return tw::isReadOnlyFile(path);
 }
 
 QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
@@ -381,12 +378,10 @@ bool CQuorvelWriterDoc::Export()
     name = name.left(256);
     const int sep = lastSeparator(m_path);
     const QString proposed = sep < 0 ? name : m_path.left(sep + 1) + name;
-    QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
-                                             QStringLiteral("Text File (*.txt)"));
+    const QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
+                                                   QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
         return false;   // cancelled: nothing was kept elsewhere
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += QStringLiteral(".txt");
 
     QString error;
     bool written;
@@ -443,13 +438,7 @@ bool CQuorvelWriterDoc::SaveBeforeClose()
     }
     if (!readOnly)
         return DoSave(m_path, true);
-    const int answer = tw::ui::messageBox(
-        m_dialogParent,
-        QStringLiteral("The file is read-only, so your changes are not saved in it:\r\n%1\r\n\r\n"
-                       "Export the changes to another file before closing?\r\n"
-                       "Yes: export them. No: close and discard them. Cancel: keep the document open.")
-            .arg(m_path),
-        QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING);
+    const int answer = AskBeforeClosingReadOnly(m_dialogParent, m_path);
     if (answer == tw::ui::IDYES) {
         if (!Export())
             return false;

@@ -27,6 +27,15 @@ enum : int {
     kEventEmptyClick = 5000,
 };
 
+// Whether a cloud's notification tells of a change to its list (an item
+// added, deleted, moved or opened for editing), rather than a click that
+// only selects.
+constexpr bool IsListChange(int code, int id)
+{
+    return code == kNotifyEvent &&
+           (id == kEventDelete || id == kEventAdd || id == kEventReorder || id == kEventDoubleClick);
+}
+
 // What a cloud hands the item dictionary editor, and what it reads back.
 struct TraitsEditRequest {
     TraitsItemList* list = nullptr;   // the edited list; its dictionary is edited in place

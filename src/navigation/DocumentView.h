@@ -11,6 +11,7 @@
 #include "project/RecoveryCopy.h"
 
 class QMenu;
+class QWidget;
 
 class DocumentView {
 public:
@@ -83,3 +84,8 @@ public:
     // (merged into the frame's menu of the same title, else added to the bar).
     virtual QList<QMenu*> ViewMenus() const { return {}; }
 };
+
+// The question every kind asks before a changed document whose file is
+// read-only closes: IDYES exports the changes to another file, IDNO closes
+// without them, IDCANCEL (or the box closed) keeps the document open.
+int AskBeforeClosingReadOnly(QWidget* parent, const QString& path);

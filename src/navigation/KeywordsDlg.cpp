@@ -419,7 +419,7 @@ void CKeywordsDlg::OnNewDictionary()
 {
     ReadControls();
     const QString chosen = tw::ui::getSaveFileName(this, QStringLiteral("Create New Dictionary"),
-                                                   userDictionaryFolder(), kDictionaryFilter);
+                                                   userDictionaryFolder(), kDictionaryFilter, QStringLiteral("dcc"));
     if (chosen.isEmpty())
         return;
     const QString path = NewDictionaryPath(chosen);

@@ -64,6 +64,16 @@ bool readWholeFile(const QString& path, std::string& out, QString* error)
     return readWholeFile(path, out, -1, error);
 }
 
+bool isReadOnlyFile(const QString& path)
+{
+    // The mode bits, not access(2): a process with every right (root) is
+    // allowed to write anything, but a file marked read-only stays so.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    return !(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable();
+}
+
 namespace {
 
 // The temporary copy of "name" is ".name.tw-save-XXXXXX" in the same folder.
@@ -190,6 +200,8 @@ bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const 
             target = resolved;
     }
     const QFileInfo targetInfo(target);
+    if (isReadOnlyFile(target))
+        return fail(error, QStringLiteral("The file is read-only"), 0);
     const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
     const QByteArray finalName = QFile::encodeName(target);
     const QByteArray prefix = '.' + QFile::encodeName(targetInfo.fileName()) + kTempInfix;

@@ -3,7 +3,8 @@
 // saveFileAtomic: the bytes are written to a temporary file in the same folder,
 // every write is checked and the data synced to the disk, and only then is the
 // copy renamed over the target and the folder synced. A failed save (a full
-// disk, a file-size limit, no rights) leaves the old file whole and says why.
+// disk, a file-size limit, no rights, a read-only file) leaves the old file
+// whole and says why.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
 // Writes data to path through a temporary file and an atomic rename. The
 // temporary copy is ".<name>.tw-save-XXXXXX", locked while the save runs; copies
 // that a killed save left behind are removed by the next save of that file.
-// A link is followed; the new file keeps the old one's access rights.
+// A link is followed; the new file keeps the old one's access rights. A file
+// that is read-only (isReadOnlyFile) is never replaced: the save fails.
 bool saveFileAtomic(const QString& path, std::string_view data, QString* error = nullptr);
 
 // The same for a file made while it is written, in blocks, so that it is never
@@ -32,5 +34,11 @@ bool saveFileAtomic(const QString& path, std::string_view data, QString* error =
 using SaveBlockWriter = std::function<bool(std::string_view block)>;
 bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const SaveBlockWriter& write)>& produce,
                             QString* error = nullptr);
+
+// True when path names an existing file that is meant to stay as it is: its
+// owner's write permission is off (the read-only mark, which a save honours
+// for every user, root included), or this user may not write it. A file that
+// does not exist is not read-only. A link answers for its target.
+bool isReadOnlyFile(const QString& path);
 
 } // namespace tw

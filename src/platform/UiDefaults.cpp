@@ -66,8 +66,15 @@ QStringList showFileDialog(const FileDialogRequest& r)
     case FileDialogRequest::OpenMany:
         return QFileDialog::getOpenFileNames(r.parent, r.caption, r.directory, r.filter);
     case FileDialogRequest::Save: {
-        QString s = QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter);
-        return s.isEmpty() ? QStringList() : QStringList{s};
+        // The default suffix is the dialog's own, so that its question before
+        // replacing a file names the file that is really written.
+        QFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        const QStringList files = dialog.selectedFiles();
+        return files.isEmpty() || files.front().isEmpty() ? QStringList() : QStringList{files.front()};
     }
     case FileDialogRequest::Folder: {
         QString s = QFileDialog::getExistingDirectory(r.parent, r.caption, r.directory);

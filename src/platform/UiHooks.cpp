@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tw::ui {
@@ -20,6 +22,34 @@ Hooks& defaults()
 {
     static Hooks h;
     return h;
+}
+
+// The caller's start folder or proposed file, made absolute: without a folder
+// (none remembered yet, a bare name) the dialog would open in the process's
+// working folder. A folder that is gone gives way to the default one.
+QString resolveStart(const QString& dir, StartIn start)
+{
+    if (dir.isEmpty())
+        return defaultStartFolder(start);
+    if (QDir::isRelativePath(dir))
+        return defaultStartFolder(start) + u'/' + dir;
+    const QFileInfo info(dir);
+    if (info.exists() || info.absoluteDir().exists())
+        return dir;
+    const QString name = info.fileName();
+    return name.isEmpty() ? defaultStartFolder(start) : defaultStartFolder(start) + u'/' + name;
+}
+
+// path with the default suffix as the rule asks (a trailing dot gives way).
+QString withSuffix(QString path, const QString& suffix, Suffix rule)
+{
+    const QFileInfo info(path);
+    if (rule == Suffix::Always ? info.fileName().endsWith(u'.' + suffix, Qt::CaseInsensitive)
+                               : !info.suffix().isEmpty())
+        return path;
+    if (path.endsWith(u'.'))
+        path.chop(1);
+    return path + u'.' + suffix;
 }
 
 QStringList runFileDialog(const FileDialogRequest& r)
@@ -65,26 +95,52 @@ int messageBox(const QString& text, unsigned type)
     return messageBox(nullptr, text, QString(), type);
 }
 
-QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString defaultStartFolder(StartIn start)
 {
-    QStringList r = runFileDialog({FileDialogRequest::Open, parent, caption, dir, filter});
+    const QString folder = QStandardPaths::writableLocation(
+        start == StartIn::Pictures ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return start == StartIn::Pictures ? defaultStartFolder(StartIn::Documents) : QDir::homePath();
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        StartIn start)
+{
+    QStringList r = runFileDialog({FileDialogRequest::Open, parent, caption, resolveStart(dir, start), filter, {}});
     return r.isEmpty() ? QString() : r.front();
 }
 
-QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                             StartIn start)
 {
-    return runFileDialog({FileDialogRequest::OpenMany, parent, caption, dir, filter});
+    return runFileDialog({FileDialogRequest::OpenMany, parent, caption, resolveStart(dir, start), filter, {}});
 }
 
-QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        const QString& defaultSuffix, Suffix rule, StartIn start)
 {
-    QStringList r = runFileDialog({FileDialogRequest::Save, parent, caption, dir, filter});
-    return r.isEmpty() ? QString() : r.front();
+    const QStringList r =
+        runFileDialog({FileDialogRequest::Save, parent, caption, resolveStart(dir, start), filter, defaultSuffix});
+    if (r.isEmpty() || r.front().isEmpty())
+        return QString();
+    const QString& chosen = r.front();
+    if (defaultSuffix.isEmpty())
+        return chosen;
+    // The dialog asked about replacing the name it returned; a name completed
+    // here is asked about here.
+    const QString path = withSuffix(chosen, defaultSuffix, rule);
+    if (path != chosen && QFileInfo::exists(path) &&
+        messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
+                   MB_YESNO | MB_ICONWARNING) != IDYES)
+        return QString();
+    return path;
 }
 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    QStringList r = runFileDialog({FileDialogRequest::Folder, parent, caption, dir, QString()});
+    QStringList r = runFileDialog(
+        {FileDialogRequest::Folder, parent, caption, resolveStart(dir, StartIn::Documents), QString(), {}});
     return r.isEmpty() ? QString() : r.front();
 }
 

@@ -29,12 +29,25 @@ struct MessageBoxRequest {
     unsigned type = MB_OK;
 };
 
+// Where a file dialog starts when its caller has no folder yet (none
+// remembered, or a bare file name proposed): the user's Documents folder, or
+// the Pictures folder for pictures (each the home folder when missing).
+enum class StartIn { Documents, Pictures };
+
+// How a save dialog completes a name typed without the file's extension:
+// WhenNone adds the default suffix to a name that has no extension at all;
+// Always to every name that does not end with it (one kind of file only).
+enum class Suffix { WhenNone, Always };
+
 struct FileDialogRequest {
     enum Kind { Open, OpenMany, Save, Folder } kind = Open;
     QWidget* parent = nullptr;
     QString caption;
-    QString directory;   // start folder or proposed file
-    QString filter;      // Qt filter string, e.g. "Text files (*.txt);;All files (*)"
+    // The start folder or the proposed file, always absolute: a caller's empty
+    // or relative one is resolved under the StartIn folder first.
+    QString directory;
+    QString filter;          // Qt filter string, e.g. "Text files (*.txt);;All files (*)"
+    QString defaultSuffix;   // Save: "txt" is added to a name typed without an extension
 };
 
 struct ProcessRequest {
@@ -75,10 +88,21 @@ int messageBox(QWidget* parent, const QString& text, const QString& caption = QS
 // The application's caption is used.
 int messageBox(const QString& text, unsigned type = MB_OK);
 
-QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        StartIn start = StartIn::Documents);
+QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                             StartIn start = StartIn::Documents);
+// A save dialog. With a default suffix the dialog adds it to a name typed
+// without one, so that its question before replacing a file is about the file
+// really written. A name that still lacks it (a dialog that does not add it, or
+// the Always rule) gets it here, and when that file exists the user is asked
+// before it is replaced; No answers as a cancelled dialog (an empty name).
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        const QString& defaultSuffix = QString(), Suffix rule = Suffix::WhenNone,
+                        StartIn start = StartIn::Documents);
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+// The folder a dialog starts in when its caller has none (see StartIn).
+QString defaultStartFolder(StartIn start);
 bool chooseColor(QWidget* parent, uint32_t& colorref);
 
 // Opens a URL (http, https, mailto) or a local file or folder with the desktop.

@@ -17,6 +17,7 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_data.Serialize(ar); }
     bool IsModified() const override { return m_data.IsModified(); }
     void SetModifiedFlag() override { m_data.SetModified(); }
+    void ClearModifiedFlag() override { m_data.ClearModified(); }
 
     CGridData& Data() { return m_data; }
 

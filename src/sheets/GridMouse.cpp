@@ -144,8 +144,10 @@ bool CGridData::MouseDown(GridPoint pt, int originX, int originY, int modifiers)
     m_nDropTarget = -1;
     m_nCursorAlign = -1;
 
+    // A press moves the cursor or the selection, neither of which is kept in
+    // the file: what it then changes (a width, a drop, a gauge, a checkbox)
+    // marks the sheet.
     m_nResizeColumn = HitTestColumnBorder(pt, originX, originY);
-    m_bModified = 1;   // every press marks the sheet modified
     if (m_nResizeColumn >= 0) {
         m_bMouseCaptured = 1;
         return true;
@@ -209,12 +211,13 @@ bool CGridData::MouseMove(GridPoint pt, int originX, int originY, int modifiers)
         m_nCursorAlign = -1;
         m_nCursorBorders = 0;
         m_ptLastMouse = pt;
-        m_bModified = 1;
         return true;
     }
     if (m_nResizeColumn >= 0) {
         const int x = pt.x - originX;
         const int d = x - m_nLastMouseX;
+        if (d == 0)
+            return true;
         if (CGridColum* e = FindColumnEntry(m_nResizeColumn)) {
             e->m_nWidth += d;
             if (e->m_nWidth < m_nRowHeight)
@@ -265,10 +268,13 @@ bool CGridData::MouseMove(GridPoint pt, int originX, int originY, int modifiers)
             if (CGridCell* c = FindCell(m_nCursorColumn, m_nCursorRow)) {
                 const int dx = pt.x - oldX;
                 const int64_t v = c->m_nAlign == 2 ? int64_t(c->m_nValue) - dx : int64_t(c->m_nValue) + dx;
-                c->m_nValue = int(std::clamp<int64_t>(v, 0, 100));
+                const int value = int(std::clamp<int64_t>(v, 0, 100));
+                if (value != c->m_nValue) {
+                    c->m_nValue = value;
+                    m_bModified = 1;
+                }
             }
         }
-        m_bModified = 1;
         return true;
     }
     const int dx = pt.x - m_ptLastMouse.x, dy = pt.y - m_ptLastMouse.y;

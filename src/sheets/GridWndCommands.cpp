@@ -328,7 +328,8 @@ int CGridWnd::ExportCsv()
 {
     const QString folder = tw::Settings::getString(kDocumentSection, kCsvFolderKey, QString());
     const QString path = tw::ui::getSaveFileName(this, QString(), folder,
-                                                 QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"));
+                                                 QStringLiteral("CSV File (*.csv);;Text Files (*.txt);;All Files (*.*)"),
+                                                 QStringLiteral("csv"));
     if (path.isEmpty())
         return 0;
     if (!Model().ExportCsv(path))

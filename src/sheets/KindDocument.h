@@ -34,6 +34,9 @@ public:
     virtual bool IsModified() const = 0;
     // Marks the record modified again (after a save that failed, or an export).
     virtual void SetModifiedFlag() = 0;
+    // The record counts as saved: its changes were kept elsewhere or given up
+    // (closing a read-only file). Nothing is written.
+    virtual void ClearModifiedFlag() = 0;
 
     // --- opening and saving ---------------------------------------------------------
     // Reads the file at path. A new file (magic 0, or no bytes) opens empty; a

@@ -18,6 +18,7 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridMetrics.h"
 #include "sheets/SheetHost.h"
@@ -362,6 +363,9 @@ bool CSheetKindView::SaveModified()
             return true;
         return OnExportAs();
     }
+    // A read-only file is never written; closing asks what becomes of the changes.
+    if (tw::isReadOnlyFile(m_doc->PathName()))
+        return false;
     QString error;
     if (!m_doc->DoFileSave(&error)) {
         tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
@@ -370,9 +374,24 @@ bool CSheetKindView::SaveModified()
     return true;
 }
 
+bool CSheetKindView::SaveBeforeClose()
+{
+    FinishPendingWork();
+    if (!m_doc->IsModified() || m_doc->PathName().isEmpty() || !tw::isReadOnlyFile(m_doc->PathName()))
+        return SaveModified();
+    const int answer = AskBeforeClosingReadOnly(this, m_doc->PathName());
+    if (answer == tw::ui::IDCANCEL || (answer == tw::ui::IDYES && !OnExportAs()))
+        return false;
+    m_doc->ClearModifiedFlag();
+    return true;
+}
+
 bool CSheetKindView::OnFileSave()
 {
     FinishPendingWork();
+    // A read-only file is not written: Save offers the export instead.
+    if (!m_doc->PathName().isEmpty() && tw::isReadOnlyFile(m_doc->PathName()))
+        return OnExportAs();
     QString error;
     if (!m_doc->DoFileSave(&error)) {
         tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
@@ -387,9 +406,10 @@ bool CSheetKindView::OnExportAs()
     QString filter = m_doc->ExportFilter();   // "Text (*.ext)|*.ext||"
     filter = filter.section(u'|', 0, 0);
     const QString suggested = KindDocument::SuggestedExportName(m_doc->m_strTitle);
-    const QString path = tw::ui::getSaveFileName(this, m_doc->ExportDialogTitle(), suggested, filter);
+    const QString suffix = m_doc->DefaultExtensionText().section(u'.', -1);   // "*.xbl"
+    const QString path = tw::ui::getSaveFileName(this, m_doc->ExportDialogTitle(), suggested, filter, suffix);
     if (path.isEmpty())
-        return true;
+        return false;   // cancelled: nothing was written
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = path == m_doc->PathName() ? m_doc->DoFileSave(&error) : m_doc->ExportCopy(path, &error);

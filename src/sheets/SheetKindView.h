@@ -5,8 +5,8 @@
 // icon, the title edit and the colour-tag stepper, the kind's main control
 // under it, and the kind's toolbar at one edge. It carries the commands every
 // kind shares (Save, Export As..., Close, printing); whoever closes it asks
-// SaveBeforeClose first, which saves a modified document silently. Window
-// thread only.
+// SaveBeforeClose first, which saves a modified document silently (a read-only
+// file asks). Window thread only.
 #include <map>
 #include <memory>
 
@@ -85,7 +85,11 @@ public:
     QString DocumentPath() const override { return m_doc->PathName(); }
     bool IsPinned() const override { return m_bPinned; }
     bool IsModified() const override { return m_doc->IsModified(); }
+    // A file that is read-only is never written: SaveModified is false without
+    // a word, Save offers the export, and closing a changed document asks
+    // whether to export the changes, close without them or keep it open.
     bool SaveModified() override;
+    bool SaveBeforeClose() override;
     bool SaveDocument() override { return OnFileSave(); }
     bool ExportDocument() override { return OnExportAs(); }
     bool ReopenDocument(const QString& path) override;
@@ -111,7 +115,8 @@ public:
     KindDocument& Document() const { return *m_doc; }
     CKindForm* Form() const { return m_form; }
 
-    // The frame's commands: "Save", "Export As..." and "Close".
+    // The frame's commands: "Save", "Export As..." (false when nothing was
+    // written: cancelled or failed) and "Close".
     bool OnFileSave();
     bool OnExportAs();
     void OnClose();

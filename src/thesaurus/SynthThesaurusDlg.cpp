@@ -388,11 +388,10 @@ void CSynthThesaurusDlg::OnSave()
         CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).CreateUserFolder();
     QString path = tw::ui::getSaveFileName(
         this, QStringLiteral("Save Thesaurus"), folder + QLatin1Char('/') + m_Synth.m_BookTitle,
-        QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"));
+        QStringLiteral("Tamblewick/Korrin Dictionary File (*.dic);;Tamblewick/Korrin Partial Dictionary File (*.dcc)"),
+        QStringLiteral("dic"));
     if (path.isEmpty())
         return;
-    if (!GetFileNameFromPath(path).contains(QLatin1Char('.')))   // the default extension
-        path += QStringLiteral(".dic");
     QString error;
     bool saved = false;
     {

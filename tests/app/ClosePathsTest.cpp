@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <typeinfo>
 
 #include <sys/resource.h>
 
@@ -35,6 +36,9 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "documents/ImageBoardWnd.h"
+#include "documents/PlannerWnd.h"
+#include "documents/PlotBoardWnd.h"
 #include "documents/RecordView.h"
 #include "documents/SheetDocuments.h"
 #include "documents/PlotBoardDoc.h"
@@ -43,7 +47,9 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "project/ProjectModel.h"
+#include "itemviews/TraitsWnd.h"
 #include "sheets/GridDoc.h"
+#include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
 
 namespace {
@@ -209,18 +215,20 @@ protected:
     }
 
     // Makes a change in the open document of the kind; returns the test of
-    // whether that change is in its file.
+    // whether that change is in its file (holdsChange tells it of any file).
     std::function<bool()> Change(int kind, const QString& path)
     {
         DocumentView* view = ViewOf(path);
         EXPECT_NE(view, nullptr);
+        holdsChange = [](const QString&) { return false; };
         if (!view)
             return [] { return false; };
         // New words each time: the file may hold an earlier case's.
         const QString words = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kWords)).arg(++changes);
-        const auto fileHas = [path, bytes = words.toStdString()] {
-            return twtest::readFile(path).find(bytes) != std::string::npos;
+        holdsChange = [bytes = words.toStdString()](const QString& file) {
+            return twtest::readFile(file).find(bytes) != std::string::npos;
         };
+        const auto fileHas = [path, has = holdsChange] { return has(path); };
         if (auto* text = dynamic_cast<CQuorvelWriterView*>(view)) {
             text->InsertTextAtCaret(words);
             return fileHas;
@@ -250,7 +258,8 @@ protected:
         sheet->Document().SetModifiedFlag();
         const std::string record = SheetRecordOf(sheet);
         EXPECT_NE(twtest::readFile(path), record) << "the change is not in the record";
-        return [path, record] { return twtest::readFile(path) == record; };
+        holdsChange = [record](const QString& file) { return twtest::readFile(file) == record; };
+        return [path, has = holdsChange] { return has(path); };
     }
 
     // Runs the close path on the document at path (of the kind).
@@ -334,6 +343,7 @@ protected:
     // What a path that answers said (closed, switched, not cancelled).
     std::optional<bool> result;
     int changes = 0;
+    std::function<bool(const QString&)> holdsChange;
 };
 
 } // namespace
@@ -491,5 +501,189 @@ TEST_F(ClosePathsTest, EveryKeyHasOneMeaningAndCtrlSSavesEveryKind)
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     Reset();
+    frame->hide();
+}
+
+namespace {
+
+// The file written for a name typed without an extension: the one file whose
+// name starts with it (a manuscript's side file aside).
+QString WrittenAs(const QString& typed)
+{
+    const QFileInfo info(typed);
+    QStringList found =
+        QDir(info.absolutePath()).entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files);
+    found.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".meta")); });
+    return found.size() == 1 ? info.absolutePath() + u'/' + found.front() : QString();
+}
+
+void SetReadOnly(const QString& path, bool readOnly)
+{
+    QFile::setPermissions(path, readOnly ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
+                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
+} // namespace
+
+// A changed document of any kind whose file is read-only is never written
+// over. Save offers the export instead; closing asks whether to export the
+// changes, close without them or keep the document open (a cancelled export
+// keeps it too). Asked once: the window that agreed closes without more.
+TEST_F(ClosePathsTest, EveryKindWithAReadOnlyFileAsksBeforeItCloses)
+{
+    Start();
+    const struct Case {
+        const char* what;
+        int answer;
+        bool exportChosen;
+        bool closes;
+    } cases[] = {
+        {"cancel keeps it", tw::ui::IDCANCEL, false, false},
+        {"a cancelled export keeps it", tw::ui::IDYES, false, false},
+        {"export, then close", tw::ui::IDYES, true, true},
+        {"discard, then close", tw::ui::IDNO, false, true},
+    };
+    int copies = 0;
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = first[k.kind];
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(app->OpenProjectDocument(path, k.kind), nullptr);
+            const std::function<bool()> onDisk = Change(k.kind, path);
+            ASSERT_TRUE(QFileInfo::exists(path));
+            const std::string before = twtest::readFile(path);
+            SetReadOnly(path, true);
+            const QString typed = env.dir.file(QStringLiteral("Exported %1").arg(++copies));
+            QStringList questions, dialogs;
+            tw::ui::Hooks hooks = tw::ui::hooks();
+            const tw::ui::Hooks fixtureHooks = hooks;
+            hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+                questions << r.text;
+                return (r.type & 0x0F) == tw::ui::MB_YESNOCANCEL ? c.answer : int(tw::ui::IDOK);
+            };
+            bool chooseCopy = false;
+            hooks.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
+                dialogs << r.caption;
+                return chooseCopy ? QStringList{typed} : QStringList();
+            };
+            tw::ui::setHooks(hooks);
+
+            // Save: the export is offered (cancelled here), the file stays.
+            frame->TabHost()->Activate(frame->FindOpenDocument(path));
+            EXPECT_TRUE(frame->TriggerCommand(ID_FILE_SAVE));
+            EXPECT_EQ(dialogs.size(), 1);
+            EXPECT_TRUE(ViewOf(path)->IsModified());
+            // Nor does a save on the way (another item opening, Save Project) write it.
+            frame->SaveAll();
+
+            dialogs.clear();
+            chooseCopy = c.exportChosen;
+            Close(ClosePath::FileClose, path, k.kind);
+            tw::ui::setHooks(fixtureHooks);
+            EXPECT_EQ(twtest::readFile(path), before);
+            EXPECT_FALSE(onDisk());
+            ASSERT_EQ(questions.size(), 1) << questions.join('\n').toStdString();
+            EXPECT_TRUE(questions[0].contains(QStringLiteral("read-only"))) << questions[0].toStdString();
+            EXPECT_TRUE(questions[0].contains(QFileInfo(path).fileName())) << questions[0].toStdString();
+            EXPECT_EQ(dialogs.size(), c.answer == tw::ui::IDYES ? 1 : 0);
+            const QString copy = WrittenAs(typed);
+            EXPECT_EQ(!copy.isEmpty(), c.exportChosen);
+            if (c.exportChosen) {
+                EXPECT_TRUE(holdsChange(copy)) << copy.toStdString();
+            }
+            DocumentView* view = ViewOf(path);
+            EXPECT_EQ(view == nullptr, c.closes);
+            if (view) {
+                EXPECT_TRUE(view->IsModified());
+            }
+            SetReadOnly(path, false);
+            Reset();   // a document still open saves now that it may
+            if (!c.closes) {
+                EXPECT_TRUE(onDisk());
+            }
+        }
+    }
+}
+
+// Clicks that only select, and an export of a copy, leave a document of any
+// kind as it was: unmodified stays unmodified (no Save All rewrites it) and a
+// changed one stays changed (its own file still needs the change).
+TEST_F(ClosePathsTest, OnlyARealChangeMarksADocumentOfAnyKind)
+{
+    Start();
+    frame->show();
+    int copies = 0;
+    auto exportCopy = [&](const QString& path) {
+        const QString typed = env.dir.file(QStringLiteral("Copy %1").arg(++copies));
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        const tw::ui::Hooks fixtureHooks = hooks;
+        hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{typed}; };
+        tw::ui::setHooks(hooks);
+        frame->TabHost()->Activate(frame->FindOpenDocument(path));
+        EXPECT_TRUE(frame->TriggerCommand(ID_FILE_SAVE_AS));
+        tw::ui::setHooks(fixtureHooks);
+        const QString copy = WrittenAs(typed);
+        EXPECT_FALSE(copy.isEmpty()) << "no copy was written";
+        return copy;
+    };
+    auto click = [](QWidget* w, const QPoint& at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+    };
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = first[k.kind];
+        ASSERT_NE(app->OpenProjectDocument(path, k.kind), nullptr);
+        DocumentView* view = ViewOf(path);
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->IsModified());
+        auto* widget = dynamic_cast<QWidget*>(view);
+        ASSERT_NE(widget, nullptr);
+        QCoreApplication::processEvents();
+        // The clouds' and palettes' notifications of a click on a word or a
+        // swatch, or beside them, with nothing selected; then presses on the
+        // canvases of the boards, the timeline and the sheets (empty: they
+        // select or clear a selection).
+        const QList<QWidget*> children = widget->findChildren<QWidget*>();
+        for (QWidget* w : children)
+            if (auto* cloud = dynamic_cast<tw::CTraitsWnd*>(w)) {
+                emit cloud->notify(tw::kNotifyItem, 0);
+                emit cloud->notify(tw::kNotifyEvent, tw::kEventEmptyClick);
+                EXPECT_FALSE(view->IsModified()) << cloud->objectName().toStdString();
+            }
+        int canvases = 0;
+        for (QWidget* w : children) {
+            const bool canvas = dynamic_cast<CPlotBoardWnd*>(w) || dynamic_cast<CImageBoardWnd*>(w) ||
+                                dynamic_cast<CCalendarPlaner*>(w) || dynamic_cast<CGridWnd*>(w);
+            if (canvas && w->isVisible()) {
+                ++canvases;
+                const int W = w->width(), H = w->height();
+                for (const QPoint& at : {QPoint(W / 2, H / 2), QPoint(W / 5, H / 5), QPoint(4 * W / 5, H / 5),
+                                         QPoint(W / 5, 4 * H / 5), QPoint(4 * W / 5, 4 * H / 5)})
+                    click(w, at);
+                EXPECT_FALSE(view->IsModified()) << typeid(*w).name();
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(canvases > 0, dynamic_cast<CSheetKindView*>(view) != nullptr);
+        EXPECT_FALSE(view->IsModified());
+
+        const std::string unchanged = twtest::readFile(path);
+        exportCopy(path);
+        EXPECT_FALSE(view->IsModified());
+
+        const std::function<bool()> onDisk = Change(k.kind, path);
+        ASSERT_TRUE(view->IsModified());
+        const QString copy = exportCopy(path);
+        EXPECT_TRUE(holdsChange(copy));
+        EXPECT_TRUE(view->IsModified()) << "an export cleared the document's change";
+        EXPECT_EQ(twtest::readFile(path), unchanged);
+        Reset();
+        EXPECT_TRUE(onDisk());
+    }
     frame->hide();
 }

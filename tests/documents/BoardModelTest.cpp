@@ -186,7 +186,9 @@ TEST(ImageBoardModel, PropertiesKeepTheTextSizeInRange)
         return false;
     });
     EXPECT_EQ(board.GetAt(0)->m_strCaption, QStringLiteral("n"));
-    EXPECT_EQ(board.m_bModified, 1);   // a cancelled dialog still marks the board
+    EXPECT_EQ(board.m_bModified, 0);   // a cancelled dialog changes nothing
+    board.EditItemProperties(0, [](BoardItemProperties&) { return true; });
+    EXPECT_EQ(board.m_bModified, 1);
 }
 
 // --- strings ----------------------------------------------------------------------------

@@ -273,7 +273,9 @@ TEST_F(PlannerCanvasTest, ZoomStepsStopAtTheirLimitsAndKeepThePositionInProporti
     EXPECT_EQ(c.Data().m_bModified, 1);
 }
 
-TEST_F(PlannerCanvasTest, PressesMarkTheDocumentAndTheLaneColumnEditsLabels)
+// A press marks the planner only by what it changes: selecting, a press in
+// the header, a lane label left as it was do not; a label typed does.
+TEST_F(PlannerCanvasTest, PressesMarkOnlyChangesAndTheLaneColumnEditsLabels)
 {
     Bar(2, 5, 0);
     c.m_nSelected = 0;
@@ -281,7 +283,7 @@ TEST_F(PlannerCanvasTest, PressesMarkTheDocumentAndTheLaneColumnEditsLabels)
     notes.clear();
     c.LButtonDown(QPoint(300, 30));   // in the header
     c.LButtonUp();
-    EXPECT_EQ(c.Data().m_bModified, 1);
+    EXPECT_EQ(c.Data().m_bModified, 0);
     EXPECT_EQ(c.m_nSelected, -1);
     EXPECT_TRUE(notes.empty());
     EXPECT_EQ(c.Data().GetCount(), 1);
@@ -291,8 +293,13 @@ TEST_F(PlannerCanvasTest, PressesMarkTheDocumentAndTheLaneColumnEditsLabels)
     c.LButtonUp();
     EXPECT_EQ(laneRow, 4);
     EXPECT_EQ(laneText, QStringLiteral("Ada"));
+    c.LaneEdited(QStringLiteral("Ada"));
+    EXPECT_EQ(c.Data().m_bModified, 0);
+    c.LButtonDown(QPoint(20, 60 + 4 * 20 + 5));
+    c.LButtonUp();
     c.LaneEdited(QStringLiteral("Ada Lovelace"));
     EXPECT_EQ(c.Data().LaneLabel(4), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(c.Data().m_bModified, 1);
     c.LButtonDown(QPoint(20, 60 + 7 * 20 + 5));
     c.LaneEdited(QString());   // Escape on a new label still stores it
     c.LButtonUp();

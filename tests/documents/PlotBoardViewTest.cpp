@@ -161,14 +161,18 @@ TEST_F(PlotBoardViewTest, CardsAreAddedMovedAndCtrlDuplicated)
     CPlotBoardWnd* canvas = view->Canvas();
     CPlotBoardData& board = Board(view.get());
 
-    // A press on empty canvas clears the selection and still marks the board.
+    // A press on empty canvas clears the selection; a press on a card selects
+    // it. Neither changes the board.
     Send(canvas, QEvent::MouseButtonPress, At(view.get(), 0.6, 0.6));
     Send(canvas, QEvent::MouseButtonRelease, At(view.get(), 0.6, 0.6));
     EXPECT_EQ(board.selected, -1);
-    EXPECT_TRUE(view->IsModified());
-
-    // Moving: the card follows the pointer.
     const QPoint grab = At(view.get(), 0.1, 0.1);
+    Send(canvas, QEvent::MouseButtonPress, grab);
+    Send(canvas, QEvent::MouseButtonRelease, grab);
+    EXPECT_EQ(board.selected, 0);
+    EXPECT_FALSE(view->IsModified());
+
+    // Moving: the card follows the pointer, and the board is changed.
     Send(canvas, QEvent::MouseButtonPress, grab);
     EXPECT_EQ(board.selected, 0);
     Send(canvas, QEvent::MouseMove, grab + QPoint(60, 30));
@@ -176,6 +180,7 @@ TEST_F(PlotBoardViewTest, CardsAreAddedMovedAndCtrlDuplicated)
     const double x = board.GetAt(0)->x, y = board.GetAt(0)->y;
     EXPECT_NEAR(x, 0.02 + 60.0 / board.canvasWidth, 2.0 / board.canvasWidth);
     EXPECT_NEAR(y, 0.02 + 30.0 / board.canvasHeight, 2.0 / board.canvasHeight);
+    EXPECT_TRUE(view->IsModified());
 
     // Ctrl-dragging leaves the source and moves a copy; one undo removes it.
     Paint(view.get());
@@ -259,7 +264,8 @@ TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
     EXPECT_FALSE(canvas->IsEditing());
     EXPECT_EQ(board.GetAt(0)->title, QStringLiteral("Storm at sea"));
 
-    // Escape keeps the text, but the board still counts as changed.
+    // Escape keeps the text, and the board as it was.
+    EXPECT_EQ(board.modified, 1);
     Paint(view.get());
     board.modified = 0;
     const QPoint onText = board.GetAt(0)->textRect.center();
@@ -270,7 +276,7 @@ TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
     multi->setPlainText(QStringLiteral("thrown away"));
     Key(multi, Qt::Key_Escape);
     EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
-    EXPECT_EQ(board.modified, 1);
+    EXPECT_EQ(board.modified, 0);
 
     // An editor still open when the view saves is committed first.
     Paint(view.get());
@@ -404,10 +410,10 @@ TEST_F(PlotBoardViewTest, PaletteZoomAndExport)
     auto view = OpenBoard({});
     ASSERT_TRUE(view);
     CPlotBoardData& board = Board(view.get());
-    // A swatch with no card selected still marks the board.
+    // A swatch with no card selected changes nothing.
     board.selected = -1;
     view->OnSwatch(0);
-    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(view->IsModified());
     ASSERT_TRUE(view->OnFileSave());
     TraitsItemList& palette = view->PlotForm()->PaletteList();
     palette.AddColorSwatch(0x202020, 0x202020);

@@ -515,6 +515,34 @@ TEST_F(ManuscriptViewTest, ExportWritesASideFileOnlyForATextCopy)
     }
 }
 
+// Export As with a name typed without an extension: the dialog is given
+// ".txt" to add, and the chapter already holding "Chapter 2.txt" (and its
+// ".meta") is not replaced without a question that names it.
+TEST_F(ManuscriptViewTest, ExportUnderABareNameAsksBeforeReplacingAChapter)
+{
+    const std::string chapter = "The second chapter.", markers = "the markers of chapter two";
+    OpenView view = open(write("Chapter one.", QStringLiteral("Texts/Chapter 1.txt")));
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        SCOPED_TRACE(answer == tw::ui::IDYES ? "replace" : "keep");
+        const QString other = write(chapter, QStringLiteral("Texts/Chapter 2.txt"));
+        const QString otherMeta = dir.write(QStringLiteral("Texts/Chapter 2.meta"), markers);
+        SaveDialogAnswer dialog(dir.file(QStringLiteral("Texts/Chapter 2")));
+        twtest::MessageBoxRecorder boxes({answer});
+        EXPECT_EQ(view->ExportDocument(), answer == tw::ui::IDYES);
+        EXPECT_EQ(dialog.suffixes, QStringList{QStringLiteral("txt")});
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Chapter 2.txt already exists")))
+            << boxes.lastText().toStdString();
+        if (answer == tw::ui::IDYES) {
+            EXPECT_EQ(twtest::readFile(other), "Chapter one.");
+        } else {
+            EXPECT_EQ(twtest::readFile(other), chapter);
+            EXPECT_EQ(twtest::readFile(otherMeta), markers);
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts/Chapter 2"))));
+    }
+}
+
 TEST_F(ManuscriptViewTest, ExportWritesACopyAndKeepsTheDocument)
 {
     ProjectModel project;

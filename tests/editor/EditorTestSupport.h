@@ -96,6 +96,7 @@ public:
         h.fileDialog = [this](const tw::ui::FileDialogRequest& r) {
             offered.push_back(r.directory);
             captions.push_back(r.caption);
+            suffixes.push_back(r.defaultSuffix);
             return m_answer.isEmpty() ? QStringList() : QStringList{m_answer};
         };
         tw::ui::setHooks(h);
@@ -103,6 +104,7 @@ public:
     ~SaveDialogAnswer() { tw::ui::setHooks(m_old); }
     QStringList offered;
     QStringList captions;
+    QStringList suffixes;
 
 private:
     QString m_answer;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,10 @@ TEST_F(ExportRun, WritesTheBookAndRemembersTheFolder)
         edtest::SaveDialogAnswer answer(target);
         ExportProjectManuscript(nullptr, &book.project);
         ASSERT_EQ(answer.captions, QStringList{QStringLiteral("Export Project")});
-        EXPECT_EQ(answer.offered, QStringList{QString()});
+        // Nothing remembered yet: the user's Documents folder, not the process's working folder.
+        EXPECT_EQ(answer.offered,
+                  QStringList{QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+        EXPECT_EQ(answer.suffixes, QStringList{QStringLiteral("txt")});
     }
     const std::string bytes = twtest::readFile(target + QStringLiteral(".txt"));
     EXPECT_NE(bytes.find("\t\t\tHARBOUR\r\n\t\t\tANN LEE\r\n"), std::string::npos);

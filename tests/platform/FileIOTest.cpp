@@ -218,3 +218,48 @@ TEST(FileIO, SaveKeepsAccessRightsAndFollowsALink)
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+// A file marked read-only is never replaced, also by a process that may write
+// anything (the tests run as root): the old bytes stay, the reason is said.
+// The mark of a link's target counts; a file that does not exist yet is made.
+TEST(FileIO, AReadOnlyFileIsNeverReplaced)
+{
+    const struct {
+        const char* what;
+        QFileDevice::Permissions mode;   // 0: no file there
+        bool viaLink;
+        bool replaced;
+    } cases[] = {
+        {"read-only for all", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, false, false},
+        {"owner reads only", QFile::ReadOwner, false, false},
+        {"owner writes", QFile::ReadOwner | QFile::WriteOwner, false, true},
+        {"others may write, the owner not", QFile::ReadOwner | QFile::WriteGroup | QFile::WriteOther, false, false},
+        {"a link to a read-only file", QFile::ReadOwner, true, false},
+        {"a link to a writable file", QFile::ReadOwner | QFile::WriteOwner, true, true},
+        {"no file yet", {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempDir dir;
+        const QString real = dir.file("chapter.txt");
+        if (c.mode != QFileDevice::Permissions()) {
+            ASSERT_TRUE(tw::saveFileAtomic(real, "old"));
+            ASSERT_TRUE(QFile::setPermissions(real, c.mode));
+        }
+        QString path = real;
+        if (c.viaLink) {
+            path = dir.file("link.txt");
+            ASSERT_TRUE(QFile::link(real, path));
+        }
+        EXPECT_EQ(tw::isReadOnlyFile(path), !c.replaced);
+        QString error;
+        EXPECT_EQ(tw::saveFileAtomic(path, "new", &error), c.replaced);
+        EXPECT_EQ(twtest::readFile(real), c.replaced ? "new" : "old");
+        if (!c.replaced) {
+            EXPECT_TRUE(error.contains("read-only")) << error.toStdString();
+        }
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(left.filter(".tw-save-").size(), 0) << left.join(", ").toStdString();
+        QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}

@@ -24,14 +24,29 @@ void click(CGridData& g, GridPoint p, int mods = kModNone)
 
 } // namespace
 
-TEST(GridMouse, EveryPressMarksTheSheetModified)
+// A press marks the sheet only by what it changes: the cursor and the
+// selection are not kept in the file, a column's width is.
+TEST(GridMouse, APressMarksTheSheetOnlyWhenItChangesIt)
 {
     CGridData g;
     g.ClearModified();
     click(g, at(g, 2, 2));
-    EXPECT_TRUE(g.IsModified());
+    EXPECT_FALSE(g.IsModified());
     EXPECT_EQ(g.m_nCursorColumn, 2);
     EXPECT_EQ(g.m_nCursorRow, 2);
+    click(g, at(g, 3, 0));   // a whole column selected
+    EXPECT_TRUE(g.m_bSelection);
+    EXPECT_FALSE(g.IsModified());
+
+    const GridPoint border{150, 5};   // column 1's right border, in the header row
+    click(g, border);                 // pressed, not dragged
+    EXPECT_FALSE(g.IsModified());
+    const int width = g.GetColumnWidth(1);
+    g.MouseDown(border, 0, 0, kModNone);
+    g.MouseMove({170, 5}, 0, 0, kModNone);
+    g.MouseUp(kModNone);
+    EXPECT_EQ(g.GetColumnWidth(1), width + 20);
+    EXPECT_TRUE(g.IsModified());
 }
 
 TEST(GridMouse, HeaderClicksSelectRowsColumnsAndAll)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "controls/GaugeCounter.h"
@@ -172,20 +173,24 @@ TEST_F(GridViewTest, ExportWritesACopyAndKeepsTheDocument)
     view->Form()->TitleEdit()->setText(QStringLiteral("Valley/Names"));
     view->Sheet().SetCellText(2, 2, QStringLiteral("edit"));
     const QString copy = dir.file(QStringLiteral("copy.xbl"));
-    QString proposed, caption, filter;
+    QString proposed, caption, filter, suffix;
     tw::ui::Hooks h = tw::ui::hooks();
     h.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
         proposed = r.directory;
         caption = r.caption;
         filter = r.filter;
+        suffix = r.defaultSuffix;
         return QStringList{copy};
     };
     const tw::ui::Hooks old = tw::ui::setHooks(h);
     EXPECT_TRUE(view->OnExportAs());
     tw::ui::setHooks(old);
-    EXPECT_EQ(proposed, QStringLiteral("Valley"));
+    // The suggested name in the user's Documents folder; a name typed without
+    // an extension gets ".xbl".
+    EXPECT_EQ(proposed, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Valley"));
     EXPECT_EQ(caption, QStringLiteral("Export XBL"));
     EXPECT_EQ(filter, QStringLiteral("Z-Avavo Wordsheet (*.xbl)"));
+    EXPECT_EQ(suffix, QStringLiteral("xbl"));
     EXPECT_TRUE(view->IsModified());   // its own file still has to be written
     EXPECT_EQ(view->DocumentPath(), path);
     CGridDoc exported;

@@ -123,8 +123,9 @@ bool underAddressSanitizer()
 
 namespace {
 
-// Tests never touch the real user's settings, secret key or Documents folder:
-// the runner points them into a temporary folder of its own, removed at exit.
+// Tests never touch the real user's settings, secret key, Documents or
+// Pictures folder: the runner points them into a temporary folder of its own,
+// removed at exit.
 void isolateUserFolders()
 {
     static QTemporaryDir home;
@@ -132,11 +133,14 @@ void isolateUserFolders()
         return;
     const QString config = home.filePath("config");
     const QString documents = home.filePath("Documents");
+    const QString pictures = home.filePath("Pictures");
     QDir().mkpath(config);
     QDir().mkpath(documents);
+    QDir().mkpath(pictures);
     QFile dirs(config + "/user-dirs.dirs");
     if (dirs.open(QIODevice::WriteOnly))
-        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\nXDG_PICTURES_DIR=\""
+                   + QFile::encodeName(pictures) + "\"\n");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     tw::Settings::setFile(config + "/Brackenhyde/Writer.conf");
 }

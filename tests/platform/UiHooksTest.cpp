@@ -1,0 +1,169 @@
+// The file dialogs behind tw::ui: where they start when the caller has no
+// folder, and how a save dialog completes a name typed without its extension
+// so that the question before a file is replaced is about the real file.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "platform/UiHooks.h"
+#include "support/TestSupport.h"
+
+using namespace tw::ui;
+
+namespace {
+
+// Answers every file dialog with one name and records what was asked.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(QString answer)
+    {
+        Hooks h = hooks();
+        m_old = h;
+        h.fileDialog = [this, answer](const FileDialogRequest& r) {
+            requests.push_back(r);
+            return answer.isEmpty() ? QStringList() : QStringList{answer};
+        };
+        setHooks(h);
+    }
+    ~FileDialogAnswer() { setHooks(m_old); }
+    std::vector<FileDialogRequest> requests;
+
+private:
+    Hooks m_old;
+};
+
+} // namespace
+
+// Without a folder of the caller's (none remembered yet, a bare proposed name,
+// a remembered folder that is gone) a dialog starts in the user's Documents
+// or Pictures folder, never in the process's working folder.
+TEST(FileDialogs, StartWhereADesktopProgramWould)
+{
+    twtest::TempDir dir;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir(documents).exists());
+    ASSERT_TRUE(QDir(pictures).exists());
+    ASSERT_NE(documents, pictures);
+    EXPECT_EQ(defaultStartFolder(StartIn::Documents), documents);
+    EXPECT_EQ(defaultStartFolder(StartIn::Pictures), pictures);
+
+    const struct {
+        const char* what;
+        QString given;
+        StartIn start;
+        QString offered;
+    } cases[] = {
+        {"nothing remembered", QString(), StartIn::Documents, documents},
+        {"nothing remembered, a picture", QString(), StartIn::Pictures, pictures},
+        {"a bare name", QStringLiteral("Act One.txt"), StartIn::Documents, documents + "/Act One.txt"},
+        {"a bare picture name", QStringLiteral("Board.png"), StartIn::Pictures, pictures + "/Board.png"},
+        {"a relative folder", QStringLiteral("Books/Drafts"), StartIn::Documents, documents + "/Books/Drafts"},
+        {"a remembered folder", dir.path(), StartIn::Pictures, dir.path()},
+        {"a name in a remembered folder", dir.file("Act.txt"), StartIn::Documents, dir.file("Act.txt")},
+        {"a remembered folder that is gone", dir.file("gone/deeper"), StartIn::Documents, documents + "/deeper"},
+        {"a name in a folder that is gone", dir.file("gone/Act.txt"), StartIn::Pictures, pictures + "/Act.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileDialogAnswer answer{QString()};
+        getOpenFileName(nullptr, "Open", c.given, QString(), c.start);
+        getOpenFileNames(nullptr, "Open many", c.given, QString(), c.start);
+        getSaveFileName(nullptr, "Save", c.given, QString(), QString(), Suffix::WhenNone, c.start);
+        ASSERT_EQ(answer.requests.size(), 3u);
+        for (const FileDialogRequest& r : answer.requests)
+            EXPECT_EQ(r.directory, c.offered) << r.caption.toStdString();
+    }
+    FileDialogAnswer answer{QString()};
+    getExistingDirectory(nullptr, "Folder", QString());
+    ASSERT_EQ(answer.requests.size(), 1u);
+    EXPECT_EQ(answer.requests[0].directory, documents);
+}
+
+// The save dialog is given the default suffix. A name that still comes back
+// without it is completed here, and a file of the completed name is not
+// replaced unasked: No answers as a cancelled dialog.
+TEST(FileDialogs, ASaveCompletesTheNameAndAsksAboutTheRealFile)
+{
+    twtest::TempDir dir;
+    dir.write("Chapter 2.txt", "the second chapter");
+    const struct {
+        const char* typed;
+        const char* suffix;
+        Suffix rule;
+        int answer;            // to the question; 0 when none may come
+        const char* chosen;    // "" when cancelled
+    } cases[] = {
+        {"Chapter 3", "txt", Suffix::WhenNone, 0, "Chapter 3.txt"},
+        {"Chapter 2", "txt", Suffix::WhenNone, IDNO, ""},
+        {"Chapter 2", "txt", Suffix::WhenNone, IDYES, "Chapter 2.txt"},
+        {"Chapter 2.", "txt", Suffix::WhenNone, IDNO, ""},
+        {"Chapter 2.txt", "txt", Suffix::WhenNone, 0, "Chapter 2.txt"},   // the dialog itself asked
+        {"Chapter 2.rtf", "txt", Suffix::WhenNone, 0, "Chapter 2.rtf"},   // another type, as typed
+        {"Mr. Smith", "ast", Suffix::Always, 0, "Mr. Smith.ast"},
+        {"Book.AST", "ast", Suffix::Always, 0, "Book.AST"},
+        {"Chapter 2", "", Suffix::WhenNone, 0, "Chapter 2"},             // no suffix: as typed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.suffix);
+        FileDialogAnswer answer(dir.file(QString::fromLatin1(c.typed)));
+        twtest::MessageBoxRecorder boxes(c.answer ? std::vector<int>{c.answer} : std::vector<int>{});
+        const QString chosen = getSaveFileName(nullptr, "Export Text file", dir.path(), "Text File (*.txt)",
+                                               QString::fromLatin1(c.suffix), c.rule);
+        EXPECT_EQ(chosen, *c.chosen ? dir.file(QString::fromLatin1(c.chosen)) : QString());
+        ASSERT_EQ(answer.requests.size(), 1u);
+        EXPECT_EQ(answer.requests[0].defaultSuffix, QString::fromLatin1(c.suffix));
+        ASSERT_EQ(boxes.requests().size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_TRUE(boxes.lastText().startsWith(dir.file("Chapter 2.txt") + " already exists"))
+                << boxes.lastText().toStdString();
+        }
+    }
+    EXPECT_EQ(twtest::readFile(dir.file("Chapter 2.txt")), "the second chapter");
+}
+
+// The real dialog completes the typed name itself, so its own question before
+// replacing a file names "Chapter 2.txt", not the bare "Chapter 2" that does
+// not exist (and would have been replaced unasked once ".txt" was added).
+TEST(FileDialogs, TheRealSaveDialogAsksAboutTheCompletedName)
+{
+    twtest::TempDir dir;
+    dir.write("Chapter 2.txt", "the second chapter");
+    const Hooks old = setHooks(Hooks{});   // the Qt dialogs
+    QString suffix, question;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog came up";
+            return;
+        }
+        suffix = dialog->defaultSuffix();
+        dialog->selectFile("Chapter 2");
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        // Save pressed: it asks before it replaces, and No keeps the dialog open.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        stillOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    const QString chosen = getSaveFileName(nullptr, "Export Text file", dir.file("Chapter 1"),
+                                           "Text File (*.txt)", "txt");
+    setHooks(old);
+    EXPECT_EQ(suffix, "txt");
+    EXPECT_TRUE(question.startsWith("Chapter 2.txt already exists")) << question.toStdString();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(twtest::readFile(dir.file("Chapter 2.txt")), "the second chapter");
+}
