@@ -550,49 +550,21 @@ void CBoardCanvas::DeleteSelected()
     }
 }
 
-void CBoardCanvas::BringToFront()
+void CBoardCanvas::Restack(int (CImageBoardData::*move)(int index))
 {
     CImageBoardData& b = Board();
     const int from = b.m_nSelected;
-    const int to = b.MoveToFront(from);
+    const int to = (b.*move)(from);
     if (to >= 0 && to != from)
         b.m_bModified = 1;
     SelectItem(to);
     Repaint();
 }
 
-void CBoardCanvas::SendToBack()
-{
-    CImageBoardData& b = Board();
-    const int from = b.m_nSelected;
-    const int to = b.MoveToBack(from);
-    if (to >= 0 && to != from)
-        b.m_bModified = 1;
-    SelectItem(to);
-    Repaint();
-}
-
-void CBoardCanvas::BringForward()
-{
-    CImageBoardData& b = Board();
-    const int from = b.m_nSelected;
-    const int to = b.MoveForward(from);
-    if (to >= 0 && to != from)
-        b.m_bModified = 1;
-    SelectItem(to);
-    Repaint();
-}
-
-void CBoardCanvas::SendBackward()
-{
-    CImageBoardData& b = Board();
-    const int from = b.m_nSelected;
-    const int to = b.MoveBackward(from);
-    if (to >= 0 && to != from)
-        b.m_bModified = 1;
-    SelectItem(to);
-    Repaint();
-}
+void CBoardCanvas::BringToFront() { Restack(&CImageBoardData::MoveToFront); }
+void CBoardCanvas::SendToBack() { Restack(&CImageBoardData::MoveToBack); }
+void CBoardCanvas::BringForward() { Restack(&CImageBoardData::MoveForward); }
+void CBoardCanvas::SendBackward() { Restack(&CImageBoardData::MoveBackward); }
 
 bool CBoardCanvas::CopySelected()
 {

@@ -115,4 +115,7 @@ private:
     void RecordOrigin();
     void AfterStringMove(double x, double y);
     void ResizeStep(int hit, double dx, double dy);
+    // Moves the selected item in the stacking order; the board is modified
+    // only when the item's place changed.
+    void Restack(int (CImageBoardData::*move)(int index));
 };
