@@ -118,6 +118,7 @@ TEST(Builder, TurnsABookIntoAnAssistantThePickerLoads)
     dlg.saveButton()->click();
     EXPECT_EQ(files.requests[2].caption, QStringLiteral("Save Thesaurus"));
     EXPECT_EQ(files.requests[2].directory, env.user() + QStringLiteral("/"));
+    EXPECT_EQ(files.requests[2].defaultSuffix, QStringLiteral("ast"));
     EXPECT_EQ(dlg.m_strSavedFileName, QStringLiteral("North.ast"));
     EXPECT_EQ(dlg.statusLine()->text(), QStringLiteral("*********** Saved Some Author *************"));
     EXPECT_TRUE(dlg.isVisible() || !dlg.result());

@@ -255,6 +255,7 @@ TEST_F(SmartTagsDlg, NewWritesAPartialDictionaryTheUserDictionaryDialogOpens)
     EXPECT_EQ(asked.kind, tw::ui::FileDialogRequest::Save);
     EXPECT_EQ(asked.caption, "Create New Dictionary");
     EXPECT_TRUE(asked.filter.contains("*.dcc"));
+    EXPECT_EQ(asked.defaultSuffix, "dcc");
     ASSERT_TRUE(QFile::exists(folder + "/Towns.dcc"));
     EXPECT_EQ(tags().items[0].note, "Towns.dcc");
     EXPECT_EQ(dlg->ParameterEdit()->text(), "Towns.dcc");

@@ -140,6 +140,7 @@ TEST_F(SynthDlg, SavedResultClosesWithoutAQuestionAndOpenFollowsTheList)
         EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
         ASSERT_EQ(files.requests.size(), 1u);
         EXPECT_TRUE(files.requests[0].directory.endsWith("/Book")) << files.requests[0].directory.toStdString();
+        EXPECT_EQ(files.requests[0].defaultSuffix, "dic");
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_TRUE(dlg.m_OpenButton->isEnabled());
         dlg.m_OpenButton->click();
