@@ -117,6 +117,7 @@ void dictionaryEditor(const QString& folder)
     CThesaurusDlg dlg;
     dlg.model().m_MainThesaurusMode = 0;
     dlg.model().m_AddDate = 0;
+    dlg.model().chooseDictionaryFile = {};   // the answered file dialog picks the files here
     dlg.resize(1000, 640);
     dlg.move(40, 40);
     dlg.show();
