@@ -10,7 +10,6 @@
 
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
-#include "items/SharedItemDictionaries.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 #include "platform/UiHooks.h"
@@ -571,7 +570,7 @@ bool DictCrawler::SaveCrawledDictionary(QString& status)
         status = QStringLiteral("Dictionary not saved: could not write ") + path;
         return false;
     }
-    ItemDictionaryWritten(path);
+    m.FileWritten(path);
     m.m_Modified = 0;
     status = DictionaryEditorModel::SavedStatusText(path);
     return true;

@@ -1334,8 +1334,17 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
             tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return 0;
     }
-    ItemDictionaryWritten(path);
+    FileWritten(path);
     return 1;
+}
+
+void DictionaryEditorModel::FileWritten(const QString& path)
+{
+    ItemDictionaryWritten(path);
+    const QString name = tw::paths::lastComponent(path);
+    if (tw::paths::isInside(CUserDiffData(kProduct, kSubfolder).GetUserFolder(), path) &&
+        !m_WrittenFiles.contains(name, Qt::CaseInsensitive))
+        m_WrittenFiles << name;
 }
 
 QString DictionaryEditorModel::SavedStatusText(const QString& path)

@@ -145,6 +145,10 @@ public:
     QString m_NewHeadWord;
     QString m_Version;
     int m_AddDate = 1;
+    // The names of the files written into the user's "Dictionaries" folder
+    // while the editor was open (each once): whoever keeps a copy of one of
+    // them reads it again afterwards.
+    QStringList m_WrittenFiles;
 
     // ---- state of the controls ----
     QString m_Caption = QStringLiteral("Dictionary Editor");
@@ -255,6 +259,9 @@ public:
     // The status after a save: "Dictionary saved: " + the file's name and the
     // folder it was written to.
     static QString SavedStatusText(const QString& path);
+    // After every write of a dictionary file: the item lists' shared copy of it
+    // reads it again, and a file of the user's folder joins m_WrittenFiles.
+    void FileWritten(const QString& path);
     static bool ctrlDown();
 
 private:

@@ -231,7 +231,7 @@ int main(int argc, char** argv)
 
     // The wait for a load before the editor opens: the progress window, then Stop.
     frame.Worker().StartLoadData([] { QThread::msleep(4000); }, {});
-    shell::services().dictionaryEditor = [](QWidget*, bool) { return QString(); };
+    shell::services().dictionaryEditor = [](QWidget*, bool) { return QStringList(); };
     QTimer::singleShot(1500, [] {
         saveScreen("06-editor-waits-for-the-language-data.png");
         for (QWidget* w : QApplication::topLevelWidgets())
