@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the second dictionary file of "Merge" and
 // "Remove", and runs the editor's whole-dictionary commands over what was
-// read: both merges and the subtraction into a small edited dictionary,
+// read: both merges (which bring the file's pictures) and the subtraction into
+// a small edited dictionary with a picture of its own,
 // duplicate removal, both clean-ups and the vocabulary count of the file
 // itself, and "All Images". Nothing may crash, read out of bounds or hang.
 #include <cstddef>
@@ -9,11 +10,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
 #include "dictionary_editor/EntryImages.h"
+#include "imaging/ISImageEx.h"
 #include "DictionarySeeds.h"
 #include "FuzzSeeds.h"
 #include "language/Dictionary.h"
@@ -43,6 +46,14 @@ void fillEdited(CDictionary& d)
     d.wordStore.AddEntry("big", "grow", 3, 0, 37);
     d.wordStore.AddEntry("cat", "feline, Cat", 3, 0, 21);
     d.wordStore.AddEntry("a", "", 1, 0, 21);
+    // A picture of its own, so that a merge weighs the other file's pictures against it.
+    static CISImageEx picture;
+    if (picture.IsEmpty()) {
+        QImage q(4, 4, QImage::Format_RGB888);
+        q.fill(Qt::red);
+        picture.FromQImage(q);
+    }
+    d.wordStore.AddEntry("cow", "<#IMG:" + std::to_string(d.images.AddImage(picture)) + ">", 3, 0, 104);
 }
 
 } // namespace

@@ -10,8 +10,9 @@ namespace {
 // The modes the shell opens the editor in.
 enum class Opening { MainThesaurus, Free, Lexicon, Traits };
 
-// Runs the editor modally; returns the file name it worked on last.
-QString runEditor(CMainFrame* frame, QWidget* parent, Opening how, const QString& file)
+// Runs the editor modally; returns the names of the files it wrote into the
+// user's "Dictionaries" folder.
+QStringList runEditor(CMainFrame* frame, QWidget* parent, Opening how, const QString& file)
 {
     CThesaurusDlg dlg(parent);
     dicted::DictionaryEditorModel& m = dlg.model();
@@ -39,7 +40,7 @@ QString runEditor(CMainFrame* frame, QWidget* parent, Opening how, const QString
         break;
     }
     dlg.exec();
-    return m.m_FileName;
+    return m.m_WrittenFiles;
 }
 
 } // namespace
@@ -52,6 +53,6 @@ void InstallDictionaryEditorWiring(CMainFrame* frame)
         return runEditor(frame, parent, lexicon ? Opening::Lexicon : Opening::Free, {});
     };
     s.dictionaryEditorForWord = [frame](QWidget* parent, const QString& file) {
-        runEditor(frame, parent, Opening::Traits, file);
+        return runEditor(frame, parent, Opening::Traits, file);
     };
 }

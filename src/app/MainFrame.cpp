@@ -1161,13 +1161,36 @@ void CMainFrame::OnDictionaryEditor()
     auto& dlg = shell::services().dictionaryEditor;
     if (!dlg || !WaitForLanguageData())
         return;
-    const QString last = dlg(this, false);
-    if (last == QStringLiteral("en_thesaurus.userdc")) {
-        const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
-        const QString path = data.GetUserFilePath(last);
-        if (FileExists(path))
-            m_worker->StartLoadData([this, path] { UserDictionary().Load(path); }, {});
-    }
+    ReloadWrittenLanguageData(dlg(this, false));
+}
+
+void CMainFrame::ReloadWrittenLanguageData(const QStringList& written)
+{
+    // The dictionary editor works on a copy of its own: every file of the
+    // language data it wrote is read again, so that look-ups show its work and
+    // no later save (Edit Thesaurus, Re-Fetch Entry, the user additions) writes
+    // the older copy over it.
+    auto wrote = [&written](const QString& name) { return !name.isEmpty() && written.contains(name, Qt::CaseInsensitive); };
+    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
+    std::vector<std::pair<CDictionary*, QString>> dictionaries;
+    for (CDictionary* d : {&Thesaurus(), &SecondaryThesaurus()})
+        if (wrote(d->fileName))
+            dictionaries.emplace_back(d, data.FindDataFile(d->fileName));
+    const QString user = QStringLiteral("en_thesaurus.userdc");
+    if (wrote(user))
+        dictionaries.emplace_back(&UserDictionary(), data.GetUserFilePath(user));
+    const QString lexicon = wrote(QStringLiteral("lexicon.pos")) ? data.FindDataFile(QStringLiteral("lexicon.pos")) : QString();
+    if (dictionaries.empty() && lexicon.isEmpty())
+        return;
+    m_worker->StartLoadData(
+        [this, dictionaries, lexicon] {
+            for (const auto& [dictionary, path] : dictionaries)
+                if (FileExists(path))
+                    dictionary->Load(path);
+            if (!lexicon.isEmpty() && Lexicon().Load(lexicon))
+                Corpus().SetLexicon(&Lexicon());
+        },
+        {});
 }
 
 void CMainFrame::OnEditMainThesaurus()
@@ -1193,16 +1216,7 @@ void CMainFrame::OnEditLexicon()
     auto& dlg = shell::services().dictionaryEditor;
     if (!dlg || !WaitForLanguageData())
         return;
-    if (dlg(this, true).isEmpty())
-        return;
-    const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
-    const QString path = data.FindDataFile(QStringLiteral("lexicon.pos"));
-    m_worker->StartLoadData(
-        [this, path] {
-            if (Lexicon().Load(path))
-                Corpus().SetLexicon(&Lexicon());
-        },
-        {});
+    ReloadWrittenLanguageData(dlg(this, true));
 }
 
 void CMainFrame::OnSynthThesaurus()

@@ -247,6 +247,9 @@ public:
 
     // Language commands.
     void OnDictionaryEditor();
+    // Reads again each dictionary, user addition and lexicon file that the
+    // dictionary editor wrote (names in the user's "Dictionaries" folder).
+    void ReloadWrittenLanguageData(const QStringList& written);
     void OnEditLexicon();
     void OnEditMainThesaurus();
     void OnSynthThesaurus();

@@ -543,11 +543,15 @@ int CMainFrame::ShowDictionaryEditor(const QString& word)
 {
     // The editor works on the main thesaurus: the worker must not look up in it
     // meanwhile. Look-ups asked for while it is open run after it closes.
-    CLanguageWorker::HoldGuard hold(*m_worker);
-    if (!WaitForLanguageData())
-        return 0;
-    if (auto& f = shell::services().dictionaryEditorForWord)
-        f(this, word);
+    QStringList written;
+    {
+        CLanguageWorker::HoldGuard hold(*m_worker);
+        if (!WaitForLanguageData())
+            return 0;
+        if (auto& f = shell::services().dictionaryEditorForWord)
+            written = f(this, word);
+    }
+    ReloadWrittenLanguageData(written);
     return 1;
 }
 

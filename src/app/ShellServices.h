@@ -121,10 +121,12 @@ struct Services {
     std::function<QString(int kind, const QString& path)> exportSheetText;
 
     // Language tools.
-    std::function<QString(QWidget*, bool lexiconMode)> dictionaryEditor;  // returns the file last worked on
+    // The dictionary editor; both return the names of the files it wrote into
+    // the user's "Dictionaries" folder.
+    std::function<QStringList(QWidget*, bool lexiconMode)> dictionaryEditor;
     // The dictionary editor on a trait dictionary file of the "Dictionaries"
     // folders (character and place forms).
-    std::function<void(QWidget*, const QString& traitFile)> dictionaryEditorForWord;
+    std::function<QStringList(QWidget*, const QString& traitFile)> dictionaryEditorForWord;
     // The dictionary editor on the main frame's loaded main thesaurus, edited in place.
     std::function<void(QWidget*)> editMainThesaurus;
     std::function<void(QWidget*)> synthThesaurus;

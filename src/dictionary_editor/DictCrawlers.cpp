@@ -267,19 +267,26 @@ void DictCrawler::LookupAntonyms()
 void DictCrawler::OnFunctionKey(int key)
 {
     // One look-up at a time: a key pressed while a pass or a batch waits is refused.
-    if (ix.m_BatchRunning || CFetchData::LookupRunning() || !m.m_Dictionary)
+    if (ix.m_BatchRunning || CFetchData::LookupRunning())
         return;
     // The key's web pass (F4 reads the antonyms of pass 4's source).
     static constexpr int kPassOfKey[10] = {0, 0, 0, 0, 4, 4, 3, 5, 2, 7};
     if (key < 4 || key > 9)
         return;
+    if (!m.DictionaryReady())
+        return;
+    // The typed head word, as the dialog's values stand now.
+    const QString word = m.m_SearchText.trimmed();
+    if (word.isEmpty()) {
+        tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("Type the head word to look up first."), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        return;
+    }
     const int pass = kPassOfKey[key];
     if (!PassServed(pass)) {
         tw::ui::messageBox(m.m_ParentWindow, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
-    // The typed head word, as the dialog's values stand now.
-    const QString word = m.m_SearchText.trimmed();
     std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(key == 4 ? QStringLiteral("Antonyms") : QStringLiteral("Web Pass %1").arg(pass));
@@ -342,6 +349,9 @@ void DictCrawler::OnLookupMenu(int code)
     // A click while a crawl, a batch or a look-up runs would start a second one
     // inside its wait.
     if (ix.m_BatchRunning || CFetchData::LookupRunning())
+        return;
+    // Every command of the strip but its settings works on the edited dictionary.
+    if (code >= 0 && code <= 12 && code != 8 && !m.DictionaryReady())
         return;
     switch (code) {
     case 0: ix.PreviousIndexWord(); break;
@@ -560,8 +570,9 @@ bool DictCrawler::SaveCrawledDictionary(QString& status)
         status = QStringLiteral("Dictionary not saved: could not write ") + path;
         return false;
     }
+    m.FileWritten(path);
     m.m_Modified = 0;
-    status = QStringLiteral("Dictionary saved: ") + name;
+    status = DictionaryEditorModel::SavedStatusText(path);
     return true;
 }
 

@@ -104,8 +104,8 @@ public:
     void FetchWordTags(const std::string& word, FetchProgress& progress, uint8_t tags[5], int newEntries);
 
     // Saves the edited dictionary to its file in the user's "Dictionaries"
-    // folder; the status text says what happened ("Dictionary saved: name",
-    // or why it was not).
+    // folder; the status text says what happened ("Dictionary saved: name in
+    // folder", or why it was not).
     bool SaveCrawledDictionary(QString& status);
 
 private:

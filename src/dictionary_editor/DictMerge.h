@@ -1,8 +1,9 @@
 #pragma once
 // Merging a second dictionary file into the edited one and subtracting one
-// from it, on the word stores alone: the other file's pictures, start entry,
-// description and version are read with it and dropped. Counts are entries of
-// the fourteen length buckets, not head words.
+// from it, on the word stores: the other file's start entry, description and
+// version are read with it and dropped; a merge brings the pictures of the
+// entries it copies. Counts are entries of the fourteen length buckets, not
+// head words.
 //
 // Thread: the window thread; nothing is pumped while they run.
 #include <QString>
@@ -27,7 +28,12 @@ struct SubtractResult {
 // byHeadWordOnly (lexicon merge, the special merge): only head words the edited
 // dictionary lacks, each with its first entry; otherwise every entry not
 // present with the same text. Copies go in front of the head word's entries.
-MergeResult MergeDictionaries(CDictionary& edited, const CDictionary& other, bool byHeadWordOnly);
+// Picture references ("<#IMG:n>") of the other dictionary are renumbered first
+// (it is changed): a picture the edited dictionary holds already, pixel for
+// pixel, keeps its number there; any other that a copied entry shows is added
+// under a new number; a reference to a picture the other file lacks never
+// names one of the edited dictionary's own.
+MergeResult MergeDictionaries(CDictionary& edited, CDictionary& other, bool byHeadWordOnly);
 
 // Removes from each edited entry the words the other dictionary lists for the
 // same head word (without regard to case), rewrites the entry as its distinct

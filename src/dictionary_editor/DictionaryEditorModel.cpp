@@ -4,12 +4,14 @@
 #include <cmath>
 #include <exception>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include "core/UserDiffData.h"
 #include "dictionary_editor/VersionStamp.h"
+#include "items/SharedItemDictionaries.h"
 #include "language/PosLexicon.h"
 #include "platform/Archive.h"
 #include "thesaurus/FetchProgress.h"
@@ -218,6 +220,16 @@ bool DictionaryEditorModel::isShown(int id) const
 {
     const auto it = m_Shown.find(id);
     return it == m_Shown.end() || it->second;
+}
+
+bool DictionaryEditorModel::DictionaryReady()
+{
+    if (m_Dictionary)
+        return true;
+    ask(m_ParentWindow,
+        QStringLiteral("No dictionary is loaded.\r\nLoad a dictionary or create a new one first."),
+        tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    return false;
 }
 
 QString DictionaryEditorModel::EntryCountText() const
@@ -615,8 +627,11 @@ void DictionaryEditorModel::OnUpdateEntry()
         m_EntryText = NormaliseEntryText(m_EntryText);
         CWordList words;
         words.AddOrCountCommaSeparatedNoCase(n8(m_EntryText));
-        words.ReplaceInAll("US", "");
-        words.ReplaceInAll("UK", "");
+        // The country abbreviations the web look-ups bring go as words of their
+        // own only: "USB" and "us" stay.
+        for (int i = words.GetSize() - 1; i >= 0; --i)
+            if (words.GetWord(i) == "US" || words.GetWord(i) == "UK" || words.GetWord(i).empty())
+                words.RemoveAt(i);
         m_EntryText = w(words.JoinComma());
         return words.JoinComma();
     };
@@ -1195,13 +1210,40 @@ bool DictionaryEditorModel::askSaveChanges()
     return true;
 }
 
+std::vector<OfferedDictionary> OfferedDictionaries(const QString& extensions)
+{
+    const CUserDiffData data(kProduct, kSubfolder);
+    QStringList paths;
+    data.ListFiles(extensions, paths, QString(), true);
+    const QString shippedFolder = data.GetFactoryFolder();
+    std::vector<OfferedDictionary> offered;
+    for (const QString& path : paths)
+        offered.push_back({tw::paths::lastComponent(path), path, tw::paths::isInside(shippedFolder, path)});
+    std::sort(offered.begin(), offered.end(), [](const OfferedDictionary& a, const OfferedDictionary& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return offered;
+}
+
+QString DictionaryEditorModel::chooseDictionary(const QString& caption, const QString& extensions,
+                                                const QString& filter)
+{
+    DictionaryChoice choice;
+    choice.caption = caption;
+    choice.folder = CUserDiffData(kProduct, kSubfolder).GetUserFolder();
+    choice.filter = filter;
+    if (!chooseDictionaryFile)
+        return tw::ui::getOpenFileName(m_ParentWindow, caption, choice.folder, filter);
+    choice.offered = OfferedDictionaries(extensions);
+    return chooseDictionaryFile(choice);
+}
+
 void DictionaryEditorModel::OnLoad()
 {
     if (!askSaveChanges())
         return;
-    const QString folder = CUserDiffData(kProduct, kSubfolder).GetUserFolder();
-    const QString path = tw::ui::getOpenFileName(
-        m_ParentWindow, QStringLiteral("Load Dictionary"), folder,
+    const QString path = chooseDictionary(
+        QStringLiteral("Load Dictionary"), QStringLiteral("*.dic;*.dcc;*.userdc;*.pos"),
         QStringLiteral("Tamblewick/Korrin Dictionary Files (*.dic *.dcc *.userdc);;"
                        "Tamblewick/Korrin Dictionary Files (*.dic);;"
                        "Tamblewick/Korrin Partial Dictionary Files (*.dcc);;User Thesaurus additions (*.userdc);;"
@@ -1291,7 +1333,23 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
             tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return 0;
     }
+    FileWritten(path);
     return 1;
+}
+
+void DictionaryEditorModel::FileWritten(const QString& path)
+{
+    ItemDictionaryWritten(path);
+    const QString name = tw::paths::lastComponent(path);
+    if (tw::paths::isInside(CUserDiffData(kProduct, kSubfolder).GetUserFolder(), path) &&
+        !m_WrittenFiles.contains(name, Qt::CaseInsensitive))
+        m_WrittenFiles << name;
+}
+
+QString DictionaryEditorModel::SavedStatusText(const QString& path)
+{
+    const QFileInfo info(path);
+    return QStringLiteral("Dictionary saved: %1 in %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
 }
 
 int DictionaryEditorModel::SaveDictionary()
@@ -1325,7 +1383,7 @@ int DictionaryEditorModel::SaveDictionary()
     }
     if (!writeDictionary(path))
         return 0;
-    m_Status = QStringLiteral("Dictionary saved: ") + m_FileName;
+    m_Status = SavedStatusText(path);
     m_Modified = 0;
     return 1;
 }
@@ -1369,7 +1427,7 @@ void DictionaryEditorModel::OnSaveAs()
     if (!writeDictionary(path))
         return;
     m_FileName = name;
-    m_Status = QStringLiteral("Dictionary saved: ") + m_FileName;
+    m_Status = SavedStatusText(path);
     m_Modified = 0;
 }
 

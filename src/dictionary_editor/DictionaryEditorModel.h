@@ -68,6 +68,28 @@ struct EntryKey {
     DictionaryEntry* Resolve(const CWordStore& store) const;
 };
 
+// A dictionary file the editor offers to open: its name, the path that name
+// reads from, and whether that is the shipped copy.
+struct OfferedDictionary {
+    QString name;
+    QString path;
+    bool shipped = false;
+    friend bool operator==(const OfferedDictionary&, const OfferedDictionary&) = default;
+};
+
+// The dictionaries of the user's and the shipped "Dictionaries" folders with
+// one of the extensions ("dic;dcc"), sorted by name; a name that both folders
+// hold (ignoring case) is offered once, as the user's copy.
+std::vector<OfferedDictionary> OfferedDictionaries(const QString& extensions);
+
+// What "Load", "Merge" and "Remove" ask the user to choose from.
+struct DictionaryChoice {
+    QString caption;                          // the window's title
+    std::vector<OfferedDictionary> offered;
+    QString folder;                           // where browsing for another file starts
+    QString filter;                           // the file dialog's filter for it
+};
+
 class DictionaryEditorModel {
 public:
     DictionaryEditorModel();
@@ -123,6 +145,10 @@ public:
     QString m_NewHeadWord;
     QString m_Version;
     int m_AddDate = 1;
+    // The names of the files written into the user's "Dictionaries" folder
+    // while the editor was open (each once): whoever keeps a copy of one of
+    // them reads it again afterwards.
+    QStringList m_WrittenFiles;
 
     // ---- state of the controls ----
     QString m_Caption = QStringLiteral("Dictionary Editor");
@@ -141,6 +167,10 @@ public:
     // Whether Ctrl is held while a command runs (the second variant); reads the
     // keyboard by default.
     std::function<bool()> ctrlHeld;
+    // Chooses the file "Load", "Merge" or "Remove" reads (the window offers the
+    // dictionaries of both folders and a way to browse for any other file); ""
+    // when cancelled. Without it the file dialog opens in the user's folder.
+    std::function<QString(const DictionaryChoice&)> chooseDictionaryFile;
     // Makes the progress window of "Clean Up", shown over the editor while it
     // lives; without it the clean-up runs without a window.
     std::function<std::unique_ptr<FetchProgress>()> makeProgress;
@@ -156,6 +186,9 @@ public:
     int ShowMessageGraph(const QString& title, const QString& text, const QString& second);
     // "Number of entries %d" or "Number of entries %d, images %d".
     QString EntryCountText() const;
+    // Whether a dictionary is being edited; without one the user is told to
+    // load or create one (for commands that would otherwise do nothing unseen).
+    bool DictionaryReady();
 
     // ---- entry editing ----
     void OnAddHeadWord();
@@ -223,6 +256,12 @@ public:
     // The user's "Dictionaries" folder path of a file name; "" for a name that
     // is not a single file name (a separator or "..").
     static QString UserDictionaryPath(const QString& fileName);
+    // The status after a save: "Dictionary saved: " + the file's name and the
+    // folder it was written to.
+    static QString SavedStatusText(const QString& path);
+    // After every write of a dictionary file: the item lists' shared copy of it
+    // reads it again, and a file of the user's folder joins m_WrittenFiles.
+    void FileWritten(const QString& path);
     static bool ctrlDown();
 
 private:
@@ -241,6 +280,8 @@ private:
     void setStartEntryIfFirst();
     void lockStartEntryUnlessEmpty() { enable(kStartEntryEdit, m_StartEntry.isEmpty()); }
     bool askSaveChanges();   // false: the command stops
+    // The path chooseDictionaryFile (or the file dialog) gives; "" when cancelled.
+    QString chooseDictionary(const QString& caption, const QString& extensions, const QString& filter);
     // Reads a dictionary file; false (the user told why) leaves `into` as it was.
     bool readDictionaryFile(CDictionary& into, const QString& path);
     int writeDictionary(const QString& path);

@@ -2,7 +2,6 @@
 // "Remove", "Find Dups", "Clean Up" and "Count Vocabulary".
 #include "dictionary_editor/DictionaryEditorModel.h"
 
-#include "core/UserDiffData.h"
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
 #include "platform/UiHooks.h"
@@ -13,12 +12,8 @@ namespace dicted {
 namespace {
 
 const QString kMergeDictionaryFilter = QStringLiteral("Tamblewick/Korrin Dictionary Files (*.dcc *.dic *.userdc)");
+const QString kMergeDictionaryFiles = QStringLiteral("*.dcc;*.dic;*.userdc");
 const QString kMergeLexiconFilter = QStringLiteral("Tamblewick/Korrin Lexicon Files (*.pos)");
-
-QString dictionariesFolder()
-{
-    return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).GetUserFolder();
-}
 
 bool confirmed(QWidget* parent, const QString& text)
 {
@@ -44,9 +39,9 @@ void DictionaryEditorModel::OnMerge()
                                   "creating a big mess if you merge two very different ones. Use with caution.");
     if (!confirmed(m_ParentWindow, question))
         return;
-    const QString path = tw::ui::getOpenFileName(
-        m_ParentWindow, m_LexiconMode ? QStringLiteral("Merge Lexicons") : QStringLiteral("Merge Dictionary"),
-        dictionariesFolder(), m_LexiconMode ? kMergeLexiconFilter : kMergeDictionaryFilter);
+    const QString path = m_LexiconMode
+        ? chooseDictionary(QStringLiteral("Merge Lexicons"), QStringLiteral("*.pos"), kMergeLexiconFilter)
+        : chooseDictionary(QStringLiteral("Merge Dictionary"), kMergeDictionaryFiles, kMergeDictionaryFilter);
     if (path.isEmpty())
         return;
 
@@ -69,8 +64,8 @@ void DictionaryEditorModel::OnRemoveDictionary()
     if (!confirmed(m_ParentWindow, QStringLiteral("This will remove (subtract) a dictionary from currently loaded "
                                                   "dictionary. It will take some time. Use with caution.")))
         return;
-    const QString path = tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Merge Dictionary"),
-                                                 dictionariesFolder(), kMergeDictionaryFilter);
+    const QString path = chooseDictionary(QStringLiteral("Merge Dictionary"), kMergeDictionaryFiles,
+                                          kMergeDictionaryFilter);
     if (path.isEmpty())
         return;
 

@@ -27,6 +27,7 @@
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 #include "controls/WordGraph.h"
+#include "dictionary_editor/DictionaryChooserDlg.h"
 #include "dictionary_editor/EntryImages.h"
 #include "thesaurus/FetchSettingsDlg.h"
 #include "platform/UiHooks.h"
@@ -106,6 +107,9 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
         auto window = std::make_unique<CFetchProgressDlg>();
         window->ShowModeless(this);
         return window;
+    };
+    m_model.chooseDictionaryFile = [this](const DictionaryChoice& choice) {
+        return CDictionaryChooserDlg::choose(choice, this);
     };
     setAcceptDrops(true);   // a dropped picture file goes to the shown head word
     m_crawler.editSettings = [this](FetchSettings& settings) {

@@ -1,10 +1,10 @@
 #include "items/TraitsItemList.h"
 
 #include <algorithm>
-#include <map>
 
 #include "core/UserDiffData.h"
 #include "items/ArchiveFile.h"
+#include "items/SharedItemDictionaries.h"
 #include "platform/Archive.h"
 #include "platform/SafePath.h"
 #include "language/DataFiles.h"
@@ -35,20 +35,6 @@ void copyContent(TraitsItem& to, const TraitsItem& from)
 
 // Smallest stored item: empty text, four ints, extra1, empty note, extra2, image id, end byte.
 constexpr uint64_t kMinItemBytes = 1 + 4 * 5 + 1 + 4 + 4 + 1;
-
-// The one copy of each item dictionary file in the program, under the path
-// its saves go to; a copy lives while a list holds it.
-std::shared_ptr<CDictionary> SharedDictionary(const QString& userPath)
-{
-    static std::map<QString, std::weak_ptr<CDictionary>> copies;
-    std::weak_ptr<CDictionary>& slot = copies[userPath];
-    std::shared_ptr<CDictionary> copy = slot.lock();
-    if (!copy) {
-        copy = std::make_shared<CDictionary>();
-        slot = copy;
-    }
-    return copy;
-}
 
 } // namespace
 
@@ -354,7 +340,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
         return;
     const QString userPath = data.GetUserFilePath(fileName);
     if (!userPath.isEmpty())
-        m_dictionary = SharedDictionary(userPath);
+        m_dictionary = SharedItemDictionary(userPath);
     CDictionary& dictionary = Dictionary();
     // The name is kept even when the file does not load (the reader has said
     // why), so that the next save writes the user's copy instead of nothing.

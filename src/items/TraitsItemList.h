@@ -88,7 +88,9 @@ public:
     // copy (through a temporary file) or reports why it could not: false then.
     // Every list of the program that uses one file shares one copy of it (two
     // open sheets never save over each other's additions); loading reads the
-    // file again into that copy, for every list that holds it. Window thread.
+    // file again into that copy, for every list that holds it, and so does a
+    // save of the file by a window with a copy of its own
+    // (SharedItemDictionaries.h). Window thread.
     void EnsureDictionaryLoaded(const QString& fileName);
     void LoadDictionary(const QString& fileName);
     bool SaveDictionary();

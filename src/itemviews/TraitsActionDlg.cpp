@@ -12,6 +12,7 @@
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
 #include "itemviews/ItemDictionaryEdit.h"
+#include "items/SharedItemDictionaries.h"
 #include "platform/SafePath.h"
 #include "platform/UiHooks.h"
 
@@ -120,7 +121,10 @@ bool CTraitsActionDlg::SaveDictionary()
     CUserDiffData data(kProduct, kDictionaries);
     data.CreateUserFolder();
     const QString path = data.GetUserFilePath(m_strDictionaryFile);
-    return !path.isEmpty() && m_Dictionary.Save(path) == 1;
+    if (path.isEmpty() || m_Dictionary.Save(path) != 1)
+        return false;
+    ItemDictionaryWritten(path);
+    return true;
 }
 
 void CTraitsActionDlg::showEvent(QShowEvent* e)

@@ -117,6 +117,7 @@ void dictionaryEditor(const QString& folder)
     CThesaurusDlg dlg;
     dlg.model().m_MainThesaurusMode = 0;
     dlg.model().m_AddDate = 0;
+    dlg.model().chooseDictionaryFile = {};   // the answered file dialog picks the files here
     dlg.resize(1000, 640);
     dlg.move(40, 40);
     dlg.show();
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
 
     // The wait for a load before the editor opens: the progress window, then Stop.
     frame.Worker().StartLoadData([] { QThread::msleep(4000); }, {});
-    shell::services().dictionaryEditor = [](QWidget*, bool) { return QString(); };
+    shell::services().dictionaryEditor = [](QWidget*, bool) { return QStringList(); };
     QTimer::singleShot(1500, [] {
         saveScreen("06-editor-waits-for-the-language-data.png");
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -387,6 +387,7 @@ TEST_F(OpsTest, TheDictionaryEditorRunsWithTheWorkerIdleAndLookUpsWaitForIt)
         frame->RequestThesaurusLookup("cat", "", true);
         waitUntil([] { return false; }, 100);
         busyInside = frame->Worker().IsRunning() || frame->Worker().CompletedLookups() != before;
+        return QStringList();
     };
     EXPECT_EQ(frame->ShowDictionaryEditor("wave"), 1);
     EXPECT_EQ(runs, 1);
@@ -402,10 +403,13 @@ TEST_F(OpsTest, OpeningAnEditorDuringALoadShowsProgressAndStopGivesUp)
     int runs = 0;
     shell::services().dictionaryEditor = [&](QWidget*, bool) {
         ++runs;
-        return QString();
+        return QStringList();
     };
     shell::services().editMainThesaurus = [&](QWidget*) { ++runs; };
-    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString&) { ++runs; };
+    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString&) {
+        ++runs;
+        return QStringList();
+    };
     const struct {
         const char* name;
         std::function<void()> open;
@@ -469,16 +473,54 @@ TEST_F(OpsTest, TheMainThesaurusEditorHoldsLookUpsAndLooksTheShownWordUpAgain)
     EXPECT_EQ(frame->Worker().CurrentWord(), "cat");
 }
 
-TEST_F(OpsTest, TheFrameReloadsTheUserAdditionsAfterTheEditorClosedOnThem)
+// The dictionary editor keeps a copy of its own: whichever way it was opened,
+// the frame reads again every file of its language data that the editor wrote
+// (and only those), so that no later save writes its older copy over them.
+TEST_F(OpsTest, TheFrameReadsAgainEveryLanguageFileTheEditorWrote)
 {
-    CDictionary user;
-    user.wordStore.AddEntry("cat", "feline", 3, 0, 21);
     const QString folder = env.dir.file("Documents/Tamblewick/Dictionaries");
     QDir().mkpath(folder);
-    ASSERT_EQ(user.Save(folder + "/en_thesaurus.userdc"), 1);
-    shell::services().dictionaryEditor = [](QWidget*, bool) { return QStringLiteral("en_thesaurus.userdc"); };
-    ASSERT_TRUE(frame->TriggerCommand(ID_DICTIONARY_EDITOR));
-    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && frame->UserDictionary().GetEntryText("cat") == "feline"; }));
+    auto write = [&](const char* name, const std::string& text) {
+        CDictionary d;
+        d.wordStore.AddEntry("cat", text, 3, 0, 21);
+        ASSERT_EQ(d.Save(folder + "/" + name), 1);
+    };
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+    frame->Thesaurus().fileName = "en_thesaurus.dic";   // as loaded from the shipped folder
+    QStringList written;
+    shell::services().dictionaryEditor = [&](QWidget*, bool) { return written; };
+    shell::services().dictionaryEditorForWord = [&](QWidget*, const QString&) { return written; };
+    const struct {
+        const char* opening;
+        std::function<void()> open;
+        QStringList written;
+        bool reloads;
+    } cases[] = {
+        {"Dictionary Editor", [&] { frame->TriggerCommand(ID_DICTIONARY_EDITOR); },
+         {"en_thesaurus.userdc", "EN_THESAURUS.DIC", "lexicon.pos"}, true},
+        {"Edit Lexicon", [&] { frame->TriggerCommand(ID_EDIT_LEXICON); },
+         {"lexicon.pos", "en_thesaurus.dic", "en_thesaurus.userdc"}, true},
+        {"a sheet's keyword", [&] { frame->ShowDictionaryEditor("traits.dcc"); },
+         {"traits.dcc", "en_thesaurus.userdc", "en_thesaurus.dic", "lexicon.pos"}, true},
+        {"nothing saved", [&] { frame->TriggerCommand(ID_EDIT_LEXICON); }, {}, false},
+    };
+    std::string shown = "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opening);
+        const std::string text = std::string("written by ") + c.opening;
+        write("en_thesaurus.userdc", text);
+        write("en_thesaurus.dic", text);
+        write("lexicon.pos", text);   // the test's lexicon counts its loads
+        const int loads = gate->loads;
+        written = c.written;
+        c.open();
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        if (c.reloads)
+            shown = text;
+        EXPECT_EQ(frame->UserDictionary().GetEntryText("cat"), shown);
+        EXPECT_EQ(frame->Thesaurus().GetEntryText("cat"), shown);
+        EXPECT_EQ(gate->loads, loads + (c.reloads ? 1 : 0));
+    }
 }
 
 // --- opening and closing projects ---------------------------------------------------------

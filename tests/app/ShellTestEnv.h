@@ -63,6 +63,7 @@ public:
         std::condition_variable cv;
         bool gateClosed = false;
         int inside = 0;
+        int loads = 0;
         std::vector<std::string> described;
         void Close() { std::lock_guard g(m); gateClosed = true; }
         void Open() { { std::lock_guard g(m); gateClosed = false; } cv.notify_all(); }
@@ -77,6 +78,7 @@ public:
     {
         std::unique_lock l(m_s->m);
         m_s->cv.wait(l, [&] { return !m_s->gateClosed; });
+        ++m_s->loads;
         return true;
     }
     QString Version() const override { return QStringLiteral("2.5"); }

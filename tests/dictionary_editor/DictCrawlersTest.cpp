@@ -172,6 +172,49 @@ TEST_F(CrawlFixture, FunctionKeysLookUpTheTypedWordAndAreRefusedWhileABatchRuns)
     EXPECT_EQ(script->Requests().size(), asked);
 }
 
+// A key or a look-up strip button that cannot run says what it misses instead
+// of doing nothing unseen; the strip's settings need no dictionary.
+TEST_F(CrawlFixture, KeysAndStripCommandsSayWhatIsMissing)
+{
+    const QString noDictionary = QStringLiteral("No dictionary is loaded.");
+    const QString noWord = QStringLiteral("Type the head word to look up first.");
+    struct Case {
+        const char* what;
+        bool dictionary;
+        const char* typed;
+        std::function<void()> command;
+        QString said;
+    };
+    const Case cases[] = {
+        {"F4 without a dictionary", false, "abode", [&] { crawler.OnFunctionKey(4); }, noDictionary},
+        {"F9 without a dictionary", false, "abode", [&] { crawler.OnFunctionKey(9); }, noDictionary},
+        {"F5 without a head word", true, "  ", [&] { crawler.OnFunctionKey(5); }, noWord},
+        {"Next Word without a dictionary", false, "", [&] { crawler.OnLookupMenu(1); }, noDictionary},
+        {"Load Index without a dictionary", false, "", [&] { crawler.OnLookupMenu(3); }, noDictionary},
+        {"Lookup single entry without a dictionary", false, "abode", [&] { crawler.OnLookupMenu(6); },
+         noDictionary},
+        {"Deep Clean All without a dictionary", false, "", [&] { crawler.OnLookupMenu(11); }, noDictionary},
+    };
+    for (const Case& c : cases) {
+        m.m_Dictionary = c.dictionary ? &dict : nullptr;
+        m.m_SearchText = QString::fromLatin1(c.typed);
+        twtest::MessageBoxRecorder boxes;
+        c.command();
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.what;
+        EXPECT_TRUE(boxes.lastText().startsWith(c.said)) << c.what << ": " << boxes.lastText().toStdString();
+    }
+    EXPECT_TRUE(script->Requests().empty());
+    EXPECT_EQ(dict.GetEntryCount(), 0);
+
+    m.m_Dictionary = nullptr;
+    bool asked = false;
+    crawler.editSettings = [&](FetchSettings&) { return asked = true, false; };
+    twtest::MessageBoxRecorder boxes;
+    crawler.OnLookupMenu(8);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
 TEST_F(CrawlFixture, HeadWordFilterTable)
 {
     m.m_NoSearchWords.Add("Blocked", 1);

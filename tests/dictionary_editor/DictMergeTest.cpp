@@ -130,16 +130,83 @@ TEST(DictSubtract, FirstFormatDictionariesAreRegroupedByKind)
     }
 }
 
-TEST(DictMerge, PictureEntriesComeAsTextWithoutTheOtherFilesPictures)
+namespace {
+// Adds a picture of one colour; its number.
+int addSolid(CDictionary& d, Qt::GlobalColor colour)
 {
-    CDictionary edited, other;
-    add(other, "castle", {{"<#IMG:1>", 104}, {"fortress", 21}});
     QImage q(8, 8, QImage::Format_RGB888);
-    q.fill(Qt::blue);
+    q.fill(colour);
     CISImageEx picture;
     picture.FromQImage(q);
-    other.images.AddImage(picture);
-    EXPECT_EQ(MergeDictionaries(edited, other, false).added, 2);
-    EXPECT_EQ(entriesOf(edited, "castle"), (std::vector<Entry>{{"fortress", 21}, {"<#IMG:1>", 104}}));
-    EXPECT_TRUE(edited.images.m_entries.empty());
+    return d.images.AddImage(picture);
+}
+
+// The colour of the picture the head word's first entry names ("none" when
+// the number names no picture, "text" when it names no number).
+std::string shownColour(const CDictionary& d, const std::string& word)
+{
+    const std::vector<Entry> entries = entriesOf(d, word);
+    if (entries.empty())
+        return "no entry";
+    const std::string& text = entries.front().text;
+    const size_t at = text.find("<#IMG:");
+    if (at == std::string::npos)
+        return "text";
+    const int number = std::stoi(text.substr(at + 6));
+    for (const auto& e : d.images.m_entries)
+        if (e->m_nId == number) {
+            const QColor c = e->m_image.AsQImage().pixelColor(0, 0);
+            return c == Qt::red ? "red" : c == Qt::blue ? "blue" : c == Qt::green ? "green" : c == Qt::yellow ? "yellow"
+                : c == Qt::black ? "black" : "other";
+        }
+    return "none";
+}
+} // namespace
+
+// Both files number their pictures from 1: a merged entry shows the picture it
+// showed in its own file, never one of the edited dictionary's.
+TEST(DictMerge, MergedEntriesBringTheirPicturesRenumbered)
+{
+    CDictionary edited, other;
+    for (Qt::GlobalColor c : {Qt::red, Qt::yellow, Qt::white, Qt::black})
+        addSolid(edited, c);   // 1..4
+    add(edited, "cat", {{"<#IMG:1>", 104}});
+    add(edited, "lion", {{"<#IMG:2>", 104}});
+    add(edited, "crow", {{"<#IMG:4>", 104}});
+    for (Qt::GlobalColor c : {Qt::blue, Qt::red, Qt::green})
+        addSolid(other, c);    // 1..3
+    add(other, "dog", {{"<#IMG:1>", 104}});
+    add(other, "kitten", {{"<#IMG:2>", 104}});          // the same pixels as the edited cat's
+    add(other, "bird", {{"wing, <#img:3>", 21}});       // a reference among words, any case
+    add(other, "owl", {{"<#IMG:4>", 104}});             // the other file has no picture 4
+    add(other, "bat", {{"<#IMG:8>", 104}});             // nor 8, and neither has the edited one
+
+    EXPECT_EQ(MergeDictionaries(edited, other, false).added, 5);
+    const struct { const char* word; const char* colour; } cases[] = {
+        {"cat", "red"}, {"lion", "yellow"}, {"crow", "black"},
+        {"dog", "blue"}, {"kitten", "red"}, {"bird", "green"}, {"owl", "none"}, {"bat", "none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownColour(edited, c.word), c.colour) << c.word;
+    EXPECT_EQ(entriesOf(edited, "kitten").front().text, "<#IMG:1>");   // shares the picture already held
+    EXPECT_EQ(entriesOf(edited, "bird").front().text, "wing, <#IMG:6>");
+    EXPECT_EQ(edited.images.m_entries.size(), 6u);   // blue and green came in
+}
+
+// Pictures come only with the entries that show them.
+TEST(DictMerge, PicturesOfEntriesLeftOutStayOut)
+{
+    for (bool byHeadWord : {false, true}) {
+        CDictionary edited, copy;
+        for (CDictionary* d : {&edited, &copy}) {
+            addSolid(*d, Qt::red);
+            add(*d, "rose", {{"<#IMG:1>", 104}});
+        }
+        addSolid(copy, Qt::blue);
+        add(copy, "rose", {{"<#IMG:2>", 104}});   // a special merge leaves it out: "rose" is there
+        const MergeResult r = MergeDictionaries(edited, copy, byHeadWord);
+        EXPECT_EQ(r.added, byHeadWord ? 0 : 1);
+        EXPECT_EQ(edited.images.m_entries.size(), byHeadWord ? 1u : 2u);
+        EXPECT_EQ(shownColour(edited, "rose"), byHeadWord ? "red" : "blue");
+    }
 }

@@ -23,6 +23,13 @@
 using dicted::DictionaryEditorModel;
 using namespace dicted;
 
+namespace dicted {
+void PrintTo(const OfferedDictionary& d, std::ostream* os)
+{
+    *os << "{" << d.name.toStdString() << ", " << d.path.toStdString() << (d.shipped ? ", shipped}" : "}");
+}
+} // namespace dicted
+
 namespace {
 
 // Answers file dialogs with the given paths in turn and records their captions.
@@ -215,7 +222,10 @@ TEST_F(EditorTest, AddEntryOnAnEmptyDictionaryMakesTheStartEntryAndUpdateNormali
 
     const struct { const char* typed; const char* stored; } cases[] = {
         {"big,  large,\r\nBig ,", "big, large"},
-        {"USA, bus, UKraine", "A, bus, raine"},   // "US" and "UK" go only where written so
+        // "US" and "UK" go only as words of their own, case and all, leaving no empty word.
+        {"States, US, UK, USB", "States, USB"},
+        {"USA, us, bus, UKraine, the US", "USA, us, bus, UKraine, the US"},
+        {"US, UK", ""},
         {"one\r\n\r\ntwo,,,", "one, two"},
     };
     for (const auto& c : cases) {
@@ -403,9 +413,9 @@ TEST_F(EditorTest, FindBiggestOpensTheLongestEntryTheLowerSlotWinningATie)
     EXPECT_TRUE(m->m_ListLines.isEmpty());
     EXPECT_TRUE(m->isEnabled(kUpdateEntry));
 
-    m->m_EntryText = "Big, big, USA";
+    m->m_EntryText = "Big, big, USA, UK";
     m->OnUpdateEntry();
-    EXPECT_EQ(textsOf(*m, first), std::vector<std::string>{"Big, A"});
+    EXPECT_EQ(textsOf(*m, first), std::vector<std::string>{"Big, USA"});
     EXPECT_EQ(m->m_Status, "Item Updated");
     m->OnDeleteHeadWord();   // deletes the found entry without a question
     EXPECT_EQ(dict().GetEntryCount(), 3);
@@ -550,7 +560,7 @@ TEST_F(EditorTest, SaveAndLoadGiveBackEntriesFieldsVersionAndPictures)
     ASSERT_EQ(m->SaveDictionary(), 1);
     EXPECT_EQ(m->m_Version, "1.00.24.03.07");
     EXPECT_EQ(m->m_Modified, 0);
-    EXPECT_EQ(m->m_Status, "Dictionary saved: pets.dcc");
+    EXPECT_EQ(m->m_Status, "Dictionary saved: pets.dcc in " + userFolder());   // the folder it went to
 
     DictionaryEditorModel again;
     again.m_MainThesaurusMode = 0;
@@ -803,6 +813,71 @@ TEST_F(EditorTest, AFailedLoadKeepsTheDictionaryAndNameItHadAndSaveLeavesTheFile
     e.OnSave();
     EXPECT_EQ(fileBytes(lexicon), whole.left(40));
     EXPECT_TRUE(e.m_FileName.isEmpty());
+}
+
+// "Load", "Merge" and "Remove" offer the dictionaries of both folders, the
+// user's copy in place of a shipped one of the same name; what is chosen loads,
+// and its save goes to the user's folder, which the status names.
+TEST_F(EditorTest, LoadOffersTheShippedDictionariesAndTheUsersCopyWins)
+{
+    auto write = [](const QString& path, const char* start) {
+        CDictionary d;
+        d.wordStore.AddEntry(start, "shipped", int32_t(strlen(start)), 0, 21);
+        d.description = QString::fromLatin1(start);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(d.Save(path), 1);
+    };
+    const QString shipped = program.file("Dictionaries");
+    write(shipped + "/en_thesaurus.dic", "light");
+    write(shipped + "/Traits.dcc", "brave");
+    write(shipped + "/lexicon.pos", "cat");
+    write(userFolder() + "/traits.dcc", "bold");
+    write(userFolder() + "/mine.userdc", "sea");
+    docs.write(QDir(docs.path()).relativeFilePath(userFolder() + "/websources.txt"), "not a dictionary");
+
+    std::vector<DictionaryChoice> asked;
+    QString answer;
+    m->chooseDictionaryFile = [&](const DictionaryChoice& c) {
+        asked.push_back(c);
+        return answer;
+    };
+    openOwn();
+    answer = shipped + "/en_thesaurus.dic";
+    m->OnLoad();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, "Load Dictionary");
+    EXPECT_EQ(asked[0].folder, userFolder());
+    const std::vector<OfferedDictionary> all = {
+        {"en_thesaurus.dic", shipped + "/en_thesaurus.dic", true},
+        {"lexicon.pos", shipped + "/lexicon.pos", true},
+        {"mine.userdc", userFolder() + "/mine.userdc", false},
+        {"traits.dcc", userFolder() + "/traits.dcc", false},
+    };
+    EXPECT_EQ(asked[0].offered, all);
+    EXPECT_EQ(m->m_FileName, "en_thesaurus.dic");
+    EXPECT_EQ(m->m_HeadWord, "light");
+    m->m_Modified = 1;
+    ASSERT_EQ(m->SaveDictionary(), 1);
+    EXPECT_EQ(m->m_Status, "Dictionary saved: en_thesaurus.dic in " + userFolder());
+    EXPECT_TRUE(QFileInfo::exists(userFolder() + "/en_thesaurus.dic"));
+
+    // Merge offers the dictionaries, a lexicon's merge the lexicons; a cancelled choice changes nothing.
+    answer.clear();
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES, tw::ui::IDYES, tw::ui::IDYES});
+    m->OnMerge();
+    m->OnRemoveDictionary();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].caption, "Merge Dictionary");
+    // The saved thesaurus is now the user's own copy.
+    const OfferedDictionary ownThesaurus = {"en_thesaurus.dic", userFolder() + "/en_thesaurus.dic", false};
+    EXPECT_EQ(asked[1].offered, (std::vector<OfferedDictionary>{ownThesaurus, all[2], all[3]}));
+    EXPECT_EQ(asked[2].offered, asked[1].offered);
+    m->m_LexiconMode = 1;
+    m->OnMerge();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3].caption, "Merge Lexicons");
+    EXPECT_EQ(asked[3].offered, std::vector<OfferedDictionary>{all[1]});
+    EXPECT_EQ(m->m_Modified, 0);
 }
 
 TEST_F(EditorTest, LoadSwitchesLexiconModeByExtensionAndOpensOnTheStartEntry)

@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
+#include <functional>
 
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/ThesaurusDlg.h"
 #include "language/PosLexicon.h"
+#include "platform/UiDefaults.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/FetchData.h"
 
@@ -137,6 +140,51 @@ int main(int argc, char** argv)
         tw::ui::setHooks(h);
         dlg.run([&] { crawler.LookupWithIndex(); });
         dlg.model().m_Modified = 0;
+        dlg.reject();
+    }
+    {   // the editor opened on nothing: F5 says what is missing, "Load" offers the
+        // user's and the shipped dictionaries, and the save names its folder
+        CUserDiffData dictionaries(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"));
+        QFile::copy(data + QStringLiteral("/traits.dcc"), dictionaries.CreateUserFolder() + QStringLiteral("/traits.dcc"));
+        tw::ui::installWidgetDefaults();
+        tw::ui::setHooks({});
+        CThesaurusDlg dlg;
+        auto& m = dlg.model();
+        m.m_MainThesaurusMode = 0;
+        m.m_Lexicon = &lexicon;
+        m.m_MainThesaurus = &thesaurus;
+        m.m_AddDate = 0;
+        dlg.resize(1000, 680);
+        dlg.show();
+        settle(dlg, 800);
+        auto grabModal = [&](const QString& file, const std::function<void(QWidget*)>& then) {
+            QTimer::singleShot(1200, [&dlg, file, then] {
+                if (QWidget* w = QApplication::activeModalWidget(); w && w != &dlg) {
+                    w->grab().save(file);
+                    then(w);
+                }
+            });
+        };
+        grabModal(out + QStringLiteral("/editor-f5-without-dictionary.png"), [](QWidget* w) {
+            if (auto* box = qobject_cast<QDialog*>(w))
+                box->done(0);
+        });
+        dlg.run([&] { dlg.crawler().OnFunctionKey(5); });
+        grabModal(out + QStringLiteral("/editor-load-chooser.png"), [](QWidget* w) {
+            auto* list = w->findChild<QTreeWidget*>(QStringLiteral("dictionaries"));
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == QStringLiteral("traits.dcc"))
+                    list->setCurrentItem(list->topLevelItem(i));
+            if (auto* open = w->findChild<QPushButton*>(QStringLiteral("open")))
+                open->click();
+        });
+        static_cast<QPushButton*>(dlg.control(dicted::kLoad))->click();
+        shoot(dlg, out + QStringLiteral("/editor-after-load.png"));
+        dlg.run([&] {
+            m.m_Modified = 1;
+            m.OnSave();
+        });
+        shoot(dlg, out + QStringLiteral("/editor-saved-names-its-folder.png"));
         dlg.reject();
     }
     return 0;

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include "controls/SmallControls.h"
 #include "controls/WordGraph.h"
+#include "dictionary_editor/DictionaryChooserDlg.h"
 #include "dictionary_editor/ThesaurusDlg.h"
+#include "platform/UiHooks.h"
 #include "support/TestSupport.h"
 
 using namespace dicted;
@@ -118,4 +122,44 @@ TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)
     EXPECT_EQ(dlg.model().m_ListLines, QStringList{QStringLiteral("01. (Noun) large, huge")});
     dlg.model().m_Modified = 0;
     dlg.reject();
+}
+
+// The chooser of "Load": each offered dictionary with where it comes from;
+// "Open" takes the selected one, "Other File..." any file the file dialog gives.
+TEST(DictionaryChooser, OffersBothFoldersAndBrowsesForOthers)
+{
+    twtest::ensureApp();
+    DictionaryChoice choice;
+    choice.caption = "Load Dictionary";
+    choice.folder = "/home/writer/Tamblewick/Dictionaries";
+    choice.offered = {{"en_thesaurus.dic", "/opt/tw/Dictionaries/en_thesaurus.dic", true},
+                      {"traits.dcc", "/home/writer/Tamblewick/Dictionaries/traits.dcc", false}};
+    {
+        CDictionaryChooserDlg dlg(choice);
+        EXPECT_EQ(dlg.windowTitle(), "Load Dictionary");
+        ASSERT_EQ(dlg.list()->topLevelItemCount(), 2);
+        EXPECT_EQ(dlg.list()->topLevelItem(0)->text(1), "Shipped with the program");
+        EXPECT_EQ(dlg.list()->topLevelItem(1)->text(1), "Your Dictionaries folder");
+        dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
+        dlg.findChild<QPushButton*>("open")->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(dlg.chosenPath(), choice.offered[1].path);
+    }
+    QStringList started;
+    tw::ui::Hooks h = tw::ui::hooks();
+    h.fileDialog = [&](const tw::ui::FileDialogRequest& r) {
+        started << r.directory;
+        return QStringList{"/elsewhere/old.dcc"};
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(h);
+    choice.offered.clear();
+    {
+        CDictionaryChooserDlg dlg(choice);
+        EXPECT_FALSE(dlg.findChild<QPushButton*>("open")->isEnabled());
+        EXPECT_TRUE(dlg.findChild<QLabel*>("where")->text().startsWith("No dictionaries were found"));
+        dlg.findChild<QPushButton*>("otherFile")->click();
+        EXPECT_EQ(dlg.chosenPath(), "/elsewhere/old.dcc");
+        EXPECT_EQ(started, QStringList{choice.folder});
+    }
+    tw::ui::setHooks(old);
 }

@@ -15,11 +15,15 @@
 #include "controls/GaugeCounter.h"
 #include "controls/TitleControls.h"
 #include "controls/WaitUntil.h"
+#include "core/UserDiffData.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
 #include "documents/BrowserDrop.h"
 #include "documents/CharacterView.h"
 #include "documents/ImageBoardWnd.h"
 #include "documents/ImageView.h"
 #include "documents/PlacesView.h"
+#include "itemviews/ItemViewHooks.h"
+#include "itemviews/TraitsActionDlg.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
@@ -122,6 +126,116 @@ TEST_F(DocumentViewsTest, ViewsOpenWithTitleAndColourTag)
     EXPECT_FALSE(timer->isActive());
     const CRope* rope = board->ImageDocument().Board().m_ropes.GetAt(0);
     EXPECT_GT(rope->m_points[10]->y, rope->First()->y);
+}
+
+// One item dictionary file, edited in turn by the traits clouds of two open
+// character sheets, the dictionary editor ("Edit Traits") and the "User
+// Dictionary" dialog: whatever one of them saves, the next one starts from,
+// and no window saves an older copy over another's work.
+TEST_F(DocumentViewsTest, EveryWindowThatEditsAnItemDictionaryKeepsTheOthersWork)
+{
+    CUserDiffData::SetDocumentsRootForTesting(dir.file(QStringLiteral("docs")));
+    CUserDiffData::SetProgramFolderForTesting(dir.file(QStringLiteral("program")));
+    const struct Restore {
+        ~Restore()
+        {
+            CUserDiffData::SetDocumentsRootForTesting(QString());
+            CUserDiffData::SetProgramFolderForTesting(QString());
+        }
+    } restore;
+    {
+        CDictionary shipped;
+        shipped.wordStore.AddEntry("brave", "bold, daring", 5, 0, 102);
+        shipped.description = QStringLiteral("brave");
+        QDir().mkpath(dir.file(QStringLiteral("program/Dictionaries")));
+        ASSERT_EQ(shipped.Save(dir.file(QStringLiteral("program/Dictionaries/traits.dcc"))), 1);
+    }
+    const QString user = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries")).GetUserFilePath(
+        QStringLiteral("traits.dcc"));
+    // Each window adds one head word and checks that it sees every word saved before.
+    std::vector<std::string> saved = {"brave"};
+    auto addTo = [&saved](CDictionary& d, const std::string& word, const char* window) {
+        for (const std::string& w : saved)
+            EXPECT_FALSE(d.GetEntryText(w).empty()) << window << " does not see " << w;
+        d.wordStore.AddEntry(word, "yes", int32_t(word.size()), 0, 102);
+        saved.push_back(word);
+    };
+
+    std::string nextWord;
+    tw::itemviews::Hooks hooks;
+    hooks.itemDictionaryEditor = [&](QWidget*, const tw::TraitsEditRequest& r) {
+        addTo(r.list->Dictionary(), nextWord, "a traits cloud");
+        tw::TraitsEditResult result;
+        result.dictionaryChanged = true;   // the cloud saves the dictionary
+        return result;
+    };
+    const struct HooksBack {
+        tw::itemviews::Hooks old;
+        ~HooksBack() { tw::itemviews::setHooks(old); }
+    } hooksBack{tw::itemviews::setHooks(hooks)};
+    struct EditorHost : ProjectHost {
+        std::function<void(CDictionary&)> edit;
+        int ShowDictionaryEditor(const QString& file) override
+        {
+            dicted::DictionaryEditorModel editor;   // as "Edit Traits" opens it
+            editor.m_MainThesaurusMode = 0;
+            editor.m_TraitMode = 1;
+            editor.m_AddDate = 0;
+            editor.m_OpenFile = file;
+            editor.OnInitDialog();
+            EXPECT_TRUE(editor.m_Dictionary);
+            if (!editor.m_Dictionary)
+                return 0;
+            edit(*editor.m_Dictionary);
+            editor.m_Modified = 1;
+            return editor.SaveDictionary();
+        }
+    } host;
+    host.edit = [&](CDictionary& d) { addTo(d, "shy", "the dictionary editor"); };
+    ScopedProjectHost scoped(&host);
+
+    const QString second = dir.write(QStringLiteral("Characters/bo.chr"), twtest::readFile(WriteCharacter()));
+    std::unique_ptr<CCharacterView> ada(CCharacterView::Open(WriteCharacter(), nullptr));
+    std::unique_ptr<CCharacterView> bo(CCharacterView::Open(second, nullptr));
+    auto clickAdd = [&nextWord](CCharacterView& sheet, const std::string& word) {
+        tw::CTraitsWnd* cloud = sheet.CharacterForm()->m_clouds[1];   // traits
+        cloud->resize(400, 120);
+        cloud->Layout(400, 120);
+        const QPoint add = cloud->m_rcAdd.toQRect().center();
+        nextWord = word;
+        cloud->OnLButtonDown(add);
+        cloud->OnLButtonUp(add);
+    };
+    auto savedFile = [&] {
+        CDictionary back;
+        EXPECT_EQ(back.Load(user), 1);
+        std::vector<std::string> missing;
+        for (const std::string& w : saved)
+            if (back.GetEntryText(w).empty())
+                missing.push_back(w);
+        return missing;
+    };
+
+    clickAdd(*ada, "fierce");
+    clickAdd(*bo, "calm");
+    EXPECT_TRUE(ada->RunKeywordCommand(32873));   // "Edit Traits" from the first sheet
+    EXPECT_EQ(savedFile(), std::vector<std::string>{});
+    clickAdd(*bo, "wild");                          // the other sheet's next "Add"
+    EXPECT_EQ(savedFile(), std::vector<std::string>{});
+    {
+        tw::CTraitsActionDlg dialog;
+        ASSERT_TRUE(dialog.LoadDictionary(QStringLiteral("traits.dcc")));
+        addTo(dialog.m_Dictionary, "gentle", "the user dictionary dialog");
+        dialog.m_bDictionaryChanged = 1;
+        twtest::MessageBoxRecorder keep({tw::ui::IDYES});
+        dialog.reject();
+    }
+    clickAdd(*bo, "loyal");
+    clickAdd(*ada, "proud");
+    EXPECT_EQ(savedFile(), std::vector<std::string>{});
+    host.edit = [&](CDictionary& d) { addTo(d, "last", "the dictionary editor again"); };
+    EXPECT_TRUE(bo->RunKeywordCommand(32873));
+    EXPECT_EQ(savedFile(), std::vector<std::string>{});
 }
 
 TEST_F(DocumentViewsTest, DroppedPictureAndGrowingNote)
