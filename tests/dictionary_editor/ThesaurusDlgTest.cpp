@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "controls/SmallControls.h"
@@ -129,9 +130,10 @@ TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)
 TEST(DictionaryChooser, OffersBothFoldersAndBrowsesForOthers)
 {
     twtest::ensureApp();
+    QTemporaryDir userFolder; // the file dialog starts only in a folder that exists
     DictionaryChoice choice;
     choice.caption = "Load Dictionary";
-    choice.folder = "/home/writer/Tamblewick/Dictionaries";
+    choice.folder = userFolder.path();
     choice.offered = {{"en_thesaurus.dic", "/opt/tw/Dictionaries/en_thesaurus.dic", true},
                       {"traits.dcc", "/home/writer/Tamblewick/Dictionaries/traits.dcc", false}};
     {
