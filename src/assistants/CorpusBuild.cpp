@@ -412,22 +412,43 @@ std::pair<int, std::string_view> pieceStart(const std::string& text, int from, i
 
 } // namespace
 
+bool CCorpus::OneParagraphPerLine(std::string_view text)
+{
+    size_t lines = 0, longLines = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
+            ++lineEnd;
+        if (lineEnd > p) {
+            ++lines;
+            if (size_t(lineEnd - p) > kWrappedLineBytes)
+                ++longLines;
+        }
+        p = lineEnd + 1;
+    }
+    return longLines * 20 > lines;
+}
+
 int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
                         const std::function<bool(int)>& sentenceEnded) const
 {
     std::vector<std::string_view> words;   // of the sentence being read, in the text
     // A local copy, so that the tokenizer is worked in registers.
     Tokenizer t = tokenizer;
+    const bool eachLine = m_bLineBreakEndsSentence;
     bool afterLineBreak = false;
     for (;;) {
         // One call of the tokenizer in the loop, so that it is worked in place.
         const int k = t.Next();
-        if (k == kTokenLineBreak && !afterLineBreak) {
+        if (k == kTokenLineBreak && !afterLineBreak && !eachLine) {
             afterLineBreak = true;
             continue;
         }
-        // A blank line ends a paragraph, and with it the sentence.
-        const bool endOfSentence = (afterLineBreak && k == kTokenLineBreak) || k == kTokenSentenceEnd;
+        // The end of a paragraph ends the sentence: a blank line, or any line
+        // break where each paragraph is a line.
+        const bool endOfSentence = (k == kTokenLineBreak && (afterLineBreak || eachLine)) || k == kTokenSentenceEnd;
         afterLineBreak = false;
         if (endOfSentence) {
             AddSentenceWords(target, words, start, t.readPosition);
@@ -463,6 +484,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         progress->percent(0);
     const std::string& text = m_CorpusText;
     const double length = double(text.size());
+    m_bLineBreakEndsSentence = OneParagraphPerLine(text);
     m_SentenceTokens.clear();
     const int sentencesBefore = GetSentenceCount();
     int shown = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 #include <QStringDecoder>
@@ -149,6 +150,18 @@ std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
             w.pop_back();
         return w;
     };
+    // A text that writes a paragraph a line (more than one line in twenty
+    // longer than 120 bytes) ends a sentence at every line break.
+    size_t lines = 0, longLines = 0;
+    for (size_t from = 0; from <= text.size();) {
+        const size_t to = std::min(text.find_first_of("\r\n", from), text.size());
+        if (to > from) {
+            ++lines;
+            longLines += to - from > 120 ? 1 : 0;
+        }
+        from = to + 1;
+    }
+    const bool eachLine = longLines * 20 > lines;
     std::vector<SentenceSpan> out;
     SentenceSpan current;
     auto close = [&](int end) {
@@ -162,7 +175,9 @@ std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
     for (;;) {
         int k = next();
         bool endOfSentence = false;
-        if (k == LineBreak) {
+        if (k == LineBreak && eachLine) {
+            endOfSentence = true;
+        } else if (k == LineBreak) {
             k = next();
             endOfSentence = k == LineBreak;
         }
@@ -314,6 +329,69 @@ TEST(Sentences, SplitAtMarksAndBlankLines)
     }
     CCorpus empty;
     EXPECT_EQ(empty.SplitSentences(), 0);
+}
+
+// Where each paragraph is one line (an e-book's text, a manuscript), a line
+// break ends the sentence, so a heading or a paragraph without a full stop
+// never runs into the next; a text wrapped at a fixed width keeps its rule
+// that only a blank line does.
+TEST(Sentences, ALineBreakEndsTheSentenceWhereEachParagraphIsALine)
+{
+    const std::string walk = "She walked to the cafe at dusk and sat by the window while the lamps came on along the "
+                             "harbour wall and the boats knocked together";
+    const std::string rain = "Morning came with rain and a letter that nobody in the house had expected to arrive "
+                             "before the end of the long wet summer.";
+    ASSERT_GT(walk.size(), CCorpus::kWrappedLineBytes);
+    ASSERT_GT(rain.size(), CCorpus::kWrappedLineBytes);
+    auto words = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::string w;
+        for (const char c : s + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                w += c;
+            } else if (!w.empty()) {
+                out.push_back(w);
+                w.clear();
+            }
+        }
+        return out;
+    };
+    // The same two paragraphs wrapped at 60 bytes, without a blank line between them.
+    std::string wrapped;
+    for (const std::string& paragraph : {walk, rain}) {
+        size_t column = 0;
+        for (const std::string& w : words(paragraph)) {
+            if (column + w.size() > 60) {
+                wrapped += '\n';
+                column = 0;
+            }
+            wrapped += w + ' ';
+            column += w.size() + 1;
+        }
+        wrapped += '\n';
+    }
+    std::vector<std::string> both = words(walk);
+    for (const std::string& w : words(rain))
+        both.push_back(w);
+    const struct {
+        const char* name;
+        std::string text;
+        bool eachLine;
+        Sentences sentences;
+    } cases[] = {
+        {"a paragraph a line", "Chapter One\n" + walk + "\n" + rain + "\n", true,
+         {{"Chapter", "One"}, words(walk), words(rain)}},
+        {"with CR LF and a blank line", "Chapter One\r\n\r\n" + walk + "\r\n" + rain, true,
+         {{"Chapter", "One"}, words(walk), words(rain)}},
+        {"wrapped", "Chapter One\n\n" + wrapped, false, {{"Chapter", "One"}, both}},
+        {"short lines only", "Chapter One\nIt rained", false, {{"Chapter", "One", "It", "rained"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CCorpus::OneParagraphPerLine(c.text), c.eachLine) << c.name;
+        CCorpus corpus;
+        parse(corpus, c.text);
+        EXPECT_EQ(tokensOf(corpus), c.sentences) << c.name;
+    }
 }
 
 // Words are read in place in the book's text; the sentences, their words and
