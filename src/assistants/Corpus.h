@@ -155,8 +155,8 @@ public:
     int SplitSentences(CorpusProgress* progress = nullptr);
     // Whether a text writes each paragraph on one line (an e-book's text, a
     // manuscript) rather than wrapping its paragraphs at a fixed width with
-    // blank lines between them: more than one line in twenty is longer than
-    // kWrappedLineBytes.
+    // blank lines between them: it has line breaks but no blank line, or more
+    // than one line in twenty is longer than kWrappedLineBytes.
     static bool OneParagraphPerLine(std::string_view text);
     static constexpr size_t kWrappedLineBytes = 120;
     // How a parse shares its work: at most this many threads (the caller's

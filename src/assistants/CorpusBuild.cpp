@@ -415,20 +415,32 @@ std::pair<int, std::string_view> pieceStart(const std::string& text, int from, i
 bool CCorpus::OneParagraphPerLine(std::string_view text)
 {
     size_t lines = 0, longLines = 0;
+    bool lineEnds = false, blankLine = false;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
         const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r')
-            ++lineEnd;
+        bool blank = true;
+        for (; lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r'; ++lineEnd)
+            blank = blank && (*lineEnd == ' ' || *lineEnd == '\t');
+        if (lineEnd == end)
+            break;
+        // A line between two line ends with nothing on it parts paragraphs.
+        blankLine = blankLine || (blank && lineEnds);
+        lineEnds = true;
         if (lineEnd > p) {
             ++lines;
-            if (size_t(lineEnd - p) > kWrappedLineBytes)
-                ++longLines;
+            longLines += size_t(lineEnd - p) > kWrappedLineBytes ? 1 : 0;
         }
-        p = lineEnd + 1;
+        p = lineEnd + (lineEnd[0] == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
     }
-    return longLines * 20 > lines;
+    if (p < end) {
+        ++lines;
+        longLines += size_t(end - p) > kWrappedLineBytes ? 1 : 0;
+    }
+    // Paragraphs wrapped at a width are parted by blank lines, and no line is
+    // longer than the width.
+    return (lineEnds && !blankLine) || longLines * 20 > lines;
 }
 
 int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,

@@ -150,18 +150,32 @@ std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
             w.pop_back();
         return w;
     };
-    // A text that writes a paragraph a line (more than one line in twenty
-    // longer than 120 bytes) ends a sentence at every line break.
-    size_t lines = 0, longLines = 0;
-    for (size_t from = 0; from <= text.size();) {
-        const size_t to = std::min(text.find_first_of("\r\n", from), text.size());
-        if (to > from) {
-            ++lines;
-            longLines += to - from > 120 ? 1 : 0;
+    // A text that writes a paragraph a line (line breaks but no blank line,
+    // or more than one line in twenty longer than 120 bytes) ends a sentence
+    // at every line break.
+    std::vector<std::string> lines;   // every piece between line ends, the last one too
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += text[i];
         }
-        from = to + 1;
     }
-    const bool eachLine = longLines * 20 > lines;
+    const bool lineEnds = !lines.empty();
+    bool blankLine = false;
+    for (size_t i = 1; i < lines.size(); ++i)
+        blankLine = blankLine || lines[i].find_first_not_of(" \t") == std::string::npos;
+    lines.push_back(line);
+    size_t filled = 0, longLines = 0;
+    for (const std::string& l : lines) {
+        filled += l.empty() ? 0 : 1;
+        longLines += l.size() > 120 ? 1 : 0;
+    }
+    const bool eachLine = (lineEnds && !blankLine) || longLines * 20 > filled;
     std::vector<SentenceSpan> out;
     SentenceSpan current;
     auto close = [&](int end) {
@@ -384,7 +398,11 @@ TEST(Sentences, ALineBreakEndsTheSentenceWhereEachParagraphIsALine)
         {"with CR LF and a blank line", "Chapter One\r\n\r\n" + walk + "\r\n" + rain, true,
          {{"Chapter", "One"}, words(walk), words(rain)}},
         {"wrapped", "Chapter One\n\n" + wrapped, false, {{"Chapter", "One"}, both}},
-        {"short lines only", "Chapter One\nIt rained", false, {{"Chapter", "One", "It", "rained"}}},
+        {"short lines, no blank line", "Chapter One\nShe walked at dusk\nMorning came.\n", true,
+         {{"Chapter", "One"}, {"She", "walked", "at", "dusk"}, {"Morning", "came"}}},
+        {"short lines parted by blank lines", "one line\nsame sentence\n\nnew one", false,
+         {{"one", "line", "same", "sentence"}, {"new", "one"}}},
+        {"no line break", "Chapter One It rained", false, {{"Chapter", "One", "It", "rained"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CCorpus::OneParagraphPerLine(c.text), c.eachLine) << c.name;
