@@ -55,7 +55,7 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_load->setObjectName(QStringLiteral("button1041"));
     m_save->setObjectName(QStringLiteral("button1"));
     m_close->setObjectName(QStringLiteral("button2"));
-    m_status->setReadOnly(true);
+    tw::showReadOnly(m_status);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
