@@ -177,12 +177,9 @@ void CImageBoardData::PasteFromBuffer(bool offset)
 
 void CImageBoardData::PlaceWhereSeen(CImageBoardItem& item) const
 {
-    std::vector<QPointF> taken;
-    taken.reserve(m_items.size());
-    for (const auto& i : m_items)
-        taken.emplace_back(i->x, i->y);
     const QPointF spot = FreeItemSpot(QPointF(item.x, item.y), QPointF(kNewItemStep, kNewItemStep),
-                                      QPointF(1.0 - item.w, HeightRatio() - item.h), taken);
+                                      QPointF(1.0 - item.w, HeightRatio() - item.h), m_items,
+                                      [](const auto& i) { return QPointF(i->x, i->y); });
     item.x = spot.x();
     item.y = spot.y();
 }

@@ -224,12 +224,9 @@ void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
 
 void CPlotBoardData::PlaceWhereSeen(CPlotCard& card) const
 {
-    std::vector<QPointF> taken;
-    taken.reserve(cards.size());
-    for (const auto& c : cards)
-        taken.emplace_back(c->x, c->y);
     const QPointF spot = FreeItemSpot(QPointF(card.x, card.y), QPointF(kNewCardStep, kNewCardStep),
-                                      QPointF(1.0 - card.width, 1.0 - card.height), taken);
+                                      QPointF(1.0 - card.width, 1.0 - card.height), cards,
+                                      [](const auto& c) { return QPointF(c->x, c->y); });
     card.x = spot.x();
     card.y = spot.y();
 }
