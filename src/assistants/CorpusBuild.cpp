@@ -418,26 +418,36 @@ bool CCorpus::OneParagraphPerLine(std::string_view text)
     bool lineEnds = false, blankLine = false;
     const char* p = text.data();
     const char* const end = p + text.size();
+    const auto count = [&](const char* from, const char* to) {
+        if (to > from) {
+            ++lines;
+            longLines += size_t(to - from) > kWrappedLineBytes ? 1 : 0;
+        }
+    };
+    // Lines are found with memchr, which reads a book far faster than a loop
+    // over its bytes; a lone CR ends a line as the tokenizer has it. The next
+    // LF is looked for again only once it is passed, so that a book of CRs
+    // alone is read once too.
+    const char* lf = nullptr;   // the next LF at or after p; end when there is none
     while (p < end) {
-        const char* lineEnd = p;
-        bool blank = true;
-        for (; lineEnd < end && *lineEnd != '\n' && *lineEnd != '\r'; ++lineEnd)
-            blank = blank && (*lineEnd == ' ' || *lineEnd == '\t');
+        if (!lf || lf < p) {
+            const void* found = std::memchr(p, '\n', size_t(end - p));
+            lf = found ? static_cast<const char*>(found) : end;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
+        const char* lineEnd = cr ? cr : lf;
         if (lineEnd == end)
             break;
+        const char* q = p;
+        while (q < lineEnd && (*q == ' ' || *q == '\t'))
+            ++q;
         // A line between two line ends with nothing on it parts paragraphs.
-        blankLine = blankLine || (blank && lineEnds);
+        blankLine = blankLine || (q == lineEnd && lineEnds);
         lineEnds = true;
-        if (lineEnd > p) {
-            ++lines;
-            longLines += size_t(lineEnd - p) > kWrappedLineBytes ? 1 : 0;
-        }
-        p = lineEnd + (lineEnd[0] == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
+        count(p, lineEnd);
+        p = lineEnd + (cr && cr + 1 == lf && lf < end ? 2 : 1);
     }
-    if (p < end) {
-        ++lines;
-        longLines += size_t(end - p) > kWrappedLineBytes ? 1 : 0;
-    }
+    count(p, end);
     // Paragraphs wrapped at a width are parted by blank lines, and no line is
     // longer than the width.
     return (lineEnds && !blankLine) || longLines * 20 > lines;
