@@ -50,7 +50,11 @@ std::vector<std::string> twFuzzSeeds()
         utf16.push_back(c);
         utf16.push_back('\0');
     }
-    return {plain, utf16,
+    // A paragraph a line, as e-book texts and manuscripts are written.
+    const std::string lines = "Chapter One\nShe walked to the cafe at dusk and sat by the window while the lamps came on "
+                              "along the harbour wall and the boats knocked together\nMorning came with rain and a "
+                              "letter that nobody in the house had expected to arrive before the end of summer.\n";
+    return {plain, utf16, lines,
             "The Project Gutenberg eBook of Harbour\n\n*** START OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\n" + plain +
                 "\n*** END OF THE PROJECT GUTENBERG EBOOK HARBOUR ***\n\nUpdated editions will replace the previous one.\n"};
 }

@@ -13,6 +13,7 @@
 
 #include "ai/AiDialogHook.h"
 #include "ai/AiSettings.h"
+#include "controls/SmallControls.h"
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/FileIO.h"
@@ -90,7 +91,7 @@ CAiCtxDlg::CAiCtxDlg(QWidget* parent) : QDialog(parent)
     cloneRow->addWidget(new QLabel(QStringLiteral("with Context Length")));
     m_CloneContext = new QLineEdit;
     m_CloneContext->setObjectName(QStringLiteral("cloneContextLength"));
-    m_CloneContext->setReadOnly(true);
+    tw::showReadOnly(m_CloneContext);
     cloneRow->addWidget(m_CloneContext);
     cloneRow->addWidget(new QLabel(QStringLiteral("tokens")));
     top->addLayout(cloneRow);

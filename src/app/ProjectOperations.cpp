@@ -266,6 +266,24 @@ void CMainFrame::SelectActiveDocumentInTree()
 void CMainFrame::OpenProjectItem(int id, int callerKind, bool noOptionDialog)
 {
     ProjectModel& model = *m_pProjectModel;
+    const ProjectItem* item = model.m_Items.FindById(id);
+    const auto isOpen = [&] {
+        for (CChildFrame* c : m_tabs->Children())
+            if (c->Document() && model.FindItemId(c->Document()->Path()) == id)
+                return true;
+        return false;
+    };
+    if (item && !item->isFolder && item->kind != 4 && !isOpen()) {
+        // A click on a document whose file cannot be reached says so, and
+        // creates nothing on the way.
+        QString problem;
+        if (model.ExistingItemPath(id, &problem).isEmpty()) {
+            tw::ui::messageBox(this, QStringLiteral("\"%1\" cannot be opened: %2.").arg(item->title, problem),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            model.SumFolderWordCounts();
+            return;
+        }
+    }
     int kind = 0;
     const QString path = model.GetItemPath(id, kind);
     if (path.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "assistants/EpubConversion.h"
+#include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -132,7 +133,7 @@ CConvertEpubDlg::CConvertEpubDlg(QWidget* parent)
       m_convert(new QPushButton(QStringLiteral("Convert"), this)), m_edit(new QPushButton(QStringLiteral("Edit"), this))
 {
     setWindowTitle(QStringLiteral("EPUB to TXT"));
-    m_pathEdit->setReadOnly(true);
+    tw::showReadOnly(m_pathEdit);
     m_pathEdit->setMinimumWidth(380);
     m_pathEdit->setObjectName(QStringLiteral("edit1174"));
     m_open->setObjectName(QStringLiteral("button1173"));

@@ -109,8 +109,14 @@ void CCorpus::BuildPreview()
         int i = CRandMT::Choose(CRandMT::NextUInt32(), n);
         if (i >= n)
             i = n - 1;
-        if (i >= 0 && i < n)
-            m_Preview += ViewAt(i).RebuildText();
+        if (i >= 0 && i < n) {
+            // The sentences keep no marks: each ends with a full stop, so that
+            // the quote never runs two of them together.
+            const std::string sentence = ViewAt(i).RebuildText();
+            if (!m_Preview.empty())
+                m_Preview += sentence.starts_with(' ') ? "." : ". ";
+            m_Preview += sentence;
+        }
         if (m_Preview.size() > 50)
             break;
     }

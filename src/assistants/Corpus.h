@@ -148,8 +148,17 @@ public:
     // A long text is parsed in pieces on several threads, each piece beginning
     // right after a sentence that ends for certain; the pieces are joined in
     // the order of the text, so that the sentences, the index and the file are
-    // those of one parse from start to end.
+    // those of one parse from start to end. A sentence ends at a full stop,
+    // question or exclamation mark and at the end of a paragraph: at a blank
+    // line, and at every line break of a text that writes one paragraph per
+    // line (OneParagraphPerLine).
     int SplitSentences(CorpusProgress* progress = nullptr);
+    // Whether a text writes each paragraph on one line (an e-book's text, a
+    // manuscript) rather than wrapping its paragraphs at a fixed width with
+    // blank lines between them: it has line breaks but no blank line, or more
+    // than one line in twenty is longer than kWrappedLineBytes.
+    static bool OneParagraphPerLine(std::string_view text);
+    static constexpr size_t kWrappedLineBytes = 120;
     // How a parse shares its work: at most this many threads (the caller's
     // among them), each with a piece of at least this many bytes of the text.
     struct ParseSharing {
@@ -228,6 +237,8 @@ private:
     // of the text; -1 when told to stop. The tokenizer is left where it ended.
     int ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
                    const std::function<bool(int)>& sentenceEnded) const;
+    // Set by SplitSentences for the text it parses: every line break ends a sentence.
+    bool m_bLineBreakEndsSentence = false;
     // What a word becomes after each kind of tag before it (the lexicon tells
     // some words apart by the tag before them): its token, and its index
     // record when the word is indexed.

@@ -412,22 +412,65 @@ std::pair<int, std::string_view> pieceStart(const std::string& text, int from, i
 
 } // namespace
 
+bool CCorpus::OneParagraphPerLine(std::string_view text)
+{
+    size_t lines = 0, longLines = 0;
+    bool lineEnds = false, blankLine = false;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto count = [&](const char* from, const char* to) {
+        if (to > from) {
+            ++lines;
+            longLines += size_t(to - from) > kWrappedLineBytes ? 1 : 0;
+        }
+    };
+    // Lines are found with memchr, which reads a book far faster than a loop
+    // over its bytes; a lone CR ends a line as the tokenizer has it. The next
+    // LF is looked for again only once it is passed, so that a book of CRs
+    // alone is read once too.
+    const char* lf = nullptr;   // the next LF at or after p; end when there is none
+    while (p < end) {
+        if (!lf || lf < p) {
+            const void* found = std::memchr(p, '\n', size_t(end - p));
+            lf = found ? static_cast<const char*>(found) : end;
+        }
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
+        const char* lineEnd = cr ? cr : lf;
+        if (lineEnd == end)
+            break;
+        const char* q = p;
+        while (q < lineEnd && (*q == ' ' || *q == '\t'))
+            ++q;
+        // A line between two line ends with nothing on it parts paragraphs.
+        blankLine = blankLine || (q == lineEnd && lineEnds);
+        lineEnds = true;
+        count(p, lineEnd);
+        p = lineEnd + (cr && cr + 1 == lf && lf < end ? 2 : 1);
+    }
+    count(p, end);
+    // Paragraphs wrapped at a width are parted by blank lines, and no line is
+    // longer than the width.
+    return (lineEnds && !blankLine) || longLines * 20 > lines;
+}
+
 int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, int stopAt,
                         const std::function<bool(int)>& sentenceEnded) const
 {
     std::vector<std::string_view> words;   // of the sentence being read, in the text
     // A local copy, so that the tokenizer is worked in registers.
     Tokenizer t = tokenizer;
+    const bool eachLine = m_bLineBreakEndsSentence;
     bool afterLineBreak = false;
     for (;;) {
         // One call of the tokenizer in the loop, so that it is worked in place.
         const int k = t.Next();
-        if (k == kTokenLineBreak && !afterLineBreak) {
+        if (k == kTokenLineBreak && !afterLineBreak && !eachLine) {
             afterLineBreak = true;
             continue;
         }
-        // A blank line ends a paragraph, and with it the sentence.
-        const bool endOfSentence = (afterLineBreak && k == kTokenLineBreak) || k == kTokenSentenceEnd;
+        // The end of a paragraph ends the sentence: a blank line, or any line
+        // break where each paragraph is a line.
+        const bool endOfSentence = (k == kTokenLineBreak && (afterLineBreak || eachLine)) || k == kTokenSentenceEnd;
         afterLineBreak = false;
         if (endOfSentence) {
             AddSentenceWords(target, words, start, t.readPosition);
@@ -463,6 +506,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         progress->percent(0);
     const std::string& text = m_CorpusText;
     const double length = double(text.size());
+    m_bLineBreakEndsSentence = OneParagraphPerLine(text);
     m_SentenceTokens.clear();
     const int sentencesBefore = GetSentenceCount();
     int shown = -1;

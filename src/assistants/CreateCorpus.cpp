@@ -15,6 +15,7 @@
 #include "assistants/ConvertEpubDlg.h"
 #include "assistants/EpubConversion.h"
 #include "controls/JobWait.h"
+#include "controls/SmallControls.h"
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
@@ -54,7 +55,7 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_load->setObjectName(QStringLiteral("button1041"));
     m_save->setObjectName(QStringLiteral("button1"));
     m_close->setObjectName(QStringLiteral("button2"));
-    m_status->setReadOnly(true);
+    tw::showReadOnly(m_status);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
@@ -74,7 +75,7 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     convert->setObjectName(QStringLiteral("button1176"));
     edit->setObjectName(QStringLiteral("button1175"));
     m_epubPath->setObjectName(QStringLiteral("edit1174"));
-    m_epubPath->setReadOnly(true);
+    tw::showReadOnly(m_epubPath);
     m_epubPath->setMinimumWidth(200);   // room for the book's name between the buttons
     auto* epubRow = new QHBoxLayout;
     epubRow->addWidget(open);

@@ -461,4 +461,13 @@ void CMyColorDlg::resizeEvent(QResizeEvent* e)
         m_wheel->setGeometry(placeholderRect(this, m_placeholder));
 }
 
+void showReadOnly(QLineEdit* edit)
+{
+    edit->setReadOnly(true);
+    QPalette pal = edit->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, pal.color(group, QPalette::Window));
+    edit->setPalette(pal);
+}
+
 } // namespace tw

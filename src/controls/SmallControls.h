@@ -1,8 +1,8 @@
 #pragma once
 // Small controls used by windows of other subsystems: a translucent drawing
 // layer, an edit with a word-command context menu, a strip of mini icon
-// buttons over another control, a two-colour monochrome picture button and
-// the colour-wheel dialog.
+// buttons over another control, a two-colour monochrome picture button, the
+// colour-wheel dialog and the look of a read-only field.
 #include <vector>
 
 #include <QAbstractButton>
@@ -163,5 +163,10 @@ private:
     bool m_initialised = false;
     COLORREF m_initial = 0xFFFFFF;
 };
+
+// Makes a line edit read-only and draws it so: the window's colour behind
+// its text, as a field no typing reaches. Its text can still be selected and
+// copied; a button beside it is the way to change it.
+void showReadOnly(QLineEdit* edit);
 
 } // namespace tw

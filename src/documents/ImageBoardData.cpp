@@ -1,5 +1,6 @@
 #include "documents/ImageBoardData.h"
 
+#include "documents/FreeItemSpot.h"
 #include "platform/Archive.h"
 
 // --- items -----------------------------------------------------------------------------
@@ -133,6 +134,7 @@ void CImageBoardData::AddImageItem(const QString& name, const CISImageEx& pictur
     item->m_crColor = 0xFFFFFF;
     item->m_nBorderStyle = m_nDefaultBorderStyle;
     item->m_nSpare = 0xFAFAFA;
+    PlaceWhereSeen(*item);
     m_items.push_back(std::move(item));
     m_bModified = 1;
     ClampItemSize(GetCount() - 1);
@@ -150,6 +152,7 @@ void CImageBoardData::AddNoteItem(const QString& text, int left, int top, int wi
     item->m_crColor = 0x40D8FB;
     item->m_bKeepAspect = 0;
     item->m_dAspect = width != 0 ? double(height) / double(width) : 1.0;
+    PlaceWhereSeen(*item);
     m_items.push_back(std::move(item));
     m_bModified = 1;
     ClampItemSize(GetCount() - 1);
@@ -163,12 +166,22 @@ void CImageBoardData::PasteFromBuffer(bool offset)
     if (offset) {
         item->x += 0.01;
         item->y += 0.01;
+        PlaceWhereSeen(*item);
     }
     if (item->m_image.Width() > 0)
         item->m_dAspect = double(item->m_image.Height()) / double(item->m_image.Width());
     m_items.push_back(std::move(item));
     m_bModified = 1;
     ClampItemSize(GetCount() - 1);
+}
+
+void CImageBoardData::PlaceWhereSeen(CImageBoardItem& item) const
+{
+    const QPointF spot = FreeItemSpot(QPointF(item.x, item.y), QPointF(kNewItemStep, kNewItemStep),
+                                      QPointF(1.0 - item.w, HeightRatio() - item.h), m_items,
+                                      [](const auto& i) { return QPointF(i->x, i->y); });
+    item.x = spot.x();
+    item.y = spot.y();
 }
 
 void CImageBoardData::ClampItemPosition(int index)

@@ -116,10 +116,17 @@ public:
     void ClearHandles();
 
     void RemoveAll();
-    // Sizes in board pixels.
+    // Sizes in board pixels. A new item whose spot another item already
+    // starts at moves on by kNewItemStep (down and right) until it is seen.
     void AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width, int height);
     void AddNoteItem(const QString& text, int left, int top, int width, int height);
+    // With offset (a paste) the copy goes a little down and right of the
+    // copied item, and on as a new item does; without (a duplicate dragged
+    // away) it stays on it.
     void PasteFromBuffer(bool offset);
+    // Moves an item not yet on the board off any spot another item starts at.
+    void PlaceWhereSeen(CImageBoardItem& item) const;
+    static constexpr double kNewItemStep = 0.02;
     void ClampItemPosition(int index);
     void ClampItemSize(int index);
     // Restacking; each returns the item's new index (-1 for an invalid one).

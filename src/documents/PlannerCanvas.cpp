@@ -58,10 +58,16 @@ void PlannerCanvas::UpdateLayout()
     m_nColumnWidth = std::max(1, int(2 * m_nFontSize * Data().m_dScale));
 }
 
+int64_t PlannerCanvas::HorizontalContent() const
+{
+    const int64_t vbar = tw::FlatScrollBarBase::evenThickness(m_vBar.m_nThickness);
+    return std::min<int64_t>(m_nLeftMargin + (int64_t(Data().Columns()) + 1) * m_nColumnWidth + vbar,
+                             int64_t(1) << 30);
+}
+
 int PlannerCanvas::HorizontalRange() const
 {
-    const int64_t content = (int64_t(Data().Columns()) + 1) * m_nColumnWidth;
-    return int(std::max<int64_t>(int64_t(m_nClientWidth) - content, -(int64_t(1) << 30)));
+    return int(std::max<int64_t>(int64_t(m_nClientWidth) - HorizontalContent(), -(int64_t(1) << 30)));
 }
 
 int PlannerCanvas::ColumnX(double column) const

@@ -84,7 +84,11 @@ public:
     void UpdateLayout();
     int ScrollX() const { return m_hBar.m_nOffset; }
     int ScrollY() const { return m_vBar.m_nOffset; }
-    // The horizontal range: client width - (columns + 1) x P.
+    // What the horizontal bar scrolls: the lane column, (columns + 1) x P and
+    // the vertical bar's width, so that at the far end the last day stands
+    // left of the vertical bar.
+    int64_t HorizontalContent() const;
+    // The horizontal range: client width - HorizontalContent().
     int HorizontalRange() const;
 
     // --- geometry ----------------------------------------------------------------------

@@ -452,7 +452,7 @@ void PlannerCanvas::Paint(QPainter& dc)
     Line(dc, lm, top, lm, bottom);
 
     // 21. Scroll bars.
-    m_hBar.SetRange(W, int(std::min<int64_t>((int64_t(data.Columns()) + 1) * P, int64_t(1) << 30)));
+    m_hBar.SetRange(W, int(HorizontalContent()));
     m_hBar.Draw(&dc, 0, bottom);
     const int hbar = tw::FlatScrollBarBase::evenThickness(m_hBar.m_nThickness);
     m_vBar.SetRange(bottom - hbar - tm - top, CPlannerData::kRows * G);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "documents/FreeItemSpot.h"
 #include "platform/Archive.h"
 
 // --- cards ---------------------------------------------------------------------------------
@@ -168,6 +169,7 @@ void CPlotBoardData::AddCard(const QString& cardTitle, const QString& cardText, 
     card->width = double(w) / canvasWidth;
     card->height = double(h) / canvasHeight;
     card->color = kNewCardColor;
+    PlaceWhereSeen(*card);
     cards.push_back(std::move(card));
     modified = 1;
     selected = GetCount() - 1;
@@ -210,13 +212,23 @@ void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
     card->height = source.height;
     card->color = source.color;
     if (offset) {
-        card->x += 0.01;
-        card->y += 0.01;
+        card->x += kNewCardStep;
+        card->y += kNewCardStep;
+        PlaceWhereSeen(*card);
     }
     SaveUndo();
     cards.push_back(std::move(card));
     modified = 1;
     selected = GetCount() - 1;
+}
+
+void CPlotBoardData::PlaceWhereSeen(CPlotCard& card) const
+{
+    const QPointF spot = FreeItemSpot(QPointF(card.x, card.y), QPointF(kNewCardStep, kNewCardStep),
+                                      QPointF(1.0 - card.width, 1.0 - card.height), cards,
+                                      [](const auto& c) { return QPointF(c->x, c->y); });
+    card.x = spot.x();
+    card.y = spot.y();
 }
 
 void CPlotBoardData::ClampCard(int index)

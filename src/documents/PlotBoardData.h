@@ -98,9 +98,14 @@ public:
     void ClearUndo();
     void SaveUndo();
     void Undo();
-    // Sizes in canvas pixels.
+    // Sizes in canvas pixels. A new card whose spot another card already
+    // starts at moves on by kNewCardStep (down and right) until it is seen.
     void AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h);
+    // With offset (a paste) the copy goes kNewCardStep down and right of the
+    // source, and on as a new card does; without (a duplicate dragged away)
+    // it stays on the source.
     void AddCardCopy(const CPlotCard& source, bool offset);
+    static constexpr double kNewCardStep = 0.01;
     void ClampCard(int index);
     void DragLeftEdge(int index, int left);
     void DragRightEdge(int index, int left);
@@ -114,6 +119,8 @@ public:
     void SendBackward();
     // Removes a card (no undo snapshot; the canvas takes it first).
     void RemoveCard(int index);
+    // Moves a card not yet on the board off any spot another card starts at.
+    void PlaceWhereSeen(CPlotCard& card) const;
     // A board of its own that draws as this one does (its cards with their
     // text colours; no undo), for drawing on another thread.
     std::unique_ptr<CPlotBoardData> CloneForDrawing() const;

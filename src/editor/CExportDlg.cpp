@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/SmallControls.h"
 #include "controls/Statics.h"
 #include "editor/CTextPreviewDispWnd.h"
 #include "editor/ManuscriptExport.h"
@@ -93,10 +94,10 @@ CExportDlg::CExportDlg(QWidget* parent)
     m_titleClose = textEdit("ChapterTitleClose", tagWidth);
     m_author = new QLineEdit(this);
     m_author->setObjectName(QStringLiteral("BookAuthor"));
-    m_author->setReadOnly(true);
+    tw::showReadOnly(m_author);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("BookTitle"));
-    m_title->setReadOnly(true);
+    tw::showReadOnly(m_title);
 
     const auto check = [this](const char* name, const char* text) {
         auto* c = new QCheckBox(QString::fromLatin1(text), this);
@@ -413,6 +414,12 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     settings.folders = folders;
     if (dlg.m_IncludedFolders.GetSize() == 0)
         return;
+    // A book sent on without a chapter is worse than no book: the writer
+    // hears which documents cannot be read before anything is written.
+    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(*project, dlg.m_IncludedFolders);
+    if (!leftOut.empty() && tw::ui::messageBox(parent, LeftOutQuestion(leftOut), QString(),
+                                               tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING) != tw::ui::IDYES)
+        return;
 
     const QString start = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathExport"));
     const QString chosen = tw::ui::getSaveFileName(parent, QStringLiteral("Export Project"), start,
@@ -427,7 +434,7 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     bool written;
     {
         tw::WaitCursor wait;
-        written = WriteManuscriptExport(settings, *project, dlg.m_IncludedFolders, chosen, &error);
+        written = WriteManuscriptExport(settings, *project, dlg.m_IncludedFolders, chosen, &error, !leftOut.empty());
     }
     if (!written)
         tw::ui::messageBox(parent, QStringLiteral("File could not be written: ") + error, QString(),

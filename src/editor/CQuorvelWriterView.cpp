@@ -22,6 +22,7 @@
 #include "editor/ManuscriptTopBarOwner.h"
 #include "editor/FindReplaceDlg.h"
 #include "editor/IndicatorRuns.h"
+#include "editor/TextReplace.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
 #include "platform/CodePage.h"
@@ -926,10 +927,22 @@ void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
         m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), utf8.constData());
         Sci(S::SCI_SETCURRENTPOS, caret + 2);
     } else {
-        m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
+        ReplaceSelection(utf8);
     }
     m_Ctrl->FinishChanges();
     SelectWordAtCaret();
+}
+
+bool CQuorvelWriterView::ReplaceSelection(const QByteArray& utf8)
+{
+    using S = QsciScintillaBase;
+    const long start = Sci(S::SCI_GETSELECTIONSTART);
+    if (!ReplaceTextRange(m_Ctrl, start, Sci(S::SCI_GETSELECTIONEND), utf8))
+        return false;
+    const long end = start + long(utf8.size());
+    Sci(S::SCI_SETSEL, end, end);
+    Sci(S::SCI_SCROLLCARET);
+    return true;
 }
 
 void CQuorvelWriterView::InsertWord(const QString& text, int mode)
@@ -946,8 +959,8 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
             SelectWordAtCaret();
             from = int(Sci(S::SCI_GETSELECTIONSTART));
         }
-        m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
-        Sci(S::SCI_SETSEL, from, from + length);
+        if (ReplaceSelection(utf8))
+            Sci(S::SCI_SETSEL, from, from + length);
         break;
     }
     case 1: {
@@ -975,7 +988,7 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
             const int after = caret + int(typed.size());
             Sci(S::SCI_SETSEL, after, after);
         } else {
-            m_Ctrl->SendScintilla(S::SCI_REPLACESEL, uintptr_t(0), utf8.constData());
+            ReplaceSelection(utf8);
             const int after = std::min(s + length + 1, int(Sci(S::SCI_GETLENGTH)));
             Sci(S::SCI_SETSEL, after, after);
         }

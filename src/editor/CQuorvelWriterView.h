@@ -142,6 +142,9 @@ public:
     void InsertWord(const QString& text, int mode);
     // Inserts a smart tag's text at the caret (or over the selection).
     void InsertTextAtCaret(const QString& text);
+    // Replaces the selection with the text as one undo step (a read-only text
+    // asks once) and puts the caret after it; false when the text stayed read-only.
+    bool ReplaceSelection(const QByteArray& utf8);
 
     // --- markers and bookmarks ---
     // Kind 10 to 14 marks the selection; -1 removes every kind from it.

@@ -11,6 +11,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include "editor/TextReplace.h"
 #include "platform/UiHooks.h"
 
 using S = QsciScintillaBase;
@@ -130,13 +131,10 @@ bool FindReplaceDlg::SelectionMatches()
 
 bool FindReplaceDlg::ReplaceTarget(const QByteArray& with)
 {
-    // The match goes first: in a read-only text that asks whether to allow
-    // changes, once. When the text stays read-only nothing was replaced.
-    m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(0), "");
-    if (m_editor->SendScintilla(S::SCI_GETREADONLY))
-        return false;
-    m_editor->SendScintilla(S::SCI_REPLACETARGET, uintptr_t(with.size()), with.constData());
-    return true;
+    // One undo step; a read-only text asks once, and when it stays read-only
+    // nothing was replaced.
+    return ReplaceTextRange(m_editor, m_editor->SendScintilla(S::SCI_GETTARGETSTART),
+                            m_editor->SendScintilla(S::SCI_GETTARGETEND), with);
 }
 
 bool FindReplaceDlg::Replace()

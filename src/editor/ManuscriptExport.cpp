@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <QFileInfo>
+#include <QFile>
 #include <QSaveFile>
 
 #include "items/TraitsItemList.h"
@@ -105,7 +105,12 @@ std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
         if (mark == 0) {
             const size_t cut = characterBoundary(t, pos, end);
             result.append(t.substr(pos, cut - pos));
-            result.append(crlf, 2);
+            // A cut right before the text's own line end leaves that one to
+            // end the line: a second would make a blank line.
+            const bool lineEndFollows =
+                cut < n && (t[cut] == Ch('\n') || (t[cut] == Ch('\r') && cut + 1 < n && t[cut + 1] == Ch('\n')));
+            if (!lineEndFollows)
+                result.append(crlf, 2);
             pos = cut;
             continue;
         }
@@ -173,13 +178,35 @@ bool hasNoText(std::string_view text)
 }
 
 // The text of a document file up to its first zero byte; false when it cannot be read.
-bool readDocumentText(const QString& path, std::string& text)
+bool readDocumentText(const QString& path, std::string& text, QString* error = nullptr)
 {
-    if (!tw::readWholeFile(path, text))
+    if (!tw::readWholeFile(path, text, error))
         return false;
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
     return true;
+}
+
+// Walks the documents of the included folders in output order: visit(folder,
+// document) for each; a false answer ends the walk (and the answer is false).
+template <class Visit>
+bool forEachExportDocument(const ProjectModel& project, const TraitsItemList& included, Visit visit)
+{
+    const ProjectItemArray& items = project.m_Items;
+    for (const TraitsItem& folder : included.items) {
+        const int at = items.IndexOfId(folder.linkId);
+        if (at < 0 || !items.GetAt(at)->isFolder)
+            continue;
+        for (int i = at + 1; i < items.GetSize() && !items.GetAt(i)->isFolder; ++i)
+            if (!visit(folder, *items.GetAt(i)))
+                return false;
+    }
+    return true;
+}
+
+QString documentName(const TraitsItem& folder, const ProjectItem& document)
+{
+    return folder.text + QStringLiteral(" \u203A ") + document.title;
 }
 
 std::string headingText(const ExportSettings& s, const std::string& text)
@@ -253,8 +280,38 @@ QString ExportChapterLabel(int folderKind, const QString& folderTitle, int count
     return folderTitle + u' ' + QString::number(counter);
 }
 
+std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
+                                                         const TraitsItemList& included)
+{
+    std::vector<ExportLeftOut> leftOut;
+    forEachExportDocument(project, included, [&](const TraitsItem& folder, const ProjectItem& document) {
+        QString problem;
+        const QString path = project.ExistingItemPath(document.id, &problem);
+        if (!path.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                return true;
+            problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        }
+        leftOut.push_back({documentName(folder, document), problem});
+        return true;
+    });
+    return leftOut;
+}
+
+QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut)
+{
+    QString list;
+    for (const ExportLeftOut& d : leftOut)
+        list += QStringLiteral("\n%1: %2").arg(d.document, d.reason);
+    return QStringLiteral("These documents cannot be read and would be left out of the export:\n%1\n\n"
+                          "Export the book without them?")
+        .arg(list);
+}
+
 bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& project,
-                           const TraitsItemList& included, const QString& path, QString* error)
+                           const TraitsItemList& included, const QString& path, QString* error,
+                           bool leaveOutUnreadable)
 {
     QSaveFile file(path);
     const auto fail = [&](const QString& reason) {
@@ -271,31 +328,40 @@ bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& p
     if (!put(FormatTitlePageForExport(settings)))
         return fail(file.errorString());
 
-    const ProjectItemArray& items = project.m_Items;
-    for (const TraitsItem& folder : included.items) {
-        const int at = items.IndexOfId(folder.linkId);
-        if (at < 0 || !items.GetAt(at)->isFolder)
-            continue;
-        int counter = 1;
-        for (int i = at + 1; i < items.GetSize() && !items.GetAt(i)->isFolder; ++i) {
-            const ProjectItem* document = items.GetAt(i);
-            int kind = 0;
-            const QString documentPath = project.GetItemPath(document->id, kind);
-            std::string text;
-            if (documentPath.isEmpty() || !QFileInfo(documentPath).isFile() || !readDocumentText(documentPath, text)) {
-                ++counter;   // a missing document keeps its place in the numbering
-                continue;
-            }
-            // A document without text (the empty one a new project starts with)
-            // is no chapter and takes no number.
-            if (hasNoText(text))
-                continue;
-            const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter++));
-            FormatChapterForExport(settings, text, utf8(document->title), label);
-            if (!put(text))
-                return fail(file.errorString());
+    QString failure;
+    int counter = 0;
+    const TraitsItem* counted = nullptr;
+    const bool written = forEachExportDocument(project, included, [&](const TraitsItem& folder,
+                                                                      const ProjectItem& document) {
+        if (&folder != counted) {
+            counted = &folder;
+            counter = 1;   // every folder counts from 1
         }
-    }
+        QString problem;
+        const QString documentPath = project.ExistingItemPath(document.id, &problem);
+        std::string text;
+        if (documentPath.isEmpty() || !readDocumentText(documentPath, text, &problem)) {
+            if (!leaveOutUnreadable) {
+                failure = QStringLiteral("%1 cannot be read: %2").arg(documentName(folder, document), problem);
+                return false;
+            }
+            ++counter;   // a missing document keeps its place in the numbering
+            return true;
+        }
+        // A document without text (the empty one a new project starts with)
+        // is no chapter and takes no number.
+        if (hasNoText(text))
+            return true;
+        const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter++));
+        FormatChapterForExport(settings, text, utf8(document.title), label);
+        if (!put(text)) {
+            failure = file.errorString();
+            return false;
+        }
+        return true;
+    });
+    if (!written)
+        return fail(failure);
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -11,6 +11,7 @@
 // throughout. Window thread or any other: nothing here touches a window.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -25,7 +26,8 @@ class TraitsItemList;
 // trailing white space removed and CR LF added, and the next line starts
 // after the mark without leading white space. A window without such a mark is
 // cut hard (before a UTF-8 sequence the cut would split; the continuation
-// keeps its leading white space). A column of 0 or less breaks nothing.
+// keeps its leading white space; a cut just before a line end of the text adds
+// none of its own). A column of 0 or less breaks nothing.
 std::string BreakLines(std::string_view text, int column);
 // The same rules counting UTF-16 units; a surrogate pair is never split.
 QString BreakLines(const QString& text, int column);
@@ -48,17 +50,35 @@ std::string ReadDocumentForExport(const ExportSettings& settings, const QString&
 // manuscript folder (kind 2), else the folder's title and the counter.
 QString ExportChapterLabel(int folderKind, const QString& folderTitle, int counter);
 
+// A document of the included folders that the export cannot read: "Folder ›
+// Title", then why (its file or folder is gone, or the file cannot be read).
+struct ExportLeftOut {
+    QString document;
+    QString reason;
+};
+// The documents of the included folders (in output order) whose files are
+// missing or cannot be opened for reading: the book would be written without
+// them. Opens each file, reads none, creates nothing.
+std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
+                                                         const TraitsItemList& included);
+// The question put to the writer before such a book is written: the documents
+// named with their reasons, and whether to export without them (Yes) or not.
+QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut);
+
 // Writes the book to path: the title page, then for every folder of included
 // (items with the folder's title, kind and item id as link id, in output
 // order) each of its documents as one chapter. Files are found through the
-// project's checked item paths; a missing or unreadable file is skipped but
-// uses up its chapter number; a document with no text (only blanks and line
-// ends) is no chapter and uses up no number. Each document is read, formatted and written before the next
-// one is read. The file is written through a temporary file and a rename: on
-// failure nothing is left at path (an older file there stays whole), false is
-// returned and *error says why.
+// project's checked item paths, and no folder is created. A missing or
+// unreadable file uses up its chapter number; with leaveOutUnreadable it is
+// left out, otherwise the export fails naming it (the writer was not asked
+// about it). A document with no text (only blanks and line ends) is no
+// chapter and uses up no number. Each document is read, formatted and written
+// before the next one is read. The file is written through a temporary file
+// and a rename: on failure nothing is left at path (an older file there stays
+// whole), false is returned and *error says why.
 bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& project,
-                           const TraitsItemList& included, const QString& path, QString* error);
+                           const TraitsItemList& included, const QString& path, QString* error,
+                           bool leaveOutUnreadable = true);
 
 // The sample chapter of the export dialog's preview, laid out like a chapter
 // with eight blanks for each tab, the label "Chapter 1" and the title "Lorem

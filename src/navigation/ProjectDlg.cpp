@@ -10,6 +10,7 @@
 
 #include "controls/DrawHelpers.h"
 #include "controls/PNGImageWnd.h"
+#include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
 #include "platform/UiHooks.h"
 
@@ -33,7 +34,7 @@ CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
     m_Location = location.isEmpty() ? QString() : RemoveTrailingBackslash(location) + u'/';
 
     m_path->setObjectName(QStringLiteral("ProjectPath"));
-    m_path->setReadOnly(true);
+    tw::showReadOnly(m_path);
     m_path->setText(m_ShownPath);
     m_name->setObjectName(QStringLiteral("ProjectName"));
     m_ok->setObjectName(QStringLiteral("OkButton"));

@@ -79,6 +79,7 @@ public:
     ProjectItem* FindOrAddChatFolder(const QString& title, const QString& folderName);
     ProjectItem* AddUserFolder(int parentFolderId, const QString& title, const QString& folderName);
     ProjectItem* FindFolderByKind(int kind) const;
+    ProjectItem* FindFolderByTitle(const QString& title) const;
     // The folder record holding the record at index (itself when a folder), or -1.
     int FolderIndexOf(int index) const;
     // The index where a record goes to be last in the folder at folderIndex.

@@ -239,12 +239,19 @@ ProjectItem* ProjectItemArray::AddFolder(const QString& title, int icon, const Q
     return Insert(-1, std::move(it));
 }
 
-ProjectItem* ProjectItemArray::FindOrAddFolderByTitle(const QString& title, int icon, const QString& folderName,
-                                                      int kind)
+ProjectItem* ProjectItemArray::FindFolderByTitle(const QString& title) const
 {
     for (const auto& it : m_items)
         if (it->isFolder && it->title == title)
             return it.get();
+    return nullptr;
+}
+
+ProjectItem* ProjectItemArray::FindOrAddFolderByTitle(const QString& title, int icon, const QString& folderName,
+                                                      int kind)
+{
+    if (ProjectItem* f = FindFolderByTitle(title))
+        return f;
     return AddFolder(title, icon, folderName, kind, 1);
 }
 

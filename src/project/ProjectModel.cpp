@@ -584,6 +584,44 @@ QString ProjectModel::GetItemPath(int itemId, int& kind) const
     return path;
 }
 
+QString ProjectModel::ExistingItemPath(int itemId, QString* problem) const
+{
+    const auto fail = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QString();
+    };
+    const ProjectItem* it = m_Items.FindById(itemId);
+    if (!it || it->isFolder || it->fileName.isEmpty())
+        return fail(QStringLiteral("it has no file"));
+    if (m_FileName.isEmpty())
+        return fail(QStringLiteral("no project is open"));
+    const ProjectFolder folder = MakeFolder();
+    if (!tw::paths::isSafeComponent(it->folderName) || !tw::paths::isSafeComponent(it->fileName))
+        return fail(QStringLiteral("its file \"%1/%2\" is not inside the project folder")
+                        .arg(it->folderName, it->fileName));
+    if (folder.ItemPath(it->folderName, QString(), false).isEmpty()) {
+        const QFileInfo sub(folder.GetProjectPath() + u'/' + it->folderName);
+        if (!sub.exists())
+            return fail(QStringLiteral("its folder \"%1\" is gone").arg(it->folderName));
+        if (!sub.isDir())
+            return fail(QStringLiteral("its folder \"%1\" is not a folder").arg(it->folderName));
+        return fail(QStringLiteral("its folder \"%1\" is not inside the project folder").arg(it->folderName));
+    }
+    const QString path = folder.ItemPath(it->folderName, it->fileName, false);
+    if (path.isEmpty())
+        return fail(QStringLiteral("its file \"%1/%2\" is not inside the project folder")
+                        .arg(it->folderName, it->fileName));
+    const QFileInfo file(path);
+    if (!file.exists())
+        return fail(QStringLiteral("its file \"%1/%2\" is gone").arg(it->folderName, it->fileName));
+    if (!file.isFile())
+        return fail(QStringLiteral("\"%1/%2\" is not a file").arg(it->folderName, it->fileName));
+    if (problem)
+        problem->clear();
+    return path;
+}
+
 void ProjectModel::SumFolderWordCounts()
 {
     ProjectItem* folder = nullptr;
@@ -744,13 +782,17 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
     default: return {};
     }
     const ProjectFolder folder = MakeFolder();
-    ProjectItem* target = m_Items.FindOrAddFolderByTitle(QStringLiteral("Imported Text"), 10, QStringLiteral("Texts"), 10);
+    // The receiving folder is added with the first document that arrives in it.
+    const QString targetTitle = QStringLiteral("Imported Text");
+    const QString targetFolder = QStringLiteral("Texts");
+    const ProjectItem* existing = m_Items.FindFolderByTitle(targetTitle);
     const QString side = SideFilePath(sourcePath);
     QString title = ReadArchiveTitle(side);
     if (title.isEmpty())
         title = QStringLiteral("Document");
     title += QStringLiteral(" [imported]");
-    const QString sub = target->folderName.isEmpty() ? QStringLiteral("Other") : target->folderName;
+    const QString diskName = existing ? existing->folderName : targetFolder;
+    const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString path = folder.GetNewNumberedFilePath(sub, QStringLiteral("text.txt"));
     QString error;
     if (path.isEmpty() || !CopyFileAtomic(sourcePath, path, &error)) {
@@ -762,6 +804,7 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
         tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
         return {};
     }
+    ProjectItem* target = m_Items.FindOrAddFolderByTitle(targetTitle, 10, targetFolder, 10);
     m_Items.AddDocument(target, title, 2, GetParentFolderName(path), lastPart(path), 2);
     return path;
 }
@@ -769,10 +812,11 @@ QString ProjectModel::ImportFile(const QString& sourcePath, int kind)
 QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const QString& diskFolderName)
 {
     const ProjectFolder folder = MakeFolder();
-    ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
-    const QString sub = target->folderName.isEmpty() ? QStringLiteral("Other") : target->folderName;
+    const ProjectItem* existing = m_Items.FindFolderByKind(kind);
+    const QString diskName = existing ? existing->folderName : diskFolderName;
+    const QString sub = diskName.isEmpty() ? QStringLiteral("Other") : diskName;
     const QString stem = stemOf(sub);
-    const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(target->kind));
+    const QString path = folder.GetNewNumberedFilePath(sub, stem + u'.' + GetExtensionForKind(kind));
     QString title = ReadArchiveTitle(sourcePath);
     if (title.isEmpty())
         title = stem;
@@ -782,6 +826,7 @@ QString ProjectModel::ImportTypedFile(const QString& sourcePath, int kind, const
         tw::ui::messageBox(QStringLiteral("File could not be imported: %1\r\n%2").arg(sourcePath, error), tw::ui::MB_OK);
         return {};
     }
+    ProjectItem* target = m_Items.FindOrAddFolderByKind(diskFolderName, kind, diskFolderName, kind);
     m_Items.AddDocument(target, title, kind, GetParentFolderName(path), lastPart(path), kind);
     return path;
 }

@@ -118,6 +118,10 @@ public:
     // text); "" for folders, unknown ids and names that are not single safe
     // components inside the project folder.
     QString GetItemPath(int itemId, int& kind) const;
+    // The path of a document record's file when that file is there, found
+    // without creating any folder; else "" and, in *problem, why, as the end
+    // of a sentence naming the document ("its folder "Texts" is gone").
+    QString ExistingItemPath(int itemId, QString* problem = nullptr) const;
     void SumFolderWordCounts();
     // Deletes the files (and ".meta" side files) of the relative paths
     // ("folder/file") and removes their records. A file that cannot be

@@ -193,7 +193,12 @@ public:
     void PasteShiftedColumns(const CGridData& source, int columnOffset);
 
     // --- word lists ------------------------------------------------------------
+    // Writes the labels (one CSV line), then the items (another), from column
+    // on in row, starting a new row with the labels again before the last
+    // column; the row after the list. Writes nothing and returns row when the
+    // labels and one item do not fit before the last column (LabelledListFits).
     int WriteLabelledList(int column, int row, const QString& labels, const QString& items);
+    bool LabelledListFits(int column, int labelCount) const;
     std::pair<int, int> GetSelectionColumnTexts(QStringList& list) const;
 
     // --- text and CSV (GridText.cpp) ---------------------------------------

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ColorControls.h"
+#include "controls/SmallControls.h"
 #include "platform/UiHooks.h"
 #include "itemviews/TraitsWnd.h"
 #include "sheets/SheetPalette.h"
@@ -74,7 +75,7 @@ CGridSettingsDlg::CGridSettingsDlg(int zoom, const GridSearchSettings& search, Q
     m_replace->setObjectName(QStringLiteral("replaceSpace"));
     m_preview = new QLineEdit(web);
     m_preview->setObjectName(QStringLiteral("preview"));
-    m_preview->setReadOnly(true);
+    tw::showReadOnly(m_preview);
     grid->addWidget(new QLabel(QStringLiteral("URL"), web), 0, 0);
     grid->addWidget(m_url, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Suffix"), web), 1, 0);

@@ -101,7 +101,7 @@ int CGridData::DetectNumberKind(const QString& text)
 
 void CGridData::SetHeaderText(int column, int row, const QString& text)
 {
-    if (column < 0 || row < 0 || !isHeader(column, row))
+    if (column < 0 || row < 0 || !isHeader(column, row) || column >= m_nColumnCount)
         return;
     if (CGridCell* c = FindCell(column, row)) {
         c->m_strText = text;
@@ -147,7 +147,7 @@ void CGridData::SetCellText(int column, int row, const QString& text)
 
 void CGridData::SetCellTextAndColor(int column, int row, const QString& text, uint32_t background)
 {
-    if (column < 0 || row < 0)
+    if (!IsDataCell(column, row))
         return;
     if (CGridCell* c = FindCell(column, row)) {
         c->m_nType = kCellText;
@@ -163,7 +163,7 @@ void CGridData::SetCellTextAndColor(int column, int row, const QString& text, ui
 
 void CGridData::InsertTextAtCursor(const QString& text, int mode)
 {
-    if (!CursorOnData())
+    if (!IsDataCell(m_nCursorColumn, m_nCursorRow))
         return;
     if (CGridCell* c = FindCell(m_nCursorColumn, m_nCursorRow)) {
         if (c->m_nType == kCellText) {
@@ -867,18 +867,30 @@ void CGridData::PasteShiftedColumns(const CGridData& source, int columnOffset)
 
 // --- word lists ----------------------------------------------------------------
 
+bool CGridData::LabelledListFits(int column, int labelCount) const
+{
+    // Rows wrap before the last column: the labels and at least one item
+    // must lie before it.
+    return column >= 1 && int64_t(column) + std::max(0, labelCount) < int64_t(m_nColumnCount) - 1;
+}
+
 int CGridData::WriteLabelledList(int column, int row, const QString& labels, const QString& items)
 {
     QStringList fields;
     QString itemText = items;
     CCSVFile::ParseLine(fields, itemText);
-    if (row >= m_nRowCount)
-        m_nRowCount = row + 10;
     QStringList labelFields;
     if (!labels.isEmpty()) {
         QString labelText = labels;
         CCSVFile::ParseLine(labelFields, labelText);
     }
+    qsizetype labelCount = 0;
+    for (const QString& label : labelFields)
+        labelCount += label.trimmed().isEmpty() ? 0 : 1;
+    if (row < 1 || !LabelledListFits(column, int(std::min<qsizetype>(labelCount, m_nColumnCount))))
+        return row;   // no room: nothing is written outside the sheet
+    if (row >= m_nRowCount)
+        m_nRowCount = row + 10;
     int current = column;
     auto writeLabels = [&](uint32_t background) {
         for (const QString& label : labelFields) {

@@ -73,6 +73,25 @@ GridWebCrawl::~GridWebCrawl()
     m_fetcher.reset();
 }
 
+QString GridWebCrawl::NoRoomMessage(int column) const
+{
+    const auto name = [this](int c) {
+        const CGridCell* header = m_model.FindCell(c, 0);
+        if (header && !header->m_strText.isEmpty())
+            return header->m_strText;
+        return c >= 1 && c <= 26 ? QString(QChar(u'A' + (c - 1))) : QString::number(c);
+    };
+    int last = column;
+    while (last >= 1 && !m_model.LabelledListFits(last + kListOffset, kListLabels))
+        --last;
+    const QString head = QStringLiteral("The synonyms are written to the right of the words, and beside column %1 "
+                                        "there is no room for them before the last column.")
+                             .arg(name(column));
+    if (last < 1)
+        return head;
+    return head + QStringLiteral(" Choose words in column %1 or further left.").arg(name(last));
+}
+
 bool GridWebCrawl::Start()
 {
     m_words.clear();
@@ -80,6 +99,13 @@ bool GridWebCrawl::Start()
     const auto [column, row] = m_model.GetSelectionColumnTexts(m_words);
     if (m_words.isEmpty() || !m_factory)
         return false;
+    if (!m_model.LabelledListFits(column + kListOffset, kListLabels)) {
+        // The lists go to the right of the words; they are never written past
+        // the sheet's last column.
+        m_failure = NoRoomMessage(column);
+        m_words.clear();
+        return false;
+    }
     m_column = column;
     m_firstRow = row;
     m_sink.SetRange(int(m_words.size()));
@@ -179,7 +205,7 @@ void GridWebCrawl::OnFetched(int index, const QString& word, GridFetchLists list
                     text += raw[i];
                 }
             }
-            m_outputRow = m_model.WriteLabelledList(m_column + 2, m_outputRow, word + u',' + QLatin1String(o.label),
+            m_outputRow = m_model.WriteLabelledList(m_column + kListOffset, m_outputRow, word + u',' + QLatin1String(o.label),
                                                     tw::cp::fromCp1252(text));
             ++written;
         }

@@ -71,9 +71,15 @@ public:
     int WordColumn() const { return m_column; }
     int FirstRow() const { return m_firstRow; }
     int OutputRow() const { return m_outputRow; }
-    // Why the crawl ended early: every look-up of a word failed (that word
-    // keeps no mark); empty otherwise.
+    // Why the crawl ended early or did not start: a look-up of a word failed
+    // (that word keeps no mark), or the words stand too far right for their
+    // lists to fit before the sheet's last column; empty otherwise.
     QString FailureText() const { return m_failure; }
+
+    // The lists start this many columns right of the word column, with two
+    // labels (the word and its part of speech).
+    static constexpr int kListOffset = 2;
+    static constexpr int kListLabels = 2;
 
 signals:
     void finished();
@@ -82,6 +88,7 @@ private:
     void Next();
     void OnFetched(int index, const QString& word, GridFetchLists lists);
     void Finish();
+    QString NoRoomMessage(int column) const;
 
     CGridData& m_model;
     FetcherFactory m_factory;

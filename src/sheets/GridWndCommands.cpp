@@ -412,10 +412,13 @@ void CGridWnd::WebCrawlSynonyms()
     m_crawlDialog->ShowModeless();
     setEnabled(false);
     if (!m_crawl->Start()) {
+        const QString reason = m_crawl->FailureText();
         m_crawl.reset();
         m_crawlDialog.reset();
         setEnabled(true);
         Refresh();
+        if (!reason.isEmpty())
+            tw::ui::messageBox(this, reason, QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
     }
 }
 

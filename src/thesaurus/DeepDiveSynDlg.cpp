@@ -10,6 +10,7 @@
 
 #include "assistants/AssistantDialogs.h"
 #include "assistants/PanelRules.h"
+#include "controls/SmallControls.h"
 #include "controls/Statics.h"
 #include "controls/TabBar.h"
 #include "controls/WordBubble.h"
@@ -77,7 +78,7 @@ CDeepDiveSynDlg::CDeepDiveSynDlg(const DeepDiveRequest& request, QWidget* parent
     m_ReplaceButton->setAutoDefault(false);
     m_CloseButton->setAutoDefault(false);
     copy->setAutoDefault(false);
-    m_HistoryEdit->setReadOnly(true);
+    tw::showReadOnly(m_HistoryEdit);
 
     m_Graph->ApplyUiScale();
     m_Heading->setText(request.caption);

@@ -387,10 +387,13 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
                         EXPECT_TRUE(view->IsModified());
                         EXPECT_FALSE(onDisk());
                         // With its folder gone the other item cannot be opened either:
-                        // nothing asks the document to close, and nothing needs saying.
+                        // nothing asks the document to close, and the click says why.
                         const bool untouched = disk == Disk::FolderGone && p.path == ClosePath::ReuseTab;
                         if (untouched) {
                             EXPECT_EQ(ViewOf(second[k.kind]), nullptr);
+                            ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+                            EXPECT_TRUE(messages.front().contains(QStringLiteral("cannot be opened: its folder")))
+                                << messages.front().toStdString();
                         } else {
                             ASSERT_FALSE(messages.isEmpty()) << "nobody was told";
                             const QString name = QFileInfo(path).fileName();

@@ -155,6 +155,58 @@ TEST_F(OpsTest, OpeningAnItemActivatesReusesOrOpensAWindow)
     EXPECT_EQ(frame->WordBoardPane()->Panel()->Cloud()->List(), &Model().m_WordBoard);
 }
 
+// A click on a document whose file cannot be reached opens nothing, says which
+// document and why, and makes no folder again; an open one is only shown.
+TEST_F(OpsTest, AClickOnADocumentThatCannotBeReachedSaysWhy)
+{
+    const struct {
+        const char* name;
+        int kind;
+        bool folder;            // the document's folder goes, not only its file
+        bool fileInItsPlace;    // a file takes the folder's place
+        const char* why;
+    } cases[] = {
+        {"text, file gone", 2, false, false, "its file \"Texts/"},
+        {"character, folder gone", 6, true, false, "its folder \"Characters\" is gone"},
+        {"plot board, folder is a file", 16, true, true, "its folder \"Plots\" is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const int id = NewItem(c.kind);
+        const QString file = PathOf(id);
+        const QString folder = QFileInfo(file).path();
+        if (c.folder) {
+            ASSERT_TRUE(QDir(folder).removeRecursively()) << c.name;
+            if (c.fileInItsPlace)
+                ASSERT_TRUE(tw::saveFileAtomic(folder, "not a folder")) << c.name;
+        } else {
+            ASSERT_TRUE(QFile::remove(file)) << c.name;
+        }
+        const qsizetype tabs = Tabs().size();
+        twtest::MessageBoxRecorder boxes;
+        frame->OpenProjectItem(id, 0, false);
+        EXPECT_EQ(Tabs().size(), tabs) << c.name;
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.name;
+        const QString title = Model().m_Items.FindById(id)->title;
+        EXPECT_TRUE(boxes.lastText().startsWith("\"" + title + "\" cannot be opened: ")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8(c.why))) << boxes.lastText().toStdString();
+        EXPECT_EQ(QFileInfo(folder).isDir(), !c.folder) << c.name;
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+    }
+    // Open in a tab, its file gone meanwhile: the click shows the tab, and asks nothing.
+    const int open = NewItem(2);
+    frame->OpenProjectItem(open, 0, false);
+    ASSERT_NE(Active(), nullptr);
+    Pin(Active());
+    const int other = NewItem(2);
+    frame->OpenProjectItem(other, 0, false);
+    ASSERT_TRUE(QFile::remove(PathOf(open)));
+    twtest::MessageBoxRecorder boxes;
+    frame->OpenProjectItem(open, 0, false);
+    EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    EXPECT_EQ(Active()->Document()->Path(), PathOf(open));
+}
+
 TEST_F(OpsTest, LinksNeverReplaceTheCallersOwnKindAndChatsNeverReuse)
 {
     const int plot1 = NewItem(16), plot2 = NewItem(16), char1 = NewItem(6), char2 = NewItem(6);
@@ -272,8 +324,10 @@ TEST_F(OpsTest, ItemsReadAsTextForTheAiContext)
     rec->folderName = "..";
     rec->fileName = "secret.txt";
     EXPECT_EQ(frame->ReadItemAsText(note), "");
+    twtest::MessageBoxRecorder boxes;
     frame->OpenProjectItem(note, 0, false);
     EXPECT_TRUE(Tabs().isEmpty());
+    EXPECT_TRUE(boxes.lastText().endsWith("is not inside the project folder.")) << boxes.lastText().toStdString();
 }
 
 TEST_F(OpsTest, ShreddingClosesTheOpenDocumentsOfTheBinFirst)

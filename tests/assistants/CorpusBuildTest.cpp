@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 #include <QStringDecoder>
@@ -149,6 +150,32 @@ std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
             w.pop_back();
         return w;
     };
+    // A text that writes a paragraph a line (line breaks but no blank line,
+    // or more than one line in twenty longer than 120 bytes) ends a sentence
+    // at every line break.
+    std::vector<std::string> lines;   // every piece between line ends, the last one too
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    const bool lineEnds = !lines.empty();
+    bool blankLine = false;
+    for (size_t i = 1; i < lines.size(); ++i)
+        blankLine = blankLine || lines[i].find_first_not_of(" \t") == std::string::npos;
+    lines.push_back(line);
+    size_t filled = 0, longLines = 0;
+    for (const std::string& l : lines) {
+        filled += l.empty() ? 0 : 1;
+        longLines += l.size() > 120 ? 1 : 0;
+    }
+    const bool eachLine = (lineEnds && !blankLine) || longLines * 20 > filled;
     std::vector<SentenceSpan> out;
     SentenceSpan current;
     auto close = [&](int end) {
@@ -162,7 +189,9 @@ std::vector<SentenceSpan> sentencesByTheRules(const std::string& text)
     for (;;) {
         int k = next();
         bool endOfSentence = false;
-        if (k == LineBreak) {
+        if (k == LineBreak && eachLine) {
+            endOfSentence = true;
+        } else if (k == LineBreak) {
             k = next();
             endOfSentence = k == LineBreak;
         }
@@ -314,6 +343,73 @@ TEST(Sentences, SplitAtMarksAndBlankLines)
     }
     CCorpus empty;
     EXPECT_EQ(empty.SplitSentences(), 0);
+}
+
+// Where each paragraph is one line (an e-book's text, a manuscript), a line
+// break ends the sentence, so a heading or a paragraph without a full stop
+// never runs into the next; a text wrapped at a fixed width keeps its rule
+// that only a blank line does.
+TEST(Sentences, ALineBreakEndsTheSentenceWhereEachParagraphIsALine)
+{
+    const std::string walk = "She walked to the cafe at dusk and sat by the window while the lamps came on along the "
+                             "harbour wall and the boats knocked together";
+    const std::string rain = "Morning came with rain and a letter that nobody in the house had expected to arrive "
+                             "before the end of the long wet summer.";
+    ASSERT_GT(walk.size(), CCorpus::kWrappedLineBytes);
+    ASSERT_GT(rain.size(), CCorpus::kWrappedLineBytes);
+    auto words = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::string w;
+        for (const char c : s + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                w += c;
+            } else if (!w.empty()) {
+                out.push_back(w);
+                w.clear();
+            }
+        }
+        return out;
+    };
+    // The same two paragraphs wrapped at 60 bytes, without a blank line between them.
+    std::string wrapped;
+    for (const std::string& paragraph : {walk, rain}) {
+        size_t column = 0;
+        for (const std::string& w : words(paragraph)) {
+            if (column + w.size() > 60) {
+                wrapped += '\n';
+                column = 0;
+            }
+            wrapped += w + ' ';
+            column += w.size() + 1;
+        }
+        wrapped += '\n';
+    }
+    std::vector<std::string> both = words(walk);
+    for (const std::string& w : words(rain))
+        both.push_back(w);
+    const struct {
+        const char* name;
+        std::string text;
+        bool eachLine;
+        Sentences sentences;
+    } cases[] = {
+        {"a paragraph a line", "Chapter One\n" + walk + "\n" + rain + "\n", true,
+         {{"Chapter", "One"}, words(walk), words(rain)}},
+        {"with CR LF and a blank line", "Chapter One\r\n\r\n" + walk + "\r\n" + rain, true,
+         {{"Chapter", "One"}, words(walk), words(rain)}},
+        {"wrapped", "Chapter One\n\n" + wrapped, false, {{"Chapter", "One"}, both}},
+        {"short lines, no blank line", "Chapter One\nShe walked at dusk\nMorning came.\n", true,
+         {{"Chapter", "One"}, {"She", "walked", "at", "dusk"}, {"Morning", "came"}}},
+        {"short lines parted by blank lines", "one line\nsame sentence\n\nnew one", false,
+         {{"one", "line", "same", "sentence"}, {"new", "one"}}},
+        {"no line break", "Chapter One It rained", false, {{"Chapter", "One", "It", "rained"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CCorpus::OneParagraphPerLine(c.text), c.eachLine) << c.name;
+        CCorpus corpus;
+        parse(corpus, c.text);
+        EXPECT_EQ(tokensOf(corpus), c.sentences) << c.name;
+    }
 }
 
 // Words are read in place in the book's text; the sentences, their words and

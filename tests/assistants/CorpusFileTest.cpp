@@ -1,4 +1,5 @@
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,34 @@ TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)
     ASSERT_EQ(corpus.LoadFile(b), 1);
     EXPECT_EQ(corpus.m_Preview.find("lpha"), std::string::npos);
     EXPECT_NE(corpus.m_Preview.find("eta"), std::string::npos);
+}
+
+// The preview quotes whole sentences: each ends with a full stop, so two of
+// them never run together (the sentences themselves keep no marks).
+TEST(CorpusFile, PreviewEndsEverySentenceItQuotes)
+{
+    twtest::TempDir dir;
+    CCorpus made;
+    parse(made, "Chapter One\n\nShe walked to the cafe at dusk\n\nMorning came with rain.");
+    ASSERT_EQ(made.GetSentenceCount(), 3);
+    const QString path = dir.file(QStringLiteral("short.ast"));
+    ASSERT_EQ(made.SaveFile(path), 1);
+    std::set<std::string> sentences;
+    for (int i = 0; i < made.GetSentenceCount(); ++i)
+        sentences.insert(made.SentenceAt(i)->RebuildText().substr(1));
+    for (int round = 0; round < 20; ++round) {
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(path), 1);
+        const std::string& preview = corpus.m_Preview;
+        ASSERT_TRUE(preview.starts_with(' ')) << preview;
+        size_t pieces = 0;
+        for (size_t from = 1; from <= preview.size(); ++pieces) {
+            const size_t to = std::min(preview.find(". ", from), preview.size());
+            EXPECT_TRUE(sentences.count(preview.substr(from, to - from))) << "\"" << preview << "\"";
+            from = to + 2;
+        }
+        EXPECT_GE(pieces, 2u) << preview;   // no sentence alone is longer than 50 characters
+    }
 }
 
 TEST(CorpusSentence, RebuildsAndReadsTokens)

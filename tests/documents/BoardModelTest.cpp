@@ -1,5 +1,7 @@
 // The image board model: its ".img" body, the clamps and pastes, the strings'
 // physics, picking and archive, and the item drawing's sizes.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -165,6 +167,50 @@ TEST(ImageBoardModel, ClampsAndPastesKeepItemsOnTheBoard)
     other.PasteFromBuffer(false);
     EXPECT_NEAR(other.GetAt(1)->x, 0.95, 1e-12);
     EXPECT_EQ(other.m_bModified, 1);
+}
+
+// A new picture or note never lands exactly on another item: added at one
+// spot again and again, pasted again and again, and near the board's far
+// corner (where they go up and left instead).
+TEST(ImageBoardModel, NewItemsNeverLandUnseenOnAnother)
+{
+    const double step = CImageBoardData::kNewItemStep;
+    CISImageEx picture;
+    picture.Create(10, 10, 24);
+    const struct {
+        const char* name;
+        int left, top;   // board pixels of the wanted spot (1000 x 1000)
+        double d;        // where each next item goes, in steps
+    } cases[] = {
+        {"middle", 300, 300, 1},
+        {"far corner", 1000 - 200, 1000 - 100, -1},
+    };
+    for (const auto& c : cases) {
+        CImageBoardData board;
+        board.m_nWidth = 1000;
+        board.m_nHeight = 1000;
+        board.AddImageItem(QStringLiteral("a"), picture, c.left, c.top, 200, 100);
+        board.AddImageItem(QStringLiteral("b"), picture, c.left, c.top, 200, 100);
+        board.AddNoteItem(QStringLiteral("n"), c.left, c.top, 200, 100);
+        BoardCopyBuffer().CopyFrom(*board.GetAt(0));
+        BoardCopyBufferFull() = true;
+        board.PasteFromBuffer(true);
+        board.PasteFromBuffer(true);
+        ASSERT_EQ(board.GetCount(), 5) << c.name;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(board.GetAt(i)->x, c.left / 1000.0 + i * c.d * step, 1e-12) << c.name << " item " << i;
+            EXPECT_NEAR(board.GetAt(i)->y, c.top / 1000.0 + i * c.d * step, 1e-12) << c.name << " item " << i;
+        }
+        for (int i = 0; i < board.GetCount(); ++i) {
+            const CImageBoardItem& a = *board.GetAt(i);
+            if (i < 3) {   // an added item keeps its size: it moved rather than shrank
+                EXPECT_NEAR(a.w, 0.2, 1e-12) << c.name << " item " << i;
+            }
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(std::abs(a.x - board.GetAt(j)->x) < step / 4 && std::abs(a.y - board.GetAt(j)->y) < step / 4)
+                    << c.name << ": item " << i << " lies on item " << j;
+        }
+    }
 }
 
 TEST(ImageBoardModel, PropertiesKeepTheTextSizeInRange)

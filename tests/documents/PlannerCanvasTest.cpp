@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "controls/FlatScrollBar.h"
 #include "documents/PlannerCanvas.h"
 #include "support/TestSupport.h"
 
@@ -263,14 +264,47 @@ TEST_F(PlannerCanvasTest, ZoomStepsStopAtTheirLimitsAndKeepThePositionInProporti
     c.Data().m_dScale = 1.0;
     c.Data().m_nType = 1;
     c.Data().m_nDays = 365;
-    Painted();   // ranges: 1000 - 366 x 20
-    ASSERT_EQ(c.m_hBar.m_nRange, 1000 - 366 * 20);
-    c.m_hBar.m_nOffset = c.m_hBar.m_nRange / 4;
+    // The range covers the lane column, 366 columns and the vertical bar.
+    const int vbar = tw::FlatScrollBarBase::evenThickness(c.m_vBar.m_nThickness);
+    Painted();
+    const int range = 1000 - (100 + 366 * 20 + vbar);
+    ASSERT_EQ(c.m_hBar.m_nRange, range);
+    c.m_hBar.m_nOffset = range / 4;
     c.Zoom(true);
-    EXPECT_EQ(c.m_hBar.m_nOffset, int((1000 - 366 * 40) * 0.25));
+    EXPECT_EQ(c.m_hBar.m_nOffset, int((1000 - (100 + 366 * 40 + vbar)) * (double(range / 4) / range)));
     c.Data().m_bModified = 0;
     c.Zoom(false);
     EXPECT_EQ(c.Data().m_bModified, 1);
+}
+
+// Scrolled to the far end, by the bar, the wheel or after a zoom, the last
+// day stands whole left of the vertical bar, with at most one spare column.
+TEST_F(PlannerCanvasTest, TheFarEndShowsTheLastDayBesideTheVerticalBar)
+{
+    const int vbar = tw::FlatScrollBarBase::evenThickness(c.m_vBar.m_nThickness);
+    c.Data().m_nType = 1;
+    for (const int days : {60, 365}) {
+        for (const double scale : {0.25, 1.0, 4.0}) {
+            c.Data().m_nDays = days;
+            c.Data().m_dScale = scale;
+            Painted();
+            const int columns = c.Data().Columns();
+            const auto lastDayEnd = [&] { return c.ColumnX(columns); };
+            c.m_hBar.m_nOffset = c.m_hBar.m_nRange;
+            Painted();
+            EXPECT_LE(lastDayEnd(), 1000 - vbar) << days << " days at " << scale;
+            if (c.m_hBar.m_nRange < 0) {   // a calendar wider than the window ends at its right edge
+                EXPECT_GE(lastDayEnd(), 1000 - vbar - c.m_nColumnWidth - 1) << days << " days at " << scale;
+            }
+            for (int i = 0; i < 2000; ++i)
+                c.MouseWheel(-120);
+            EXPECT_LE(lastDayEnd(), 1000 - vbar) << days << " days at " << scale << ", wheel";
+            c.Zoom(true);
+            c.m_hBar.m_nOffset = c.m_hBar.m_nRange;
+            EXPECT_LE(c.ColumnX(c.Data().Columns()), 1000 - vbar) << days << " days at " << scale << ", zoomed";
+            c.m_hBar.m_nOffset = 0;
+        }
+    }
 }
 
 // A press marks the planner only by what it changes: selecting, a press in

@@ -288,17 +288,61 @@ TEST(PlotBoardGeometry, AddCopyAndUndo)
     EXPECT_EQ(copy.linkedItems.GetSize(), 0);
     EXPECT_EQ(copy.reserved4, 100);
     EXPECT_EQ(board.selected, 1);
-    // Three pastes of one copied card lie on one spot.
+    // Three pastes of one copied card each land where they are seen.
     CPlotCard held;
     held.CopyFrom(source);
     EXPECT_EQ(held.linkedItems.GetSize(), 1);
     board.AddCardCopy(held, true);
     board.AddCardCopy(held, true);
-    EXPECT_EQ(board.GetAt(3)->x, board.GetAt(2)->x);
+    EXPECT_NEAR(board.GetAt(2)->x, 0.12, 1e-12);
+    EXPECT_NEAR(board.GetAt(3)->x, 0.13, 1e-12);
     // A move after the last add is dropped by the undo with the add itself.
     board.GetAt(3)->x = 0.7;
     board.Undo();
     EXPECT_EQ(board.GetCount(), 3);
+}
+
+// A new card never lands exactly on another: Add Card at one spot again and
+// again, pastes of one card, and the same near the board's far corner (where
+// the cards go up and left instead); a duplicate dragged away starts on its
+// source.
+TEST(PlotBoardGeometry, NewCardsNeverLandUnseenOnAnother)
+{
+    const double step = CPlotBoardData::kNewCardStep;
+    const struct {
+        const char* name;
+        int left, top;         // canvas pixels of the wanted spot (1500 x 1500)
+        double dx, dy;         // where each next card goes, in steps
+    } cases[] = {
+        {"middle", 600, 600, 1, 1},
+        {"far corner", 1500 - 300, 1500 - 150, -1, -1},
+    };
+    for (const auto& c : cases) {
+        CPlotBoardData board;
+        for (int i = 0; i < 4; ++i)
+            board.AddCard(QStringLiteral("card"), {}, c.left, c.top, 300, 150);
+        CPlotCard held;
+        held.CopyFrom(*board.GetAt(0));
+        for (int i = 0; i < 2; ++i)
+            board.AddCardCopy(held, true);
+        ASSERT_EQ(board.GetCount(), 6) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(board.GetAt(i)->x, c.left / 1500.0 + i * c.dx * step, 1e-12) << c.name << " card " << i;
+            EXPECT_NEAR(board.GetAt(i)->y, c.top / 1500.0 + i * c.dy * step, 1e-12) << c.name << " card " << i;
+        }
+        for (int i = 0; i < board.GetCount(); ++i) {
+            const CPlotCard& a = *board.GetAt(i);
+            if (i < 4) {   // an added card stays on the board
+                EXPECT_LE(a.x + a.width, 1.0 + 1e-12) << c.name << " card " << i;
+                EXPECT_LE(a.y + a.height, 1.0 + 1e-12) << c.name << " card " << i;
+            }
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(std::abs(a.x - board.GetAt(j)->x) < step / 4 && std::abs(a.y - board.GetAt(j)->y) < step / 4)
+                    << c.name << ": card " << i << " lies on card " << j;
+        }
+        board.AddCardCopy(*board.GetAt(0), false);
+        EXPECT_EQ(board.GetAt(6)->x, board.GetAt(0)->x) << c.name;
+    }
 }
 
 TEST(PlotBoardGeometry, RestackingFollowsTheSelection)

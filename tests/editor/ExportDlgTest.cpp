@@ -212,7 +212,14 @@ TEST_F(ExportDialog, TitleButtonRefreshesAuthorAndTitleEvenWhenCancelled)
     book.project.m_BookTitle = QStringLiteral("Tides");
     auto dlg = dialog();
     EXPECT_EQ(child<QLineEdit>(*dlg, "BookAuthor")->text(), "Ann Lee");
-    EXPECT_TRUE(child<QLineEdit>(*dlg, "BookAuthor")->isReadOnly());
+    // Filled only by the "..." button: shown read-only, not as a field to type in.
+    for (const char* name : {"BookAuthor", "BookTitle"}) {
+        const QLineEdit* field = child<QLineEdit>(*dlg, name);
+        EXPECT_TRUE(field->isReadOnly()) << name;
+        EXPECT_EQ(field->palette().color(QPalette::Base), field->palette().color(QPalette::Window)) << name;
+        EXPECT_NE(field->palette().color(QPalette::Base),
+                  child<QLineEdit>(*dlg, "EmptyLinesAfter")->palette().color(QPalette::Base)) << name;
+    }
     child<QPushButton>(*dlg, "EditTitle")->click();
     EXPECT_EQ(host.titleRuns, 1);
     EXPECT_EQ(child<QLineEdit>(*dlg, "BookAuthor")->text(), "Mara Quill");
@@ -267,6 +274,28 @@ TEST_F(ExportRun, WritesTheBookAndRemembersTheFolder)
         EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be written: ")));
     }
     EXPECT_FALSE(QFileInfo::exists(book.dir.file(QStringLiteral("Missing/x.txt"))));
+}
+
+// Before a book without some of its documents is written, the writer hears
+// which and why, and chooses: No stops before the file dialog, Yes writes the
+// rest.
+TEST_F(ExportRun, UnreadableDocumentsAreNamedAndTheWriterDecides)
+{
+    ASSERT_NE(book.project.m_Items.AddDocument(book.project.m_Items.FindById(manuscript), QStringLiteral("Lost chapter"),
+                                               2, QStringLiteral("Texts"), QStringLiteral("Gone.txt"), 2),
+              nullptr);
+    const QString target = book.dir.file(QStringLiteral("book.txt"));
+    for (const int answer : {tw::ui::IDNO, tw::ui::IDYES}) {
+        edtest::SaveDialogAnswer save(target);
+        twtest::MessageBoxRecorder boxes({answer});
+        ExportProjectManuscript(nullptr, &book.project);
+        ASSERT_EQ(boxes.requests().size(), 1u) << answer;
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Manuscript \u203A Lost chapter: its file")))
+            << boxes.lastText().toStdString();
+        EXPECT_EQ(save.captions.size(), answer == tw::ui::IDYES ? 1 : 0) << answer;
+        EXPECT_EQ(QFileInfo::exists(target), answer == tw::ui::IDYES) << answer;
+    }
+    EXPECT_NE(twtest::readFile(target).find("First."), std::string::npos);
 }
 
 TEST_F(ExportRun, CancelledDialogOrNoProjectWritesNothing)

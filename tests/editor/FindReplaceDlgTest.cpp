@@ -50,51 +50,88 @@ TEST(FindReplaceDlg, FindsReplacesAndReplacesAllAsOneStep)
     EXPECT_EQ(now, "sea and tide again; the TIDE turned.");
 }
 
-// In a read-only text the first refused change ends Replace All and Replace:
-// one question, nothing counted, nothing changed. Allowed, every match goes.
-TEST(FindReplaceDlg, ReadOnlyTextAsksOnceAndCountsOnlyRealReplacements)
+// Every command that replaces text is one undo step and, in a read-only text,
+// one question: the first refused change ends it with nothing counted and
+// nothing changed. Allowed (or in a writable text), one Undo brings the text
+// back whole.
+TEST(FindReplaceDlg, EveryReplaceIsOneUndoStepAndAsksOnce)
 {
     twtest::ensureApp();
+    enum Path { ReplaceAll, ReplaceOne, WordOverSelection, WordAtCaret, TypedOverSelection, TagOverSelection };
     const struct {
         const char* name;
-        bool all;
-        std::vector<int> answers;   // later questions are answered Yes: a user who gives in
+        Path path;
+        bool readOnly;
+        int answer;
         int replaced;
         std::string text;
     } cases[] = {
-        {"Replace All refused", true, {tw::ui::IDNO}, 0, "tide and tide and tide"},
-        {"Replace All allowed", true, {tw::ui::IDYES}, 3, "sea and sea and sea"},
-        {"Replace refused", false, {tw::ui::IDNO}, 0, "tide and tide and tide"},
-        {"Replace allowed", false, {tw::ui::IDYES}, 1, "sea and tide and tide"},
+        {"Replace All refused", ReplaceAll, true, tw::ui::IDNO, 0, "tide and tide and tide"},
+        {"Replace All allowed", ReplaceAll, true, tw::ui::IDYES, 3, "sea and sea and sea"},
+        {"Replace All writable", ReplaceAll, false, 0, 3, "sea and sea and sea"},
+        {"Replace refused", ReplaceOne, true, tw::ui::IDNO, 0, "tide and tide and tide"},
+        {"Replace allowed", ReplaceOne, true, tw::ui::IDYES, 1, "sea and tide and tide"},
+        {"Replace writable", ReplaceOne, false, 0, 1, "sea and tide and tide"},
+        {"word over a selection refused", WordOverSelection, true, tw::ui::IDNO, 0, "tide and tide and tide"},
+        {"word over a selection allowed", WordOverSelection, true, tw::ui::IDYES, 1, "sea and tide and tide"},
+        {"word at the caret writable", WordAtCaret, false, 0, 1, "sea and tide and tide"},
+        {"word typed over a selection refused", TypedOverSelection, true, tw::ui::IDNO, 0, "tide and tide and tide"},
+        {"word typed over a selection allowed", TypedOverSelection, true, tw::ui::IDYES, 1, "sea and tide and tide"},
+        {"tag over a selection refused", TagOverSelection, true, tw::ui::IDNO, 0, "tide and tide and tide"},
+        {"tag over a selection writable", TagOverSelection, false, 0, 1, "sea and tide and tide"},
     };
+    const std::string original = "tide and tide and tide";
     for (const auto& c : cases) {
         twtest::TempDir dir;
         RecordingHost host;
-        const QString file = dir.write(QStringLiteral("Texts/Scene.txt"), "tide and tide and tide");
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        const QString file = dir.write(QStringLiteral("Texts/Scene.txt"), original);
+        if (c.readOnly)
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
         auto view = std::make_unique<CQuorvelWriterView>(2);
         ASSERT_TRUE(view->OpenDocument(file)) << c.name;
+        sci(*view, S::SCI_EMPTYUNDOBUFFER);
         FindReplaceDlg dlg(view->GetCtrl());
         dlg.SetReplaceMode(true);
         dlg.SetFindText(QStringLiteral("tide"));
         dlg.findChild<QLineEdit*>(QStringLiteral("ReplaceWith"))->setText(QStringLiteral("sea"));
-        std::vector<int> answers = c.answers;
-        answers.resize(40, tw::ui::IDYES);
+        std::vector<int> answers{c.answer};
+        answers.resize(40, tw::ui::IDYES);   // later questions are answered Yes: a user who gives in
         twtest::MessageBoxRecorder boxes(answers);
         BeepRecorder beeps;
         int replaced = 0;
-        if (c.all) {
-            replaced = dlg.ReplaceAll();
-        } else {
+        switch (c.path) {
+        case ReplaceAll: replaced = dlg.ReplaceAll(); break;
+        case ReplaceOne:
             ASSERT_TRUE(dlg.FindNext()) << c.name;
-            const std::string before = text(*view);
             dlg.Replace();
-            replaced = text(*view) == before ? 0 : 1;
+            break;
+        case WordOverSelection:
+            select(*view, 0, 4);
+            view->InsertWord(QStringLiteral("sea"), 0);
+            break;
+        case WordAtCaret:
+            select(*view, 2, 2);
+            view->InsertWord(QStringLiteral("sea"), 0);
+            break;
+        case TypedOverSelection:
+            select(*view, 0, 4);
+            view->InsertWord(QStringLiteral("sea"), 3);
+            break;
+        case TagOverSelection:
+            select(*view, 0, 4);
+            view->InsertTextAtCaret(QStringLiteral("sea"));
+            break;
         }
-        EXPECT_EQ(boxes.requests().size(), 1u) << c.name;
+        if (c.path != ReplaceAll)
+            replaced = text(*view) == original ? 0 : 1;
+        EXPECT_EQ(boxes.requests().size(), c.readOnly ? 1u : 0u) << c.name;
         EXPECT_EQ(replaced, c.replaced) << c.name;
         EXPECT_EQ(text(*view), c.text) << c.name;
         EXPECT_EQ(beeps.beeps, 0) << c.name;
+        // One Undo takes the whole replacement back, and nothing before it.
+        sci(*view, S::SCI_UNDO);
+        EXPECT_EQ(text(*view), original) << c.name << ", after one Undo";
+        EXPECT_FALSE(sci(*view, S::SCI_CANUNDO)) << c.name;
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         view->GetDocument()->SetModifiedFlag(false);
     }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "editor/ManuscriptExport.h"
 #include "editor/ExportTestSupport.h"
 #include "items/TraitsItemList.h"
@@ -42,6 +46,13 @@ TEST(BreakLines, BreaksAfterBlanksAndMarksAndCutsWordsHard)
         {"one two three", -3, "one two three"},
         {"caf\xC3\xA9s", 4, "caf\r\n\xC3\xA9s"},                             // never inside "é"
         {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9\r\n\xC3\xA9\r\n"},               // a column below one character
+        // A hard cut just before the text's own line end adds none of its own.
+        {"abcd\r\nefgh", 4, "abcd\r\nefgh"},
+        {"abcd\nefgh", 4, "abcd\nefgh"},
+        {"abcd\r\n\r\nefgh", 4, "abcd\r\n\r\nefgh"},                       // a paragraph's blank line stays
+        {"abcdefgh\r\nij", 4, "abcd\r\nefgh\r\nij"},
+        {"abcd\r\n", 4, "abcd\r\n"},
+        {"abcd\ref", 4, "abcd\r\n\ref"},                                  // a lone CR is no line end
     };
     for (const auto& c : cases)
         EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
@@ -54,6 +65,7 @@ TEST(BreakLines, CountsCharactersInTheWideForm)
     EXPECT_EQ(BreakLines(QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd"), 3),
               QString::fromUtf8("ab\r\n\xF0\x9F\x98\x80" "c\r\nd"));
     EXPECT_EQ(BreakLines(QStringLiteral("one two"), 0), QStringLiteral("one two"));
+    EXPECT_EQ(BreakLines(QStringLiteral("abcd\r\nefgh"), 4), QStringLiteral("abcd\r\nefgh"));
 }
 
 ExportSettings markup()
@@ -168,7 +180,7 @@ TEST_F(ExportBook, EmptyDocumentsAreNoChaptersAndLinesEndInCrLf)
     // Broken at the column, a line end is never split: a window that ends on
     // its CR takes the LF along.
     EXPECT_EQ(BreakLines(std::string_view("abc\r\ndefg"), 4), "abc\r\ndefg");
-    EXPECT_EQ(BreakLines(std::string_view("abcd\r\nefgh"), 4), "abcd\r\n\r\nefgh");
+    EXPECT_EQ(BreakLines(std::string_view("abcd\r\nefgh"), 4), "abcd\r\nefgh");
     EXPECT_EQ(BreakLines(QStringLiteral("abc\r\ndefg"), 4), QStringLiteral("abc\r\ndefg"));
 }
 
@@ -213,6 +225,62 @@ TEST_F(ExportBook, FoldersOutsideTheProjectOrUnknownAreSkipped)
     ExportSettings s = bare();
     s.useDocumentTitle = 0;
     EXPECT_EQ(exportBook(s), titlePage(s) + "Chapter 1\r\nin\r\n");
+}
+
+// A document whose file cannot be read is named, with why, before any book is
+// written; the book leaves it out (keeping its number) only when told to, and
+// no folder that is gone is made again on the way.
+TEST_F(ExportBook, UnreadableDocumentsAreNamedBeforeTheBookIsWritten)
+{
+    const int texts = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Harbour"), "one");
+    book.document(QStringLiteral("Lost"), nullptr);
+    book.document(QStringLiteral("Drawer"), "three");
+    book.document(QStringLiteral("Tide"), "four");
+    const int drafts = book.folder(QStringLiteral("Drafts"), 14, QStringLiteral("Drafts"));
+    book.document(QStringLiteral("Sketch"), "five");
+    include(texts, QStringLiteral("Manuscript"), 2);
+    include(drafts, QStringLiteral("Drafts"), 14);
+    // "Drawer" is a folder where its file should be; the Drafts folder is gone.
+    const ProjectItemArray& items = book.project.m_Items;
+    int kind = 0;
+    const QString drawer = book.project.GetItemPath(items.GetAt(3)->id, kind);
+    ASSERT_TRUE(QFile::remove(drawer));
+    ASSERT_TRUE(QDir().mkpath(drawer));
+    const QString draftsFolder = book.project.m_Folder + QStringLiteral("/Drafts");
+    ASSERT_TRUE(QDir(draftsFolder).removeRecursively());
+
+    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
+    ASSERT_EQ(leftOut.size(), 3u);
+    const struct {
+        const char* document;
+        const char* reason;
+    } expected[] = {
+        {"Manuscript \u203A Lost", "is gone"},
+        {"Manuscript \u203A Drawer", "is not a file"},
+        {"Drafts \u203A Sketch", "its folder \"Drafts\" is gone"},
+    };
+    for (size_t i = 0; i < leftOut.size(); ++i) {
+        EXPECT_EQ(leftOut[i].document, QString::fromUtf8(expected[i].document)) << i;
+        EXPECT_TRUE(leftOut[i].reason.contains(QString::fromUtf8(expected[i].reason))) << leftOut[i].reason.toStdString();
+        EXPECT_TRUE(LeftOutQuestion(leftOut).contains(leftOut[i].document)) << i;
+    }
+    EXPECT_FALSE(QFileInfo::exists(draftsFolder));
+
+    // Not told to leave them out: no book, and the reason names the first.
+    const QString out = book.dir.file(QStringLiteral("out.txt"));
+    QString error;
+    EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error, false));
+    EXPECT_TRUE(error.contains(QStringLiteral("Lost"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_FALSE(QFileInfo::exists(draftsFolder));
+
+    // Told to: the readable ones, each with the number it always had.
+    ExportSettings s = bare();
+    s.useDocumentTitle = 0;
+    ASSERT_TRUE(WriteManuscriptExport(s, book.project, included, out, &error, true)) << error.toStdString();
+    EXPECT_EQ(twtest::readFile(out), titlePage(s) + "Chapter 1\r\none\r\nChapter 4\r\nfour\r\n");
+    EXPECT_FALSE(QFileInfo::exists(draftsFolder));
 }
 
 TEST_F(ExportBook, AFailedWriteIsReportedAndLeavesNoFile)

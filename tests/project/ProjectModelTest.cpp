@@ -6,6 +6,7 @@
 
 #include "items/GoldenBytes.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 #include "project/ProjectModel.h"
@@ -448,18 +449,31 @@ TEST_F(ProjectModelTest, FailedWritesAddNothing)
     create(m);
     const int before = m.m_Items.GetSize();
 
-    // An import whose source cannot be read, a snapshot whose document is gone.
+    // Imports whose source cannot be read (a kind whose folder is there, one
+    // whose folder is not yet), a snapshot whose document is gone.
+    const ProjectItem* plots = m.m_Items.FindFolderByKind(16);
+    ASSERT_NE(plots, nullptr);
+    ASSERT_TRUE(m.m_Items.RemoveAt(m.m_Items.IndexOfId(plots->id)));
+    const int withoutPlots = m.m_Items.GetSize();
     EXPECT_EQ(m.ImportFile(work.file("missing.txt"), 2), "");
     EXPECT_EQ(m.ImportFile(work.file("missing.chr"), 6), "");
+    EXPECT_EQ(m.ImportFile(work.file("missing.plb"), 16), "");
     QFile::remove(m.m_FirstDocumentPath);
     EXPECT_EQ(m.CreateSnapshot(15), 0);
     // A subfolder that cannot be made (a file holds its name).
     work.write("Books/my novel/Notes", "not a folder");
     EXPECT_EQ(m.CreateNewItem(m.GetTypeFolderId(7)), "");
-    // Only the receiving folder of the import was added.
-    EXPECT_EQ(m.m_Items.GetSize(), before + 1);
-    EXPECT_NE(findTitle(m, "Imported Text"), nullptr);
+    // Nothing was added: no receiving folder waits empty in the tree.
+    EXPECT_EQ(m.m_Items.GetSize(), withoutPlots);
+    EXPECT_EQ(withoutPlots, before - 1);
+    EXPECT_EQ(findTitle(m, "Imported Text"), nullptr);
+    EXPECT_EQ(m.m_Items.FindFolderByKind(16), nullptr);
     EXPECT_EQ(findTitle(m, "Untitled Note"), nullptr);
+    // The first document that arrives brings its folder along.
+    const QString plot = m.ImportFile(work.write("act.plb", "plot"), 16);
+    ASSERT_NE(plot, "");
+    ASSERT_NE(m.m_Items.FindFolderByKind(16), nullptr);
+    EXPECT_EQ(m.FindItemId(plot), m.m_Items.GetAt(m.m_Items.IndexOfId(m.m_Items.FindFolderByKind(16)->id) + 1)->id);
     EXPECT_EQ(findTitle(m, "Document [imported]"), nullptr);
 
     // A save that cannot be written fails.
@@ -486,6 +500,9 @@ TEST_F(ProjectModelTest, RecordsNamingOutsideFilesAreRefused)
         int kind = -1;
         EXPECT_EQ(m.GetItemPath(rec->id, kind), "");   // open and read-as-text
         EXPECT_EQ(kind, -1);
+        QString why;
+        EXPECT_EQ(m.ExistingItemPath(rec->id, &why), "");
+        EXPECT_TRUE(why.contains("not inside the project folder")) << why.toStdString();
         const int count = m.m_Items.GetSize();
         EXPECT_EQ(m.CreateSnapshot(rec->id), 0);
         EXPECT_EQ(m.m_Items.GetSize(), count);
@@ -497,6 +514,65 @@ TEST_F(ProjectModelTest, RecordsNamingOutsideFilesAreRefused)
     EXPECT_EQ(twtest::readFile(victim), "keep me");
     EXPECT_EQ(twtest::readFile(linked), "keep me too");
     EXPECT_NE(findTitle(m, "evil"), nullptr);
+}
+
+// Where a document's file cannot be reached, the model says why, in words a
+// message can end with, and makes no folder on the way.
+TEST_F(ProjectModelTest, AFileThatCannotBeReachedIsExplainedAndNothingIsMade)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const QString project = work.file("Books/my novel");
+    const struct {
+        const char* name;
+        std::function<void(const QString& file)> damage;
+        const char* why;        // "" when the file is reached
+        const char* folder;     // what stands at the folder's place afterwards
+    } cases[] = {
+        {"there", [](const QString&) {}, "", "folder"},
+        {"file gone", [](const QString& f) { QFile::remove(f); }, "its file \"Drafts/", "folder"},
+        {"folder gone", [](const QString& f) { QDir(QFileInfo(f).path()).removeRecursively(); },
+         "its folder \"Drafts\" is gone", "nothing"},
+        {"folder is a file",
+         [](const QString& f) {
+             const QString folder = QFileInfo(f).path();
+             QDir(folder).removeRecursively();
+             tw::saveFileAtomic(folder, "not a folder");
+         },
+         "its folder \"Drafts\" is not a folder", "file"},
+        {"file is a folder",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkpath(f);
+         },
+         "is not a file", "folder"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = project + "/Drafts";
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        ProjectItem* drafts = m.m_Items.AddUserFolder(1, "Drafts", "Drafts");
+        const QString file = m.CreateNewItem(drafts->id);
+        ASSERT_NE(file, "") << c.name;
+        const int id = m.FindItemId(file);
+        c.damage(file);
+        QString why = "stale";
+        const QString found = m.ExistingItemPath(id, &why);
+        if (*c.why == 0) {
+            EXPECT_EQ(found, file) << c.name;
+            EXPECT_EQ(why, "") << c.name;
+        } else {
+            EXPECT_EQ(found, "") << c.name;
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.name << ": " << why.toStdString();
+        }
+        const QFileInfo at(folder);
+        EXPECT_EQ(at.isDir() ? "folder" : at.exists() ? "file" : "nothing", std::string(c.folder)) << c.name;
+    }
+    QString why;
+    EXPECT_EQ(m.ExistingItemPath(1, &why), "");   // a folder has no file
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST_F(ProjectModelTest, ShreddingGoesOnPastAFileThatStays)

@@ -1,4 +1,6 @@
 // The operations that change a sheet.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "sheets/GridData.h"
@@ -364,6 +366,57 @@ TEST(GridEditing, WriteLabelledListWrapsRows)
     EXPECT_EQ(two.FindCell(4, 1)->m_strText, QStringLiteral("(VB)"));
     EXPECT_EQ(two.FindCell(5, 1)->m_strText, QStringLiteral("run"));
     EXPECT_EQ(two.FindCell(6, 1)->m_strText, QStringLiteral("walk"));
+}
+
+// No writer puts a cell past the sheet's last column, where it would be saved
+// and exported but never drawn; a labelled list wraps before it or, without
+// room for its labels and one item, writes nothing.
+TEST(GridEditing, NoWriterMakesACellOutsideTheSheet)
+{
+    const struct {
+        const char* name;
+        std::function<void(CGridData&, int column)> write;
+    } writers[] = {
+        {"text and colour", [](CGridData& g, int c) { g.SetCellTextAndColor(c, 2, QStringLiteral("x"), 0xFFFFFF); }},
+        {"text", [](CGridData& g, int c) { g.SetCellText(c, 2, QStringLiteral("x")); }},
+        {"header", [](CGridData& g, int c) { g.SetHeaderText(c, 0, QStringLiteral("x")); }},
+        {"gauge", [](CGridData& g, int c) { g.SetGauge(c, 2, 0xFFFFFF, 0); }},
+        {"checkbox", [](CGridData& g, int c) { g.SetCheckbox(c, 2, 0xFFFFFF); }},
+        {"colour", [](CGridData& g, int c) { g.SetCellColor(c, 2, 0x00FF00); }},
+        {"border", [](CGridData& g, int c) { g.SetCellBorder(c, 2, 0, true); }},
+        {"at the cursor", [](CGridData& g, int c) { cursor(g, c, 2); g.InsertTextAtCursor(QStringLiteral("x"), 0); }},
+        {"labelled list", [](CGridData& g, int c) { g.WriteLabelledList(c, 2, QStringLiteral("w,(VB)"), "a,b,c"); }},
+    };
+    for (const auto& w : writers) {
+        CGridData g;
+        const int last = g.m_nColumnCount - 1;
+        for (int c = last + 1; c <= last + 3; ++c)
+            w.write(g, c);
+        EXPECT_EQ(g.GetCellCount(), 0) << w.name;
+        w.write(g, last - 5);
+        EXPECT_GT(g.GetCellCount(), 0) << w.name << " inside the sheet";
+    }
+    // A list from any column, with any number of labels: every cell lies
+    // inside the sheet, and a list with room writes all its items.
+    QStringList items;
+    for (int i = 0; i < 40; ++i)
+        items << QStringLiteral("i%1").arg(i);
+    for (int labels = 0; labels <= 3; ++labels) {
+        const QString labelText = QStringList{"w", "(VB)", "x"}.mid(0, labels).join(u',');
+        for (int column = 0; column <= 30; ++column) {
+            CGridData g;
+            const int next = g.WriteLabelledList(column, 3, labelText, items.join(u','));
+            const bool fits = g.LabelledListFits(column, labels);
+            int written = 0;
+            for (int i = 0; i < g.GetCellCount(); ++i) {
+                EXPECT_LT(g.GetCellAt(i)->m_nColumn, g.m_nColumnCount) << labels << " labels from " << column;
+                EXPECT_GE(g.GetCellAt(i)->m_nColumn, 1) << labels << " labels from " << column;
+                written += g.GetCellAt(i)->m_strText.startsWith(u'i') ? 1 : 0;
+            }
+            EXPECT_EQ(written, fits ? 40 : 0) << labels << " labels from " << column;
+            EXPECT_EQ(next > 3, fits) << labels << " labels from " << column;
+        }
+    }
 }
 
 TEST(GridEditing, SelectionColumnTexts)

@@ -200,6 +200,47 @@ TEST(GridWebCrawl, NoWordNoCrawl)
     EXPECT_FALSE(crawl.Start());
 }
 
+// The lists go to the right of the words: from a column too far right the
+// crawl does not start and says which columns work; from the last one that
+// does, every list wraps inside the sheet.
+TEST(GridWebCrawl, WordsTooFarRightAreRefusedAndNoListLeavesTheSheet)
+{
+    std::map<std::string, std::vector<std::string>> answers{
+        {"quick", {"speed,pace,rush,haste", "fast,rapid,swift,brisk,fleet", "hurry,race,dash", "", "slow"}}};
+    for (const int column : {21, 22, 23, 26}) {
+        CGridData g;
+        text(g, column, 1, QStringLiteral("quick"));
+        text(g, column, 2, QStringLiteral("quick"));
+        select(g, column, 1, column, 2);
+        std::vector<std::string> asked;
+        RecordingSink sink;
+        GridWebCrawl crawl(g, [&] { return std::make_unique<ScriptedFetcher>(&answers, &asked); },
+                           [](const std::string&) { return 21; }, sink);
+        if (column > 21) {
+            EXPECT_FALSE(crawl.Start()) << column;
+            EXPECT_TRUE(asked.empty()) << column;
+            EXPECT_EQ(g.GetCellCount(), 2) << column;
+            const QString expected = QString(QChar(u'A' + column - 1));
+            EXPECT_TRUE(crawl.FailureText().contains(QStringLiteral("beside column %1 ").arg(expected)))
+                << crawl.FailureText().toStdString();
+            EXPECT_TRUE(crawl.FailureText().contains(QStringLiteral("Choose words in column U or further left")))
+                << crawl.FailureText().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(crawl.Start());
+        ASSERT_TRUE(runUntilFinished(crawl));
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(crawl.FailureText(), "");
+        int synonyms = 0;
+        for (int i = 0; i < g.GetCellCount(); ++i) {
+            const CGridCell* c = g.GetCellAt(i);
+            EXPECT_LT(c->m_nColumn, g.m_nColumnCount) << c->m_strText.toStdString();
+            synonyms += c->m_nColumn >= column + 4 ? 1 : 0;
+        }
+        EXPECT_EQ(synonyms, 2 * 13);   // every synonym of both words, wrapped
+    }
+}
+
 TEST(GridWebCrawl, AWordWhoseLookUpsFailedKeepsNoMarkAndEndsTheCrawl)
 {
     CGridData g;
