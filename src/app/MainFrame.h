@@ -288,6 +288,8 @@ private:
     void InitProjectOperations();
     void EndProjectOperations();
     void StartAssistantWhenIdle();
+    // Loads the project's assistant (and default thesaurus) once the worker is idle.
+    void LoadProjectAssistant();
     // The Word Board pane shows the project's own word list.
     void ShowProjectWordBoard();
     void OnActiveChildChanged(CChildFrame* child);

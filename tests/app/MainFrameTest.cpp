@@ -887,6 +887,7 @@ TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
         ASSERT_TRUE(made.CreateProject(projects, "old.korrin"));
         old = made.m_FilePath;
     }
+    env.dir.write("Documents/Tamblewick/Assistants/Ilsa Morrow.ast", "A");   // every new project's assistant
     QString created;
     int dialogs = 0;
     shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList& known) {
@@ -933,7 +934,9 @@ TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
         EXPECT_EQ(children[0]->Document()->Kind(), 2);
         EXPECT_EQ(children[0]->Document()->Path(), frame->Model().m_FirstDocumentPath);
         EXPECT_EQ(frame->windowTitle(), "Tamblewick - Fresh");
-        waitUntil([&] { return !frame->IsWorkerBusy(); });
+        // Closing the old project dropped its assistant; the new one has its own at once.
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); }));
+        EXPECT_EQ(frame->Corpus().FileTitle(), "Ilsa Morrow.ast");
     }
     shell::services() = saved;
 }
