@@ -295,6 +295,7 @@ void CAiView::EndStreamingForClose()
     if (m_Client)
         m_Client->abort = true;
     EndRequest();
+    DropEmptyAnswer();
     m_Transcript.EndCompoundInsert();
 }
 
@@ -568,6 +569,7 @@ void CAiView::OnServerSettings()
     CAiLLMSettings dlg(this);
     dlg.m_Caption = QStringLiteral("Server Settings - AI Chat");
     dlg.m_ModelArray = m_Doc.m_ModelList;
+    m_Doc.FollowDefaultServer();
     if (!m_Doc.m_ApiUrl.isEmpty()) {
         dlg.m_ResultUrl = m_Doc.m_ApiUrl;
         dlg.m_ResultKey = m_Doc.m_ApiKey;
