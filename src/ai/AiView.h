@@ -69,6 +69,10 @@ public:
     QString SelectedText() const override;
     QString AllText() const override;
     QList<QMenu*> ViewMenus() const override;
+    bool CanRunEditCommand(EditCommand command) override;
+    bool RunEditCommand(EditCommand command) override;
+    // The keys of a chat view: its own and its two text areas'.
+    static QList<ViewKey> Keys();
     // The main frame's insertion of a chosen word: mode 0 replaces the
     // transcript's selection, mode 3 takes the focus.
     void InsertText(const QString& text, int mode) override;

@@ -55,6 +55,9 @@ enum ShellCommand : int {
     ID_PREDICT_SETTINGS = 33009, ID_GLOBAL_SETTINGS = 33023, ID_EPUB_TO_TXT = 33030, ID_EDIT_TEMPLATES = 33059,
     ID_SERVER_SETTINGS = 33062, ID_CONTEXT_SETTINGS = 33063,
     ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393, ID_SAVE_PROJECT = 32829, ID_FIND_ORPHANS = 32852,
+    ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644, ID_EDIT_CUT = 57635, ID_EDIT_COPY = 57634, ID_EDIT_PASTE = 57637,
+    ID_EDIT_CLEAR = 57632, ID_EDIT_SELECT_ALL = 57642, ID_EDIT_FIND = 57636, ID_EDIT_REPLACE = 57641,
+    ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609,
 };
 
 class CMainFrame : public QMainWindow, public ProjectHost {
@@ -274,6 +277,11 @@ private:
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
+    // --- editing, find and print (EditCommands.cpp) ---
+    // Undo to Replace into the Edit menu, Print and Print Preview into the
+    // File menu before `before`.
+    void CreateEditCommands(QMenu* edit, QMenu* file, QAction* before);
+    void UpdateEditCommandStates();
     // The active tab's view when it is one of the shell's kinds (not Other).
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
