@@ -145,8 +145,11 @@ public:
     void FitToScreen();
     // A restored window that does not fit or lies off every screen is fitted again.
     void KeepOnScreen();
-    // Pane sizes: the user's choice (or the first size) up to the pane's share.
-    void SharePanes();
+    // Pane sizes: the user's choice (or the first size) up to the pane's
+    // share, a bottom pane never below its usable height while the documents
+    // keep most of the height. With shareBottomWidths, bottom panes side by
+    // side also share the width (when the window is fitted or a pane shows).
+    void SharePanes(bool shareBottomWidths = false);
     // Pane heights for a menu font height (absolute pixels).
     static int AssistantPaneHeight(int menuFontHeight) { return 25 * std::abs(menuFontHeight); }
     static int WordBoardHeight(int menuFontHeight) { return 6 * std::abs(menuFontHeight); }
@@ -261,6 +264,7 @@ public:
     void RebuildRecentMenu();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -315,7 +319,11 @@ private:
     bool m_sharingPanes = false;
     bool m_layoutReady = false;     // FitToScreen ran: window resizes share the panes
     bool m_panesFromLayout = false; // a restored layout gives the first wishes
+    bool m_draggingSeparator = false; // the mouse button that took a pane separator is down
     void RestoredPaneLayout();
+    void ShareBottomWidths(const QList<QDockWidget*>& bottom);
+    // The height of the tabs under panes tabbed together (0 when none show).
+    int DockTabsHeight() const;
     QSize m_lastFrameSize;
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;
