@@ -1218,12 +1218,14 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
 namespace {
 
 // A printer for the manuscript: the "PageSetup" margins (thousandths of an
-// inch) and the document's title.
+// inch; none set keeps the printer's own, not a text up to the paper's edge)
+// and the document's title.
 void setUpPrinter(QsciPrinter& printer, const QMargins& margins, const QString& title)
 {
-    printer.setPageMargins(QMarginsF(margins.left() * 0.0254, margins.top() * 0.0254, margins.right() * 0.0254,
-                                     margins.bottom() * 0.0254),
-                           QPageLayout::Millimeter);
+    if (!margins.isNull())
+        printer.setPageMargins(QMarginsF(margins.left() * 0.0254, margins.top() * 0.0254, margins.right() * 0.0254,
+                                         margins.bottom() * 0.0254),
+                               QPageLayout::Millimeter);
     printer.setDocName(title);
 }
 

@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTest>
 
 #include "ShellTestEnv.h"
@@ -44,6 +47,13 @@ protected:
         // Every print dialog is seen and cancelled.
         const auto record = [this](QDialog& d) {
             dialogs << QString::fromLatin1(d.metaObject()->className());
+            QPrinter* printer = nullptr;
+            if (auto* print = qobject_cast<QPrintDialog*>(&d))
+                printer = print->printer();
+            else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&d))
+                printer = preview->printer();
+            if (printer)
+                leftMargins << printer->pageLayout().margins(QPageLayout::Millimeter).left();
             return int(QDialog::Rejected);
         };
         assistants::setModalHook(record);
@@ -110,6 +120,7 @@ protected:
     std::unique_ptr<CQuorvelWriterApp> app;
     CMainFrame* frame = nullptr;
     QStringList dialogs;
+    QList<double> leftMargins;   // of the printers the print dialogs were given
 };
 
 QMenu* menuOf(CMainFrame* frame, const QString& title)
@@ -212,6 +223,10 @@ TEST_F(EditCommandsTest, AChapterIsEditedAndPrintedFromTheMenus)
     EXPECT_TRUE(Run(ID_FILE_PRINT));
     EXPECT_TRUE(Run(ID_FILE_PRINT_PREVIEW));
     EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog"}));
+    // No page margins set: the printer's own, not a text up to the paper's edge.
+    ASSERT_EQ(leftMargins.size(), 2);
+    EXPECT_GT(leftMargins[0], 0.0);
+    EXPECT_GT(leftMargins[1], 0.0);
     EXPECT_TRUE(Run(ID_EDIT_FIND));
     EXPECT_TRUE(waitUntil([&] {
         QWidget* find = view->findChild<QDialog*>();
