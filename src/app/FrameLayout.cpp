@@ -102,7 +102,7 @@ void CMainFrame::FitToScreen()
         resize(size);
         move(r.topLeft());
     }
-    SharePanes(true);
+    SharePanes(PaneSharing::Fitted);
 }
 
 void CMainFrame::KeepOnScreen()
@@ -114,7 +114,7 @@ void CMainFrame::KeepOnScreen()
         FitToScreen();
 }
 
-void CMainFrame::SharePanes(bool shareBottomWidths)
+void CMainFrame::SharePanes(PaneSharing how)
 {
     if (m_paneWish.empty()) {
         // The first sizes, or (after a restored layout) the sizes it gave.
@@ -137,14 +137,14 @@ void CMainFrame::SharePanes(bool shareBottomWidths)
                 dock->setProperty("sharedOnShow", true);
                 connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
                     if (visible && !m_sharingPanes && m_layoutReady && !sidePane(dockWidgetArea(dock)))
-                        QTimer::singleShot(0, this, [this] { SharePanes(true); });
+                        QTimer::singleShot(0, this, [this] { SharePanes(PaneSharing::BottomPaneShown); });
                 });
                 if (auto* lazy = qobject_cast<CLazyPane*>(dock))
                     connect(lazy, &CLazyPane::contentsMade, this, [this, dock] {
                         if (!sidePane(dockWidgetArea(dock))) {
                             softenLeastHeight(dock);
                             if (m_layoutReady)
-                                QTimer::singleShot(0, this, [this] { SharePanes(); });
+                                QTimer::singleShot(0, this, [this] { SharePanes(PaneSharing::ContentsMade); });
                         }
                     });
             }
@@ -169,7 +169,10 @@ void CMainFrame::SharePanes(bool shareBottomWidths)
             if (!tabifiedDockWidgets(dock).isEmpty())
                 usable += DockTabsHeight();
             usable = std::min(usable, height() * kBottomUsablePercent / 100);
-            heights << std::max(std::min(wish, height() * kBottomPercent / 100), usable);
+            // Contents just made raise a pane that is too low for them, nothing more.
+            const int share = how == PaneSharing::ContentsMade ? dock->height()
+                                                                : std::min(wish, height() * kBottomPercent / 100);
+            heights << std::max(share, usable);
         }
     }
     // The bottom panes share one height (side by side, or tabbed together
@@ -178,11 +181,16 @@ void CMainFrame::SharePanes(bool shareBottomWidths)
     for (int& h : heights)
         h = bottom;
     m_sharingPanes = true;
-    if (!across.isEmpty())
+    // A pane shown or made at the bottom leaves the side panes as they are.
+    const bool bottomOnly = how == PaneSharing::BottomPaneShown || how == PaneSharing::ContentsMade;
+    if (!across.isEmpty() && !bottomOnly)
         resizeDocks(across, widths, Qt::Horizontal);
-    if (!down.isEmpty())
+    bool lower = false;
+    for (qsizetype i = 0; i < down.size(); ++i)
+        lower = lower || down[i]->height() < heights[i];
+    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || lower))
         resizeDocks(down, heights, Qt::Vertical);
-    if (shareBottomWidths)
+    if (how == PaneSharing::Fitted || how == PaneSharing::BottomPaneShown)
         ShareBottomWidths(down);
     m_sharingPanes = false;
     m_lastFrameSize = size();

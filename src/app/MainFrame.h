@@ -147,9 +147,12 @@ public:
     void KeepOnScreen();
     // Pane sizes: the user's choice (or the first size) up to the pane's
     // share, a bottom pane never below its usable height while the documents
-    // keep most of the height. With shareBottomWidths, bottom panes side by
-    // side also share the width (when the window is fitted or a pane shows).
-    void SharePanes(bool shareBottomWidths = false);
+    // keep most of the height. When the window is fitted or a bottom pane
+    // shows, bottom panes side by side also share the width; a pane shown at
+    // the bottom leaves the side panes as they are; contents just made only
+    // raise a bottom pane that is too low for them.
+    enum class PaneSharing { Resized, Fitted, BottomPaneShown, ContentsMade };
+    void SharePanes(PaneSharing how = PaneSharing::Resized);
     // Pane heights for a menu font height (absolute pixels).
     static int AssistantPaneHeight(int menuFontHeight) { return 25 * std::abs(menuFontHeight); }
     static int WordBoardHeight(int menuFontHeight) { return 6 * std::abs(menuFontHeight); }

@@ -263,10 +263,8 @@ bool CSheetKindView::CanRunEditCommand(EditCommand command)
 {
     const int id = EditCommandId(command);
     QAction* a = id ? Command(id) : nullptr;
-    if (!a)
-        return false;
-    UpdateCommandStates();
-    return a->isEnabled();
+    // The view keeps its commands' states up to date as it changes.
+    return a && a->isEnabled();
 }
 
 bool CSheetKindView::RunEditCommand(EditCommand command)
