@@ -244,6 +244,13 @@ void CAiAssistantPanel::SetUpStrips()
     });
 }
 
+QSize CAiAssistantPanel::minimumSizeHint() const
+{
+    // As resizeEvent lays them out: the controls above the command, the
+    // command box of one line, then the output below it.
+    return {0, m_CommandBox->geometry().top() + m_nCommandLineHeight + 4 + m_nCommandLineHeight + 8};
+}
+
 void CAiAssistantPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -101,6 +101,11 @@ signals:
     // The request of this number ended and the panel is idle again.
     void requestEnded(quint64 number);
 
+public:
+    // The least height that shows the controls, one line of the command and
+    // one of the output.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -29,6 +29,15 @@ QString withExtension(const QString& path, const QString& ext)
 CAiDoc::CAiDoc()
 {
     m_bDarkTheme = Settings::getInt(kAiSection, QStringLiteral("AiDefaultDarkTheme"), 0) != 0 ? 1 : 0;
+    TakeDefaultServer();
+    m_FontSize = ClampChatFontSize(Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12));
+    m_ContextLength = Settings::getInt(kAiSection, QStringLiteral("MaxTokens"), 16384);
+}
+
+CAiDoc::~CAiDoc() = default;
+
+void CAiDoc::TakeDefaultServer()
+{
     // A new chat talks to the server the last chat was set to; before any
     // chat had a server of its own, to the AI assistant's global one.
     const bool global = Settings::getString(kAiSection, QStringLiteral("Current_API")).isEmpty()
@@ -38,11 +47,15 @@ CAiDoc::CAiDoc()
     m_ApiKey = ReadProtectedSetting(prefix + QStringLiteral("APIkey"));
     m_Model = Settings::getString(kAiSection, prefix + QStringLiteral("Model"));
     m_ApiType = Settings::getInt(kAiSection, prefix + QStringLiteral("APItype"), 3);
-    m_FontSize = ClampChatFontSize(Settings::getInt(kAiSection, QStringLiteral("FontSize"), 12));
-    m_ContextLength = Settings::getInt(kAiSection, QStringLiteral("MaxTokens"), 16384);
 }
 
-CAiDoc::~CAiDoc() = default;
+bool CAiDoc::FollowDefaultServer()
+{
+    if (!m_ApiUrl.isEmpty())
+        return false;
+    TakeDefaultServer();
+    return !m_ApiUrl.isEmpty();
+}
 
 int CAiDoc::ClampChatFontSize(int points)
 {

@@ -58,6 +58,11 @@ public:
     void SetTitle(const QString& windowTitle);
 
     void SetServer(const QString& url, const QString& key, const QString& model, int kind);
+    // A chat without a server of its own talks to the default one: the server
+    // the last chat was set to, or before any chat had one, the AI assistant's.
+    // Called before the chat uses its server, so that a server set after the
+    // chat was opened is followed at once. True when the chat took it.
+    bool FollowDefaultServer();
     void PublishTags();
     bool LoadMeta(const QString& path);
     void SerializeMeta(ArchiveWriter& ar);
@@ -101,6 +106,9 @@ signals:
     void titleChanged(const QString& windowTitle);
 
 private:
+    // The default server into the server fields.
+    void TakeDefaultServer();
+
     AiChatSurface* m_View = nullptr;
     QString m_PathName;
     QString m_WindowTitle = QStringLiteral("<Text>");

@@ -222,6 +222,13 @@ void CAiLLMSettings::OnInitDialog()
     if (!m_ResultUrl.isEmpty())
         m_Fields.Override(m_ApiType, m_ResultUrl, m_ResultKey, m_ResultModel);
     m_CloudKey->setBackgroundColor(RGB(255, 251, 215));
+    // What is stored shows as text; the usual values only as suggestions.
+    const LlmServerFields& suggested = LlmServerFields::Suggested();
+    m_WebUiUrl->setPlaceholderText(suggested.webUiUrl);
+    m_OllamaUrl->setPlaceholderText(suggested.ollamaUrl);
+    m_LmUrl->setPlaceholderText(suggested.lmStudioUrl);
+    m_CloudUrl->setPlaceholderText(suggested.cloudUrl);
+    m_CloudModel->setPlaceholderText(suggested.cloudModel);
     ShowFields();
     RefreshModelList();
     EnableEngineControls();
@@ -313,15 +320,16 @@ QStringList CAiLLMSettings::ListedModels() const
 void CAiLLMSettings::OnFetchModels(int kind)
 {
     ReadFields();
+    const LlmServerFields fields = m_Fields.WithSuggestions();
     QString url, key = QStringLiteral("no-key"), model;
     if (kind == kApiOllama)
-        url = m_Fields.ollamaUrl;
+        url = fields.ollamaUrl;
     else if (kind == kApiLmStudio)
-        url = m_Fields.lmStudioUrl;
+        url = fields.lmStudioUrl;
     else {
-        url = m_Fields.cloudUrl;
-        key = m_Fields.cloudKey;
-        model = m_Fields.cloudModel;
+        url = fields.cloudUrl;
+        key = fields.cloudKey;
+        model = fields.cloudModel;
     }
     if (!ConfirmKeyTravel(this, url, key))
         return;
@@ -367,7 +375,8 @@ void CAiLLMSettings::OnSelectModel()
 
 void CAiLLMSettings::FillResult()
 {
-    const LlmServerChoice c = ChooseServer(m_Fields);
+    // A field left empty takes the suggestion it shows.
+    const LlmServerChoice c = ChooseServer(m_Fields.WithSuggestions());
     m_ResultUrl = c.url;
     m_ResultKey = c.key;
     m_ResultModel = c.model;

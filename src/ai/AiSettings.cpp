@@ -40,20 +40,44 @@ bool WriteProtectedSetting(const QString& name, const QString& key)
     return Settings::setString(kAiSection, name, sealed);
 }
 
+const LlmServerFields& LlmServerFields::Suggested()
+{
+    static const LlmServerFields suggested = [] {
+        LlmServerFields f;
+        f.webUiUrl = QStringLiteral("http://127.0.0.1:5000");
+        f.ollamaUrl = QStringLiteral("http://127.0.0.1:11434");
+        f.lmStudioUrl = QStringLiteral("http://127.0.0.1:1234");
+        f.cloudUrl = kDefaultCloudUrl;
+        f.cloudModel = QStringLiteral("google/gemini-2.0-flash-exp:free");
+        return f;
+    }();
+    return suggested;
+}
+
+LlmServerFields LlmServerFields::WithSuggestions() const
+{
+    const LlmServerFields& s = Suggested();
+    LlmServerFields f = *this;
+    for (auto member : {&LlmServerFields::webUiUrl, &LlmServerFields::ollamaUrl, &LlmServerFields::ollamaModel,
+                        &LlmServerFields::lmStudioUrl, &LlmServerFields::lmStudioModel, &LlmServerFields::cloudUrl,
+                        &LlmServerFields::cloudModel})
+        if ((f.*member).trimmed().isEmpty())
+            f.*member = s.*member;
+    return f;
+}
+
 LlmServerFields LlmServerFields::Load()
 {
     LlmServerFields f;
-    auto str = [](const char* name, const QString& def) {
-        return Settings::getString(kAiSection, QString::fromLatin1(name), def);
-    };
-    f.webUiUrl = str("WebUI_API", f.webUiUrl);
-    f.ollamaUrl = str("Ollama_API", f.ollamaUrl);
-    f.ollamaModel = str("Ollama_Model", f.ollamaModel);
-    f.lmStudioUrl = str("LMstudio_API", f.lmStudioUrl);
-    f.lmStudioModel = str("LMstudio_Model", f.lmStudioModel);
-    f.cloudUrl = str("OpenAi_API", f.cloudUrl);
+    auto str = [](const char* name) { return Settings::getString(kAiSection, QString::fromLatin1(name)); };
+    f.webUiUrl = str("WebUI_API");
+    f.ollamaUrl = str("Ollama_API");
+    f.ollamaModel = str("Ollama_Model");
+    f.lmStudioUrl = str("LMstudio_API");
+    f.lmStudioModel = str("LMstudio_Model");
+    f.cloudUrl = str("OpenAi_API");
     f.cloudKey = ReadProtectedSetting(QStringLiteral("OpenAi_APIkey"));
-    f.cloudModel = str("OpenAi_Model", f.cloudModel);
+    f.cloudModel = str("OpenAi_Model");
     return f;
 }
 

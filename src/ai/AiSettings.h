@@ -33,16 +33,22 @@ bool WriteProtectedSetting(const QString& name, const QString& key);
 // What the server dialog remembers for each kind.
 struct LlmServerFields {
     int kind = kApiCloud;
-    QString webUiUrl = QStringLiteral("http://127.0.0.1:5000");
-    QString ollamaUrl = QStringLiteral("http://127.0.0.1:11434");
+    QString webUiUrl;
+    QString ollamaUrl;
     QString ollamaModel;
-    QString lmStudioUrl = QStringLiteral("http://127.0.0.1:1234");
+    QString lmStudioUrl;
     QString lmStudioModel;
-    QString cloudUrl = kDefaultCloudUrl;
+    QString cloudUrl;
     QString cloudKey;
-    QString cloudModel = QStringLiteral("google/gemini-2.0-flash-exp:free");
+    QString cloudModel;
 
-    static LlmServerFields Load();   // the per-kind values (not the kind)
+    // The usual address of each kind and the cloud's free model: offered for
+    // an empty field (the dialog shows them greyed) and taken when the field
+    // is used empty. Never shown as a stored value.
+    static const LlmServerFields& Suggested();
+    // These fields with every empty address and model given its suggestion.
+    LlmServerFields WithSuggestions() const;
+    static LlmServerFields Load();   // the stored per-kind values (not the kind); empty when none is stored
     bool Store() const;
     // Puts a caller's server into the fields of its kind.
     void Override(int kind, const QString& url, const QString& key, const QString& model);

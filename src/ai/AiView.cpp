@@ -297,6 +297,7 @@ void CAiView::EndStreamingForClose()
     if (m_Client)
         m_Client->abort = true;
     EndRequest();
+    DropEmptyAnswer();
     m_Transcript.EndCompoundInsert();
 }
 
@@ -367,6 +368,73 @@ QString CAiView::AllText() const
 }
 
 QList<QMenu*> CAiView::ViewMenus() const { return {m_Menu}; }
+
+QList<ViewKey> CAiView::Keys()
+{
+    static const struct { const char* command; const char* key; } keys[] = {
+        {"Start", "Return"}, {"Start", "Enter"}, {"Save", "Ctrl+S"}, {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Y"},
+        {"Redo", "Ctrl+Shift+Z"}, {"Cut", "Ctrl+X"}, {"Copy", "Ctrl+C"}, {"Paste", "Ctrl+V"},
+        {"Select All", "Ctrl+A"}, {"Delete", "Del"}, {"Delete Back", "Backspace"},
+        {"Delete Word Left", "Ctrl+Backspace"},
+    };
+    QList<ViewKey> out;
+    for (const auto& k : keys)
+        out.append({QString::fromLatin1(k.command), QKeySequence(QString::fromLatin1(k.key))});
+    for (const char* caret : {"Left", "Right", "Up", "Down", "Home", "End"})
+        for (const char* mods : {"", "Shift+", "Ctrl+", "Ctrl+Shift+"})
+            out.append({QStringLiteral("Move the caret"),
+                        QKeySequence(QString::fromLatin1(mods) + QString::fromLatin1(caret))});
+    return out;
+}
+
+bool CAiView::CanRunEditCommand(EditCommand command)
+{
+    TextRenderer& area = Active();
+    int menuCommand = 0;
+    switch (command) {
+    case EditCommand::Undo: menuCommand = kCmdUndo; break;
+    case EditCommand::Redo: menuCommand = kCmdRedo; break;
+    case EditCommand::Cut: menuCommand = kCmdCut; break;
+    case EditCommand::Copy: menuCommand = kCmdCopy; break;
+    case EditCommand::Paste: menuCommand = kCmdPaste; break;
+    case EditCommand::Delete: return area.HasSelection() && !area.m_bLocked;
+    case EditCommand::SelectAll: return area.CellCount() > 1;   // more than the end marker
+    case EditCommand::Print:
+    case EditCommand::PrintPreview: return true;
+    case EditCommand::Find:
+    case EditCommand::Replace: return false;
+    }
+    // As the text area's own context menu has them.
+    for (const TextMenuItem& item : area.BuildContextMenu())
+        if (item.command == menuCommand)
+            return item.enabled;
+    return false;
+}
+
+bool CAiView::RunEditCommand(EditCommand command)
+{
+    if (!CanRunEditCommand(command))
+        return false;
+    switch (command) {
+    case EditCommand::Undo: return OnCommand(ID_UNDO);
+    case EditCommand::Redo: return OnCommand(ID_REDO);
+    case EditCommand::Copy: return OnCommand(ID_COPY);
+    case EditCommand::Paste: return OnCommand(ID_PASTE);
+    case EditCommand::SelectAll: return OnCommand(ID_SELECT_ALL);
+    case EditCommand::Print: return OnCommand(ID_PRINT);
+    case EditCommand::PrintPreview: return OnCommand(ID_PRINT_PREVIEW);
+    case EditCommand::Cut:
+        Active().RunMenuCommand(kCmdCut);
+        AfterKey(true);
+        return true;
+    case EditCommand::Delete:
+        AfterKey(Active().OnKeyDown(Qt::Key_Delete));
+        return true;
+    case EditCommand::Find:
+    case EditCommand::Replace: break;
+    }
+    return false;
+}
 
 void CAiView::SetChatFontSize(int points)
 {
@@ -580,6 +648,7 @@ void CAiView::OnServerSettings()
     CAiLLMSettings dlg(this);
     dlg.m_Caption = QStringLiteral("Server Settings - AI Chat");
     dlg.m_ModelArray = m_Doc.m_ModelList;
+    m_Doc.FollowDefaultServer();
     if (!m_Doc.m_ApiUrl.isEmpty()) {
         dlg.m_ResultUrl = m_Doc.m_ApiUrl;
         dlg.m_ResultKey = m_Doc.m_ApiKey;

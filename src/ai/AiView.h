@@ -73,6 +73,10 @@ public:
     QString SelectedText() const override;
     QString AllText() const override;
     QList<QMenu*> ViewMenus() const override;
+    bool CanRunEditCommand(EditCommand command) override;
+    bool RunEditCommand(EditCommand command) override;
+    // The keys of a chat view: its own and its two text areas'.
+    static QList<ViewKey> Keys();
     // The main frame's insertion of a chosen word: mode 0 replaces the
     // transcript's selection, mode 3 takes the focus.
     void InsertText(const QString& text, int mode) override;
@@ -117,6 +121,9 @@ public:
     // Clears the busy flag and lets go of the client; the old busy flag.
     bool EndRequest();
     void OnChatPiece(quint64 number, const QString& text, bool isError);
+    // A request that brought no answer text leaves no empty Assistant turn:
+    // the tag it put up for the answer goes again (the request's undo step).
+    void DropEmptyAnswer();
     void OnChatDone(quint64 number);
     void OnStopTimedOut(quint64 number);
     // The server has not answered for a while: asks whether to keep waiting.
@@ -182,6 +189,11 @@ public:
     QString m_UserPrefix;
     QString m_UserTagText;
     QString m_AssistantTagText;
+    // The running request's answer: where its Assistant tag (with the line
+    // break before it) starts and where its text starts, while it has one.
+    uint64_t m_AnswerStart = 0;
+    uint64_t m_AnswerTextStart = 0;
+    bool m_bAnswerTagged = false;
     QString m_KeyInClearAccepted;   // the server the user let this chat's key go to in the clear
     int m_Pinned = 0;
     int64_t m_ProjectStamp = 0;

@@ -45,6 +45,7 @@ std::string CAiView::GetRoleName(int kind) const
 
 bool CAiView::MayUseServer()
 {
+    m_Doc.FollowDefaultServer();
     return ConfirmKeyTravelOnce(this, m_Doc.m_ApiUrl, m_Doc.m_ApiKey, m_KeyInClearAccepted);
 }
 
@@ -56,9 +57,14 @@ void CAiView::OnStart()
     QString text = m_Input.GetPlainText();
     m_TypingTimer.stop();
     if (text.isEmpty()) {
+        // The last question is asked again, also after a request that failed
+        // (the failure's notice goes with it).
         const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
-        if (!blocks.empty() && blocks.back().tag == kChatUser) {
-            text = blocks.back().text;
+        size_t last = blocks.size();
+        while (last > 0 && blocks[last - 1].tag == kChatSystemMessage)
+            --last;
+        if (last > 0 && blocks[last - 1].tag == kChatUser) {
+            text = TrimLineBreaks(blocks[last - 1].text);
             OnRemoveLast();
         }
     }
@@ -160,11 +166,16 @@ void CAiView::SendRequest(const QString& text, bool showInput)
             m_Transcript.AppendTag(kChatSystemMessage);
             m_Transcript.AppendText(TruncationNotice(m_Doc.m_ContextLength));
         }
-        m_Transcript.AppendTag(kChatAssistant);
     } else {
         m_Transcript.AppendText(QStringLiteral("\n"));
     }
-    m_Transcript.BeginCompoundInsert(m_Transcript.CellCount() - 1);
+    // The answer is one undo step, its Assistant tag included.
+    m_AnswerStart = m_Transcript.CellCount() - 1;
+    m_Transcript.BeginCompoundInsert(m_AnswerStart);
+    if (showInput)
+        m_Transcript.AppendTag(kChatAssistant);
+    m_AnswerTextStart = m_Transcript.CellCount() - 1;
+    m_bAnswerTagged = showInput;
     m_Transcript.MoveCaretToEnd();
 
     LlmSampling sampling;
@@ -181,6 +192,7 @@ void CAiView::OnChatPiece(quint64 number, const QString& text, bool isError)
     if (number != m_Request.Number())
         return;
     if (isError) {
+        DropEmptyAnswer();
         m_Transcript.AppendTag(kChatSystemMessage);
         m_Transcript.AppendText(text);
         m_Transcript.MoveCaretToEnd();
@@ -208,9 +220,19 @@ void CAiView::OnChatDone(quint64 number)
             m_Transcript.RemoveTextAfterLastRoleTag(*prefix);
         prefix->clear();
     }
+    DropEmptyAnswer();
     m_Transcript.EndCompoundInsert();
     m_bRelayout = 1;
     update();
+}
+
+void CAiView::DropEmptyAnswer()
+{
+    if (!std::exchange(m_bAnswerTagged, false))
+        return;
+    const uint64_t end = m_Transcript.CellCount() - 1;   // the end marker
+    if (end == m_AnswerTextStart && m_AnswerStart < end)
+        m_Transcript.DeleteRange(m_AnswerStart, end);
 }
 
 void CAiView::OnStop()
@@ -250,6 +272,7 @@ void CAiView::OnStopTimedOut(quint64 number)
     if (number != m_Request.Number() || !m_Busy)
         return;
     EndRequest();
+    DropEmptyAnswer();
     m_Transcript.EndCompoundInsert();
     SetBusy(false);
 }

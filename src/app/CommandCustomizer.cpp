@@ -21,10 +21,17 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "ai/AiView.h"
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/CustomizeDlg.h"
 #include "app/MainFrame.h"
+#include "documents/ImageView.h"
+#include "documents/PlotBoardView.h"
+#include "documents/RecordView.h"
+#include "documents/TimelineView.h"
+#include "editor/CQuorvelWriterView.h"
+#include "sheets/GridView.h"
 
 namespace {
 
@@ -55,6 +62,27 @@ QString plainText(QString text)
 int commandId(const QAction* a)
 {
     return a && !a->isSeparator() ? a->data().toInt() : 0;
+}
+
+// The keys of every kind of document view, whether one is open or not: a
+// key of the main window's on any of them would silence it in every view of
+// that kind (Qt runs neither of two claims on a key).
+QList<KeyOwner> viewKindKeys()
+{
+    static const struct {
+        const char* kind;
+        QList<ViewKey> (*keys)();
+    } kinds[] = {
+        {"text documents", &CQuorvelWriterView::Keys}, {"AI chats", &tw::CAiView::Keys},
+        {"wordsheets", &CGridView::Keys},              {"characters and places", &CRecordView::Keys},
+        {"image boards", &CImageView::Keys},           {"plot boards", &CPlotBoardView::Keys},
+        {"timelines", &CTimelineView::Keys},
+    };
+    QList<KeyOwner> owners;
+    for (const auto& k : kinds)
+        for (const ViewKey& key : k.keys())
+            owners.append({0, key.command, QString::fromLatin1(k.kind), {key.key}});
+    return owners;
 }
 
 // The customize button at the end of a toolbar: its arrow opens the menu, and
@@ -181,7 +209,7 @@ QList<KeyOwner> CommandCustomizer::KeyOwners() const
             owners.append({commandId(a), plainText(a->text()), QString(), a->shortcuts()});
     // The active document view's keys share the frame's.
     if (CChildFrame* child = m_frame->TabHost() ? m_frame->TabHost()->ActiveChild() : nullptr) {
-        const QString context = QStringLiteral("view");
+        const QString context = QStringLiteral("the open document");
         for (QAction* a : child->findChildren<QAction*>())
             if (!a->shortcuts().isEmpty())
                 owners.append({commandId(a), plainText(a->text()), context, a->shortcuts()});
@@ -191,7 +219,13 @@ QList<KeyOwner> CommandCustomizer::KeyOwners() const
                                                             : s->whatsThis(),
                                context, {s->key()}});
     }
-    return owners;
+    // And every other kind's, open or not.
+    return owners + viewKindKeys();
+}
+
+QString CommandCustomizer::OwnerText(const KeyOwner& owner)
+{
+    return owner.context.isEmpty() ? owner.text : QStringLiteral("%1 (%2)").arg(owner.text, owner.context);
 }
 
 // --- defaults, restoring, saving ------------------------------------------------------------
@@ -474,9 +508,11 @@ QString CommandCustomizer::AssignKey(int commandId, const QKeySequence& key)
     QList<QKeySequence> keys = m_layout.Keys(commandId);
     if (keys.contains(key))
         return {};
-    if (const auto owner = CommandLayout::TakenBy(KeyOwners(), key, QString(), commandId))
-        return QStringLiteral("%1 is already assigned to \"%2\".")
-            .arg(key.toString(QKeySequence::NativeText), owner->text);
+    if (const auto owner = CommandLayout::TakenBy(KeyOwners(), key, QString(), commandId)) {
+        const QString where = owner->context.isEmpty() ? QString() : QStringLiteral(" in ") + owner->context;
+        return QStringLiteral("%1 is already assigned to \"%2\"%3.")
+            .arg(key.toString(QKeySequence::NativeText), owner->text, where);
+    }
     keys.append(key);
     m_layout.SetKeys(commandId, keys);
     Changed();

@@ -47,8 +47,11 @@ public:
     QStringList Categories() const;
     QAction* CommandAction(int id) const;
     QString CommandText(int id) const;
-    // Every key the frame's commands and the active view's commands hold.
+    // Every key the frame's commands hold, and those of the document views:
+    // the open one's and every kind's, open or not.
     QList<KeyOwner> KeyOwners() const;
+    // An owner's command as the dialog names it (with its kind of view).
+    static QString OwnerText(const KeyOwner& owner);
 
     // Takes the frame's toolbars and keys as they are now as the defaults,
     // then reads the saved layout and shows it (user toolbars are made).
@@ -68,7 +71,7 @@ public:
     void SetToolbarVisible(const QString& name, bool visible);
     bool AddButton(const QString& toolbar, int commandId, int index = -1);
     // Gives the command one more key; "" when done, else why not (the
-    // command that already answers it, or that the key is empty).
+    // command that already answers it and where, or that the key is empty).
     QString AssignKey(int commandId, const QKeySequence& key);
     void RemoveKey(int commandId, const QKeySequence& key);
     void ResetKeys();

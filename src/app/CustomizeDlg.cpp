@@ -79,8 +79,12 @@ CustomizeDlg::CustomizeDlg(CommandCustomizer& customizer, QWidget* parent)
     Refresh();
     if (m_categories->count())
         m_categories->setCurrentRow(0);
-    if (m_keyCategory->count())
+    // The combo box chose its first category while it was filled, unheard:
+    // its commands are listed now.
+    if (m_keyCategory->count()) {
         m_keyCategory->setCurrentIndex(0);
+        ShowKeyCategory(m_keyCategory->currentText());
+    }
 }
 
 // --- Commands ------------------------------------------------------------------------------
@@ -420,7 +424,7 @@ void CustomizeDlg::ShowKeyOwner()
     }
     const QList<KeyOwner> owners = m_customizer.KeyOwners();
     const auto owner = CommandLayout::TakenBy(owners, key, QString(), id);
-    m_keyOwner->setText(owner ? QStringLiteral("Currently assigned to: %1").arg(owner->text)
+    m_keyOwner->setText(owner ? QStringLiteral("Currently assigned to: %1").arg(CommandCustomizer::OwnerText(*owner))
                               : QStringLiteral("Currently assigned to: [Unassigned]"));
 }
 

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -31,6 +32,13 @@ constexpr int kSmallScreenHeight = 800;
 // bottom pane under a third of the height.
 constexpr int kSidePercent = 20;
 constexpr int kBottomPercent = 30;
+// A bottom pane gets what it needs to be of use (its contents' least height)
+// even above its share, up to this much of the window: the documents keep
+// the larger part.
+constexpr int kBottomUsablePercent = 35;
+// Bottom panes side by side share the width by these first widths, none
+// narrower than a quarter of the window.
+constexpr int kBottomLeastWidthPercent = 25;
 
 QRect availableArea(const QWidget* w)
 {
@@ -41,6 +49,24 @@ QRect availableArea(const QWidget* w)
 bool sidePane(Qt::DockWidgetArea area)
 {
     return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+}
+
+// A bottom pane's contents' least height is a wish the sharing below honours
+// as far as it can, never a limit: on a small screen the documents keep the
+// larger part.
+void softenLeastHeight(QDockWidget* dock)
+{
+    QWidget* contents = dock->widget();
+    if (contents && contents->sizePolicy().verticalPolicy() != QSizePolicy::Ignored)
+        contents->setSizePolicy(contents->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+}
+
+// The least height a pane is of use at: its title and its contents' least height.
+int usableHeight(QDockWidget* dock)
+{
+    softenLeastHeight(dock);
+    const QWidget* contents = dock->widget();
+    return dock->minimumSizeHint().height() + (contents ? contents->minimumSizeHint().height() : 0);
 }
 
 } // namespace
@@ -76,7 +102,7 @@ void CMainFrame::FitToScreen()
         resize(size);
         move(r.topLeft());
     }
-    SharePanes();
+    SharePanes(PaneSharing::Fitted);
 }
 
 void CMainFrame::KeepOnScreen()
@@ -88,7 +114,7 @@ void CMainFrame::KeepOnScreen()
         FitToScreen();
 }
 
-void CMainFrame::SharePanes()
+void CMainFrame::SharePanes(PaneSharing how)
 {
     if (m_paneWish.empty()) {
         // The first sizes, or (after a restored layout) the sizes it gave.
@@ -98,10 +124,30 @@ void CMainFrame::SharePanes()
             {m_wndAiDock, AssistantPaneHeight(h)}, {m_wndWordMemory, WordBoardHeight(h)}};
         for (const auto& [dock, size] : first) {
             int wish = size;
-            if (m_panesFromLayout && dock->isVisible() && !dock->isFloating())
-                wish = sidePane(dockWidgetArea(dock)) ? dock->width() : dock->height();
+            if (m_panesFromLayout && dock->isVisible() && !dock->isFloating()) {
+                // A restored size too small to be of use is not the user's wish.
+                const bool side = sidePane(dockWidgetArea(dock));
+                const int restored = side ? dock->width() : dock->height();
+                if (restored >= (side ? 60 : usableHeight(dock)))
+                    wish = restored;
+            }
             m_paneWish[dock] = std::max(wish, 60);
             dock->installEventFilter(this);
+            if (!dock->property("sharedOnShow").toBool()) {
+                dock->setProperty("sharedOnShow", true);
+                connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
+                    if (visible && !m_sharingPanes && m_layoutReady && !sidePane(dockWidgetArea(dock)))
+                        QTimer::singleShot(0, this, [this] { SharePanes(PaneSharing::BottomPaneShown); });
+                });
+                if (auto* lazy = qobject_cast<CLazyPane*>(dock))
+                    connect(lazy, &CLazyPane::contentsMade, this, [this, dock] {
+                        if (!sidePane(dockWidgetArea(dock))) {
+                            softenLeastHeight(dock);
+                            if (m_layoutReady)
+                                QTimer::singleShot(0, this, [this] { SharePanes(PaneSharing::ContentsMade); });
+                        }
+                    });
+            }
         }
         m_panesFromLayout = false;
     }
@@ -118,16 +164,73 @@ void CMainFrame::SharePanes()
             widths << std::min(wish, width() * kSidePercent / 100);
         } else {
             down << dock;
-            heights << std::min(wish, height() * kBottomPercent / 100);
+            // Tabbed panes have their tabs on top of that.
+            int usable = usableHeight(dock);
+            if (!tabifiedDockWidgets(dock).isEmpty())
+                usable += DockTabsHeight();
+            usable = std::min(usable, height() * kBottomUsablePercent / 100);
+            // Contents just made raise a pane that is too low for them, nothing more.
+            const int share = how == PaneSharing::ContentsMade ? dock->height()
+                                                                : std::min(wish, height() * kBottomPercent / 100);
+            heights << std::max(share, usable);
         }
     }
+    // The bottom panes share one height (side by side, or tabbed together
+    // with their tabs below them): the tallest of them holds.
+    const int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    for (int& h : heights)
+        h = bottom;
     m_sharingPanes = true;
-    if (!across.isEmpty())
+    // A pane shown or made at the bottom leaves the side panes as they are.
+    const bool bottomOnly = how == PaneSharing::BottomPaneShown || how == PaneSharing::ContentsMade;
+    if (!across.isEmpty() && !bottomOnly)
         resizeDocks(across, widths, Qt::Horizontal);
-    if (!down.isEmpty())
+    bool lower = false;
+    for (qsizetype i = 0; i < down.size(); ++i)
+        lower = lower || down[i]->height() < heights[i];
+    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || lower))
         resizeDocks(down, heights, Qt::Vertical);
+    if (how == PaneSharing::Fitted || how == PaneSharing::BottomPaneShown)
+        ShareBottomWidths(down);
     m_sharingPanes = false;
     m_lastFrameSize = size();
+}
+
+int CMainFrame::DockTabsHeight() const
+{
+    int tabs = 0;
+    for (const QTabBar* bar : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+        if (bar->isVisible())
+            tabs = std::max(tabs, bar->height());
+    return tabs;
+}
+
+void CMainFrame::ShareBottomWidths(const QList<QDockWidget*>& bottom)
+{
+    // One pane of each group of tabbed panes: the one shown.
+    QList<QDockWidget*> columns;
+    QList<int> wishes;
+    for (QDockWidget* dock : bottom) {
+        if (!dock->isVisible())
+            continue;
+        bool counted = false;
+        for (QDockWidget* other : tabifiedDockWidgets(dock))
+            counted = counted || columns.contains(other);
+        if (counted)
+            continue;
+        columns << dock;
+        wishes << (dock == m_wndWordMemory ? 500 : 800);
+    }
+    if (columns.size() < 2)
+        return;
+    int total = 0;
+    for (int w : wishes)
+        total += w;
+    QList<int> widths;
+    const int least = width() * kBottomLeastWidthPercent / 100;
+    for (int w : wishes)
+        widths << std::max(least, w * width() / total);
+    resizeDocks(columns, widths, Qt::Horizontal);
 }
 
 void CMainFrame::RestoredPaneLayout()
@@ -153,10 +256,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // A pane resized while the window keeps its size: the user moved a
     // splitter, and that size is the pane's wish from now on.
-    // The layout applies sizes later, so only a resize while a mouse button is
-    // down (a splitter drag) counts as the user's choice.
+    // The layout applies sizes later, so only a resize while the button that
+    // took a separator is down counts as the user's choice: not one while a
+    // click elsewhere (a tab, a dialog's button) happens to change a pane.
     if (event->type() == QEvent::Resize && !m_sharingPanes && size() == m_lastFrameSize && isVisible() &&
-        QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_draggingSeparator && QGuiApplication::mouseButtons() != Qt::NoButton) {
         auto* dock = qobject_cast<QDockWidget*>(watched);
         auto it = dock ? m_paneWish.find(dock) : m_paneWish.end();
         if (it != m_paneWish.end() && !dock->isFloating()) {
@@ -165,4 +269,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // The separators between the panes are the window's own: a press that
+    // reaches the window itself takes one.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_draggingSeparator = true;
+    else if (event->type() == QEvent::MouseButtonRelease)
+        m_draggingSeparator = false;
+    return QMainWindow::event(event);
 }

@@ -191,7 +191,10 @@ void CMainFrame::CreateMenus()
     connect(AddCommand(file, ID_SAVE_PROJECT, QStringLiteral("Save Project")), &QAction::triggered, this,
             &CMainFrame::SaveAll);
     file->addSeparator();
-    connect(AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup...")), &QAction::triggered, this,
+    QAction* printSetup = AddCommand(file, ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup..."));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    CreateEditCommands(edit, file, printSetup);
+    connect(printSetup, &QAction::triggered, this,
             [this] {
                 static QPrinter printer;
                 QPageSetupDialog dlg(&printer, this);
@@ -353,6 +356,7 @@ void CMainFrame::UpdateCommandStates()
     // The window commands need something to work on.
     enable(ID_NEW_TAB_GROUP, m_tabs && m_tabs->CanNewTabGroup());
     enable(ID_WINDOWS, m_tabs && !m_tabs->Children().isEmpty());
+    UpdateEditCommandStates();
 }
 
 void CMainFrame::CreateToolBar()

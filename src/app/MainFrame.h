@@ -55,6 +55,9 @@ enum ShellCommand : int {
     ID_PREDICT_SETTINGS = 33009, ID_GLOBAL_SETTINGS = 33023, ID_EPUB_TO_TXT = 33030, ID_EDIT_TEMPLATES = 33059,
     ID_SERVER_SETTINGS = 33062, ID_CONTEXT_SETTINGS = 33063,
     ID_VIEW_TOOLBAR = 59392, ID_VIEW_STATUS_BAR = 59393, ID_SAVE_PROJECT = 32829, ID_FIND_ORPHANS = 32852,
+    ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644, ID_EDIT_CUT = 57635, ID_EDIT_COPY = 57634, ID_EDIT_PASTE = 57637,
+    ID_EDIT_CLEAR = 57632, ID_EDIT_SELECT_ALL = 57642, ID_EDIT_FIND = 57636, ID_EDIT_REPLACE = 57641,
+    ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609,
 };
 
 class CMainFrame : public QMainWindow, public ProjectHost {
@@ -142,8 +145,14 @@ public:
     void FitToScreen();
     // A restored window that does not fit or lies off every screen is fitted again.
     void KeepOnScreen();
-    // Pane sizes: the user's choice (or the first size) up to the pane's share.
-    void SharePanes();
+    // Pane sizes: the user's choice (or the first size) up to the pane's
+    // share, a bottom pane never below its usable height while the documents
+    // keep most of the height. When the window is fitted or a bottom pane
+    // shows, bottom panes side by side also share the width; a pane shown at
+    // the bottom leaves the side panes as they are; contents just made only
+    // raise a bottom pane that is too low for them.
+    enum class PaneSharing { Resized, Fitted, BottomPaneShown, ContentsMade };
+    void SharePanes(PaneSharing how = PaneSharing::Resized);
     // Pane heights for a menu font height (absolute pixels).
     static int AssistantPaneHeight(int menuFontHeight) { return 25 * std::abs(menuFontHeight); }
     static int WordBoardHeight(int menuFontHeight) { return 6 * std::abs(menuFontHeight); }
@@ -261,6 +270,7 @@ public:
     void RebuildRecentMenu();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -277,6 +287,11 @@ private:
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
+    // --- editing, find and print (EditCommands.cpp) ---
+    // Undo to Replace into the Edit menu, Print and Print Preview into the
+    // File menu before `before`.
+    void CreateEditCommands(QMenu* edit, QMenu* file, QAction* before);
+    void UpdateEditCommandStates();
     // The active tab's view when it is one of the shell's kinds (not Other).
     DocumentView* ActiveShellView() const;
     QList<DocumentView*> ActiveDocumentManuscriptViews() const;
@@ -291,6 +306,8 @@ private:
     void InitProjectOperations();
     void EndProjectOperations();
     void StartAssistantWhenIdle();
+    // Loads the project's assistant (and default thesaurus) once the worker is idle.
+    void LoadProjectAssistant();
     // The Word Board pane shows the project's own word list.
     void ShowProjectWordBoard();
     void OnActiveChildChanged(CChildFrame* child);
@@ -308,7 +325,11 @@ private:
     bool m_sharingPanes = false;
     bool m_layoutReady = false;     // FitToScreen ran: window resizes share the panes
     bool m_panesFromLayout = false; // a restored layout gives the first wishes
+    bool m_draggingSeparator = false; // the mouse button that took a pane separator is down
     void RestoredPaneLayout();
+    void ShareBottomWidths(const QList<QDockWidget*>& bottom);
+    // The height of the tabs under panes tabbed together (0 when none show).
+    int DockTabsHeight() const;
     QSize m_lastFrameSize;
     std::unique_ptr<ProjectModel> m_pProjectModel;
     std::unique_ptr<CLanguageWorker> m_worker;

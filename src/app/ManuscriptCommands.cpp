@@ -181,6 +181,7 @@ void InstallManuscriptCommands(CMainFrame* frame)
     view->insertSeparator(firstView);
 
     QMenu* edit = TopMenu(frame, QStringLiteral("&Edit"), markers);
+    edit->addSeparator();
     add(edit, {V::ID_SELECT_SENTENCE, "Select Sentence", "Sentence"});
 
     auto* bar = new QToolBar(QStringLiteral("Manuscript"), frame);

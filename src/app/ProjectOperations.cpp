@@ -124,6 +124,12 @@ QString CMainFrame::OpenProject(const QString& path)
             panel->SetAssistantInfo(QString(), QString(), QString());
         return {};
     }
+    LoadProjectAssistant();
+    return last;
+}
+
+void CMainFrame::LoadProjectAssistant()
+{
     m_pendingAssistant = AssistantJob{m_Project.assistantFile, m_Project.defaultAssistant, m_Project.defaultThesaurus,
                                       m_Project.alwaysDefault != 0};
     m_bAssistantPending = true;
@@ -131,7 +137,6 @@ QString CMainFrame::OpenProject(const QString& path)
     StartAssistantWhenIdle();
     if (m_bAssistantPending)
         m_idleCheck->start();
-    return last;
 }
 
 void CMainFrame::ShowProjectWordBoard()
@@ -225,6 +230,12 @@ void CMainFrame::TakeOverProject(ProjectModel& created)
     }
     OnUpdateFrameTitle();
     UpdateCommandStates();
+    // Closing the old project dropped its assistant: the new one loads its own.
+    if (m_Project.filePath.isEmpty())
+        return;
+    if (AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr)
+        panel->SetAssistantInfo(QStringLiteral("Loading Assistant..."), QString(), QString());
+    LoadProjectAssistant();
 }
 
 void CMainFrame::OnUpdateFrameTitle()

@@ -108,18 +108,18 @@ void InstallSheetsWiring(CMainFrame* frame)
     host.getItemInfo = [f](const QString& path, int& marker, int& colorTag, int& kind) {
         return f ? f->Model().GetItemInfo(path, marker, colorTag, kind) : QString();
     };
+    // Through the frame, as for every other kind: the Folders tree shows the
+    // new name or colour at once and the project file is written.
     host.renameProjectItem = [f](const QString& path, const QString& title) {
         if (f)
-            f->Model().RenameItem(path, title);
+            f->RenameProjectItem(path, title);
     };
     host.setItemColorTag = [f](const QString& path, int, int colorTag) {
         if (!f)
             return;
         int revision = 0, oldTag = 0, kind = 0;
         f->Model().GetItemInfo(path, revision, oldTag, kind);   // the revision stays as it is
-        f->Model().SetItemMarkers(path, revision, colorTag);
-        if (CChildFrame* child = f->FindOpenDocument(path))
-            f->TabHost()->SetTabColor(child, colorTag > 0 ? CMainFrame::TagColor(colorTag) : 0);
+        f->SetItemColorTag(path, revision, colorTag);
     };
     host.tagColor = [](int tag) { return CMainFrame::TagColor(tag); };
     host.setDocumentTitle = [f](QObject* view, const QString& title) {

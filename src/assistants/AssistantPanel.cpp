@@ -150,6 +150,15 @@ void CAssistantPanel::LayOut()
     m_SearchButton->update();
 }
 
+QSize CAssistantPanel::minimumSizeHint() const
+{
+    // The layout's search row and margins (LayOutPanel) and two rows of the
+    // board: its heading and a match.
+    const int m = m_FontHeight / 2;
+    const int row = m_FontHeight + m_FontHeight * 80 / 100;
+    return {0, 3 * m + row + 2 * m_Board->m_RowHeight};
+}
+
 void CAssistantPanel::resizeEvent(QResizeEvent*)
 {
     LayOut();

@@ -74,6 +74,10 @@ public:
     // A notification of the word board (code 100..400).
     void OnBoardNotify(int code);
 
+    // The least height that shows the search row and a row of matches under
+    // the board's heading.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;

@@ -129,6 +129,7 @@ void CBoardKindView::UpdateBoardStates()
     for (int id : {int(ID_BRING_FRONT), int(ID_SEND_BACK), int(ID_BRING_FORWARD), int(ID_SEND_BACKWARD)})
         set(id, item && !board.m_bLocked);
     set(ID_DELETE_ITEM, (item || string) && !board.m_bLocked);
+    set(ID_COPY, item);
     set(ID_ADD_STRING, true, canvas->Canvas().m_nStringMode > 0);
     set(ID_LOCK, true, board.m_bLocked != 0);
 }

@@ -26,6 +26,7 @@ public:
 
 protected:
     using CSheetKindView::CSheetKindView;
+    void UpdateCommandStates() override { UpdateBoardStates(); }
     // The clip-art folder of "Add Preset".
     virtual QString PresetFolder() const = 0;
     // Adds the "Image Board" menu and returns the board toolbar.

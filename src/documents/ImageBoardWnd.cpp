@@ -167,6 +167,16 @@ void CImageBoardWnd::leaveEvent(QEvent*)
     }
 }
 
+QList<ViewKey> CImageBoardWnd::Keys()
+{
+    QList<ViewKey> keys{{QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))}};
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Copy))
+        keys.append({QStringLiteral("Copy"), k});
+    for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Paste))
+        keys.append({QStringLiteral("Paste"), k});
+    return keys;
+}
+
 void CImageBoardWnd::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete) {

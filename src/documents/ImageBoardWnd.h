@@ -9,6 +9,7 @@
 
 #include "controls/FlatScrollBar.h"
 #include "documents/BoardCanvas.h"
+#include "navigation/DocumentView.h"
 
 class QMimeData;
 
@@ -17,6 +18,8 @@ class CImageBoardWnd : public QWidget {
 public:
     explicit CImageBoardWnd(QWidget* parent = nullptr);
     ~CImageBoardWnd() override;
+    // The keys the canvas answers while it has the focus (keyPressEvent).
+    static QList<ViewKey> Keys();
 
     CBoardCanvas& Canvas() { return m_canvas; }
     CImageBoardData& Board() { return m_canvas.Board(); }

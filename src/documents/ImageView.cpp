@@ -38,10 +38,10 @@ CImageView::CImageView(QWidget* parent) : CBoardKindView(std::make_unique<CImage
     document->addSeparator();
     connect(AddCommand(document, ID_EXPORT_IMAGE, QStringLiteral("Export as Image...")), &QAction::triggered, this,
             [this] { RunBoardCommand(ID_EXPORT_IMAGE); });
-    QMenu* edit = AddMenu(QStringLiteral("&Edit"));
-    connect(AddCommand(edit, ID_COPY, QStringLiteral("&Copy\tCtrl+C")), &QAction::triggered, this,
+    // Copy, Paste and Delete show in the main window's Edit menu.
+    connect(AddCommand(nullptr, ID_COPY, QStringLiteral("&Copy\tCtrl+C")), &QAction::triggered, this,
             [this] { RunBoardCommand(ID_COPY); });
-    connect(AddCommand(edit, ID_PASTE, QStringLiteral("&Paste\tCtrl+V")), &QAction::triggered, this,
+    connect(AddCommand(nullptr, ID_PASTE, QStringLiteral("&Paste\tCtrl+V")), &QAction::triggered, this,
             [this] { RunBoardCommand(ID_PASTE); });
     AddBoardMenu();
     SetupFrame(form, BuildBoardToolBar(), Qt::BottomEdge);
@@ -55,6 +55,16 @@ CImageView::CImageView(QWidget* parent) : CBoardKindView(std::make_unique<CImage
     });
     connect(form->Canvas(), &CImageBoardWnd::changed, this, &CBoardKindView::UpdateBoardStates);
     UpdateBoardStates();
+}
+
+int CImageView::EditCommandId(EditCommand command) const
+{
+    return command == EditCommand::Delete ? int(ID_DELETE_ITEM) : CBoardKindView::EditCommandId(command);
+}
+
+QList<ViewKey> CImageView::Keys()
+{
+    return CImageBoardWnd::Keys();
 }
 
 CImageView::~CImageView()

@@ -36,6 +36,8 @@ public:
     CImageWindow* ImageForm() const { return static_cast<CImageWindow*>(m_form); }
     CImageBoardWnd* Canvas() const override;
     Kind ViewKind() const override { return DocumentView::ImageBoard; }
+    // The keys of an image board view (its canvas').
+    static QList<ViewKey> Keys();
 
 protected:
     std::unique_ptr<KindDocument> CreateDocument() const override { return std::make_unique<CImageDoc>(); }
@@ -43,6 +45,7 @@ protected:
     void DocumentOpened() override;
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
+    int EditCommandId(EditCommand command) const override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 

@@ -50,9 +50,9 @@ CPlotBoardView::CPlotBoardView(QWidget* parent) : CSheetKindView(std::make_uniqu
     AddFrameCommands(document);
     document->addSeparator();
     bind(document, ID_EXPORT_IMAGE, "Export as Image...");
-    QMenu* edit = AddMenu(QStringLiteral("&Edit"));
-    bind(edit, ID_COPY, "&Copy\tCtrl+C");
-    bind(edit, ID_PASTE, "&Paste\tCtrl+V");
+    // Copy, Paste and Delete show in the main window's Edit menu.
+    bind(nullptr, ID_COPY, "&Copy\tCtrl+C");
+    bind(nullptr, ID_PASTE, "&Paste\tCtrl+V");
     QMenu* plot = AddMenu(QStringLiteral("Plot Board"));
     bind(plot, ID_BOARD_SETTINGS, "Board Settings")->setToolTip(QStringLiteral("Canvas Settings"));
     plot->addSeparator();
@@ -272,4 +272,19 @@ void CPlotBoardView::UpdateCommandStates()
         set(id, card && !board.locked);
     set(ID_SMART_LINK, card);
     set(ID_DELETE_ITEM, card);
+    set(ID_COPY, card);
+    set(ID_UNDO, !board.undoCards.empty());
+}
+
+int CPlotBoardView::EditCommandId(EditCommand command) const
+{
+    return command == EditCommand::Delete ? int(ID_DELETE_ITEM) : CSheetKindView::EditCommandId(command);
+}
+
+QList<ViewKey> CPlotBoardView::Keys()
+{
+    return {{QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C"))},
+            {QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V"))},
+            {QStringLiteral("Undo Delete"), QKeySequence(QStringLiteral("Ctrl+Z"))},
+            {QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))}};
 }

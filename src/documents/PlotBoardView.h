@@ -48,6 +48,8 @@ public:
     CPlotBoardWindow* PlotForm() const { return static_cast<CPlotBoardWindow*>(m_form); }
     CPlotBoardWnd* Canvas() const;
     Kind ViewKind() const override { return DocumentView::PlotBoard; }
+    // The keys of a plot board view (its canvas').
+    static QList<ViewKey> Keys();
 
     // Runs a command of the view; false for another id.
     bool RunCommand(int id);
@@ -66,6 +68,7 @@ protected:
     void TitleEdited(const QString& text) override;
     void FinishPendingWork() override;
     void UpdateCommandStates() override;
+    int EditCommandId(EditCommand command) const override;
 
 private:
     QToolBar* BuildToolBar();

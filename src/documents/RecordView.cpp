@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
+#include "documents/ImageBoardWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "sheets/GridData.h"
@@ -44,6 +45,11 @@ QString GetEditSelectedText(const QPlainTextEdit* edit)
     if (cursor.hasSelection())
         return cursor.selection().toPlainText();
     return edit->toPlainText();
+}
+
+QList<ViewKey> CRecordView::Keys()
+{
+    return CGridWnd::Keys() + CImageBoardWnd::Keys();
 }
 
 void CRecordView::AddWordsheetMenu()

@@ -30,6 +30,8 @@ public:
     bool RunSheetCommand(int id);
     bool RunKeywordCommand(int id);
     void UpdateSheetStates();
+    // The keys of a character or place view: its wordsheet's and its board's.
+    static QList<ViewKey> Keys();
 
     // DocumentView: the description edit is the view's text.
     void InsertText(const QString& text, int mode) override;

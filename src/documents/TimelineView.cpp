@@ -177,15 +177,15 @@ CTimelineView::CTimelineView(QWidget* parent) : CSheetKindView(std::make_unique<
     m_form = form;
     QMenu* document = AddMenu(QStringLiteral("&Document"));
     AddFrameCommands(document);
-    QMenu* edit = AddMenu(QStringLiteral("&Edit"));
     auto add = [this](QMenu* menu, int id, const char* text, bool checkable = false) {
         QAction* a = AddCommand(menu, id, QString::fromLatin1(text));
         a->setCheckable(checkable);
         connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         return a;
     };
-    add(edit, ID_COPY, "&Copy\tCtrl+C");
-    add(edit, ID_PASTE, "&Paste\tCtrl+V");
+    // Copy and Paste show in the main window's Edit menu.
+    add(nullptr, ID_COPY, "&Copy\tCtrl+C");
+    add(nullptr, ID_PASTE, "&Paste\tCtrl+V");
     QMenu* planner = AddMenu(QStringLiteral("Planner"));
     add(planner, ID_SETTINGS, "Planner Settings")->setStatusTip(QStringLiteral("Timeline settings"));
     planner->addSeparator();
@@ -339,6 +339,18 @@ bool CTimelineView::RunCommand(int id)
     }
     UpdateCommandStates();
     return true;
+}
+
+int CTimelineView::EditCommandId(EditCommand command) const
+{
+    return command == EditCommand::Delete ? int(ID_DELETE_ITEM) : CSheetKindView::EditCommandId(command);
+}
+
+QList<ViewKey> CTimelineView::Keys()
+{
+    return {{QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))},
+            {QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C"))},
+            {QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V"))}};
 }
 
 void CTimelineView::UpdateCommandStates()

@@ -63,6 +63,8 @@ public:
     CTimelineWindow* TimelineForm() const { return static_cast<CTimelineWindow*>(m_form); }
     CCalendarPlaner* PlannerWnd() const;
     Kind ViewKind() const override { return DocumentView::Timeline; }
+    // The keys of a timeline view (its calendar's).
+    static QList<ViewKey> Keys();
 
     // Runs a command of the view; false for another id.
     bool RunCommand(int id);
@@ -75,6 +77,7 @@ protected:
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
     void UpdateCommandStates() override;
+    int EditCommandId(EditCommand command) const override;
     void showEvent(QShowEvent* e) override;
 
 private:

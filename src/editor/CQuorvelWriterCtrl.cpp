@@ -19,6 +19,40 @@ QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* obje
 
 } // namespace
 
+QList<ViewKey> CQuorvelWriterCtrl::Keys()
+{
+    // The component's default key map: its commands and the keys that move
+    // the caret or edit, with the modifiers it gives them.
+    static const struct { const char* command; const char* keys; } map[] = {
+        {"Undo", "Ctrl+Z"}, {"Undo", "Alt+Backspace"}, {"Redo", "Ctrl+Y"}, {"Redo", "Ctrl+Shift+Z"},
+        {"Cut", "Ctrl+X"}, {"Cut", "Shift+Del"}, {"Copy", "Ctrl+C"}, {"Copy", "Ctrl+Ins"},
+        {"Paste", "Ctrl+V"}, {"Paste", "Shift+Ins"}, {"Select All", "Ctrl+A"}, {"Delete", "Del"},
+        {"Delete Back", "Backspace"}, {"Delete Back", "Shift+Backspace"}, {"Delete Word Left", "Ctrl+Backspace"},
+        {"Delete Word Right", "Ctrl+Del"}, {"Delete Line Left", "Ctrl+Shift+Backspace"},
+        {"Delete Line Right", "Ctrl+Shift+Del"}, {"Cut Line", "Ctrl+L"}, {"Delete Line", "Ctrl+Shift+L"},
+        {"Copy Line", "Ctrl+Shift+T"}, {"Transpose Lines", "Ctrl+T"}, {"Duplicate", "Ctrl+D"},
+        {"Lower Case", "Ctrl+U"}, {"Upper Case", "Ctrl+Shift+U"}, {"Overtype", "Ins"},
+        {"New Line", "Return"}, {"New Line", "Shift+Return"}, {"Tab", "Tab"}, {"Back Tab", "Shift+Tab"},
+        {"Cancel", "Esc"}, {"Zoom In", "Ctrl++"}, {"Zoom Out", "Ctrl+-"}, {"Zoom Reset", "Ctrl+/"},
+        {"Paragraph Up", "Ctrl+["}, {"Paragraph Up", "Ctrl+Shift+["}, {"Paragraph Down", "Ctrl+]"},
+        {"Paragraph Down", "Ctrl+Shift+]"}, {"Word Part Left", "Ctrl+/"}, {"Word Part Left", "Ctrl+Shift+/"},
+        {"Word Part Right", "Ctrl+\\"}, {"Word Part Right", "Ctrl+Shift+\\"},
+    };
+    // The caret keys: alone, with Shift (extend), Ctrl, Ctrl+Shift and Alt+Shift (rectangle).
+    static const struct { const char* command; const char* key; } caret[] = {
+        {"Line Down", "Down"}, {"Line Up", "Up"}, {"Left", "Left"}, {"Right", "Right"}, {"Home", "Home"},
+        {"End", "End"}, {"Page Up", "PgUp"}, {"Page Down", "PgDown"},
+    };
+    QList<ViewKey> keys;
+    for (const auto& m : map)
+        keys.append({QString::fromLatin1(m.command), QKeySequence(QString::fromLatin1(m.keys))});
+    for (const auto& c : caret)
+        for (const char* mods : {"", "Shift+", "Ctrl+", "Ctrl+Shift+", "Alt+Shift+", "Alt+"})
+            keys.append({QString::fromLatin1(c.command),
+                         QKeySequence(QString::fromLatin1(mods) + QString::fromLatin1(c.key))});
+    return keys;
+}
+
 bool CQuorvelWriterCtrl::AccessibilityActive()
 {
     return s_accessibilityActive;

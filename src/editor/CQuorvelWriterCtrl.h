@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "editor/TextChanges.h"
+#include "navigation/DocumentView.h"
 
 class CQuorvelWriterCtrl : public QsciScintillaBase, private QAccessible::ActivationObserver {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
     static int ModificationEvents(bool accessibilityActive);
     // Whether an accessibility client listens, as the platform last told.
     static bool AccessibilityActive();
+    // The keys the editing component answers (its default key map).
+    static QList<ViewKey> Keys();
 
 signals:
     // Before a change: `removed` bytes at position go, or `inserted` bytes come.

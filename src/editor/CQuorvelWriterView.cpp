@@ -8,13 +8,17 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QShortcut>
 #include <QRegularExpression>
 
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintillabase.h>
 
+#include "assistants/AssistantDialogs.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorLayer.h"
@@ -33,6 +37,18 @@
 namespace {
 
 constexpr int kBlock = 4096;
+
+// The view's own keys (the editing commands are the control's).
+struct ViewShortcut {
+    const char* command;
+    const char* key;
+    void (*run)(CQuorvelWriterView&);
+};
+const ViewShortcut kShortcuts[] = {
+    {"Find...", "Ctrl+F", [](CQuorvelWriterView& v) { v.ShowFindReplace(false); }},
+    {"Replace...", "Ctrl+H", [](CQuorvelWriterView& v) { v.ShowFindReplace(true); }},
+    {"Print...", "Ctrl+P", [](CQuorvelWriterView& v) { v.Print(); }},
+};
 const char kWordChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'-";
 
 // The markers' indicators: style, colour (0x00BBGGRR) and alpha.
@@ -175,14 +191,12 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     connect(&m_HighlightTimer, &QTimer::timeout, this, &CQuorvelWriterView::OnHighlightStep);
 
     // The editing commands are the component's own keys; find, replace and print here.
-    const auto shortcut = [this](const char* keys, auto slot) {
-        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this, nullptr, nullptr,
+    for (const ViewShortcut& k : kShortcuts) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(k.key)), this, nullptr, nullptr,
                                 Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, slot);
-    };
-    shortcut("Ctrl+F", [this] { ShowFindReplace(false); });
-    shortcut("Ctrl+H", [this] { ShowFindReplace(true); });
-    shortcut("Ctrl+P", [this] { Print(); });
+        s->setWhatsThis(QString::fromLatin1(k.command));
+        connect(s, &QShortcut::activated, this, [this, run = k.run] { run(*this); });
+    }
 
     m_HighlightMode = m_Doc.m_HighlightMode;
     m_SpellingMode = m_Doc.m_SpellingMode;
@@ -1214,18 +1228,30 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
     m_findDlg->activateWindow();
 }
 
+namespace {
+
+// A printer for the manuscript: the "PageSetup" margins (thousandths of an
+// inch; none set keeps the printer's own, not a text up to the paper's edge)
+// and the document's title.
+void setUpPrinter(QsciPrinter& printer, const QMargins& margins, const QString& title)
+{
+    if (!margins.isNull())
+        printer.setPageMargins(QMarginsF(margins.left() * 0.0254, margins.top() * 0.0254, margins.right() * 0.0254,
+                                         margins.bottom() * 0.0254),
+                               QPageLayout::Millimeter);
+    printer.setDocName(title);
+}
+
+} // namespace
+
 void CQuorvelWriterView::Print()
 {
     QsciPrinter printer;
-    // The "PageSetup" margins are thousandths of an inch.
-    printer.setPageMargins(QMarginsF(m_PageMargins.left() * 0.0254, m_PageMargins.top() * 0.0254,
-                                     m_PageMargins.right() * 0.0254, m_PageMargins.bottom() * 0.0254),
-                           QPageLayout::Millimeter);
-    printer.setDocName(m_Doc.GetTitle());
+    setUpPrinter(printer, m_PageMargins, m_Doc.GetTitle());
     QPrintDialog dialog(&printer, this);
     if (!Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
         dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() != QDialog::Accepted)
+    if (assistants::runModal(dialog) != QDialog::Accepted)
         return;
     int from = -1, to = -1;
     if (static_cast<QPrinter&>(printer).printRange() == QPrinter::Selection) {
@@ -1233,4 +1259,70 @@ void CQuorvelWriterView::Print()
         to = int(Sci(QsciScintillaBase::SCI_GETSELECTIONEND));
     }
     printer.printRange(m_Ctrl, from, to);
+}
+
+void CQuorvelWriterView::PrintPreview()
+{
+    QsciPrinter printer;
+    setUpPrinter(printer, m_PageMargins, m_Doc.GetTitle());
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &printer](QPrinter*) {
+        printer.printRange(m_Ctrl);
+    });
+    assistants::runModal(preview);
+}
+
+QList<ViewKey> CQuorvelWriterView::Keys()
+{
+    QList<ViewKey> keys;
+    for (const ViewShortcut& k : kShortcuts)
+        keys.append({QString::fromLatin1(k.command), QKeySequence(QString::fromLatin1(k.key))});
+    return keys + CQuorvelWriterCtrl::Keys();
+}
+
+bool CQuorvelWriterView::CanRunEditCommand(EditCommand command)
+{
+    using S = QsciScintillaBase;
+    const bool readOnly = Sci(S::SCI_GETREADONLY) != 0;
+    const bool selection = Sci(S::SCI_GETSELECTIONEMPTY) == 0;
+    switch (command) {
+    case EditCommand::Undo: return Sci(S::SCI_CANUNDO) != 0;
+    case EditCommand::Redo: return Sci(S::SCI_CANREDO) != 0;
+    case EditCommand::Cut:
+    case EditCommand::Delete: return selection && !readOnly;
+    case EditCommand::Copy: return selection;
+    case EditCommand::Paste: {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return Sci(S::SCI_CANPASTE) != 0 && data && data->hasText();
+    }
+    case EditCommand::SelectAll: return Sci(S::SCI_GETLENGTH) > 0;
+    case EditCommand::Find:
+    case EditCommand::Replace:
+    case EditCommand::Print:
+    case EditCommand::PrintPreview: return true;
+    }
+    return false;
+}
+
+bool CQuorvelWriterView::RunEditCommand(EditCommand command)
+{
+    using S = QsciScintillaBase;
+    if (!CanRunEditCommand(command))
+        return false;
+    switch (command) {
+    case EditCommand::Undo: Sci(S::SCI_UNDO); break;
+    case EditCommand::Redo: Sci(S::SCI_REDO); break;
+    case EditCommand::Cut: Sci(S::SCI_CUT); break;
+    case EditCommand::Copy: Sci(S::SCI_COPY); break;
+    case EditCommand::Paste: Sci(S::SCI_PASTE); break;
+    case EditCommand::Delete: Sci(S::SCI_CLEAR); break;
+    case EditCommand::SelectAll: Sci(S::SCI_SELECTALL); break;
+    case EditCommand::Find: ShowFindReplace(false); return true;
+    case EditCommand::Replace: ShowFindReplace(true); return true;
+    case EditCommand::Print: Print(); return true;
+    case EditCommand::PrintPreview: PrintPreview(); return true;
+    }
+    m_Ctrl->FinishChanges();
+    m_Ctrl->setFocus();
+    return true;
 }

@@ -101,6 +101,10 @@ public:
     QString AllText() const override { return GetAllText(); }
     QString TextBeforeSelection() const override { return GetTextBeforeSelection(); }
     void Rehighlight() override;
+    bool CanRunEditCommand(EditCommand command) override;
+    bool RunEditCommand(EditCommand command) override;
+    // The keys of a manuscript view: its own commands' and the editing control's.
+    static QList<ViewKey> Keys();
 
     // --- ManuscriptEditorLink ---
     void ClearText() override;
@@ -198,7 +202,10 @@ public:
 
     // --- editing, find and print ---
     void ShowFindReplace(bool replace);
+    // The print dialog, then the text (or the selection) through the editing
+    // component's printer; Print Preview shows the pages first.
     void Print();
+    void PrintPreview();
 
     // Members the other parts of the editor read and set.
     int m_Pinned = 0;

@@ -5,6 +5,7 @@
 // form, and the text access of the frame's active-view commands. Each
 // document kind's view derives from QWidget and from this class; the tab's
 // child frame finds it with dynamic_cast. Window thread only.
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -12,6 +13,15 @@
 
 class QMenu;
 class QWidget;
+
+// A key that a kind of document view answers while it has the focus: one of
+// its commands, or one of its editing control's. Each kind lists its keys
+// without a view being open, so that the main window's commands are kept off
+// them (a main-window key on one of them would silence it in every such view).
+struct ViewKey {
+    QString command;
+    QKeySequence key;
+};
 
 class DocumentView {
 public:
@@ -83,6 +93,15 @@ public:
     // The view's own menus, shown by the main frame while the view is active
     // (merged into the frame's menu of the same title, else added to the bar).
     virtual QList<QMenu*> ViewMenus() const { return {}; }
+
+    // The main window's editing, find and print commands (its Edit and File
+    // menus) on the active view. Their keys stay the view's own: the menus
+    // show them and hold none.
+    enum class EditCommand { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll, Find, Replace, Print, PrintPreview };
+    // Whether the command applies now; false for a command the kind does not have.
+    virtual bool CanRunEditCommand(EditCommand) { return false; }
+    // Runs it; false when it does not apply.
+    virtual bool RunEditCommand(EditCommand) { return false; }
 };
 
 // The question every kind asks before a changed document whose file is

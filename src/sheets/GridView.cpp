@@ -22,6 +22,23 @@ enum : int {
     ID_PASTE = 57637, ID_SELECT_ROW = 32823,
 };
 
+// The view's commands that hold keys.
+struct KeyedCommand {
+    int id;
+    const char* text;
+    const char* key;
+    bool inViewMenu;   // else in the main window's Edit menu
+};
+const KeyedCommand kKeyedCommands[] = {
+    {ID_UNDO, "&Undo\tCtrl+Z", "Ctrl+Z", false},
+    {ID_REDO, "&Redo\tCtrl+Y", "Ctrl+Y", false},
+    {ID_COPY, "&Copy\tCtrl+C", "Ctrl+C", false},
+    {ID_PASTE, "&Paste\tCtrl+V", "Ctrl+V", false},
+    {ID_EDIT_FIND, "&Find...\tCtrl+F", "Ctrl+F", false},
+    {ID_FIND_NEXT, "Find &Next\tF3", "F3", true},
+    {ID_REPLACE, "&Replace...\tCtrl+H", "Ctrl+H", false},
+};
+
 constexpr uint32_t kDimmedEmpty = 0xECE6E2;
 
 } // namespace
@@ -157,6 +174,22 @@ bool CGridView::FocusAndNoEditor()
 
 // --- menus and toolbar ----------------------------------------------------------------
 
+QList<ViewKey> CGridView::Keys()
+{
+    QList<ViewKey> keys;
+    for (const KeyedCommand& k : kKeyedCommands)
+        keys.append({QString::fromLatin1(k.text).section(u'\t', 0, 0).remove(u'&'),
+                     QKeySequence(QString::fromLatin1(k.key))});
+    keys.append({QStringLiteral("Print Sheet..."), QKeySequence(QStringLiteral("Ctrl+P"))});
+    return keys + CGridWnd::Keys();
+}
+
+int CGridView::EditCommandId(EditCommand command) const
+{
+    // The sheet's Replace is its own (within the selection).
+    return command == EditCommand::Replace ? int(ID_REPLACE) : CSheetKindView::EditCommandId(command);
+}
+
 void CGridView::BuildMenus()
 {
     auto bind = [this](QAction* a, int id) {
@@ -169,23 +202,17 @@ void CGridView::BuildMenus()
     bind(AddCommand(document, ID_EXPORT_CSV, QStringLiteral("Export CSV...")), ID_EXPORT_CSV);
     bind(AddCommand(document, ID_IMPORT_CSV, QStringLiteral("Import CSV...")), ID_IMPORT_CSV);
     bind(AddCommand(document, ID_EXPORT_IMAGE, QStringLiteral("Export as Image...")), ID_EXPORT_IMAGE);
-    document->addSeparator();
-    AddPrintCommands(document);
+    // Print and Print Preview show in the main window's File menu.
+    AddPrintCommands(nullptr);
 
+    // Undo, Redo, Copy, Paste, Find and Replace show in the main window's Edit
+    // menu (EditCommandId); the keys are the view's.
     QMenu* edit = AddMenu(QStringLiteral("&Edit"));
-    bind(AddCommand(edit, ID_UNDO, QStringLiteral("&Undo\tCtrl+Z"), QKeySequence(QStringLiteral("Ctrl+Z"))), ID_UNDO);
-    bind(AddCommand(edit, ID_REDO, QStringLiteral("&Redo\tCtrl+Y"), QKeySequence(QStringLiteral("Ctrl+Y"))), ID_REDO);
-    edit->addSeparator();
-    bind(AddCommand(edit, ID_COPY, QStringLiteral("&Copy\tCtrl+C"), QKeySequence(QStringLiteral("Ctrl+C"))), ID_COPY);
-    bind(AddCommand(edit, ID_PASTE, QStringLiteral("&Paste\tCtrl+V"), QKeySequence(QStringLiteral("Ctrl+V"))), ID_PASTE);
+    for (const KeyedCommand& k : kKeyedCommands)
+        bind(AddCommand(k.inViewMenu ? edit : nullptr, k.id, QString::fromLatin1(k.text),
+                        QKeySequence(QString::fromLatin1(k.key))),
+             k.id);
     bind(AddCommand(edit, ID_SELECT_ROW, QStringLiteral("Select Row")), ID_SELECT_ROW);
-    edit->addSeparator();
-    bind(AddCommand(edit, ID_EDIT_FIND, QStringLiteral("&Find...\tCtrl+F"), QKeySequence(QStringLiteral("Ctrl+F"))),
-         ID_EDIT_FIND);
-    bind(AddCommand(edit, ID_FIND_NEXT, QStringLiteral("Find &Next\tF3"), QKeySequence(QStringLiteral("F3"))),
-         ID_FIND_NEXT);
-    bind(AddCommand(edit, ID_REPLACE, QStringLiteral("&Replace...\tCtrl+H"), QKeySequence(QStringLiteral("Ctrl+H"))),
-         ID_REPLACE);
 
     QMenu* sheet = AddMenu(QStringLiteral("Wordsheet"));
     bind(AddCommand(sheet, ID_GRID_SETTINGS, QStringLiteral("Grid Settings")), ID_GRID_SETTINGS);

@@ -46,6 +46,9 @@ public:
     QString SelectedText() const override;
     QString AllText() const override;
 
+    // The keys of a wordsheet view: its commands' and the grid's.
+    static QList<ViewKey> Keys();
+
     // Runs a command of the view by its id (menus and toolbar call the same).
     bool RunCommand(int id);
     void UpdateCommandStates() override;
@@ -57,6 +60,7 @@ protected:
     void TitleEdited(const QString& text) override;
     void FinishPendingWork() override;
     bool PrintDocument(QPrinter& printer) override;
+    int EditCommandId(EditCommand command) const override;
     void hideEvent(QHideEvent* e) override;
 
 private:

@@ -373,6 +373,20 @@ void CGridWnd::DeleteKey()
     }
 }
 
+QList<ViewKey> CGridWnd::Keys()
+{
+    static const struct { const char* command; const char* key; } keys[] = {
+        {"Next Cell", "Tab"}, {"Cell Below", "Down"}, {"Cell Above", "Up"}, {"Cell Left", "Left"},
+        {"Cell Right", "Right"}, {"Clear Cells", "Del"}, {"Edit Cell", "Return"}, {"Edit Cell", "Enter"},
+        {"Page Up", "PgUp"}, {"Page Down", "PgDown"}, {"Find Next", "F3"}, {"Copy", "Ctrl+C"},
+        {"Find...", "Ctrl+F"}, {"Paste", "Ctrl+V"}, {"Undo", "Ctrl+Z"},
+    };
+    QList<ViewKey> out;
+    for (const auto& k : keys)
+        out.append({QString::fromLatin1(k.command), QKeySequence(QString::fromLatin1(k.key))});
+    return out;
+}
+
 void CGridWnd::keyPressEvent(QKeyEvent* e)
 {
     CGridData& g = Model();

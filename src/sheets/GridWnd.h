@@ -13,6 +13,7 @@
 #include "controls/FlatScrollBar.h"
 #include "sheets/GridData.h"
 #include "sheets/GridWeb.h"
+#include "navigation/DocumentView.h"
 
 class QPrinter;
 class CGridSimpleFindDlg;  // GridDialogs.h
@@ -58,6 +59,8 @@ public:
 
     explicit CGridWnd(QWidget* parent = nullptr);
     ~CGridWnd() override;
+    // The keys the grid answers while it has the focus (keyPressEvent).
+    static QList<ViewKey> Keys();
 
     // --- binding and zoom ------------------------------------------------------
     // Shows a document's model (nullptr: the control's own).

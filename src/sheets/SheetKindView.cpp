@@ -242,6 +242,40 @@ QAction* CSheetKindView::Command(int id) const
     return it == m_commands.end() ? nullptr : it->second;
 }
 
+int CSheetKindView::EditCommandId(EditCommand command) const
+{
+    switch (command) {
+    case EditCommand::Undo: return 57643;
+    case EditCommand::Redo: return 57644;
+    case EditCommand::Cut: return 57635;
+    case EditCommand::Copy: return 57634;
+    case EditCommand::Paste: return 57637;
+    case EditCommand::SelectAll: return 57642;
+    case EditCommand::Find: return 57636;
+    case EditCommand::Replace: return 57641;
+    case EditCommand::Print: return 57607;
+    case EditCommand::PrintPreview: return 57609;
+    case EditCommand::Delete: break;
+    }
+    return 0;
+}
+
+bool CSheetKindView::CanRunEditCommand(EditCommand command)
+{
+    const int id = EditCommandId(command);
+    QAction* a = id ? Command(id) : nullptr;
+    // The view keeps its commands' states up to date as it changes.
+    return a && a->isEnabled();
+}
+
+bool CSheetKindView::RunEditCommand(EditCommand command)
+{
+    if (!CanRunEditCommand(command))
+        return false;
+    Command(EditCommandId(command))->trigger();
+    return true;
+}
+
 void CSheetKindView::AddFrameCommands(QMenu* menu)
 {
     // Ctrl+S is the main window's "Save", which saves the active document: a

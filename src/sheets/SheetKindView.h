@@ -97,6 +97,10 @@ public:
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     QList<QMenu*> ViewMenus() const override { return m_menus; }
+    // The main window's edit commands run the view's own command of each
+    // (EditCommandId), enabled as the view enables it.
+    bool CanRunEditCommand(EditCommand command) override;
+    bool RunEditCommand(EditCommand command) override;
 
     // Opens the document's file; a file that cannot be read is reported and false returned.
     bool OpenDocument(const QString& path);
@@ -157,6 +161,11 @@ protected:
     virtual void FinishPendingWork() {}
     // Prints every page; false when nothing was printed.
     virtual bool PrintDocument(QPrinter& /*printer*/) { return false; }
+    // The view's command that a main-window edit command runs; 0 when the kind
+    // has none. The usual ids for Undo, Redo, Copy, Paste, Find, Print and
+    // Print Preview (a view shows those commands in the main window's menus
+    // only, not in its own).
+    virtual int EditCommandId(EditCommand command) const;
     // Brings the commands' enabled and checked states up to date.
     virtual void UpdateCommandStates() {}
 

@@ -161,6 +161,9 @@ TEST_F(ChatRequest, StartSendsTheTranscriptCutToTheContextLength)
          "user:Hi | assistant:Hello | user:", "User:Hi\nAssistant:Hello\nUser:\nAssistant:Fine."},
         {"empty input after a question: asked again", "[###Assistant:]Hello[###User:]Again?", "", 4096, "",
          "assistant:Hello | user:Again?", "Assistant:Hello\nUser:Again?\nAssistant:Fine."},
+        {"empty input after a failed question: asked again, the notice gone",
+         "[###Assistant:]Hello[###User:]Again?[###System Message:]No AI server is set.", "", 4096, "",
+         "assistant:Hello | user:Again?", "Assistant:Hello\nUser:Again?\nAssistant:Fine."},
     };
     for (const auto& c : cases) {
         const size_t before = server.requests().size();
@@ -233,7 +236,7 @@ TEST_F(ChatRequest, StreamedAnswerLosesPrefixesAndGainsTurnTags)
          {"Sure.### Us", "er: more", "### Assistant: and back"}, "",
          "Assistant:Sure.\nUser: more\nAssistant: and back"},
         {"server error event", "[###User:]Hi", "", {},
-         "data: {\"error\":{\"message\":\"model overloaded\"}}\n\n", "Assistant:\nSystem Message:model overloaded"},
+         "data: {\"error\":{\"message\":\"model overloaded\"}}\n\n", "System Message:model overloaded"},
     };
     for (const auto& c : cases) {
         server.setDefaultReply({.body = c.rawBody.empty() ? sseAnswer(c.pieces) : c.rawBody, .delayBetweenMs = 0});
@@ -242,9 +245,9 @@ TEST_F(ChatRequest, StreamedAnswerLosesPrefixesAndGainsTurnTags)
         send(*view, "Q");
         const QString all = text(*view);
         EXPECT_TRUE(all.endsWith("User:Q\n" + c.lastBlocks)) << c.what << "\n" << all.toStdString();
-        // The whole answer is one undo step.
+        // The whole answer is one undo step, its tag included.
         view->m_Transcript.Undo();
-        EXPECT_TRUE(text(*view).endsWith("User:Q\nAssistant:")) << c.what << "\n" << text(*view).toStdString();
+        EXPECT_TRUE(text(*view).endsWith("User:Q")) << c.what << "\n" << text(*view).toStdString();
     }
 }
 
@@ -270,7 +273,7 @@ TEST_F(ChatRequest, StopKeepsTheTextAsOneUndoStep)
     EXPECT_TRUE(view->m_RunButtons.findItem(10)->visible);
     EXPECT_FALSE(view->m_Transcript.m_bLocked);
     view->m_Transcript.Undo();
-    EXPECT_EQ(text(*view), "User:Hi\nUser:Tell\nAssistant:");
+    EXPECT_EQ(text(*view), "User:Hi\nUser:Tell");
 }
 
 // A worker that ignores the stop: the view is idle once the wait ran out, a new
@@ -313,7 +316,7 @@ TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
     release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_Request.WorkersAlive() == 0 && !view->IsBusy(); }, 5000));
     QTest::qWait(50);
-    EXPECT_EQ(text(*view), "User:Hi\nUser:first\nAssistant:\nUser:second\nAssistant:Fine.");
+    EXPECT_EQ(text(*view), "User:Hi\nUser:first\nUser:second\nAssistant:Fine.");
 }
 
 // While the answer streams, the commands that rebuild the transcript are off
@@ -393,7 +396,7 @@ TEST_F(ChatRequest, ASilentServerIsReportedAndWaitedForOnlyWhenWanted)
         int answer;
         QString ends;
     } cases[] = {
-        {tw::ui::IDNO, "Assistant:\nSystem Message:The answer was stopped."},
+        {tw::ui::IDNO, "User:Anyone?\nSystem Message:The answer was stopped."},
         {tw::ui::IDYES, "Assistant:late"},
     };
     for (const auto& c : cases) {
@@ -449,15 +452,38 @@ TEST_F(ChatRequest, AKeyInTheClearIsAskedForOnceBeforeItIsSent)
     EXPECT_TRUE(server.requests().empty());
 }
 
-// A chat with no server says so in the program's own words and sends nothing.
-TEST_F(ChatRequest, AChatWithoutAServerSaysSo)
+// A chat with no server says so in the program's own words, sends nothing and
+// leaves no empty answer; once a server is set for the program (the AI
+// assistant's Server Setting) or for chats, the open chat talks to it.
+TEST_F(ChatRequest, AChatWithoutAServerSaysSoAndFollowsTheServerOnceSet)
 {
-    auto view = open("[###User:]Hi");
-    view->GetDocument()->m_ApiUrl.clear();
-    send(*view, "Hello?");
-    EXPECT_TRUE(text(*view).endsWith("Assistant:\nSystem Message:No AI server is set: choose one in the server settings first."))
-        << text(*view).toStdString();
-    EXPECT_TRUE(server.requests().empty());
+    const struct {
+        const char* what;
+        const char* prefix;   // where the server is stored
+    } cases[] = {{"the program's server", "GLBCurrent_"}, {"the last chat's server", "Current_"}};
+    for (const auto& c : cases) {
+        for (const char* name : {"API", "APIkey", "Model", "APItype"}) {
+            tw::Settings::remove(tw::kAiSection, QStringLiteral("GLBCurrent_") + name);
+            tw::Settings::remove(tw::kAiSection, QStringLiteral("Current_") + name);
+        }
+        auto view = open("[###User:]Hi");
+        view->GetDocument()->m_ApiUrl.clear();
+        const size_t before = server.requests().size();
+        send(*view, "Hello?");
+        EXPECT_EQ(text(*view), "User:Hi\nUser:Hello?\nSystem Message:No AI server is set: choose one in the server "
+                               "settings first.")
+            << c.what;
+        EXPECT_EQ(server.requests().size(), before) << c.what;
+
+        const QString prefix = QString::fromLatin1(c.prefix);
+        tw::Settings::setString(tw::kAiSection, prefix + "API", QString::fromStdString(server.baseUrl()));
+        tw::Settings::setString(tw::kAiSection, prefix + "Model", "local");
+        tw::Settings::setInt(tw::kAiSection, prefix + "APItype", tw::kApiLmStudio);
+        send(*view, "Again?");
+        ASSERT_EQ(server.requests().size(), before + 1) << c.what;
+        EXPECT_EQ(nlohmann::json::parse(server.requests().back().body)["model"], "local") << c.what;
+        EXPECT_TRUE(text(*view).endsWith("User:Again?\nAssistant:Fine.")) << c.what << "\n" << text(*view).toStdString();
+    }
 }
 
 // Closing the chat while the answer streams stops the request and saves what

@@ -88,11 +88,25 @@ TEST_F(AiDialogs, ServerDialogOpensOnTheCallersServerOrTheStoredOne)
     EXPECT_TRUE(child<QLineEdit>(chat, "ollamaUrl")->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(chat, "cloudUrl")->isEnabled());
 
+    // Nothing stored: the fields are empty and the usual values are only
+    // offered; a field left empty takes the value it offers.
     tw::CAiLLMSettings fresh;
     fresh.OnInitDialog();
     EXPECT_TRUE(child<QRadioButton>(fresh, "kind3")->isChecked());
-    EXPECT_EQ(child<QLineEdit>(fresh, "cloudUrl")->text(), "https://openrouter.ai/api");
+    const struct { const char* field; const char* offered; } offers[] = {
+        {"cloudUrl", "https://openrouter.ai/api"}, {"cloudModel", "google/gemini-2.0-flash-exp:free"},
+        {"ollamaUrl", "http://127.0.0.1:11434"}, {"webUiUrl", "http://127.0.0.1:5000"},
+    };
+    for (const auto& o : offers) {
+        EXPECT_TRUE(child<QLineEdit>(fresh, o.field)->text().isEmpty()) << o.field;
+        EXPECT_EQ(child<QLineEdit>(fresh, o.field)->placeholderText(), o.offered) << o.field;
+    }
     EXPECT_EQ(child<QLineEdit>(fresh, "cloudKey")->echoMode(), QLineEdit::Password);
+    child<QLineEdit>(fresh, "cloudKey")->setText("sk-typed");
+    fresh.OnSet();
+    EXPECT_EQ(fresh.result(), QDialog::Accepted);
+    EXPECT_EQ(fresh.m_ResultUrl, "https://openrouter.ai/api");
+    EXPECT_EQ(fresh.m_ResultModel, "google/gemini-2.0-flash-exp:free");
 }
 
 TEST_F(AiDialogs, FetchedModelsAreSortedIgnoringCaseAndFilteredWithCase)

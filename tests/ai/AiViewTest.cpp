@@ -276,11 +276,12 @@ TEST_F(ChatView, ThemeCommandTwiceRestoresTheScheme)
 TEST_F(ChatView, ServerSettingsOpenOnTheChatsOwnServerOrTheStoredOnes)
 {
     auto view = open();
-    QString shownUrl;
+    QString shownUrl, offeredUrl;
     bool ollama = false;
     tw::setAiDialogHook([&](QDialog& d) {
         auto& dlg = dynamic_cast<tw::CAiLLMSettings&>(d);
         shownUrl = dlg.findChild<QLineEdit*>("ollamaUrl")->text();
+        offeredUrl = dlg.findChild<QLineEdit*>("ollamaUrl")->placeholderText();
         ollama = dlg.findChild<QRadioButton*>("kind1")->isChecked();
         EXPECT_EQ(dlg.windowTitle(), "Server Settings - AI Chat");
         dlg.findChild<QLineEdit*>("ollamaModel")->setText("qwen");
@@ -292,7 +293,8 @@ TEST_F(ChatView, ServerSettingsOpenOnTheChatsOwnServerOrTheStoredOnes)
         view->OnCommand(tw::CAiView::ID_LLM_SETTINGS);   // no server yet: the stored settings, the cloud kind
     }
     EXPECT_FALSE(ollama);
-    EXPECT_EQ(shownUrl, "http://127.0.0.1:11434");
+    EXPECT_EQ(shownUrl, "");   // nothing stored: the usual address is only offered
+    EXPECT_EQ(offeredUrl, "http://127.0.0.1:11434");
 
     tw::CAiDoc* doc = view->GetDocument();
     doc->m_ApiUrl = "http://127.0.0.1:7777";

@@ -247,6 +247,48 @@ TEST_F(CustomizeTest, KeyboardTabAssignsAndRemovesAndRefusesATakenKey)
     EXPECT_EQ(keys->count(), 0);
 }
 
+// With no document open, the keys of every kind of document are still taken:
+// a refusal names the command and the kind of document. The tab opens with
+// its first category's commands listed.
+TEST_F(CustomizeTest, KeyboardTabKeepsEveryKindOfDocumentsKeysWithNoDocumentOpen)
+{
+    ASSERT_TRUE(frame->TabHost()->Children().isEmpty());
+    CustomizeDlg* dlg = Open();
+    ASSERT_TRUE(dlg);
+    dlg->Tabs()->setCurrentIndex(2);
+    auto* commands = child<QListWidget>(dlg, "keyCommands");
+    EXPECT_EQ(child<QComboBox>(dlg, "keyCategory")->currentIndex(), 0);
+    EXPECT_GT(commands->count(), 0);
+
+    dlg->ShowKeyCategory("Help");
+    ASSERT_TRUE(dlg->SelectKeyCommand(ID_APP_ABOUT));
+    auto* edit = child<QKeySequenceEdit>(dlg, "newKey");
+    QAction* about = frame->Action(ID_APP_ABOUT);
+    twtest::MessageBoxRecorder boxes;
+    const struct { const char* key; const char* owner; } taken[] = {
+        {"Ctrl+F", "\"Find...\" in text documents"},      // the manuscript's own command
+        {"Ctrl+D", "\"Duplicate\" in text documents"},    // its editing control's
+        {"F3", "\"Find Next\" in wordsheets"},
+        {"Ctrl+Alt+J", nullptr},                          // free
+    };
+    for (const auto& t : taken) {
+        const QKeySequence key(QString::fromLatin1(t.key));
+        edit->setKeySequence(key);
+        const QString label = child<QLabel>(dlg, "keyOwner")->text();
+        const QString refused = frame->Customizer()->AssignKey(ID_APP_ABOUT, key);
+        if (!t.owner) {
+            EXPECT_TRUE(label.contains("Unassigned")) << t.key;
+            EXPECT_TRUE(refused.isEmpty()) << t.key << ": " << refused.toStdString();
+            EXPECT_EQ(about->shortcuts(), QList<QKeySequence>{key});
+            continue;
+        }
+        EXPECT_FALSE(label.contains("Unassigned")) << t.key << ": " << label.toStdString();
+        EXPECT_EQ(refused, QStringLiteral("%1 is already assigned to %2.")
+                               .arg(key.toString(QKeySequence::NativeText), QString::fromLatin1(t.owner)));
+        EXPECT_TRUE(about->shortcuts().isEmpty()) << t.key;
+    }
+}
+
 TEST_F(CustomizeTest, EveryWayInOpensTheOneDialog)
 {
     const ToolbarSpec* spec = frame->Customizer()->NewUserToolbar(QString(), nullptr);

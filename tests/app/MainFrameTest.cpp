@@ -587,6 +587,46 @@ TEST_F(FrameTest, OnASmallScreenTheWindowTakesTheWholeScreen)
     EXPECT_GE(frame->height(), screen.height() - 60);
 }
 
+// A bottom pane gets the height its contents need to be of use (here an AI
+// panel that needs 120 pixels) while the documents keep the larger part; the
+// Word Board shown beside it shares the width instead of being a strip.
+TEST(FrameLayout, BottomPanesKeepAUsableHeightAndShareTheWidth)
+{
+    ShellTestEnv env;
+    const shell::PanelFactories saved = shell::panelFactories();
+    struct NeedsRoom : QWidget {
+        using QWidget::QWidget;
+        QSize minimumSizeHint() const override { return {0, 120}; }
+    };
+    shell::panelFactories().ai = [](QWidget* parent) -> QWidget* { return new NeedsRoom(parent); };
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.OnCreate());
+        ASSERT_TRUE(waitUntil([&] { return !frame.IsWorkerBusy(); }));
+        frame.FitToScreen();
+        frame.show();
+        QDockWidget* ai = frame.AiPane();
+        ai->raise();
+        ASSERT_TRUE(waitUntil([&] { return dynamic_cast<NeedsRoom*>(ai->widget()) && ai->widget()->isVisible(); }));
+        QWidget* docs = frame.TabHost();
+        EXPECT_TRUE(waitUntil([&] { return ai->widget()->height() >= 120; }))
+            << "the AI panel has " << ai->widget()->height() << " of the window's " << frame.height();
+        EXPECT_GT(docs->height(), ai->height());
+
+        frame.WordBoardPane()->show();
+        EXPECT_TRUE(waitUntil([&] { return frame.WordBoardPane()->width() >= frame.width() / 4; }))
+            << "the Word Board is " << frame.WordBoardPane()->width() << " wide";
+        EXPECT_GE(ai->width(), frame.width() / 4);
+        EXPECT_GE(ai->widget()->height(), 120);
+
+        // A window too low for that: the documents keep the larger part.
+        frame.resize(frame.width(), 360);
+        EXPECT_TRUE(waitUntil([&] { return frame.height() == 360 && docs->height() > ai->height(); }))
+            << "documents " << docs->height() << ", AI pane " << ai->height();
+    }
+    shell::panelFactories() = saved;
+}
+
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();
@@ -887,6 +927,7 @@ TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
         ASSERT_TRUE(made.CreateProject(projects, "old.korrin"));
         old = made.m_FilePath;
     }
+    env.dir.write("Documents/Tamblewick/Assistants/Ilsa Morrow.ast", "A");   // every new project's assistant
     QString created;
     int dialogs = 0;
     shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList& known) {
@@ -933,7 +974,9 @@ TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
         EXPECT_EQ(children[0]->Document()->Kind(), 2);
         EXPECT_EQ(children[0]->Document()->Path(), frame->Model().m_FirstDocumentPath);
         EXPECT_EQ(frame->windowTitle(), "Tamblewick - Fresh");
-        waitUntil([&] { return !frame->IsWorkerBusy(); });
+        // Closing the old project dropped its assistant; the new one has its own at once.
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); }));
+        EXPECT_EQ(frame->Corpus().FileTitle(), "Ilsa Morrow.ast");
     }
     shell::services() = saved;
 }

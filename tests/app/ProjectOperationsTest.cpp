@@ -408,6 +408,44 @@ TEST_F(OpsTest, ARenameInTheTreeReachesTheOpenView)
     EXPECT_EQ(view->Form()->TitleEdit()->GetTitleText(), "Captain Aurelia Thistlewood");
 }
 
+// A name typed into the title of any kind of document shows in the Folders
+// tree as soon as it shows in the tab.
+TEST_F(OpsTest, ANameTypedInAnyKindShowsInTheTreeAtOnce)
+{
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    frame->show();
+    CMultiTreeCtrl* tree = frame->Tree();
+    ASSERT_TRUE(tree);
+    tree->installEventFilter(&paints);
+    const struct { int kind; const char* name; } cases[] = {
+        {6, "Ada Vell"}, {12, "Harrow Quay"}, {15, "Ship Names"}, {3, "Faces"}, {16, "Act One"},
+        {8, "The Voyage"}, {2, "Landfall"}, {17, "Asking Ada"},
+    };
+    for (const auto& c : cases) {
+        const int id = NewItem(c.kind);
+        frame->OpenProjectItem(id, 0, false);
+        ASSERT_TRUE(Active()) << c.name;
+        auto* edit = Active()->ViewWidget()->findChild<tw::CTitleEdit*>();
+        ASSERT_TRUE(edit) << c.name;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        waitUntil([] { return false; }, 50);   // the opening's repaints are over
+        paints.count = 0;
+        QTest::keyClicks(edit, c.name);
+        EXPECT_EQ(Model().m_Items.FindById(id)->title, c.name);
+        EXPECT_EQ(tree->GetItemTitle(id), c.name);
+        EXPECT_TRUE(waitUntil([&] { return paints.count > 0; }, 1000)) << c.name << ": the tree still shows the old name";
+    }
+    tree->removeEventFilter(&paints);
+}
+
 TEST_F(OpsTest, TheDocumentListGivesKeysOnceAndSkipsAnUnchangedProject)
 {
     NewItem(2);

@@ -1,0 +1,277 @@
+// The main window's Edit menu (Undo to Replace) and File menu (Print, Print
+// Preview) over every kind of document, in the real window: which commands
+// each kind offers and when, what they do, and that the keys stay the
+// documents' own.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTest>
+
+#include "ShellTestEnv.h"
+#include "ai/AiDialogHook.h"
+#include "ai/AiView.h"
+#include "app/App.h"
+#include "app/ChildFrame.h"
+#include "app/MainFrame.h"
+#include "assistants/AssistantDialogs.h"
+#include "documents/ImageBoardWnd.h"
+#include "documents/RecordView.h"
+#include "editor/CQuorvelWriterCtrl.h"
+#include "editor/CQuorvelWriterView.h"
+#include "project/ProjectModel.h"
+#include "sheets/GridWnd.h"
+#include "sheets/SheetUi.h"
+
+namespace {
+
+const int kCommands[] = {ID_EDIT_UNDO,  ID_EDIT_REDO, ID_EDIT_CUT,     ID_EDIT_COPY,
+                         ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL, ID_EDIT_FIND,
+                         ID_EDIT_REPLACE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW};
+
+class EditCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = shell::services();
+        shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult(); };
+        // Every print dialog is seen and cancelled.
+        const auto record = [this](QDialog& d) {
+            dialogs << QString::fromLatin1(d.metaObject()->className());
+            QPrinter* printer = nullptr;
+            if (auto* print = qobject_cast<QPrintDialog*>(&d))
+                printer = print->printer();
+            else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(&d))
+                printer = preview->printer();
+            if (printer)
+                leftMargins << printer->pageLayout().margins(QPageLayout::Millimeter).left();
+            return int(QDialog::Rejected);
+        };
+        assistants::setModalHook(record);
+        sheetui::setModalHook(record);
+        savedAiHook = tw::setAiDialogHook(record);
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        for (int kind : {2, 17, 15, 6, 3, 16, 8})
+            items[kind] = made.CreateNewItem(made.GetTypeFolderId(kind));
+        ASSERT_TRUE(made.Save());
+        app = std::make_unique<CQuorvelWriterApp>();
+        ASSERT_TRUE(app->InitInstance({made.m_FilePath}, false));
+        frame = app->MainFrame();
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(waitUntil([&] {
+            return QApplication::activeWindow() == frame && !frame->IsWorkerBusy() && !frame->IsProjectOpening();
+        }));
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            for (CChildFrame* c : frame->TabHost()->Children())
+                frame->TabHost()->SaveChildBeforeClose(c);
+            frame->hide();
+        }
+        app.reset();
+        assistants::setModalHook({});
+        sheetui::setModalHook({});
+        tw::setAiDialogHook(savedAiHook);
+        shell::services() = saved;
+    }
+    // Opens the kind's document with the focus on w (or on the view).
+    QWidget* Open(int kind)
+    {
+        EXPECT_NE(app->OpenProjectDocument(items[kind], kind), nullptr);
+        CChildFrame* child = frame->FindOpenDocument(items[kind]);
+        frame->TabHost()->Activate(child);
+        return child->ViewWidget();
+    }
+    void Focus(QWidget* w)
+    {
+        w->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == w; })) << w->metaObject()->className();
+    }
+    // The commands that are on, as the menus show them.
+    std::vector<int> Enabled()
+    {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                emit top->menu()->aboutToShow();
+        std::vector<int> on;
+        for (int id : kCommands)
+            if (frame->Action(id)->isEnabled())
+                on.push_back(id);
+        return on;
+    }
+    bool Run(int id) { return frame->TriggerCommand(id); }
+
+    ShellTestEnv env;
+    shell::Services saved;
+    tw::AiDialogHook savedAiHook;
+    std::map<int, QString> items;
+    std::unique_ptr<CQuorvelWriterApp> app;
+    CMainFrame* frame = nullptr;
+    QStringList dialogs;
+    QList<double> leftMargins;   // of the printers the print dialogs were given
+};
+
+QMenu* menuOf(CMainFrame* frame, const QString& title)
+{
+    for (QAction* a : frame->menuBar()->actions())
+        if (a->menu() && a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+QStringList texts(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+// The menus hold the commands in the usual places; their keys are shown but
+// held by the documents (a second claim would leave Qt running neither).
+TEST_F(EditCommandsTest, TheMenusShowTheCommandsAndLeaveTheKeysToTheDocuments)
+{
+    EXPECT_EQ(texts(menuOf(frame, "&Edit")).mid(0, 13),
+              (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V",
+                           "&Delete\tDel", "-", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
+                           "&Replace...\tCtrl+H", "-"}));
+    const QStringList file = texts(menuOf(frame, "&File"));
+    const qsizetype print = file.indexOf("&Print...\tCtrl+P");
+    ASSERT_GE(print, 0);
+    EXPECT_EQ(file.mid(print, 3), (QStringList{"&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup..."}));
+    for (int id : kCommands)
+        EXPECT_TRUE(frame->Action(id)->shortcuts().isEmpty()) << id;
+    // Nothing open: nothing to edit or print.
+    for (CChildFrame* c : frame->TabHost()->Children())
+        frame->TabHost()->CloseChild(c);
+    ASSERT_TRUE(frame->TabHost()->Children().isEmpty());
+    EXPECT_TRUE(Enabled().empty());
+}
+
+// Each kind offers what it has, enabled as it applies to an empty document
+// with the focus in its main window (the clipboard holds text).
+TEST_F(EditCommandsTest, EachKindEnablesWhatAppliesToIt)
+{
+    QGuiApplication::clipboard()->setText("Ada Vell");
+    const struct {
+        int kind;
+        const char* name;
+        std::vector<int> enabled;
+    } cases[] = {
+        {2, "text", {ID_EDIT_PASTE, ID_EDIT_FIND, ID_EDIT_REPLACE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}},
+        {17, "chat", {ID_EDIT_PASTE, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}},
+        {15, "wordsheet", {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_FIND, ID_EDIT_REPLACE,
+                           ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}},
+        {6, "character (its board)", {}},
+        {3, "image board", {ID_EDIT_PASTE}},
+        {16, "plot board", {ID_EDIT_PASTE}},
+        {8, "timeline", {}},
+    };
+    for (const auto& c : cases) {
+        QWidget* view = Open(c.kind);
+        QWidget* focus = view;
+        if (auto* text = dynamic_cast<CQuorvelWriterView*>(view))
+            focus = text->GetCtrl();
+        else if (auto* grid = view->findChild<CGridWnd*>(); grid && c.kind == 15)
+            focus = grid;
+        else if (auto* board = view->findChild<CImageBoardWnd*>())
+            focus = board;
+        Focus(focus);
+        EXPECT_EQ(Enabled(), c.enabled) << c.name;
+    }
+}
+
+// In a chapter the commands edit the text as its keys would, and print
+// through the printing dialogs.
+TEST_F(EditCommandsTest, AChapterIsEditedAndPrintedFromTheMenus)
+{
+    auto* view = dynamic_cast<CQuorvelWriterView*>(Open(2));
+    ASSERT_TRUE(view);
+    Focus(view->GetCtrl());
+    QTest::keyClicks(view->GetCtrl(), "Ada came ashore.");
+    EXPECT_TRUE(Run(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(Run(ID_EDIT_COPY));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Ada came ashore.");
+    EXPECT_TRUE(Run(ID_EDIT_CLEAR));
+    EXPECT_EQ(view->GetAllText(), "");
+    EXPECT_FALSE(frame->TriggerCommand(ID_EDIT_COPY));   // nothing selected
+    EXPECT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(view->GetAllText(), "Ada came ashore.");
+    EXPECT_TRUE(Run(ID_EDIT_REDO));
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(view->GetAllText(), "Ada came ashore.Ada came ashore.");
+    EXPECT_TRUE(Run(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(Run(ID_EDIT_CUT));
+    EXPECT_EQ(view->GetAllText(), "");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Ada came ashore.Ada came ashore.");
+
+    EXPECT_TRUE(Run(ID_FILE_PRINT));
+    EXPECT_TRUE(Run(ID_FILE_PRINT_PREVIEW));
+    EXPECT_EQ(dialogs, (QStringList{"QPrintDialog", "QPrintPreviewDialog"}));
+    // No page margins set: the printer's own, not a text up to the paper's edge.
+    ASSERT_EQ(leftMargins.size(), 2);
+    EXPECT_GT(leftMargins[0], 0.0);
+    EXPECT_GT(leftMargins[1], 0.0);
+    EXPECT_TRUE(Run(ID_EDIT_FIND));
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget* find = view->findChild<QDialog*>();
+        return find && find->isVisible();
+    }));
+}
+
+// A field that has the focus (here a character's description) takes the
+// editing commands; printing and finding stay the document's.
+TEST_F(EditCommandsTest, TheFocusedFieldTakesTheEditingCommands)
+{
+    auto* view = dynamic_cast<CRecordView*>(Open(6));
+    ASSERT_TRUE(view);
+    QPlainTextEdit* description = view->DescriptionEdit();
+    ASSERT_TRUE(description);
+    Focus(description);
+    QTest::keyClicks(description, "brave");
+    EXPECT_TRUE(Run(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(Run(ID_EDIT_CUT));
+    EXPECT_EQ(description->toPlainText(), "");
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(description->toPlainText(), "bravebrave");
+    EXPECT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(description->toPlainText(), "brave");
+    EXPECT_EQ(view->GetDescriptionText(), "brave");
+    EXPECT_FALSE(frame->Action(ID_FILE_PRINT)->isEnabled());
+    EXPECT_FALSE(frame->Action(ID_EDIT_FIND)->isEnabled());
+}
+
+// A chat copies, pastes and prints; it has no find.
+TEST_F(EditCommandsTest, AChatEditsItsInputAndPrints)
+{
+    auto* chat = dynamic_cast<tw::CAiView*>(Open(17));
+    ASSERT_TRUE(chat);
+    Focus(chat);
+    QTest::keyClicks(chat, "Hello");
+    EXPECT_TRUE(Run(ID_EDIT_SELECT_ALL));
+    EXPECT_TRUE(Run(ID_EDIT_CUT));
+    EXPECT_EQ(chat->m_Input.GetPlainText(), "");
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(chat->m_Input.GetPlainText(), "Hello");
+    EXPECT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(chat->m_Input.GetPlainText(), "");
+    EXPECT_FALSE(frame->TriggerCommand(ID_EDIT_FIND));
+    EXPECT_TRUE(Run(ID_FILE_PRINT));
+    EXPECT_EQ(dialogs, QStringList{"QPrintDialog"});
+}
