@@ -794,7 +794,17 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
     bool firstNounPending = true;
     int reported = -1;
     VocabularyCounter counter;
+    // Late in a book new words are rare, and the counts above come seldom:
+    // the window is answered at least every few dozen milliseconds anyway.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPumpEvery = std::chrono::milliseconds(40);
+    auto lastPump = Clock::now();
+    unsigned tokens = 0;
     for (;;) {
+        if (++tokens % 1024 == 0 && progress && progress->pump && Clock::now() - lastPump >= kPumpEvery) {
+            progress->pump();
+            lastPump = Clock::now();
+        }
         int k = NextToken();
         if (k == kTokenLineBreak)
             k = NextToken();
@@ -852,6 +862,7 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
                     progress->repaintCloud();
                 progress->pump();
             }
+            lastPump = Clock::now();
         }
     }
 }

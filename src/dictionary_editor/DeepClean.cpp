@@ -85,6 +85,7 @@ void WordIndexer::RemoveSynonymsNotInIndex()
     int entriesRemoved = 0;
     bool stopped = false;
     CWordStore& store = m.m_Dictionary->wordStore;
+    ProgressPacer pacer(m_PumpInterval);
     for (int slot = kFirstSlot; slot <= kLastSlot && !stopped; ++slot) {
         progress->SetPos(slot);
         progress->Pump();
@@ -97,16 +98,18 @@ void WordIndexer::RemoveSynonymsNotInIndex()
             DictionaryEntry* entry = bucket->GetAt(i);
             CWordList words;
             words.AddOrCountCommaSeparatedNoCase(entry->GetText());
-            progress->ShowCount(i, bucket->GetSize());
-            progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
-            progress->AddCloudNumber(wordsRemoved, 0xFFA4E0);
-            progress->AddCloudText(QStringLiteral("words"), 0xFFA4E0);
-            progress->AddCloudNumber(entriesRemoved, 0xA4BAFF);
-            progress->AddCloudText(QStringLiteral("entries"), 0xA4BAFF);
-            progress->Pump();
-            if (takeStop(*progress)) {
-                stopped = true;
-                break;
+            if (pacer.Due()) {
+                progress->ShowCount(i, bucket->GetSize());
+                progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
+                progress->AddCloudNumber(wordsRemoved, 0xFFA4E0);
+                progress->AddCloudText(QStringLiteral("words"), 0xFFA4E0);
+                progress->AddCloudNumber(entriesRemoved, 0xA4BAFF);
+                progress->AddCloudText(QStringLiteral("entries"), 0xA4BAFF);
+                progress->Pump();
+                if (takeStop(*progress)) {
+                    stopped = true;
+                    break;
+                }
             }
             CWordList kept;
             for (const std::string& word : words.Words())
@@ -186,6 +189,9 @@ void WordIndexer::DeepCleanViaIndex()
     int size = index.GetSize();
     progress->SetRange(0, size);
     int wordsRemoved = 0;
+    // The window shows the last word that lost synonyms, at the pacer's rate.
+    std::string lastCleaned;
+    ProgressPacer pacer(m_PumpInterval);
     for (;;) {
         if (index.GetSize() != size) {
             size = index.GetSize();
@@ -197,16 +203,20 @@ void WordIndexer::DeepCleanViaIndex()
         }
         const std::string word = index.GetWord(m.m_IndexPosition);
         ++m.m_IndexPosition;
-        progress->SetPos(m.m_IndexPosition);
-        progress->Pump();
         m.m_SearchText = w8(word);
         const int removed = DeepCleanHeadWord(word, false);
         wordsRemoved += removed;
-        if (removed) {
+        if (removed)
+            lastCleaned = word;
+        if (!pacer.Due())
+            continue;
+        progress->SetPos(m.m_IndexPosition);
+        if (!lastCleaned.empty()) {
             progress->ShowCount(m.m_IndexPosition, size);
             progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
             progress->AddCloudNumber(wordsRemoved, 0xFFC3C2);
-            progress->AddCloudText(w8(word), 0xF7F7F7);
+            progress->AddCloudText(w8(lastCleaned), 0xF7F7F7);
+            lastCleaned.clear();
         }
         progress->Pump();
         if (takeStop(*progress)) {
@@ -260,7 +270,7 @@ void WordIndexer::DeepCleanAll()
     bool stopped = false;
     // The units below are single words: the window is refreshed and pumped at a
     // steady rate, not after each.
-    ProgressPacer pacer;
+    ProgressPacer pacer(m_PumpInterval);
     const auto report = [&](int slot, uint32_t removing, uint32_t words, uint32_t entries) {
         progress->ShowCount(slot, 16);
         progress->AddCloudText(QStringLiteral("Removing"), removing);

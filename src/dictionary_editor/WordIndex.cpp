@@ -237,8 +237,10 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
 
     const int size = vocabulary.GetSize();
     progress->SetRange(0, size);
+    // Every fifth word may be shown, at the pace of the window's refreshes.
+    ProgressPacer pacer(m_PumpInterval);
     for (int i = 0; i < size; ++i) {
-        if (i % 5 == 0) {
+        if (i % 5 == 0 && pacer.Due()) {
             const uint32_t blue = 255;
             const uint32_t green = 194 + uint32_t(i % 3000) * 30 / 3000;
             const uint32_t red = 207 + uint32_t(i % 2000) * 30 / 2000;
