@@ -1,6 +1,9 @@
 // Shrinking the edited thesaurus: keeping only the index's words in every
 // entry, and the deep clean that leaves each word in one kind group of its
 // head word (for the shown word, for the index's words, for the whole store).
+#include <string>
+#include <unordered_set>
+
 #include <QtGlobal>
 
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -76,16 +79,22 @@ void WordIndexer::RemoveSynonymsNotInIndex()
         return;
     }
 
-    CWordBucket keep;
-    for (const std::string& word : m.m_WordIndex.Words())
-        keep.AddWordOccurrence(tw::cp::lower8(word), 0, word);
+    // The index's words without regard to case: a hash set, as a book's
+    // index of a quarter of a million words would take seconds to sort in.
+    ProgressPacer pacer(m_PumpInterval);
+    std::unordered_set<std::string> keep;
+    keep.reserve(size_t(m.m_WordIndex.GetSize()));
+    for (const std::string& word : m.m_WordIndex.Words()) {
+        keep.insert(tw::cp::lower8(word));
+        if (keep.size() % 4096 == 0 && pacer.Due())
+            progress->Pump();
+    }
 
     progress->SetRange(2, 16);
     int wordsRemoved = 0;
     int entriesRemoved = 0;
     bool stopped = false;
     CWordStore& store = m.m_Dictionary->wordStore;
-    ProgressPacer pacer(m_PumpInterval);
     for (int slot = kFirstSlot; slot <= kLastSlot && !stopped; ++slot) {
         progress->SetPos(slot);
         progress->Pump();
@@ -113,7 +122,7 @@ void WordIndexer::RemoveSynonymsNotInIndex()
             }
             CWordList kept;
             for (const std::string& word : words.Words())
-                if (keep.FindIndex(tw::cp::lower8(word)) >= 0)
+                if (keep.count(tw::cp::lower8(word)))
                     kept.AddOrCount(word);
             wordsRemoved += words.GetSize() - kept.GetSize();
             if (kept.IsEmpty()) {
