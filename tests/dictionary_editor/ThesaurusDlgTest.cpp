@@ -186,9 +186,14 @@ TEST(ThesaurusDlg, ACloseDuringLookupWithIndexStopsTheCrawlFirstAndKeepsTheFile)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* p = qobject_cast<CFetchProgressDlg*>(w); p && p->isVisible())
                     progress = p;
-            if (!progress || closed)
+            if (!progress)
                 return;
             const bool asking = progress->m_Start->isVisible();
+            if (closed) {
+                if (asking)
+                    progress->m_CancelButton->click();   // a question that should not have come
+                return;
+            }
             if (asking && c.startAsked) {
                 progress->m_Start->click();
                 return;

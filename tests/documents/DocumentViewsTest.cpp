@@ -339,7 +339,13 @@ TEST_F(DocumentViewsTest, ClosingABoardWhileAPictureIsOnItsWayNeitherWaitsNorCra
         ++asked;
         ASSERT_TRUE(controls_test::waitUntil([&] { return server.requests().size() == asked; }, 5000)) << path;
         view->update();   // an event on its way to the closing window
+        // Nothing is handled while the window is destroyed: an event handled
+        // then could reach what is half gone.
+        bool handledMeanwhile = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handledMeanwhile = true; }, Qt::QueuedConnection);
         view.reset();
+        EXPECT_FALSE(handledMeanwhile) << path;
+        QCoreApplication::processEvents();
     }
     EXPECT_TRUE(WaitForHandedOffWorkers(5000)) << "the cancelled fetches end at their next check";
     QCoreApplication::processEvents();

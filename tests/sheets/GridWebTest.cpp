@@ -319,10 +319,13 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
     // A look-up of the program that holds the worker until the gate opens.
     struct Gate : FetchSource {
         std::atomic<bool> open{false};
-        std::atomic<bool> stubborn{false};   // a transfer that notices its stop only when the gate opens
+        // A transfer that notices its stop only when the gate opens (or after
+        // three seconds, so that a wait for it ends too).
+        std::atomic<bool> stubborn{false};
         void Run(CFetchData& f) override
         {
-            while (!open && (stubborn || !f.StopRequested()))
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!open && (stubborn ? std::chrono::steady_clock::now() < until : !f.StopRequested()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
