@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/Thread.h"
 
@@ -67,7 +68,7 @@ public:
     ~ClosesDuringJob() override
     {
         QCoreApplication::instance()->removeEventFilter(this);
-        for (const QPointer<QWidget>& window : m_windows)
+        for (const QPointer<QWindow>& window : m_windows)
             if (window)
                 QTimer::singleShot(0, window.data(), [window] {
                     if (window)
@@ -79,10 +80,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Close || !e->spontaneous() || !watched->isWidgetType())
+        // The window system's close reaches the top-level QWindow first.
+        if (e->type() != QEvent::Close || !e->spontaneous() || !watched->isWindowType())
             return false;
-        auto* window = static_cast<QWidget*>(watched);
-        if (!window->isWindow() || window == m_jobWindow)
+        auto* window = static_cast<QWindow*>(watched);
+        if (m_jobWindow && window == m_jobWindow->windowHandle())
             return false;   // the progress window's own close box is its Stop
         e->ignore();
         m_progress.stopRequested = true;
@@ -94,7 +96,7 @@ protected:
 private:
     JobProgress& m_progress;
     const QWidget* m_jobWindow;
-    QList<QPointer<QWidget>> m_windows;
+    QList<QPointer<QWindow>> m_windows;
 };
 
 // Starts the job and runs round() on the window thread until it has returned.
