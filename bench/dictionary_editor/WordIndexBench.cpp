@@ -143,9 +143,9 @@ static void BM_LoadIndex5MB(benchmark::State& state)
 }
 BENCHMARK(BM_LoadIndex5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The passes along the index on the shipped thesaurus with the index of the
-// 5 MB book's words plus every head word: "Deep Clean (via Index)" and
-// "Remove all synonyms that are NOT in Index".
+// The passes along the index on the shipped thesaurus, with the 5 MB book's
+// words in the index: "Deep Clean (via Index)" and "Remove all synonyms that
+// are NOT in Index". The window thread's longest wait.
 static void BM_IndexPassesShipped(benchmark::State& state)
 {
     quietHooks();
@@ -171,14 +171,15 @@ static void BM_IndexPassesShipped(benchmark::State& state)
         m.makeProgress = [] { return std::make_unique<PumpingProgress>(); };
         dicted::WordIndexer ix(m);
         ix.m_SettingsFolder = dir.path();
+        // The book's words and the first synonym of every other entry: words the thesaurus has.
         m.m_WordIndex = bookIndex;
-        for (int slot = 2; slot < 16; ++slot)
-            for (int i = 0; i < dict.wordStore.GetBucket(slot)->GetSize(); i += 2)
-                m.m_WordIndex.Add(dict.wordStore.GetBucket(slot)->GetAt(i)->GetText().empty()
-                                      ? std::string()
-                                      : dict.wordStore.GetBucket(slot)->GetAt(i)->GetText().substr(
-                                            0, dict.wordStore.GetBucket(slot)->GetAt(i)->GetText().find(',')),
-                                  1);
+        for (int slot = 2; slot < 16; ++slot) {
+            const CWordBucket* bucket = dict.wordStore.GetBucket(slot);
+            for (int i = 0; i < bucket->GetSize(); i += 2) {
+                const std::string text = bucket->GetAt(i)->GetText();
+                m.m_WordIndex.Add(text.substr(0, text.find(',')), 1);
+            }
+        }
         state.ResumeTiming();
         benchsupport::StallMeter meter;
         if (state.range(0) == 0)
