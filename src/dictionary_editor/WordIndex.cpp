@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "assistants/Corpus.h"
+#include "core/Disposal.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "items/TraitsItemList.h"
@@ -266,6 +267,11 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     progress->Pump();
     if (index.GetSize() >= 2)
         index.QuickSortByCount();
+
+    // A book's vocabulary is hundreds of thousands of entries: freed on the freeing worker.
+    auto vocabularyLeft = std::make_unique<CWordBucket>();
+    vocabularyLeft->SwapEntries(vocabulary);
+    tw::FreeOnWorker(std::move(vocabularyLeft));
 
     m.m_IndexPosition = 0;
     m_BatchRunning = 0;
