@@ -16,6 +16,7 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
 #include "platform/UiHooks.h"
+#include "support/StallMeter.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgress.h"
 
@@ -89,38 +90,108 @@ static void BM_CrawlPerWord(benchmark::State& state)
 }
 BENCHMARK(BM_CrawlPerWord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A generated 5 MB book: mostly short words, a few hundred thousand distinct,
+// most of them once (the counts the index sort meets in a real book).
+QString writeBook(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath("book.txt");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    std::string text;
+    uint32_t seed = 7;
+    while (text.size() < 5u * 1024 * 1024) {
+        seed = seed * 1103515245u + 12345u;
+        const int len = 3 + int(seed >> 28);
+        for (int i = 0; i < len; ++i)
+            text += char('a' + (seed >> (i % 24)) % 26);
+        text += (seed & 0x700) == 0 ? ". " : " ";
+    }
+    f.write(text.data(), qint64(text.size()));
+    return path;
+}
+
+// The window thread's longest wait while a pass runs: the pass pumps through
+// its progress window, and a timer beating every millisecond on the window
+// thread measures the longest gap between two beats (StallMeter).
+struct PumpingProgress : NullProgress {
+    void Pump() override { QCoreApplication::processEvents(); }
+};
+
 static void BM_LoadIndex5MB(benchmark::State& state)
 {
     quietHooks();
     QTemporaryDir dir;
-    const QString path = dir.filePath("book.txt");
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        std::string text;
-        uint32_t seed = 7;
-        while (text.size() < 5u * 1024 * 1024) {
-            seed = seed * 1103515245u + 12345u;
-            const int len = 3 + int(seed >> 28);
-            for (int i = 0; i < len; ++i)
-                text += char('a' + (seed >> (i % 24)) % 26);
-            text += (seed & 0x700) == 0 ? ". " : " ";
-        }
-        f.write(text.data(), qint64(text.size()));
-    }
+    const QString path = writeBook(dir);
+    double longest = 0;
+    int words = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDictionary dict;
         dicted::DictionaryEditorModel m;
         m.m_Dictionary = &dict;
+        m.makeProgress = [] { return std::make_unique<PumpingProgress>(); };
         dicted::WordIndexer ix(m);
         ix.m_SettingsFolder = dir.path();
         state.ResumeTiming();
+        benchsupport::StallMeter meter;
         ix.LoadIndexFromText(path, false);
-        benchmark::DoNotOptimize(m.m_WordIndex.GetSize());
+        longest = std::max(longest, meter.LongestMs());
+        words = m.m_WordIndex.GetSize();
     }
+    state.counters["longest_wait_ms"] = longest;
+    state.counters["index_words"] = words;
 }
 BENCHMARK(BM_LoadIndex5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The passes along the index on the shipped thesaurus, with the 5 MB book's
+// words in the index: "Deep Clean (via Index)" and "Remove all synonyms that
+// are NOT in Index". The window thread's longest wait.
+static void BM_IndexPassesShipped(benchmark::State& state)
+{
+    quietHooks();
+    QTemporaryDir dir;
+    CWordList bookIndex;
+    {
+        CDictionary none;
+        dicted::DictionaryEditorModel m;
+        m.m_Dictionary = &none;
+        dicted::WordIndexer ix(m);
+        ix.m_SettingsFolder = dir.path();
+        ix.LoadIndexFromText(writeBook(dir), false);
+        bookIndex = m.m_WordIndex;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDictionary dict;
+        dict.Load(kThesaurus);
+        dicted::DictionaryEditorModel m;
+        m.m_Dictionary = &dict;
+        m.m_MainThesaurusMode = 0;
+        m.makeProgress = [] { return std::make_unique<PumpingProgress>(); };
+        dicted::WordIndexer ix(m);
+        ix.m_SettingsFolder = dir.path();
+        // The book's words and the first synonym of every other entry: words the thesaurus has.
+        m.m_WordIndex = bookIndex;
+        for (int slot = 2; slot < 16; ++slot) {
+            const CWordBucket* bucket = dict.wordStore.GetBucket(slot);
+            for (int i = 0; i < bucket->GetSize(); i += 2) {
+                const std::string text = bucket->GetAt(i)->GetText();
+                m.m_WordIndex.Add(text.substr(0, text.find(',')), 1);
+            }
+        }
+        state.ResumeTiming();
+        benchsupport::StallMeter meter;
+        if (state.range(0) == 0)
+            ix.DeepCleanViaIndex();
+        else
+            ix.RemoveSynonymsNotInIndex();
+        longest = std::max(longest, meter.LongestMs());
+    }
+    state.SetLabel(state.range(0) == 0 ? "Deep Clean via Index" : "Remove synonyms not in Index");
+    state.counters["longest_wait_ms"] = longest;
+}
+BENCHMARK(BM_IndexPassesShipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "Deep Clean All" on the shipped thesaurus: the writer waits for all of it, and
 // the progress window must stay answered (no gap between pumps over 100 ms)

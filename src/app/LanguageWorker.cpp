@@ -36,8 +36,8 @@ CLanguageWorker::CLanguageWorker(QObject* parent)
 
 CLanguageWorker::~CLanguageWorker()
 {
-    // Run() uses the members: end it before they go.
-    Stop(kWaitForever);
+    // Run() uses the members: end it before they go (handling no events).
+    StopAndJoin();
 }
 
 void CLanguageWorker::SetVisibilityQueries(std::function<bool()> assistantPanel, std::function<bool()> thesaurusPane)

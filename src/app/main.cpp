@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MainFrame.h"
+#include "core/Thread.h"
 #include "platform/UiDefaults.h"
 
 int main(int argc, char** argv)
@@ -17,5 +18,8 @@ int main(int argc, char** argv)
         return writer.ExitInstance();
     const int code = app.exec();
     const int exit = writer.ExitInstance();
+    // Workers that their closed windows let go of (a picture still being
+    // fetched) end before the program does, within a bounded wait.
+    WaitForHandedOffWorkers(CThread::kStopTimeoutMs);
     return code != 0 ? code : exit;
 }

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 
 #include "assistants/Corpus.h"
+#include "core/Disposal.h"
 #include "items/TraitsItemList.h"
 #include "language/PosLexicon.h"
 #include "language/WordList.h"
@@ -788,18 +790,27 @@ public:
         add(word, text, value, count);
     }
 
-    // Moves the entries into an empty bucket in hash order.
-    void moveInto(CWordBucket& bucket)
+    // Moves the entries into an empty bucket in hash order. A book's hundreds
+    // of thousands of words take a while: step() runs every few thousand of
+    // them (the window is answered there), and the emptied groups are freed on
+    // the freeing worker.
+    void moveInto(CWordBucket& bucket, const std::function<void()>& step = {})
     {
-        std::vector<uint32_t> hashes;
-        hashes.reserve(m_groups.size());
-        for (const auto& [hash, group] : m_groups)
-            hashes.push_back(hash);
-        std::sort(hashes.begin(), hashes.end());
-        for (uint32_t hash : hashes)
-            for (auto& entry : m_groups[hash])
+        using Group = std::vector<std::unique_ptr<DictionaryEntry>>;
+        std::vector<std::pair<uint32_t, Group*>> groups;
+        groups.reserve(m_groups.size());
+        for (auto& [hash, group] : m_groups)
+            groups.emplace_back(hash, &group);
+        std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        size_t moved = 0;
+        for (const auto& [hash, group] : groups) {
+            for (auto& entry : *group)
                 bucket.Append(std::move(entry));
-        m_groups.clear();
+            if (step && ++moved % 4096 == 0)
+                step();
+        }
+        tw::FreeOnWorker(std::move(m_groups));
+        m_groups.clear();   // moved from: empty it for reuse
         m_size = 0;
     }
 
@@ -838,12 +849,27 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
     bool firstNounPending = true;
     int reported = -1;
     VocabularyCounter counter;
+    // Late in a book new words are rare, and the counts above come seldom:
+    // the window is answered at least every few dozen milliseconds anyway.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPumpEvery = std::chrono::milliseconds(40);
+    auto lastPump = Clock::now();
+    unsigned tokens = 0;
     for (;;) {
+        if (++tokens % 1024 == 0 && progress && progress->pump && Clock::now() - lastPump >= kPumpEvery) {
+            progress->pump();
+            lastPump = Clock::now();
+        }
         int k = NextToken();
         if (k == kTokenLineBreak)
             k = NextToken();
         if (k == kTokenEnd) {
-            counter.moveInto(m_Vocabulary);
+            counter.moveInto(m_Vocabulary, [&] {
+                if (progress && progress->pump && Clock::now() - lastPump >= kPumpEvery) {
+                    progress->pump();
+                    lastPump = Clock::now();
+                }
+            });
             return 1;
         }
         if (k != kTokenWord)
@@ -896,6 +922,7 @@ int CCorpus::BuildVocabulary(CorpusProgress* progress)
                     progress->repaintCloud();
                 progress->pump();
             }
+            lastPump = Clock::now();
         }
     }
 }

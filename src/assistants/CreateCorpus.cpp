@@ -190,6 +190,13 @@ void CCreateCorpus::OnLoadBook()
     m_job = nullptr;
     SetBusy(false);
     m_progress->setValue(0);
+    if (m_closeAfterParse) {
+        // Asked to close while the book was read: the parse was stopped, and
+        // the dialog closes now, as "Close" does.
+        m_closeAfterParse = false;
+        OnClose();
+        return;
+    }
     if (job.StopRequested() && parsed == 0) {
         m_status->setText(QStringLiteral("Stopped: nothing of the book was added"));
         return;
@@ -240,8 +247,13 @@ void CCreateCorpus::OnSave()
 
 void CCreateCorpus::OnClose()
 {
-    if (m_bParsing)
+    if (m_bParsing) {
+        // Never inside the parse: it is stopped, and the close follows its end.
+        m_closeAfterParse = true;
+        if (m_job)
+            m_job->stopRequested = true;
         return;
+    }
     WaitCursor wait;
     m_Corpus.Clear();
     QDialog::reject();
@@ -249,6 +261,6 @@ void CCreateCorpus::OnClose()
 
 void CCreateCorpus::reject()
 {
-    // Escape and the close box end the dialog as "Close" does, but not during a parse.
+    // Escape and the close box end the dialog as "Close" does (after stopping a parse).
     OnClose();
 }

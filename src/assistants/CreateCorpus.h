@@ -57,4 +57,5 @@ private:
     EpubRow* m_epub;
     bool m_bParsing = false;
     JobProgress* m_job = nullptr;   // the parse under way
+    bool m_closeAfterParse = false;   // a close asked for during the parse
 };

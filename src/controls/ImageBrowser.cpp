@@ -32,7 +32,7 @@ struct CMultipleSelectorBrowser::Slot {
 class CMultipleSelectorBrowser::Loader : public CThread {
 public:
     explicit Loader(CMultipleSelectorBrowser* b) : m_b(b) {}
-    ~Loader() override { Stop(kWaitForever); }
+    ~Loader() override { StopAndJoin(); }
 
 protected:
     void Run() override
@@ -96,7 +96,9 @@ CMultipleSelectorBrowser::CMultipleSelectorBrowser(QWidget* parent)
 
 CMultipleSelectorBrowser::~CMultipleSelectorBrowser()
 {
-    stopLoader();
+    // Handles no events: the loader notices its flag after the picture it reads.
+    if (m_loader)
+        m_loader->StopAndJoin();
 }
 
 void CMultipleSelectorBrowser::stopLoader()

@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "core/Thread.h"
 
@@ -21,7 +26,7 @@ constexpr int kPollMs = 5;
 class JobThread : public CThread {
 public:
     JobThread(const std::function<void(JobProgress&)>& job, JobProgress& progress) : m_job(job), m_progress(progress) {}
-    ~JobThread() override { Stop(kWaitForever); }
+    ~JobThread() override { StopAndJoin(); }
 
 private:
     void Run() override
@@ -49,9 +54,58 @@ void lookedAt(JobProgress& progress)
         waitHook()(progress);
 }
 
+// A window closed from outside (its close box, the window manager) while a
+// job runs does not close inside the job's wait: the job is asked to stop,
+// and once it has ended the window is asked to close again, from the event
+// loop, where it asks what it always asks.
+class ClosesDuringJob : public QObject {
+public:
+    ClosesDuringJob(JobProgress& progress, const QWidget* jobWindow)
+        : m_progress(progress), m_jobWindow(jobWindow)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ClosesDuringJob() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const QPointer<QWindow>& window : m_windows)
+            if (window)
+                QTimer::singleShot(0, window.data(), [window] {
+                    if (window)
+                        window->close();
+                });
+    }
+    void SetJobWindow(const QWidget* window) { m_jobWindow = window; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // The window system's close reaches the top-level QWindow first.
+        if (e->type() != QEvent::Close || !e->spontaneous() || !watched->isWindowType())
+            return false;
+        auto* window = static_cast<QWindow*>(watched);
+        if (m_jobWindow && window == m_jobWindow->windowHandle())
+            return false;   // the progress window's own close box is its Stop
+        e->ignore();
+        m_progress.stopRequested = true;
+        if (!m_windows.contains(window))
+            m_windows.append(window);
+        return true;
+    }
+
+private:
+    JobProgress& m_progress;
+    const QWidget* m_jobWindow;
+    QList<QPointer<QWindow>> m_windows;
+};
+
 // Starts the job and runs round() on the window thread until it has returned.
-void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job, const std::function<void()>& round)
+void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job, const std::function<void()>& round,
+            ClosesDuringJob* closes = nullptr)
 {
+    std::optional<ClosesDuringJob> ownCloses;
+    if (!closes && QCoreApplication::instance())
+        closes = &ownCloses.emplace(progress, nullptr);
     JobThread worker(job, progress);
     if (!worker.Start()) {
         // No thread to be had: the job runs here.
@@ -76,6 +130,7 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
     JobProgress progress;
     const auto showAt = Clock::now() + std::chrono::milliseconds(showAfterMs);
     std::unique_ptr<QProgressDialog> window;
+    ClosesDuringJob closes(progress, nullptr);
     RunJob(progress, job, [&] {
         if (!window && Clock::now() >= showAt) {
             window = std::make_unique<QProgressDialog>(texts.label, QStringLiteral("Stop"), 0, 100, over);
@@ -86,6 +141,7 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
             window->setAutoReset(false);
             window->setMinimumDuration(0);
             QObject::connect(window.get(), &QProgressDialog::canceled, [&progress] { progress.stopRequested = true; });
+            closes.SetJobWindow(window.get());
             window->show();
         }
         if (window) {
@@ -104,7 +160,7 @@ bool RunJobWithProgress(QWidget* over, const JobTexts& texts, const std::functio
         // Until the progress window is up the user's input waits: no second
         // command may start while this one runs.
         QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    });
+    }, &closes);
     return !progress.StopRequested();
 }
 

@@ -36,7 +36,7 @@ CImageBrowserDlg::CImageBrowserDlg(QWidget* parent)
 
 CImageBrowserDlg::~CImageBrowserDlg()
 {
-    m_browser->stopLoader();
+    // The browser stops its loader as it goes, without handling events.
     if (!m_browser->parent())
         delete m_browser;
 }

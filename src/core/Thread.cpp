@@ -12,9 +12,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Workers signal here when they end, so that waiters wake at once.
-std::mutex s_endMutex;
-std::condition_variable s_endSignal;
+// Workers signal here when they end, so that waiters wake at once. Never
+// destroyed: a worker handed off may end while the program winds down.
+struct EndSignal {
+    std::mutex mutex;
+    std::condition_variable signal;
+    std::atomic<int> handedOff { 0 };   // handed-off workers whose thread has not ended
+};
+EndSignal& ends()
+{
+    static EndSignal* e = new EndSignal;
+    return *e;
+}
 
 // How long a waiter on the user-interface thread sleeps between two rounds of
 // event dispatching.
@@ -26,11 +35,12 @@ bool onUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Waits until done() holds or timeoutMs has passed (kWaitForever: no limit).
-// Returns done() at the end.
-bool waitPumping(const std::function<bool()>& done, unsigned timeoutMs)
+// Waits until done() holds or timeoutMs has passed (kWaitForever: no limit),
+// dispatching the events of the user-interface thread when called on it and
+// pump is set. Returns done() at the end.
+bool waitFor(const std::function<bool()>& done, unsigned timeoutMs, bool pump)
 {
-    const bool pump = onUiThread();
+    pump = pump && onUiThread();
     const auto start = Clock::now();
     const auto limit = std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -45,11 +55,11 @@ bool waitPumping(const std::function<bool()>& done, unsigned timeoutMs)
         }
         if (pump)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::unique_lock lk(s_endMutex);
+        std::unique_lock lk(ends().mutex);
         if (slice == Clock::duration::max())
-            s_endSignal.wait(lk, done);
+            ends().signal.wait(lk, done);
         else
-            s_endSignal.wait_for(lk, slice, done);
+            ends().signal.wait_for(lk, slice, done);
     }
 }
 
@@ -61,31 +71,36 @@ CThread::~CThread()
 {
     m_bStop.store(true);
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
-        // Destroyed from its own Run(): the thread cannot wait for itself.
+        // Destroyed from its own Run() or handed off: the thread cannot wait
+        // for itself, and touches nothing of the object from here on.
         m_thread.detach();
         return;
     }
-    waitPumping([this] { return !m_running->load(); }, kWaitForever);
-    joinIfEnded();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CThread::joinIfEnded()
 {
-    if (m_thread.joinable() && !m_running->load() && m_thread.get_id() != std::this_thread::get_id())
+    if (m_thread.joinable() && !m_state->running.load() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
 
 bool CThread::Start()
 {
-    if (m_running->load() && !Stop())
+    if (m_state->running.load() && !Stop())
         return false;
     joinIfEnded();
     if (m_thread.joinable())
         return false; // called from the worker itself
     m_bStop.store(false);
-    m_running->store(true);
+    {
+        std::lock_guard g(m_state->mutex);
+        m_state->runReturned = false;
+    }
+    m_state->running.store(true);
     try {
-        m_thread = std::thread([this, running = m_running] {
+        m_thread = std::thread([this, state = m_state] {
             try {
                 Run();
             } catch (const std::exception& e) {
@@ -93,16 +108,26 @@ bool CThread::Start()
             } catch (...) {
                 qWarning("A background task ended with an unknown error");
             }
+            bool handedOff = false;
             {
-                std::lock_guard g(s_endMutex);
-                running->store(false);
+                std::lock_guard g(state->mutex);
+                state->runReturned = true;
+                handedOff = state->handedOff;
+            }
+            if (handedOff)
+                delete this;   // detaches the thread (see the destructor)
+            {
+                std::lock_guard g(ends().mutex);
+                state->running.store(false);
+                if (handedOff)
+                    --ends().handedOff;
             }
             // Nothing of this object may be touched from here on: the owner
             // may destroy it as soon as the flag is down.
-            s_endSignal.notify_all();
+            ends().signal.notify_all();
         });
     } catch (const std::system_error&) {
-        m_running->store(false);
+        m_state->running.store(false);
         return false;
     }
     return true;
@@ -113,17 +138,46 @@ bool CThread::Stop(unsigned timeoutMs)
     m_bStop.store(true);
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
         return false;
-    const bool ended = waitPumping([this] { return !m_running->load(); }, timeoutMs);
+    const bool ended = waitFor([state = m_state.get()] { return !state->running.load(); }, timeoutMs, true);
     if (ended)
         joinIfEnded();
     return ended;
+}
+
+void CThread::StopAndJoin()
+{
+    m_bStop.store(true);
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void CThread::HandOff(std::unique_ptr<CThread> worker)
+{
+    if (!worker)
+        return;
+    {
+        std::lock_guard g(worker->m_state->mutex);
+        if (worker->m_thread.joinable() && !worker->m_state->runReturned) {
+            worker->m_state->handedOff = true;
+            std::lock_guard e(ends().mutex);
+            ++ends().handedOff;
+            (void)worker.release();
+            return;
+        }
+    }
+    worker.reset();   // not running: only the end of its thread is waited for
+}
+
+bool WaitForHandedOffWorkers(unsigned timeoutMs)
+{
+    return waitFor([] { return ends().handedOff.load() == 0; }, timeoutMs, false);
 }
 
 bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs)
 {
     if (timeoutMs == 0)
         return true;
-    return !waitPumping([&thread] { return !thread.m_running->load(); }, timeoutMs);
+    return !waitFor([state = thread.m_state.get()] { return !state->running.load(); }, timeoutMs, true);
 }
 
 CLock::CLock() : m_hMutex(std::make_unique<std::recursive_mutex>()) {}

@@ -1,6 +1,9 @@
 // Shrinking the edited thesaurus: keeping only the index's words in every
 // entry, and the deep clean that leaves each word in one kind group of its
 // head word (for the shown word, for the index's words, for the whole store).
+#include <string>
+#include <unordered_set>
+
 #include <QtGlobal>
 
 #include "dictionary_editor/DictionaryEditorModel.h"
@@ -76,9 +79,16 @@ void WordIndexer::RemoveSynonymsNotInIndex()
         return;
     }
 
-    CWordBucket keep;
-    for (const std::string& word : m.m_WordIndex.Words())
-        keep.AddWordOccurrence(tw::cp::lower8(word), 0, word);
+    // The index's words without regard to case: a hash set, as a book's
+    // index of a quarter of a million words would take seconds to sort in.
+    ProgressPacer pacer(m_PumpInterval);
+    std::unordered_set<std::string> keep;
+    keep.reserve(size_t(m.m_WordIndex.GetSize()));
+    for (const std::string& word : m.m_WordIndex.Words()) {
+        keep.insert(tw::cp::lower8(word));
+        if (keep.size() % 4096 == 0 && pacer.Due())
+            progress->Pump();
+    }
 
     progress->SetRange(2, 16);
     int wordsRemoved = 0;
@@ -97,20 +107,22 @@ void WordIndexer::RemoveSynonymsNotInIndex()
             DictionaryEntry* entry = bucket->GetAt(i);
             CWordList words;
             words.AddOrCountCommaSeparatedNoCase(entry->GetText());
-            progress->ShowCount(i, bucket->GetSize());
-            progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
-            progress->AddCloudNumber(wordsRemoved, 0xFFA4E0);
-            progress->AddCloudText(QStringLiteral("words"), 0xFFA4E0);
-            progress->AddCloudNumber(entriesRemoved, 0xA4BAFF);
-            progress->AddCloudText(QStringLiteral("entries"), 0xA4BAFF);
-            progress->Pump();
-            if (takeStop(*progress)) {
-                stopped = true;
-                break;
+            if (pacer.Due()) {
+                progress->ShowCount(i, bucket->GetSize());
+                progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
+                progress->AddCloudNumber(wordsRemoved, 0xFFA4E0);
+                progress->AddCloudText(QStringLiteral("words"), 0xFFA4E0);
+                progress->AddCloudNumber(entriesRemoved, 0xA4BAFF);
+                progress->AddCloudText(QStringLiteral("entries"), 0xA4BAFF);
+                progress->Pump();
+                if (takeStop(*progress)) {
+                    stopped = true;
+                    break;
+                }
             }
             CWordList kept;
             for (const std::string& word : words.Words())
-                if (keep.FindIndex(tw::cp::lower8(word)) >= 0)
+                if (keep.count(tw::cp::lower8(word)))
                     kept.AddOrCount(word);
             wordsRemoved += words.GetSize() - kept.GetSize();
             if (kept.IsEmpty()) {
@@ -186,6 +198,9 @@ void WordIndexer::DeepCleanViaIndex()
     int size = index.GetSize();
     progress->SetRange(0, size);
     int wordsRemoved = 0;
+    // The window shows the last word that lost synonyms, at the pacer's rate.
+    std::string lastCleaned;
+    ProgressPacer pacer(m_PumpInterval);
     for (;;) {
         if (index.GetSize() != size) {
             size = index.GetSize();
@@ -197,16 +212,20 @@ void WordIndexer::DeepCleanViaIndex()
         }
         const std::string word = index.GetWord(m.m_IndexPosition);
         ++m.m_IndexPosition;
-        progress->SetPos(m.m_IndexPosition);
-        progress->Pump();
         m.m_SearchText = w8(word);
         const int removed = DeepCleanHeadWord(word, false);
         wordsRemoved += removed;
-        if (removed) {
+        if (removed)
+            lastCleaned = word;
+        if (!pacer.Due())
+            continue;
+        progress->SetPos(m.m_IndexPosition);
+        if (!lastCleaned.empty()) {
             progress->ShowCount(m.m_IndexPosition, size);
             progress->AddCloudText(QStringLiteral("Removed"), 0xFFD9D0);
             progress->AddCloudNumber(wordsRemoved, 0xFFC3C2);
-            progress->AddCloudText(w8(word), 0xF7F7F7);
+            progress->AddCloudText(w8(lastCleaned), 0xF7F7F7);
+            lastCleaned.clear();
         }
         progress->Pump();
         if (takeStop(*progress)) {
@@ -260,7 +279,7 @@ void WordIndexer::DeepCleanAll()
     bool stopped = false;
     // The units below are single words: the window is refreshed and pumped at a
     // steady rate, not after each.
-    ProgressPacer pacer;
+    ProgressPacer pacer(m_PumpInterval);
     const auto report = [&](int slot, uint32_t removing, uint32_t words, uint32_t entries) {
         progress->ShowCount(slot, 16);
         progress->AddCloudText(QStringLiteral("Removing"), removing);

@@ -556,6 +556,10 @@ bool DictCrawler::SaveCrawledDictionary(QString& status)
 {
     if (!m.m_Dictionary)
         return false;
+    if (m.m_ClosedEmpty) {
+        status = QStringLiteral("Dictionary not saved: the editor was closed");
+        return false;
+    }
     const QString name = m.m_FileName.trimmed();
     if (name.isEmpty()) {
         status = QStringLiteral("Dictionary not saved: it has no file name");

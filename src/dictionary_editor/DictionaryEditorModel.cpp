@@ -1319,6 +1319,8 @@ void DictionaryEditorModel::OnCreateNew()
 
 int DictionaryEditorModel::writeDictionary(const QString& path)
 {
+    if (m_ClosedEmpty)
+        return 0;
     // Every write error ends here, reported; none leaves the command.
     try {
         tw::ArchiveWriter ar;
@@ -1457,6 +1459,7 @@ bool DictionaryEditorModel::OnCloseButton(const std::function<FetchProgress*()>&
         }
         m_OwnDictionary.wordStore.GetBucket(2 + step)->RemoveAll();
     }
+    m_ClosedEmpty = true;
     return true;
 }
 

@@ -116,6 +116,9 @@ public:
     int m_LexiconMode = 0;
     const CPosLexicon* m_Lexicon = nullptr;
     int m_Modified = 0;
+    // Set once a close has emptied the editor's dictionary: from then on
+    // nothing writes a dictionary (a save would write the emptied one).
+    bool m_ClosedEmpty = false;
     EditorGraph m_Graph;
     CDictionary m_OwnDictionary;
     CDictionary* m_MainThesaurus = nullptr;

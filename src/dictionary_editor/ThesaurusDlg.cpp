@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -106,6 +107,10 @@ CThesaurusDlg::CThesaurusDlg(QWidget* parent) : QDialog(parent)
     m_model.makeProgress = [this]() -> std::unique_ptr<FetchProgress> {
         auto window = std::make_unique<CFetchProgressDlg>();
         window->ShowModeless(this);
+        std::erase_if(m_passWindows, [](const QPointer<CFetchProgressDlg>& w) { return w.isNull(); });
+        m_passWindows.emplace_back(window.get());
+        if (m_closeAsked)
+            window->Abandon();   // a pass that opens its window after the close was asked ends at once
         return window;
     };
     m_model.chooseDictionaryFile = [this](const DictionaryChoice& choice) {
@@ -561,12 +566,42 @@ void CThesaurusDlg::showEvent(QShowEvent* e)
     if (m_initialised)
         return;
     m_initialised = true;
+    ++m_commandDepth;
     m_model.OnInitDialog();
     writeControls();
+    if (--m_commandDepth == 0 && m_closeAsked)
+        closeAfterCommand();
+}
+
+void CThesaurusDlg::stopForClose()
+{
+    m_closeAsked = true;
+    for (const QPointer<CFetchProgressDlg>& window : m_passWindows)
+        if (window)
+            window->Abandon();
+    // The crawls and batches read their flag between words.
+    m_indexer.m_BatchRunning = 0;
+}
+
+void CThesaurusDlg::closeAfterCommand()
+{
+    m_closeAsked = false;
+    m_passWindows.clear();
+    // Asked as any close is, now that nothing runs any more.
+    reject();
 }
 
 void CThesaurusDlg::reject()
 {
+    if (m_closing)
+        return;   // the close under way goes on
+    if (m_commandDepth > 0) {
+        // Never inside a pass: the close would empty the dictionary the pass
+        // goes on filling and saving.
+        stopForClose();
+        return;
+    }
+    const QScopedValueRollback<bool> closing(m_closing, true);
     readControls();
     std::unique_ptr<CFetchProgressDlg> progress;
     bool close = false;
@@ -602,12 +637,15 @@ void CThesaurusDlg::dropEvent(QDropEvent* e)
     if (path.isEmpty())
         return;
     // The drop works on the fields as the last command left them: the controls are not read.
+    ++m_commandDepth;
     try {
         m_model.OnDropFiles(path);
     } catch (const std::exception& ex) {
         reportFailure(ex);
     }
     writeControls();
+    if (--m_commandDepth == 0 && m_closeAsked)
+        closeAfterCommand();
 }
 
 void CThesaurusDlg::closeEvent(QCloseEvent* e)

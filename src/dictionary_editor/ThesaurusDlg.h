@@ -5,13 +5,16 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "dictionary_editor/DictCrawlers.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
 
+class CFetchProgressDlg;
 class QComboBox;
 class QCheckBox;
 class QLineEdit;
@@ -50,9 +53,12 @@ public:
     void readControls();
     void writeControls();
     // Runs one model command between reading and writing the controls. The
-    // model reports its own failures; anything it let through ends here.
+    // model reports its own failures; anything it let through ends here. A
+    // close asked for while a command runs (a long pass pumps the events) is
+    // taken up when the command has returned.
     template <class F> void run(F&& command)
     {
+        ++m_commandDepth;
         readControls();
         try {
             command();
@@ -60,7 +66,13 @@ public:
             reportFailure(e);
         }
         writeControls();
+        --m_commandDepth;
+        if (m_commandDepth == 0 && m_closeAsked)
+            closeAfterCommand();
     }
+    // Whether a command (a pass) runs, and whether a close waits for its end.
+    bool CommandRunning() const { return m_commandDepth > 0; }
+    bool CloseWaiting() const { return m_closeAsked; }
     // Buttons of commands that are not built yet: shown, never enabled.
     std::set<int> m_NotYetWired;
 
@@ -78,6 +90,10 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    // A close while a command runs: the pass is asked to stop (as its Stop
+    // would) and the close waits for the command's end.
+    void stopForClose();
+    void closeAfterCommand();
     void reportFailure(const std::exception& e);
     void build();
     QPushButton* button(int id, const QString& text);
@@ -104,6 +120,11 @@ private:
     CMiniButtons* m_lookupStrip = nullptr;
     dicted::WordIndexer m_indexer{m_model};
     dicted::DictCrawler m_crawler{m_model, m_indexer};
+    // The progress windows the passes opened (those still open are stopped by a close).
+    std::vector<QPointer<CFetchProgressDlg>> m_passWindows;
+    int m_commandDepth = 0;
+    bool m_closeAsked = false;
+    bool m_closing = false;
     unsigned m_shownGraph = ~0u;
     bool m_writing = false;
     bool m_initialised = false;

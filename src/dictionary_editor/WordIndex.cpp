@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "assistants/Corpus.h"
+#include "core/Disposal.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "items/TraitsItemList.h"
@@ -237,8 +238,10 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
 
     const int size = vocabulary.GetSize();
     progress->SetRange(0, size);
+    // Every fifth word may be shown, at the pace of the window's refreshes.
+    ProgressPacer pacer(m_PumpInterval);
     for (int i = 0; i < size; ++i) {
-        if (i % 5 == 0) {
+        if (i % 5 == 0 && pacer.Due()) {
             const uint32_t blue = 255;
             const uint32_t green = 194 + uint32_t(i % 3000) * 30 / 3000;
             const uint32_t red = 207 + uint32_t(i % 2000) * 30 / 2000;
@@ -264,6 +267,11 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     progress->Pump();
     if (index.GetSize() >= 2)
         index.QuickSortByCount();
+
+    // A book's vocabulary is hundreds of thousands of entries: freed on the freeing worker.
+    auto vocabularyLeft = std::make_unique<CWordBucket>();
+    vocabularyLeft->SwapEntries(vocabulary);
+    tw::FreeOnWorker(std::move(vocabularyLeft));
 
     m.m_IndexPosition = 0;
     m_BatchRunning = 0;

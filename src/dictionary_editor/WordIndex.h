@@ -10,6 +10,7 @@
 //
 // Widget-free: questions go through tw::ui, the progress window through a
 // FetchProgress made by the model's makeProgress (no window without one).
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ public:
     int m_ListsLoaded = 0;
     // 1 while a crawl or a batch command runs; new ones are refused meanwhile.
     int m_BatchRunning = 0;
+    // How often a long pass refreshes its window, lets the window thread
+    // answer and reads Stop: at this pace, not after every word (a round of
+    // the event loop costs more than most words). Tests set 0: after each.
+    std::chrono::milliseconds m_PumpInterval { 40 };
     // Modifier keys of the command being run (the dialog sets them).
     bool m_Shift = false;
     bool m_Ctrl = false;

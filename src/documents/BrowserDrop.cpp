@@ -221,25 +221,34 @@ DecodedPicture FetchPicture(const QString& address, const std::function<bool()>&
     return out;
 }
 
-PictureFetcher::PictureFetcher(QString address, std::function<void(DecodedPicture)> done, QObject* parent)
-    : QObject(parent), m_address(std::move(address)), m_done(std::move(done))
+PictureFetcher::PictureFetcher(QString address, std::shared_ptr<Mailbox> mailbox, Cancel cancel)
+    : m_address(std::move(address)), m_mailbox(std::move(mailbox)), m_cancel(std::move(cancel))
 {
 }
 
-PictureFetcher::~PictureFetcher()
+PictureFetcher::Cancel PictureFetcher::Begin(QString address, QObject* receiver,
+                                             std::function<void(DecodedPicture)> done)
 {
-    Stop(kWaitForever);   // Run() uses the address
+    auto mailbox = std::make_shared<Mailbox>();
+    mailbox->receiver = receiver;
+    mailbox->done = std::move(done);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<CThread> fetcher(new PictureFetcher(std::move(address), mailbox, cancel));
+    if (!fetcher->Start())
+        return nullptr;
+    CThread::HandOff(std::move(fetcher));
+    return cancel;
 }
 
 void PictureFetcher::Run()
 {
-    DecodedPicture result = FetchPicture(m_address, [this] { return StopRequested(); });
-    if (StopRequested())
+    const auto stop = [this] { return StopRequested() || m_cancel->load(); };
+    DecodedPicture result = FetchPicture(m_address, stop);
+    if (stop())
         return;
-    // Handed over on the window thread; dropped when the fetcher is gone by then.
-    tw::postCall(this, [this, result = std::move(result)]() mutable {
-        if (m_done)
-            m_done(std::move(result));
-        deleteLater();
+    // Handed over on the window thread; dropped when the receiver is gone by then.
+    tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, cancel = m_cancel, result = std::move(result)]() mutable {
+        if (mailbox->receiver && !cancel->load() && mailbox->done)
+            mailbox->done(std::move(result));
     });
 }

@@ -5,11 +5,13 @@
 // fetched through the program's HTTP client with its size cap and time-outs.
 // Pictures are decoded by the image engine with its limits, and every
 // failure comes back with a sentence that says why. No windows.
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -49,18 +51,27 @@ CHTTPClient::Limits& PictureFetchLimits();
 // off the window thread. stop is polled during the transfer.
 DecodedPicture FetchPicture(const QString& address, const std::function<bool()>& stop = {});
 
-// Fetches one picture on a worker and hands the result to done on the window
-// thread (never after the fetcher is gone). Destroying it stops the transfer.
-class PictureFetcher : public QObject, public CThread {
-    Q_OBJECT
+// Fetches one picture on a worker that belongs to itself, and hands the
+// result to done on the window thread unless the receiver is gone by then or
+// the fetch was cancelled. Nobody waits for it: a window that closes cancels
+// its fetches, and each ends on its own at the transfer's next check.
+class PictureFetcher : public CThread {
 public:
-    PictureFetcher(QString address, std::function<void(DecodedPicture)> done, QObject* parent = nullptr);
-    ~PictureFetcher() override;
-    const QString& Address() const { return m_address; }
+    // Set to cancel a fetch: the transfer ends and nothing is delivered.
+    using Cancel = std::shared_ptr<std::atomic<bool>>;
+    // Starts the fetch; null when no worker could be started (done never runs).
+    static Cancel Begin(QString address, QObject* receiver, std::function<void(DecodedPicture)> done);
 
 private:
+    // Read on the window thread only.
+    struct Mailbox {
+        QPointer<QObject> receiver;
+        std::function<void(DecodedPicture)> done;
+    };
+    PictureFetcher(QString address, std::shared_ptr<Mailbox> mailbox, Cancel cancel);
     void Run() override;
 
     QString m_address;
-    std::function<void(DecodedPicture)> m_done;
+    std::shared_ptr<Mailbox> m_mailbox;
+    Cancel m_cancel;
 };

@@ -69,6 +69,9 @@ CImageBoardWnd::~CImageBoardWnd()
 {
     m_stringTimer.stop();
     m_statusTimer.stop();
+    // Pictures still on their way are not waited for: each fetch ends on its own.
+    for (const PictureFetcher::Cancel& cancel : m_fetchCancels)
+        cancel->store(true);
 }
 
 void CImageBoardWnd::Bind(CImageBoardData* board)
@@ -234,7 +237,7 @@ void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name,
     m_canvas.m_strStatus = QStringLiteral("Fetching the picture...");
     update();
     QPointer<CImageBoardWnd> self(this);
-    auto* fetcher = new PictureFetcher(address, [self, name, clientPoint](DecodedPicture p) {
+    PictureFetcher::Cancel cancel = PictureFetcher::Begin(address, this, [self, name, clientPoint](DecodedPicture p) {
         if (!self)
             return;
         if (--self->m_fetches == 0)
@@ -246,14 +249,17 @@ void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name,
         }
         self->AddPictureAt(name, *p.picture, clientPoint);
         self->m_canvas.callbacks.repaint();
-    }, this);
-    if (!fetcher->Start()) {
-        delete fetcher;
+    });
+    if (!cancel) {
         --m_fetches;
         m_canvas.m_strStatus.clear();
         tw::ui::messageBox(this, QStringLiteral("The picture could not be fetched: no worker could be started."),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return;
     }
+    // Finished fetches are forgotten as new ones begin.
+    std::erase_if(m_fetchCancels, [](const PictureFetcher::Cancel& c) { return c.use_count() == 1; });
+    m_fetchCancels.push_back(std::move(cancel));
 }
 
 bool CImageBoardWnd::AddPictureAt(const QString& name, CISImageEx& picture, const QPoint& clientPoint)

@@ -3,11 +3,14 @@
 // another), paints it double-buffered with a flat scroll bar, and forwards
 // mouse, keys, dropped files and its two timers to the canvas logic. The
 // commands of the image board, character and place views call it.
+#include <vector>
+
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include "controls/FlatScrollBar.h"
+#include "documents/BrowserDrop.h"
 #include "documents/BoardCanvas.h"
 #include "navigation/DocumentView.h"
 
@@ -87,4 +90,6 @@ private:
     QTimer m_stringTimer;
     QTimer m_statusTimer;
     int m_fetches = 0;
+    // The fetches begun here (a finished one is held by this list only).
+    std::vector<PictureFetcher::Cancel> m_fetchCancels;
 };

@@ -405,65 +405,20 @@ void CWordList::SortByLength()
     Invalidate();
 }
 
-namespace {
-// In-place quicksort with a stack of ranges, the smaller part sorted first.
-// before(a, b): entry a belongs before entry b. 'notAfter' gives "belongs before or level".
-template <class Before>
-void RangeQuickSort(std::vector<std::string>& words, std::vector<uint32_t>& counts, Before before)
-{
-    struct Range { int begin, end; };
-    std::vector<Range> stack;
-    stack.push_back({0, int(words.size())});
-    while (!stack.empty()) {
-        Range& top = stack.back();
-        int left = top.begin, right = top.end - 1;
-        if (left >= right) {
-            stack.pop_back();
-            continue;
-        }
-        std::string pivotWord = std::move(words[size_t(left)]);
-        const uint32_t pivotCount = counts[size_t(left)];
-        while (left < right) {
-            // Entries that belong after or level with the pivot stay on the right.
-            while (left < right && !before(words[size_t(right)], counts[size_t(right)], pivotWord, pivotCount)) --right;
-            if (left < right) {
-                words[size_t(left)] = std::move(words[size_t(right)]);
-                counts[size_t(left)] = counts[size_t(right)];
-                ++left;
-            }
-            while (left < right && !before(pivotWord, pivotCount, words[size_t(left)], counts[size_t(left)])) ++left;
-            if (left < right) {
-                words[size_t(right)] = std::move(words[size_t(left)]);
-                counts[size_t(right)] = counts[size_t(left)];
-                --right;
-            }
-        }
-        words[size_t(left)] = std::move(pivotWord);
-        counts[size_t(left)] = pivotCount;
-        const int p = left;
-        Range lower{top.begin, p}, upper{p + 1, top.end};
-        if (lower.end - lower.begin < upper.end - upper.begin) std::swap(lower, upper);
-        top = lower;
-        stack.push_back(upper);
-    }
-}
-} // namespace
-
+// The two quick orderings guarantee only their order: entries that compare
+// equal may end in any order. They keep their input order, which costs
+// O(n log n) whatever the keys (a quicksort on the first entry of each range
+// slowed down to O(n^2) on lists where most counts are equal, or sorted).
 void CWordList::QuickSortByCount()
 {
-    // "Before" is a strictly larger count: step a moves right while count <= pivot,
-    // step c moves left while count >= pivot.
-    RangeQuickSort(m_words, m_counts, [](const std::string&, uint32_t ca, const std::string&, uint32_t cb) {
-        return ca > cb;
-    });
+    StableReorder(m_words, m_counts, [this](size_t a, size_t b) { return m_counts[a] > m_counts[b]; });
     Invalidate();
 }
 
 void CWordList::SortNoCase()
 {
-    RangeQuickSort(m_words, m_counts, [](const std::string& a, uint32_t, const std::string& b, uint32_t) {
-        return lang::CompareNoCase(a, b) < 0;
-    });
+    StableReorder(m_words, m_counts,
+                  [this](size_t a, size_t b) { return lang::CompareNoCase(m_words[a], m_words[b]) < 0; });
     Invalidate();
 }
 

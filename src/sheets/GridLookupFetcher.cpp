@@ -26,9 +26,12 @@ GridLookupFetcher::GridLookupFetcher(const CPosLexicon* lexicon, std::shared_ptr
 GridLookupFetcher::~GridLookupFetcher()
 {
     m_timer.stop();
-    if (m_fetcher)
-        m_fetcher->RequestStop();   // its destructor waits for the thread (the transfer ends within a second)
-    m_fetcher.reset();
+    if (m_fetcher) {
+        // Not waited for: the look-up ends at its transfer's next check and
+        // goes by itself; its words reach nobody.
+        m_fetcher->RequestStop();
+        CThread::HandOff(std::move(m_fetcher));
+    }
 }
 
 bool GridLookupFetcher::served(int mode) const

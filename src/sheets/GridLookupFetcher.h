@@ -22,7 +22,7 @@ public:
     // The lexicon (not owned, may be null) puts the words of mode 4 into the
     // form of the word looked up; the source is the worker's default when null.
     explicit GridLookupFetcher(const CPosLexicon* lexicon = nullptr, std::shared_ptr<FetchSource> source = nullptr);
-    // Stops a look-up that still runs and waits for its thread.
+    // Stops a look-up that still runs, without waiting for its thread.
     ~GridLookupFetcher() override;
 
     void Start(const std::string& word, std::function<void(GridFetchLists)> done) override;

@@ -132,8 +132,9 @@ CFetchData::CFetchData(std::shared_ptr<FetchSource> source)
 
 CFetchData::~CFetchData()
 {
-    // The stop flag ends a transfer at its next progress check; then the thread is joined.
-    Stop(kWaitForever);
+    // The stop flag ends a transfer at its next progress check; then the thread
+    // is joined, handling no events meanwhile.
+    StopAndJoin();
     if (m_OwnsRunning)
         g_lookupRunning = false;
 }

@@ -42,10 +42,20 @@ public:
     // The flag that "Stop", Escape and the close box raise. Jobs read it and
     // clear it themselves.
     bool Cancelled() const { return m_Cancelled != 0; }
-    void ClearCancelled() { m_Cancelled = 0; }
+    void ClearCancelled() { m_Cancelled = m_Abandoned ? 1 : 0; }
     void Cancel() { m_Cancelled = 1; }
+    // The window the job runs in is closing: the job ends as soon as it can.
+    // Stop stays pressed for good (clearing it keeps it) and a question to
+    // start is answered "Cancel".
+    void Abandon()
+    {
+        m_Abandoned = true;
+        m_Cancelled = 1;
+    }
+    bool Abandoned() const { return m_Abandoned; }
 
     int m_Cancelled = 0;
+    bool m_Abandoned = false;
     bool m_StopEnabled = true;
     int m_RangeLow = 0;
     int m_RangeHigh = 100;
@@ -89,7 +99,7 @@ public:
     void SetCloudText(const QString&, uint32_t) override {}
     void AddCloudText(const QString&, uint32_t) override {}
     void AddCloudNumber(int, uint32_t) override {}
-    bool AskToStart(const QString&) override { return m_StartAnswer; }
+    bool AskToStart(const QString&) override { return m_StartAnswer && !Abandoned(); }
     void Pump() override
     {
         ++m_Pumps;

@@ -195,6 +195,8 @@ bool CFetchProgressDlg::AskToStart(const QString& prompt)
     bool blinkOn = false;
     for (int i = 1; m_Answer == 0; ++i) {
         Pump();
+        if (Abandoned())
+            m_Answer = 2;
         if (m_Answer != 0)
             break;
         // Wait 100 ms with the events flowing; a click ends the wait early.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -278,11 +279,13 @@ void CSynthThesaurusDlg::LoadText(bool inject)
     parse.repaintCloud = [&progress] { progress.m_Cloud->update(); };
     {
         tw::WaitCursor wait;
+        const QScopedValueRollback<bool> running(m_Running, true);
         m_Synth.LoadBook(path, inject, &parse);
     }
     RememberFolder(QStringLiteral("PathS"), path);
     UpdateData(false);
     progress.DestroyWindow();
+    JobEnded();
 }
 
 void CSynthThesaurusDlg::OnLoadTxtBook() { LoadText(false); }
@@ -316,6 +319,7 @@ void CSynthThesaurusDlg::OnStart()
     UpdateData(false);
     if (result == 1)
         ShowEntryGraph(tw::cp::toCp1252(m_Synth.m_FirstEntry));
+    JobEnded();
 }
 
 void CSynthThesaurusDlg::OnStop()
@@ -333,10 +337,13 @@ void CSynthThesaurusDlg::OnDeepCleanUp()
     progress.SetMessage(QStringLiteral(
         "Cleaning entries with same synonyms used more than once (for example as noun and in verbs)"));
     m_Running = true;
+    m_JobWindow = &progress;
     m_Synth.DeepCleanUp(progress);
+    m_JobWindow = nullptr;
     m_Running = false;
     UpdateData(false);
     progress.DestroyWindow();
+    JobEnded();
 }
 
 // ---- CSV import -----------------------------------------------------------------
@@ -344,6 +351,8 @@ void CSynthThesaurusDlg::OnDeepCleanUp()
 void CSynthThesaurusDlg::OnImportCsv()
 {
     UpdateData(true);
+    // "make new one" empties the dictionary only once a file has been chosen and read.
+    bool replace = false;
     if (m_Synth.m_Dictionary.GetEntryCount()) {
         const int answer = tw::ui::messageBox(this,
                                               QStringLiteral("There is dictionary in memory. Append to exisitng?\r\n\r\n"
@@ -351,8 +360,7 @@ void CSynthThesaurusDlg::OnImportCsv()
                                               QString(), tw::ui::MB_YESNOCANCEL);
         if (answer == tw::ui::IDCANCEL)
             return;
-        if (answer == tw::ui::IDNO)
-            m_Synth.ClearDictionary();
+        replace = answer == tw::ui::IDNO;
     }
     const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Load Verb file"),
                                                  tw::Settings::getString(kDocument, QStringLiteral("PathSCVS")),
@@ -363,13 +371,14 @@ void CSynthThesaurusDlg::OnImportCsv()
     RememberFolder(QStringLiteral("PathSCVS"), path);
     m_StopButton->setEnabled(true);
     SetRunningState(true);
-    const int result = m_Synth.ImportCsv(path);
+    const int result = m_Synth.ImportCsv(path, replace);
     SetRunningState(false);
     m_Progress->setValue(0);
     UpdateData(false);
     if (result < 0)
         tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    JobEnded();
 }
 
 // ---- saving ---------------------------------------------------------------------
@@ -447,17 +456,35 @@ void CSynthThesaurusDlg::OnDictionaryModeChange()
 
 bool CSynthThesaurusDlg::MayDiscardResult(const QString& question)
 {
-    if (!m_Synth.m_Unsaved || m_Synth.m_Dictionary.GetEntryCount() == 0)
+    // Asked whatever the size: an emptied result may stand for work not yet saved.
+    if (!m_Synth.m_Unsaved)
         return true;
     return tw::ui::messageBox(this, QStringLiteral("The thesaurus built here has not been saved.\r\n") + question,
                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2)
         == tw::ui::IDYES;
 }
 
+void CSynthThesaurusDlg::JobEnded()
+{
+    if (!m_CloseAfterJob || m_Running)
+        return;
+    m_CloseAfterJob = false;
+    OnCloseDialog();
+}
+
 bool CSynthThesaurusDlg::OnCloseDialog()
 {
-    if (m_Running || m_Closing)
-        return false;   // a job runs: only Stop ends it
+    if (m_Closing)
+        return false;
+    if (m_Running) {
+        // Never inside a job: it is stopped as its Stop would, and the close
+        // asks as usual once the job has ended.
+        m_CloseAfterJob = true;
+        m_Synth.m_StopRequested = 1;
+        if (m_JobWindow)
+            m_JobWindow->Abandon();
+        return false;
+    }
     if (!MayDiscardResult(QStringLiteral("Close the dialog and discard it?")))
         return false;
     m_Closing = true;

@@ -9,6 +9,7 @@
 
 #include "thesaurus/ThesaurusSynthesis.h"
 
+class CFetchProgressDlg;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -39,7 +40,9 @@ public:
     void OnOpenUnknownWords();
     void OnSearch();
     void OnDictionaryModeChange();
-    // "Close", Escape and the close box. False when the user kept the dialog open.
+    // "Close", Escape and the close box. False when the user kept the dialog
+    // open, or when a job runs: the job is then stopped, and the close is
+    // taken up (asking as usual) once it has ended.
     bool OnCloseDialog();
 
     void SetRunningState(bool running);
@@ -84,6 +87,12 @@ private:
     bool MayDiscardResult(const QString& question);
     void ShowStatus(const QString& text);
     void OnGraphClick(int node);
+    // Called as a job ends: takes up a close asked for while it ran.
+    void JobEnded();
+
     bool m_Running = false;
     bool m_Closing = false;
+    bool m_CloseAfterJob = false;
+    // The progress window of the job that runs (a close stops its job through it).
+    CFetchProgressDlg* m_JobWindow = nullptr;
 };

@@ -458,14 +458,16 @@ int ThesaurusSynthesis::DeepCleanUp(FetchProgress& progress)
 
 // ---- CSV import -----------------------------------------------------------------
 
-int ThesaurusSynthesis::ImportCsv(const QString& path)
+int ThesaurusSynthesis::ImportCsv(const QString& path, bool replace)
 {
     std::unique_ptr<CCSVFile> file;
     try {
-        file = std::make_unique<CCSVFile>(path, CCSVFile::Mode::Read);
+        file = std::make_unique<CCSVFile>(path, CCSVFile::Mode::Read);   // reads the whole file
     } catch (const CCSVFile::FileError&) {
         return -1;
     }
+    if (replace)
+        ClearDictionary();
     m_BookTitle = RemoveFileExtension(GetFileNameFromPath(path));
     return ImportCsvRows([&file](QStringList& fields) { return file->ReadRow(fields); });
 }

@@ -83,8 +83,10 @@ public:
     int DeepCleanUp(FetchProgress& progress);
 
     // --- CSV import ------------------------------------------------------------
-    // Imports the rows of a CSV table: 1 finished, 0 stopped, -1 the file could not be read.
-    int ImportCsv(const QString& path);
+    // Imports the rows of a CSV table: 1 finished, 0 stopped, -1 the file could
+    // not be read. With replace the dictionary is emptied first, once the file
+    // has been read (a file that cannot be read changes nothing).
+    int ImportCsv(const QString& path, bool replace = false);
     // The same over rows handed in by next (false at the end).
     int ImportCsvRows(const std::function<bool(QStringList&)>& next);
 

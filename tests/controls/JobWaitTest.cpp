@@ -3,8 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QWindow>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -104,4 +107,61 @@ TEST(JobWait, AWindowShowingItsOwnProgressGetsTicksAndStopsTheJob)
         });
     EXPECT_TRUE(stopSeen);
     EXPECT_GE(ticks, 3);
+}
+
+TEST(JobWait, AWindowClosedFromOutsideDuringAJobStopsItAndClosesAfterIt)
+{
+    // The window manager's close of any window while a job runs, before or
+    // after the progress window is up and for a window that shows its own
+    // progress: the job is asked to stop, the window does not close inside
+    // the job's wait, and it is asked to close again once the job has ended.
+    twtest::ensureApp();
+    struct Window : QWidget {
+        int closesHandled = 0;
+        bool jobRunning = false;
+        std::vector<bool> runningAtClose;
+        void closeEvent(QCloseEvent* e) override
+        {
+            ++closesHandled;
+            runningAtClose.push_back(jobRunning);
+            QWidget::closeEvent(e);
+        }
+    };
+    struct Case { const char* how; int showAfterMs; bool ownProgress; };
+    for (const Case c : {Case{"before the progress window", 60000, false}, Case{"over the progress window", 0, false},
+                         Case{"a window showing its own progress", 0, true}}) {
+        Window window;
+        window.show();
+        bool stopSeen = false;
+        int ticks = 0;
+        const auto closeFromOutside = [&] {
+            if (++ticks != 3)
+                return;
+            // A close as the window system delivers it (spontaneous).
+            window.windowHandle()->close();
+        };
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, closeFromOutside);
+        const auto job = [&](JobProgress& p) {
+            window.jobRunning = true;
+            std::atomic<bool> never{false};
+            waitInJob(p, never);
+            stopSeen = p.StopRequested();
+            window.jobRunning = false;
+        };
+        if (c.ownProgress) {
+            JobProgress progress;
+            tw::RunJobInWindow(progress, job, closeFromOutside);
+        } else {
+            user.start(2);
+            tw::RunJobWithProgress(nullptr, {QStringLiteral("Test"), QStringLiteral("Working...")}, job, c.showAfterMs);
+            user.stop();
+        }
+        EXPECT_TRUE(stopSeen) << c.how;
+        EXPECT_TRUE(window.runningAtClose.empty()) << c.how << ": not closed inside the job";
+        EXPECT_TRUE(window.isVisible()) << c.how;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.runningAtClose, std::vector<bool>{false}) << c.how << ": closed once, after the job";
+        EXPECT_FALSE(window.isVisible()) << c.how;
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <QCoreApplication>
@@ -19,7 +21,7 @@ class Worker : public CThread {
 public:
     explicit Worker(std::chrono::milliseconds ignoreStopFor = 0ms, std::chrono::milliseconds runFor = 1h)
         : m_ignore(ignoreStopFor), m_runFor(runFor) {}
-    ~Worker() override { Stop(kWaitForever); }
+    ~Worker() override { StopAndJoin(); }
 
     std::atomic<int> runs { 0 };
     std::atomic<int> concurrent { 0 };
@@ -201,4 +203,83 @@ TEST(Thread, LockIsExclusiveRecursiveAndKeepsEventsFlowing)
     EXPECT_TRUE(fired);
     lock.Unlock();
     other.join();
+}
+
+TEST(Thread, DestroyingOrJoiningAWorkerHandlesNoEvents)
+{
+    // A window that destroys its worker is half destroyed itself: an event
+    // handled meanwhile could reach it. Both ways of ending a worker from a
+    // destructor wait without handling any.
+    struct Case { const char* how; std::function<void()> run; };
+    const Case cases[] = {
+        {"a derived destructor", [] {
+             auto w = std::make_unique<Worker>(60ms);
+             ASSERT_TRUE(w->Start());
+             w.reset();
+         }},
+        {"StopAndJoin", [] {
+             Worker w(60ms);
+             ASSERT_TRUE(w.Start());
+             w.StopAndJoin();
+             EXPECT_FALSE(w.IsRunning());
+             EXPECT_TRUE(w.finishedCleanly);
+         }},
+    };
+    for (const Case& c : cases) {
+        bool handled = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handled = true; }, Qt::QueuedConnection);
+        c.run();
+        EXPECT_FALSE(handled) << c.how;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(handled) << c.how;
+    }
+}
+
+TEST(Thread, AHandedOffWorkerEndsOnItsOwnAndIsDestroyedOnItsThread)
+{
+    class Gated : public CThread {
+    public:
+        Gated(std::atomic<bool>& gate, std::atomic<int>& destroyedOn) : m_gate(gate), m_destroyedOn(destroyedOn) {}
+        ~Gated() override
+        {
+            StopAndJoin();
+            m_destroyedOn = m_ranOn == std::this_thread::get_id() ? 1 : 2;
+        }
+
+    protected:
+        void Run() override
+        {
+            m_ranOn = std::this_thread::get_id();
+            while (!m_gate)
+                std::this_thread::sleep_for(1ms);
+        }
+
+    private:
+        std::atomic<bool>& m_gate;
+        std::atomic<int>& m_destroyedOn;   // 1 on the worker's thread, 2 elsewhere
+        std::thread::id m_ranOn;
+    };
+    std::atomic<bool> gate { false };
+    std::atomic<int> destroyedOn { 0 };
+    auto worker = std::make_unique<Gated>(gate, destroyedOn);
+    ASSERT_TRUE(worker->Start());
+    const auto t0 = Clock::now();
+    CThread::HandOff(std::move(worker));
+    EXPECT_LT(Clock::now() - t0, 1s) << "nobody waits for a handed-off worker";
+    EXPECT_EQ(destroyedOn, 0) << "still running";
+    EXPECT_FALSE(WaitForHandedOffWorkers(20));
+    gate = true;
+    EXPECT_TRUE(WaitForHandedOffWorkers(5000));
+    EXPECT_EQ(destroyedOn, 1);
+
+    // One that is not running any more is destroyed at once.
+    destroyedOn = 0;
+    worker = std::make_unique<Gated>(gate, destroyedOn);
+    ASSERT_TRUE(worker->Start());
+    while (worker->IsRunning())
+        std::this_thread::sleep_for(1ms);
+    CThread::HandOff(std::move(worker));
+    EXPECT_EQ(destroyedOn, 2) << "destroyed at once, here: its run is over";
+    CThread::HandOff(std::make_unique<Gated>(gate, destroyedOn));   // never started
+    EXPECT_TRUE(WaitForHandedOffWorkers(0));
 }

@@ -9,7 +9,17 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+
 #include "controls/SmallControls.h"
+#include "core/UserDiffData.h"
+#include "platform/Settings.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgressDlg.h"
 #include "controls/WordGraph.h"
 #include "dictionary_editor/DictionaryChooserDlg.h"
 #include "dictionary_editor/ThesaurusDlg.h"
@@ -164,4 +174,113 @@ TEST(DictionaryChooser, OffersBothFoldersAndBrowsesForOthers)
         EXPECT_EQ(started, QStringList{choice.folder});
     }
     tw::ui::setHooks(old);
+}
+
+TEST(ThesaurusDlg, ACloseDuringLookupWithIndexStopsTheCrawlFirstAndKeepsTheFile)
+{
+    // However the close comes (the window manager's close box, or reject():
+    // Escape, "Close", a caller ending the dialog) and
+    // whatever the answer to "save changes?", the crawl is stopped and waited
+    // for first, the question comes after it, and the file keeps its entries.
+    twtest::ensureApp();
+    twtest::TempDir dir;
+    CUserDiffData::SetDocumentsRootForTesting(dir.path());
+    tw::Settings::setFile(dir.file("settings.ini"));
+    const QString path = DictionaryEditorModel::UserDictionaryPath("crawl.dic");
+    struct Case { const char* route; int answer; bool startAsked; };
+    const Case cases[] = {
+        {"close box", tw::ui::IDNO, true},   {"close box", tw::ui::IDYES, true},
+        {"reject", tw::ui::IDNO, true},      {"reject", tw::ui::IDYES, true},
+        {"close box while asked to start", tw::ui::IDNO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + (c.answer == tw::ui::IDYES ? ", Yes" : ", No"));
+        {
+            CDictionary file;
+            for (int i = 0; i < 60; ++i)
+                file.wordStore.AddEntry("word" + std::to_string(i), "synonym", 3, 0, 21);
+            file.description = QStringLiteral("word0");
+            ASSERT_EQ(file.Save(path), 1);
+        }
+        CThesaurusDlg dlg;
+        DictionaryEditorModel& m = dlg.model();
+        m.m_MainThesaurusMode = 0;
+        m.m_OpenFile = QStringLiteral("crawl.dic");
+        m.m_AddDate = 0;
+        m.m_FetchPause = 0;
+        m.m_LookupP6 = m.m_LookupP2 = m.m_LookupP3 = m.m_LookupP4 = m.m_LookupP5 = m.m_LookupP7 = 0;
+        m.m_LookupP1 = 1;   // pass 2 only
+        // Words the crawl looks up (no digits: those it passes over).
+        auto fresh = [](int i) { return "fresh" + std::string(1, char('a' + i / 26)) + char('a' + i % 26); };
+        auto script = std::make_shared<ScriptedFetchSource>();
+        for (int i = 0; i < 300; ++i)
+            script->Set(1, fresh(i), {{{0, {"new"}}}, {}});
+        dlg.crawler().m_Source = script;
+        uint32_t now = 0;
+        dlg.crawler().m_Clock = {[&now] { return now; }, [&now](int ms) { now += uint32_t(ms); }};
+        dlg.show();
+        ASSERT_EQ(m.m_Dictionary->GetEntryCount(), 60);
+        for (int i = 0; i < 300; ++i)
+            m.m_WordIndex.Add(fresh(i), 1);
+
+        // Stands in for the user: presses Start, and closes the editor once
+        // the crawl is under way (or while it asks to start).
+        bool closed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            CFetchProgressDlg* progress = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<CFetchProgressDlg*>(w); p && p->isVisible())
+                    progress = p;
+            if (!progress)
+                return;
+            const bool asking = progress->m_Start->isVisible();
+            if (closed) {
+                if (asking)
+                    progress->m_CancelButton->click();   // a question that should not have come
+                return;
+            }
+            if (asking && c.startAsked) {
+                progress->m_Start->click();
+                return;
+            }
+            if (!asking && script->Requests().size() < 3)
+                return;
+            closed = true;
+            if (std::string(c.route) == "reject") {
+                dlg.reject();
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(&dlg, &close);
+            }
+        });
+        user.start(5);
+        std::vector<bool> crawlRanWhenAsked;
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.messageBox = [&](const tw::ui::MessageBoxRequest&) {
+            crawlRanWhenAsked.push_back(dlg.CommandRunning());
+            return c.answer;
+        };
+        const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+        const auto& tags = dlg.lookupStrip()->m_tags;
+        dlg.lookupStrip()->m_nLastPressed = int(std::find(tags.begin(), tags.end(), 4u) - tags.begin());   // "Lookup with Index"
+        emit dlg.lookupStrip()->command(kLookupStripCommand);
+        tw::ui::setHooks(old);
+        user.stop();
+
+        EXPECT_TRUE(closed) << m.m_Status.toStdString() << " requests " << script->Requests().size();
+        EXPECT_FALSE(dlg.isVisible()) << "closed once the crawl had ended";
+        // Asked once, after the crawl (a crawl never started changed nothing to ask about).
+        EXPECT_EQ(crawlRanWhenAsked, c.startAsked ? std::vector<bool>{false} : std::vector<bool>{});
+        EXPECT_LT(script->Requests().size(), 300u) << "the crawl was stopped";
+        if (!c.startAsked)
+            EXPECT_TRUE(script->Requests().empty()) << "never started";
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(path), 1);
+        EXPECT_GE(saved.GetEntryCount(), 60);
+        if (c.answer == tw::ui::IDNO)
+            EXPECT_EQ(saved.GetEntryCount(), 60);
+    }
+    tw::Settings::setFile(QString());
+    CUserDiffData::SetDocumentsRootForTesting(QString());
 }

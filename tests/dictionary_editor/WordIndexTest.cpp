@@ -37,6 +37,7 @@ struct IndexFixture : ::testing::Test {
         m.m_MainThesaurusMode = 0;
         m.ctrlHeld = [] { return false; };
         ix.m_SettingsFolder = dir.path();
+        ix.m_PumpInterval = std::chrono::milliseconds(0);   // Stop is read after every word
         m.makeProgress = [this]() -> std::unique_ptr<FetchProgress> {
             auto p = std::make_unique<NullProgress>();
             p->m_OnPump = [this](NullProgress& self) {
@@ -413,7 +414,7 @@ TEST_F(IndexFixture, DeepCleansReportRemovedWordsAndEntries)
     fill();
     m.m_IndexPosition = 0;
     pumps = 0;
-    stopAt = 1;
+    stopAt = 0;
     ix.DeepCleanViaIndex();
     EXPECT_EQ(m.m_Status, QStringLiteral("Removed 2 words and 1 entries"));
     EXPECT_EQ(m.m_SearchText, QStringLiteral("big"));

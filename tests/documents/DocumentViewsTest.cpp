@@ -425,6 +425,47 @@ TEST_F(DocumentViewsTest, BoardExportIsTwoThousandPixelsWide)
     EXPECT_EQ(image.size(), QSize(2000, 8000));
 }
 
+TEST_F(DocumentViewsTest, ClosingABoardWhileAPictureIsOnItsWayNeitherWaitsNorCrashes)
+{
+    // The window goes at once; the fetch ends on its own and its picture
+    // reaches nobody: no message, nothing added anywhere.
+    using Reply = twtest::LoopbackServer::Reply;
+    twtest::LoopbackServer server;
+    Reply slow;
+    slow.delayBeforeMs = 300;
+    slow.headers = "Content-Type: image/png\r\n";
+    slow.body = "not yet a picture";
+    server.setReply("/slow.png", slow);
+    Reply silent;
+    silent.silent = true;
+    server.setReply("/silent.png", silent);
+    const QString base = QString::fromStdString(server.base());
+    twtest::MessageBoxRecorder boxes;
+    size_t asked = 0;
+    for (const char* path : {"/slow.png", "/silent.png"}) {
+        auto view = std::unique_ptr<CImageView>(CImageView::Open(WriteBoard(), nullptr));
+        view->resize(900, 700);
+        view->show();
+        QMimeData mime;
+        mime.setUrls({QUrl(base + path)});
+        ASSERT_TRUE(view->Canvas()->DropFiles(&mime, QPoint(300, 200))) << path;
+        ASSERT_EQ(view->Canvas()->PendingFetches(), 1) << path;
+        ++asked;
+        ASSERT_TRUE(controls_test::waitUntil([&] { return server.requests().size() == asked; }, 5000)) << path;
+        view->update();   // an event on its way to the closing window
+        // Nothing is handled while the window is destroyed: an event handled
+        // then could reach what is half gone.
+        bool handledMeanwhile = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { handledMeanwhile = true; }, Qt::QueuedConnection);
+        view.reset();
+        EXPECT_FALSE(handledMeanwhile) << path;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(WaitForHandedOffWorkers(5000)) << "the cancelled fetches end at their next check";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
 TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
 {
     using Reply = twtest::LoopbackServer::Reply;

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <functional>
+
 #include "LangTestUtil.h"
 #include "language/WordList.h"
 #include "platform/Archive.h"
@@ -123,8 +126,8 @@ TEST(WordList, SortsAndSortedSearch)
     CWordList q = make({{"a", 1}, {"b", 3}, {"c", 1}, {"d", 3}, {"e", 2}});
     q.QuickSortByCount();
     for (int i = 0; i < q.GetSize(); ++i) EXPECT_EQ(q.GetCount(i), l.GetCount(i));
-    // The exact order the pivot-hole quicksort leaves for equal counts.
-    EXPECT_EQ(dump(q), "d:3 b:3 e:2 c:1 a:1 ");
+    // Equal counts keep their input order.
+    EXPECT_EQ(dump(q), "b:3 d:3 e:2 a:1 c:1 ");
     CWordList len = make({{"ccc", 1}, {"a", 2}, {"bb", 3}, {"d", 4}});
     len.SortByLength();
     EXPECT_EQ(dump(len), "a:2 d:4 bb:3 ccc:1 ");
@@ -136,6 +139,40 @@ TEST(WordList, SortsAndSortedSearch)
     EXPECT_EQ(s.FindSortedNoCase("pear"), 3);
     EXPECT_EQ(s.FindSortedNoCase("kiwi"), -1);
     EXPECT_EQ(CWordList().FindSortedNoCase("x"), -1);
+}
+
+TEST(WordList, QuickOrderingsHoldOnListsOfEveryShape)
+{
+    // The shapes that slowed a first-entry quicksort down to O(n^2): a book's
+    // index where most words occur once, lists already in order or reversed.
+    // Each ordering keeps equal keys in their input order.
+    const int n = 40000;
+    const struct { const char* shape; std::function<uint32_t(int)> count; } shapes[] = {
+        {"all equal", [](int) { return 1u; }},
+        {"mostly ones", [](int i) { return i % 97 == 0 ? uint32_t(i % 13 + 2) : 1u; }},
+        {"ascending", [](int i) { return uint32_t(i); }},
+        {"descending", [n](int i) { return uint32_t(n - i); }},
+    };
+    for (const auto& sh : shapes) {
+        CWordList byCount, byName;
+        for (int i = 0; i < n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "w%06d", sh.count(i) % 1000);   // sorted and reversed names alike
+            byCount.Add(name + std::to_string(i), sh.count(i));
+            byName.Add(name, uint32_t(i));
+        }
+        byCount.QuickSortByCount();
+        byName.SortNoCase();
+        for (int i = 1; i < n; ++i) {
+            ASSERT_GE(byCount.GetCount(i - 1), byCount.GetCount(i)) << sh.shape << " at " << i;
+            if (byCount.GetCount(i - 1) == byCount.GetCount(i))
+                ASSERT_LT(std::stoi(byCount.GetWord(i - 1).substr(7)), std::stoi(byCount.GetWord(i).substr(7)))
+                    << sh.shape << " at " << i;
+            ASSERT_LE(lang::CompareNoCase(byName.GetWord(i - 1), byName.GetWord(i)), 0) << sh.shape << " at " << i;
+            if (byName.GetWord(i - 1) == byName.GetWord(i))
+                ASSERT_LT(byName.GetCount(i - 1), byName.GetCount(i)) << sh.shape << " at " << i;
+        }
+    }
 }
 
 TEST(WordList, ShuffleDrawsFromTheProgramGenerator)

@@ -360,9 +360,13 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
     // A look-up of the program that holds the worker until the gate opens.
     struct Gate : FetchSource {
         std::atomic<bool> open{false};
+        // A transfer that notices its stop only when the gate opens (or after
+        // three seconds, so that a wait for it ends too).
+        std::atomic<bool> stubborn{false};
         void Run(CFetchData& f) override
         {
-            while (!open && !f.StopRequested())
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!open && (stubborn ? std::chrono::steady_clock::now() < until : !f.StopRequested()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
@@ -383,8 +387,10 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(source->asked.size(), 3u);
     }
-    // Dropped while its look-up runs: the thread is stopped and done never comes.
+    // Dropped while its look-up runs: the look-up is told to stop and not
+    // waited for (it still runs here), it ends on its own, and done never comes.
     gate->open = false;
+    gate->stubborn = true;
     bool called = false;
     {
         GridLookupFetcher fetcher(nullptr, gate);
@@ -392,6 +398,9 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
         QTest::qWait(30);
         EXPECT_TRUE(CFetchData::LookupRunning());
     }
+    EXPECT_TRUE(CFetchData::LookupRunning()) << "the sheet did not wait for it";
+    gate->open = true;
+    EXPECT_TRUE(WaitForHandedOffWorkers(5000));
     EXPECT_FALSE(CFetchData::LookupRunning());
     QTest::qWait(30);
     EXPECT_FALSE(called);

@@ -175,7 +175,7 @@ TEST_F(SynthDlg, SaveFailureAndEmptyDictionaryAreReported)
     EXPECT_TRUE(dlg.m_Synth.m_Unsaved);
 }
 
-TEST_F(SynthDlg, CommandsAreOffWhileAPassRunsAndEscapeWaitsForStop)
+TEST_F(SynthDlg, CommandsAreOffWhileAPassRunsAndEscapeStopsItBeforeAsking)
 {
     dlg.m_Synth.AddBookText("The cat met a feline and a kitty.", "Book.txt", false);
     bool checked = false;
@@ -190,14 +190,109 @@ TEST_F(SynthDlg, CommandsAreOffWhileAPassRunsAndEscapeWaitsForStop)
         EXPECT_TRUE(dlg.m_StopButton->isEnabled());
         QTest::keyClick(&dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg.isVisible());
-        dlg.m_StopButton->click();
-        EXPECT_FALSE(dlg.m_StopButton->isEnabled());
     };
     dlg.m_DepthCombo->setCurrentIndex(0);
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
     dlg.OnStart();
     EXPECT_TRUE(checked);
     EXPECT_EQ(dlg.m_StatusEdit->text(), "Aborted!");
+    EXPECT_EQ(boxes.requests().size(), 1u) << "asked once the pass had stopped";
     EXPECT_TRUE(dlg.m_CloseButton->isEnabled());
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(SynthDlg, ACloseDuringAPassStopsItAndAsksOnceItHasEnded)
+{
+    // The close box, Escape or "Close" while Start, a CSV import or Deep Clean runs:
+    // the pass is stopped, and "not saved" is asked after it, never inside it.
+    QString csv;
+    for (int i = 0; i < 400; ++i)
+        csv += QStringLiteral("word%1,(VB),say%1,tell%1\r\n").arg(i);
+    const QString table = dir.write("big.csv", csv.toStdString());
+    const struct {
+        const char* pass;
+        std::function<void(CSynthThesaurusDlg&)> run;
+    } passes[] = {
+        {"Start", [](CSynthThesaurusDlg& d) { d.OnStart(); }},
+        {"Import CSV", [&table](CSynthThesaurusDlg& d) {
+             FileDialogs files({table});
+             d.OnImportCsv();
+         }},
+        {"Deep Clean", [](CSynthThesaurusDlg& d) { d.OnDeepCleanUp(); }},
+    };
+    const struct {
+        const char* route;
+        std::function<void(CSynthThesaurusDlg&)> close;
+    } routes[] = {
+        {"close box", [](CSynthThesaurusDlg& d) { d.close(); }},
+        {"reject (Escape)", [](CSynthThesaurusDlg& d) { d.reject(); }},
+    };
+    for (const auto& p : passes)
+        for (const auto& r : routes)
+            for (int answer : {tw::ui::IDNO, tw::ui::IDYES}) {
+                SCOPED_TRACE(std::string(p.pass) + ", " + r.route + (answer == tw::ui::IDYES ? ", Yes" : ", No"));
+                if (!dlg.isVisible())
+                    dlg.show();
+                {
+                    twtest::MessageBoxRecorder startOver({tw::ui::IDYES});
+                    synthesise();
+                }
+                bool closed = false;
+                // Handled at the pass's first round of the event loop.
+                QMetaObject::invokeMethod(&dlg, [&] {
+                    EXPECT_TRUE(dlg.IsRunning());
+                    closed = true;
+                    r.close(dlg);
+                }, Qt::QueuedConnection);
+                std::vector<bool> runningWhenAsked;
+                tw::ui::Hooks hooks = tw::ui::hooks();
+                hooks.messageBox = [&](const tw::ui::MessageBoxRequest& q) {
+                    if (!q.text.contains("Close the dialog"))
+                        return int(tw::ui::IDYES);   // Start over the result: yes
+                    runningWhenAsked.push_back(dlg.IsRunning());
+                    return answer;
+                };
+                const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+                p.run(dlg);
+                tw::ui::setHooks(old);
+                EXPECT_TRUE(closed) << dlg.m_StatusEdit->text().toStdString();
+                EXPECT_FALSE(dlg.IsRunning());
+                EXPECT_EQ(runningWhenAsked, std::vector<bool>{false});
+                EXPECT_EQ(dlg.isVisible(), answer == tw::ui::IDNO);
+            }
+}
+
+// "NO - make new one" empties the unsaved thesaurus only once a file has been
+// chosen and read; until then it stays, and still asks on Close.
+TEST_F(SynthDlg, MakingANewOneFromCsvKeepsTheUnsavedThesaurusUntilAFileIsRead)
+{
+    const struct {
+        const char* what;
+        QStringList chosen;
+    } cases[] = {
+        {"the file chooser cancelled", {}},
+        {"a file that cannot be read", {dir.file("gone.csv")}},
+    };
+    synthesise();
+    const int entries = dlg.m_Synth.m_Dictionary.GetEntryCount();
+    for (const auto& c : cases) {
+        FileDialogs files(c.chosen);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDOK});
+        dlg.OnImportCsv();
+        EXPECT_EQ(dlg.m_Synth.m_Dictionary.GetEntryCount(), entries) << c.what;
+        EXPECT_TRUE(dlg.m_Synth.m_Unsaved) << c.what;
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+    dlg.m_CloseButton->click();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The thesaurus built here has not been saved"));
+    EXPECT_TRUE(dlg.isVisible());
+
+    // An unsaved thesaurus that was emptied asks too, whatever its size.
+    dlg.m_Synth.ClearDictionary();
+    twtest::MessageBoxRecorder again({tw::ui::IDNO});
+    dlg.m_CloseButton->click();
+    EXPECT_EQ(again.requests().size(), 1u);
     EXPECT_TRUE(dlg.isVisible());
 }
 
