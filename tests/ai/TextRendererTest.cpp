@@ -184,17 +184,26 @@ TEST(TextRendererContent, SelectBlockAfterATag)
     EXPECT_EQ(r->Caret(), r->SelEnd());
 }
 
-TEST(TextRendererContent, NormalizeEndMarkerLeavesOneAtTheEnd)
+// The end marker is the content's last cell: a cell of its code before it is
+// the character U+001A of the text, which stays in the content and in every
+// text taken from it; a text ending in it gets its own end marker after it.
+TEST(TextRendererContent, TheEndMarkerIsTheLastCellAndU001AIsText)
 {
     auto r = makeRenderer();
     r->SetTextWithMarkers(QStringLiteral("ab"));
     EXPECT_TRUE(r->NormalizeEndMarker());
+    const QString text = QString("a") + QChar(26) + "b" + QChar(26);
+    r->SetTextWithMarkers(text);
+    EXPECT_EQ(cells(*r), "a$b$$");
+    EXPECT_TRUE(r->NormalizeEndMarker());
+    EXPECT_EQ(cells(*r), "a$b$$");
+    EXPECT_EQ(r->GetPlainText(), text);
+    r->SelectAll();
+    EXPECT_EQ(r->GetSelectedText(), text);
     tw::TextCells withMarkers = tw::toTextCells(QString("a") + QChar(26) + "b");
     r->SetText(withMarkers);   // the layout appends one at the end
     EXPECT_EQ(cells(*r), "a$b$");
-    EXPECT_FALSE(r->NormalizeEndMarker());
-    EXPECT_EQ(cells(*r), "ab$");
-    EXPECT_TRUE(r->NormalizeEndMarker());
+    EXPECT_EQ(r->GetPlainText(), QString("a") + QChar(26) + "b");
 }
 
 TEST(TextRendererContent, ClearLeavesTheEndMarkerAndNoHistory)
