@@ -16,6 +16,12 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_board.Serialize(ar); }
     bool IsModified() const override { return m_board.modified != 0; }
     void SetModifiedFlag() override { m_board.modified = 1; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_board.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CPlotBoardData& Board() { return m_board; }
 
 private:

@@ -23,6 +23,12 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_board.Serialize(ar); }
     bool IsModified() const override { return m_board.m_bModified != 0; }
     void SetModifiedFlag() override { m_board.m_bModified = 1; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_board.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CImageBoardData& Board() { return m_board; }
 
 private:
@@ -44,6 +50,12 @@ public:
         return m_data.m_board.m_bModified || m_data.m_sheet.IsModified() || m_data.m_bModified;
     }
     void SetModifiedFlag() override { m_data.m_bModified = 1; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_data.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CCharacterData& Data() { return m_data; }
 
 private:
@@ -65,6 +77,12 @@ public:
         return m_data.m_board.m_bModified || m_data.m_sheet.IsModified() || m_data.m_bModified;
     }
     void SetModifiedFlag() override { m_data.m_bModified = 1; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_data.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CPlacesData& Data() { return m_data; }
 
 private:

@@ -15,6 +15,12 @@ public:
     void LoadRecord(tw::ArchiveReader& ar) override { m_planner.Serialize(ar); }
     bool IsModified() const override { return m_planner.m_bModified != 0; }
     void SetModifiedFlag() override { m_planner.m_bModified = 1; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_planner.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CPlannerData& Planner() { return m_planner; }
 
 private:

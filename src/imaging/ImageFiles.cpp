@@ -362,8 +362,7 @@ bool ReadIndexedPsd(std::string_view b, std::vector<uint8_t>& rgb, uint32_t& wid
         return false;
     const unsigned channels = Be16(b, 12);
     const uint32_t h = Be32(b, 14), w = Be32(b, 18);
-    if (channels < 1 || w == 0 || h == 0 || w > 30000 || h > 30000 ||
-        uint64_t(w) * h > tw::imaging::kMaxImageArea)
+    if (channels < 1 || w == 0 || h == 0 || OverDecoderLimits(w, h))
         return false;
     size_t p = 26;
     const uint32_t cmLen = Be32(b, p);
@@ -657,9 +656,15 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         PostReadDepth(img);
         return IMG_OK;   // nothing is read for these codes
     }
+    const bool jpeg = type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY;
     uint64_t headerW = 0, headerH = 0;
+    int jpegScale = 1;   // a JPEG past the limits is read scaled down by the DCT factor that fits
     if (HeaderSize(bytes, type, headerW, headerH)) {
-        if (OverDecoderLimits(headerW, headerH)) {
+        if (jpeg)
+            while (jpegScale < 8 && OverDecoderLimits((headerW + jpegScale - 1) / jpegScale,
+                                                      (headerH + jpegScale - 1) / jpegScale))
+                jpegScale *= 2;
+        if (OverDecoderLimits((headerW + jpegScale - 1) / jpegScale, (headerH + jpegScale - 1) / jpegScale)) {
             PostReadDepth(img);
             return IMG_TOO_LARGE;
         }
@@ -668,7 +673,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             return IMG_DAMAGED;
         }
     }
-    if ((type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY) && !JpegReachesItsEnd(bytes)) {
+    if (jpeg && !JpegReachesItsEnd(bytes)) {
         PostReadDepth(img);
         return IMG_DAMAGED;
     }
@@ -687,11 +692,14 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     request.coder = coder;
     request.type = type;
     request.rgba = want32;
-    if (type == IMGTYPE_JPEG) {
+    if (jpeg) {
         // The decoder scales down by the DCT factor while reading.
         JpegInfo info;
         if (ReadJpegInfo(bytes, info)) {
-            const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
+            int f = type == IMGTYPE_JPEG ? JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth,
+                                                           img.m_nDesiredHeight)
+                                         : 1;
+            f = std::max(f, jpegScale);
             if (f > 1)
                 request.jpegSize = std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f);
         }
@@ -768,16 +776,18 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
     if (StartsWith(b, "RIFF") && b.substr(8, 4) == "WEBP") {
         int w = 0, h = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(b.data());
-        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0 && uint64_t(w) <= tw::imaging::kMaxImageSide &&
-            uint64_t(h) <= tw::imaging::kMaxImageSide) {
-            uint8_t* rgb = WebPDecodeRGB(data, b.size(), &w, &h);
-            if (rgb) {
-                if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK) {
-                    std::memcpy(img.Pixels(), rgb, size_t(w) * size_t(h) * 3);
-                    img.SetTypeCode(IMGTYPE_WEBP);
-                }
-                WebPFree(rgb);
+        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
+            // Held to the decoder's limits like every other format, and
+            // decoded straight into the picture's own buffer.
+            if (OverDecoderLimits(uint64_t(w), uint64_t(h))) {
+                PostReadDepth(img);
+                return IMG_TOO_LARGE;
             }
+            if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK &&
+                WebPDecodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
+                img.SetTypeCode(IMGTYPE_WEBP);
+            else
+                img.Free();
         }
         PostReadDepth(img);
         return IMG_OK;
