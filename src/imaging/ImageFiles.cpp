@@ -246,6 +246,46 @@ bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
     }
 }
 
+// The chunks of a PNG the decoder is given: those that make its pixels and
+// resolution. The others (texts, colour profiles, metadata, unknown ones) are
+// left out: the decoder's PNG library allocates a chunk's declared length
+// before reading it and inflates compressed texts without a bound. False
+// when a chunk claims more bytes than the file has (damaged); kept then holds
+// the PNG to decode, or stays empty when it is the file as it is.
+bool PngChunksForDecoder(std::string_view b, std::string& kept)
+{
+    kept.clear();
+    static const char* const kKept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND", "pHYs"};
+    constexpr size_t kSignature = 8;
+    if (b.size() < kSignature)
+        return true;
+    std::vector<std::pair<size_t, size_t>> parts;   // (offset, length) of the chunks kept
+    bool dropped = false;
+    size_t at = kSignature;
+    while (at < b.size()) {
+        if (b.size() - at < 12)
+            return false;
+        const uint64_t length = Be32(b, at);
+        if (length > b.size() - at - 12)
+            return false;
+        const std::string_view type = b.substr(at + 4, 4);
+        const bool keep = std::any_of(std::begin(kKept), std::end(kKept), [&](const char* t) { return type == t; });
+        if (keep)
+            parts.emplace_back(at, size_t(length) + 12);
+        else
+            dropped = true;
+        at += size_t(length) + 12;
+        if (type == "IEND")
+            break;   // what follows the end is not the picture's
+    }
+    if (!dropped && at == b.size())
+        return true;
+    kept.assign(b.data(), kSignature);
+    for (const auto& [offset, length] : parts)
+        kept.append(b.data() + offset, length);
+    return true;
+}
+
 // Whether a JPEG's data runs to its end marker. A file cut short has none;
 // reading it would decode the whole picture before the decoder noticed.
 bool JpegReachesItsEnd(std::string_view b)
@@ -676,6 +716,15 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     if (jpeg && !JpegReachesItsEnd(bytes)) {
         PostReadDepth(img);
         return IMG_DAMAGED;
+    }
+    std::string pngKept;
+    if (type == IMGTYPE_PNG || type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_PNG_PAL || type == IMGTYPE_PNG1) {
+        if (!PngChunksForDecoder(bytes, pngKept)) {
+            PostReadDepth(img);
+            return IMG_DAMAGED;
+        }
+        if (!pngKept.empty())
+            bytes = pngKept;
     }
     tw::imaging::EnsureDecoder();
     const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();

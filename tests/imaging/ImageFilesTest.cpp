@@ -587,6 +587,56 @@ TEST(ImageFiles, TinyFilesDeclaringHugePicturesWriteNothingToDisk)
     }
 }
 
+// Of a PNG the decoder gets only the chunks that make its pixels and its
+// resolution: a compressed text that inflates to 64 MB costs nothing, and a
+// chunk that claims more bytes than the file has makes the file damaged
+// before anything is allocated for it.
+TEST(ImageFiles, PngChunksThePictureDoesNotNeedAreLeftOut)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    const size_t afterHeader = 8 + 8 + 13 + 4;
+    QByteArray zeros(64 << 20, '\0');
+    const QByteArray packed = qCompress(zeros, 9).mid(4);   // a zlib stream
+    zeros.clear();
+    const std::string bomb = png.substr(0, afterHeader) +
+                             Chunk("zTXt", std::string("Comment\0\0", 9) + packed.toStdString()) +
+                             png.substr(afterHeader);
+    const std::string claim = png.substr(0, afterHeader) + Be32(0x69000000) + "iTXt" + std::string(64, 'x') +
+                              png.substr(afterHeader);
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    ASSERT_GT(mapped, 0);
+    const struct { const char* name; std::string bytes; int result; } cases[] = {
+        {"a text that inflates to 64 MB", bomb, IMG_OK},
+        {"a chunk claiming 1.7 GB", claim, IMG_DAMAGED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                CISImageEx img;
+                const int r = img.LoadFromMemory(c.bytes.data(), c.bytes.size());
+                if (r != c.result)
+                    return "result " + std::to_string(r);
+                if (r == IMG_OK && imgtest::Bytes(img) != imgtest::Bytes(small))
+                    return "other pixels";
+                return {};
+            },
+            {.addressSpaceBytes = mapped + (int64_t(32) << 20)});
+        EXPECT_EQ(failed, "");
+    }
+}
+
 // A picture cut short or damaged is reported as damaged, never as a whole
 // picture with grey where the data ended.
 TEST(ImageFiles, DamagedPicturesAreReportedDamaged)
