@@ -1,5 +1,7 @@
 // Content, undo and the editing operations of the rich text control, without a window.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,18 @@ TEST(TextRendererHighlighter, DestroyingAWaitingRendererEndsItsThread)
     auto r = makeRenderer();
     r->StartHighlighter();
     r->RequestHighlight(0, 1);
-    auto done = std::async(std::launch::async, [&r] { r.reset(); });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // Destroyed on the thread it lives on (its colour timer is this thread's:
+    // destroyed elsewhere, the timer would stay behind and fire on freed
+    // memory later). A destructor that waited for the highlighter for ever
+    // would hang here: the watchdog ends the run then.
+    std::promise<void> destroyed;
+    auto watchdog = std::async(std::launch::async, [done = destroyed.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "destroying a waiting renderer does not end\n");
+            std::abort();
+        }
+    });
+    r.reset();
+    destroyed.set_value();
+    watchdog.get();
 }
