@@ -80,6 +80,19 @@ size_t PngChunk(const std::string& png, const std::string& type)
     return p == std::string::npos ? p : p + 4;
 }
 
+// What the process maps now (0 when it cannot be read).
+int64_t MappedBytes()
+{
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    return mapped;
+}
+
 uint32_t ReadBe32(const std::string& s, size_t o)
 {
     return (uint32_t(uint8_t(s[o])) << 24) | (uint32_t(uint8_t(s[o + 1])) << 16) | (uint32_t(uint8_t(s[o + 2])) << 8) |
@@ -608,13 +621,7 @@ TEST(ImageFiles, PngChunksThePictureDoesNotNeedAreLeftOut)
                              png.substr(afterHeader);
     const std::string claim = png.substr(0, afterHeader) + Be32(0x69000000) + "iTXt" + std::string(64, 'x') +
                               png.substr(afterHeader);
-    int64_t mapped = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0;
-        if (std::fscanf(f, "%ld", &pages) == 1)
-            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
-        std::fclose(f);
-    }
+    const int64_t mapped = MappedBytes();
     ASSERT_GT(mapped, 0);
     const struct { const char* name; std::string bytes; int result; } cases[] = {
         {"a text that inflates to 64 MB", bomb, IMG_OK},
@@ -794,13 +801,7 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
     // What the process maps now and 48 MB more, and no file over 1 MB: less
     // than the picture the header claims (4,000 x 3,000 pixels) takes in
     // memory or in the decoder's cache.
-    int64_t mapped = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0;
-        if (std::fscanf(f, "%ld", &pages) == 1)
-            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
-        std::fclose(f);
-    }
+    const int64_t mapped = MappedBytes();
     ASSERT_GT(mapped, 0);
     const int64_t limit = mapped + (int64_t(48) << 20);
     for (const auto& c : cases) {
