@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -9,6 +10,10 @@
 #include <QSize>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../tests/imaging/DeclaredSizeFiles.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageCollection.h"
 #include "imaging/Resample.h"
@@ -141,6 +146,79 @@ void BM_DocumentWith20PhotoBlocksLoadOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DocumentWith20PhotoBlocksLoadOnly)->Unit(benchmark::kMillisecond);
+
+// What a user waits for when a tiny file declares 16,000 x 8,000 pixels: a
+// TIFF (0) whose size only the decoder reads, a JPEG (1) with a patched frame
+// header. Both fail; the time is until they do.
+void BM_TinyFileDeclaringAHugePicture(benchmark::State& state)
+{
+    const std::string bytes =
+        state.range(0) == 0 ? imgtest::TiffDeclaring(16000, 8000) : imgtest::JpegDeclaring(16000, 8000);
+    for (auto _ : state) {
+        CISImageEx img;
+        const int r = img.LoadFromMemory(bytes.data(), bytes.size());
+        if (r == IMG_OK)
+            state.SkipWithError("read as a picture");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_TinyFileDeclaringAHugePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The most memory reading one picture file takes: the largest picture the
+// decoder's limits let through under Debian's policy (4,000 x 4,000), as PNG
+// (0), JPEG (1), BMP (2), TIFF (3) and PSD (4), each decoded in a fresh
+// process whose peak resident size (VmHWM, with the program's libraries and
+// the file's bytes) is the counter peak_MB.
+void BM_PeakOfTheLargestPicture(benchmark::State& state)
+{
+    static const int kTypes[] = {IMGTYPE_PNG, IMGTYPE_JPEG, IMGTYPE_BMP, IMGTYPE_TIFF, IMGTYPE_PSD};
+    const int type = kTypes[state.range(0)];
+    std::string file;
+    {
+        CISImageEx picture;
+        MakePhoto(picture, 4000, 4000, 3);
+        picture.SaveToDest(file, type);
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            CISImageEx img;
+            const int r = img.LoadFromMemory(file.data(), file.size());
+            long kb = -1;
+            if (FILE* f = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+                        break;
+                std::fclose(f);
+            }
+            if (r != IMG_OK)
+                kb = -1;
+            (void)!write(pipeEnds[1], &kb, sizeof kb);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        long kb = -1;
+        (void)!read(pipeEnds[0], &kb, sizeof kb);
+        close(pipeEnds[0]);
+        waitpid(child, nullptr, 0);
+        if (kb < 0) {
+            state.SkipWithError("not decoded");
+            break;
+        }
+        peak = std::max(peak, double(kb) / 1024.0);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["file_MB"] = double(file.size()) / double(1 << 20);
+}
+BENCHMARK(BM_PeakOfTheLargestPicture)->DenseRange(0, 4)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // Follows a smart tag whose target and selection come from the input (a tag's
-// target comes from a side file that may arrive with a shared project): an
-// address that is opened must stay an http or https address with a host, and
-// a dictionary name that is opened must be a single file name.
+// target comes from a side file that may arrive with a shared project): the
+// selection may fill in a web address only past its fixed start and never add
+// a fragment, a file to open never depends on the selection, and a
+// dictionary name that is opened must be a single file name. (What a link may
+// open is the link checker's, fuzzed with the other links read from files.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,22 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString selection = cut < 0 ? QString() : all.mid(cut + 1);
 
     const SmartTagStep step = PlanSmartTag(tag, trigger, selection, true);
-    if (step.what == SmartTagStep::OpenWebPage) {
-        if (!IsWebAddress(step.text))
-            std::abort();
-        // The selection cannot add a fragment or a second query.
-        const QString before = tag.note.left(tag.note.indexOf(QStringLiteral("#SELTEXT#"), 1));
-        if (!before.isEmpty() && !step.text.startsWith(before))
-            std::abort();
+    if (step.what == SmartTagStep::OpenLink) {
+        const bool web = tag.note.startsWith(QStringLiteral("http:"), Qt::CaseInsensitive) ||
+                         tag.note.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive);
+        if (action != 2 || !web) {
+            // A file never depends on the selection.
+            if (step.text != tag.note)
+                std::abort();
+        } else {
+            // The selection cannot add a fragment or a second query.
+            const QString before = tag.note.left(tag.note.indexOf(QStringLiteral("#SELTEXT#"), 1));
+            if (!before.isEmpty() && !step.text.startsWith(before))
+                std::abort();
+            if (step.text.indexOf(u'#', before.size()) >= 0 && !tag.note.mid(1).remove(QStringLiteral("#SELTEXT#")).contains(u'#'))
+                std::abort();
+        }
     }
     if (step.what == SmartTagStep::OpenDictionary && !tw::paths::isSafeComponent(step.text))
         std::abort();
-    if (step.what == SmartTagStep::OpenFile) {
-        // The file never depends on the selection and is a path of the file system.
-        const SmartTagStep other = PlanSmartTag(tag, trigger, selection + QStringLiteral("x/.."), true);
-        if (other.what != step.what || other.text != step.text || !step.text.startsWith(u'/'))
-            std::abort();
-    }
     return 0;
 }
 

@@ -45,4 +45,17 @@ private:
     size_t m_mappedBytes = 0;   // non-zero while the storage is a mapping of its own
 };
 
+// The end marker is the content's last cell (code 26): a cell of that code
+// anywhere before it is the character U+001A of the text, which is kept,
+// saved and given back like any other.
+inline bool isEndMarkerAt(const CellArray& cells, size_t i)
+{
+    return i + 1 == cells.size() && cells[i].code == kEndMarker;
+}
+// The cells before the end marker (all of them when there is none).
+inline size_t textCellCount(const CellArray& cells)
+{
+    return !cells.empty() && cells.back().code == kEndMarker ? cells.size() - 1 : cells.size();
+}
+
 } // namespace tw

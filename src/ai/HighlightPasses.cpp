@@ -127,9 +127,7 @@ void highlightWords(const HighlightRules& rules, HighlightBuffer& b)
     for (uint64_t i = first; i <= scanEnd && n >= 2; ++i) {
         if (b.stopRequested())
             return;
-        const char16_t c = b.code(i);
-        if (c == kEndMarker)
-            break;
+        const char16_t c = b.code(i);   // never the end marker: the scan ends before the last cell
         if (isWordSeparator(c)) {
             if (!run.empty())
                 paintRun(i - 1);

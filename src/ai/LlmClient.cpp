@@ -8,15 +8,13 @@
 #include <mutex>
 #include <string_view>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "ai/LlmText.h"
 #include "ai/SseStream.h"
 #include "platform/CurlLoader.h"
+#include "platform/CurlProxy.h"
 
 namespace {
 
@@ -335,6 +333,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
 
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    tw::KeepLoopbackOffProxies(h, url);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -568,24 +567,8 @@ bool LlmClient::IsPlainHttpToAnotherHost(const std::string& url)
     if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK)
         return true;
     const TextPtr hostText(raw);
-    std::string host(hostText.get());
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (host == "localhost" || host == "localhost.")
-        return false;
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) != 127;
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-        if (IN6_IS_ADDR_LOOPBACK(&v6))
-            return false;
-        if (IN6_IS_ADDR_V4MAPPED(&v6))
-            return v6.s6_addr[12] != 127;
-        return true;
-    }
-    return true;
+    // The same rule that keeps a transfer to this machine off every proxy.
+    return !tw::IsLoopbackHost(hostText.get());
 }
 
 std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok)
@@ -609,6 +592,7 @@ std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok
     BoundedSink sink{&answer, limits.maxAnswerBytes};
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    tw::KeepLoopbackOffProxies(h, url);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());

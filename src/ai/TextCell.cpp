@@ -13,6 +13,13 @@ TextCells toTextCells(const QString& text, uint8_t style)
     return cells;
 }
 
+TextCells toContentCells(const QString& text)
+{
+    TextCells cells = toTextCells(text, 0);
+    cells.push_back({kEndMarker, 0});
+    return cells;
+}
+
 QString textOf(const TextCells& cells)
 {
     QString s(qsizetype(cells.size()), Qt::Uninitialized);

@@ -13,7 +13,7 @@
 
 namespace tw {
 
-constexpr char16_t kEndMarker = 26;         // the one cell that ends every content
+constexpr char16_t kEndMarker = 26;         // the one cell that ends every content (its last: isEndMarkerAt)
 constexpr char16_t kTagCode = u'~';         // a tag cell's code; its style's kind makes it a tag
 constexpr char16_t kLineFeed = 10;
 constexpr uint8_t kContinuationStyle = 255; // a line break typed with Shift+Enter
@@ -43,6 +43,9 @@ using TextCells = std::vector<TextCell>;
 
 // Every code unit of the text one cell, all with the same style.
 TextCells toTextCells(const QString& text, uint8_t style = 0);
+// A whole content: the text's cells, then the end marker (so that a text
+// ending in U+001A keeps it).
+TextCells toContentCells(const QString& text);
 QString textOf(const TextCells& cells);
 
 // The private clipboard form: 4-byte records (code little-endian, style id,

@@ -23,9 +23,9 @@ QString TextRenderer::CellsToText(int mode)
     CellAccess access(*this);
     QString out;
     out.reserve(qsizetype(m_Cells.size()));
-    for (const Cell& c : m_Cells) {
-        if (c.code == kEndMarker)
-            break;
+    const size_t n = textCellCount(m_Cells);
+    for (size_t i = 0; i < n; ++i) {
+        const Cell& c = m_Cells[i];
         if (IsTagCell(c)) {
             const QString& name = m_Styles[c.style].style.name;
             if (mode == 1)
@@ -56,7 +56,7 @@ QString TextRenderer::ExpandForSelection(uint64_t start, uint64_t end) const
     QString out;
     for (uint64_t i = start; i < end; ++i) {
         const Cell& c = m_Cells[i];
-        if (c.code == kEndMarker)
+        if (isEndMarkerAt(m_Cells, i))
             continue;
         const uint8_t kind = StyleKindOf(c.style);
         if (kind == 1)
@@ -90,9 +90,9 @@ std::vector<ChatBlock> TextRenderer::GetBlocks()
     int lastKind = -1;
     ChatBlock current;
     WordCounter counter;
-    for (const Cell& c : m_Cells) {
-        if (c.code == kEndMarker)
-            continue;
+    const size_t n = textCellCount(m_Cells);
+    for (size_t i = 0; i < n; ++i) {
+        const Cell& c = m_Cells[i];
         if (IsTagCell(c)) {
             if (open) {
                 current.count = counter.count();
@@ -123,9 +123,9 @@ std::vector<AiTemplateBlock> TextRenderer::GetTemplateBlocks()
     bool open = false;
     int lastKind = -1;
     AiTemplateBlock current;
-    for (const Cell& c : m_Cells) {
-        if (c.code == kEndMarker)
-            continue;
+    const size_t n = textCellCount(m_Cells);
+    for (size_t i = 0; i < n; ++i) {
+        const Cell& c = m_Cells[i];
         if (IsTagCell(c)) {
             if (open) {
                 lastKind = current.tag;
@@ -161,11 +161,9 @@ std::string TextRenderer::SaveToBytes()
         CellAccess access(*this);
         std::u16string units;
         units.reserve(m_Cells.size());
-        const size_t n = m_Cells.size();
+        const size_t n = textCellCount(m_Cells);
         for (size_t i = 0; i < n; ++i) {
             const Cell& c = m_Cells[i];
-            if (c.code == kEndMarker)
-                break;
             if (IsTagCell(c)) {
                 const QString& name = m_Styles[c.style].style.name;
                 if (!name.isEmpty()) {
@@ -220,7 +218,7 @@ CellArray TextRenderer::DecodeCells(std::string bytes) const
     for (QChar unit : std::as_const(text))
         cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
     text = QString();
-    NormalizeEndMarkerIn(cells);
+    cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});   // after the text, whatever its last character
     ConvertMarkersIn(cells, true);
     return cells;
 }
@@ -244,6 +242,7 @@ bool TextRenderer::SetTextWithMarkers(const QString& text)
     cells.reserve(size_t(text.size()) + 1);
     for (QChar unit : text)
         cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
+    cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});   // after the text, whatever its last character
     ReplaceCells(std::move(cells));
     ConvertMarkersToTags();
     return true;
@@ -284,10 +283,9 @@ void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
         for (QChar ch : text)
             cells[w++] = Cell{0, 0, 0, ch.unicode(), 0, 0};
     };
-    for (size_t r = 0; r < n; ++r) {
+    const size_t textEnd = textCellCount(cells);
+    for (size_t r = 0; r < textEnd; ++r) {
         const Cell c = cells[r];
-        if (c.code == kEndMarker)
-            continue;
         if (!inMarker) {
             if (c.code == u'[' && r + 4 < n && cells[r + 1].code == u'#' && cells[r + 2].code == u'#' &&
                 cells[r + 3].code == u'#') {
@@ -330,7 +328,7 @@ void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
     if (inMarker)
         emitPlain(kMarkerOpen + name);
     cells.resize(w);
-    EnsureEndMarkerIn(cells);
+    cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});
 }
 
 bool TextRenderer::AutoTagNames(uint8_t kind)

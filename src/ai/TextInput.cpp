@@ -148,10 +148,10 @@ std::pair<uint64_t, uint64_t> TextRenderer::WordBounds(uint64_t index) const
 {
     const uint64_t n = m_Cells.size();
     uint64_t start = std::min(index, n);
-    while (start > 0 && !IsDelimiterAt(start - 1) && m_Cells[start - 1].code != kEndMarker)
+    while (start > 0 && !IsDelimiterAt(start - 1) && !isEndMarkerAt(m_Cells, start - 1))
         --start;
     uint64_t end = std::min(index, n);
-    while (end < n && !IsDelimiterAt(end) && m_Cells[end].code != kEndMarker)
+    while (end < n && !IsDelimiterAt(end) && !isEndMarkerAt(m_Cells, end))
         ++end;
     return {start, end};
 }
@@ -383,7 +383,7 @@ bool TextRenderer::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Delete:
         if (HasSelection()) {
             DeleteSelectionForTyping();
-        } else if (m_Cells[caret].code != kEndMarker) {
+        } else if (!isEndMarkerAt(m_Cells, caret)) {
             DeleteRange(caret, caret + unitsAt(caret));
             CollapseSelection();
         }

@@ -214,7 +214,7 @@ void TextRenderer::FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t 
         return;
     }
     const Cell& end = cells[last];
-    const bool breakCell = end.code == kLineFeed || end.code == kEndMarker;
+    const bool breakCell = end.code == kLineFeed || (end.code == kEndMarker && last + 1 == n);
     const int lineEnd = breakCell && !wrapped ? end.x : end.x + end.width;
     int shift = m_TextWidth - lineEnd;
     if (m_Alignment == 3)
@@ -269,7 +269,7 @@ int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t e
             maxVisitedOldX = oldX;
         }
 
-        if (c.code == kEndMarker || c.code == kLineFeed) {
+        if ((c.code == kEndMarker && i + 1 == n) || c.code == kLineFeed) {
             c.x = int16_t(std::min(x, 32767));
             c.y = y;
             c.width = 12;
@@ -840,7 +840,7 @@ void TextRenderer::DrawCells(QPainter& p, const QRect& area)
         if (c.code == kLineFeed || c.code == kEndMarker || c.code == u'\t' || c.code == u' ' ||
             c.code == u'\r')
             drawChar = false;
-        if (m_bShowWhitespace && (c.code == u' ' || c.code == u'\t' || c.code == kLineFeed || c.code == kEndMarker)) {
+        if (m_bShowWhitespace && (c.code == u' ' || c.code == u'\t' || c.code == kLineFeed || isEndMarkerAt(m_Cells, i))) {
             flush();
             p.setPen(wsColor);
             const int midY = sy + m_LineHeight / 2;

@@ -343,7 +343,7 @@ void TextRenderer::DeleteRange(uint64_t start, uint64_t end)
 
 void TextRenderer::ReplaceText(const QString& text)
 {
-    TextCells cells = toTextCells(text, 0);
+    TextCells cells = toContentCells(text);
     if (m_bNoUndo) {
         SetText(cells);
         return;
@@ -501,9 +501,7 @@ bool TextRenderer::RemoveTextAfterLastRoleTag(const QString& text)
             }
         if (tag < 0)
             return false;
-        uint64_t end = uint64_t(tag) + 1;
-        while (end < n && m_Cells[end].code != kEndMarker)
-            ++end;
+        const uint64_t end = n;   // the text after the tag, up to the end marker
         found = findCells(m_Cells, text, uint64_t(tag) + 1, end, end);
     }
     if (found < 0)
@@ -517,7 +515,7 @@ void TextRenderer::SelectBlockAfter(uint64_t position)
     uint64_t start = 0, end = 0;
     {
         CellAccess access(*this);
-        const uint64_t n = m_Cells.size();
+        const uint64_t n = textCellCount(m_Cells);   // never the end marker
         auto skippable = [&](uint64_t i) {
             const char16_t c = m_Cells[i].code;
             return c == kLineFeed || c == u' ' || c == u'\t' || c == u'\r';
@@ -526,9 +524,9 @@ void TextRenderer::SelectBlockAfter(uint64_t position)
         while (start < n && skippable(start))
             ++start;
         end = start;
-        while (end < n && !IsTagCell(m_Cells[end]) && m_Cells[end].code != kEndMarker)
+        while (end < n && !IsTagCell(m_Cells[end]))
             ++end;
-        while (end > start && (skippable(end - 1) || m_Cells[end - 1].code == kEndMarker))
+        while (end > start && skippable(end - 1))
             --end;
     }
     if (end <= start)
@@ -555,29 +553,10 @@ void TextRenderer::Clear()
 
 bool TextRenderer::NormalizeEndMarker()
 {
-    CellAccess access(*this);
-    if (NormalizeEndMarkerIn(m_Cells))
-        return true;
-    InvalidateLayout();
-    TextReplaced();
-    return false;
-}
-
-bool TextRenderer::NormalizeEndMarkerIn(CellArray& cells)
-{
-    size_t markers = 0;
-    for (const Cell& c : cells)
-        markers += c.code == kEndMarker;
-    if (markers == 0 || (markers == 1 && cells.back().code == kEndMarker))
-        return true;
-    const size_t last = cells.size() - 1;
-    size_t w = 0;
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].code != kEndMarker || i == last)
-            cells[w++] = cells[i];
-    cells.resize(w);
-    EnsureEndMarkerIn(cells);
-    return false;
+    // The end marker is the last cell; a cell of its code before it is the
+    // character U+001A of the text, typed, pasted or answered, and stays.
+    // The content's end is the layout's to add: nothing here is repaired.
+    return true;
 }
 
 // ---------------------------------------------------------------- caret and selection

@@ -102,7 +102,8 @@ public:
     bool RemoveTextAfterLastRoleTag(const QString& text);
     void SelectBlockAfter(uint64_t position);
     void Clear();
-    // False when it repaired something.
+    // The end marker is the content's last cell; an earlier cell of its code
+    // is the character U+001A and stays. Nothing is repaired: true.
     bool NormalizeEndMarker();
 
     // ---- Caret and selection ----
@@ -321,8 +322,6 @@ private:
     // Content helpers (lock held).
     void EnsureEndMarker();
     static void EnsureEndMarkerIn(CellArray& cells);
-    // One end marker, at the end; false when it had to be repaired.
-    static bool NormalizeEndMarkerIn(CellArray& cells);
     uint64_t RelayoutStart(uint64_t p) const;
     std::pair<uint64_t, uint64_t> WordBounds(uint64_t index) const;
     bool IsDelimiterAt(uint64_t index) const;

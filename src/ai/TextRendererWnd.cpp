@@ -105,7 +105,7 @@ bool TextRendererWnd::Create(const QRect& rect, QWidget* parent)
 void TextRendererWnd::SetText(const QString& text)
 {
     // Straight to the content, no undo step; the history goes too.
-    m_Renderer.SetText(toTextCells(text, 0));
+    m_Renderer.SetText(toContentCells(text));
     m_Renderer.ClearUndoHistory();
     Relayout();
     update();

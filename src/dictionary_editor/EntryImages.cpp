@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "imaging/ISImageEx.h"
+#include "imaging/PictureBudget.h"
 #include "language/Dictionary.h"
 #include "language/WordList.h"
 #include "platform/Settings.h"
@@ -36,16 +37,20 @@ PictureFit FitPicture(CISImageEx& image)
     return fit;
 }
 
-bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path)
+bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path, QString* refused)
 {
     CISImageEx image;
     image.Load(path, IMGTYPE_UNKNOWN);
     if (image.IsEmpty() || image.Width() < 2) return false;
     FitPicture(image);
+    if (!tw::imaging::FitsPictureBudget(dictionary.images.StoredPixels(), image)) {
+        if (refused) *refused = tw::imaging::PictureNotAddedMessage(QFileInfo(path).fileName());
+        return false;
+    }
     const uint32_t hash = dictionary.wordStore.AddEntry(headWord, "<#IMG>", int32_t(headWord.size()), 0, kKindImage);
     if (hash != 0) {
         if (DictionaryEntry* entry = dictionary.wordStore.FindEntryByHash(headWord, hash)) {
-            const int number = dictionary.images.AddImage(image);
+            const int number = dictionary.AddImage(image);
             DictionaryEntry::SetTextUncompressed(*entry, "<#IMG:" + std::to_string(number) + ">");
         }
     }

@@ -31,8 +31,10 @@ PictureFit FitPicture(CISImageEx& image);
 
 // Loads the file, fits it and adds it with a new image entry in front of the
 // head word's entries. False (nothing added, no message) when the file gives
-// no picture or one narrower than 2 pixels.
-bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path);
+// no picture or one narrower than 2 pixels; false with the reason in *refused
+// when the dictionary's file has no room for the picture (FitsPictureBudget).
+bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path,
+                  QString* refused = nullptr);
 
 // "Number of entries %d, images %d", or without the images when there are none.
 QString PictureStatusText(const CDictionary& dictionary);

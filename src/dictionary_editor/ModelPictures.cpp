@@ -35,8 +35,12 @@ bool DictionaryEditorModel::pictureHeadWordReady()
 
 int DictionaryEditorModel::AddImageFile(const QString& path)
 {
-    if (!dicted::AddImageFile(*m_Dictionary, m_HeadWord, path))
+    QString refused;
+    if (!dicted::AddImageFile(*m_Dictionary, m_HeadWord, path, &refused)) {
+        if (!refused.isEmpty())
+            tw::ui::messageBox(m_ParentWindow, refused, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return 0;
+    }
     m_Modified = 1;
     m_Status = PictureStatusText(*m_Dictionary);
     return 1;

@@ -6,6 +6,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "imaging/PictureBudget.h"
+#include "platform/UiHooks.h"
+
 namespace {
 
 QColor Q(uint32_t c)
@@ -341,9 +344,13 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
         if (ctrl && !m_bDuplicated) {
             BoardCopyBuffer().CopyFrom(*b.Selected());
             BoardCopyBufferFull() = true;
+            m_bDuplicated = 1;
+            if (!PictureFits(BoardCopyBuffer().m_strPath, BoardCopyBuffer().m_image, false)) {
+                m_nHit = HitNone;   // no copy: the drag ends where it began
+                return;
+            }
             b.PasteFromBuffer(false);
             b.m_nSelected = b.GetCount() - 1;
-            m_bDuplicated = 1;
         }
         CImageBoardItem* item = b.Selected();
         const double x0 = item->x, y0 = item->y;
@@ -432,19 +439,45 @@ bool CBoardCanvas::AcceptedExtension(const QString& path)
 void CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
 {
     CISImageEx picture;
+    QStringList refused;
     for (const QString& path : paths) {
         if (!AcceptedExtension(path))
             continue;
         picture.Free();
         if (picture.Load(path) != IMG_OK)
             continue;
-        AddPictureAt(QFileInfo(path).fileName(), picture, x, y);
+        const QString name = QFileInfo(path).fileName();
+        if (!AddPictureAt(name, picture, x, y, true) && !picture.IsEmpty() && picture.Width() >= 2)
+            refused << name;
     }
     Board().m_bModified = 1;
     Repaint();
+    if (!refused.isEmpty()) {
+        QString text = tw::imaging::PictureNotAddedMessage(refused.front());
+        if (refused.size() > 1)
+            text += QStringLiteral("\n%1 more pictures were not added either.").arg(refused.size() - 1);
+        Tell(text);
+    }
 }
 
-bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x, int y)
+void CBoardCanvas::Tell(const QString& text)
+{
+    if (callbacks.tell)
+        callbacks.tell(text);
+    else
+        tw::ui::messageBox(nullptr, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+}
+
+bool CBoardCanvas::PictureFits(const QString& name, const CISImageEx& picture, bool quiet)
+{
+    if (tw::imaging::FitsPictureBudget(Board().FilePicturePixels(), picture))
+        return true;
+    if (!quiet)
+        Tell(tw::imaging::PictureNotAddedMessage(name));
+    return false;
+}
+
+bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, bool quiet)
 {
     if (picture.IsEmpty() || picture.Width() < 2)
         return false;
@@ -453,7 +486,7 @@ bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x,
     const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
     const double ratio = double(picture.Height()) / double(picture.Width());
     const int nh = std::max(1, int(nw * ratio));
-    if (picture.Resize(QSize(nw, nh)) != IMG_OK)
+    if (picture.Resize(QSize(nw, nh)) != IMG_OK || !PictureFits(name, picture, quiet))
         return false;
     int left = std::max(0, x - nw / 2);
     const int top = std::max(0, by - nh / 2);
@@ -483,7 +516,7 @@ void CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)
     const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
     const double ratio = double(picture.Height()) / double(picture.Width());
     const int nh = std::max(1, int(nw * ratio));
-    if (picture.Resize(QSize(nw, nh)) != IMG_OK)
+    if (picture.Resize(QSize(nw, nh)) != IMG_OK || !PictureFits(name, picture, false))
         return;
     int left = std::max(0, cw / 2 - nw / 2);
     const int top = ch / 2 < nh / 2 ? 0 : ch / 2 - nh / 2;
@@ -581,6 +614,8 @@ bool CBoardCanvas::PasteFromBuffer()
     if (!BoardCopyBufferFull())
         return false;
     CImageBoardData& b = Board();
+    if (!PictureFits(BoardCopyBuffer().m_strPath, BoardCopyBuffer().m_image, false))
+        return false;
     b.PasteFromBuffer(true);
     SelectItem(b.GetCount() - 1);
     Repaint();

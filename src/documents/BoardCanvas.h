@@ -32,6 +32,9 @@ public:
         std::function<bool(BoardItemProperties&)> itemProperties;
         // The string dialog: colour and size percentage; true on OK.
         std::function<bool(uint32_t& color, int& size)> stringDialog;
+        // Says something to the user (a message box over the window); unset,
+        // a message box without a parent.
+        std::function<void(const QString& text)> tell;
     };
 
     CBoardCanvas();
@@ -86,11 +89,17 @@ public:
     void StopTimers();
 
     // --- commands -------------------------------------------------------------------
+    // Every picture added is first fitted to the board's width, then checked
+    // against the budget of pixels the board's file may hold (its neighbours
+    // in a character or place file included): one it has no room for is not
+    // added, and that is said (callbacks.tell), so that the saved file opens
+    // again with every picture.
     // Adds the pictures among the paths at a client point; others are skipped.
     void AddImageFiles(const QStringList& paths, int x, int y);
     // One picture centred on a client point as a dropped file is (sized the
-    // same way); false when it is too small to show. The caller repaints.
-    bool AddPictureAt(const QString& name, CISImageEx& picture, int x, int y);
+    // same way); false when it is too small to show or has no room (said,
+    // unless quiet). The caller repaints.
+    bool AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, bool quiet = false);
     // Adds a picture already loaded (a clipboard picture).
     void AddPicture(const QString& name, CISImageEx& picture);
     void AddNote(const QString& text);
@@ -110,6 +119,10 @@ public:
     static bool AcceptedExtension(const QString& path);
 
 private:
+    // Whether the file has room for the picture; says so when it has not, unless quiet.
+    bool PictureFits(const QString& name, const CISImageEx& picture, bool quiet);
+    void Tell(const QString& text);
+
     void Repaint();
     void StringTimer(bool on);
     void RecordOrigin();

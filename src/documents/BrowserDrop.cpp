@@ -123,7 +123,7 @@ BrowserDrop ReadBrowserDrop(const QMimeData* data)
     if (!data)
         return d;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())   // "file://" and nothing is no file
             d.files << url.toLocalFile();
     if (!d.files.isEmpty())
         return d;

@@ -24,6 +24,27 @@ void ClearSheetRecordBoard(CImageBoardData& board)
 CCharacterData::CCharacterData()
 {
     ApplySheetRecordDefaults(m_board, m_sheet);
+    // A picture added to the board or a list is checked against the whole file.
+    const auto whole = [this] { return PicturePixels(); };
+    m_board.filePicturePixels = whole;
+    for (TraitsItemList* list : {&m_archetype, &m_traits, &m_personality, &m_physical, &m_custom})
+        list->filePicturePixels = whole;
+}
+
+uint64_t CCharacterData::PicturePixels() const
+{
+    return m_board.PicturePixels() + m_archetype.PicturePixels() + m_traits.PicturePixels() +
+           m_personality.PicturePixels() + m_physical.PicturePixels() + m_custom.PicturePixels();
+}
+
+void CCharacterData::CollectPlaceholderNotes(QStringList& notes) const
+{
+    m_board.CollectPlaceholderNotes(notes);
+    m_archetype.CollectPlaceholderNotes(notes, QStringLiteral("the archetypes"));
+    m_traits.CollectPlaceholderNotes(notes, QStringLiteral("the traits"));
+    m_personality.CollectPlaceholderNotes(notes, QStringLiteral("the personality"));
+    m_physical.CollectPlaceholderNotes(notes, QStringLiteral("the physical traits"));
+    m_custom.CollectPlaceholderNotes(notes, QStringLiteral("the custom traits"));
 }
 
 CCharacterData::~CCharacterData() = default;

@@ -1,6 +1,7 @@
 #include "documents/ImageBoardData.h"
 
 #include "documents/FreeItemSpot.h"
+#include "imaging/PictureBudget.h"
 #include "platform/Archive.h"
 
 // --- items -----------------------------------------------------------------------------
@@ -168,7 +169,7 @@ void CImageBoardData::PasteFromBuffer(bool offset)
         item->y += 0.01;
         PlaceWhereSeen(*item);
     }
-    if (item->m_image.Width() > 0)
+    if (item->m_image.Width() > 0 && !item->m_image.IsPlaceholder())   // a placeholder keeps the item's shape
         item->m_dAspect = double(item->m_image.Height()) / double(item->m_image.Width());
     m_items.push_back(std::move(item));
     m_bModified = 1;
@@ -320,6 +321,29 @@ void CImageBoardData::Serialize(tw::ArchiveReader& ar)
     ar.readU8();
     m_nSelected = -1;
     m_bModified = 0;
+}
+
+uint64_t CImageBoardData::PicturePixels() const
+{
+    uint64_t pixels = 0;
+    for (const auto& item : m_items)
+        pixels += item->m_image.StoredPixels();   // m_image2 is never stored
+    return pixels;
+}
+
+void CImageBoardData::CollectPlaceholderNotes(QStringList& notes) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const CImageBoardItem& item = *m_items[i];
+        if (!item.m_image.IsPlaceholder())
+            continue;
+        QString name = QStringLiteral("picture %1").arg(i + 1);
+        if (!item.m_strPath.isEmpty())
+            name += QStringLiteral(" (\"%1\")").arg(item.m_strPath);
+        else if (!item.m_strCaption.isEmpty() && item.m_strCaption != m_strLabelPlaceholder)
+            name += QStringLiteral(" (\"%1\")").arg(item.m_strCaption);
+        notes << tw::imaging::PlaceholderNote(name, item.m_image);
+    }
 }
 
 CImageBoardItem& BoardCopyBuffer()

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "documents/BoardRopes.h"
 #include "imaging/ISImageEx.h"
@@ -144,6 +145,16 @@ public:
     // body; a wrong magic leaves the board empty and reads nothing more.
     void Serialize(tw::ArchiveWriter& ar);
     void Serialize(tw::ArchiveReader& ar);
+
+    // The pictures the file stores: the pixels they take when read back (what
+    // an added picture is checked against), and a note naming each one kept
+    // as a placeholder.
+    uint64_t PicturePixels() const;
+    void CollectPlaceholderNotes(QStringList& notes) const;
+    // The pixels of every picture of the file that holds the board (set by a
+    // record that stores more than the board; unset, the board's own).
+    std::function<uint64_t()> filePicturePixels;
+    uint64_t FilePicturePixels() const { return filePicturePixels ? filePicturePixels() : PicturePixels(); }
 
     // --- drawing (BoardDrawing.cpp) -------------------------------------------
     // The text unit of the board at its layout and of an item with a text size.

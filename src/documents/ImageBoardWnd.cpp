@@ -55,6 +55,9 @@ CImageBoardWnd::CImageBoardWnd(QWidget* parent) : QWidget(parent)
         p = dlg.m_props;
         return true;
     };
+    m_canvas.callbacks.tell = [this](const QString& text) {
+        tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    };
     m_canvas.callbacks.stringDialog = [this](uint32_t& color, int& size) {
         CImageRopeDlg dlg(color, size, this);
         if (sheetui::runModal(dlg) != QDialog::Accepted)

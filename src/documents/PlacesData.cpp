@@ -6,6 +6,23 @@
 CPlacesData::CPlacesData()
 {
     ApplySheetRecordDefaults(m_board, m_sheet);
+    // A picture added to the board or a list is checked against the whole file.
+    const auto whole = [this] { return PicturePixels(); };
+    m_board.filePicturePixels = whole;
+    m_mood.filePicturePixels = whole;
+    m_feels.filePicturePixels = whole;
+}
+
+uint64_t CPlacesData::PicturePixels() const
+{
+    return m_board.PicturePixels() + m_mood.PicturePixels() + m_feels.PicturePixels();
+}
+
+void CPlacesData::CollectPlaceholderNotes(QStringList& notes) const
+{
+    m_board.CollectPlaceholderNotes(notes);
+    m_mood.CollectPlaceholderNotes(notes, QStringLiteral("the mood"));
+    m_feels.CollectPlaceholderNotes(notes, QStringLiteral("the senses"));
 }
 
 CPlacesData::~CPlacesData() = default;

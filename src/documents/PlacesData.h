@@ -33,4 +33,10 @@ public:
     void Serialize(tw::ArchiveWriter& ar);
     void Serialize(tw::ArchiveReader& ar);
     QString ExportText() const;
+
+    // The pictures the file stores: the pixels they take when read back (what
+    // an added picture is checked against), and a note naming each one kept
+    // as a placeholder.
+    uint64_t PicturePixels() const;
+    void CollectPlaceholderNotes(QStringList& notes) const;
 };

@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSize>
 
+#include "imaging/PictureBudget.h"
+#include "platform/UiHooks.h"
+
 namespace {
 
 // A pixel position from a column product; stored positions can be anything a
@@ -235,6 +238,11 @@ void PlannerCanvas::AddFromClipboard(bool paste)
         b.m_dStart = start;
         b.m_dEnd = end;
     }
+    // The copy's picture must fit the file's budget, as every added one.
+    if (!tw::imaging::FitsPictureBudget(Data().PicturePixels(), b.m_picture)) {
+        Tell(tw::imaging::PictureNotAddedMessage(b.m_strCaption));
+        return;
+    }
     CPlannerItem* item = Data().AddItem(b.m_crColor, start, end, b.m_nRow, b.m_nKind);
     if (!b.m_picture.IsEmpty())
         item->m_picture.Copy(b.m_picture);
@@ -264,6 +272,14 @@ void PlannerCanvas::DuplicateCopiedItem()
     AddFromClipboard(false);
 }
 
+void PlannerCanvas::Tell(const QString& text)
+{
+    if (callbacks.tell)
+        callbacks.tell(text);
+    else
+        tw::ui::messageBox(nullptr, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+}
+
 void PlannerCanvas::InsertPicture(const QString& path, bool centred)
 {
     if (path.isEmpty())
@@ -277,6 +293,10 @@ void PlannerCanvas::InsertPicture(const QString& path, bool centred)
         return;
     picture.Resize(FitPictureWithin(int(picture.Width()), int(picture.Height()), kMaxThumbnail, kMaxThumbnail));
     picture.Sharpen();
+    if (!tw::imaging::FitsPictureBudget(Data().PicturePixels(), picture)) {
+        Tell(tw::imaging::PictureNotAddedMessage(QFileInfo(path).fileName()));
+        return;
+    }
     Data().m_bModified = 1;
 
     QPoint at;

@@ -42,6 +42,9 @@ public:
         std::function<void(int row, const QRect& rect, const QString& text)> editLane;
         // The mouse position in client coordinates (pictures inserted where the mouse is).
         std::function<QPoint()> cursorPos;
+        // Says something to the user (a message box over the window); unset,
+        // a message box without a parent.
+        std::function<void(const QString& text)> tell;
     };
 
     PlannerCanvas();
@@ -111,7 +114,9 @@ public:
     void CopySelected();
     void PasteItem();
     void DuplicateCopiedItem();
-    // Places a picture file as a thumbnail; other files are ignored.
+    // Places a picture file as a thumbnail; other files are ignored. A
+    // thumbnail (or a pasted item's) the file's budget of pixels has no room
+    // for is not added, and that is said (callbacks.tell).
     void InsertPicture(const QString& path, bool centred);
     void SetTool(int tool);
     void SetSelectedColor(uint32_t color);
@@ -143,6 +148,7 @@ public:
     std::vector<HeaderText> HeaderTexts() const;
 
 private:
+    void Tell(const QString& text);
     void Repaint() const;
     void Notify(int code, int index) const;
     void PostSelection() const { Notify(kNotifySelection, m_nSelected); }

@@ -1,5 +1,7 @@
 #include "documents/PlannerData.h"
 
+#include "imaging/PictureBudget.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -363,4 +365,25 @@ PlannerClipboard& plannerClipboard()
 {
     static PlannerClipboard buffer;
     return buffer;
+}
+
+uint64_t CPlannerData::PicturePixels() const
+{
+    uint64_t pixels = 0;
+    for (const auto& item : m_items)
+        pixels += item->m_picture.StoredPixels();
+    return pixels;
+}
+
+void CPlannerData::CollectPlaceholderNotes(QStringList& notes) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const CPlannerItem& item = *m_items[i];
+        if (!item.m_picture.IsPlaceholder())
+            continue;
+        const QString name = item.m_strCaption.isEmpty()
+                                 ? QStringLiteral("the picture of item %1").arg(i + 1)
+                                 : QStringLiteral("the picture of \"%1\"").arg(item.m_strCaption);
+        notes << tw::imaging::PlaceholderNote(name, item.m_picture);
+    }
 }

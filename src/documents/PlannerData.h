@@ -10,6 +10,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "imaging/ISImageEx.h"
 
@@ -158,6 +159,12 @@ public:
     // calendar (KeepWithinCalendar). Both directions clear the modified flag.
     void Serialize(tw::ArchiveWriter& ar);
     void Serialize(tw::ArchiveReader& ar);
+
+    // The pictures the file stores: the pixels they take when read back (what
+    // an added picture is checked against), and a note naming each one kept
+    // as a placeholder.
+    uint64_t PicturePixels() const;
+    void CollectPlaceholderNotes(QStringList& notes) const;
 };
 
 // The planner palette: new items get entry (items before it) modulo 14.

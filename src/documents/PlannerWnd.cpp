@@ -9,6 +9,7 @@
 
 #include "controls/DrawHelpers.h"
 #include "controls/InplaceEdit.h"
+#include "platform/UiHooks.h"
 
 CCalendarPlaner::CCalendarPlaner(QWidget* parent) : QWidget(parent)
 {
@@ -27,6 +28,9 @@ CCalendarPlaner::CCalendarPlaner(QWidget* parent) : QWidget(parent)
         EditLane(row, rect, text);
     };
     m_canvas.callbacks.cursorPos = [this] { return mapFromGlobal(QCursor::pos()); };
+    m_canvas.callbacks.tell = [this](const QString& text) {
+        tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    };
 }
 
 CCalendarPlaner::~CCalendarPlaner() = default;

@@ -413,3 +413,17 @@ int Luma(uint32_t color)
 }
 
 } // namespace plotcolor
+
+uint64_t CPlotBoardData::PicturePixels() const
+{
+    uint64_t pixels = 0;
+    for (const auto& card : cards)
+        pixels += card->linkedItems.PicturePixels();
+    return pixels;
+}
+
+void CPlotBoardData::CollectPlaceholderNotes(QStringList& notes) const
+{
+    for (const auto& card : cards)
+        card->linkedItems.CollectPlaceholderNotes(notes, QStringLiteral("the card \"%1\"").arg(card->title));
+}

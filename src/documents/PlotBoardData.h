@@ -132,6 +132,12 @@ public:
     void Serialize(tw::ArchiveWriter& ar);
     void Serialize(tw::ArchiveReader& ar);
 
+    // The pictures the file stores: the pixels they take when read back (what
+    // an added picture is checked against), and a note naming each one kept
+    // as a placeholder.
+    uint64_t PicturePixels() const;
+    void CollectPlaceholderNotes(QStringList& notes) const;
+
     // --- drawing (PlotBoardDrawing.cpp) ---------------------------------------------
     // textUnit, canvas size and minHeight for a base text size at the zoom.
     void UpdateGeometry(int baseTextSize);

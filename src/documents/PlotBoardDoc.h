@@ -17,6 +17,12 @@ public:
     bool IsModified() const override { return m_board.modified != 0; }
     void SetModifiedFlag() override { m_board.modified = 1; }
     void ClearModifiedFlag() override { m_board.modified = 0; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_board.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CPlotBoardData& Board() { return m_board; }
 
 private:

@@ -24,6 +24,12 @@ public:
     bool IsModified() const override { return m_board.m_bModified != 0; }
     void SetModifiedFlag() override { m_board.m_bModified = 1; }
     void ClearModifiedFlag() override { m_board.m_bModified = 0; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_board.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CImageBoardData& Board() { return m_board; }
 
 private:
@@ -51,6 +57,12 @@ public:
         m_data.m_sheet.ClearModified();
         m_data.m_bModified = 0;
     }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_data.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CCharacterData& Data() { return m_data; }
 
 private:
@@ -77,6 +89,12 @@ public:
         m_data.m_board.m_bModified = 0;
         m_data.m_sheet.ClearModified();
         m_data.m_bModified = 0;
+    }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_data.CollectPlaceholderNotes(notes);
+        return notes;
     }
     CPlacesData& Data() { return m_data; }
 

@@ -16,6 +16,12 @@ public:
     bool IsModified() const override { return m_planner.m_bModified != 0; }
     void SetModifiedFlag() override { m_planner.m_bModified = 1; }
     void ClearModifiedFlag() override { m_planner.m_bModified = 0; }
+    QStringList PlaceholderNotes() const override
+    {
+        QStringList notes;
+        m_planner.CollectPlaceholderNotes(notes);
+        return notes;
+    }
     CPlannerData& Planner() { return m_planner; }
 
 private:

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QPalette>
 
@@ -18,6 +17,7 @@
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsRLWnd.h"
 #include "navigation/KeywordsDlg.h"
+#include "navigation/LinkTarget.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/TagPalette.h"
 #include "platform/UiHooks.h"
@@ -244,27 +244,11 @@ void CTextEditroTopBar::ActivateSmartTag(int index, int trigger)
     case SmartTagStep::EnterText:
         m_Owner->TopBarInsertText(step.text);
         break;
-    case SmartTagStep::OpenWebPage:
-        tw::ui::openExternal(step.text);
+    case SmartTagStep::OpenLink:
+        // Judged like every link read from a file: programs and launchers are
+        // refused by name, nothing is ever run.
+        OpenLinkFromFile(this, step.text);
         break;
-    case SmartTagStep::OpenFile: {
-        // A program is started only when the user agrees, never through a shell.
-        const QFileInfo file(step.text);
-        if (file.isFile() && file.isExecutable()) {
-            const QString question =
-                QStringLiteral("\"%1\" is a program. Do you want to start it?").arg(file.fileName());
-            if (tw::ui::messageBox(this, question, QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) ==
-                tw::ui::IDYES) {
-                tw::ui::ProcessRequest request;
-                request.program = step.text;
-                request.workingDirectory = file.absolutePath();
-                tw::ui::runProcess(request);
-            }
-        } else {
-            tw::ui::openExternal(step.text);
-        }
-        break;
-    }
     case SmartTagStep::OpenDictionary: {
         tw::itemviews::UserDictionaryRequest request;
         request.fileName = step.text;

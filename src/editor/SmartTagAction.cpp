@@ -1,8 +1,5 @@
 #include "editor/SmartTagAction.h"
 
-#include <QFileInfo>
-#include <QUrl>
-
 #include "items/TraitsItemList.h"
 #include "navigation/WebSearchTemplate.h"
 #include "platform/SafePath.h"
@@ -65,15 +62,6 @@ QString ExpandSmartTagTarget(const QString& target, const QString& selection)
     return result;
 }
 
-bool IsWebAddress(const QString& target)
-{
-    const QUrl url(target, QUrl::TolerantMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
 SmartTagStep PlanSmartTag(const TraitsItem& tag, int trigger, const QString& selection, bool manuscriptOwner)
 {
     SmartTagStep step;
@@ -94,18 +82,13 @@ SmartTagStep PlanSmartTag(const TraitsItem& tag, int trigger, const QString& sel
         }
         break;
     case 2:
-        if (startsAsWebAddress(target) && IsWebAddress(target)) {
-            step.what = SmartTagStep::OpenWebPage;
-            step.text = target;
-        }
-        break;
-    case 3: {
-        // The path is the tag's own text: a selection never chooses the file.
-        // Only a path of the file system (not a ":" resource path of the toolkit).
-        const QFileInfo file(tag.note);
-        if (tag.note.startsWith(u'/') && file.exists()) {
-            step.what = SmartTagStep::OpenFile;
-            step.text = file.absoluteFilePath();
+    case 3:
+    {
+        // The selection fills in a web address only: a path is the tag's own text.
+        const QString link = tag.extra1 == 2 && startsAsWebAddress(tag.note) ? target : tag.note;
+        if (!link.trimmed().isEmpty()) {
+            step.what = SmartTagStep::OpenLink;
+            step.text = link;
         }
         break;
     }

@@ -4,10 +4,11 @@
 // of the five actions runs on which text. The bar carries the decision out.
 //
 // A tag's target comes from a side file that may arrive with a shared
-// project, so it is outside input: a web address opens only as "http:" or
-// "https:", and the selection goes into it percent-encoded so that it cannot
-// change the address beyond its query; a file is opened only when it exists
-// and its path never takes the selection; a dictionary name must be a single
+// project, so it is outside input: a web page or file to open is a link from
+// a file like any other and goes through the one link checker
+// (ClassifyLinkTarget) when it is followed; the selection goes into a web
+// address percent-encoded, so that it cannot change the address beyond its
+// query, and never into a file's path; a dictionary name must be a single
 // file name.
 #include <cstdint>
 
@@ -28,16 +29,12 @@ inline constexpr char16_t kSelTextPlaceholder[] = u"#SELTEXT#";
 // percent-encoded as UTF-8 (a remaining blank as "%20").
 QString ExpandSmartTagTarget(const QString& target, const QString& selection);
 
-// True for an absolute "http:" or "https:" address with a host.
-bool IsWebAddress(const QString& target);
-
 struct SmartTagStep {
     enum What {
         Nothing,
         OpenLinkedItem,   // linkId
         EnterText,        // text, at the caret of a manuscript
-        OpenWebPage,      // text: the checked address
-        OpenFile,         // text: an existing file or folder
+        OpenLink,         // text: the link to check and open (a web page or a file)
         OpenDictionary,   // text: a single file name
         RefuseDictionary, // text: the refused name ("Error opening dictionary")
     };

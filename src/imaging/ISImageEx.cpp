@@ -123,6 +123,7 @@ size_t CISImageEx::RowBytesFor(unsigned width, int bpp)
 
 void CISImageEx::Free()
 {
+    m_kept.reset();
     m_pixels.reset();
     m_width = m_height = 0;
     m_bpp = 0;
@@ -174,6 +175,7 @@ int CISImageEx::Copy(const CISImageEx& src)
         return r;
     std::memcpy(m_pixels.get(), src.m_pixels.get(), src.ByteSize());
     CopyAttributes(src);
+    m_kept = src.m_kept;
     return IMG_OK;
 }
 
@@ -201,10 +203,12 @@ void CISImageEx::ShareFrom(const CISImageEx& src)
     m_bpp = src.m_bpp;
     m_bAlpha = src.m_bAlpha;
     CopyAttributes(src);
+    m_kept = src.m_kept;
 }
 
 void CISImageEx::Detach()
 {
+    m_kept.reset();   // the pixels are about to change: they are no placeholder any more
     if (!m_pixels)
         return;
     if (m_pixels.use_count() == 1) {
@@ -235,6 +239,7 @@ int CISImageEx::TakeOver(CISImageEx& src)
     m_readResX = src.m_readResX;
     m_readResY = src.m_readResY;
     m_readResUnit = src.m_readResUnit;
+    m_kept = std::move(src.m_kept);
     src.Free();
     return IMG_OK;
 }
@@ -830,6 +835,7 @@ int CISImageEx::Sharpen()
         }
     }
     m_pixels = std::move(out);
+    m_kept.reset();
     return IMG_OK;
 }
 

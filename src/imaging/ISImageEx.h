@@ -184,8 +184,31 @@ public:
     // Storing throws tw::ArchiveError when the picture cannot be encoded, so the
     // save fails whole instead of losing the picture.
     void Serialize(tw::ArchiveWriter& ar) const;
-    // Loading throws tw::ArchiveError for a short archive or a corrupt header.
+    // Loading throws tw::ArchiveError only for an archive cut short or a
+    // block whose length cannot be followed; a block that cannot be decoded,
+    // or that the reader's budget of pixels has no room for, gives a
+    // placeholder (below).
     void Serialize(tw::ArchiveReader& ar);
+
+    // --- a stored picture kept as it was ---
+    // A picture block the archive reader did not decode: damaged (its header
+    // or its PNG), or past the budget of pixels its file may take. The image
+    // holds a small grey placeholder, and storing it writes the block back
+    // byte for byte, so the file loses nothing. Copies and snapshots keep the
+    // block; freeing the image or asking for writable pixels lets go of it.
+    enum class KeptReason { Damaged, OverBudget };
+    bool IsPlaceholder() const { return m_kept != nullptr; }
+    KeptReason PlaceholderReason() const;
+    // The decoded pixels reading this picture back from a file takes: its
+    // own size, or the stored block's for a placeholder (0 for an empty image
+    // or a block without a size).
+    uint64_t StoredPixels() const;
+    // The block as the file held it.
+    struct KeptBlock {
+        int32_t width = 0, height = 0, bytesPerPixel = 0;   // as stored, sound or not
+        std::string png;
+        KeptReason reason = KeptReason::Damaged;
+    };
 
 private:
     friend struct ImageFileAccess;
@@ -194,6 +217,9 @@ private:
     // Gives this image a buffer of its own when it shares one (throws std::bad_alloc).
     void Detach();
     int ConvertToDirectInto(CISImageEx& dst, int bpp) const;   // bpp 24 or 32
+
+    // Shows a placeholder for a block kept as it was.
+    void KeepBlock(std::shared_ptr<const KeptBlock> block);
 
     bool m_bAlpha = false;
     double m_readResX = 0, m_readResY = 0;
@@ -205,6 +231,7 @@ private:
     int m_typeCode = IMGTYPE_UNKNOWN;
     QString m_sourcePath;
     std::shared_ptr<uint8_t[]> m_pixels;
+    std::shared_ptr<const KeptBlock> m_kept;
 };
 
 // The size a picture of width x height takes inside maxWidth x maxHeight:

@@ -11,8 +11,9 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
+
+#include <png.h>
 
 #include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
@@ -56,30 +57,96 @@ bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int 
     return true;
 }
 
+namespace {
+
+struct PngSource {
+    const char* data;
+    size_t size;
+    size_t at;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (n > source->size - source->at)
+        png_error(png, "the picture data end too soon");
+    std::memcpy(out, source->data + source->at, n);
+    source->at += n;
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// An error ends the decode quietly (DecodePngRows sees false).
+[[noreturn]] void EndPngDecode(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// The decoding itself, with nothing but plain data between setjmp and the
+// library's jump back on an error.
+bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
+                   int bytesPerPixel, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, source, &ReadPngBytes);
+    // Nothing in the stream may make the library allocate more than the
+    // picture and a little: sizes, ancillary chunks and their count.
+    png_set_user_limits(png, width, height);
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_set_chunk_cache_max(png, 256);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
+        return false;
+    // Any PNG becomes 8-bit R,G,B or R,G,B,A.
+    const int colour = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (bytesPerPixel == 4 && !alpha)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    else if (bytesPerPixel == 3 && alpha)
+        png_set_strip_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != png_size_t(width) * png_size_t(bytesPerPixel))
+        return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+} // namespace
+
 bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
                     uint8_t* out)
 {
-    if (!data || size == 0 || !out)
+    if (!data || size == 0 || !out || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return false;
-    QByteArray bytes = QByteArray::fromRawData(data, qsizetype(size));
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
+    // The rows are decoded straight into the picture's buffer: reading a
+    // block takes no memory beyond the picture it gives.
+    std::vector<png_bytep> rows;
+    try {
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
         return false;
-    QImageReader reader(&buffer, "png");
-    reader.setAllocationLimit(int((tw::imaging::kMaxBlockArea * 4 * 2) >> 20));
-    const QSize sz = reader.size();
-    if (sz.width() != int(width) || sz.height() != int(height))
-        return false;
-    QImage img;
-    if (!reader.read(&img) || img.width() != int(width) || img.height() != int(height))
-        return false;
-    img = img.convertToFormat(bytesPerPixel == 4 ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (img.isNull())
-        return false;
-    const size_t row = size_t(width) * size_t(bytesPerPixel);
+    }
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
     for (unsigned y = 0; y < height; ++y)
-        std::memcpy(out + row * y, img.constScanLine(int(y)), row);
-    return true;
+        rows[y] = out + rowBytes * y;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &EndPngDecode, &IgnorePngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source{data, size, 0};
+    const bool ok = DecodePngRows(png, info, &source, width, height, bytesPerPixel, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
 }
 
 } // namespace tw::imaging
@@ -103,6 +170,17 @@ bool BlockSizeFits(uint64_t w, uint64_t h)
 
 void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
 {
+    if (m_kept) {
+        // A block that was not decoded goes back as it came.
+        ar.writeI32(1);
+        ar.writeI32(m_kept->width);
+        ar.writeI32(m_kept->height);
+        ar.writeI32(m_kept->bytesPerPixel);
+        ar.writeI32(int32_t(m_kept->png.size()));
+        ar.writeBytes(m_kept->png);
+        ar.writeI32(-1);
+        return;
+    }
     if (IsEmpty()) {
         ar.writeI32(0);
         ar.writeI32(-1);
@@ -141,14 +219,65 @@ void CISImageEx::Serialize(tw::ArchiveWriter& ar) const
     ar.writeI32(-1);
 }
 
+CISImageEx::KeptReason CISImageEx::PlaceholderReason() const
+{
+    return m_kept ? m_kept->reason : KeptReason::Damaged;
+}
+
+uint64_t CISImageEx::StoredPixels() const
+{
+    if (m_kept)
+        return m_kept->width > 0 && m_kept->height > 0 ? uint64_t(m_kept->width) * uint64_t(m_kept->height) : 0;
+    return IsEmpty() ? 0 : uint64_t(m_width) * uint64_t(m_height);
+}
+
+void CISImageEx::KeepBlock(std::shared_ptr<const KeptBlock> block)
+{
+    // One grey picture with a dark frame and a cross, shared by every
+    // placeholder (a change to one gives it a copy of its own).
+    constexpr unsigned kSide = 48;
+    static const std::shared_ptr<uint8_t[]> kPlaceholder = [] {
+        std::shared_ptr<uint8_t[]> p(new uint8_t[kSide * kSide * 3]);
+        for (unsigned y = 0; y < kSide; ++y) {
+            for (unsigned x = 0; x < kSide; ++x) {
+                const bool frame = x < 2 || y < 2 || x >= kSide - 2 || y >= kSide - 2;
+                const bool cross = x + 1 >= y && x <= y + 1 ? true : (x + y + 2 >= kSide && x + y <= kSide);
+                const uint8_t v = frame ? 0x60 : cross ? 0x90 : 0xD0;
+                std::memset(p.get() + (size_t(y) * kSide + x) * 3, v, 3);
+            }
+        }
+        return p;
+    }();
+    Free();
+    m_pixels = kPlaceholder;
+    m_width = m_height = kSide;
+    m_bpp = 24;
+    m_paletteSize = 0;
+    m_bAlpha = false;
+    m_kept = std::move(block);
+}
+
 namespace {
 
-// An image block read from the archive, its PNG not yet decoded.
+// An image block read from the archive, its PNG not yet decoded. A block
+// kept as it was (damaged, or past the budget) carries its bytes instead.
 struct PendingBlock {
     bool present = false;
     int32_t w = 0, h = 0, b = 0;
     std::string_view png;
+    std::shared_ptr<CISImageEx::KeptBlock> kept;
 };
+
+std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageEx::KeptReason reason)
+{
+    auto kept = std::make_shared<CISImageEx::KeptBlock>();
+    kept->width = p.w;
+    kept->height = p.h;
+    kept->bytesPerPixel = p.b;
+    kept->png.assign(p.png.data(), p.png.size());
+    kept->reason = reason;
+    return kept;
+}
 
 PendingBlock ReadBlock(tw::ArchiveReader& ar)
 {
@@ -159,21 +288,23 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
         p.w = ar.readI32();
         p.h = ar.readI32();
         p.b = ar.readI32();
-        // The header is checked before anything is allocated.
-        if ((p.b != 3 && p.b != 4) || p.w <= 0 || p.h <= 0 || !BlockSizeFits(uint64_t(p.w), uint64_t(p.h)))
-            throw tw::ArchiveError("Corrupt image block.");
         const int32_t n = ar.readI32();
         if (n < 0)
-            throw tw::ArchiveError("Corrupt image block.");
+            throw tw::ArchiveError("Corrupt image block.");   // what follows cannot be found
         p.png = ar.view(size_t(n));   // throws when the archive is short
-        // Each picture is paid for from the file's budget before it is decoded.
-        ar.spendPixels(uint64_t(p.w) * uint64_t(p.h));
-        // The pixels are allocated only when the PNG bytes present could hold
-        // them: deflate expands at most 1032 to 1, so fewer bytes than the
-        // filtered rows need mean the picture is missing or damaged.
-        const uint64_t rows = uint64_t(p.h) * (uint64_t(p.w) * uint64_t(p.b) + 1);
-        if (rows > uint64_t(n) * kMaxDeflateRatio)
-            throw tw::ArchiveError("Damaged image block: the picture data is missing.");
+        // Nothing is allocated for a picture the header or the bytes present
+        // cannot stand for: such a block is damaged and kept as it is. Deflate
+        // expands at most 1032 to 1, so fewer bytes than the filtered rows
+        // need mean the picture is missing or cut short.
+        const bool headerFits =
+            (p.b == 3 || p.b == 4) && p.w > 0 && p.h > 0 && BlockSizeFits(uint64_t(p.w), uint64_t(p.h));
+        const uint64_t rows = headerFits ? uint64_t(p.h) * (uint64_t(p.w) * uint64_t(p.b) + 1) : 0;
+        if (!headerFits || rows > uint64_t(n) * kMaxDeflateRatio)
+            p.kept = KeptFrom(p, CISImageEx::KeptReason::Damaged);
+        // Each picture is paid for from the file's budget before it is
+        // decoded; one the budget has no room for is kept undecoded.
+        else if (!ar.spendPixels(uint64_t(p.w) * uint64_t(p.h)))
+            p.kept = KeptFrom(p, CISImageEx::KeptReason::OverBudget);
     }
     ar.readI32();   // end marker, value not checked
     return p;
@@ -187,13 +318,16 @@ struct ImageBlockAccess {
         if (!p.present)
             return;   // the image is left as it was
         img.Free();
-        if (img.AllocateBuffer(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK)
-            return;   // no memory: the image stays empty
-        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels())) {
-            // An unusable PNG makes the whole file damaged, so its reader says so.
-            img.Free();
-            throw tw::ArchiveError("Damaged image block: the picture does not decode.");
+        if (p.kept) {
+            img.KeepBlock(p.kept);
+            return;
         }
+        if (img.AllocateBuffer(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK) {
+            img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::OverBudget));   // no memory for it now
+            return;
+        }
+        if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels()))
+            img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::Damaged));
     }
 };
 
@@ -285,6 +419,14 @@ void CImageCollection::Serialize(tw::ArchiveWriter& ar) const
         ar.writeU8(0);
     }
     ar.writeU8(0);
+}
+
+uint64_t CImageCollection::StoredPixels() const
+{
+    uint64_t pixels = 0;
+    for (const auto& e : m_entries)
+        pixels += e->m_image.StoredPixels();
+    return pixels;
 }
 
 void CImageCollection::Serialize(tw::ArchiveReader& ar)

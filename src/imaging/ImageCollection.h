@@ -9,11 +9,13 @@
 //   int32 present (0 or 1); when present: int32 width, int32 height,
 //   int32 bytes per pixel (3 or 4), int32 PNG length n, n bytes of PNG
 //   (8 bits per channel, colour type 2 or 6); then int32 -1 always.
-// A present block whose PNG is missing, too short for the size it claims, or
-// does not decode to that size is damaged: loading throws tw::ArchiveError, and
-// nothing is allocated for a size the bytes present cannot hold. The pictures
-// of one file (every block read through one reader) share its budget of
-// decoded pixels (tw::ArchiveReader::kPixelBudget); a file past it is refused.
+// A present block whose header is wrong, or whose PNG is missing, too short
+// for the size it claims, or does not decode to that size, is damaged: its
+// image becomes a placeholder that keeps the block, and nothing is allocated
+// for a size the bytes present cannot hold. The pictures of one file (every
+// block read through one reader) share its budget of decoded pixels
+// (tw::ArchiveReader::kPixelBudget): those past it are kept undecoded the
+// same way. Only a length that runs past the archive throws.
 #include <memory>
 #include <vector>
 
@@ -42,8 +44,12 @@ public:
     int Remove(int id);
     // Storing throws tw::ArchiveError when a picture cannot be encoded.
     void Serialize(tw::ArchiveWriter& ar) const;
-    // Loading throws tw::ArchiveError for short or corrupt input.
+    // Loading throws tw::ArchiveError for short input or a block that cannot
+    // be followed; a damaged picture, or one past the file's budget, is kept
+    // as a placeholder in its entry (CISImageEx::IsPlaceholder).
     void Serialize(tw::ArchiveReader& ar);
+    // The decoded pixels the stored pictures take when read back.
+    uint64_t StoredPixels() const;
 
     int m_nNextId = 1;
     std::vector<std::unique_ptr<ImageCollectionEntry>> m_entries;

@@ -246,6 +246,46 @@ bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
     }
 }
 
+// The chunks of a PNG the decoder is given: those that make its pixels and
+// resolution. The others (texts, colour profiles, metadata, unknown ones) are
+// left out: the decoder's PNG library allocates a chunk's declared length
+// before reading it and inflates compressed texts without a bound. False
+// when a chunk claims more bytes than the file has (damaged); kept then holds
+// the PNG to decode, or stays empty when it is the file as it is.
+bool PngChunksForDecoder(std::string_view b, std::string& kept)
+{
+    kept.clear();
+    static const char* const kKept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND", "pHYs"};
+    constexpr size_t kSignature = 8;
+    if (b.size() < kSignature)
+        return true;
+    std::vector<std::pair<size_t, size_t>> parts;   // (offset, length) of the chunks kept
+    bool dropped = false;
+    size_t at = kSignature;
+    while (at < b.size()) {
+        if (b.size() - at < 12)
+            return false;
+        const uint64_t length = Be32(b, at);
+        if (length > b.size() - at - 12)
+            return false;
+        const std::string_view type = b.substr(at + 4, 4);
+        const bool keep = std::any_of(std::begin(kKept), std::end(kKept), [&](const char* t) { return type == t; });
+        if (keep)
+            parts.emplace_back(at, size_t(length) + 12);
+        else
+            dropped = true;
+        at += size_t(length) + 12;
+        if (type == "IEND")
+            break;   // what follows the end is not the picture's
+    }
+    if (!dropped && at == b.size())
+        return true;
+    kept.assign(b.data(), kSignature);
+    for (const auto& [offset, length] : parts)
+        kept.append(b.data() + offset, length);
+    return true;
+}
+
 // Whether a JPEG's data runs to its end marker. A file cut short has none;
 // reading it would decode the whole picture before the decoder noticed.
 bool JpegReachesItsEnd(std::string_view b)
@@ -362,8 +402,7 @@ bool ReadIndexedPsd(std::string_view b, std::vector<uint8_t>& rgb, uint32_t& wid
         return false;
     const unsigned channels = Be16(b, 12);
     const uint32_t h = Be32(b, 14), w = Be32(b, 18);
-    if (channels < 1 || w == 0 || h == 0 || w > 30000 || h > 30000 ||
-        uint64_t(w) * h > tw::imaging::kMaxImageArea)
+    if (channels < 1 || w == 0 || h == 0 || OverDecoderLimits(w, h))
         return false;
     size_t p = 26;
     const uint32_t cmLen = Be32(b, p);
@@ -657,9 +696,15 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         PostReadDepth(img);
         return IMG_OK;   // nothing is read for these codes
     }
+    const bool jpeg = type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY;
     uint64_t headerW = 0, headerH = 0;
+    int jpegScale = 1;   // a JPEG past the limits is read scaled down by the DCT factor that fits
     if (HeaderSize(bytes, type, headerW, headerH)) {
-        if (OverDecoderLimits(headerW, headerH)) {
+        if (jpeg)
+            while (jpegScale < 8 && OverDecoderLimits((headerW + jpegScale - 1) / jpegScale,
+                                                      (headerH + jpegScale - 1) / jpegScale))
+                jpegScale *= 2;
+        if (OverDecoderLimits((headerW + jpegScale - 1) / jpegScale, (headerH + jpegScale - 1) / jpegScale)) {
             PostReadDepth(img);
             return IMG_TOO_LARGE;
         }
@@ -668,9 +713,18 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             return IMG_DAMAGED;
         }
     }
-    if ((type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY) && !JpegReachesItsEnd(bytes)) {
+    if (jpeg && !JpegReachesItsEnd(bytes)) {
         PostReadDepth(img);
         return IMG_DAMAGED;
+    }
+    std::string pngKept;
+    if (type == IMGTYPE_PNG || type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_PNG_PAL || type == IMGTYPE_PNG1) {
+        if (!PngChunksForDecoder(bytes, pngKept)) {
+            PostReadDepth(img);
+            return IMG_DAMAGED;
+        }
+        if (!pngKept.empty())
+            bytes = pngKept;
     }
     tw::imaging::EnsureDecoder();
     const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
@@ -687,11 +741,14 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     request.coder = coder;
     request.type = type;
     request.rgba = want32;
-    if (type == IMGTYPE_JPEG) {
+    if (jpeg) {
         // The decoder scales down by the DCT factor while reading.
         JpegInfo info;
         if (ReadJpegInfo(bytes, info)) {
-            const int f = JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth, img.m_nDesiredHeight);
+            int f = type == IMGTYPE_JPEG ? JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth,
+                                                           img.m_nDesiredHeight)
+                                         : 1;
+            f = std::max(f, jpegScale);
             if (f > 1)
                 request.jpegSize = std::to_string((info.width + f - 1) / f) + "x" + std::to_string((info.height + f - 1) / f);
         }
@@ -768,16 +825,18 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
     if (StartsWith(b, "RIFF") && b.substr(8, 4) == "WEBP") {
         int w = 0, h = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(b.data());
-        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0 && uint64_t(w) <= tw::imaging::kMaxImageSide &&
-            uint64_t(h) <= tw::imaging::kMaxImageSide) {
-            uint8_t* rgb = WebPDecodeRGB(data, b.size(), &w, &h);
-            if (rgb) {
-                if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK) {
-                    std::memcpy(img.Pixels(), rgb, size_t(w) * size_t(h) * 3);
-                    img.SetTypeCode(IMGTYPE_WEBP);
-                }
-                WebPFree(rgb);
+        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
+            // Held to the decoder's limits like every other format, and
+            // decoded straight into the picture's own buffer.
+            if (OverDecoderLimits(uint64_t(w), uint64_t(h))) {
+                PostReadDepth(img);
+                return IMG_TOO_LARGE;
             }
+            if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK &&
+                WebPDecodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
+                img.SetTypeCode(IMGTYPE_WEBP);
+            else
+                img.Free();
         }
         PostReadDepth(img);
         return IMG_OK;

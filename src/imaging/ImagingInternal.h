@@ -14,21 +14,39 @@ void EnsureDecoder();
 uint64_t DecoderMaxSide();
 uint64_t DecoderMaxArea();
 
-// The decoder's own limits, set at start. A system policy of the decoder
-// library can only lower them (Debian's allows 16,000 pixels a side): the
-// limits a picture is held to are the ones in force, DecoderMaxSide and
-// DecoderMaxArea, so that a picture past them is "too large" by its header
-// instead of failing inside the decoder as if it were damaged.
-constexpr uint64_t kDecoderMaxSide = 16384;              // pixels per side
-constexpr uint64_t kDecoderMaxArea = 128ull << 20;       // pixels held in memory
-constexpr uint64_t kDecoderMemory = 256ull << 20;        // bytes of pixel cache in memory
-constexpr uint64_t kDecoderMap = 512ull << 20;           // bytes of pixel cache mapped
-constexpr uint64_t kDecoderDisk = 1024ull << 20;         // bytes of pixel cache on disk
+// The decoder's own limits, set once when its module is opened. A system
+// policy of the decoder library can only lower them (Debian's allows 16,000
+// pixels a side): the limits a picture is held to are the ones in force,
+// DecoderMaxSide and DecoderMaxArea, so that a picture past them is "too
+// large" by its header instead of failing inside the decoder as if it were
+// damaged.
+//
+// They keep one picture file within the budget of memory every picture
+// reader keeps to (tw::ArchiveReader::kPixelBudget at 4 bytes a pixel,
+// 512 MB): the decoder holds 16-bit channels (8 bytes a pixel, 10 with a
+// palette or CMYK) in its pixel cache, only in memory and never on disk, and
+// its coders' rows, strips and planes count against the same memory limit;
+// a picture is allowed the area that leaves room for both
+// (kDecoderBytesPerPixel a pixel), and the engine's copy takes 3 or 4 bytes a
+// pixel more. A larger JPEG is read scaled down while it is decoded.
+constexpr uint64_t kDecoderMaxSide = 16384;                          // pixels per side
+constexpr uint64_t kDecoderMaxArea = 24ull << 20;                    // pixels of one picture
+constexpr uint64_t kDecoderMemory = 384ull << 20;                    // bytes of cache and coder buffers
+constexpr uint64_t kDecoderBytesPerPixel = 16;                       // cache and coder buffers of a pixel
+constexpr uint64_t kDecoderCacheBytesPerPixel = 8;                   // 16-bit R, G, B and alpha
+// While the program writes a picture of its own (an export), the decoder's
+// cache may spill to disk up to these, as before these limits.
+constexpr uint64_t kEncoderMap = 512ull << 20;                       // bytes of cache mapped from disk
+constexpr uint64_t kEncoderDisk = 1024ull << 20;                     // bytes of cache on disk
+constexpr uint64_t kDecoderMaxImages = 64;                           // pictures in one file's list
+// The longest one picture may take to decode; a decode past it fails as too
+// large. (The decoder library's own time limit counts from the first picture
+// of the process and ends the process when it runs out, so the engine keeps
+// its own for each decode.)
+constexpr int kDecoderMaxSeconds = 30;
 
 // Limits every decode is held to.
 constexpr uint64_t kMaxImageSide = 32768;            // pixels per side
-constexpr uint64_t kMaxImageArea = 256ull << 20;     // pixels
-constexpr uint64_t kMaxDecoderMemory = 1024ull << 20; // bytes
 constexpr uint64_t kMaxBlockArea = 128ull << 20;    // pixels of one stored picture
 constexpr int64_t kMaxImageFileBytes = 512ll << 20;  // bytes read from one file
 

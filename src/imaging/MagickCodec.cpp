@@ -5,7 +5,9 @@
 #include "imaging/MagickCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <Magick++.h>
@@ -82,16 +84,78 @@ int ResolutionUnitFromDecoder(MagickCore::ResolutionType t)
 void Initialise(uint64_t* maxSide, uint64_t* maxArea)
 {
     Magick::InitializeMagick(nullptr);
+    // Every coder of the library is bounded by these; the pixel cache lives
+    // in memory only (no disk, no file mapped), so that a picture past them
+    // fails at once instead of writing its pixels to a temporary file.
     Magick::ResourceLimits::width(kDecoderMaxSide);
     Magick::ResourceLimits::height(kDecoderMaxSide);
-    Magick::ResourceLimits::area(kDecoderMaxArea);
+    // The library counts its "area" in bytes of pixel cache held in memory
+    // (more goes to disk, and there is none): the same bound as the memory.
+    Magick::ResourceLimits::area(kDecoderMemory);
     Magick::ResourceLimits::memory(kDecoderMemory);
-    Magick::ResourceLimits::map(kDecoderMap);
-    Magick::ResourceLimits::disk(kDecoderDisk);
-    Magick::ResourceLimits::listLength(64);
-    // What is in force after the system policy had its say.
+    Magick::ResourceLimits::map(0);
+    Magick::ResourceLimits::disk(0);
+    Magick::ResourceLimits::listLength(kDecoderMaxImages);
+    // What is in force after the system policy had its say (Debian's allows
+    // 128 MB of cache in memory: pictures of 16 million pixels).
     *maxSide = std::min<uint64_t>({kDecoderMaxSide, Magick::ResourceLimits::width(), Magick::ResourceLimits::height()});
-    *maxArea = std::min<uint64_t>(kDecoderMaxArea, Magick::ResourceLimits::area());
+    *maxArea = std::min<uint64_t>({kDecoderMaxArea, Magick::ResourceLimits::area() / kDecoderCacheBytesPerPixel,
+                                   Magick::ResourceLimits::memory() / kDecoderBytesPerPixel});
+}
+
+// The time one decode may take: the coders report their progress row by row
+// (or plane by plane), and past the deadline the report stops them.
+struct Deadline {
+    std::chrono::steady_clock::time_point end;
+    bool passed = false;
+};
+
+MagickCore::MagickBooleanType KeepGoing(const char*, const MagickCore::MagickOffsetType, const MagickCore::MagickSizeType,
+                                        void* context)
+{
+    auto* d = static_cast<Deadline*>(context);
+    if (std::chrono::steady_clock::now() >= d->end)
+        d->passed = true;
+    return d->passed ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+}
+
+// Reads the bytes with the coder named, without copying them (a copy would
+// double what a large file takes). Throws the decoder's exception, warnings
+// included, unless the image is quiet.
+void ReadFromBytes(Magick::Image& m, const char* data, size_t size, const char* coder, Deadline& deadline)
+{
+    m.magick(coder);   // named, so the contents never choose the coder
+    MagickCore::ImageInfo* info = m.imageInfo();
+    MagickCore::SetImageInfoProgressMonitor(info, &KeepGoing, &deadline);
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::Image* read = MagickCore::BlobToImage(info, data, size, exception);
+    MagickCore::SetImageInfoProgressMonitor(info, nullptr, nullptr);
+    if (read) {
+        // One picture only, whatever the file holds.
+        if (MagickCore::Image* rest = read->next) {
+            read->next = nullptr;
+            rest->previous = nullptr;
+            MagickCore::DestroyImageList(rest);
+        }
+        read->progress_monitor = nullptr;
+        read->client_data = nullptr;
+        // Some coders leave their warnings (corrupt data) on the picture.
+        if (read->exception.severity != MagickCore::UndefinedException) {
+            MagickCore::InheritException(exception, &read->exception);
+            MagickCore::ClearMagickException(&read->exception);
+        }
+        m.replaceImage(read);
+    }
+    if (deadline.passed) {
+        // Whatever the coder made of it, the picture is not whole.
+        MagickCore::DestroyExceptionInfo(exception);
+        throw Magick::ErrorResourceLimit("the picture takes too long to decode");
+    }
+    // As the library's own wrappers do: a throw has let go of the exception already.
+    Magick::throwException(exception, m.quiet());
+    MagickCore::DestroyExceptionInfo(exception);
+    if (!read)
+        throw Magick::ErrorCorruptImage("the picture could not be read");
 }
 
 // Gives the decoded picture's pixels to the request's buffer.
@@ -121,9 +185,9 @@ int Decode(const DecodeRequest& q, DecodeResult& r)
         m.subRange(1);       // one image only: no multi-page or animation
         if (!q.jpegSize.empty())
             m.defineValue("jpeg", "size", q.jpegSize);
-        const Magick::Blob blob(q.data, q.size);
+        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds)};
         try {
-            m.read(blob, Magick::Geometry(), q.coder);
+            ReadFromBytes(m, q.data, q.size, q.coder, deadline);
         } catch (const Magick::Error&) {
             r.refused = true;
             throw;
@@ -152,7 +216,8 @@ int DrawMetafile(const DecodeRequest& q, DecodeResult& r)
         Magick::Image m;
         m.quiet(true);
         m.density(Magick::Geometry(100, 100));
-        m.read(Magick::Blob(q.data, q.size), Magick::Geometry(), "WMF");
+        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds)};
+        ReadFromBytes(m, q.data, q.size, "WMF", deadline);
         m.backgroundColor(Magick::Color("white"));
         m.alphaChannel(MagickCore::RemoveAlphaChannel);
         return TakePixels(m, q, r, "RGB");
@@ -282,7 +347,64 @@ int Quantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indic
     }
 }
 
-const MagickCodec kCodec = {&Initialise, &Decode, &DrawMetafile, &Encode, &Quantize};
+// The decoder's limits are the process's: one picture operation at a time,
+// so that a picture being read never sees the limits of one being written.
+std::mutex g_operation;
+
+// Pictures the program writes (exports of boards and sheets) are its own
+// pixels, and their writers copy the picture once more: while one is
+// written, the pixel cache may grow past memory to the disk, as large
+// exports need. Never while a file is read.
+class WritingLimits {
+public:
+    WritingLimits()
+    {
+        Magick::ResourceLimits::map(kEncoderMap);
+        Magick::ResourceLimits::disk(kEncoderDisk);
+    }
+    ~WritingLimits()
+    {
+        Magick::ResourceLimits::disk(0);
+        Magick::ResourceLimits::map(0);
+    }
+    WritingLimits(const WritingLimits&) = delete;
+    WritingLimits& operator=(const WritingLimits&) = delete;
+};
+
+void LockedInitialise(uint64_t* maxSide, uint64_t* maxArea)
+{
+    const std::lock_guard<std::mutex> lock(g_operation);
+    Initialise(maxSide, maxArea);
+}
+
+int LockedDecode(const DecodeRequest& q, DecodeResult& r)
+{
+    const std::lock_guard<std::mutex> lock(g_operation);
+    return Decode(q, r);
+}
+
+int LockedDrawMetafile(const DecodeRequest& q, DecodeResult& r)
+{
+    const std::lock_guard<std::mutex> lock(g_operation);
+    return DrawMetafile(q, r);
+}
+
+int LockedEncode(const EncodeRequest& q, std::string& out)
+{
+    const std::lock_guard<std::mutex> lock(g_operation);
+    const WritingLimits writing;
+    return Encode(q, out);
+}
+
+int LockedQuantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indices, ImagePaletteEntry* palette,
+                   int* paletteSize)
+{
+    const std::lock_guard<std::mutex> lock(g_operation);
+    const WritingLimits writing;   // the program's own pixels, as for writing
+    return Quantize(rgb, width, height, indices, palette, paletteSize);
+}
+
+const MagickCodec kCodec = {&LockedInitialise, &LockedDecode, &LockedDrawMetafile, &LockedEncode, &LockedQuantize};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/UserDiffData.h"
+#include "imaging/PictureBudget.h"
 #include "items/ArchiveFile.h"
 #include "items/SharedItemDictionaries.h"
 #include "platform/Archive.h"
@@ -311,6 +312,36 @@ void TraitsItemList::Read(tw::ArchiveReader& ar)
     images.Serialize(ar);
     ar.readU8();
     modified = 0;
+}
+
+int TraitsItemList::AddPicture(const CISImageEx& picture, int maxWidth, int maxHeight)
+{
+    if (picture.IsEmpty())
+        return 0;
+    uint64_t w = picture.Width(), h = picture.Height();
+    if (maxWidth > 0 && maxHeight > 0) {
+        w = std::min<uint64_t>(w, uint64_t(maxWidth));
+        h = std::min<uint64_t>(h, uint64_t(maxHeight));
+    }
+    if (!tw::FitsPixelBudget(FilePicturePixels(), w * h))
+        return 0;
+    return std::max(0, images.Add(picture, maxWidth, maxHeight));
+}
+
+void TraitsItemList::CollectPlaceholderNotes(QStringList& notes, const QString& listName) const
+{
+    for (const auto& entry : images.m_entries) {
+        if (!entry->m_image.IsPlaceholder())
+            continue;
+        QStringList shownBy;
+        for (const TraitsItem& it : items)
+            if (it.imageId == entry->m_nId && !it.text.isEmpty())
+                shownBy << QStringLiteral("\"%1\"").arg(it.text);
+        const QString name = shownBy.isEmpty()
+                                 ? QStringLiteral("picture number %1 of %2").arg(entry->m_nId).arg(listName)
+                                 : QStringLiteral("the picture of %1 in %2").arg(shownBy.join(QStringLiteral(", ")), listName);
+        notes << tw::imaging::PlaceholderNote(name, entry->m_image);
+    }
 }
 
 int TraitsItemList::LoadFromFile(const QString& path)

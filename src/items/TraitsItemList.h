@@ -4,6 +4,7 @@
 // document, a note and an optional picture; the pictures; and the item
 // dictionary the clouds offer new items from.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,22 @@ public:
     // tw::ArchiveError on short or damaged input; the items read so far stay.
     void Write(tw::ArchiveWriter& ar) const;
     void Read(tw::ArchiveReader& ar);
+
+    // The pictures and the budget of the file they are stored in: the pixels
+    // the list's pictures take when read back; a note naming each picture
+    // kept as a placeholder (by the items that show it); and the pixels of
+    // every picture of the file that holds the list, its neighbours' too
+    // (filePicturePixels, set by a document that stores more than the list;
+    // unset, the list's own), which a picture added to the list is checked
+    // against (tw::imaging::FitsPictureBudget).
+    uint64_t PicturePixels() const { return images.StoredPixels(); }
+    void CollectPlaceholderNotes(QStringList& notes, const QString& listName) const;
+    std::function<uint64_t()> filePicturePixels;
+    uint64_t FilePicturePixels() const { return filePicturePixels ? filePicturePixels() : PicturePixels(); }
+    // Adds a copy of the picture, cut to maxWidth x maxHeight (CImageCollection::Add),
+    // when the file holding the list has room for it: its id; 0 when it has
+    // not (or the picture is empty, or no memory).
+    int AddPicture(const CISImageEx& picture, int maxWidth, int maxHeight);
 
     // Colour palette files (".clr": one item list block). LoadFromFile gives 1
     // when read whole, 0 when missing or damaged. SaveToFile writes through a

@@ -6,6 +6,7 @@
 
 #include "controls/WordGraph.h"
 #include "imaging/ISImageEx.h"
+#include "imaging/PictureBudget.h"
 #include "itemviews/ItemCanvas.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
@@ -171,6 +172,8 @@ bool PrepareDroppedPicture(const QString& path, int itemHeight, CISImageEx& out)
 
 QString AddPictureEntry(CDictionary& dict, const QString& shownWord, const CISImageEx& picture)
 {
+    if (!tw::imaging::FitsPictureBudget(dict.images.StoredPixels(), picture))
+        return {};
     const std::string head = narrowLower(shownWord);
     if (!head.empty()) {
         dict.wordStore.AddEntry(head, "<#IMG>", int32_t(head.size()), 0, kKindImage);

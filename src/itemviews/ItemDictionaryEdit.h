@@ -79,7 +79,8 @@ bool PrepareDroppedPicture(const QString& path, int itemHeight, CISImageEx& out)
 // Stores the picture in the dictionary: as a new entry of kind 104 under the
 // shown word, or, with no word shown, as a new head word (its reference in
 // lower case) that becomes the start entry when there is none. Returns the
-// head word to show.
+// head word to show; "" (nothing stored) when the dictionary's file has no
+// room for the picture (FitsPictureBudget).
 QString AddPictureEntry(CDictionary& dict, const QString& shownWord, const CISImageEx& picture);
 
 // Shows a head word (already in lower case) in a word graph: the root, a node

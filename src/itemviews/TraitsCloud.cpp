@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include "imaging/PictureBudget.h"
+#include "platform/UiHooks.h"
+
 namespace tw {
 
 namespace {
@@ -661,10 +664,11 @@ void TraitsCloud::OnLButtonDblClk(QPoint pt)
         int newId = 0;
         const auto& pictures = list->Dictionary().images.m_entries;
         if (r.pictureIndex >= 0 && size_t(r.pictureIndex) < pictures.size()) {
-            newId = list->images.Add(pictures[size_t(r.pictureIndex)]->m_image, 4 * list->itemHeight,
+            newId = list->AddPicture(pictures[size_t(r.pictureIndex)]->m_image, 4 * list->itemHeight,
                                      list->itemHeight);
-            if (newId < 0)
-                newId = 0;
+            if (newId == 0)   // the item keeps its word without the picture, and that is said
+                tw::ui::messageBox(nullptr, tw::imaging::PictureNotAddedMessage(r.word), QString(),
+                                   tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         }
         it.imageId = newId;
         if (oldId > 0 && oldId != newId &&

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
 #include "core/UserDiffData.h"
+#include "imaging/PictureBudget.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/UiHooks.h"
@@ -289,11 +291,14 @@ void CTraitsDlg::DeliverCurrentWord()
     const auto& pictures = m_pList->Dictionary().images.m_entries;
     if (m_nPictureIndex >= 0 && size_t(m_nPictureIndex) < pictures.size()) {
         const int h = m_pList->itemHeight;
-        const int id = m_pList->images.Add(pictures[size_t(m_nPictureIndex)]->m_image, 4 * h, h);
+        const int id = m_pList->AddPicture(pictures[size_t(m_nPictureIndex)]->m_image, 4 * h, h);
         if (id > 0) {
             m_pList->AddImageItem(m_strCurrentWord, m_crCurrent, int(ink), id);
             return;
         }
+        // The word goes in without its picture, and that is said.
+        tw::ui::messageBox(this, tw::imaging::PictureNotAddedMessage(m_strCurrentWord), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     }
     m_pList->AddItem(m_strCurrentWord, m_crCurrent, int(ink), 0, 0);
 }
@@ -372,6 +377,11 @@ void CTraitsDlg::AddDroppedPicture(const QString& path)
     if (!itemdict::PrepareDroppedPicture(path, m_pList->itemHeight, picture))
         return;
     const QString show = itemdict::AddPictureEntry(m_pList->Dictionary(), m_strShownWord, picture);
+    if (show.isEmpty()) {
+        tw::ui::messageBox(this, tw::imaging::PictureNotAddedMessage(QFileInfo(path).fileName()), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return;
+    }
     m_bDictionaryChanged = 1;
     ShowWord(show);
 }

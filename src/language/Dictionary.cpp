@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "imaging/PictureBudget.h"
 #include "language/TextRules.h"
 #include "language/WordList.h"
 #include "language/DataFiles.h"
@@ -77,10 +78,6 @@ int CDictionary::Load(const QString& path)
     try {
         tw::ArchiveReader ar(bytes.View());
         ok = fresh.Read(ar, shortName);
-    } catch (const tw::ArchiveTooLarge& e) {
-        lang::ReportError(QStringLiteral("Dictionary file too large to open: \r\n") + path + QStringLiteral("\r\n") +
-                          QString::fromUtf8(e.what()));
-        return 0;
     } catch (const tw::ArchiveError&) {
         lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
         return 0;
@@ -95,6 +92,14 @@ int CDictionary::Load(const QString& path)
     secondFormat = fresh.secondFormat;
     loaded = 1;
     fileName = shortName;
+    // A damaged picture, or one past the file's budget, costs only itself.
+    QStringList notes;
+    for (const auto& entry : images.m_entries)
+        if (entry->m_image.IsPlaceholder())
+            notes << tw::imaging::PlaceholderNote(QStringLiteral("picture number %1 (<#IMG:%1>)").arg(entry->m_nId),
+                                                  entry->m_image);
+    if (!notes.isEmpty())
+        lang::ReportError(tw::imaging::PlaceholderMessage(QStringLiteral("the dictionary ") + path, notes));
     return 1;
 }
 
@@ -113,6 +118,13 @@ int CDictionary::Save(const QString& path)
         return 0;
     }
     return 1;
+}
+
+int CDictionary::AddImage(const CISImageEx& image)
+{
+    if (!tw::imaging::FitsPictureBudget(images.StoredPixels(), image))
+        return -1;
+    return images.Add(image, 0, 0);
 }
 
 int CDictionary::CompactEntries()

@@ -34,6 +34,8 @@ public:
     // Reads a dictionary file. 1 when the whole file was read. A file that cannot
     // be opened gives 0 silently; a wrong magic, a bad bucket block or a damaged
     // file gives 0 with a message, and the dictionary keeps what it held before.
+    // A damaged picture (or one past the file's budget) costs only itself: it
+    // loads as a placeholder kept as it was, and a message names it.
     int Load(const QString& path);
     // Writes through a temporary file and a rename; 0 (with a message) when the
     // file could not be written, the old file then being kept.
@@ -46,8 +48,9 @@ public:
 
     int GetEntryCount() const { return wordStore.GetCount(); }
     int CompactEntries();
-    // Adds a full-size copy of the picture to the dictionary's collection; its id, or -1.
-    int AddImage(const CISImageEx& image) { return images.Add(image, 0, 0); }
+    // Adds a full-size copy of the picture to the dictionary's collection; its
+    // id, or -1 (also when the file would have no room for it: FitsPictureBudget).
+    int AddImage(const CISImageEx& image);
     int RemoveUnusedImages();
     // The text of the word's first entry (links not followed), or "".
     std::string GetEntryText(const std::string& word) const;

@@ -17,6 +17,13 @@ bool ProgramSuffix(const QString& suffix)
         "reg", "vbs", "vbe", "jse", "wsf", "wsh", "ps1", "psm1", "sh", "bash", "csh", "ksh", "zsh", "fish",
         "command", "py", "pyw", "pl", "rb", "php", "jar", "run", "bin", "appimage", "deb", "rpm", "apk",
         "flatpakref", "flatpak", "snap", "application", "gadget", "elf", "out", "x86_64",
+        // Launchers: files that name a program elsewhere (on the web, in a
+        // share) that the desktop fetches and starts, and installers of
+        // browser or Windows packages.
+        "jnlp", "class", "pyc", "pyo", "pyz", "pyzw", "js", "mjs", "jsx", "lua", "tcl", "awk", "kdelnk", "url",
+        "website", "webloc", "appref-ms", "xbap", "vb", "ws", "wsc", "sct", "scf", "chm", "mst", "msix",
+        "msixbundle", "appx", "appxbundle", "settingcontent-ms", "library-ms", "air", "xpi", "crx",
+        "flatpakrepo", "theme",
     };
     for (const char* p : kPrograms)
         if (suffix.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
@@ -32,7 +39,12 @@ bool ProgramType(const QFileInfo& file)
         "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
         "application/x-ms-shortcut", "application/x-desktop", "application/x-shellscript",
         "application/x-java-archive", "application/vnd.microsoft.portable-executable", "application/x-bat",
-        "application/x-msdos-program", "application/x-appimage",
+        "application/x-msdos-program", "application/x-appimage", "application/vnd.appimage",
+        "application/x-java-jnlp-file", "application/x-java", "application/x-ms-application",
+        "application/x-mswinurl", "application/x-xbap", "application/x-flatpak", "application/vnd.flatpak",
+        "application/vnd.flatpak.ref", "application/vnd.flatpak.repo", "application/x-xpinstall",
+        "application/x-chrome-extension", "application/vnd.ms-htmlhelp", "application/x-ms-ne-executable",
+        "application/x-pef-executable",
     };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
     for (const char* t : kTypes)

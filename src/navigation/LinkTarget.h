@@ -4,7 +4,8 @@
 // an http or https address with a host, or an existing document given by its
 // absolute path that is not a program: no execute permission, and neither its
 // name nor its contents make it a program, script, installer or launcher that
-// some desktop would run (".desktop", ".exe" under Wine, ".sh", ".jar" ...).
+// some desktop would run (".desktop", ".exe" under Wine, ".sh", ".jar", a
+// Java Web Start ".jnlp" that fetches and starts a remote program ...).
 // Any other scheme ("file:", "javascript:", "smb:") and relative paths are
 // refused. Nothing is ever run. Window thread or any thread (no windows).
 #include <QString>

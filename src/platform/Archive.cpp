@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -136,12 +137,28 @@ void ArchiveReader::checkCount(uint64_t count, uint64_t minBytesEach) const
         throw ArchiveError("count exceeds the file's size");
 }
 
-void ArchiveReader::spendPixels(uint64_t pixels)
+namespace {
+std::atomic<uint64_t> g_pixelBudget{ArchiveReader::kPixelBudget};
+} // namespace
+
+uint64_t ArchiveReader::pixelBudget()
+{
+    return g_pixelBudget.load(std::memory_order_relaxed);
+}
+
+ScopedPixelBudgetForTests::ScopedPixelBudgetForTests(uint64_t pixels) : m_previous(g_pixelBudget.exchange(pixels)) {}
+
+ScopedPixelBudgetForTests::~ScopedPixelBudgetForTests()
+{
+    g_pixelBudget.store(m_previous);
+}
+
+bool ArchiveReader::spendPixels(uint64_t pixels)
 {
     if (pixels > m_pixelsLeft)
-        throw ArchiveTooLarge("the pictures in the file are too large to open: together they would take more than " +
-                           std::to_string((kPixelBudget * 4) >> 20) + " MB of memory");
+        return false;
     m_pixelsLeft -= pixels;
+    return true;
 }
 
 uint8_t ArchiveReader::readU8()

@@ -24,13 +24,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file whose pictures together pass a reader's budget of decoded pixels:
-// whole, but too large to open (ArchiveReader::spendPixels).
-class ArchiveTooLarge : public ArchiveError {
-public:
-    using ArchiveError::ArchiveError;
-};
-
 class ArchiveWriter {
 public:
     void writeU8(uint8_t v) { m_data.push_back(static_cast<char>(v)); }
@@ -120,11 +113,17 @@ public:
     void checkCount(uint64_t count, uint64_t minBytesEach) const;
 
     // The pictures one file may hold, counted in decoded pixels (4 bytes each
-    // at most): every picture read through this reader spends its pixels
-    // before anything is allocated for it, and a file whose pictures together
-    // pass the budget is refused (ArchiveError naming the reason).
+    // at most, 512 MB in all): every picture read through this reader spends
+    // its pixels before anything is allocated for it. False, and nothing
+    // spent, when the budget has no room left for them: the picture is then
+    // kept undecoded (the file still opens). The program's add-picture paths
+    // keep a file within it (FitsPixelBudget).
     static constexpr uint64_t kPixelBudget = uint64_t(128) << 20;
-    void spendPixels(uint64_t pixels);
+    static constexpr uint64_t kPixelBudgetMegabytes = (kPixelBudget * 4) >> 20;
+    bool spendPixels(uint64_t pixels);
+    // The budget in force: kPixelBudget, unless a test set a smaller one
+    // (ScopedPixelBudgetForTests) for the readers and checks made meanwhile.
+    static uint64_t pixelBudget();
     uint64_t pixelsLeft() const { return m_pixelsLeft; }
     // A smaller (or larger) budget for what this reader reads from now on.
     void setPixelBudget(uint64_t pixels) { m_pixelsLeft = pixels; }
@@ -141,7 +140,27 @@ private:
     const char* m_p;
     size_t m_size;
     size_t m_pos = 0;
-    uint64_t m_pixelsLeft = kPixelBudget;
+    uint64_t m_pixelsLeft = pixelBudget();
+};
+
+// Whether a file whose pictures take stored pixels has room for a picture of
+// adding more: what the reader of the file will spend.
+inline bool FitsPixelBudget(uint64_t stored, uint64_t adding)
+{
+    const uint64_t budget = ArchiveReader::pixelBudget();
+    return stored <= budget && adding <= budget - stored;
+}
+
+// Tests: a smaller budget of pixels while the object lives (any thread reads it).
+class ScopedPixelBudgetForTests {
+public:
+    explicit ScopedPixelBudgetForTests(uint64_t pixels);
+    ~ScopedPixelBudgetForTests();
+    ScopedPixelBudgetForTests(const ScopedPixelBudgetForTests&) = delete;
+    ScopedPixelBudgetForTests& operator=(const ScopedPixelBudgetForTests&) = delete;
+
+private:
+    uint64_t m_previous;
 };
 
 } // namespace tw

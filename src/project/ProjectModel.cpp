@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "core/UserDiffData.h"
+#include "imaging/PictureBudget.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -153,6 +154,10 @@ void ProjectDocumentRef::Read(tw::ArchiveReader& ar)
 
 ProjectModel::ProjectModel()
 {
+    // A picture added to either list is checked against the whole project file.
+    const auto whole = [this] { return m_UserTags.PicturePixels() + m_WordBoard.PicturePixels(); };
+    m_UserTags.filePicturePixels = whole;
+    m_WordBoard.filePicturePixels = whole;
     // The user's "Projects" data folder, unless the user chose another one.
     QString def = CUserDiffData(kProduct, QStringLiteral("Projects")).GetUserFolder();
     if (!def.isEmpty() && !def.endsWith(u'/'))
@@ -257,6 +262,13 @@ bool ProjectModel::Load(const QString& path)
                                .arg(path, damage.left(512)),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     }
+    // A damaged picture of a list (or one past the file's budget) costs only itself.
+    QStringList notes;
+    m_UserTags.CollectPlaceholderNotes(notes, QStringLiteral("the project's tags"));
+    m_WordBoard.CollectPlaceholderNotes(notes, QStringLiteral("the Word Board"));
+    if (!notes.isEmpty())
+        tw::ui::messageBox(tw::imaging::PlaceholderMessage(QStringLiteral("the project ") + path, notes),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     // What was read counts as stored: only a change made from now on is unsaved.
     tw::ArchiveWriter ar;
     QString bodyError;

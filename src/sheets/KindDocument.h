@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
@@ -32,6 +33,10 @@ public:
     // Loads the whole file; throws tw::ArchiveError for a damaged body.
     virtual void LoadRecord(tw::ArchiveReader& ar) = 0;
     virtual bool IsModified() const = 0;
+    // A note naming each picture the record holds as a placeholder (damaged,
+    // or past the file's budget: kept as it is in the file); none for kinds
+    // without pictures. The view says them once the file is open.
+    virtual QStringList PlaceholderNotes() const { return {}; }
     // Marks the record modified again (after a save that failed, or an export).
     virtual void SetModifiedFlag() = 0;
     // The record counts as saved: its changes were kept elsewhere or given up

@@ -17,6 +17,7 @@
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
+#include "imaging/PictureBudget.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
@@ -307,7 +308,16 @@ bool CSheetKindView::OpenDocument(const QString& path)
     m_doc->m_strTitle = QFileInfo(path).completeBaseName();
     DocumentOpened();
     SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    TellPlaceholders();
     return true;
+}
+
+void CSheetKindView::TellPlaceholders()
+{
+    const QString title = m_doc->m_strItemTitle.isEmpty() ? m_doc->m_strTitle : m_doc->m_strItemTitle;
+    const QString text = tw::imaging::PlaceholderMessage(QStringLiteral("\"%1\"").arg(title), m_doc->PlaceholderNotes());
+    if (!text.isEmpty())
+        tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
 bool CSheetKindView::ReopenDocument(const QString& path)
@@ -327,6 +337,7 @@ bool CSheetKindView::ReopenDocument(const QString& path)
     DocumentOpened();   // the controls leave the old record before it goes
     old.reset();
     SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    TellPlaceholders();
     return true;
 }
 
@@ -380,6 +391,7 @@ bool CSheetKindView::RestoreRecoveryCopy(const QString& path, QString* error)
     old.reset();
     SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, m_doc->PathName());
     m_doc->SetModifiedFlag();
+    TellPlaceholders();
     return true;
 }
 

@@ -181,5 +181,8 @@ protected:
     bool m_bPinned = false;
 
 private:
+    // Names the pictures the open file holds as placeholders, when there are any.
+    void TellPlaceholders();
+
     bool m_closedDown = false;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/CurlLoader.h"
+#include "platform/CurlProxy.h"
 
 namespace {
 
@@ -153,6 +154,13 @@ bool CHTTPClient::Get(const QString& address, const QString& agent)
     const QByteArray agentBytes = agent.toUtf8();
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_CURLU, url.get());
+    char* full = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &full, 0) == CURLUE_OK && full) {
+        tw::KeepLoopbackOffProxies(c, full);
+        curl_free(full);
+    } else {
+        tw::KeepLoopbackOffProxies(c, std::string());
+    }
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(c, CURLOPT_USERAGENT, agentBytes.constData());

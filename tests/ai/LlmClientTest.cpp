@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -540,6 +541,48 @@ TEST_F(LlmClientTest, SilenceIsReportedOnceAndTheAnswerStillCounts)
 }
 
 // Without a server address nothing is sent and the program says why.
+// A proxy of the environment would see the key of a request to this machine
+// in the clear: such requests go straight to the server, and they are not
+// the plain-HTTP requests to another machine that the user is asked about.
+TEST(LlmProxies, RequestsToThisMachineNeverPassAProxy)
+{
+    MockLlmServer proxy, server;
+    proxy.setDefaultReply({.status = 502, .contentType = "text/plain", .body = "proxied"});
+    server.setDefaultReply({.body = sseAnswer({"direct"})});
+    server.setReply("/v1/models", {.contentType = "application/json", .body = R"({"data":[{"id":"m1"}]})"});
+    struct Env {
+        const char* name;
+        std::string old;
+        bool had;
+    };
+    std::vector<Env> env;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "all_proxy", "ALL_PROXY", "no_proxy",
+                             "NO_PROXY"}) {
+        const char* old = std::getenv(name);
+        env.push_back({name, old ? old : "", old != nullptr});
+        if (std::string(name).find("no_") == 0 || std::string(name).find("NO_") == 0)
+            unsetenv(name);
+        else
+            setenv(name, proxy.baseUrl().c_str(), 1);
+    }
+    const std::string port = std::to_string(server.port());
+    for (const std::string base : {"http://127.0.0.1:" + port, "http://localhost:" + port, "127.0.0.1:" + port,
+                                   "http://127.0.0.1:" + port + "/v1"}) {
+        LlmClient c("sk-secret-key", base, "m");
+        EXPECT_FALSE(LlmClient::IsPlainHttpToAnotherHost(base)) << base;   // never asked about
+        EXPECT_EQ(c.Chat("Hi", nullptr, nullptr, -1, 0, -1), "direct") << base << ": " << c.lastError;
+        EXPECT_NE(c.ListModels(), "") << base << ": " << c.lastError;
+    }
+    for (const Env& e : env) {
+        if (e.had)
+            setenv(e.name, e.old.c_str(), 1);
+        else
+            unsetenv(e.name);
+    }
+    EXPECT_TRUE(proxy.requests().empty());
+    EXPECT_EQ(server.requests().size(), 8u);
+}
+
 TEST(LlmAddresses, NoServerIsSaidInTheProgramsWords)
 {
     for (const std::string url : {"", "   "}) {

@@ -1,5 +1,7 @@
 // Text forms, blocks, the token estimate, ".chat" files, block archives,
 // text files and the clipboard of the rich text control.
+#include <random>
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -192,6 +194,62 @@ TEST(ChatFile, MarkerLikeTextReadsBackAsWritten)
         auto asFile = chatRenderer();
         asFile->LoadFromBytes(std::string("\xEF\xBB\xBF") + text);
         EXPECT_EQ(cells(*asFile), cells(*asString)) << text;
+    }
+}
+
+// Any text that reaches a chat comes back the same after the chat is saved
+// and opened again: answered (appended after a role tag), pasted from the
+// clipboard, or typed key by key (what typing can give: no control
+// characters but tab and line feed). The texts are arbitrary: control
+// characters, U+001A (the code of the content's end marker), text that looks
+// like a marker, tag codes, characters outside the basic plane.
+TEST(ChatFile, AnyTextTypedPastedOrAnsweredComesBackTheSame)
+{
+    std::mt19937 rng(20240611);
+    const std::u16string pieces[] = {
+        u"a", u"Z", u" ", u"\n", u"\t", u"\r", u"\x1A", u"\x1A\x1A", u"\x01", u"\x1F", u"\x7F", u"\x0B", u"[###",
+        u"[###User:]", u"###]", u"]", u"#", u"~", u"\u00E9", u"\u20AC", u"\u4E2D", u"\uFEFF", u"\U0001F600",
+        u"\u0301", u"\uFFFD", u"\u2028", std::u16string(1, u'\0'),
+    };
+    auto randomText = [&](bool typable) {
+        std::u16string t;
+        const int n = int(rng() % 24);
+        for (int i = 0; i < n; ++i) {
+            const std::u16string& p = pieces[rng() % std::size(pieces)];
+            const bool control = p.size() == 1 && ((p[0] < 32 && p[0] != u'\t' && p[0] != u'\n') || p[0] == 0x7F);
+            if (typable && (control || p.find(u'\x1A') != std::u16string::npos))
+                continue;
+            t += p;
+        }
+        return QString::fromStdU16String(t);
+    };
+    for (int round = 0; round < 300; ++round) {
+        const QString answered = randomText(false), pasted = randomText(false), typed = randomText(true);
+        auto r = chatRenderer();
+        r->AppendTag(2);
+        r->AppendText(answered);
+        r->AppendTag(1);
+        r->MoveCaretToEnd();
+        QGuiApplication::clipboard()->setText(pasted);
+        if (!pasted.isEmpty()) {
+            ASSERT_TRUE(r->Paste());
+        }
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const QChar c = typed[i];
+            if (c.isHighSurrogate() && i + 1 < typed.size()) {
+                r->OnChar(c.unicode(), {}, typed[++i].unicode());
+                continue;
+            }
+            r->OnChar(c.unicode());
+        }
+        // A role tag starts a line of its own.
+        const QString expected =
+            answered + (answered.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + pasted + typed;
+        ASSERT_EQ(r->GetPlainText(), expected) << "as entered, round " << round;
+        auto back = chatRenderer();
+        back->LoadFromBytes(r->SaveToBytes());
+        EXPECT_EQ(back->GetPlainText(), expected) << "round " << round;
+        EXPECT_EQ(cells(*back), cells(*r)) << "round " << round;
     }
 }
 

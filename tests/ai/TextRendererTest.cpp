@@ -1,5 +1,7 @@
 // Content, undo and the editing operations of the rich text control, without a window.
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -184,17 +186,26 @@ TEST(TextRendererContent, SelectBlockAfterATag)
     EXPECT_EQ(r->Caret(), r->SelEnd());
 }
 
-TEST(TextRendererContent, NormalizeEndMarkerLeavesOneAtTheEnd)
+// The end marker is the content's last cell: a cell of its code before it is
+// the character U+001A of the text, which stays in the content and in every
+// text taken from it; a text ending in it gets its own end marker after it.
+TEST(TextRendererContent, TheEndMarkerIsTheLastCellAndU001AIsText)
 {
     auto r = makeRenderer();
     r->SetTextWithMarkers(QStringLiteral("ab"));
     EXPECT_TRUE(r->NormalizeEndMarker());
+    const QString text = QString("a") + QChar(26) + "b" + QChar(26);
+    r->SetTextWithMarkers(text);
+    EXPECT_EQ(cells(*r), "a$b$$");
+    EXPECT_TRUE(r->NormalizeEndMarker());
+    EXPECT_EQ(cells(*r), "a$b$$");
+    EXPECT_EQ(r->GetPlainText(), text);
+    r->SelectAll();
+    EXPECT_EQ(r->GetSelectedText(), text);
     tw::TextCells withMarkers = tw::toTextCells(QString("a") + QChar(26) + "b");
     r->SetText(withMarkers);   // the layout appends one at the end
     EXPECT_EQ(cells(*r), "a$b$");
-    EXPECT_FALSE(r->NormalizeEndMarker());
-    EXPECT_EQ(cells(*r), "ab$");
-    EXPECT_TRUE(r->NormalizeEndMarker());
+    EXPECT_EQ(r->GetPlainText(), QString("a") + QChar(26) + "b");
 }
 
 TEST(TextRendererContent, ClearLeavesTheEndMarkerAndNoHistory)
@@ -212,6 +223,18 @@ TEST(TextRendererHighlighter, DestroyingAWaitingRendererEndsItsThread)
     auto r = makeRenderer();
     r->StartHighlighter();
     r->RequestHighlight(0, 1);
-    auto done = std::async(std::launch::async, [&r] { r.reset(); });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // Destroyed on the thread it lives on (its colour timer is this thread's:
+    // destroyed elsewhere, the timer would stay behind and fire on freed
+    // memory later). A destructor that waited for the highlighter for ever
+    // would hang here: the watchdog ends the run then.
+    std::promise<void> destroyed;
+    auto watchdog = std::async(std::launch::async, [done = destroyed.get_future()] {
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "destroying a waiting renderer does not end\n");
+            std::abort();
+        }
+    });
+    r.reset();
+    destroyed.set_value();
+    watchdog.get();
 }

@@ -47,6 +47,9 @@ TEST(BrowserDrop, TakesFilesThenPictureDataThenTheAddressOfThePicture)
         {"local files win", [](QMimeData& m) {
              m.setUrls({QUrl::fromLocalFile("/tmp/a.png"), QUrl("http://example.org/b.png")});
          }, {"/tmp/a.png"}, false, {}, {}, {}},
+        {"a file address without a file names none", [](QMimeData& m) {
+             m.setData("text/uri-list", "file://\r\nfile:///tmp/c.png\r\n");
+         }, {"/tmp/c.png"}, false, {}, {}, {}},
         {"picture data with the page's address for a name", [&](QMimeData& m) {
              m.setData("image/png", picture);
              m.setUrls({QUrl("https://example.org/pics/sea%20view.png?size=2")});

@@ -1,12 +1,16 @@
 // Draws the image board and the character and place sheets for screenshots
 // (run under Xvfb):
 //   documents_shot <folder> [program folder with the shipped pictures]
-// writes board.png, character.png, place.png and the three board dialogs.
+// writes board.png, character.png, place.png, the three board dialogs, and a
+// board whose pictures cannot all be opened (placeholders.png with the
+// message placeholders_message.png) and the message of a picture not added
+// (not_added_message.png).
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "core/UserDiffData.h"
 #include "documents/BoardDialogs.h"
@@ -18,6 +22,7 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
+#include "platform/UiDefaults.h"
 #include "sheets/GridMetrics.h"
 #include "sheets/SheetHost.h"
 
@@ -95,6 +100,7 @@ void FillBoard(CImageBoardData& board, int W, bool sheet)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    tw::ui::installWidgetDefaults();   // the real message boxes
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QTemporaryDir tmp;
     tw::Settings::setFile(tmp.filePath(QStringLiteral("settings.ini")));
@@ -203,6 +209,40 @@ int main(int argc, char** argv)
     save(&propsDlg, out + QStringLiteral("/properties_dialog.png"));
     CImageRopeDlg ropeDlg(0x2020FF, 100);
     save(&ropeDlg, out + QStringLiteral("/string_dialog.png"));
+
+    // A board with a damaged picture and, under a smaller budget of pixels,
+    // one past what a file may take: both open as placeholders, named in a
+    // message; a picture added then is refused, and that is said.
+    {
+        CImageBoardData older;
+        FillBoard(older, 1200, false);
+        tw::ArchiveWriter ar;
+        older.Serialize(ar);
+        std::string bytes = ar.take();
+        const size_t idat = bytes.find("IDAT");
+        for (size_t i = idat + 4; i < idat + 40 && i < bytes.size(); ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);   // the first picture's data, damaged
+        const QString damaged = tmp.filePath(QStringLiteral("older.img"));
+        tw::saveFileAtomic(damaged, bytes);
+        const tw::ScopedPixelBudgetForTests budget(2 * 400 * 280);
+        auto grabBox = [](const QString& path) {
+            QTimer::singleShot(400, [path] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    save(box, path);
+                    box->close();
+                }
+            });
+        };
+        grabBox(out + QStringLiteral("/placeholders_message.png"));
+        CImageView* olderView = CImageView::Open(damaged, nullptr);
+        olderView->resize(1240, 860);
+        save(olderView, out + QStringLiteral("/placeholders.png"));
+        CISImageEx more;
+        Scene(more, 400, 280, 5);
+        grabBox(out + QStringLiteral("/not_added_message.png"));
+        olderView->Canvas()->Canvas().AddPicture(QStringLiteral("harbour.jpg"), more);
+        delete olderView;
+    }
     delete imageView;
     delete characterView;
     delete placeView;

@@ -1,7 +1,7 @@
 // Takes the screenshots of the editor's top bar and dialogs: a text and a
 // note in the manuscript view, the keyword highlighting dialog with its
-// "Customize" dialog, and the export dialog with lines broken at column 60
-// and in plain text.
+// "Customize" dialog, the export dialog with lines broken at column 60 and
+// in plain text, and the refusal of a smart tag that names a launcher.
 // Usage: editor_screens <program folder> <output folder>   (under xvfb-run)
 #include <cstdio>
 
@@ -107,6 +107,22 @@ int main(int argc, char** argv)
         view.resize(900, 220);
         view.show();
         shoot(&view, name);
+        if (kind == 7) {
+            // A smart tag that names a launcher: refused by name, nothing runs.
+            const QString launcher = home.filePath(QStringLiteral("Harbour map.desktop"));
+            QFile f(launcher);
+            f.open(QIODevice::WriteOnly);
+            f.write("[Desktop Entry]\nType=Application\nExec=sh\n");
+            f.close();
+            tags.items[1].note = launcher;
+            QTimer::singleShot(400, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) {
+                    shoot(box, "smart-tag-refused.png");
+                    box->close();
+                }
+            });
+            view.TopBar()->ActivateSmartTag(1, 0);
+        }
     }
 
     UserKeywordList& keywords = project.m_Keywords;

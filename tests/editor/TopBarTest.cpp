@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,18 +247,19 @@ TEST(SmartTagPlan, ChoosesTheStepAndRefusesUnsafeTargets)
         {0, 1, 77, {}, true, 0, S::Nothing, {}},                                  // trigger does not match
         {1, 0, 0, QStringLiteral("Hi #SELTEXT#!"), true, 0, S::EnterText, QStringLiteral("Hi sel text!")},
         {1, 0, 0, QStringLiteral("Hi #SELTEXT#!"), false, 0, S::Nothing, {}},      // a chat enters nothing
-        {2, 1, 0, QStringLiteral("https://example.org/?q=#SELTEXT#"), true, 1, S::OpenWebPage,
+        {2, 1, 0, QStringLiteral("https://example.org/?q=#SELTEXT#"), true, 1, S::OpenLink,
          QStringLiteral("https://example.org/?q=sel%20text")},
-        {2, 1, 0, QStringLiteral("https://example.org/?q=#SELTEXT#"), false, 1, S::OpenWebPage,
+        {2, 1, 0, QStringLiteral("https://example.org/?q=#SELTEXT#"), false, 1, S::OpenLink,
          QStringLiteral("https://example.org/?q=")},
-        {2, 0, 0, QStringLiteral("file:///etc/passwd"), true, 0, S::Nothing, {}},
-        {2, 0, 0, QStringLiteral("ftp://example.org/"), true, 0, S::Nothing, {}},
-        {2, 0, 0, QStringLiteral("https://"), true, 0, S::Nothing, {}},
-        {3, 0, 0, file, true, 0, S::OpenFile, file},
-        {3, 0, 0, dir.file(QStringLiteral("missing.txt")), true, 0, S::Nothing, {}},
-        {3, 0, 0, QStringLiteral("notes.txt"), true, 0, S::Nothing, {}},           // relative: refused
-        {3, 0, 0, QStringLiteral(":/"), true, 0, S::Nothing, {}},                  // not a file system path
-        {3, 0, 0, placeholderFile, true, 0, S::OpenFile, placeholderFile},          // the selection never goes in
+        // Any other link goes to the link checker as the tag wrote it.
+        {2, 0, 0, QStringLiteral("file:///etc/#SELTEXT#"), true, 0, S::OpenLink, QStringLiteral("file:///etc/#SELTEXT#")},
+        {2, 0, 0, QStringLiteral("  "), true, 0, S::Nothing, {}},
+        {3, 0, 0, file, true, 0, S::OpenLink, file},
+        {3, 0, 0, QStringLiteral("notes.txt"), true, 0, S::OpenLink, QStringLiteral("notes.txt")},
+        {3, 0, 0, placeholderFile, true, 0, S::OpenLink, placeholderFile},          // the selection never goes in
+        {3, 0, 0, QStringLiteral("https://example.org/#SELTEXT#"), true, 0, S::OpenLink,
+         QStringLiteral("https://example.org/#SELTEXT#")},
+        {3, 0, 0, {}, true, 0, S::Nothing, {}},
         {4, 0, 0, QStringLiteral("names.dcc"), true, 0, S::OpenDictionary, QStringLiteral("names.dcc")},
         {4, 0, 0, QStringLiteral("../x"), true, 0, S::RefuseDictionary, QStringLiteral("../x")},
         {4, 0, 0, QStringLiteral("#SELTEXT#/a.dcc"), true, 0, S::RefuseDictionary, QStringLiteral("#SELTEXT#/a.dcc")},
@@ -394,7 +396,7 @@ TEST_F(TagActions, ChatOwnerEntersNothingAndGetsAnEmptySelection)
     EXPECT_EQ(dictionaries, QStringList{QStringLiteral("names.dcc|")});
 }
 
-TEST_F(TagActions, FilesOpenOnlyWhenTheyExistAndProgramsOnlyWhenAllowed)
+TEST_F(TagActions, FilesOpenOnlyWhenTheLinkCheckerAllowsAndProgramsNever)
 {
     twtest::TempDir dir;
     const QString file = dir.write(QStringLiteral("plan.txt"), "x");
@@ -403,19 +405,18 @@ TEST_F(TagActions, FilesOpenOnlyWhenTheyExistAndProgramsOnlyWhenAllowed)
     addTag(3, 0, file);
     addTag(3, 0, dir.file(QStringLiteral("gone.txt")));
     addTag(3, 0, program);
+    addTag(2, 0, QStringLiteral("file://") + file);
 
-    follow(TopBarOwner::ManuscriptOwner, 0, 0);
-    follow(TopBarOwner::ManuscriptOwner, 1, 0);
-    EXPECT_EQ(opened, QStringList{file});
-    {
-        twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES});
-        follow(TopBarOwner::ManuscriptOwner, 2, 0);
-        EXPECT_TRUE(started.isEmpty());
-        follow(TopBarOwner::ManuscriptOwner, 2, 0);
-        EXPECT_EQ(boxes.requests().size(), 2u);
-    }
-    EXPECT_EQ(started, QStringList{program});
-    EXPECT_EQ(opened, QStringList{file});
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDYES, tw::ui::IDYES});
+    for (int i = 0; i < 4; ++i)
+        follow(TopBarOwner::ManuscriptOwner, i, 0);
+    EXPECT_EQ(opened, QStringList{QFileInfo(file).canonicalFilePath()});
+    EXPECT_TRUE(started.isEmpty());
+    // Each refusal names its link; nothing asks whether to run a program.
+    ASSERT_EQ(boxes.requests().size(), 3u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(dir.file(QStringLiteral("gone.txt"))));
+    EXPECT_TRUE(boxes.requests()[1].text.contains(program));
+    EXPECT_TRUE(boxes.requests()[2].text.contains(QStringLiteral("file://")));
 }
 
 TEST(TopBarLayout, PinIconStepperAndRowPlaces)

@@ -138,17 +138,11 @@ TEST(ImageBlock, PictureTooLargeToLoadBackIsNotStored)
     EXPECT_THROW(huge.Serialize(w), tw::ArchiveError);
 }
 
-TEST(ImageBlock, CorruptHeadersAreRefused)
+TEST(ImageBlock, BlocksThatCannotBeFollowedAreRefused)
 {
-    const std::string tail = Le32(0) + Le32(-1);
+    // Where the next block starts cannot be known: the archive is damaged.
     struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
-        {"bytes per pixel 1", Le32(1) + Le32(2) + Le32(2) + Le32(1) + tail},
-        {"bytes per pixel 5", Le32(1) + Le32(2) + Le32(2) + Le32(5) + tail},
-        {"zero width", Le32(1) + Le32(0) + Le32(2) + Le32(3) + tail},
-        {"negative height", Le32(1) + Le32(2) + Le32(-2) + Le32(3) + tail},
-        {"huge size", Le32(1) + Le32(0x7FFFFFFF) + Le32(0x7FFFFFFF) + Le32(4) + tail},
-        {"area over the limit", Le32(1) + Le32(30000) + Le32(30000) + Le32(4) + tail},
         {"negative PNG length", Le32(1) + Le32(2) + Le32(2) + Le32(3) + Le32(-5) + Le32(-1)},
         {"PNG longer than the archive", Le32(1) + Le32(2) + Le32(1) + Le32(3) + Le32(500) + kPngRgb2x1},
         {"missing end marker", Block(2, 1, 3, kPngRgb2x1).substr(0, 20 + 72)},
@@ -161,12 +155,21 @@ TEST(ImageBlock, CorruptHeadersAreRefused)
     }
 }
 
-TEST(ImageBlock, MissingOrUnusablePictureDataMakesTheBlockDamaged)
+// A damaged block costs only its picture: a wrong header, a PNG missing,
+// cut short or of another size. The image is a small placeholder (never the
+// claimed size), the reading goes on after it, and storing the image writes
+// the block back byte for byte; in a collection the entry keeps its number
+// beside the pictures that are whole.
+TEST(ImageBlock, DamagedPictureIsAPlaceholderThatKeepsItsBytes)
 {
-    // A header may claim any size the block allows; only the PNG bytes present
-    // justify a pixel buffer. The claims below would take up to 512 MB each.
     struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
+        {"bytes per pixel 1", Block(2, 2, 1, kPngRgb2x1)},
+        {"bytes per pixel 5", Block(2, 2, 5, kPngRgb2x1)},
+        {"zero width", Block(0, 2, 3, std::string())},
+        {"negative height", Block(2, -2, 3, std::string("x"))},
+        {"huge size", Block(0x7FFFFFFF, 0x7FFFFFFF, 4, std::string())},
+        {"area over the limit", Block(30000, 30000, 4, std::string())},
         {"truncated", Block(2, 1, 3, kPngRgb2x1.substr(0, 40))},
         {"not a PNG", Block(2, 1, 3, std::string("garbage bytes here"))},
         {"other size", Block(2, 1, 3, kPngRgba1x2)},
@@ -179,17 +182,36 @@ TEST(ImageBlock, MissingOrUnusablePictureDataMakesTheBlockDamaged)
         SCOPED_TRACE(c.name);
         CISImageEx img;
         imgtest::MakePattern(img, 3, 2, 24);
-        tw::ArchiveReader r(c.bytes);
-        EXPECT_THROW(img.Serialize(r), tw::ArchiveError);
-        EXPECT_LE(img.ByteSize(), 18u);   // never the claimed size
+        const std::string bytes = c.bytes + "next";
+        tw::ArchiveReader r(bytes);
+        img.Serialize(r);
+        EXPECT_EQ(r.readBytes(4), "next");
+        ASSERT_TRUE(img.IsPlaceholder());
+        EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Damaged);
+        EXPECT_LE(img.ByteSize(), 48u * 48u * 3u);   // never the claimed size
+        EXPECT_EQ(Store(img), c.bytes);
 
-        // Inside a collection the whole list is refused before any picture is decoded.
-        const std::string list = Le32(2) + Le32(1) + Block(2, 1, 3, kPngRgb2x1) + std::string(1, '\0') + Le32(2) +
+        const std::string list = Le32(2) + Le32(1) + Block(2, 1, 3, kPngRgb2x1) + std::string(1, '\0') + Le32(7) +
                                  c.bytes + std::string(2, '\0');
         CImageCollection collection;
         tw::ArchiveReader lr(list);
-        EXPECT_THROW(collection.Serialize(lr), tw::ArchiveError);
-        EXPECT_TRUE(collection.m_entries.empty());
+        collection.Serialize(lr);
+        ASSERT_EQ(collection.m_entries.size(), 2u);
+        EXPECT_FALSE(collection.m_entries[0]->m_image.IsPlaceholder());
+        EXPECT_EQ(collection.m_entries[0]->m_image.Width(), 2u);
+        EXPECT_EQ(collection.m_entries[1]->m_nId, 7);
+        EXPECT_TRUE(collection.m_entries[1]->m_image.IsPlaceholder());
+        tw::ArchiveWriter again;
+        collection.Serialize(again);
+        EXPECT_NE(again.data().find(Le32(7) + c.bytes + std::string(2, '\0')), std::string::npos);
+
+        // A copy keeps the block; a change to the pixels lets it go.
+        CISImageEx copy;
+        copy.Copy(img);
+        EXPECT_EQ(Store(copy), c.bytes);
+        copy.Fill(0x123456);
+        EXPECT_FALSE(copy.IsPlaceholder());
+        EXPECT_TRUE(img.IsPlaceholder());
     }
 }
 
@@ -206,12 +228,11 @@ TEST(ImageBlock, HugeClaimsWithoutDataStayWithinBoundedMemory)
         [&]() -> std::string {
             CImageCollection c;
             tw::ArchiveReader r(list);
-            try {
-                c.Serialize(r);
-            } catch (const tw::ArchiveError&) {
-                return {};
-            }
-            return "loaded as if whole";
+            c.Serialize(r);
+            for (const auto& e : c.m_entries)
+                if (!e->m_image.IsPlaceholder())
+                    return "decoded as if whole";
+            return c.m_entries.size() == 8 ? std::string() : "entries lost";
         },
         {.addressSpaceBytes = int64_t(2) << 30});
     EXPECT_EQ(failed, "");
@@ -296,15 +317,16 @@ TEST(ImageCollection, CorruptCountsAreRefused)
     }
 }
 
-// The pictures of one file share one budget of decoded pixels: two pictures
-// of the largest stored size in one collection are refused by their headers,
-// before anything is decoded or allocated, and the reason says why; blocks
-// read one after another (a board's items) spend from the same budget.
+// The pictures of one file share one budget of decoded pixels: of two
+// pictures of the largest stored size in one collection the second is kept
+// undecoded by its header, before anything is allocated for it, and says
+// why; blocks read one after another (a board's items) spend from the same
+// budget. Nothing of the file is lost: it is stored back as it came.
 TEST(ImageCollection, OneFilesPicturesShareABudget)
 {
     if (!twtest::underAddressSanitizer()) {
         // 16384 x 8192 pixels, 4 bytes each, with as many PNG bytes as deflate
-        // would need at its best (the content does not matter: nothing decodes).
+        // would need at its best (the content does not matter: it does not decode).
         const int32_t w = 16384, h = 8192;
         const std::string png(size_t(uint64_t(h) * (uint64_t(w) * 4 + 1) / 1032 + 1), '\x5A');
         const std::string big = Block(w, h, 4, png);
@@ -312,14 +334,19 @@ TEST(ImageCollection, OneFilesPicturesShareABudget)
         const std::string failed = twtest::inChild(
             [&]() -> std::string {
                 tw::ArchiveReader r(file);
-                try {
-                    CImageCollection collection;
-                    collection.Serialize(r);
-                } catch (const tw::ArchiveError& e) {
-                    const std::string why = e.what();
-                    return why.find("too large") != std::string::npos ? std::string() : "refused as: " + why;
-                }
-                return "loaded";
+                CImageCollection collection;
+                collection.Serialize(r);
+                if (collection.m_entries.size() != 2)
+                    return "entries lost";
+                const CISImageEx& first = collection.m_entries[0]->m_image;
+                const CISImageEx& second = collection.m_entries[1]->m_image;
+                if (!first.IsPlaceholder() || first.PlaceholderReason() != CISImageEx::KeptReason::Damaged)
+                    return "the first (no real PNG) is not a damaged placeholder";
+                if (!second.IsPlaceholder() || second.PlaceholderReason() != CISImageEx::KeptReason::OverBudget)
+                    return "the second is not kept for the budget";
+                tw::ArchiveWriter back;
+                collection.Serialize(back);
+                return back.data() == file ? std::string() : "stored differently";
             },
             {.addressSpaceBytes = int64_t(1) << 30});
         EXPECT_EQ(failed, "");
@@ -335,8 +362,13 @@ TEST(ImageCollection, OneFilesPicturesShareABudget)
         a.Serialize(r);
         b.Serialize(r);
         EXPECT_EQ(r.pixelsLeft(), 150u - 128u);
-        EXPECT_THROW(c.Serialize(r), tw::ArchiveError);
-        EXPECT_TRUE(c.IsEmpty());
+        c.Serialize(r);
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_FALSE(b.IsPlaceholder());
+        ASSERT_TRUE(c.IsPlaceholder());
+        EXPECT_EQ(c.PlaceholderReason(), CISImageEx::KeptReason::OverBudget);
+        EXPECT_EQ(c.StoredPixels(), 64u);
+        EXPECT_EQ(Store(c), block);
     }
     // Within the budget, many pictures load from one file.
     CImageCollection many;
@@ -349,6 +381,7 @@ TEST(ImageCollection, OneFilesPicturesShareABudget)
     back.Serialize(r);
     EXPECT_EQ(back.m_entries.size(), 30u);
     EXPECT_EQ(r.pixelsLeft(), tw::ArchiveReader::kPixelBudget - 30u * 64u);
+    EXPECT_EQ(back.StoredPixels(), 30u * 64u);
 }
 
 // A recovery copy takes pictures as snapshots that share their pixels and

@@ -9,9 +9,11 @@
 #include <webp/encode.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
+#include "DeclaredSizeFiles.h"
 #include "ImagingTestUtil.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
@@ -76,6 +78,19 @@ size_t PngChunk(const std::string& png, const std::string& type)
 {
     const size_t p = png.find(type);
     return p == std::string::npos ? p : p + 4;
+}
+
+// What the process maps now (0 when it cannot be read).
+int64_t MappedBytes()
+{
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    return mapped;
 }
 
 uint32_t ReadBe32(const std::string& s, size_t o)
@@ -550,6 +565,85 @@ TEST(ImageFiles, JpegWriterOptionsAndCmykReading)
     EXPECT_LT(back.Pixels()[2], 60);
 }
 
+// Tiny files declaring 16,000 x 8,000 pixels in a format whose header the
+// engine does not read itself (a TIFF) or whose data cannot fill it (a JPEG
+// with a patched frame header) are held by the decoder's own limits: they
+// fail as too large or damaged, leave no picture, and write nothing to disk
+// (its pixel cache never goes there). How long they take is in the
+// benchmark ImageDecodeBench.
+TEST(ImageFiles, TinyFilesDeclaringHugePicturesWriteNothingToDisk)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    const std::string tiff = imgtest::TiffDeclaring(16000, 8000);
+    const std::string jpeg = imgtest::JpegDeclaring(16000, 8000);
+    ASSERT_LT(tiff.size(), 300u);
+    ASSERT_LT(jpeg.size(), 1000u);
+    twtest::TempDir temp;
+    const struct { const char* name; std::string bytes; } cases[] = {{"TIFF", tiff}, {"JPEG", jpeg}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                // Where the decoder would put a pixel cache on disk.
+                for (const char* name : {"MAGICK_TEMPORARY_PATH", "MAGICK_TMPDIR", "TMPDIR"})
+                    setenv(name, temp.path().toLocal8Bit().constData(), 1);
+                CISImageEx img;
+                const int r = img.LoadFromMemory(c.bytes.data(), c.bytes.size());
+                if (r != IMG_TOO_LARGE && r != IMG_DAMAGED)
+                    return "result " + std::to_string(r);
+                return img.IsEmpty() ? std::string() : std::string("a picture was left");
+            },
+            {.fileSizeBytes = int64_t(1) << 20, .addressSpaceBytes = int64_t(3) << 30});
+        EXPECT_EQ(failed, "");
+        EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+}
+
+// Of a PNG the decoder gets only the chunks that make its pixels and its
+// resolution: a compressed text that inflates to 64 MB costs nothing, and a
+// chunk that claims more bytes than the file has makes the file damaged
+// before anything is allocated for it.
+TEST(ImageFiles, PngChunksThePictureDoesNotNeedAreLeftOut)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    const size_t afterHeader = 8 + 8 + 13 + 4;
+    QByteArray zeros(64 << 20, '\0');
+    const QByteArray packed = qCompress(zeros, 9).mid(4);   // a zlib stream
+    zeros.clear();
+    const std::string bomb = png.substr(0, afterHeader) +
+                             Chunk("zTXt", std::string("Comment\0\0", 9) + packed.toStdString()) +
+                             png.substr(afterHeader);
+    const std::string claim = png.substr(0, afterHeader) + Be32(0x69000000) + "iTXt" + std::string(64, 'x') +
+                              png.substr(afterHeader);
+    const int64_t mapped = MappedBytes();
+    ASSERT_GT(mapped, 0);
+    const struct { const char* name; std::string bytes; int result; } cases[] = {
+        {"a text that inflates to 64 MB", bomb, IMG_OK},
+        {"a chunk claiming 1.7 GB", claim, IMG_DAMAGED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                CISImageEx img;
+                const int r = img.LoadFromMemory(c.bytes.data(), c.bytes.size());
+                if (r != c.result)
+                    return "result " + std::to_string(r);
+                if (r == IMG_OK && imgtest::Bytes(img) != imgtest::Bytes(small))
+                    return "other pixels";
+                return {};
+            },
+            {.addressSpaceBytes = mapped + (int64_t(32) << 20)});
+        EXPECT_EQ(failed, "");
+    }
+}
+
 // A picture cut short or damaged is reported as damaged, never as a whole
 // picture with grey where the data ended.
 TEST(ImageFiles, DamagedPicturesAreReportedDamaged)
@@ -682,8 +776,8 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
     if (twtest::underAddressSanitizer())
         GTEST_SKIP() << "the sanitizer maps more than the limit";
     auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-    // 57 bytes: an uncompressed true-colour TGA of 16,000 x 8,000 pixels.
-    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(16000) + le16(8000) +
+    // 57 bytes: an uncompressed true-colour TGA of 4,000 x 3,000 pixels (within the decoder's limits).
+    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(4000) + le16(3000) +
                             std::string("\x18\x20", 2) + std::string(39, '\x7F');
     // The same as run-length packets.
     std::string rle = tga;
@@ -693,29 +787,23 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
     std::string png;
     ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
     const std::string bigPng = png.substr(0, 8) +
-                               Chunk("IHDR", Be32(16000) + Be32(8000) + std::string("\x08\x02\x00\x00\x00", 5)) +
+                               Chunk("IHDR", Be32(4000) + Be32(3000) + std::string("\x08\x02\x00\x00\x00", 5)) +
                                png.substr(8 + 8 + 13 + 4);
     std::string bmp;
     ASSERT_EQ(small.SaveToDest(bmp, IMGTYPE_BMP), IMG_OK);
-    bmp.replace(18, 8, imgtest::Le32(16000) + imgtest::Le32(8000));
+    bmp.replace(18, 8, imgtest::Le32(4000) + imgtest::Le32(3000));
     const struct { const char* name; std::string bytes; int type; } cases[] = {
         {"TGA", tga, IMGTYPE_TGA},
         {"TGA, run-length", rle, IMGTYPE_TGA},
         {"PNG", bigPng, IMGTYPE_UNKNOWN},
         {"BMP", bmp, IMGTYPE_UNKNOWN},
     };
-    // What the process maps now and 96 MB more, and no file over 1 MB: far
-    // less than the picture the header claims (16,000 x 8,000 pixels) takes
-    // in memory or in the decoder's cache on disk.
-    int64_t mapped = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        long pages = 0;
-        if (std::fscanf(f, "%ld", &pages) == 1)
-            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
-        std::fclose(f);
-    }
+    // What the process maps now and 48 MB more, and no file over 1 MB: less
+    // than the picture the header claims (4,000 x 3,000 pixels) takes in
+    // memory or in the decoder's cache.
+    const int64_t mapped = MappedBytes();
     ASSERT_GT(mapped, 0);
-    const int64_t limit = mapped + (int64_t(96) << 20);
+    const int64_t limit = mapped + (int64_t(48) << 20);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string failed = twtest::inChild(

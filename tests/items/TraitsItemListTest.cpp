@@ -268,12 +268,20 @@ TEST(ColourPalette, BadFilesAndFailedSaves)
     TraitsItemList palette;
     EXPECT_EQ(palette.LoadFromFile(dir.write("empty.clr", "")), 0);
     EXPECT_EQ(palette.LoadFromFile(dir.file("missing.clr")), 0);
-    // One swatch and a picture that claims 512 MB in 29 bytes: damaged, nothing allocated.
+    // One swatch and a picture that claims 512 MB in 29 bytes: the picture
+    // is damaged and kept as a placeholder (nothing allocated for it), the
+    // swatch loads, and a save writes the picture back as it was.
     golden::Bytes huge;
     huge.i32(1).ws("").i32(5).i32(5).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0);
     huge.i32(1).i32(1).i32(1).i32(32768).i32(4096).i32(4).i32(0).i32(-1).u8(0).u8(0).u8(0);
-    EXPECT_EQ(palette.LoadFromFile(dir.write("huge.clr", huge.b)), 0);
-    EXPECT_TRUE(palette.images.m_entries.empty());
+    EXPECT_EQ(palette.LoadFromFile(dir.write("huge.clr", huge.b)), 1);
+    EXPECT_EQ(palette.GetSize(), 1);
+    ASSERT_EQ(palette.images.m_entries.size(), 1u);
+    EXPECT_TRUE(palette.images.m_entries[0]->m_image.IsPlaceholder());
+    EXPECT_LE(palette.images.m_entries[0]->m_image.ByteSize(), 48u * 48u * 3u);
+    ASSERT_EQ(palette.SaveToFile(dir.file("huge.clr")), 1);
+    EXPECT_EQ(twtest::readFile(dir.file("huge.clr")), huge.b);
+    palette.RemoveAll();
 
     // A save that cannot be written fails and keeps the modified flag.
     palette.AddColorSwatch(1, 1);

@@ -3,6 +3,7 @@
 #include "LangTestUtil.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "support/TestSupport.h"
 
 using namespace langtest;
@@ -84,12 +85,6 @@ TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
         {"truncated", good.substr(0, good.size() / 2), ""},
         {"ends before the store", good.substr(0, 2), ""},
         {"bad bucket", badBucket, "Bad file: old File Type: bad.dic"},
-        // A picture that claims 512 MB with no picture data: refused, nothing allocated.
-        {"picture without data",
-         dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0",
-                  u8(100) + le32(1) + le32(1) + le32(1) + le32(32768) + le32(4096) + le32(4) + le32(0) +
-                      le32(0xFFFFFFFF) + u8(0) + u8(0) + u8(0)),
-         ""},
     };
     for (const auto& c : cases) {
         twtest::MessageBoxRecorder boxes;
@@ -108,28 +103,68 @@ TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
     EXPECT_EQ(none.loaded, 0);
 }
 
-// Pictures that together pass the file's budget of decoded pixels: the file
-// is refused before any is decoded, and the message says it is too large,
-// not damaged.
-TEST(Dictionary, PicturesPastTheFilesBudgetAreReportedTooLarge)
+// A picture that cannot be opened costs only itself: one without picture
+// data (claiming 512 MB), or one past the file's budget of decoded pixels.
+// The dictionary loads with every entry, a message names each such picture
+// and why, nothing is allocated for the claims, and saving writes the
+// pictures back as they were.
+TEST(Dictionary, PicturesThatCannotBeOpenedCostOnlyThemselves)
 {
     twtest::TempDir dir;
-    // Two pictures of 16384 x 8192, with as many PNG bytes as deflate would need.
+    // Pictures of 16384 x 8192 with as many PNG bytes as deflate would need (which do not decode).
     const std::string png(size_t(uint64_t(8192) * (uint64_t(16384) * 4 + 1) / 1032 + 1), '\x5A');
-    auto block = [&](uint32_t id) {
-        return le32(id) + le32(1) + le32(16384) + le32(8192) + le32(4) + le32(uint32_t(png.size())) + png +
+    auto block = [](uint32_t id, uint32_t w, uint32_t h, const std::string& data) {
+        return le32(id) + le32(1) + le32(w) + le32(h) + le32(4) + le32(uint32_t(data.size())) + data +
                le32(0xFFFFFFFF) + u8(0);
     };
-    const QString path =
-        dir.write("big.dic", dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0",
-                                      u8(100) + le32(2) + block(1) + block(2) + u8(0) + u8(0)));
-    twtest::MessageBoxRecorder boxes;
-    CDictionary d;
-    EXPECT_EQ(d.Load(path), 0);
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.lastText().startsWith("Dictionary file too large to open: \r\n" + path + "\r\n"))
-        << boxes.lastText().toStdString();
-    EXPECT_TRUE(boxes.lastText().contains("too large")) << boxes.lastText().toStdString();
+    CISImageEx small;
+    small.Create(3, 2, 24);
+    small.Fill(0x3366CC);
+    tw::ArchiveWriter whole;
+    small.Serialize(whole);
+    const std::string wholeBlock = le32(5) + whole.data() + u8(0);
+    struct Case {
+        const char* label;
+        std::string pictures;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"picture without data", le32(2) + wholeBlock + block(1, 32768, 4096, std::string()),
+         {"picture number 1 (<#IMG:1>): damaged"}},
+        {"past the budget", le32(3) + wholeBlock + block(1, 16384, 8192, png) + block(2, 16384, 8192, png),
+         {"picture number 1 (<#IMG:1>): not opened", "picture number 2 (<#IMG:2>): not opened"}},
+    };
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer maps more than the limit";
+    for (const auto& c : cases) {
+        const std::string bytes = dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0", u8(100) + c.pictures + u8(0) + u8(0));
+        const QString path = dir.write("pictures.dic", bytes);
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                twtest::MessageBoxRecorder boxes;
+                CDictionary d;
+                if (d.Load(path) != 1)
+                    return "not loaded";
+                if (d.GetEntryText("cat") != "feline, kitty" || d.images.m_entries.size() != size_t(c.named.size() + 1))
+                    return "entries or pictures lost";
+                if (d.images.m_entries.front()->m_image.IsPlaceholder() || d.images.m_entries.front()->m_nId != 5)
+                    return "the whole picture did not load";
+                if (boxes.requests().size() != 1)
+                    return "not one message";
+                const QString text = boxes.lastText();
+                for (const QString& n : c.named)
+                    if (!text.contains(n))
+                        return "the message does not name " + n.toStdString() + ": " + text.toStdString();
+                if (d.Save(path) != 1)
+                    return "not saved";
+                std::string saved;
+                if (!tw::readWholeFile(path, saved) || saved.find(c.pictures) == std::string::npos)
+                    return "the pictures were saved differently";
+                return {};
+            },
+            {.addressSpaceBytes = int64_t(1) << 30});
+        EXPECT_EQ(failed, "") << c.label;
+    }
 }
 
 TEST(Dictionary, SaveFailureIsReportedAndKeepsWhatWasThere)

@@ -316,7 +316,7 @@ TEST_F(ProjectModelTest, DamagedProjectOpensAndAsksBeforeSaving)
     EXPECT_EQ(s.m_Items.GetSize(), 14);
 }
 
-TEST_F(ProjectModelTest, PictureClaimingAHugeSizeMarksTheProjectDamaged)
+TEST_F(ProjectModelTest, PictureClaimingAHugeSizeCostsOnlyThatPicture)
 {
     ProjectModel m;
     const QString path = create(m);
@@ -333,13 +333,21 @@ TEST_F(ProjectModelTest, PictureClaimingAHugeSizeMarksTheProjectDamaged)
     bytes.replace(at, header.size(), golden::Bytes().i32(1).i32(32768).i32(4096).i32(3).b);
     work.write("Books/my novel/my novel.korrin", bytes);
 
+    // The project opens whole; the picture is a placeholder (nothing allocated
+    // for the claim), named in a message, and written back as it was.
     twtest::MessageBoxRecorder boxes;
     ProjectModel other;
     other.Open(path);
-    EXPECT_TRUE(boxes.lastText().startsWith("The project file is damaged")) << boxes.lastText().toStdString();
-    EXPECT_TRUE(other.IsDamaged());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("picture number 1 of the Word Board: damaged")) << boxes.lastText().toStdString();
+    EXPECT_FALSE(other.IsDamaged());
     EXPECT_EQ(other.m_Name, "My novel");
-    EXPECT_TRUE(other.m_WordBoard.images.m_entries.empty());
+    ASSERT_EQ(other.m_WordBoard.images.m_entries.size(), 1u);
+    EXPECT_TRUE(other.m_WordBoard.images.m_entries[0]->m_image.IsPlaceholder());
+    other.m_Author = QStringLiteral("Someone");
+    ASSERT_TRUE(other.Save());
+    const std::string saved = twtest::readFile(path);
+    EXPECT_NE(saved.find(golden::Bytes().i32(1).i32(32768).i32(4096).i32(3).b), std::string::npos);
 }
 
 // A disk that fills near the end of the file (a file-size limit in a child

@@ -2,6 +2,8 @@
 // file, the page readers on fixture pages, and the look-up worker.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -70,6 +72,39 @@ TEST(HttpClient, ReadsABodyThatArrivesInPiecesWhole)
     EXPECT_EQ(client.m_ResponseText, body);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].agent, "Tamblewick/1.0 test");
+}
+
+// A proxy of the environment (here one that is not there) is never asked for
+// this machine, also not when the environment's own list names other hosts.
+TEST(HttpClient, LookUpsOnThisMachinePassNoProxy)
+{
+    twtest::LoopbackServer server;
+    server.setDefaultReply(page("<html>mill</html>"));
+    const char* names[] = {"http_proxy", "all_proxy", "no_proxy"};
+    std::string old[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        old[i] = v ? v : "";
+    }
+    setenv("http_proxy", "http://127.0.0.1:9", 1);
+    setenv("all_proxy", "http://127.0.0.1:9", 1);
+    setenv("no_proxy", "example.org", 1);
+    const std::string port = server.base().substr(server.base().rfind(':'));
+    for (const std::string base : {server.base(), "http://localhost" + port}) {
+        CHTTPClient client;
+        client.m_Limits = quickLimits();
+        EXPECT_TRUE(client.Get(QString::fromStdString(base + "/w"), QStringLiteral("Tamblewick/1.0")))
+            << base << ": " << client.m_LastError;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], old[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(HttpClient, FailedAnswersGiveAnEmptyPageWithinTheTimeOuts)

@@ -1,0 +1,32 @@
+#pragma once
+// One file's pictures share a budget of decoded pixels (the archive reader's,
+// tw::ArchiveReader::kPixelBudget): every path that adds a picture to a
+// document checks it first, so that what the program saves it opens again;
+// a file beyond it (made before the budget, or elsewhere) opens with the
+// pictures past it kept as placeholders. These are the words the program says
+// about both. No windows.
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+
+class CISImageEx;
+
+namespace tw::imaging {
+
+// Whether a document whose pictures take stored pixels (what reading them
+// back spends) has room for picture.
+bool FitsPictureBudget(uint64_t stored, const CISImageEx& picture);
+
+// "The picture "name" is not added: ..." naming the budget.
+QString PictureNotAddedMessage(const QString& name);
+
+// One line naming a placeholder picture and why it is one; empty for a
+// picture that is not a placeholder.
+QString PlaceholderNote(const QString& name, const CISImageEx& picture);
+
+// What opening a document with placeholders says: a headline, then each note
+// on a line of its own (at most 20, then how many more). Empty without notes.
+QString PlaceholderMessage(const QString& document, const QStringList& notes);
+
+} // namespace tw::imaging
