@@ -65,6 +65,7 @@ protected:
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
     void FinishPendingWork() override;
+    std::function<void()> PutOpenEditForCopy() override;
     void UpdateCommandStates() override;
 
 private:

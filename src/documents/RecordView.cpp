@@ -224,3 +224,15 @@ void CRecordView::InsertDescriptionText(const QString& text)
     SetRecordDescription(GetDescriptionText());
     MarkRecordModified();
 }
+
+void CRecordView::FinishPendingWork()
+{
+    if (CGridWnd* grid = Grid())
+        grid->EndEditing();
+}
+
+std::function<void()> CRecordView::PutOpenEditForCopy()
+{
+    CGridWnd* grid = Grid();
+    return grid ? grid->PutOpenEditForCopy() : std::function<void()>();
+}
