@@ -129,8 +129,10 @@ int CRecoveryManager::AutosaveNow()
 {
     if (!m_store->HasSession())
         return 0;
+    // The project file is written in a slice of its own (it syncs the disk):
+    // the window waits for either, never for both at once.
     if (CProjectKeeper* keeper = m_frame->Keeper())
-        keeper->WriteNow();
+        keeper->Schedule();
     std::set<QString> live;
     int taken = 0;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -253,6 +255,8 @@ void CRecoveryManager::ReportWriteFailure(const QString& error)
 
 void CRecoveryManager::WriteSessionEnd(QSessionManager& manager)
 {
+    if (CProjectKeeper* keeper = m_frame->Keeper())
+        keeper->WriteNow();
     AutosaveNow();
     WaitForWrites();
     QString error;
