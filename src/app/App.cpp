@@ -80,14 +80,14 @@ void InstallThreadSafeMessageBoxes()
                 if (previous)
                     previous(copy);
                 else
-                    tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type);
+                    tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type, copy.buttonTexts);
             });
             return (req.type & 0x0F) == tw::ui::MB_OK ? tw::ui::IDOK : tw::ui::IDCANCEL;
         }
         if (previous)
             return previous(req);
         tw::ui::Hooks none = tw::ui::setHooks({});
-        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type);
+        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type, req.buttonTexts);
         tw::ui::setHooks(none);
         return r;
     };

@@ -27,12 +27,12 @@ CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent
     layout->addWidget(text);
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("RecoveredDocuments"));
-    m_list->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Title"), QStringLiteral("Changed"),
-                             QStringLiteral("Note"), QStringLiteral("Project")});
+    m_list->setHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Title"), QStringLiteral("Project"),
+                             QStringLiteral("Changed"), QStringLiteral("Note")});
     m_list->setRootIsDecorated(false);
     for (const RecoveryRow& r : rows) {
-        auto* item = new QTreeWidgetItem(m_list, {r.kind, r.title, r.time, r.note, r.project});
-        item->setToolTip(3, r.note);
+        auto* item = new QTreeWidgetItem(m_list, {r.kind, r.title, r.project, r.time, r.note});
+        item->setToolTip(4, r.note);
         if (r.restorable) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, r.chosen ? Qt::Checked : Qt::Unchecked);
@@ -41,7 +41,7 @@ CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent
                 item->setForeground(c, m_list->palette().color(QPalette::Disabled, QPalette::Text));
         }
     }
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 4; ++c)
         m_list->resizeColumnToContents(c);
     layout->addWidget(m_list, 1);
     auto* buttons = new QDialogButtonBox(this);
@@ -68,7 +68,7 @@ CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent
         m_answer = RecoveryAnswer::Later;
         reject();
     });
-    resize(720, 420);
+    resize(940, 440);
 }
 
 std::vector<bool> CRecoveryDlg::Chosen() const

@@ -47,6 +47,14 @@ CRecoveryManager::ChoiceHook& choiceHook()
     return hook;
 }
 
+// The document's title as the project has it (the tab shows a shortened one).
+QString fullTitle(CMainFrame* frame, const QString& path, const ShellDocument* doc)
+{
+    int revision = 0, colorTag = 0, kind = 0;
+    const QString title = frame->Model().GetItemInfo(path, revision, colorTag, kind);
+    return title.isEmpty() && doc ? doc->Title() : title;
+}
+
 QString localTime(qint64 ms)
 {
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime(), QLocale::ShortFormat);
@@ -151,7 +159,7 @@ int CRecoveryManager::AutosaveNow()
         if (!view->CaptureRecoveryCopy(copy.files) || copy.files.empty())
             continue;
         copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
-        copy.title = doc->Title();
+        copy.title = fullTitle(m_frame, path, doc);
         copy.documentPath = path;
         copy.projectPath = m_frame->m_Project.filePath;
         copy.savedAtMs = now;
@@ -340,8 +348,7 @@ RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
         row.restorable = false;
     } else if (olderThanItsFile(c)) {
         // Never put back unasked; when ticked, it opens beside the file.
-        row.note = QStringLiteral("The file was saved after this copy: if ticked, the copy opens as a new document "
-                                  "and the file stays as it is");
+        row.note = QStringLiteral("Its file was saved after this copy: ticked, it opens as a new document beside it");
     } else {
         row.chosen = true;
         if (keptAside)
@@ -560,7 +567,7 @@ bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList&
     }
     QDir(scratch).removeRecursively();
     if (!plain.isEmpty())
-        notes << QStringLiteral("Not restored, as they were not ticked: %1. Their text is kept as plain files in %2")
+        notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
                      .arg(titles(plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
     if (!later.isEmpty())
         notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(later));
@@ -587,7 +594,7 @@ bool CRecoveryManager::KeepCopyNow(CChildFrame* child, QString* error)
         return false;
     }
     copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
-    copy.title = doc->Title();
+    copy.title = fullTitle(m_frame, path, doc);
     copy.documentPath = path;
     copy.projectPath = m_frame->m_Project.filePath;
     copy.savedAtMs = QDateTime::currentMSecsSinceEpoch();
@@ -603,8 +610,10 @@ bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child)
 {
     QPointer<CChildFrame> guard(child);
     ShellDocument* doc = child->Document();
-    const QString title = doc ? doc->Title() : QString();
-    const QString key = RecoveryStore::KeyFor(doc ? doc->Path() : QString());
+    DocumentView* view = child->ActiveView();
+    const QString path = view && !view->DocumentPath().isEmpty() ? view->DocumentPath() : doc ? doc->Path() : QString();
+    const QString title = fullTitle(m_frame, path, doc);
+    const QString key = RecoveryStore::KeyFor(path);
     QString error;
     const bool kept = KeepCopyNow(child, &error);
     const QString text =

@@ -620,7 +620,7 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Chapter 3: The Harbour"));
-    EXPECT_EQ(list->topLevelItem(3)->text(3), rows[3].note);
+    EXPECT_EQ(list->topLevelItem(3)->text(4), rows[3].note);
     if (const QByteArray shots = qgetenv("TW_SHOT_DIR"); !shots.isEmpty())
         dlg.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/recovery-offer.png"));
 
