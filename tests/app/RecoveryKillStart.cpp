@@ -20,9 +20,9 @@
 //       makes a project and a text, types, waits for a recovery round, types
 //       more, saves with Ctrl+S, prints "ready" and runs on until killed.
 //   recovery_kill_start defaults <world>
-//       starts as the program does and takes every default (the offer's
-//       default button, if it comes, and every message's); exit code 0 when
-//       the text's file holds both typed parts.
+//       starts as the program does, takes every default (the offer's default
+//       button, if it comes, and every message's) and closes the window;
+//       exit code 0 when the text's file holds both typed parts.
 //   recovery_kill_start limit <world>
 //       starts under a file-size limit with the system's own answer to a
 //       write past it (the signal SIGXFSZ, which ends a program that does not
@@ -452,6 +452,9 @@ int defaults(const QString& world)
     if (!writer.InitInstance({}, true))
         return 4;
     QTest::qWait(500);
+    // The writer ends the program as usual: whatever is open is saved.
+    frameOf(writer)->close();
+    QTest::qWait(200);
     std::string bytes;
     tw::readWholeFile(textPath(world), bytes);
     QStringList missing;
