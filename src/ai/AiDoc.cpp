@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
+#include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
 namespace tw {
@@ -133,9 +134,18 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
 
 bool CAiDoc::DoSave(const QString& path, bool replace, QString* error)
 {
-    const bool ok = OnSaveDocument(path, error);
+    QString reason;
+    const bool ok = OnSaveDocument(path, &reason);
+    if (error)
+        *error = reason;
     if (ok && replace)
         SetPathName(path);
+    if (replace) {
+        if (ok)
+            DocumentWrites::NoteSaved(path);
+        else
+            DocumentWrites::NoteFailed(path, reason);
+    }
     return ok;
 }
 

@@ -79,6 +79,8 @@ public:
     void SetView(AiChatSurface* view) { m_View = view; }
     // A transcript that exists but could not be read: this chat is never written over it.
     bool SaveRefused() const { return m_bSaveRefused; }
+    // The file is never written over (it could not be read when the chat opened).
+    void RefuseSaving() { m_bSaveRefused = true; }
     QString LoadError() const { return m_LoadError; }
 
     int m_ItemKind = 0;

@@ -1240,21 +1240,27 @@ void CAiView::timerEvent(QTimerEvent* e)
 
 bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
-    if (!IsModified() || m_Doc.SaveRefused())
+    // A chat whose file could not be read is never saved over it, so what was
+    // typed in it since lives only here until it is exported.
+    if (!IsModified())
         return false;
     files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
     files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
     // The embedding is written when it is edited; the copy carries it so that
-    // the recovered chat opens with it.
-    std::string embedding;
-    if (readWholeFile(CAiDoc::EmbeddingPath(m_Doc.GetPathName()), embedding, qint64(256) << 20, nullptr))
-        files.push_back({QStringLiteral(".emb1"), std::move(embedding)});
+    // the recovered chat opens with it. It may be large: the writer thread
+    // reads it.
+    tw::recovery::File embedding{QStringLiteral(".emb1"), {}};
+    embedding.readFrom = CAiDoc::EmbeddingPath(m_Doc.GetPathName());
+    embedding.readLimit = qint64(256) << 20;
+    files.push_back(std::move(embedding));
     return true;
 }
 
 bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
 {
     const QString realPath = m_Doc.GetPathName();
+    // A file that could not be read stays unwritten: the recovered chat is kept by an export.
+    const bool refused = m_Doc.SaveRefused();
     if (!m_Doc.OnOpenDocument(path) || m_Doc.SaveRefused()) {
         if (error)
             *error = QStringLiteral("The recovered chat could not be read: ") + path;
@@ -1266,6 +1272,8 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     m_Doc.m_FolderName = QFileInfo(realPath).absoluteDir().dirName().toLower();
     m_Doc.SetPathName(realPath);
     m_Doc.m_bModified = 1;
+    if (refused)
+        m_Doc.RefuseSaving();
     SetDocumentsLabel();
     return true;
 }

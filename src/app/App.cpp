@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <csignal>
 #include <ctime>
 
 #include <QApplication>
@@ -79,14 +80,14 @@ void InstallThreadSafeMessageBoxes()
                 if (previous)
                     previous(copy);
                 else
-                    tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type);
+                    tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type, copy.buttonTexts);
             });
             return (req.type & 0x0F) == tw::ui::MB_OK ? tw::ui::IDOK : tw::ui::IDCANCEL;
         }
         if (previous)
             return previous(req);
         tw::ui::Hooks none = tw::ui::setHooks({});
-        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type);
+        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type, req.buttonTexts);
         tw::ui::setHooks(none);
         return r;
     };
@@ -107,6 +108,9 @@ CQuorvelWriterApp::~CQuorvelWriterApp()
 
 bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
 {
+    // A file-size limit (ulimit -f) makes a write past it fail like a full
+    // disk, which every save reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The editing component is linked into the program; there is nothing to load.
     CRandMT::SeedFromClock(static_cast<uint32_t>(std::time(nullptr)));
 
@@ -158,6 +162,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     // is open before): its folder is made and locked right after the first
     // paint, or at once when recovered work is restored into it.
     m_pRecovery = new CRecoveryManager(frame);
+    m_pRecovery->InstallCloseQuestions();
     if (showWindow)
         tw::AfterFirstPaint(frame, [recovery = QPointer<CRecoveryManager>(m_pRecovery)] {
             if (recovery)
@@ -198,6 +203,14 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
             OnFileNew();
     } else {
         OpenDocumentFile(projectPath);
+        // Not opened (another program holds it, or it could not be read: said):
+        // the start dialog offers the others.
+        if (GetDocumentKindFromPath(projectPath) == 100 && frame->m_Project.filePath.isEmpty()) {
+            if (showWindow)
+                tw::AfterFirstPaint(frame, [this] { OnFileNew(); });
+            else
+                OnFileNew();
+        }
     }
     return true;
 }
@@ -236,8 +249,13 @@ void CQuorvelWriterApp::AddKnownProject(const QString& path)
 void CQuorvelWriterApp::SwitchProject(const QString& path)
 {
     CMainFrame* frame = m_pMainWnd;
-    if (!frame->CloseProject())
+    // A project another program holds is refused before anything closes.
+    if (!frame->ClaimProject(path))
         return;
+    if (!frame->CloseProject()) {
+        frame->DropClaim();
+        return;
+    }
     const QString last = frame->OpenProject(path);
     if (frame->m_Project.filePath.isEmpty())
         return;   // not opened (reported): the lists keep their order

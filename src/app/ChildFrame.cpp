@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/ShellServices.h"
+#include "navigation/DocumentView.h"
+#include "project/DocumentWrites.h"
 
 ShellDocument::ShellDocument(QString path, int kind, QObject* parent)
     : QObject(parent), m_path(std::move(path)), m_kind(kind)
@@ -244,7 +246,20 @@ bool CMdiTabHost::SaveChildBeforeClose(CChildFrame* child)
         return true;
     if (view->IsModified())
         Activate(child);   // a report or a question is about the document on screen
-    return view->SaveBeforeClose();
+    // A failed write of its own file tells a save that cannot succeed (a full
+    // disk, a folder gone) from the user's choice to keep the window.
+    QPointer<CChildFrame> guard(child);
+    const QString path = view->DocumentPath().isEmpty() && child->Document() ? child->Document()->Path()
+                                                                             : view->DocumentPath();
+    bool writeFailed = false;
+    const QMetaObject::Connection watch =
+        connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::failed, this,
+                [&](const QString& failed) { writeFailed = writeFailed || tw::DocumentWrites::SamePath(failed, path); });
+    const bool saved = view->SaveBeforeClose();
+    disconnect(watch);
+    if (saved)
+        return true;
+    return writeFailed && guard && m_unsavedClose && m_unsavedClose(guard);
 }
 
 void CMdiTabHost::RemoveChild(CChildFrame* child)

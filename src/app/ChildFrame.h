@@ -2,6 +2,8 @@
 // Documents, their child frames and the tabbed document area of the main
 // frame: tab groups side by side in a splitter, each tab a child frame that
 // holds one document's view.
+#include <functional>
+
 #include <QIcon>
 #include <QPointer>
 #include <QString>
@@ -77,8 +79,16 @@ public:
     // Asks the child's document to save before it closes (a modified one is
     // brought to the front first, so that a report or a question is about the
     // document on screen); false when it could not be saved or the user kept
-    // it. Nothing closes here.
+    // it. When its file could not be written, the unsaved-close question
+    // decides (close without saving, a recovery copy kept, or keep the
+    // window). Nothing closes here.
     bool SaveChildBeforeClose(CChildFrame* child);
+    // The question for a document whose save failed on a close path; true to
+    // close it unsaved. Without one, such a window always stays open.
+    void SetUnsavedCloseQuestion(std::function<bool(CChildFrame*)> question)
+    {
+        m_unsavedClose = std::move(question);
+    }
     // Takes the child's tab down without asking its document (its file is
     // being deleted, or the caller has saved it).
     void RemoveChild(CChildFrame* child);
@@ -100,4 +110,5 @@ private:
     QSplitter* m_splitter;
     QPointer<QTabWidget> m_activeGroup;
     int m_colorChanges = 0;
+    std::function<bool(CChildFrame*)> m_unsavedClose;
 };

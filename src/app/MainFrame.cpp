@@ -45,6 +45,7 @@
 #include "controls/GlobalScale.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectModel.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <functional>
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -38,6 +40,7 @@ class ProjectModel;
 class CMultiTreeCtrl;
 class CProjectKeeper;
 class TraitsItemList;
+namespace tw { class ProjectLock; }
 
 // Command ids of the menus (the numbers the rest of the program uses).
 enum ShellCommand : int {
@@ -175,6 +178,20 @@ public:
     bool CloseProject();
     // Saves every document and the project (never a project that was not loaded or created).
     void SaveAll();
+    // Takes the lock of a project about to be opened (before the open project
+    // closes for it). False, after saying which program holds it, when
+    // another running program has it open: nothing is to be opened then. A
+    // folder where no lock can be made opens unlocked.
+    bool ClaimProject(const QString& path);
+    // Lets go of a lock claimed for a project that did not open after all.
+    void DropClaim();
+    // The question for a project file that could not be written on a close
+    // path; true to close without it. Without one, the close stops.
+    void SetUnsavedProjectQuestion(std::function<bool()> question) { m_unsavedProjectClose = std::move(question); }
+    // A new project item beside the document at path (in its folder, else in
+    // the folder of its kind) with the title, in the tree and the project
+    // file; its path, or "" when none could be made (said).
+    QString AddProjectItemBeside(const QString& path, int kind, const QString& title);
     // What closing the window or ending the session asks first: every open
     // document's SaveBeforeClose, then the project file. Stops at the first
     // that fails (its tab is brought to the front); nothing closes here.
@@ -353,4 +370,8 @@ private:
     // The thesaurus pane's status line, kept until the pane's contents are made.
     std::optional<ThesaurusStatus> m_pendingStatus;
     CProjectKeeper* m_keeper = nullptr;
+    // The lock of the open project, and one taken for the project about to open.
+    std::unique_ptr<tw::ProjectLock> m_projectLock;
+    std::unique_ptr<tw::ProjectLock> m_claimedLock;
+    std::function<bool()> m_unsavedProjectClose;
 };

@@ -28,6 +28,7 @@
 #include "navigation/ProjectOpenCreateDlg.h"
 #include "navigation/ProjectTitleDlg.h"
 #include "navigation/TabColors.h"
+#include "project/ProjectLock.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
@@ -78,9 +79,46 @@ bool CMainFrame::RefuseWhileOpening()
 
 // --- open, save, close -------------------------------------------------------
 
+bool CMainFrame::ClaimProject(const QString& path)
+{
+    if ((m_projectLock && samePath(m_projectLock->ProjectPath(), path)) ||
+        (m_claimedLock && samePath(m_claimedLock->ProjectPath(), path)))
+        return true;
+    auto lock = std::make_unique<tw::ProjectLock>();
+    QString holder;
+    switch (lock->Lock(path, &holder)) {
+    case tw::ProjectLock::Result::Locked:
+        m_claimedLock = std::move(lock);
+        return true;
+    case tw::ProjectLock::Result::NotLockable:
+        // Nothing can be written there either; the open says what it finds.
+        qWarning("The project is opened without a lock: %s (%s)", qPrintable(path), qPrintable(holder));
+        m_claimedLock.reset();
+        return true;
+    case tw::ProjectLock::Result::HeldElsewhere:
+        break;
+    }
+    tw::ui::messageBox(this,
+                       QStringLiteral("The project is open in another program: %1\r\nIt is held by %2.\r\n\r\n"
+                                      "It is not opened here, so that the two programs do not write over each "
+                                      "other's work. Close it in the other program first.\r\n(If that program no "
+                                      "longer runs, delete the lock file %3.)")
+                           .arg(QDir::toNativeSeparators(path), holder,
+                                QDir::toNativeSeparators(tw::ProjectLock::LockPathFor(path))),
+                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    return false;
+}
+
+void CMainFrame::DropClaim()
+{
+    m_claimedLock.reset();
+}
+
 QString CMainFrame::OpenProject(const QString& path)
 {
     if (RefuseWhileOpening())
+        return {};
+    if (!ClaimProject(path))
         return {};
     AssistantPanel* panel = m_wndOutput ? m_wndOutput->Panel() : nullptr;
     if (panel)
@@ -116,6 +154,12 @@ QString CMainFrame::OpenProject(const QString& path)
         tree->RebuildItems();
         tree->update();
     }
+    // The open project's lock is the one claimed for it; a failed open holds none.
+    if (m_claimedLock && samePath(m_claimedLock->ProjectPath(), m_Project.filePath))
+        m_projectLock = std::move(m_claimedLock);
+    else if (!m_projectLock || !samePath(m_projectLock->ProjectPath(), m_Project.filePath))
+        m_projectLock.reset();
+    m_claimedLock.reset();
     ShowProjectWordBoard();
     OnUpdateFrameTitle();
     UpdateCommandStates();
@@ -178,7 +222,8 @@ bool CMainFrame::SaveBeforeClose()
     for (CChildFrame* c : m_tabs->Children())
         if (!m_tabs->SaveChildBeforeClose(c))
             return false;
-    return SaveProjectFile();
+    // A project file that cannot be written (it said why) may be left as it is.
+    return SaveProjectFile() || (m_unsavedProjectClose && m_unsavedProjectClose());
 }
 
 bool CMainFrame::SaveProjectFile()
@@ -220,6 +265,13 @@ void CMainFrame::TakeOverProject(ProjectModel& created)
     CMultiTreeCtrl* tree = Tree();
     if (tree)
         tree->EmptyRows();
+    // A new project: nobody else can hold it yet.
+    auto lock = std::make_unique<tw::ProjectLock>();
+    if (lock->Lock(created.m_FilePath, nullptr) == tw::ProjectLock::Result::Locked)
+        m_projectLock = std::move(lock);
+    else
+        m_projectLock.reset();
+    m_claimedLock.reset();
     m_pProjectModel->TakeOver(created);
     m_Project = ShellProject();
     SyncFromModel();
@@ -422,6 +474,20 @@ void CMainFrame::AddNewProjectItem(int folderId, int kind)
         tree->RebuildItems();
     SelectActiveDocumentInTree();
     m_keeper->WriteNow();
+}
+
+QString CMainFrame::AddProjectItemBeside(const QString& path, int kind, const QString& title)
+{
+    QString added = m_pProjectModel->CreateNewItem(m_pProjectModel->FindItemId(path));
+    if (added.isEmpty())
+        added = m_pProjectModel->CreateNewItem(m_pProjectModel->GetTypeFolderId(kind));
+    if (added.isEmpty())
+        return {};
+    m_pProjectModel->RenameItem(added, title);
+    if (CMultiTreeCtrl* tree = Tree())
+        tree->RebuildItems();
+    m_keeper->WriteNow();
+    return added;
 }
 
 QList<CChildFrame*> CMainFrame::DocumentsAmong(const QStringList& relativePaths) const

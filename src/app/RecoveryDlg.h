@@ -1,11 +1,14 @@
 #pragma once
 // The offer at start-up after an unclean exit: the documents whose unsaved
-// changes were kept (kind, title, time, and why one cannot be restored), and
-// Restore, Discard or Decide Later.
+// changes were kept (kind, title, time, and why one cannot be restored or
+// is not chosen at first), each with a tick, and Restore, Discard or Decide
+// Later. The words above the list say what each choice does.
 #include <vector>
 
 #include <QDialog>
 #include <QString>
+
+class QTreeWidget;
 
 // One line of the offer.
 struct RecoveryRow {
@@ -14,6 +17,11 @@ struct RecoveryRow {
     QString time;     // when the copy was taken, local time
     QString note;     // why it cannot be restored, or that the file is newer
     bool restorable = true;
+    // Ticked: Restore brings it back. The offer ticks the copies that are
+    // newer than their files; the writer may change it (the dialog writes
+    // the ticks back).
+    bool chosen = false;
+    QString project {};  // the name of its project
 };
 
 enum class RecoveryAnswer { Restore, Discard, Later };
@@ -24,7 +32,10 @@ public:
     explicit CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent = nullptr);
     // Later when the dialog was closed without a choice.
     RecoveryAnswer Answer() const { return m_answer; }
+    // The ticks as the dialog shows them, one per row.
+    std::vector<bool> Chosen() const;
 
 private:
     RecoveryAnswer m_answer = RecoveryAnswer::Later;
+    QTreeWidget* m_list = nullptr;
 };

@@ -20,7 +20,9 @@
 #include "app/RecoveryDlg.h"
 #include "navigation/DocumentView.h"
 #include "platform/Settings.h"
+#include "platform/Archive.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
 using tw::recovery::Copy;
@@ -28,10 +30,13 @@ using tw::recovery::DeadSession;
 using tw::recovery::RecoveryStore;
 using tw::recovery::SessionState;
 
-// The writer thread's failures, read on the window thread.
+// What the window thread and the writer thread share: the writer's failures,
+// and for each document how often a save dropped its copy (a write queued
+// before a save is not stored, or is removed again once stored).
 struct RecoveryErrors {
     std::mutex m;
     QString last;
+    std::map<QString, quint64> dropped;
 };
 
 namespace {
@@ -40,6 +45,14 @@ CRecoveryManager::ChoiceHook& choiceHook()
 {
     static CRecoveryManager::ChoiceHook hook;
     return hook;
+}
+
+// The document's title as the project has it (the tab shows a shortened one).
+QString fullTitle(CMainFrame* frame, const QString& path, const ShellDocument* doc)
+{
+    int revision = 0, colorTag = 0, kind = 0;
+    const QString title = frame->Model().GetItemInfo(path, revision, colorTag, kind);
+    return title.isEmpty() && doc ? doc->Title() : title;
 }
 
 QString localTime(qint64 ms)
@@ -57,6 +70,7 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     m_timer = new QTimer(this);
     m_timer->setInterval(IntervalMs());
     connect(m_timer, &QTimer::timeout, this, [this] { AutosaveNow(); });
+    connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::saved, this, &CRecoveryManager::OnDocumentSaved);
 }
 
 CRecoveryManager::~CRecoveryManager()
@@ -123,8 +137,10 @@ int CRecoveryManager::AutosaveNow()
 {
     if (!m_store->HasSession())
         return 0;
+    // The project file is written in a slice of its own (it syncs the disk):
+    // the window waits for either, never for both at once.
     if (CProjectKeeper* keeper = m_frame->Keeper())
-        keeper->WriteNow();
+        keeper->Schedule();
     std::set<QString> live;
     int taken = 0;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -137,13 +153,13 @@ int CRecoveryManager::AutosaveNow()
         const QString key = RecoveryStore::KeyFor(path);
         if (key.isEmpty() || live.count(key))
             continue;
-        if (!view->IsModified())
-            continue;
+        // The view says whether anything is unsaved (a modified document, or
+        // an in-place editor still open over it).
         Copy copy;
         if (!view->CaptureRecoveryCopy(copy.files) || copy.files.empty())
             continue;
         copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
-        copy.title = doc->Title();
+        copy.title = fullTitle(m_frame, path, doc);
         copy.documentPath = path;
         copy.projectPath = m_frame->m_Project.filePath;
         copy.savedAtMs = now;
@@ -151,9 +167,10 @@ int CRecoveryManager::AutosaveNow()
         QueueWrite(key, std::move(copy));
         ++taken;
     }
-    // Saved or closed since the last round: the real file holds the work now.
+    // Saved or closed since the last round: the real file holds the work now
+    // (a document closed without saving keeps its copy).
     for (auto it = m_written.begin(); it != m_written.end();) {
-        if (!live.count(*it)) {
+        if (!live.count(*it) && !m_closedUnsaved.count(*it)) {
             QueueRemove(*it);
             it = m_written.erase(it);
         } else {
@@ -168,18 +185,53 @@ int CRecoveryManager::AutosaveNow()
 void CRecoveryManager::QueueWrite(const QString& key, Copy copy)
 {
     RecoveryStore* store = m_store.get();
-    auto errors = m_errors;
+    auto shared = m_errors;
+    quint64 generation = 0;
+    {
+        std::lock_guard g(shared->m);
+        generation = shared->dropped[key];
+    }
     QPointer<CRecoveryManager> self(this);
-    m_writer.start([store, key, copy = std::move(copy), errors, self]() mutable {
+    m_writer.start([store, key, copy = std::move(copy), shared, self, generation]() mutable {
+        {
+            // Saved since the copy was taken: the file holds the work.
+            std::lock_guard g(shared->m);
+            if (shared->dropped[key] != generation)
+                return;
+        }
         QString error;
-        // The pictures of a board or sheet are encoded here, off the window thread.
+        // The pictures of a board or sheet are encoded here, off the window
+        // thread, and a chat's embedding is read here.
         const bool ok = tw::recovery::finishCopy(copy, &error) && store->WriteCopy(key, copy, &error);
-        std::lock_guard g(errors->m);
-        errors->last = ok ? QString() : error;
+        {
+            std::lock_guard g(shared->m);
+            if (ok && shared->dropped[key] != generation) {
+                // A save came while the copy was being written.
+                store->RemoveCopy(key);
+                return;
+            }
+            shared->last = ok ? QString() : error;
+        }
         if (!ok)
             QMetaObject::invokeMethod(self, [self, error] { if (self) self->ReportWriteFailure(error); },
                                       Qt::QueuedConnection);
     });
+}
+
+void CRecoveryManager::OnDocumentSaved(const QString& path)
+{
+    const QString key = RecoveryStore::KeyFor(path);
+    m_closedUnsaved.erase(key);
+    if (key.isEmpty() || !m_written.count(key))
+        return;
+    {
+        std::lock_guard g(m_errors->m);
+        ++m_errors->dropped[key];
+    }
+    // Removed here, not queued: a queued removal would wait for a round's
+    // pictures, and a crash meanwhile would leave an older copy than the file.
+    m_store->RemoveCopy(key);
+    m_written.erase(key);
 }
 
 void CRecoveryManager::QueueRemove(const QString& key)
@@ -211,6 +263,8 @@ void CRecoveryManager::ReportWriteFailure(const QString& error)
 
 void CRecoveryManager::WriteSessionEnd(QSessionManager& manager)
 {
+    if (CProjectKeeper* keeper = m_frame->Keeper())
+        keeper->WriteNow();
     AutosaveNow();
     WaitForWrites();
     QString error;
@@ -247,12 +301,15 @@ bool CRecoveryManager::RestoreSessionState()
     return true;
 }
 
-RecoveryAnswer CRecoveryManager::Ask(const std::vector<RecoveryRow>& rows)
+RecoveryAnswer CRecoveryManager::Ask(std::vector<RecoveryRow>& rows)
 {
     if (choiceHook())
         return choiceHook()(rows);
     CRecoveryDlg dlg(rows, m_frame);
     dlg.exec();
+    const std::vector<bool> chosen = dlg.Chosen();
+    for (size_t i = 0; i < rows.size() && i < chosen.size(); ++i)
+        rows[i].chosen = chosen[i];
     return dlg.Answer();
 }
 
@@ -262,6 +319,13 @@ namespace {
 bool restorable(const tw::recovery::FoundCopy& c)
 {
     return c.whole && QFileInfo(c.copy.projectPath).isFile() && QFileInfo(c.copy.documentPath).isFile();
+}
+
+// The file was saved after the copy was taken: putting the copy into it
+// would write older work over newer.
+bool olderThanItsFile(const tw::recovery::FoundCopy& c)
+{
+    return QFileInfo(c.copy.documentPath).lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs;
 }
 
 RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
@@ -277,16 +341,33 @@ RecoveryRow rowFor(const tw::recovery::FoundCopy& c, bool keptAside)
     row.kind = CRecoveryManager::KindName(c.copy.kind);
     row.title = c.copy.title;
     row.time = localTime(c.copy.savedAtMs);
+    row.project = QFileInfo(c.copy.projectPath).completeBaseName();
     if (!restorable(c)) {
         row.note = keptAside ? QStringLiteral("Its project or file is gone: its text is kept aside as files")
                              : QStringLiteral("Its project or file is gone: it will be kept aside");
         row.restorable = false;
-    } else if (QFileInfo(c.copy.documentPath).lastModified().toMSecsSinceEpoch() > c.copy.savedAtMs) {
-        row.note = QStringLiteral("The file was saved after this copy");
-    } else if (keptAside) {
-        row.note = QStringLiteral("Kept aside at an earlier start");
+    } else if (olderThanItsFile(c)) {
+        // Never put back unasked; when ticked, it opens beside the file.
+        row.note = QStringLiteral("Its file was saved after this copy: ticked, it opens as a new document beside it");
+    } else {
+        row.chosen = true;
+        if (keptAside)
+            row.note = QStringLiteral("Kept aside at an earlier start");
     }
     return row;
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+QString titles(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& n : names)
+        quoted << QLatin1Char('"') + n + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -296,12 +377,15 @@ bool CRecoveryManager::OfferRecovery()
     std::vector<DeadSession> dead = m_store->FindDeadSessions();
     // Copies an earlier start kept aside are offered again until restored or discarded.
     std::vector<tw::recovery::FoundCopy> aside = m_store->TakeKeptAside();
+    std::vector<Pending> pending;
+    for (DeadSession& s : dead)
+        for (auto& c : s.copies)
+            pending.push_back({&c, false});
+    for (auto& c : aside)
+        pending.push_back({&c, true});
     std::vector<RecoveryRow> rows;
-    for (const DeadSession& s : dead)
-        for (const auto& c : s.copies)
-            rows.push_back(rowFor(c, false));
-    for (const auto& c : aside)
-        rows.push_back(rowFor(c, true));
+    for (const Pending& p : pending)
+        rows.push_back(rowFor(*p.copy, p.keptAside));
     if (rows.empty()) {
         // Nothing unsaved was left behind: the old sessions simply go.
         for (const DeadSession& s : dead)
@@ -319,16 +403,12 @@ bool CRecoveryManager::OfferRecovery()
         m_store->ReleaseKeptAside();
         return false;
     }
-    QStringList problems;
+    QStringList problems, notes;
     bool reopened = false;
     if (answer == RecoveryAnswer::Restore) {
-        std::vector<Pending> pending;
-        for (DeadSession& s : dead)
-            for (auto& c : s.copies)
-                pending.push_back({&c, false});
-        for (auto& c : aside)
-            pending.push_back({&c, true});
-        reopened = RestoreCopies(pending, problems);
+        for (size_t i = 0; i < pending.size(); ++i)
+            pending[i].chosen = rows[i].restorable && rows[i].chosen;
+        reopened = RestoreCopies(pending, problems, notes);
         // The restored work is safe in this session's copies before the old ones go.
         AutosaveNow();
         WaitForWrites();
@@ -346,6 +426,8 @@ bool CRecoveryManager::OfferRecovery()
             if (!c.whole && !c.file.isEmpty())
                 problems << QStringLiteral("%1 could not be read (%2).").arg(QFileInfo(c.file).fileName(), c.error);
         }
+        // Restored, discarded or kept as plain files: the copy goes. One
+        // left where it is (another project's) keeps its session folder.
         m_store->Discard(s);
     }
     // A copy kept aside goes once it is restored, or discarded after it was
@@ -359,6 +441,9 @@ bool CRecoveryManager::OfferRecovery()
                            problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nThe copies are kept in ") +
                                QDir::toNativeSeparators(m_store->KeptAsideFolder()),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    if (!notes.isEmpty())
+        tw::ui::messageBox(m_frame, notes.join(QStringLiteral("\r\n\r\n")), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
     return reopened;
 }
 
@@ -381,21 +466,19 @@ bool CRecoveryManager::WaitForProjectOpen()
     return !m_frame->IsProjectOpening();
 }
 
-bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList& problems)
+bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList& problems, QStringList& notes)
 {
-    // One project at a time, the project of the newest copy last, so that it
-    // stays open; a project left for the next one saves its restored
-    // documents as it closes, like any project switch.
-    std::map<QString, qint64> newest;
+    // One project is restored: that of the newest ticked copy. Another
+    // project's copies stay offered, so that no restored document is ever
+    // saved by a project switch before the writer has seen it.
+    const Pending* newest = nullptr;
     for (const Pending& p : pending)
-        if (p.copy->whole)
-            newest[p.copy->copy.projectPath] = std::max(newest[p.copy->copy.projectPath], p.copy->copy.savedAtMs);
-    std::stable_sort(pending.begin(), pending.end(), [&](const Pending& a, const Pending& b) {
-        const qint64 ta = a.copy->whole ? newest[a.copy->copy.projectPath] : 0;
-        const qint64 tb = b.copy->whole ? newest[b.copy->copy.projectPath] : 0;
-        return ta != tb ? ta < tb : a.copy->copy.projectPath < b.copy->copy.projectPath;
-    });
+        if (p.chosen && restorable(*p.copy) && (!newest || p.copy->copy.savedAtMs > newest->copy->copy.savedAtMs))
+            newest = &p;
+    const QString project = newest ? newest->copy->copy.projectPath : QString();
     bool reopened = false;
+    QString projectFailure;
+    QStringList plain, later;
     const QString scratch = m_store->SessionFolder() + QStringLiteral("/restoring");
     for (Pending& p : pending) {
         tw::recovery::FoundCopy& c = *p.copy;
@@ -408,26 +491,64 @@ bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList&
             c.whole = false;   // neither restored nor to be deleted
             c.file.clear();
         };
-        const QString project = c.copy.projectPath;
         if (!restorable(c)) {
             keepAside(QStringLiteral("its project or its file is gone."));
             continue;
         }
-        if (m_frame->m_Project.filePath != project) {
-            if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
-                keepAside(QStringLiteral("the open project could not be closed."));
+        if (!p.chosen) {
+            // Not wanted back: its text stays the writer's, as plain files
+            // (a copy kept aside before has them already).
+            QString error;
+            if (!p.keptAside && m_store->KeepReadable(c.copy, c.copy.savedAtMs, &error).isEmpty()) {
+                keepAside(QStringLiteral("its text could not be written as plain files (%1).").arg(error));
                 continue;
             }
-            m_frame->OpenProject(project);
-            if (m_frame->m_Project.filePath != project) {
-                keepAside(QStringLiteral("its project could not be opened."));
-                continue;
-            }
-            reopened = true;
+            plain << c.copy.title;
+            continue;
         }
-        CChildFrame* child = m_frame->FindOpenDocument(c.copy.documentPath);
-        if (!child && m_frame->OpenDocumentWindow(c.copy.documentPath, c.copy.kind))
-            child = m_frame->FindOpenDocument(c.copy.documentPath);
+        if (!samePath(c.copy.projectPath, project)) {
+            later << c.copy.title;
+            c.whole = false;   // stays where it is, offered at the next start
+            c.file.clear();
+            continue;
+        }
+        if (!projectFailure.isEmpty()) {
+            keepAside(projectFailure);
+            continue;
+        }
+        if (m_frame->m_Project.filePath != project) {
+            if (!m_frame->ClaimProject(project)) {
+                projectFailure = QStringLiteral("its project is open in another program.");
+            } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
+                m_frame->DropClaim();
+                projectFailure = QStringLiteral("the open project could not be closed.");
+            } else {
+                m_frame->OpenProject(project);
+                if (m_frame->m_Project.filePath != project)
+                    projectFailure = QStringLiteral("its project could not be opened.");
+                else
+                    reopened = true;
+            }
+            if (!projectFailure.isEmpty()) {
+                keepAside(projectFailure);
+                continue;
+            }
+        }
+        // A copy older than its file never goes into it: it opens as a new
+        // document beside it, and the saved file stays as it is.
+        QString target = c.copy.documentPath;
+        const bool beside = olderThanItsFile(c);
+        if (beside) {
+            target = m_frame->AddProjectItemBeside(c.copy.documentPath, c.copy.kind,
+                                                   c.copy.title + QStringLiteral(" (recovered)"));
+            if (target.isEmpty()) {
+                keepAside(QStringLiteral("no new document could be made for it."));
+                continue;
+            }
+        }
+        CChildFrame* child = m_frame->FindOpenDocument(target);
+        if (!child && m_frame->OpenDocumentWindow(target, c.copy.kind))
+            child = m_frame->FindOpenDocument(target);
         DocumentView* view = child ? child->ActiveView() : nullptr;
         if (!view) {
             keepAside(QStringLiteral("the document could not be opened."));
@@ -438,10 +559,120 @@ bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList&
         const QString main = RecoveryStore::ExtractCopy(c.copy, folder, QStringLiteral("recovered"), &error);
         if (main.isEmpty() || !view->RestoreRecoveryCopy(main, &error))
             keepAside(error);
+        else if (beside)
+            notes << QStringLiteral("\"%1\" was saved after its copy was taken: the copy opens as the new document "
+                                    "\"%1 (recovered)\", and the saved file is as it was.")
+                         .arg(c.copy.title);
         QDir(folder).removeRecursively();
     }
     QDir(scratch).removeRecursively();
+    if (!plain.isEmpty())
+        notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
+                     .arg(titles(plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
+    if (!later.isEmpty())
+        notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(later));
     return reopened;
+}
+
+// --- closing what cannot be saved ----------------------------------------------
+
+bool CRecoveryManager::KeepCopyNow(CChildFrame* child, QString* error)
+{
+    DocumentView* view = child->ActiveView();
+    ShellDocument* doc = child->Document();
+    if (!view || !doc || (!m_store->HasSession() && !Start())) {
+        if (error)
+            *error = QStringLiteral("the recovery folder could not be made: ") + m_store->Root();
+        return false;
+    }
+    const QString path = view->DocumentPath().isEmpty() ? doc->Path() : view->DocumentPath();
+    const QString key = RecoveryStore::KeyFor(path);
+    Copy copy;
+    if (key.isEmpty() || !view->CaptureRecoveryCopy(copy.files) || copy.files.empty()) {
+        if (error)
+            *error = QStringLiteral("this kind of document keeps no recovery copies.");
+        return false;
+    }
+    copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
+    copy.title = fullTitle(m_frame, path, doc);
+    copy.documentPath = path;
+    copy.projectPath = m_frame->m_Project.filePath;
+    copy.savedAtMs = QDateTime::currentMSecsSinceEpoch();
+    // A write of this document queued by a round lands first, then this one.
+    WaitForWrites();
+    if (!tw::recovery::finishCopy(copy, error) || !m_store->WriteCopy(key, copy, error))
+        return false;
+    m_written.insert(key);
+    return true;
+}
+
+bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child)
+{
+    QPointer<CChildFrame> guard(child);
+    ShellDocument* doc = child->Document();
+    DocumentView* view = child->ActiveView();
+    const QString path = view && !view->DocumentPath().isEmpty() ? view->DocumentPath() : doc ? doc->Path() : QString();
+    const QString title = fullTitle(m_frame, path, doc);
+    const QString key = RecoveryStore::KeyFor(path);
+    QString error;
+    const bool kept = KeepCopyNow(child, &error);
+    const QString text =
+        kept ? QStringLiteral("\"%1\" could not be saved, so your changes are not in its file.\r\n\r\n"
+                              "A recovery copy of the changes is kept: the next start offers it back.\r\n\r\n"
+                              "Close without saving: closes the window; the recovery copy stays.\r\n"
+                              "Cancel: keeps the window open, so that you can try again or export the changes.")
+                   .arg(title)
+             : QStringLiteral("\"%1\" could not be saved, so your changes are not in its file.\r\n\r\n"
+                              "No recovery copy could be kept either: %2\r\n\r\n"
+                              "Close without saving: closes the window, and the changes are lost.\r\n"
+                              "Cancel: keeps the window open, so that you can try again or export the changes.")
+                   .arg(title, error);
+    const int answer = tw::ui::messageBox(m_frame, text, QString(),
+                                          tw::ui::MB_OKCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2,
+                                          {QStringLiteral("Close without saving"), QStringLiteral("Cancel")});
+    if (answer != tw::ui::IDOK || !guard)
+        return false;
+    if (kept)
+        m_closedUnsaved.insert(key);
+    return true;
+}
+
+bool CRecoveryManager::CloseProjectWithoutSaving()
+{
+    const QString path = m_frame->m_Project.filePath;
+    if (path.isEmpty())
+        return true;
+    // The tree as it is now, as a plain project file the writer can put back.
+    Copy copy;
+    copy.title = QFileInfo(path).completeBaseName();
+    tw::ArchiveWriter ar;
+    m_frame->Model().Write(ar);
+    copy.files = {{QLatin1Char('.') + QFileInfo(path).suffix(), ar.take()}};
+    QString error;
+    const QString folder = m_store->KeepReadable(copy, QDateTime::currentMSecsSinceEpoch(), &error);
+    const QString kept =
+        folder.isEmpty()
+            ? QStringLiteral("No copy of it could be kept either: %1").arg(error)
+            : QStringLiteral("A copy of it with the project's tree as it is now is kept in:\r\n%1")
+                  .arg(QDir::toNativeSeparators(folder));
+    const QString text =
+        QStringLiteral("The project file could not be saved: %1\r\n\r\n%2\r\n\r\n"
+                       "Close without saving: closes the project; its file keeps the tree it was last saved with "
+                       "(the documents keep what was saved in them).\r\n"
+                       "Cancel: keeps the project open.")
+            .arg(QDir::toNativeSeparators(path), kept);
+    return tw::ui::messageBox(m_frame, text, QString(),
+                              tw::ui::MB_OKCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2,
+                              {QStringLiteral("Close without saving"), QStringLiteral("Cancel")}) == tw::ui::IDOK;
+}
+
+void CRecoveryManager::InstallCloseQuestions()
+{
+    QPointer<CRecoveryManager> self(this);
+    m_frame->TabHost()->SetUnsavedCloseQuestion([self](CChildFrame* child) {
+        return self && self->CloseWithoutSaving(child);
+    });
+    m_frame->SetUnsavedProjectQuestion([self] { return self && self->CloseProjectWithoutSaving(); });
 }
 
 void CRecoveryManager::Finish()
@@ -452,7 +683,7 @@ void CRecoveryManager::Finish()
     // A document that could not be saved keeps its copy: the next start offers it.
     const int unsaved = AutosaveNow();
     WaitForWrites();
-    if (unsaved > 0)
+    if (unsaved > 0 || !m_closedUnsaved.empty())
         m_store->AbandonSession();
     else
         m_store->EndSession();

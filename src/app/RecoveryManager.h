@@ -4,7 +4,7 @@
 // each modified open document hands over its unsaved content (window thread:
 // texts are copied, pictures only shared) and a writer thread encodes and
 // stores it as a recovery copy in the per-user recovery folder; the real
-// files are not touched. The project file itself is kept current by the
+// files are not touched. A save removes the document's copy at once. The project file itself is kept current by the
 // frame's ProjectKeeper, which each round also asks. When the desktop session ends, the copies are written at once and
 // the open project and documents recorded, so that the session can start the
 // program again with them. A clean exit removes the copies; after an unclean
@@ -22,6 +22,7 @@
 #include "app/RecoveryDlg.h"
 #include "project/RecoveryStore.h"
 
+class CChildFrame;
 class CMainFrame;
 class QSessionManager;
 class QTimer;
@@ -45,9 +46,10 @@ public:
     tw::recovery::RecoveryStore& Store() { return *m_store; }
     QTimer* Timer() const { return m_timer; }
 
-    // Takes the content of every modified open document now and queues the
-    // writing of the copies; copies of documents that are no longer modified
-    // go. Returns the number of documents taken.
+    // Takes the content of every modified open document (and of an in-place
+    // editor still open) now and queues the writing of the copies; copies of
+    // documents that are no longer modified go, but those of documents
+    // closed without saving stay. Returns the number of documents taken.
     int AutosaveNow();
     // Waits until the queued writes are done; false on a time-out.
     bool WaitForWrites(int timeoutMs = -1);
@@ -55,14 +57,17 @@ public:
     QString LastError() const;
 
     // After an unclean exit: offers the documents of the sessions that ended
-    // without cleaning up, and the copies kept aside at earlier starts.
-    // Restoring reopens their projects one after the other (each opened
-    // fully before it is closed for the next, its restored documents saved
-    // as it closes) and opens each document with the recovered content,
-    // modified; the project of the newest copy stays open. A copy that cannot
-    // be restored is kept aside, also as readable files, and offered again at
-    // the next start until it is restored or discarded. Returns true when a
-    // project was reopened this way.
+    // without cleaning up, and the copies kept aside at earlier starts, each
+    // ticked when its copy is newer than its file. Restore opens the project
+    // of the newest ticked copy and shows each ticked document of it with the
+    // recovered content, modified and not saved; a copy older than its file
+    // opens as a new document beside it, so the saved file stays as it is.
+    // Ticked copies of other projects stay offered (nothing the writer has
+    // not seen is ever saved by a project switch); unticked ones are kept as
+    // plain files in "Kept aside". A copy that cannot be restored is kept
+    // aside, also as readable files, and offered again at the next start
+    // until it is restored or discarded. Returns true when a project was
+    // reopened this way.
     bool OfferRecovery();
     // A program started by the desktop session: the project and documents it
     // recorded are opened again. True when a project was opened.
@@ -72,12 +77,24 @@ public:
     void OnCommitDataRequest(QSessionManager& manager);
     void OnSaveStateRequest(QSessionManager& manager);
 
-    // The program ends. Documents still modified (a save that failed) keep
-    // fresh copies for the next start; otherwise the session folder goes.
+    // The program ends. Documents still modified (a save that failed), and
+    // those closed without saving, keep their copies for the next start;
+    // otherwise the session folder goes.
     void Finish();
 
-    // The offer's dialog; tests answer it.
-    using ChoiceHook = std::function<RecoveryAnswer(const std::vector<RecoveryRow>&)>;
+    // Asked by whoever closes a window whose document could not be written:
+    // keeps a recovery copy of it now and asks whether to close without
+    // saving (the copy stays and the next start offers it) or to keep the
+    // window. True to close.
+    bool CloseWithoutSaving(CChildFrame* child);
+    // The same for the project file when the main window or the project
+    // closes: its tree is kept as a plain file in "Kept aside". True to close.
+    bool CloseProjectWithoutSaving();
+    // Installs both questions on the frame's close paths.
+    void InstallCloseQuestions();
+
+    // The offer's dialog; tests answer it (and may change the rows' ticks).
+    using ChoiceHook = std::function<RecoveryAnswer(std::vector<RecoveryRow>&)>;
     static void SetChoiceHook(ChoiceHook hook);
 
     // "Text", "Note", "AI Chat", ... for a project kind.
@@ -90,13 +107,21 @@ private:
     void QueueRemove(const QString& key);
     void QueueState();
     void ReportWriteFailure(const QString& error);
-    RecoveryAnswer Ask(const std::vector<RecoveryRow>& rows);
-    // A copy to restore; keptAside when it already lies in "Kept aside".
+    RecoveryAnswer Ask(std::vector<RecoveryRow>& rows);
+    // A copy offered; keptAside when it already lies in "Kept aside".
     struct Pending {
         tw::recovery::FoundCopy* copy;
         bool keptAside;
+        bool chosen = false;
     };
-    bool RestoreCopies(std::vector<Pending>& pending, QStringList& problems);
+    // Restores the chosen copies of one project; problems and notes are said
+    // to the writer afterwards. A copy left out of the restore is marked
+    // (whole cleared) so that it stays where it is.
+    bool RestoreCopies(std::vector<Pending>& pending, QStringList& problems, QStringList& notes);
+    // A save wrote the document's file: its copy goes at once.
+    void OnDocumentSaved(const QString& path);
+    // Takes and writes a copy of the child's document now, on this thread.
+    bool KeepCopyNow(CChildFrame* child, QString* error);
     // Waits (the window working meanwhile) until an open project has finished
     // opening, so that it can be closed for the next one. False on a time-out.
     bool WaitForProjectOpen();
@@ -106,6 +131,7 @@ private:
     QTimer* m_timer = nullptr;
     QThreadPool m_writer;
     std::set<QString> m_written;   // keys with a copy on disk (or queued)
+    std::set<QString> m_closedUnsaved;   // keys of documents closed without saving: their copies stay
     mutable std::shared_ptr<struct RecoveryErrors> m_errors;
     bool m_failureShown = false;
 };

@@ -126,10 +126,9 @@ void InstallSheetsWiring(CMainFrame* frame)
         if (CChildFrame* child = f ? frameOfView(f, view) : nullptr)
             SetShortDocumentTitle(child->Document(), title);
     };
-    // The view's Close asked its document already.
     host.closeView = [f](QObject* view) {
         if (CChildFrame* child = f ? frameOfView(f, view) : nullptr)
-            f->TabHost()->RemoveChild(child);
+            f->TabHost()->CloseChild(child);
     };
     host.thesaurusLookup = [f](const QString& text) {
         if (f)

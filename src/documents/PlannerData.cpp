@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
@@ -283,6 +284,26 @@ void CPlannerData::SetLaneLabel(int row, const QString& text)
     }
     m_laneLabels.push_back(text);
     m_laneRows.push_back(uint32_t(row));
+}
+
+std::function<void()> CPlannerData::PutLaneLabelForCopy(int row, const QString& text)
+{
+    for (size_t i = 0; i < m_laneRows.size(); ++i) {
+        if (int64_t(m_laneRows[i]) != row)
+            continue;
+        if (m_laneLabels[i] == text)
+            return {};
+        QString old = std::exchange(m_laneLabels[i], text);
+        return [this, i, old = std::move(old)] { m_laneLabels[i] = old; };
+    }
+    if (text.isEmpty())
+        return {};
+    m_laneLabels.push_back(text);
+    m_laneRows.push_back(uint32_t(row));
+    return [this] {
+        m_laneLabels.pop_back();
+        m_laneRows.pop_back();
+    };
 }
 
 void CPlannerData::Serialize(tw::ArchiveWriter& ar)

@@ -5,6 +5,7 @@
 // settings. Also the planner palette and the copy buffer shared by every
 // timeline of the process. No windows.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,9 @@ public:
     QString LaneLabel(int row) const;
     // Replaces the first label of the row, or appends one.
     void SetLaneLabel(int row, const QString& text);
+    // SetLaneLabel for the time a recovery copy is taken: returns what puts
+    // the labels back as they were (empty when the label is already the text).
+    std::function<void()> PutLaneLabelForCopy(int row, const QString& text);
 
     // The ".tml" body. Loading: a wrong magic leaves the planner empty with
     // its settings; a short or damaged body throws tw::ArchiveError (the

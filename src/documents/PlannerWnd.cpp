@@ -81,10 +81,33 @@ void CCalendarPlaner::EditLane(int row, const QRect& rect, const QString& text)
     font.setPixelSize(m_canvas.m_nFontSize);
     font.setBold(false);
     connect(editor, &tw::CInplaceEdit::finished, this, [this](int, const QString& t) {
+        m_laneEditor = nullptr;
         m_canvas.LaneEdited(t);
         repaint();
     });
+    m_laneEditor = editor;
     editor->BeginEdit(rect, this, text, font);
+}
+
+void CCalendarPlaner::EndLaneEdit()
+{
+    if (!m_laneEditor)
+        return;
+    tw::CInplaceEdit* editor = m_laneEditor;
+    m_laneEditor = nullptr;
+    const QString text = editor->text();
+    editor->disconnect(this);
+    editor->hide();
+    editor->deleteLater();
+    m_canvas.LaneEdited(text);
+    update();
+}
+
+std::function<void()> CCalendarPlaner::PutOpenEditForCopy()
+{
+    if (!m_laneEditor || m_canvas.m_nEditedLane < 0)
+        return {};
+    return m_canvas.Data().PutLaneLabelForCopy(m_canvas.m_nEditedLane, m_laneEditor->text());
 }
 
 void CCalendarPlaner::paintEvent(QPaintEvent*)

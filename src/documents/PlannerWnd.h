@@ -5,9 +5,14 @@
 // edited in place. notify(code, id), queued like a posted message, carries
 // the selection (code 5, id the item index, 0xFFFF for none) and
 // double-clicks (code 8, id 0xFFFF).
+#include <functional>
+
+#include <QPointer>
 #include <QWidget>
 
 #include "documents/PlannerCanvas.h"
+
+namespace tw { class CInplaceEdit; }
 
 class CCalendarPlaner : public QWidget {
     Q_OBJECT
@@ -31,6 +36,11 @@ public:
     int Tool() const { return m_canvas.m_nTool; }
     // The focus caption flag, cleared.
     int TakeFocusCaption();
+    // Commits an open lane editor (before a save or a close).
+    void EndLaneEdit();
+    // The text of an open lane editor put into the labels for a recovery
+    // copy; returns what takes it out again (empty when nothing is new).
+    std::function<void()> PutOpenEditForCopy();
 
 signals:
     void notify(int code, int id);
@@ -51,4 +61,5 @@ private:
     void UpdateCursor();
     void EditLane(int row, const QRect& rect, const QString& text);
     PlannerCanvas m_canvas;
+    QPointer<tw::CInplaceEdit> m_laneEditor;
 };

@@ -152,6 +152,12 @@ void CPlotBoardView::FinishPendingWork()
         canvas->EndEditing();
 }
 
+std::function<void()> CPlotBoardView::PutOpenEditForCopy()
+{
+    CPlotBoardWnd* canvas = Canvas();
+    return canvas ? canvas->PutOpenEditForCopy() : std::function<void()>();
+}
+
 void CPlotBoardView::OnActivateView(bool activate)
 {
     if (activate)

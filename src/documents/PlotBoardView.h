@@ -67,6 +67,7 @@ protected:
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
     void FinishPendingWork() override;
+    std::function<void()> PutOpenEditForCopy() override;
     void UpdateCommandStates() override;
     int EditCommandId(EditCommand command) const override;
 

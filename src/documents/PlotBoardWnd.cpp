@@ -1,5 +1,7 @@
 #include "documents/PlotBoardWnd.h"
 
+#include <utility>
+
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -414,6 +416,19 @@ void CPlotBoardWnd::OnEditFinished(const QString& text)
     editCard = -1;
     editWindow = nullptr;
     Repaint();
+}
+
+std::function<void()> CPlotBoardWnd::PutOpenEditForCopy()
+{
+    CPlotCard* card = editWindow ? board->GetAt(editCard) : nullptr;
+    if (!card)
+        return {};
+    QString* field = editTitle ? &card->title : &card->text;
+    const QString text = editWindow->text();
+    if (*field == text)
+        return {};
+    QString old = std::exchange(*field, text);
+    return [field, old = std::move(old)] { *field = old; };
 }
 
 void CPlotBoardWnd::EndEditing()

@@ -50,6 +50,10 @@ public:
     bool HasCorkPicture() const { return !corkPicture.isNull(); }
     // Commits an open in-place editor (before a save).
     void EndEditing();
+    // The text of an open editor put into its card for a recovery copy,
+    // touching no modified state; returns what takes it out again (empty
+    // when no editor holds anything new).
+    std::function<void()> PutOpenEditForCopy();
     bool IsEditing() const { return !editWindow.isNull(); }
     tw::CInplaceEdit* EditWindow() const { return editWindow.data(); }
     bool ClipboardFull() const { return clipboardFull != 0; }

@@ -230,3 +230,15 @@ void CRecordView::InsertDescriptionText(const QString& text)
     SetRecordDescription(GetDescriptionText());
     MarkRecordModified();
 }
+
+void CRecordView::FinishPendingWork()
+{
+    if (CGridWnd* grid = Grid())
+        grid->EndEditing();
+}
+
+std::function<void()> CRecordView::PutOpenEditForCopy()
+{
+    CGridWnd* grid = Grid();
+    return grid ? grid->PutOpenEditForCopy() : std::function<void()>();
+}

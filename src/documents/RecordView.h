@@ -47,6 +47,10 @@ protected:
     virtual CGridData* Sheet() const = 0;
     virtual void MarkRecordModified() = 0;
     virtual void SetRecordDescription(const QString& text) = 0;
+    // The grid's open cell editor is committed before a save or a close, and
+    // taken into a recovery copy while it stays open.
+    void FinishPendingWork() override;
+    std::function<void()> PutOpenEditForCopy() override;
     void AddWordsheetMenu();
     void AddKeywordsMenu(const std::vector<KeywordCommand>& commands);
 

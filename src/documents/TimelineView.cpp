@@ -243,6 +243,18 @@ CTimelineView* CTimelineView::Open(const QString& path, QWidget* parent)
     return OpenNew<CTimelineView>(path, parent);
 }
 
+void CTimelineView::FinishPendingWork()
+{
+    if (CCalendarPlaner* planner = PlannerWnd())
+        planner->EndLaneEdit();
+}
+
+std::function<void()> CTimelineView::PutOpenEditForCopy()
+{
+    CCalendarPlaner* planner = PlannerWnd();
+    return planner ? planner->PutOpenEditForCopy() : std::function<void()>();
+}
+
 CCalendarPlaner* CTimelineView::PlannerWnd() const
 {
     return m_form ? TimelineForm()->Planner() : nullptr;

@@ -76,6 +76,8 @@ protected:
     void DocumentOpened() override;
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
+    void FinishPendingWork() override;
+    std::function<void()> PutOpenEditForCopy() override;
     void UpdateCommandStates() override;
     int EditCommandId(EditCommand command) const override;
     void showEvent(QShowEvent* e) override;

@@ -13,6 +13,7 @@
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -322,8 +323,10 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     m_lastError.clear();
     if (!m_view)
         return false;
-    if (!tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError))
+    if (!tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError)) {
+        tw::DocumentWrites::NoteFailed(path, m_lastError);
         return false;
+    }
     SetModifiedFlag(false);
 
     QString metaError;
@@ -340,9 +343,11 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
         m_bFailureReported = true;
         tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + metaError, QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        tw::DocumentWrites::NoteFailed(path, metaError);
         return false;
     }
     m_Tags.modified = 0;   // the side file holds the tags now
+    tw::DocumentWrites::NoteSaved(path);
     return true;
 }
 

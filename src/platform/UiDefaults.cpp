@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "platform/UiHooks.h"
 
@@ -41,6 +42,9 @@ int showMessageBox(const MessageBoxRequest& req)
     for (const B& b : buttons)
         set |= b.b;
     box.setStandardButtons(set);
+    for (size_t i = 0; i < buttons.size() && i < size_t(req.buttonTexts.size()); ++i)
+        if (QAbstractButton* b = box.button(buttons[i].b))
+            b->setText(req.buttonTexts[qsizetype(i)]);
     size_t def = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
     if (def < buttons.size())
         box.setDefaultButton(buttons[def].b);

@@ -75,7 +75,13 @@ void setDefaultHooks(Hooks hooks) { defaults() = std::move(hooks); }
 
 int messageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type)
 {
-    MessageBoxRequest req{parent, text, caption.isEmpty() ? QStringLiteral("Tamblewick") : caption, type};
+    return messageBox(parent, text, caption, type, {});
+}
+
+int messageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type,
+               const QStringList& buttonTexts)
+{
+    MessageBoxRequest req{parent, text, caption.isEmpty() ? QStringLiteral("Tamblewick") : caption, type, buttonTexts};
     if (current().messageBox)
         return current().messageBox(req);
     if (defaults().messageBox)

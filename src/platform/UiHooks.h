@@ -27,6 +27,9 @@ struct MessageBoxRequest {
     QString text;
     QString caption;
     unsigned type = MB_OK;
+    // The buttons' own words, in the order of the type's buttons (empty: the
+    // standard words).
+    QStringList buttonTexts;
 };
 
 // Where a file dialog starts when its caller has no folder yet (none
@@ -85,6 +88,9 @@ const Hooks& hooks();
 void setDefaultHooks(Hooks hooks);
 
 int messageBox(QWidget* parent, const QString& text, const QString& caption = QString(), unsigned type = MB_OK);
+// With the buttons' own words ("Close without saving", "Cancel" for MB_OKCANCEL).
+int messageBox(QWidget* parent, const QString& text, const QString& caption, unsigned type,
+               const QStringList& buttonTexts);
 // The application's caption is used.
 int messageBox(const QString& text, unsigned type = MB_OK);
 

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 
 namespace tw::recovery {
 namespace {
@@ -38,6 +39,13 @@ bool unsealed(std::string_view bytes, std::string_view& body)
 
 bool finishCopy(Copy& copy, QString* error)
 {
+    std::erase_if(copy.files, [](File& f) {
+        if (f.readFrom.isEmpty())
+            return false;
+        const bool read = readWholeFile(f.readFrom, f.bytes, f.readLimit, nullptr);
+        f.readFrom.clear();
+        return !read;
+    });
     for (File& f : copy.files) {
         if (!f.pending)
             continue;

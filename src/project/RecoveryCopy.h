@@ -30,6 +30,11 @@ struct File {
     // the window thread with its pictures left to encode (ArchiveWriter's
     // later parts). finishCopy makes the bytes, on the writer thread.
     std::shared_ptr<ArchiveWriter> pending {};
+    // Set when the bytes are a file on disk that finishCopy reads, on the
+    // writer thread (a chat's embedding, up to readLimit bytes). A file that
+    // is missing or larger leaves this part out of the copy.
+    QString readFrom {};
+    qint64 readLimit = 0;
 };
 
 struct Copy {
@@ -41,8 +46,9 @@ struct Copy {
     std::vector<File> files;
 };
 
-// Makes the bytes of the files still pending (any thread). False, with the
-// reason, when a part could not be made; the copy is then not to be stored.
+// Makes the bytes of the files still pending and reads the parts that are
+// files on disk (any thread). False, with the reason, when a part could not
+// be made; the copy is then not to be stored.
 bool finishCopy(Copy& copy, QString* error);
 std::string encodeCopy(const Copy& copy);
 // False, with the reason, for anything but a whole copy.

@@ -189,21 +189,29 @@ QString RecoveryStore::KeepAside(const QString& copyFile) const
     // The document's own files beside it, readable without this program.
     std::string bytes;
     Copy copy;
-    if (readWholeFile(target, bytes, kMaxCopyBytes, nullptr) && decodeCopy(bytes, copy, nullptr)) {
-        QString title = copy.title.simplified();
-        static const QString kUnsafe = QStringLiteral("/\\:*?\"<>|");
-        for (QChar& ch : title)
-            if (kUnsafe.contains(ch) || ch < QChar(32))
-                ch = QLatin1Char('_');
-        title = title.left(60).trimmed();
-        if (title.isEmpty() || title.startsWith(QLatin1Char('.')))
-            title.prepend(QStringLiteral("Document "));
-        QString readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title;
-        for (int n = 2; QFileInfo::exists(readable); ++n)
-            readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title + QStringLiteral(" (%1)").arg(n);
-        ExtractCopy(copy, readable, title, nullptr);
-    }
+    if (readWholeFile(target, bytes, kMaxCopyBytes, nullptr) && decodeCopy(bytes, copy, nullptr))
+        KeepReadable(copy, info.lastModified().toMSecsSinceEpoch(), nullptr);
     return target;
+}
+
+QString RecoveryStore::KeepReadable(const Copy& copy, qint64 takenAtMs, QString* error) const
+{
+    const QString folder = KeptAsideFolder();
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(takenAtMs).toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString title = copy.title.simplified();
+    static const QString kUnsafe = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& ch : title)
+        if (kUnsafe.contains(ch) || ch < QChar(32))
+            ch = QLatin1Char('_');
+    title = title.left(60).trimmed();
+    if (title.isEmpty() || title.startsWith(QLatin1Char('.')))
+        title.prepend(QStringLiteral("Document "));
+    QString readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title;
+    for (int n = 2; QFileInfo::exists(readable); ++n)
+        readable = folder + QLatin1Char('/') + stamp + QLatin1Char(' ') + title + QStringLiteral(" (%1)").arg(n);
+    if (ExtractCopy(copy, readable, title, error).isEmpty())
+        return QString();
+    return readable;
 }
 
 std::vector<FoundCopy> RecoveryStore::TakeKeptAside()

@@ -75,6 +75,10 @@ public:
     // a folder named after its time and title, so that its text can be opened
     // with any program whatever becomes of the copy.
     QString KeepAside(const QString& copyFile) const;
+    // Writes a copy's files into "Kept aside" as plain files, in a folder
+    // named after the time it was taken and its title; returns the folder, or
+    // "" with the reason. Nothing is offered from it: it is the writer's.
+    QString KeepReadable(const Copy& copy, qint64 takenAtMs, QString* error) const;
     // The whole copies kept aside at earlier starts (offered again until they
     // are restored or discarded), oldest first. The folder is locked by this
     // program until ReleaseKeptAside: two programs starting together never

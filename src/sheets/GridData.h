@@ -147,6 +147,11 @@ public:
     void InsertTextAtCursor(const QString& text, int mode);
     // 1 whole number, 2 decimal, 0 plain text.
     static int DetectNumberKind(const QString& text);
+    // Puts the text an open editor holds into a cell or header, touching
+    // neither the modified state nor the undo, and returns what puts the cell
+    // back as it was (called before anything else changes the sheet); empty
+    // when the cell already holds the text.
+    std::function<void()> PutTextForCopy(int column, int row, const QString& text);
 
     // --- types, colours and borders --------------------------------------------
     void SetGaugeOnSelection(uint32_t color, int percent);

@@ -145,6 +145,28 @@ void CGridData::SetCellText(int column, int row, const QString& text)
     m_bModified = 1;
 }
 
+std::function<void()> CGridData::PutTextForCopy(int column, int row, const QString& text)
+{
+    if (column < 0 || row < 0)
+        return {};
+    if (CGridCell* c = FindCell(column, row)) {
+        if (c->m_strText == text)
+            return {};
+        QString old = std::exchange(c->m_strText, text);
+        return [c, old = std::move(old)] { c->m_strText = old; };
+    }
+    if (text.isEmpty())
+        return {};
+    const int wasModified = m_bModified;
+    CGridCell* added = GetOrCreateCell(column, row);
+    added->m_strText = text;
+    added->m_nNumberKind = DetectNumberKind(text);
+    return [this, added, wasModified] {
+        EraseCellsIf([added](const CGridCell& c) { return &c == added; }, false);
+        m_bModified = wasModified;
+    };
+}
+
 void CGridData::SetCellTextAndColor(int column, int row, const QString& text, uint32_t background)
 {
     if (!IsDataCell(column, row))

@@ -127,9 +127,14 @@ void CGridView::FinishPendingWork()
 {
     if (CGridWnd* grid = Grid()) {
         grid->StopCrawl();
-        if (grid->EditorOpen())
-            grid->TakeFocus();
+        grid->EndEditing();
     }
+}
+
+std::function<void()> CGridView::PutOpenEditForCopy()
+{
+    CGridWnd* grid = Grid();
+    return grid ? grid->PutOpenEditForCopy() : std::function<void()>();
 }
 
 bool CGridView::PrintDocument(QPrinter& printer)

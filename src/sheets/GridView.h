@@ -59,6 +59,7 @@ protected:
     void TitleApplied(const QString& title) override;
     void TitleEdited(const QString& text) override;
     void FinishPendingWork() override;
+    std::function<void()> PutOpenEditForCopy() override;
     bool PrintDocument(QPrinter& printer) override;
     int EditCommandId(EditCommand command) const override;
     void hideEvent(QHideEvent* e) override;

@@ -583,6 +583,25 @@ void CGridWnd::OpenHeaderEditor(int column, int row)
         line->installEventFilter(this);
 }
 
+void CGridWnd::EndEditing()
+{
+    if (!m_pEditor)
+        return;
+    tw::CInplaceEdit* edit = m_pEditor;
+    const QString text = edit->text();
+    edit->disconnect(this);
+    edit->hide();
+    edit->deleteLater();
+    OnEditEnded(0, text);
+}
+
+std::function<void()> CGridWnd::PutOpenEditForCopy()
+{
+    if (!m_pEditor || m_nEditColumn < 0 || m_nEditRow < 0)
+        return {};
+    return Model().PutTextForCopy(m_nEditColumn, m_nEditRow, m_pEditor->text());
+}
+
 void CGridWnd::OnEditEnded(int key, const QString& text)
 {
     CGridData& g = Model();

@@ -100,6 +100,12 @@ public:
     tw::CInplaceEdit* Editor() const;
     // Ends an open editor by taking the focus.
     void TakeFocus();
+    // Commits an open editor now, whether or not the window has the focus
+    // (before a save or a close).
+    void EndEditing();
+    // The text of an open editor put into its cell for a recovery copy (see
+    // CGridData::PutTextForCopy); empty when no editor is open.
+    std::function<void()> PutOpenEditForCopy();
 
     // --- context menu, clipboard, find and replace -------------------------------
     QStringList ContextMenuItems() const;

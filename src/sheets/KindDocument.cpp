@@ -4,6 +4,7 @@
 
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "project/DocumentWrites.h"
 #include "sheets/SheetHost.h"
 
 KindDocument::~KindDocument() = default;
@@ -68,6 +69,8 @@ bool KindDocument::DoSave(const QString& path, bool replace, QString* error)
             SetModifiedFlag();
         if (error)
             *error = QStringLiteral("The document could not be saved: %1\n%2").arg(path, reason);
+        if (replace)
+            tw::DocumentWrites::NoteFailed(path, reason);
         return false;
     }
     if (!tw::saveFileAtomic(path, ar.data(), &reason)) {
@@ -75,10 +78,14 @@ bool KindDocument::DoSave(const QString& path, bool replace, QString* error)
             SetModifiedFlag();
         if (error)
             *error = QStringLiteral("The document could not be saved: %1\n%2").arg(path, reason);
+        if (replace)
+            tw::DocumentWrites::NoteFailed(path, reason);
         return false;
     }
-    if (replace)
+    if (replace) {
         m_strPathName = path;
+        tw::DocumentWrites::NoteSaved(path);
+    }
     return true;
 }
 

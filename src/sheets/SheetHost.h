@@ -24,7 +24,7 @@ struct SheetHost {
     std::function<uint32_t(int colorTag)> tagColor;
     // The tab title of the document a view shows (the short title rule applied by the caller).
     std::function<void(QObject* view, const QString& title)> setDocumentTitle;
-    // Closes the tab of a view (after the view saved its document).
+    // Closes the tab of a view as its tab's x does (its document is asked first).
     std::function<void(QObject* view)> closeView;
 
     // "Search in Assistant", "Search in Thesaurus" and "Assistant's Suggestions".

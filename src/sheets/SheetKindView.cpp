@@ -343,7 +343,10 @@ bool CSheetKindView::ReopenDocument(const QString& path)
 
 bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
-    if (!m_doc->IsModified())
+    const bool modified = m_doc->IsModified();
+    // What an editor still open holds is unsaved work too.
+    const std::function<void()> takeOut = PutOpenEditForCopy();
+    if (!modified && !takeOut)
         return false;
     // The record is walked here; its pictures are only snapshots (sharing
     // their pixels) and are encoded on the recovery writer's thread.
@@ -355,8 +358,11 @@ bool CSheetKindView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     } catch (const tw::ArchiveError&) {
         stored = false;
     }
+    if (takeOut)
+        takeOut();
     // Storing clears the record's modified state, but its file was not written.
-    m_doc->SetModifiedFlag();
+    if (modified)
+        m_doc->SetModifiedFlag();
     if (!stored)
         return false;
     QString suffix = QFileInfo(m_doc->PathName()).suffix();
@@ -467,8 +473,8 @@ bool CSheetKindView::OnExportAs()
 
 void CSheetKindView::OnClose()
 {
-    if (!SaveBeforeClose())
-        return;
+    // Closed the way its tab's x closes it: the document is asked first, and
+    // one that cannot be saved may be closed without saving.
     if (const auto& f = sheetHost().closeView)
         f(this);
 }

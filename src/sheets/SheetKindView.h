@@ -159,6 +159,12 @@ protected:
     virtual void TitleEdited(const QString& text) { RenameViewDocument(text); }
     // Ends open editors and running work before the document is saved or closed.
     virtual void FinishPendingWork() {}
+    // An in-place editor still open over the record (a cell, a card's title,
+    // a lane's label) holds text the record does not have yet: puts it in
+    // for as long as a recovery copy is taken and returns what takes it out
+    // again, touching neither the modified state nor the undo. Empty when no
+    // editor holds anything new.
+    virtual std::function<void()> PutOpenEditForCopy() { return {}; }
     // Prints every page; false when nothing was printed.
     virtual bool PrintDocument(QPrinter& /*printer*/) { return false; }
     // The view's command that a main-window edit command runs; 0 when the kind

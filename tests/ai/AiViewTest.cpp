@@ -26,6 +26,7 @@
 #include "navigation/KeywordsDlg.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "project/RecoveryStore.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -101,6 +102,20 @@ TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
         EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
         view.m_Transcript.AppendText("more");
         view.GetDocument()->m_bModified = 1;
+        // What is typed is kept in recovery copies like any chat's, and a
+        // restored copy is still never saved over the file.
+        std::vector<tw::recovery::File> files;
+        ASSERT_TRUE(view.CaptureRecoveryCopy(files));
+        tw::recovery::Copy copy;
+        copy.files = files;
+        ASSERT_TRUE(tw::recovery::finishCopy(copy, nullptr));
+        const QString restored =
+            tw::recovery::RecoveryStore::ExtractCopy(copy, dir.file("restoring"), QStringLiteral("recovered"), nullptr);
+        ASSERT_FALSE(restored.isEmpty());
+        QString error;
+        ASSERT_TRUE(view.RestoreRecoveryCopy(restored, &error)) << error.toStdString();
+        EXPECT_TRUE(text(view).contains(QStringLiteral("more")));
+        EXPECT_TRUE(view.GetDocument()->SaveRefused());
         EXPECT_TRUE(view.SaveModified());
         // Closing asks whether to export the conversation, drop it or keep the chat open.
         twtest::MessageBoxRecorder closing({tw::ui::IDCANCEL, tw::ui::IDNO});
@@ -113,6 +128,36 @@ TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
     }
     EXPECT_TRUE(QFileInfo(dir.file("chats/bad.chat")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dir.file("chats/bad.meta")));
+}
+
+// A recovery copy takes the chat's embedding file (up to 256 MB) without
+// reading it on the window thread: the writer thread reads it as it stores
+// the copy; a chat without one stores none.
+TEST_F(ChatView, RecoveryCopyLeavesTheEmbeddingToTheWriterThread)
+{
+    for (const bool withEmbedding : {true, false}) {
+        SCOPED_TRACE(withEmbedding ? "with an embedding" : "without one");
+        auto view = open("[###User:]Hello", withEmbedding ? "e.chat" : "n.chat");
+        const std::string embedding(300000, 'e');
+        if (withEmbedding)
+            dir.write("chats/e.emb1", embedding);
+        view->m_Transcript.AppendText(" more");
+        view->m_Transcript.SetModified(true);
+        std::vector<tw::recovery::File> files;
+        ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(files[2].suffix, QStringLiteral(".emb1"));
+        EXPECT_TRUE(files[2].bytes.empty());   // not read here
+        tw::recovery::Copy copy;
+        copy.files = std::move(files);
+        ASSERT_TRUE(tw::recovery::finishCopy(copy, nullptr));
+        if (withEmbedding) {
+            ASSERT_EQ(copy.files.size(), 3u);
+            EXPECT_EQ(copy.files[2].bytes, embedding);
+        } else {
+            EXPECT_EQ(copy.files.size(), 2u);
+        }
+    }
 }
 
 // Whoever closes the chat asks it to save first; destroying the view writes nothing.

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -36,18 +37,21 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/RecoveryDlg.h"
+#include "app/RecoveryManager.h"
 #include "documents/ImageBoardWnd.h"
 #include "documents/PlannerWnd.h"
+#include "documents/PlotBoardDoc.h"
 #include "documents/PlotBoardWnd.h"
 #include "documents/RecordView.h"
 #include "documents/SheetDocuments.h"
-#include "documents/PlotBoardDoc.h"
 #include "documents/TimelineDoc.h"
 #include "editor/CQuorvelWriterView.h"
+#include "itemviews/TraitsWnd.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "project/ProjectModel.h"
-#include "itemviews/TraitsWnd.h"
+#include "project/RecoveryStore.h"
 #include "sheets/GridDoc.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
@@ -117,21 +121,28 @@ public:
         while (it.hasNext()) {
             const QString path = it.next();
             tw::readWholeFile(path, m_files[path]);
+            m_times[path] = it.fileInfo().lastModified();
         }
         QDir(m_folder).removeRecursively();
         tw::saveFileAtomic(m_folder, "not a folder");
     }
     ~FolderGone()
     {
+        // Back as they were, times too (as a folder put back from elsewhere).
         QFile::remove(m_folder);
         QDir().mkpath(m_folder);
-        for (const auto& [path, bytes] : m_files)
+        for (const auto& [path, bytes] : m_files) {
             tw::saveFileAtomic(path, bytes);
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(m_times[path], QFileDevice::FileModificationTime);
+        }
     }
 
 private:
     QString m_folder;
     std::map<QString, std::string> m_files;
+    std::map<QString, QDateTime> m_times;
 };
 
 // The desktop's session manager of the running application, replaced by one
@@ -416,6 +427,85 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
         frame = nullptr;
         app.reset();
     }
+}
+
+// A save that can never succeed (its folder gone) need not trap the window:
+// after the report, the question offers "Close without saving", which every
+// close path follows, the main window's too; a recovery copy of the change is
+// kept and the next start offers it back. Cancel keeps the window (above).
+// With the disk full, nothing can be kept, and the question says so; the
+// project file that cannot be written is asked about the same way.
+TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
+{
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+        messages << r.text;
+        if (r.text.contains(QStringLiteral("Close without saving")))
+            return int(tw::ui::IDOK);
+        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+    };
+    tw::ui::setHooks(hooks);
+    const QString path = first[2];
+    const QString key = tw::recovery::RecoveryStore::KeyFor(path);
+    for (const PathCase& p : kPaths) {
+        if (p.path == ClosePath::ReuseTab)
+            continue;   // not a close: the other document opens in a tab of its own
+        SCOPED_TRACE(p.name);
+        Start();
+        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
+        const std::function<bool()> onDisk = Change(2, path);
+        result.reset();
+        {
+            FolderGone gone(QFileInfo(path).absolutePath());
+            Close(p.path, path, 2);
+        }
+        const QString said = messages.join('\n');
+        EXPECT_TRUE(said.contains(QStringLiteral("A recovery copy of the changes is kept"))) << said.toStdString();
+        EXPECT_NE(result, std::optional<bool>(false));
+        if (p.path != ClosePath::CloseWindow && p.path != ClosePath::SessionEnd) {
+            EXPECT_EQ(ViewOf(path), nullptr);
+        }
+        EXPECT_FALSE(onDisk());
+        EXPECT_TRUE(app->Recovery()->Store().CopyKeys().contains(key));
+        messages.clear();
+        app->ExitInstance();
+        frame = nullptr;
+        app.reset();
+        // The next start offers the change back.
+        std::vector<RecoveryRow> offered;
+        CRecoveryManager::SetChoiceHook([&](std::vector<RecoveryRow>& rows) {
+            offered = rows;
+            return RecoveryAnswer::Restore;
+        });
+        Start();
+        CRecoveryManager::SetChoiceHook({});
+        ASSERT_EQ(offered.size(), 1u);
+        EXPECT_TRUE(offered[0].chosen);
+        ASSERT_NE(ViewOf(path), nullptr);
+        EXPECT_TRUE(ViewOf(path)->IsModified());
+        frame->SaveAll();
+        EXPECT_TRUE(onDisk());
+        messages.clear();
+        app->ExitInstance();
+        frame = nullptr;
+        app.reset();
+    }
+
+    // A full disk: no copy can be kept, and the project file cannot be written either.
+    Start();
+    ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
+    Change(2, path);
+    {
+        FullDisk full;
+        Close(ClosePath::CloseWindow, path, 2);
+    }
+    const QString said = messages.join('\n');
+    EXPECT_TRUE(said.contains(QStringLiteral("No recovery copy could be kept either"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("The project file could not be saved"))) << said.toStdString();
+    EXPECT_EQ(result, std::optional<bool>(true));
+    messages.clear();
+    frame = nullptr;
+    app.reset();
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // settings commands, closing, start-up settings and project commands.
 #include <gtest/gtest.h>
 
+#include <QLockFile>
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include "controls/GlobalScale.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/FindTagDlg.h"
+#include "project/ProjectLock.h"
 #include "project/ProjectModel.h"
 #include "ShellTestEnv.h"
 #include "thesaurus/WebSources.h"
@@ -913,6 +916,57 @@ TEST(AppStartup, MissingProjectOnTheCommandLineIsReportedAndKeptOutOfTheLists)
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).path()));
+    shell::services() = saved;
+}
+
+// A project another running program holds (its lock file beside the project
+// file) is not opened, on the command line or later, and the message names
+// the program; once it lets go, the project opens and this program holds it
+// until it is closed.
+TEST(AppStartup, AProjectOpenInAnotherProgramIsNotOpened)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    int dialogs = 0;
+    shell::services().projectOpenCreate = [&](QWidget*, ShellProject&, QStringList&) {
+        ++dialogs;
+        return ProjectDialogResult{};
+    };
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+    }
+    const std::string bytes = twtest::readFile(project);
+    const QString lockPath = tw::ProjectLock::LockPathFor(project);
+    auto other = std::make_unique<QLockFile>(lockPath);   // the other program
+    ASSERT_TRUE(other->tryLock(0));
+    {
+        twtest::MessageBoxRecorder boxes;
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({project}, false));
+        CMainFrame* frame = app.MainFrame();
+        EXPECT_TRUE(frame->m_Project.filePath.isEmpty());
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("open in another program")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QString::number(QCoreApplication::applicationPid())));
+        EXPECT_EQ(dialogs, 1);   // the start dialog offers another
+        EXPECT_TRUE(app.OpenProjectFile(project));
+        EXPECT_TRUE(frame->m_Project.filePath.isEmpty());
+        EXPECT_EQ(boxes.requests().size(), 2u);
+        EXPECT_EQ(twtest::readFile(project), bytes);
+
+        other.reset();   // the other program ends
+        app.OpenDocumentFile(project);
+        ASSERT_EQ(frame->m_Project.filePath, project);
+        QLockFile third(lockPath);
+        EXPECT_FALSE(third.tryLock(0));
+        waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); });
+        app.ExitInstance();
+    }
+    QLockFile after(lockPath);
+    EXPECT_TRUE(after.tryLock(0));   // let go with the window
     shell::services() = saved;
 }
 

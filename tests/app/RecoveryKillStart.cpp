@@ -16,10 +16,25 @@
 //   recovery_kill_start aside <world> shots
 //       the offer with a copy kept aside and one whose project is gone, and
 //       the message of a project file that cannot be written.
+//   recovery_kill_start saved <world>
+//       makes a project and a text, types, waits for a recovery round, types
+//       more, saves with Ctrl+S, prints "ready" and runs on until killed.
+//   recovery_kill_start defaults <world>
+//       starts as the program does, takes every default (the offer's default
+//       button, if it comes, and every message's) and closes the window;
+//       exit code 0 when the text's file holds both typed parts.
+//   recovery_kill_start limit <world>
+//       starts under a file-size limit with the system's own answer to a
+//       write past it (the signal SIGXFSZ, which ends a program that does not
+//       ignore it) and saves a text larger than the limit: exit code 0 when
+//       the save failed, said why, and the program ran on.
 // With a shots folder, screenshots of the windows are saved there (run under
 // an X server for real pictures).
 #include <csignal>
 #include <cstdio>
+#include <string>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,6 +43,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -42,8 +58,10 @@
 #include "editor/CQuorvelWriterView.h"
 #include "navigation/DocumentView.h"
 #include "navigation/MultiTreeCtrl.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
 #include "sheets/SheetKindView.h"
@@ -346,6 +364,135 @@ int aside(const QString& world)
 
 } // namespace
 
+const char kSavedAfterRound[] = "These words were saved after the round.";
+
+// The text the "saved" run added to its project (the last one in the tree).
+QString textPath(const QString& world)
+{
+    ProjectModel disk;
+    disk.Open(projectPath(world));
+    QString path;
+    for (int i = 0; i < disk.m_Items.GetSize(); ++i) {
+        const ProjectItem* item = disk.m_Items.GetAt(i);
+        int kind = 0;
+        if (!item->isFolder && item->kind == 2)
+            path = disk.GetItemPath(item->id, kind);
+    }
+    return path;
+}
+
+// A started program with its project and a new text open, typed into.
+CQuorvelWriterView* startWithText(CQuorvelWriterApp& writer, const QString& world)
+{
+    {
+        ProjectModel made;
+        if (!made.CreateProject(world + QStringLiteral("/Documents/Tamblewick/Projects"), QStringLiteral("Harbour.korrin")) ||
+            !made.Save())
+            return nullptr;
+    }
+    if (!writer.InitInstance({projectPath(world)}, true))
+        return nullptr;
+    CMainFrame* frame = frameOf(writer);
+    frame->resize(1280, 860);
+    if (!waitFor([&] { return !frame->IsProjectOpening(); }, 60000))
+        return nullptr;
+    frame->TriggerCommand(ID_ADD_TEXT);
+    CChildFrame* child = frame->TabHost()->ActiveChild();
+    auto* text = child ? qobject_cast<CQuorvelWriterView*>(child->ViewWidget()) : nullptr;
+    if (text)
+        typeInto(text, kTyped[0]);
+    return text;
+}
+
+int saved(const QString& world)
+{
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("RecoverySeconds"), 5);
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("Migrated"), 1);
+    QTimer guard;
+    guard.setInterval(100);
+    QObject::connect(&guard, &QTimer::timeout, [] { closeUnexpected([](QWidget*) { return false; }); });
+    guard.start();
+    CQuorvelWriterApp writer;
+    CQuorvelWriterView* text = startWithText(writer, world);
+    if (!text)
+        return 4;
+    if (!waitFor([&] { return copiesKept(world) >= 1; }, 30000))
+        return 9;
+    typeInto(text, kSavedAfterRound);
+    QTest::keyClick(text->GetCtrl(), Qt::Key_S, Qt::ControlModifier);
+    if (text->IsModified())
+        return 10;
+    std::puts("ready");
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);   // until killed
+}
+
+int defaults(const QString& world)
+{
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        // The offer's and every message's default button, as Enter would
+        // press it; the start dialog, when nothing is offered, is closed.
+        if (qobject_cast<CRecoveryDlg*>(modal) || qobject_cast<QMessageBox*>(modal)) {
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->isDefault()) {
+                    b->click();
+                    return;
+                }
+        }
+        modal->close();
+    });
+    answer.start();
+    CQuorvelWriterApp writer;
+    if (!writer.InitInstance({}, true))
+        return 4;
+    QTest::qWait(500);
+    // The writer ends the program as usual: whatever is open is saved.
+    frameOf(writer)->close();
+    QTest::qWait(200);
+    std::string bytes;
+    tw::readWholeFile(textPath(world), bytes);
+    QStringList missing;
+    for (const char* typed : {kTyped[0], kSavedAfterRound})
+        if (bytes.find(typed) == std::string::npos)
+            missing << QStringLiteral("not in the file: ") + QString::fromUtf8(typed);
+    writer.ExitInstance();
+    for (const QString& m : missing)
+        std::fprintf(stderr, "%s\n", qPrintable(m));
+    return missing.isEmpty() ? 0 : 1;
+}
+
+int limit(const QString& world)
+{
+    std::signal(SIGXFSZ, SIG_DFL);   // as a shell starts a program
+    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("Migrated"), 1);
+    QStringList said;
+    tw::ui::Hooks hooks;
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+        said << r.text;
+        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+    };
+    tw::ui::setHooks(hooks);
+    CQuorvelWriterApp writer;
+    CQuorvelWriterView* text = startWithText(writer, world);
+    if (!text)
+        return 4;
+    rlimit small{rlim_t(64) << 10, rlim_t(64) << 10};
+    setrlimit(RLIMIT_FSIZE, &small);
+    text->InsertTextAtCaret(QString(200 << 10, QLatin1Char('w')));
+    const bool written = text->SaveDocument();
+    std::fprintf(stderr, "%s\n", qPrintable(said.join(u'\n')));
+    if (written || said.isEmpty() || !text->IsModified())
+        return 1;
+    // Ends without a save at exit (which would fail the same way).
+    std::_Exit(0);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -363,5 +510,11 @@ int main(int argc, char** argv)
         g_shots = QString::fromLocal8Bit(argv[3]);
     if (mode == QStringLiteral("aside"))
         return aside(world);
+    if (mode == QStringLiteral("saved"))
+        return saved(world);
+    if (mode == QStringLiteral("defaults"))
+        return defaults(world);
+    if (mode == QStringLiteral("limit"))
+        return limit(world);
     return mode == QStringLiteral("work") ? work(world) : start(world);
 }

@@ -4,12 +4,15 @@
 // the restart record; a killed save never leaves a half-written file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSessionManager>
@@ -28,42 +31,58 @@
 #include "app/MainFrame.h"
 #include "app/RecoveryDlg.h"
 #include "app/RecoveryManager.h"
+#include "controls/InplaceEdit.h"
+#include "documents/PlannerWnd.h"
+#include "documents/PlotBoardView.h"
+#include "documents/PlotBoardWnd.h"
+#include "documents/RecordView.h"
 #include "documents/SheetDocuments.h"
+#include "documents/TimelineView.h"
 #include "editor/CQuorvelWriterDoc.h"
 #include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
 #include "platform/FileIO.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "sheets/GridDoc.h"
+#include "sheets/GridView.h"
+#include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
 
 using namespace tw::recovery;
 
 namespace {
 
-// Every file below a folder with its bytes.
+// Every file below a folder with its bytes (the lock of an open project is
+// the running program's, not the project's).
 std::map<QString, std::string> Snapshot(const QString& folder)
 {
     std::map<QString, std::string> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        tw::readWholeFile(path, files[path]);
+        if (!path.endsWith(QStringLiteral(".lock")))
+            tw::readWholeFile(path, files[path]);
     }
     return files;
 }
 
-// Puts a folder back as the snapshot had it.
+// Puts a folder back as the snapshot had it, the files as old as a killed
+// program left them: older than the recovery copies taken after them.
 void PutBack(const QString& folder, const std::map<QString, std::string>& files)
 {
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!files.count(path))
+        if (!files.count(path) && !path.endsWith(QStringLiteral(".lock")))
             QFile::remove(path);
     }
-    for (const auto& [path, bytes] : files)
+    for (const auto& [path, bytes] : files) {
         ASSERT_TRUE(tw::saveFileAtomic(path, bytes));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
 }
 
 QStringList SessionFolders(const QString& root)
@@ -349,33 +368,56 @@ TEST_F(RecoveryAppTest, CopiesThatCannotBeRestoredAreReportedAndKeptAside)
     EXPECT_EQ(QDir(Root() + QStringLiteral("/Kept aside")).entryList(QDir::Files).size(), 2);
 }
 
+// The desktop session's end keeps the work either way: saved into the file
+// (which leaves no older copy behind), or, when the file cannot be written,
+// in the recovery copy taken first; and the restart record names what was open.
 TEST_F(RecoveryAppTest, TheSessionsEndWritesTheCopiesAndTheRestartRecord)
 {
-    auto app = Start({project});
-    CMainFrame* frame = app->MainFrame();
-    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
-    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
-    ASSERT_NE(t, nullptr);
-    t->InsertTextAtCaret(QStringLiteral("Written as the session ends. "));
+    for (const bool folderGone : {false, true}) {
+        SCOPED_TRACE(folderGone ? "the text's folder gone" : "a working disk");
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+        auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+        ASSERT_NE(t, nullptr);
+        t->InsertTextAtCaret(QStringLiteral("Written as the session ends. "));
+        const QString folder = QFileInfo(text).absolutePath();
+        const auto files = Snapshot(folder);
+        if (folderGone) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(tw::saveFileAtomic(folder, "not a folder"));
+        }
 
-    QGuiApplicationPrivate::instance()->commitData();
+        QGuiApplicationPrivate::instance()->commitData();
 
-    RecoveryStore& store = app->Recovery()->Store();
-    ASSERT_EQ(store.CopyKeys(), QStringList{RecoveryStore::KeyFor(text)});
-    std::string bytes;
-    ASSERT_TRUE(tw::readWholeFile(store.SessionFolder() + QLatin1Char('/') + store.CopyKeys()[0] + ".twrc", bytes));
-    Copy copy;
-    ASSERT_TRUE(decodeCopy(bytes, copy, nullptr));
-    EXPECT_NE(copy.files[0].bytes.find("Written as the session ends."), std::string::npos);
+        RecoveryStore& store = app->Recovery()->Store();
+        if (folderGone) {
+            ASSERT_EQ(store.CopyKeys(), QStringList{RecoveryStore::KeyFor(text)});
+            std::string bytes;
+            ASSERT_TRUE(tw::readWholeFile(store.SessionFolder() + QLatin1Char('/') + store.CopyKeys()[0] + ".twrc", bytes));
+            Copy copy;
+            ASSERT_TRUE(decodeCopy(bytes, copy, nullptr));
+            EXPECT_NE(copy.files[0].bytes.find("Written as the session ends."), std::string::npos);
+            messages.clear();
+            ASSERT_TRUE(QFile::remove(folder));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            PutBack(folder, files);
+        } else {
+            EXPECT_TRUE(store.CopyKeys().isEmpty());
+            EXPECT_NE(twtest::readFile(text).find("Written as the session ends."), std::string::npos);
+        }
 
-    QSessionManager* manager = QGuiApplicationPrivate::instance()->session_manager;
-    EXPECT_EQ(manager->restartHint(), QSessionManager::RestartIfRunning);
-    EXPECT_TRUE(manager->restartCommand().contains(QStringLiteral("-session")));
-    SessionState state;
-    ASSERT_TRUE(store.ReadRestartState(manager->sessionId(), state));
-    EXPECT_EQ(state.projectPath, project);
-    ASSERT_FALSE(state.documents.empty());
-    EXPECT_EQ(state.documents.back(), std::make_pair(2, text));
+        QSessionManager* manager = QGuiApplicationPrivate::instance()->session_manager;
+        EXPECT_EQ(manager->restartHint(), QSessionManager::RestartIfRunning);
+        EXPECT_TRUE(manager->restartCommand().contains(QStringLiteral("-session")));
+        SessionState state;
+        ASSERT_TRUE(store.ReadRestartState(manager->sessionId(), state));
+        EXPECT_EQ(state.projectPath, project);
+        ASSERT_FALSE(state.documents.empty());
+        EXPECT_EQ(state.documents.back(), std::make_pair(2, text));
+        frame->SaveAll();
+        app->ExitInstance();
+    }
 }
 
 // Every kind built on the sheet and board view takes part: its record comes back
@@ -498,6 +540,61 @@ TEST(RecoveryKill, TheProgramKilledAfterARecoveryRoundLosesNothing)
     EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
 }
 
+namespace {
+
+// The environment of a real start in its own folder (settings, data, recovery).
+QProcessEnvironment WorldEnvironment(const twtest::TempDir& world)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), world.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), world.file(".config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), world.file(".local/share"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+} // namespace
+
+// Type, a recovery round, type more, Ctrl+S, and the program killed before
+// the next round: the next start, taking every default, leaves the saved
+// words in the file.
+TEST(RecoveryKill, WordsSavedAfterARoundAreStillInTheFileAfterAKill)
+{
+    twtest::TempDir world;
+    QProcess work;
+    work.setProcessEnvironment(WorldEnvironment(world));
+    work.start(QStringLiteral(TW_KILL_START), {QStringLiteral("saved"), world.path()});
+    ASSERT_TRUE(work.waitForStarted());
+    QByteArray said;
+    while (!said.contains("ready") && work.state() == QProcess::Running && work.waitForReadyRead(120000))
+        said += work.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("ready")) << work.readAllStandardError().toStdString() << " exit " << work.exitCode();
+    work.kill();
+    work.waitForFinished(10000);
+
+    QProcess start;
+    start.setProcessEnvironment(WorldEnvironment(world));
+    start.start(QStringLiteral(TW_KILL_START), {QStringLiteral("defaults"), world.path()});
+    ASSERT_TRUE(start.waitForFinished(180000));
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+}
+
+// Under a file-size limit (ulimit -f), a write past it fails like one on a
+// full disk, which the save reports, instead of the system ending the program.
+TEST(RecoveryKill, AFileSizeLimitIsAFailedWriteNotTheEnd)
+{
+    twtest::TempDir world;
+    QProcess limited;
+    limited.setProcessEnvironment(WorldEnvironment(world));
+    limited.start(QStringLiteral(TW_KILL_START), {QStringLiteral("limit"), world.path()});
+    ASSERT_TRUE(limited.waitForFinished(180000));
+    const std::string said = limited.readAllStandardError().toStdString();
+    EXPECT_EQ(limited.exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(limited.exitCode(), 0) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+}
+
 TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
 {
     twtest::ensureApp();
@@ -523,7 +620,7 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Chapter 3: The Harbour"));
-    EXPECT_EQ(list->topLevelItem(3)->text(3), rows[3].note);
+    EXPECT_EQ(list->topLevelItem(3)->text(4), rows[3].note);
     if (const QByteArray shots = qgetenv("TW_SHOT_DIR"); !shots.isEmpty())
         dlg.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/recovery-offer.png"));
 
@@ -541,10 +638,10 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
 }
 
 // Copies of two projects (a "Decide Later", then a second crash in another
-// project): Restore brings both back. The older project opens first and,
-// once it has opened, closes for the newer one, saving its restored text as
-// any project switch does; the newer project stays open with its text unsaved.
-TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
+// project): Restore brings back the newer project's work, unsaved, and saves
+// nothing of the other project, whose copies are offered again at the next
+// start; restoring them then brings its work back.
+TEST_F(RecoveryAppTest, CopiesOfTwoProjectsRestoreOneAndKeepTheOtherOffered)
 {
     QString second, secondText;
     {
@@ -570,24 +667,42 @@ TEST_F(RecoveryAppTest, CopiesOfTwoProjectsAreBothRestored)
     ASSERT_EQ(SessionFolders(Root()).size(), 2);
 
     Answer(RecoveryAnswer::Restore);
-    auto app = Start({});
-    CMainFrame* frame = app->MainFrame();
-    EXPECT_EQ(offered.size(), 4u);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Kept aside")));
-    // The newer project is open with its restored, unsaved text.
-    ASSERT_EQ(frame->m_Project.filePath, second);
-    auto* t = ViewOf<CQuorvelWriterView>(frame, secondText);
-    ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Harbour words.")));
-    EXPECT_TRUE(t->IsModified());
-    // The older project's work reached its files when it was closed.
-    std::string bytes;
-    ASSERT_TRUE(tw::readWholeFile(text, bytes));
-    EXPECT_NE(bytes.find("Unsaved words of the night."), std::string::npos);
-    ASSERT_TRUE(tw::readWholeFile(chat, bytes));
-    EXPECT_NE(bytes.find("Chat words never saved."), std::string::npos);
-    app->ExitInstance();
+    {
+        auto app = Start({});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(offered.size(), 4u);
+        for (const RecoveryRow& r : offered)
+            EXPECT_TRUE(r.chosen) << r.title.toStdString();
+        // The newer project is open with its restored, unsaved text.
+        ASSERT_EQ(frame->m_Project.filePath, second);
+        auto* t = ViewOf<CQuorvelWriterView>(frame, secondText);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->AllText().contains(QStringLiteral("Harbour words.")));
+        EXPECT_TRUE(t->IsModified());
+        // Nothing of the other project was written: its copies wait.
+        EXPECT_EQ(Snapshot(projectFolder), before);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("offered again at the next start"))) << messages[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/Kept aside")));
+        frame->SaveAll();
+        app->ExitInstance();
+    }
+    messages.clear();
+    {
+        auto app = Start({});
+        ASSERT_EQ(offered.size(), 3u);
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(frame->m_Project.filePath, project);
+        auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+        EXPECT_TRUE(t->IsModified());
+        EXPECT_EQ(Snapshot(projectFolder).at(text), before.at(text));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        frame->SaveAll();
+        app->ExitInstance();
+    }
+    EXPECT_TRUE(SessionFolders(Root()).isEmpty());
 }
 
 // A copy kept aside is offered again at every start until the writer
@@ -721,6 +836,224 @@ TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
         Copy copy;
         ASSERT_TRUE(decodeCopy(twtest::readFile(session + u'/' + key + QStringLiteral(".twrc")), copy, nullptr));
         EXPECT_FALSE(copy.files[0].bytes.empty());
+    }
+    app->ExitInstance();
+}
+
+// A save removes the document's copy at once, without waiting for the next
+// round; a round queued just before a save leaves no copy behind either.
+// Otherwise a crash before the next round offers older work than the file.
+TEST_F(RecoveryAppTest, ASaveRemovesTheCopyAtOnce)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+    ASSERT_NE(t, nullptr);
+    CRecoveryManager* rec = app->Recovery();
+    t->InsertTextAtCaret(QStringLiteral("Words of the first hour. "));
+    EXPECT_EQ(rec->AutosaveNow(), 1);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    ASSERT_EQ(rec->Store().CopyKeys().size(), 1);
+    t->InsertTextAtCaret(QStringLiteral("Words saved at once. "));
+    ASSERT_TRUE(t->SaveDocument());
+    EXPECT_TRUE(rec->Store().CopyKeys().isEmpty());
+
+    for (int i = 0; i < 20; ++i) {
+        t->InsertTextAtCaret(QStringLiteral("More. "));
+        EXPECT_EQ(rec->AutosaveNow(), 1);
+        ASSERT_TRUE(t->SaveDocument());
+        ASSERT_TRUE(rec->WaitForWrites(10000));
+        ASSERT_TRUE(rec->Store().CopyKeys().isEmpty()) << "round " << i;
+    }
+    app->ExitInstance();
+}
+
+// A copy older than its file (the file was saved after it: a "Decide Later"
+// and newer work, or a crash right after a save) is not ticked, and Restore
+// with the offer as it stands leaves the file alone and keeps the copy's
+// text as plain files. Ticked by the writer, it opens as a new document
+// beside the file. Either way the saved file keeps its words.
+TEST_F(RecoveryAppTest, ACopyOlderThanItsFileNeverGoesIntoIt)
+{
+    const struct {
+        bool tick;
+        const char* what;
+    } cases[] = {{false, "the offer as it stands"}, {true, "ticked by the writer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(tw::saveFileAtomic(text, "Newer saved words."));
+        {
+            RecoveryStore crashed(Root());
+            ASSERT_TRUE(crashed.BeginSession(nullptr));
+            Copy copy;
+            copy.kind = 2;
+            copy.title = QStringLiteral("Chapter One");
+            copy.documentPath = text;
+            copy.projectPath = project;
+            copy.savedAtMs = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+            copy.files = {{QStringLiteral(".txt"), "Older words kept.", {}}};
+            ASSERT_TRUE(crashed.WriteCopy(RecoveryStore::KeyFor(text), copy, nullptr));
+            crashed.AbandonSession();
+        }
+        messages.clear();
+        CRecoveryManager::SetChoiceHook([&](std::vector<RecoveryRow>& rows) {
+            offered = rows;
+            rows[0].chosen = c.tick;
+            return RecoveryAnswer::Restore;
+        });
+        auto app = Start({});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_EQ(offered.size(), 1u);
+        EXPECT_TRUE(offered[0].restorable);
+        EXPECT_FALSE(offered[0].chosen);
+        EXPECT_TRUE(offered[0].note.contains(QStringLiteral("saved after this copy"))) << offered[0].note.toStdString();
+        ASSERT_EQ(messages.size(), 1);
+        if (!c.tick) {
+            EXPECT_TRUE(frame->m_Project.filePath.isEmpty());
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("not ticked"))) << messages[0].toStdString();
+            bool keptAsText = false;
+            QDirIterator it(Root() + QStringLiteral("/Kept aside"), {QStringLiteral("*.txt")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                keptAsText = keptAsText || twtest::readFile(it.next()) == "Older words kept.";
+            EXPECT_TRUE(keptAsText);
+        } else {
+            ASSERT_EQ(frame->m_Project.filePath, project);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("(recovered)"))) << messages[0].toStdString();
+            if (DocumentView* original = frame->FindOpenDocument(text) ? frame->FindOpenDocument(text)->ActiveView() : nullptr) {
+                EXPECT_FALSE(original->IsModified());
+            }
+            QString added;
+            for (int i = 0; i < frame->Model().m_Items.GetSize(); ++i) {
+                const ProjectItem* item = frame->Model().m_Items.GetAt(i);
+                int kind = 0;
+                if (!item->isFolder && item->title == QStringLiteral("Chapter One (recovered)"))
+                    added = frame->Model().GetItemPath(item->id, kind);
+            }
+            ASSERT_FALSE(added.isEmpty());
+            auto* beside = ViewOf<CQuorvelWriterView>(frame, added);
+            ASSERT_NE(beside, nullptr);
+            EXPECT_TRUE(beside->IsModified());
+            EXPECT_TRUE(beside->AllText().contains(QStringLiteral("Older words kept.")));
+            frame->SaveAll();
+            EXPECT_EQ(twtest::readFile(added), "Older words kept.");
+        }
+        EXPECT_EQ(twtest::readFile(text), "Newer saved words.");
+        app->ExitInstance();
+        app.reset();
+        // Nothing is offered again: the copy was dealt with.
+        int asked = 0;
+        CRecoveryManager::SetChoiceHook([&](std::vector<RecoveryRow>&) { return ++asked, RecoveryAnswer::Later; });
+        Start({})->ExitInstance();
+        EXPECT_EQ(asked, 0);
+    }
+}
+
+// Words still in an in-place editor (a cell of a wordsheet, of a character's
+// or a place's sheet, a plot card's title or text, a timeline lane's label)
+// are unsaved work: a recovery copy holds them, even when the document itself
+// is not modified yet, and taking the copy leaves the document and the
+// editor as they were. (The image board edits nothing in place.)
+TEST_F(RecoveryAppTest, ACopyHoldsTheWordsOfAnOpenInPlaceEditor)
+{
+    const QString words = QStringLiteral("Words in an open editor");
+    auto gridOf = [](CSheetKindView* v) -> CGridWnd* {
+        if (auto* g = dynamic_cast<CGridView*>(v))
+            return g->Grid();
+        auto* r = dynamic_cast<CRecordView*>(v);
+        return r ? r->Grid() : nullptr;
+    };
+    auto typeInto = [&](tw::CInplaceEdit* edit) {
+        ASSERT_NE(edit, nullptr);
+        if (auto* line = qobject_cast<QLineEdit*>(edit->editor()))
+            line->setText(words);
+        else if (auto* multi = qobject_cast<QPlainTextEdit*>(edit->editor()))
+            multi->setPlainText(words);
+        ASSERT_EQ(edit->text(), words);
+    };
+    auto openCell = [&](CSheetKindView* v) {
+        CGridWnd* grid = gridOf(v);
+        ASSERT_NE(grid, nullptr);
+        grid->Model().m_nCursorColumn = 1;
+        grid->Model().m_nCursorRow = 1;
+        grid->OpenEditor(CGridWnd::EditStart::Enter);
+        typeInto(grid->Editor());
+    };
+    auto cellText = [&](CSheetKindView* v) {
+        const CGridCell* cell = gridOf(v)->Model().FindCell(1, 1);
+        return cell ? cell->m_strText : QString();
+    };
+    auto card = [](CSheetKindView* v) {
+        CPlotBoardWnd* canvas = dynamic_cast<CPlotBoardView*>(v)->Canvas();
+        return canvas->Board().GetAt(0);
+    };
+    auto openCard = [&](CSheetKindView* v, bool title) {
+        CPlotBoardWnd* canvas = dynamic_cast<CPlotBoardView*>(v)->Canvas();
+        canvas->resize(900, 700);
+        canvas->Board().AddCard(QStringLiteral("Old title"), QStringLiteral("Old text"), 40, 40, 300, 220);
+        canvas->Board().selected = 0;
+        ASSERT_TRUE(v->SaveDocument());   // the board itself is saved: only the editor holds new words
+        canvas->grab();                   // lays the cards out
+        canvas->EditAt(title ? card(v)->titleRect.center() : card(v)->textRect.center());
+        typeInto(canvas->EditWindow());
+    };
+    auto openLane = [&](CSheetKindView* v) {
+        CCalendarPlaner* planner = dynamic_cast<CTimelineView*>(v)->PlannerWnd();
+        planner->resize(900, 600);
+        planner->grab();   // lays the rows out
+        PlannerCanvas& canvas = planner->Canvas();
+        canvas.LButtonDown(QPoint(canvas.m_nLeftMargin / 2, canvas.m_nTopMargin + canvas.m_nRowHeight / 2));
+        canvas.m_pData->m_bModified = 0;   // a press marks the planner; the editor is what holds new words
+        typeInto(planner->findChild<tw::CInplaceEdit*>());
+    };
+    auto laneText = [](CSheetKindView* v) {
+        CCalendarPlaner* planner = dynamic_cast<CTimelineView*>(v)->PlannerWnd();
+        return planner->Data().LaneLabel(planner->Canvas().RowFromPoint(
+            QPoint(planner->Canvas().m_nLeftMargin / 2, planner->Canvas().m_nTopMargin + planner->Canvas().m_nRowHeight / 2)));
+    };
+    const struct {
+        int kind;
+        const char* what;
+        std::function<void(CSheetKindView*)> open;
+        std::function<QString(CSheetKindView*)> read;
+    } cases[] = {
+        {15, "a wordsheet's cell", openCell, cellText},
+        {6, "a cell of a character's sheet", openCell, cellText},
+        {12, "a cell of a place's sheet", openCell, cellText},
+        {16, "a plot card's title", [&](CSheetKindView* v) { openCard(v, true); }, [&](CSheetKindView* v) { return card(v)->title; }},
+        {16, "a plot card's text", [&](CSheetKindView* v) { openCard(v, false); }, [&](CSheetKindView* v) { return card(v)->text; }},
+        {8, "a timeline lane's label", openLane, laneText},
+    };
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = frame->Model().CreateNewItem(frame->Model().GetTypeFolderId(c.kind));
+        ASSERT_NE(app->OpenProjectDocument(path, c.kind), nullptr);
+        auto* v = ViewOf<CSheetKindView>(frame, path);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->SaveDocument());
+        c.open(v);
+        const std::string record = SheetRecordOf(v);
+        const bool modified = v->IsModified();
+        ASSERT_NE(c.read(v), words);
+
+        std::vector<File> files;
+        ASSERT_TRUE(v->CaptureRecoveryCopy(files));
+        EXPECT_EQ(SheetRecordOf(v), record);
+        EXPECT_EQ(v->IsModified(), modified);
+        EXPECT_NE(v->findChild<tw::CInplaceEdit*>(), nullptr) << "the editor closed";
+
+        Copy copy;
+        copy.files = std::move(files);
+        ASSERT_TRUE(finishCopy(copy, nullptr));
+        QString error;
+        const QString main = RecoveryStore::ExtractCopy(copy, env.dir.file("restoring"), QStringLiteral("recovered"), &error);
+        ASSERT_FALSE(main.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(v->RestoreRecoveryCopy(main, &error)) << error.toStdString();
+        EXPECT_EQ(c.read(v), words);
+        ASSERT_TRUE(frame->TabHost()->CloseChild(frame->FindOpenDocument(path)));
     }
     app->ExitInstance();
 }

@@ -1,0 +1,54 @@
+#include "project/ProjectLock.h"
+
+#include <QLockFile>
+
+namespace tw {
+
+ProjectLock::ProjectLock() = default;
+
+ProjectLock::~ProjectLock()
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
+QString ProjectLock::LockPathFor(const QString& projectPath)
+{
+    return projectPath + QStringLiteral(".lock");
+}
+
+ProjectLock::Result ProjectLock::Lock(const QString& projectPath, QString* holder)
+{
+    auto lock = std::make_unique<QLockFile>(LockPathFor(projectPath));
+    // Stale only when its program is gone (the process test), never by age:
+    // a project stays open for days.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        if (m_lock)
+            m_lock->unlock();
+        m_lock = std::move(lock);
+        m_projectPath = projectPath;
+        return Result::Locked;
+    }
+    if (lock->error() != QLockFile::LockFailedError) {
+        if (holder)
+            *holder = lock->error() == QLockFile::PermissionError
+                          ? QStringLiteral("the lock file cannot be made in the project's folder")
+                          : QStringLiteral("the lock file cannot be read or made");
+        return Result::NotLockable;
+    }
+    if (holder) {
+        qint64 pid = 0;
+        QString host, program;
+        if (lock->getLockInfo(&pid, &host, &program))
+            *holder = QStringLiteral("%1, process %2 on %3")
+                          .arg(program.isEmpty() ? QStringLiteral("another program") : program)
+                          .arg(pid)
+                          .arg(host.isEmpty() ? QStringLiteral("this computer") : host);
+        else
+            *holder = QStringLiteral("another program");
+    }
+    return Result::HeldElsewhere;
+}
+
+} // namespace tw
