@@ -69,8 +69,10 @@ bool renumberPictureReferences(std::string& text, Renumber&& renumber)
 // there, any other is copied in under a new one. A reference to a picture the
 // other file lacks keeps its number only where the edited dictionary lacks it
 // too, and otherwise names no picture (0), so it never shows one of the edited
-// dictionary's own. Returns the numbers of the copied pictures.
-std::vector<int> bringPictures(CDictionary& edited, CDictionary& other)
+// dictionary's own. A picture past the edited file's budget is not copied
+// (its references name no picture) and is named in *leftOut. Returns the
+// numbers of the copied pictures.
+std::vector<int> bringPictures(CDictionary& edited, CDictionary& other, QStringList* leftOut)
 {
     std::vector<int> copied;
     if (other.images.m_entries.empty() && edited.images.m_entries.empty())
@@ -82,8 +84,10 @@ std::vector<int> bringPictures(CDictionary& edited, CDictionary& other)
         int number = 0;
         if (same != edited.images.m_entries.end()) {
             number = (*same)->m_nId;
-        } else if ((number = edited.images.AddImage(theirs->m_image)) > 0) {
+        } else if ((number = edited.AddImage(theirs->m_image)) > 0) {
             copied.push_back(number);
+        } else {
+            leftOut->append(QStringLiteral("picture number %1 (<#IMG:%1>)").arg(theirs->m_nId));
         }
         numbers[theirs->m_nId] = std::max(number, 0);
     }
@@ -116,7 +120,7 @@ MergeResult MergeDictionaries(CDictionary& edited, CDictionary& other, bool byHe
 {
     MergeResult r;
     const int before = edited.GetEntryCount();
-    const std::vector<int> copied = bringPictures(edited, other);
+    const std::vector<int> copied = bringPictures(edited, other, &r.picturesLeftOut);
     for (int slot = 2; slot < 16; ++slot)
         edited.wordStore.GetBucket(slot)->MergeBucket(*other.wordStore.GetBucket(slot), byHeadWordOnly);
     // A picture whose entries were all left out (already there, or not the

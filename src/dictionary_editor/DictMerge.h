@@ -7,6 +7,7 @@
 //
 // Thread: the window thread; nothing is pumped while they run.
 #include <QString>
+#include <QStringList>
 
 class CDictionary;
 
@@ -16,6 +17,7 @@ struct MergeResult {
     int added = 0;          // entries copied into the edited dictionary
     int otherEntries = 0;   // entries of the other dictionary
     int total = 0;          // entries of the edited dictionary afterwards
+    QStringList picturesLeftOut;   // "picture number N (<#IMG:N>)" of the other file, past the budget
 };
 
 struct SubtractResult {

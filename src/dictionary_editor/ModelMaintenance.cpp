@@ -4,6 +4,7 @@
 
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
+#include "imaging/PictureBudget.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 
@@ -55,6 +56,13 @@ void DictionaryEditorModel::OnMerge()
     m_Modified = 1;
     ShowMessageGraph(QStringLiteral("Dictionaries Merged"), QStringLiteral("Added %1 entries").arg(r.added),
                      QStringLiteral("%1 entries").arg(r.total));
+    if (!r.picturesLeftOut.isEmpty()) {
+        QStringList lines;
+        for (const QString& picture : r.picturesLeftOut)
+            lines << tw::imaging::PictureNotAddedMessage(picture);
+        lines << QStringLiteral("The entries that show them are merged without a picture.");
+        tw::ui::messageBox(m_ParentWindow, lines.join(u'\n'), QString(), tw::ui::MB_OK);
+    }
 }
 
 void DictionaryEditorModel::OnRemoveDictionary()

@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 #include "dictionary_editor/DictMerge.h"
 #include "imaging/ISImageEx.h"
+#include "platform/Archive.h"
 
 #include <QImage>
 
@@ -209,4 +210,28 @@ TEST(DictMerge, PicturesOfEntriesLeftOutStayOut)
         EXPECT_EQ(edited.images.m_entries.size(), byHeadWord ? 1u : 2u);
         EXPECT_EQ(shownColour(edited, "rose"), byHeadWord ? "red" : "blue");
     }
+}
+
+// What the merge copies in counts against the edited file's picture budget,
+// so the merged dictionary opens again: a picture past it is named and left
+// out, and its entry comes without a picture.
+TEST(DictMerge, PicturesPastTheBudgetAreNamedAndLeftOut)
+{
+    const tw::ScopedPixelBudgetForTests budget(3 * 8 * 8);
+    CDictionary edited, other;
+    addSolid(edited, Qt::red);
+    add(edited, "cat", {{"<#IMG:1>", 104}});
+    for (Qt::GlobalColor c : {Qt::blue, Qt::green, Qt::yellow})
+        addSolid(other, c);    // 1..3
+    add(other, "dog", {{"<#IMG:1>", 104}});
+    add(other, "frog", {{"<#IMG:2>", 104}});
+    add(other, "sun", {{"<#IMG:3>", 104}});
+
+    const MergeResult r = MergeDictionaries(edited, other, false);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.picturesLeftOut, QStringList{"picture number 3 (<#IMG:3>)"});
+    EXPECT_EQ(shownColour(edited, "dog"), "blue");
+    EXPECT_EQ(shownColour(edited, "frog"), "green");
+    EXPECT_EQ(entriesOf(edited, "sun").front().text, "<#IMG:0>");
+    EXPECT_EQ(edited.images.m_entries.size(), 3u);
 }
