@@ -142,7 +142,8 @@ TEST(Builder, StopEndsAParseWithNothingOfTheBookAdded)
     DialogEnv env;
     const QString first = env.dir.write(QStringLiteral("books/First.txt"), "The fox ran home. It slept.");
     std::string text;
-    for (int i = 0; i < 40000; ++i)
+    // Long enough that the parse is still running when the user's first look comes.
+    for (int i = 0; i < 400000; ++i)
         text += "A long book goes on with sentence number " + std::to_string(i) + " about a hill.\n\n";
     const QString big = env.dir.write(QStringLiteral("books/Big.txt"), text);
     FileAnswers files({first, big});
