@@ -224,6 +224,14 @@ WRect CTitleWnd::bandRect() const
     return {0, height() - smallSize / 2, width(), height()};
 }
 
+CTitleWnd::FittedTitle CTitleWnd::FitTitle(QFont font, const QString& text, int width)
+{
+    const int smallest = std::max(6, font.pixelSize() * 7 / 10);
+    while (font.pixelSize() > smallest && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return {font, QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width))};
+}
+
 void CTitleWnd::paintEvent(QPaintEvent*)
 {
     QPainter target(this);
@@ -234,11 +242,13 @@ void CTitleWnd::paintEvent(QPaintEvent*)
         picture.Draw(*p, QPoint(width() - int(picture.Width()), 0));
     else if (pictureMode == 2 && !secondPicture.IsEmpty())
         secondPicture.Draw(*p, QPoint(width() - int(secondPicture.Width()), 0));
-    const QFont tf = titleFont();
-    p->setFont(tf);
     const QRect tr = titleRect().toQRect();
+    const FittedTitle fitted = FitTitle(titleFont(), title, tr.width());
+    const QFont& tf = fitted.font;
+    const QString& shown = fitted.text;
+    p->setFont(tf);
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    const QRect measured = p->fontMetrics().boundingRect(tr, flags, title);
+    const QRect measured = p->fontMetrics().boundingRect(tr, flags, shown);
     if (underline) {
         const int y = measured.y() + measured.height();
         const auto pts = CDrawWordwnd::zigzag(measured.x(), measured.x() + measured.width(), y);
@@ -248,14 +258,14 @@ void CTitleWnd::paintEvent(QPaintEvent*)
         p->fillRect(measured, toQColor(highlightColor));
     }
     p->setPen(toQColor(textColor));
-    p->drawText(tr, flags, title);
+    p->drawText(tr, flags, shown);
     if (lineCount > 1) {
         p->fillRect(bandRect().toQRect(), toQColor(bandColor));
         p->setFont(subtitleFont());
         const QRect sr = subtitleRect().toQRect();
         p->drawText(sr, flags, p->fontMetrics().elidedText(subtitle, Qt::ElideRight, sr.width()));
     } else if (!subtitle.isEmpty()) {
-        const int tw = QFontMetrics(tf).horizontalAdvance(title);
+        const int tw = QFontMetrics(tf).horizontalAdvance(shown);
         QRect sr = tr;
         sr.setLeft(smallSize + tw + smallSize / 2);
         sr.setTop(sr.top() + smallSize / 4);

@@ -62,6 +62,13 @@ public:
     WRect titleRect() const;
     WRect subtitleRect() const;  // for line count above 1
     WRect bandRect() const;      // for line count above 1
+    // A title wider than its place is drawn smaller, down to seven tenths of
+    // its size, and past that shortened with an ellipsis: never cut mid-letter.
+    struct FittedTitle {
+        QFont font;
+        QString text;
+    };
+    static FittedTitle FitTitle(QFont font, const QString& text, int width);
 
     int underline = 0;
     CISImageEx picture;

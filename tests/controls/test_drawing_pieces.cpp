@@ -153,6 +153,33 @@ TEST(TitleWnd, GeometryColoursAndClick)
 }
 
 
+// A title too wide for its place ("Thesaurus Loaded" in a narrow pane) is
+// drawn smaller, and past that shortened with an ellipsis, never cut off.
+TEST(TitleWnd, ALongTitleIsMadeSmallerThenShortenedNeverCut)
+{
+    twtest::ensureApp();
+    QFont font;
+    font.setPixelSize(20);
+    font.setBold(true);
+    const QString title = QStringLiteral("Thesaurus Loaded");
+    const int full = QFontMetrics(font).horizontalAdvance(title);
+    const struct { int width; bool whole; bool smaller; } cases[] = {
+        {full + 10, true, false},   // fits: as it is
+        {full * 9 / 10, true, true},  // a little too wide: smaller
+        {full / 3, false, true},    // far too wide: smallest, with an ellipsis
+    };
+    for (const auto& c : cases) {
+        const CTitleWnd::FittedTitle f = CTitleWnd::FitTitle(font, title, c.width);
+        EXPECT_EQ(f.text == title, c.whole) << c.width << " " << f.text.toStdString();
+        EXPECT_EQ(f.font.pixelSize() < 20, c.smaller) << c.width;
+        EXPECT_GE(f.font.pixelSize(), 14) << c.width;
+        EXPECT_LE(QFontMetrics(f.font).horizontalAdvance(f.text), c.width) << c.width;
+        if (!c.whole) {
+            EXPECT_TRUE(f.text.endsWith(QChar(0x2026))) << f.text.toStdString();
+        }
+    }
+}
+
 TEST(PictureCombo, PicturesColoursAndCache)
 {
     twtest::TempDir dir;
