@@ -1,5 +1,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
+#include <algorithm>
+
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 
@@ -8,6 +10,9 @@ namespace {
 // Set by the controls' activation observers; the platform's bridge sets it
 // true when a screen reader connects.
 bool s_accessibilityActive = QAccessible::isActive();
+
+// Styled at most this much at a time (the styles are made in a buffer first).
+constexpr long kStyleBlock = 64 << 10;
 
 // Consulted before QScintilla's factory (Qt asks for the most derived class first).
 QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* object)
@@ -41,6 +46,9 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
             });
     SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(s_accessibilityActive));
     QAccessible::installActivationObserver(this);
+
+    SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredPieces);
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &CQuorvelWriterCtrl::StyleSpaceRuns);
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -83,6 +91,66 @@ void CQuorvelWriterCtrl::FinishChanges()
     TextChanges changes;
     std::swap(changes, m_changes);
     emit changesMade(changes);
+}
+
+bool CQuorvelWriterCtrl::IsHiddenBehind() const
+{
+    return !isVisible() && window()->isVisible();
+}
+
+void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
+{
+    const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
+    for (long start = SendScintilla(SCI_GETENDSTYLED); start < end;) {
+        const long n = std::min(kStyleBlock, end - start);
+        const auto* text =
+            reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), n));
+        if (!text)
+            return;
+        m_styles.resize(size_t(n));
+        for (long i = 0; i < n; ++i)
+            m_styles[size_t(i)] = text[i] == ' ' ? char(kSpaceStyle) : char(0);
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+        SendScintilla(SCI_SETSTYLINGEX, static_cast<uintptr_t>(n), m_styles.data());
+        start += n;
+    }
+}
+
+int CQuorvelWriterCtrl::WrapModeShown() const
+{
+    return m_wrapPutOff ? m_wrapMode : int(SendScintilla(SCI_GETWRAPMODE));
+}
+
+void CQuorvelWriterCtrl::SyncWrapWithVisibility()
+{
+    if (IsHiddenBehind()) {
+        if (!m_wrapPutOff) {
+            m_wrapMode = int(SendScintilla(SCI_GETWRAPMODE));
+            if (m_wrapMode == SC_WRAP_NONE)
+                return;
+            // The lines keep the heights they had, so that the view is where
+            // it was when it comes back; nothing is wrapped meanwhile.
+            m_wrapPutOff = true;
+            SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+        }
+    } else if (m_wrapPutOff && isVisible()) {
+        // Before the first paint: the lines on the screen are wrapped at once,
+        // the others in idle steps.
+        m_wrapPutOff = false;
+        SendScintilla(SCI_SETWRAPMODE, m_wrapMode);
+    }
+}
+
+void CQuorvelWriterCtrl::showEvent(QShowEvent* event)
+{
+    SyncWrapWithVisibility();
+    QsciScintillaBase::showEvent(event);
+}
+
+void CQuorvelWriterCtrl::hideEvent(QHideEvent* event)
+{
+    QsciScintillaBase::hideEvent(event);
+    SyncWrapWithVisibility();
 }
 
 bool CQuorvelWriterCtrl::event(QEvent* event)

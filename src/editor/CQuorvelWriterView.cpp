@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr int kBlock = 4096;
+// A whole-text highlight of a longer text shows the wait cursor.
+constexpr int kWaitCursorBytes = 4096;
 const char kWordChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'-";
 
 // The markers' indicators: style, colour (0x00BBGGRR) and alpha.
@@ -335,9 +336,12 @@ void CQuorvelWriterView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_bScrollToCaretOnShow) {
         m_bScrollToCaretOnShow = false;
-        Sci(QsciScintillaBase::SCI_SCROLLCARET);
+        ScrollCaretIntoView();
     }
     HighlightVisibleAhead();
+    // A walk that waited behind another tab goes on.
+    if (m_Style.DocumentPending() && !m_HighlightTimer.isActive())
+        m_HighlightTimer.start(0);
 }
 
 void CQuorvelWriterView::paintEvent(QPaintEvent*)
@@ -558,15 +562,16 @@ void CQuorvelWriterView::ClearText()
 void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
 {
     using S = QsciScintillaBase;
-    // No notifications while the blocks go in: the document sets everything
-    // up once the text is whole.
+    // No notifications while the text goes in: the document sets everything
+    // up once the text is whole. The component makes room for all of it at
+    // once and takes it in one piece (growing as it went, it copied the text
+    // over and over and updated its scroll bar for every piece).
     const long mask = Sci(S::SCI_GETMODEVENTMASK);
     Sci(S::SCI_SETMODEVENTMASK, 0);
     Sci(S::SCI_SETUNDOCOLLECTION, 0);
-    for (size_t at = 0; at < bytes.size(); at += kBlock) {
-        const size_t n = std::min<size_t>(kBlock, bytes.size() - at);
-        m_Ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(n), bytes.data() + at);
-    }
+    Sci(S::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
+    if (!bytes.empty())
+        m_Ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
     Sci(S::SCI_SETUNDOCOLLECTION, 1);
     Sci(S::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     // New lines end like the file's first line (text from another system keeps its form).
@@ -582,6 +587,8 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     // Highlighted once the modes of its side file are known (SetTitleAndColorTag).
     m_Style.CancelDocument();
     m_bWholePassDue = true;
+    // A text that came in behind another tab is wrapped once it is shown.
+    m_Ctrl->SyncWrapWithVisibility();
 }
 
 std::string_view CQuorvelWriterView::TextBytes()
@@ -611,10 +618,11 @@ void CQuorvelWriterView::GoToPosition(int position)
     using S = QsciScintillaBase;
     if (position < 0 || position >= Sci(S::SCI_GETLENGTH))
         return;
+    // No line is ever folded here; asking the component to make a line
+    // visible would only wrap the whole text at once.
     Sci(S::SCI_SETEMPTYSELECTION, position);
-    Sci(S::SCI_ENSUREVISIBLE, Sci(S::SCI_LINEFROMPOSITION, position));
     if (isVisible())
-        Sci(S::SCI_SCROLLCARET);
+        ScrollCaretIntoView();
     else
         m_bScrollToCaretOnShow = true;
 }
@@ -701,8 +709,27 @@ void CQuorvelWriterView::FindNextMarker()
         return;
     const long line = Sci(S::SCI_LINEFROMPOSITION, p);
     Sci(S::SCI_MARKERADD, static_cast<unsigned long>(line), kArrowMarker);
-    Sci(S::SCI_ENSUREVISIBLE, static_cast<unsigned long>(line));
     Sci(S::SCI_SETSEL, p, p);
+    ScrollCaretIntoView();
+}
+
+void CQuorvelWriterView::ScrollCaretIntoView()
+{
+    using S = QsciScintillaBase;
+    const long caretLine = Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS));
+    const long shown = Sci(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(caretLine));
+    const long top = Sci(S::SCI_GETFIRSTVISIBLELINE);
+    const long screen = Sci(S::SCI_LINESONSCREEN);
+    if (shown < top || shown >= top + screen) {
+        // Lines the component has not wrapped yet count as one line each, and
+        // wrapping them later would push the caret off the screen: the screen
+        // of lines before the caret is wrapped first, by painting the control
+        // there at once. The lines above it are wrapped in idle steps, and the
+        // screen stays where it is meanwhile.
+        const long above = std::max(0L, caretLine - screen);
+        Sci(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(Sci(S::SCI_VISIBLEFROMDOCLINE, above)));
+        m_Ctrl->viewport()->repaint();
+    }
     Sci(S::SCI_SCROLLCARET);
 }
 
@@ -1062,7 +1089,7 @@ void CQuorvelWriterView::RehighlightRange(int position, int length)
         // A whole document shows the wait cursor; typing never does.
         const int n = int(Sci(S::SCI_GETLENGTH));
         std::optional<tw::WaitCursor> wait;
-        if (position <= 0 && length >= n && n > kBlock)
+        if (position <= 0 && length >= n && n > kWaitCursorBytes)
             wait.emplace();
         HighlightView target(*this);
         m_Style.RehighlightRange(target, MakeStyleContext(), position, length);
@@ -1134,7 +1161,8 @@ bool CQuorvelWriterView::WalkHighlighting(int budgetMs)
 
 void CQuorvelWriterView::OnHighlightStep()
 {
-    if (!m_Style.DocumentPending())
+    // Behind another tab the walk waits until the view is shown.
+    if (!m_Style.DocumentPending() || m_Ctrl->IsHiddenBehind())
         return;
     HighlightVisibleAhead();
     if (WalkHighlighting(kHighlightStepMs))

@@ -248,6 +248,9 @@ private:
     // The text on screen, when the whole-text walk has not reached it yet.
     void HighlightVisibleAhead();
     void RepaintLayers(int position, int length);
+    // SCI_SCROLLCARET, with the screen of lines before the caret wrapped first
+    // (the view is shown).
+    void ScrollCaretIntoView();
     void OnUpdateUi(int updated);
     void OnDoubleClick();
     void OnModifyAttemptReadOnly();

@@ -1,0 +1,166 @@
+// The manuscript's editing control: its words stand where the component alone
+// would put them while runs of spaces have a style of their own, and a
+// control behind another tab wraps nothing until it is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QTabWidget>
+
+#include "controls/WaitUntil.h"
+#include "editor/CQuorvelWriterCtrl.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+using S = QsciScintillaBase;
+
+namespace {
+
+// The manuscript's default style and wrapping, on any control of the component.
+void setUp(QsciScintillaBase& c)
+{
+    c.SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    c.SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    c.SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
+    c.SendScintilla(S::SCI_STYLECLEARALL);
+    c.SendScintilla(S::SCI_SETWRAPMODE, S::SC_WRAP_WHITESPACE);
+    c.resize(420, 300);
+}
+
+void setText(QsciScintillaBase& c, const std::string& text)
+{
+    c.SendScintilla(S::SCI_SETTEXT, uintptr_t(0), text.c_str());
+}
+
+long lines(QsciScintillaBase& c)
+{
+    return c.SendScintilla(S::SCI_GETLINECOUNT);
+}
+
+// The display lines each text line takes now (1 for a line not wrapped yet),
+// the last line aside.
+std::vector<long> heights(QsciScintillaBase& c)
+{
+    std::vector<long> out;
+    for (long line = 0; line + 1 < lines(c); ++line)
+        out.push_back(c.SendScintilla(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line + 1))
+                      - c.SendScintilla(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line)));
+    return out;
+}
+
+// The display lines each text line takes once wrapped at the control's width.
+std::vector<long> wrapped(QsciScintillaBase& c)
+{
+    std::vector<long> out;
+    for (long line = 0; line + 1 < lines(c); ++line)
+        out.push_back(c.SendScintilla(S::SCI_WRAPCOUNT, static_cast<unsigned long>(line)));
+    return out;
+}
+
+bool allWrapped(QsciScintillaBase& c)
+{
+    const std::vector<long> now = heights(c);
+    return now == wrapped(c) && std::count(now.begin(), now.end(), 1) == 0;
+}
+
+bool noneWrapped(QsciScintillaBase& c)
+{
+    const std::vector<long> now = heights(c);
+    return std::count(now.begin(), now.end(), 1) == long(now.size());
+}
+
+const std::string kParagraph =
+    "Emma Woodhouse, handsome, clever, and rich, with a comfortable home and happy disposition, seemed to "
+    "unite some of the best blessings of existence; and had lived nearly twenty-one years in the world with "
+    "very little to distress or vex her.";
+
+} // namespace
+
+TEST(ManuscriptCtrl, WordsStandWhereTheComponentAlonePutsThem)
+{
+    const std::vector<std::string> texts = {
+        kParagraph,
+        "Two  spaces,\ta tab, and three   more; then the end.",
+        "caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94 \xE2\x80\x9CYes,\xE2\x80\x9D said Mr. Knightley."
+        " T. A. Y. V. W. L' 'A' \"T\"",
+        "   leading and trailing   \n\n       \nline after an empty one",
+    };
+    for (int zoom : {0, 4}) {
+        for (const std::string& text : texts) {
+            CQuorvelWriterCtrl ctrl;
+            QsciScintillaBase bare;
+            for (QsciScintillaBase* c : {static_cast<QsciScintillaBase*>(&ctrl), &bare}) {
+                setUp(*c);
+                c->SendScintilla(S::SCI_SETZOOM, zoom);
+                setText(*c, text);
+                c->show();
+            }
+            TW_WAIT_TRUE(ctrl.SendScintilla(S::SCI_GETENDSTYLED) == long(text.size()), 5000);
+            for (size_t i = 0; i < text.size(); ++i) {
+                const auto p = static_cast<long>(i);
+                // Runs of spaces have their own style: the component measures the words one by one.
+                EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(p)),
+                          text[i] == ' ' ? CQuorvelWriterCtrl::kSpaceStyle : 0)
+                    << p;
+                EXPECT_EQ(ctrl.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, p),
+                          bare.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, p))
+                    << "zoom " << zoom << " at " << p << " in: " << text;
+                EXPECT_EQ(ctrl.SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, p),
+                          bare.SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, p))
+                    << "zoom " << zoom << " at " << p << " in: " << text;
+            }
+            TW_WAIT_TRUE(heights(ctrl) == heights(bare) && heights(ctrl) == wrapped(bare), 5000);
+        }
+    }
+}
+
+TEST(ManuscriptCtrl, ATextBehindAnotherTabIsWrappedOnlyOnceShown)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += kParagraph + "\n";
+    QTabWidget window;
+    auto* front = new CQuorvelWriterCtrl;
+    auto* behind = new CQuorvelWriterCtrl;
+    for (CQuorvelWriterCtrl* c : {front, behind})
+        setUp(*c);
+    window.addTab(front, QStringLiteral("Front"));
+    window.addTab(behind, QStringLiteral("Behind"));
+    window.resize(500, 400);
+    window.show();
+    setText(*front, text);
+    // Text that comes in behind: the control is told, as the view tells it after a load.
+    setText(*behind, text);
+    behind->SyncWrapWithVisibility();
+    EXPECT_TRUE(behind->IsHiddenBehind());
+    EXPECT_EQ(behind->WrapModeShown(), long(S::SC_WRAP_WHITESPACE));
+
+    // The control in front wraps its whole text in idle steps; the one behind
+    // costs nothing meanwhile.
+    TW_WAIT_TRUE(allWrapped(*front), 10000);
+    EXPECT_TRUE(noneWrapped(*behind));
+
+    // Where the text in front stood is where it stands when it comes back.
+    const unsigned long docLine = 31;
+    front->SendScintilla(S::SCI_SETFIRSTVISIBLELINE, front->SendScintilla(S::SCI_VISIBLEFROMDOCLINE, docLine));
+    const long top = front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE);
+    const std::vector<long> frontWraps = heights(*front);
+
+    window.setCurrentIndex(1);
+    EXPECT_FALSE(behind->IsHiddenBehind());
+    EXPECT_TRUE(front->IsHiddenBehind());
+    EXPECT_EQ(behind->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_WHITESPACE));
+    EXPECT_EQ(front->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_NONE));
+    EXPECT_EQ(front->WrapModeShown(), long(S::SC_WRAP_WHITESPACE));
+    TW_WAIT_TRUE(allWrapped(*behind), 10000);
+
+    window.setCurrentIndex(0);
+    EXPECT_EQ(front->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_WHITESPACE));
+    EXPECT_EQ(front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE), top);
+    EXPECT_EQ(front->SendScintilla(S::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top)), long(docLine));
+    TW_WAIT_TRUE(allWrapped(*front), 10000);
+    EXPECT_EQ(heights(*front), frontWraps);
+    EXPECT_EQ(front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE), top);
+}
