@@ -60,8 +60,17 @@ public:
     XWatch()
     {
         int screenNumber = 0;
-        m_c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_c))
+        // A busy server may turn a connection away for a moment.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            m_c = xcb_connect(nullptr, &screenNumber);
+            if (!xcb_connection_has_error(m_c))
+                break;
+            xcb_disconnect(m_c);
+            m_c = nullptr;
+            const timespec pause {0, 100000000};
+            nanosleep(&pause, nullptr);
+        }
+        if (!m_c)
             return;
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
         for (int i = 0; i < screenNumber; ++i)

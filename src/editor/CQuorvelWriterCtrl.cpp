@@ -13,6 +13,12 @@ bool s_accessibilityActive = QAccessible::isActive();
 
 // Styled at most this much at a time (the styles are made in a buffer first).
 constexpr long kStyleBlock = 64 << 10;
+// Asked to style further than this past where styling stopped, the control
+// styles only the last kStyleNear bytes now (from a line start) and the rest
+// in idle steps of kStyleIdleStep bytes.
+constexpr long kStyleJump = 256 << 10;
+constexpr long kStyleNear = 64 << 10;
+constexpr long kStyleIdleStep = 256 << 10;
 
 // Consulted before QScintilla's factory (Qt asks for the most derived class first).
 QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* object)
@@ -48,7 +54,13 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
     QAccessible::installActivationObserver(this);
 
     SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredPieces);
+    // The lines on the screen keep their layout between paints (the component
+    // paints the screen again whenever its idle wrapping changed the scroll bar).
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &CQuorvelWriterCtrl::StyleSpaceRuns);
+    m_styleTimer.setSingleShot(true);
+    m_styleTimer.setInterval(0);
+    connect(&m_styleTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::StyleJumpedOver);
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -79,6 +91,7 @@ void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
     if (!inserted && !(type & SC_MOD_BEFOREDELETE))
         return;   // the events after a change are the screen reader's
     emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
+    FollowChange(position, inserted ? 0 : length, inserted ? length : 0);
     m_changes.Add({position, length, inserted});
     m_finishTimer.start();
 }
@@ -98,11 +111,10 @@ bool CQuorvelWriterCtrl::IsHiddenBehind() const
     return !isVisible() && window()->isVisible();
 }
 
-void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
+void CQuorvelWriterCtrl::StyleRange(long from, long to)
 {
-    const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
-    for (long start = SendScintilla(SCI_GETENDSTYLED); start < end;) {
-        const long n = std::min(kStyleBlock, end - start);
+    for (long start = from; start < to;) {
+        const long n = std::min(kStyleBlock, to - start);
         const auto* text =
             reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), n));
         if (!text)
@@ -114,6 +126,60 @@ void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
         SendScintilla(SCI_SETSTYLINGEX, static_cast<uintptr_t>(n), m_styles.data());
         start += n;
     }
+}
+
+void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
+{
+    const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
+    long start = SendScintilla(SCI_GETENDSTYLED);
+    if (end - start > kStyleJump) {
+        const long near = SendScintilla(
+            SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, end - kStyleNear)));
+        if (near > start) {
+            // What is jumped over joins what was jumped over before (styling a
+            // stretch twice costs time, never what is seen).
+            m_jumpedFrom = m_jumpedTo > m_jumpedFrom ? std::min(m_jumpedFrom, start) : start;
+            m_jumpedTo = std::max(m_jumpedTo, near);
+            start = near;
+        }
+    }
+    StyleRange(start, end);
+    if (m_jumpedTo > m_jumpedFrom && !IsHiddenBehind())
+        m_styleTimer.start();
+}
+
+void CQuorvelWriterCtrl::StyleJumpedOver()
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    m_jumpedTo = std::min(m_jumpedTo, length);
+    if (m_jumpedTo <= m_jumpedFrom || IsHiddenBehind())
+        return;   // done, or waits until shown
+    const long stopped = SendScintilla(SCI_GETENDSTYLED);
+    const long from = m_jumpedFrom;
+    const long to = std::min(m_jumpedTo, from + kStyleIdleStep);
+    StyleRange(from, to);
+    // Styling stops where it stopped before (or after this block, when it
+    // stopped in it): text after that is still to be styled in order.
+    const long resume = stopped >= from ? std::max(stopped, to) : stopped;
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(resume), 0L);
+    m_jumpedFrom = to;
+    if (m_jumpedFrom < m_jumpedTo)
+        m_styleTimer.start();
+}
+
+void CQuorvelWriterCtrl::FollowChange(int position, int removed, int inserted)
+{
+    if (m_jumpedTo <= m_jumpedFrom)
+        return;
+    const auto moved = [&](long at) -> long {
+        if (at <= position)
+            return at;
+        if (removed > 0)
+            return at < position + removed ? position : at - removed;
+        return at + inserted;
+    };
+    m_jumpedFrom = moved(m_jumpedFrom);
+    m_jumpedTo = moved(m_jumpedTo);
 }
 
 int CQuorvelWriterCtrl::WrapModeShown() const
@@ -145,6 +211,8 @@ void CQuorvelWriterCtrl::showEvent(QShowEvent* event)
 {
     SyncWrapWithVisibility();
     QsciScintillaBase::showEvent(event);
+    if (m_jumpedTo > m_jumpedFrom)
+        m_styleTimer.start();
 }
 
 void CQuorvelWriterCtrl::hideEvent(QHideEvent* event)

@@ -23,7 +23,11 @@
 // the text's (every style is the default style), so each word is a piece of
 // its own and the component's cache of measured pieces answers for the words
 // it met before. The component already cuts long pieces at spaces, so the
-// words stand where they stood.
+// words stand where they stood. The component styles in text order; asked to
+// style far past where it stopped (a paint at the caret in the middle of a
+// novel), the control styles only the stretch before that place and the text
+// it jumped over a block at a time when the window is idle (styles are only a
+// matter of speed here, never of what is seen).
 //
 // The component wraps the lines off the screen in idle steps after a change,
 // a load or a resize. While the control is hidden in a window on the screen
@@ -87,10 +91,18 @@ private:
     void OnModified(int position, int type, int length);
     // Styles the text from where styling stopped to upTo (SCN_STYLENEEDED).
     void StyleSpaceRuns(int upTo);
+    // Styles [from, to) (the component's styling then stops at to).
+    void StyleRange(long from, long to);
+    // One block of the text jumped over.
+    void StyleJumpedOver();
+    // Keeps the text jumped over in step with a change.
+    void FollowChange(int position, int removed, int inserted);
 
     TextChanges m_changes;
     QTimer m_finishTimer;
     bool m_wrapPutOff = false;
     int m_wrapMode = SC_WRAP_NONE;   // while put off
     std::string m_styles;
+    long m_jumpedFrom = 0, m_jumpedTo = 0;   // text not styled yet behind where styling stopped
+    QTimer m_styleTimer;
 };

@@ -1,6 +1,7 @@
 // The manuscript's editing control: its words stand where the component alone
-// would put them while runs of spaces have a style of their own, and a
-// control behind another tab wraps nothing until it is shown.
+// would put them while runs of spaces have a style of their own (styled far
+// ahead, the text jumped over is styled when idle), and a control behind
+// another tab wraps nothing until it is shown.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <QTabWidget>
+#include <QTest>
 
 #include "controls/WaitUntil.h"
 #include "editor/CQuorvelWriterCtrl.h"
@@ -163,4 +165,35 @@ TEST(ManuscriptCtrl, ATextBehindAnotherTabIsWrappedOnlyOnceShown)
     TW_WAIT_TRUE(allWrapped(*front), 10000);
     EXPECT_EQ(heights(*front), frontWraps);
     EXPECT_EQ(front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE), top);
+}
+
+TEST(ManuscriptCtrl, StylingFarAheadStylesTheScreenNowAndTheRestWhenIdle)
+{
+    std::string text;
+    while (text.size() < (2u << 20))
+        text += kParagraph + "\n";
+    CQuorvelWriterCtrl ctrl;
+    setUp(ctrl);
+    setText(ctrl, text);
+    ctrl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+    // A paint at the end of a long text (the caret where the writer left it).
+    const long lastLine = lines(ctrl) - 1;
+    ctrl.SendScintilla(S::SCI_SETFIRSTVISIBLELINE, ctrl.SendScintilla(S::SCI_VISIBLEFROMDOCLINE, lastLine - 5));
+    ctrl.viewport()->repaint();
+    const auto styleAt = [&](size_t at) { return ctrl.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(at)); };
+    const size_t early = text.find(' ', text.size() / 2), late = text.rfind(' ');
+    EXPECT_EQ(styleAt(late), CQuorvelWriterCtrl::kSpaceStyle);
+    EXPECT_EQ(styleAt(early), 0);   // jumped over, styled when idle
+    // A change in the text jumped over moves it along.
+    ctrl.SendScintilla(S::SCI_INSERTTEXT, 50000UL, "A line put in.\n");
+    const std::string now = text.substr(0, 50000) + "A line put in.\n" + text.substr(50000);
+    const auto allStyled = [&] {
+        for (size_t at = 0; at < now.size(); at += 997)
+            if (styleAt(at) != (now[at] == ' ' ? CQuorvelWriterCtrl::kSpaceStyle : 0))
+                return false;
+        return true;
+    };
+    TW_WAIT_TRUE(allStyled(), 10000);
+    EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETENDSTYLED), long(now.size()));
 }
