@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QKeyEvent>
 
+#include "editor/SpaceRuns.h"
+
 namespace {
 
 // Set by the controls' activation observers; the platform's bridge sets it
@@ -115,13 +117,19 @@ void CQuorvelWriterCtrl::StyleRange(long from, long to)
 {
     for (long start = from; start < to;) {
         const long n = std::min(kStyleBlock, to - start);
-        const auto* text =
-            reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), n));
+        // Whole lines around the block: a right-to-left letter anywhere in a
+        // line keeps its spaces in the text's style.
+        const long first = SendScintilla(SCI_POSITIONFROMLINE,
+                                         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start)));
+        const long last = SendScintilla(SCI_GETLINEENDPOSITION,
+                                        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start + n - 1)));
+        const long end = std::max(last, start + n);
+        const auto* text = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), end - first));
         if (!text)
             return;
-        m_styles.resize(size_t(n));
-        for (long i = 0; i < n; ++i)
-            m_styles[size_t(i)] = text[i] == ' ' ? char(kSpaceStyle) : char(0);
+        tw::editor::SpaceRunStyles(std::string_view(text, size_t(end - first)), size_t(start - first),
+                                   size_t(start + n - first), char(kSpaceStyle), m_styles);
         SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
         SendScintilla(SCI_SETSTYLINGEX, static_cast<uintptr_t>(n), m_styles.data());
         start += n;

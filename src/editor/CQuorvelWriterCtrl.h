@@ -23,7 +23,8 @@
 // the text's (every style is the default style), so each word is a piece of
 // its own and the component's cache of measured pieces answers for the words
 // it met before. The component already cuts long pieces at spaces, so the
-// words stand where they stood. The component styles in text order; asked to
+// words stand where they stood (a line with right-to-left letters keeps its
+// spaces in the text's style, see SpaceRuns.h). The component styles in text order; asked to
 // style far past where it stopped (a paint at the caret in the middle of a
 // novel), the control styles only the stretch before that place and the text
 // it jumped over a block at a time when the window is idle (styles are only a

@@ -13,6 +13,7 @@
 
 #include "controls/WaitUntil.h"
 #include "editor/CQuorvelWriterCtrl.h"
+#include "editor/SpaceRuns.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -88,6 +89,9 @@ TEST(ManuscriptCtrl, WordsStandWhereTheComponentAlonePutsThem)
         "caf\xC3\xA9 na\xC3\xAFve \xE2\x80\x94 \xE2\x80\x9CYes,\xE2\x80\x9D said Mr. Knightley."
         " T. A. Y. V. W. L' 'A' \"T\"",
         "   leading and trailing   \n\n       \nline after an empty one",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80. \xCE\x93\xCE\xB5\xCE\xB9\xCE\xAC "
+        "\xCF\x83\xCE\xBF\xCF\x85 \xCE\xBA\xCF\x8C\xCF\x83\xCE\xBC\xCE\xB5. Y'all \xE2\x80\x98A\xE2\x80\x99 fin.",
+        "Shalom: \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D, said he.\nAnd then in English.",
     };
     for (int zoom : {0, 4}) {
         for (const std::string& text : texts) {
@@ -100,12 +104,13 @@ TEST(ManuscriptCtrl, WordsStandWhereTheComponentAlonePutsThem)
                 c->show();
             }
             TW_WAIT_TRUE(ctrl.SendScintilla(S::SCI_GETENDSTYLED) == long(text.size()), 5000);
+            std::string styles;
+            tw::editor::SpaceRunStyles(text, 0, text.size(), char(CQuorvelWriterCtrl::kSpaceStyle), styles);
             for (size_t i = 0; i < text.size(); ++i) {
                 const auto p = static_cast<long>(i);
-                // Runs of spaces have their own style: the component measures the words one by one.
-                EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(p)),
-                          text[i] == ' ' ? CQuorvelWriterCtrl::kSpaceStyle : 0)
-                    << p;
+                // Runs of spaces have their own style (not in a right-to-left
+                // line): the component measures the words one by one.
+                EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(p)), long(styles[i])) << p;
                 EXPECT_EQ(ctrl.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, p),
                           bare.SendScintilla(S::SCI_POINTXFROMPOSITION, 0UL, p))
                     << "zoom " << zoom << " at " << p << " in: " << text;
