@@ -240,6 +240,8 @@ bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
 {
     const bool handled = QsciScintillaBase::viewportEvent(event);
     FinishChanges();
+    if (event->type() == QEvent::Paint)
+        emit painted();
     return handled;
 }
 

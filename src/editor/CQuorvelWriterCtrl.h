@@ -79,6 +79,8 @@ signals:
     void aboutToChange(int position, int removed, int inserted);
     // After the changes (see TextChanges: each range as the text is now).
     void changesMade(const TextChanges& changes);
+    // After a paint (the component has wrapped the lines on the screen then).
+    void painted();
 
 protected:
     bool event(QEvent* event) override;

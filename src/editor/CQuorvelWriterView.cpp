@@ -239,6 +239,7 @@ void CQuorvelWriterView::SetupEditor()
     connect(m_Ctrl, &CQuorvelWriterCtrl::aboutToChange, this, &CQuorvelWriterView::OnAboutToChange);
     connect(m_Ctrl, &CQuorvelWriterCtrl::changesMade, this, &CQuorvelWriterView::OnChangesMade);
     connect(m_Ctrl, &QsciScintillaBase::SCN_UPDATEUI, this, &CQuorvelWriterView::OnUpdateUi);
+    connect(m_Ctrl, &CQuorvelWriterCtrl::painted, this, &CQuorvelWriterView::KeepCaretOnScreen);
     connect(m_Ctrl, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int) { OnDoubleClick(); });
     connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &CQuorvelWriterView::OnModifyAttemptReadOnly);
     connect(m_Ctrl, &QsciScintillaBase::SCN_ZOOM, this, &CQuorvelWriterView::OnZoom);
@@ -713,22 +714,41 @@ void CQuorvelWriterView::FindNextMarker()
     ScrollCaretIntoView();
 }
 
-void CQuorvelWriterView::ScrollCaretIntoView()
+bool CQuorvelWriterView::CaretOnScreen()
 {
     using S = QsciScintillaBase;
     const long caretLine = Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS));
     const long shown = Sci(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(caretLine));
     const long top = Sci(S::SCI_GETFIRSTVISIBLELINE);
-    const long screen = Sci(S::SCI_LINESONSCREEN);
-    if (shown < top || shown >= top + screen) {
+    return shown >= top && shown < top + Sci(S::SCI_LINESONSCREEN);
+}
+
+void CQuorvelWriterView::ScrollCaretIntoView()
+{
+    using S = QsciScintillaBase;
+    if (!CaretOnScreen()) {
         // Lines the component has not wrapped yet count as one line each, and
-        // wrapping them later would push the caret off the screen: the screen
-        // of lines before the caret is wrapped first, by painting the control
-        // there at once. The lines above it are wrapped in idle steps, and the
-        // screen stays where it is meanwhile.
-        const long above = std::max(0L, caretLine - screen);
-        Sci(S::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(Sci(S::SCI_VISIBLEFROMDOCLINE, above)));
-        m_Ctrl->viewport()->repaint();
+        // wrapping them later moves what comes after them: the caret's line
+        // goes to the top of the screen, which the component keeps in place
+        // while it wraps the lines above; the screen's lines are wrapped as it
+        // is painted, and the caret is looked after until a paint shows it
+        // (near the end of the text the top cannot be the caret's line).
+        const long caretLine = Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS));
+        Sci(S::SCI_SETFIRSTVISIBLELINE,
+            static_cast<unsigned long>(Sci(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(caretLine))));
+        m_CaretKept = int(Sci(S::SCI_GETCURRENTPOS));
+    }
+    Sci(S::SCI_SCROLLCARET);
+}
+
+void CQuorvelWriterView::KeepCaretOnScreen()
+{
+    using S = QsciScintillaBase;
+    if (m_CaretKept < 0)
+        return;
+    if (Sci(S::SCI_GETCURRENTPOS) != m_CaretKept || CaretOnScreen()) {
+        m_CaretKept = -1;   // moved on, or shown
+        return;
     }
     Sci(S::SCI_SCROLLCARET);
 }
