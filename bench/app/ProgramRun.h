@@ -31,7 +31,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-extern char** environ;
+#include "support/FreshProcess.h"
 
 namespace programrun {
 
@@ -288,9 +288,28 @@ private:
     long long m_pongNs = 0;
 };
 
-// A started program: its process, the lines "key value" it printed so far
-// (TW_STARTUP_TIMINGS, see src/app/StartupTiming.h) and its memory.
-class Program {
+// The lines "key value" a program printed (TW_STARTUP_TIMINGS, see
+// src/app/StartupTiming.h): times as CLOCK_MONOTONIC ns, and counts.
+struct Printed {
+    long long execNs = 0;   // just before the spawn
+    std::map<std::string, long long> values;
+
+    bool has(const std::string& key) const { return values.count(key) != 0; }
+    // A printed time, in ms after the start; 0 when not printed.
+    double msTo(const std::string& key) const
+    {
+        auto it = values.find(key);
+        return it == values.end() ? 0 : double(it->second - execNs) / 1e6;
+    }
+    double value(const std::string& key) const
+    {
+        auto it = values.find(key);
+        return it == values.end() ? 0 : double(it->second);
+    }
+};
+
+// A started program: its process, what it printed so far and its memory.
+class Program : public Printed {
 public:
     Program() = default;
     Program(const Program&) = delete;
@@ -389,19 +408,7 @@ public:
     // of its resident memory so far; "VmRSS"); 0 when absent.
     long statusKb(const char* field) const
     {
-        if (m_pid == 0)
-            return 0;
-        FILE* f = std::fopen(("/proc/" + std::to_string(m_pid) + "/status").c_str(), "r");
-        if (!f)
-            return 0;
-        char line[256];
-        long kb = 0;
-        const size_t n = std::strlen(field);
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, field, n) == 0 && line[n] == ':')
-                kb = std::atol(line + n + 1);
-        std::fclose(f);
-        return kb;
+        return m_pid == 0 ? 0 : benchsupport::statusKbIn("/proc/" + std::to_string(m_pid) + "/status", field);
     }
 
     // Ends the program at once (a measuring run saves nothing).
@@ -418,22 +425,6 @@ public:
         waitpid(m_pid, &status, 0);
         m_pid = 0;
     }
-
-    bool has(const std::string& key) const { return values.count(key) != 0; }
-    // A printed time, in ms after the start; 0 when not printed.
-    double msTo(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second - execNs) / 1e6;
-    }
-    double value(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second);
-    }
-
-    long long execNs = 0;   // just before the spawn
-    std::map<std::string, long long> values;
 
 private:
     void parse()
@@ -465,22 +456,9 @@ inline void removeRecoverySessions(const std::string& home)
         QDir(recovery.filePath(session)).removeRecursively();
 }
 
-struct Start {
-    long long execNs = 0;     // just before the spawn
+struct Start : Printed {
     long long mappedNs = 0;   // the map event, when watched
-    std::map<std::string, long long> values;   // what the process printed
     bool ok = false;
-
-    double msTo(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second - execNs) / 1e6;
-    }
-    double value(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second);
-    }
 };
 
 // Starts the program in the home folder with TW_STARTUP_TIMINGS=timings and
@@ -495,10 +473,10 @@ inline Start startOnce(const std::string& program, const std::vector<std::string
     Start s;
     if (!p.start(program, args, home, timings))
         return s;
-    s.execNs = p.execNs;
     if (watch)
         s.mappedNs = watch->waitForMap(p.pid(), 60000).ns;
     const bool clean = p.waitForExit();
+    s.execNs = p.execNs;
     s.values = p.values;
     s.ok = clean && s.values.count("window-shown") && (!watch || s.mappedNs > 0);
     return s;

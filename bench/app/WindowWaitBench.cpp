@@ -308,7 +308,7 @@ bool watchRestore(const std::string& file, XWatch& watch, const Home& home, cons
     if (w.lost || w.pings.empty())
         return false;
     restoreMs.push_back(double(w.pings.front().answeredNs - answered) / 1e6);
-    figures.add(w, w.pings.front().answeredNs);
+    figures.add(w, w.pings.front().answeredNs + 1);   // from the first key after the restore on
     return true;
 }
 
