@@ -24,11 +24,11 @@
 // its own and the component's cache of measured pieces answers for the words
 // it met before. The component already cuts long pieces at spaces, so the
 // words stand where they stood (a line with right-to-left letters keeps its
-// spaces in the text's style, see SpaceRuns.h). The component styles in text order; asked to
-// style far past where it stopped (a paint at the caret in the middle of a
-// novel), the control styles only the stretch before that place and the text
-// it jumped over a block at a time when the window is idle (styles are only a
-// matter of speed here, never of what is seen).
+// spaces in the text's style, see SpaceRuns.h). The component styles in text
+// order; asked to style far past where it stopped (a paint at the caret in
+// the middle of a novel), the control styles only the stretch before that
+// place, and the text it jumped over a block at a time when the window is
+// idle (styles are only a matter of speed here, never of what is seen).
 //
 // The component wraps the lines off the screen in idle steps after a change,
 // a load or a resize. While the control is hidden in a window on the screen
@@ -106,6 +106,7 @@ private:
     bool m_wrapPutOff = false;
     int m_wrapMode = SC_WRAP_NONE;   // while put off
     std::string m_styles;
-    long m_jumpedFrom = 0, m_jumpedTo = 0;   // text not styled yet behind where styling stopped
+    // Text not styled yet before where the component's styling stopped.
+    long m_jumpedFrom = 0, m_jumpedTo = 0;
     QTimer m_styleTimer;
 };
