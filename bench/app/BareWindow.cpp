@@ -2,7 +2,8 @@
 // desktop program shows at start (a menu bar, a tool bar, a status bar and a
 // text edit), and nothing else. It reads no data. With TW_STARTUP_TIMINGS set
 // it answers as the program does (see src/app/StartupTiming.h): once its first
-// paint is flushed it prints "window-shown N" and "resident-kb N" and ends.
+// paint is flushed it prints "window-shown N" and "resident-kb N" and ends;
+// with TW_STARTUP_TIMINGS=watch it prints "window-shown N" and goes on running.
 #include <cstdio>
 #include <ctime>
 
@@ -21,15 +22,24 @@
 namespace {
 
 class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(bool keepRunning) : m_keepRunning(keepRunning) {}
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [keepRunning = m_keepRunning] {
                 timespec ts {};
                 clock_gettime(CLOCK_MONOTONIC, &ts);
-                std::printf("window-shown %lld\nresident-kb %ld\n", ts.tv_sec * 1000000000LL + ts.tv_nsec, benchsupport::statusKb("VmRSS"));
+                const long long now = ts.tv_sec * 1000000000LL + ts.tv_nsec;
+                if (keepRunning) {
+                    std::printf("window-shown %lld\n", now);
+                    std::fflush(stdout);
+                    return;
+                }
+                std::printf("window-shown %lld\nresident-kb %ld\n", now, benchsupport::statusKb("VmRSS"));
                 std::fflush(stdout);
                 std::_Exit(0);
             });
@@ -38,6 +48,7 @@ protected:
     }
 
 private:
+    const bool m_keepRunning;
     bool m_seen = false;
 };
 
@@ -70,7 +81,7 @@ int main(int argc, char** argv)
     window.setCentralWidget(new QTextEdit);
     window.statusBar()->showMessage(QStringLiteral("Ready"));
     window.resize(1280, 860);
-    FirstPaint watch;
+    FirstPaint watch(qEnvironmentVariable("TW_STARTUP_TIMINGS") == QLatin1String("watch"));
     if (qEnvironmentVariableIsSet("TW_STARTUP_TIMINGS"))
         window.installEventFilter(&watch);
     window.show();

@@ -12,7 +12,9 @@
 //   language data was ready.
 // - BM_ResidentMemory: resident memory of the floor after its first paint, of
 //   the program once its data is loaded, and of the program with a project and
-//   the shipped style assistant loaded (goal: at most 100 MB).
+//   the shipped style assistant loaded: what stays two seconds after the load,
+//   and the peak of the whole start (goal: at most 100 MB), both read from
+//   outside.
 //
 // The programs run with a temporary home folder (settings and lists stay
 // there); one start before the timed ones opens the shipped introduction
@@ -22,250 +24,18 @@
 // one), BM_ExecToMapped starts it too, in the same alternation.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <xcb/xcb.h>
-
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
-extern char** environ;
+#include "app/ProgramRun.h"
 
 namespace {
 
-long long monotonicNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Map events of top-level windows, seen from a connection of our own.
-class MapWatch {
-public:
-    MapWatch()
-    {
-        int screenNumber = 0;
-        m_c = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_c))
-            return;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&it);
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, it.data->root, XCB_CW_EVENT_MASK, &mask);
-        const char name[] = "_NET_WM_PID";
-        xcb_intern_atom_reply_t* atom
-            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, sizeof name - 1, name), nullptr);
-        if (atom) {
-            m_pidAtom = atom->atom;
-            free(atom);
-        }
-        xcb_flush(m_c);
-        m_ok = m_pidAtom != XCB_NONE;
-    }
-    ~MapWatch()
-    {
-        if (m_c)
-            xcb_disconnect(m_c);
-    }
-    bool ok() const { return m_ok; }
-
-    // Drops the events that came so far.
-    void drain()
-    {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
-            free(e);
-    }
-
-    // When a window of the process was mapped (a normal window, not a menu or
-    // tip), CLOCK_MONOTONIC ns as the event arrived; 0 after timeoutMs.
-    long long waitForMap(pid_t pid, int timeoutMs)
-    {
-        const long long end = monotonicNs() + timeoutMs * 1000000LL;
-        pollfd p {xcb_get_file_descriptor(m_c), POLLIN, 0};
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
-                const long long at = monotonicNs();
-                const bool mapped = (e->response_type & 0x7F) == XCB_MAP_NOTIFY;
-                xcb_window_t window = 0;
-                bool overrideRedirect = false;
-                if (mapped) {
-                    auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                    window = m->window;
-                    overrideRedirect = m->override_redirect;
-                }
-                free(e);
-                if (mapped && !overrideRedirect && pidOf(window) == pid)
-                    return at;
-            }
-            const long long left = (end - monotonicNs()) / 1000000LL;
-            if (left <= 0 || xcb_connection_has_error(m_c))
-                return 0;
-            poll(&p, 1, int(left));
-        }
-    }
-
-private:
-    pid_t pidOf(xcb_window_t window)
-    {
-        xcb_get_property_reply_t* r = xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        pid_t pid = 0;
-        if (r && xcb_get_property_value_length(r) == 4)
-            pid = pid_t(*static_cast<uint32_t*>(xcb_get_property_value(r)));
-        free(r);
-        return pid;
-    }
-
-    xcb_connection_t* m_c = nullptr;
-    xcb_atom_t m_pidAtom = XCB_NONE;
-    bool m_ok = false;
-};
-
-struct Start {
-    long long execNs = 0;        // just before the spawn
-    long long mappedNs = 0;      // the map event, when watched
-    std::map<std::string, long long> values;   // what the process printed
-    bool ok = false;
-
-    double msTo(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second - execNs) / 1e6;
-    }
-    double value(const std::string& key) const
-    {
-        auto it = values.find(key);
-        return it == values.end() ? 0 : double(it->second);
-    }
-};
-
-// Starts the program in the home folder with TW_STARTUP_TIMINGS=timings and
-// waits for it to end (its map event too, when a watch is given).
-Start startOnce(const std::string& program, const std::vector<std::string>& args, const std::string& home,
-                const std::string& timings, MapWatch* watch)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("HOME=", 0) == 0 || v.rfind("XDG_CONFIG_HOME=", 0) == 0 || v.rfind("XDG_DATA_HOME=", 0) == 0
-            || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("TW_STARTUP_TIMINGS=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
-    env.push_back("HOME=" + home);
-    env.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    env.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    env.push_back("TW_STARTUP_TIMINGS=" + timings);
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    // Every start is a start after a clean exit: a recovery session that an
-    // earlier start (of an earlier build, which ended at once without ending
-    // it) left behind would be found and cleared by this one.
-    const QDir recovery(QString::fromStdString(home) + QStringLiteral("/.local/share/Brackenhyde/Writer/Recovery"));
-    for (const QString& session : recovery.entryList({QStringLiteral("session-*")}, QDir::Dirs))
-        QDir(recovery.filePath(session)).removeRecursively();
-
-    int out[2];
-    Start s;
-    if (pipe(out) != 0)
-        return s;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (watch)
-        watch->drain();
-    pid_t pid = 0;
-    s.execNs = monotonicNs();
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        return s;
-    }
-    if (watch)
-        s.mappedNs = watch->waitForMap(pid, 60000);
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, size_t(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::istringstream in(text);
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value)
-        s.values[key] = value;
-    s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && s.values.count("window-shown")
-           && (!watch || s.mappedNs > 0);
-    return s;
-}
+using namespace programrun;
 
 const std::string kProgram = TW_PROGRAM;
 const std::string kFloor = TW_FLOOR_PROGRAM;
-
-// A home folder used by a first start (closed as the user does, with the
-// layout saved), and a copy of the shipped introduction project in it (its
-// assistant is the shipped one).
-struct Home {
-    QTemporaryDir dir;
-    std::string path = dir.path().toStdString();
-    std::string project;
-    bool ready = false;
-
-    Home()
-    {
-        const QString from = QStringLiteral(TW_PROGRAM_DIR "/Projects/IntroductionV3");
-        const QString to = dir.filePath(QStringLiteral("Projects/IntroductionV3"));
-        QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString target = to + file.mid(from.size());
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(file, target);
-            if (file.endsWith(QStringLiteral(".korrin")))
-                project = target.toStdString();
-        }
-        ready = !project.empty() && startOnce(kProgram, {project}, path, "close", nullptr).ok
-                && startOnce(kFloor, {}, path, "1", nullptr).ok;
-    }
-};
 
 bool haveDisplay(benchmark::State& state)
 {
@@ -279,8 +49,8 @@ void BM_ExecToMapped(benchmark::State& state)
 {
     if (!haveDisplay(state))
         return;
-    MapWatch watch;
-    Home home;
+    XWatch watch;
+    Home home(kProgram, kFloor);
     if (!watch.ok() || !home.ready) {
         state.SkipWithError("the programs did not start or their windows were not seen");
         return;
@@ -327,7 +97,7 @@ void BM_StartFromExec(benchmark::State& state)
 {
     if (!haveDisplay(state))
         return;
-    Home home;
+    Home home(kProgram, kFloor);
     if (!home.ready) {
         state.SkipWithError("the program did not report its start-up times");
         return;
@@ -354,29 +124,48 @@ void BM_ResidentMemory(benchmark::State& state)
 {
     if (!haveDisplay(state))
         return;
-    Home home;
+    Home home(kProgram, kFloor);
     if (!home.ready || home.project.empty()) {
         state.SkipWithError("the programs did not start, or there is no shipped project");
         return;
     }
-    std::vector<double> floor, bare, project, assistantMs;
+    std::vector<double> floor, bare, project, peak, assistantMs;
     for (auto _ : state) {
         const Start f = startOnce(kFloor, {}, home.path, "1", nullptr);
         const Start b = startOnce(kProgram, {}, home.path, "1", nullptr);
-        const Start p = startOnce(kProgram, {home.project}, home.path, "assistant", nullptr);
-        if (!f.ok || !b.ok || !p.ok || p.value("assistant-loaded") != 1) {
-            state.SkipWithError("a start did not report its memory, or the assistant did not load");
+        // With the project: read from outside once the assistant is loaded and
+        // the program has been left alone for two seconds more, so that the
+        // peak of the whole start is in it, not only what stays.
+        removeRecoverySessions(home.path);
+        Program p;
+        if (!f.ok || !b.ok || !p.start(kProgram, {home.project}, home.path, "watch")) {
+            state.SkipWithError("a start did not report its memory");
             return;
         }
+        const long long giveUp = monotonicNs() + 60000000000LL;
+        while (!p.has("assistant-ready") && monotonicNs() < giveUp) {
+            const timespec tick {0, 5000000};
+            nanosleep(&tick, nullptr);
+            p.readAvailable();
+        }
+        if (p.value("assistant-loaded") != 1) {
+            state.SkipWithError("the project's assistant did not load");
+            return;
+        }
+        const timespec settle {2, 0};
+        nanosleep(&settle, nullptr);
         floor.push_back(f.value("resident-kb") / 1024);
         bare.push_back(b.value("resident-kb") / 1024);
-        project.push_back(p.value("resident-kb") / 1024);
+        project.push_back(double(p.statusKb("VmRSS")) / 1024);
+        peak.push_back(double(p.statusKb("VmHWM")) / 1024);
         assistantMs.push_back(p.msTo("assistant-ready"));
+        p.end();
         state.SetIterationTime(assistantMs.back() / 1e3);
     }
     state.counters["floor_MB"] = median(floor);
     state.counters["program_MB"] = median(bare);
-    state.counters["with_project_MB"] = median(project);   // goal: at most 100
+    state.counters["with_project_MB"] = median(project);     // what stays
+    state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 100
     state.counters["assistant_ready_ms"] = median(assistantMs);
 }
 BENCHMARK(BM_ResidentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -97,10 +97,10 @@ inline double cpuMs()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when absent.
-inline long statusKb(const char* field)
+// A field of a /proc status file in kB ("VmRSS", "VmHWM"); 0 when absent.
+inline long statusKbIn(const std::string& statusFile, const char* field)
 {
-    FILE* f = std::fopen("/proc/self/status", "r");
+    FILE* f = std::fopen(statusFile.c_str(), "r");
     if (!f)
         return 0;
     char line[256];
@@ -111,6 +111,12 @@ inline long statusKb(const char* field)
             kb = std::atol(line + n + 1);
     std::fclose(f);
     return kb;
+}
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when absent.
+inline long statusKb(const char* field)
+{
+    return statusKbIn("/proc/self/status", field);
 }
 
 // The value of the line "key value" in a job's output, or 0.

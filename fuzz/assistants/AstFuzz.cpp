@@ -1,11 +1,14 @@
 // Reads a style assistant (".ast") from arbitrary bytes, as CCorpus::LoadFile
-// does: every failure must be an ArchiveError, never a crash or a count
-// allocated before its bytes. The packed sentences and index must hold and
-// find what the whole load of the same bytes holds and finds. What was read is
+// does (as it goes, a block at a time, in blocks of a size the input picks)
+// and from the bytes whole: every failure must be an ArchiveError, never a
+// crash or a count allocated before its bytes. Both reads must hold and find
+// what the whole load of the same bytes holds and finds. What was read is
 // then stored and read back, and its words are looked up and continued, since
 // a crafted file may point its index anywhere.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "../../tests/assistants/WholeLoad.h"
 #include "assistants/Corpus.h"
@@ -22,13 +25,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)quiet;
+    const asttest::WholeLoad whole({reinterpret_cast<const char*>(data), size});
+    CCorpus streamed;
+    try {
+        size_t at = 0;
+        tw::ArchiveReader in(
+            [&](char* dst, size_t max) {
+                const size_t n = std::min({max, size - at, size_t(13)});   // a disk may give less than asked
+                std::memcpy(dst, data + at, n);
+                at += n;
+                return n;
+            },
+            size, size_t(1) + (size > 0 ? data[size - 1] : 0));
+        streamed.Serialize(in, QStringLiteral("fuzz.ast"));
+    } catch (const tw::ArchiveError&) {
+    }
+    if (!whole.Compare(streamed).empty())
+        __builtin_trap();
     CCorpus corpus;
     try {
         tw::ArchiveReader in(reinterpret_cast<const char*>(data), size);
         corpus.Serialize(in, QStringLiteral("fuzz.ast"));
     } catch (const tw::ArchiveError&) {
     }
-    if (!asttest::WholeLoad({reinterpret_cast<const char*>(data), size}).Compare(corpus).empty())
+    if (!whole.Compare(corpus).empty())
         __builtin_trap();
     tw::ArchiveWriter out;
     corpus.Serialize(out);

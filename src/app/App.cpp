@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include "app/AssistantWiring.h"
 #include "app/LookupPanesWiring.h"
@@ -263,8 +264,25 @@ void CQuorvelWriterApp::SwitchProject(const QString& path)
     m_RecentFiles.Add(path);
     m_RecentFiles.WriteList();
     frame->RebuildRecentMenu();
-    if (!last.isEmpty() && FileExists(last))
+    if (last.isEmpty() || !FileExists(last))
+        return;
+    if (!frame->isVisible()) {
         OpenDocumentByPath(last);
+        return;
+    }
+    // On the screen the project shows first; its last document (a whole
+    // novel, it may be) opens two turns of the event loop later, so that the
+    // input that came meanwhile is taken in between (a turn runs its timers
+    // before the window system's events). Not when the project was left or
+    // the document opened meanwhile.
+    frame->SetLastDocumentPending(true);
+    QTimer::singleShot(0, frame, [this, frame, project = frame->m_Project.filePath, last] {
+        QTimer::singleShot(0, frame, [this, frame, project, last] {
+            frame->SetLastDocumentPending(false);
+            if (frame->m_Project.filePath == project && FileExists(last) && !frame->FindOpenDocument(last))
+                OpenDocumentByPath(last);
+        });
+    });
 }
 
 void CQuorvelWriterApp::OpenDocumentFile(const QString& path)

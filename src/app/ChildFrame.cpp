@@ -303,7 +303,11 @@ bool CMdiTabHost::SetTabColor(CChildFrame* child, uint32_t colorref)
             return false;
         bar->setTabData(i, QVariant(uint(colorref)));
         ++m_colorChanges;
-        bar->repaint(bar->tabRect(i));
+        // Painted with the rest of the window at the next turn of the event
+        // loop: painting at once painted every part of the window that waited
+        // (a newly opened manuscript's whole screen among them) in the middle
+        // of the open.
+        bar->update(bar->tabRect(i));
         return true;
     }
     return false;

@@ -203,7 +203,10 @@ public:
     void SaveModifiedDocuments() override;
     // A project created in a model of its own becomes the open project.
     void TakeOverProject(ProjectModel& created);
-    bool IsProjectOpening() const { return m_bAssistantPending; }
+    // From the open until the project's assistant is loaded and its last
+    // document, when that opens a moment later, is open.
+    bool IsProjectOpening() const { return m_bAssistantPending || m_bLastDocumentPending; }
+    void SetLastDocumentPending(bool pending) { m_bLastDocumentPending = pending; }
     // Writes the project file after each change of the project (ProjectKeeper.h).
     CProjectKeeper* Keeper() const { return m_keeper; }
     void OnUpdateFrameTitle();
@@ -365,6 +368,7 @@ private:
     QLabel* m_statusMessage = nullptr;
     QPointer<QWidget> m_FindTagDlg;
     bool m_bAssistantPending = false;
+    bool m_bLastDocumentPending = false;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
     // The thesaurus pane's status line, kept until the pane's contents are made.

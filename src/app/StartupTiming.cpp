@@ -39,29 +39,49 @@ long residentKb()
     return kb;
 }
 
+// Prints one time line at once.
+void printNow(const char* key, long long ns)
+{
+    std::printf("%s %lld\n", key, ns);
+    std::fflush(stdout);
+}
+
+enum class Mode { EndWhenDone, CloseWhenDone, Watch };
+
 // Watches the frame's first paint, the worker's first load and, when asked
 // for, the project's assistant; prints the times once all are known, then ends
-// the process (or closes the window as the user does).
+// the process (or closes the window as the user does). Watching, it prints
+// each time as it comes and leaves the program running.
 class StartupWatch : public QObject {
 public:
-    StartupWatch(CMainFrame* frame, bool waitForAssistant, bool close)
-        : QObject(frame), m_frame(frame), m_waitForAssistant(waitForAssistant), m_close(close)
+    StartupWatch(CMainFrame* frame, bool waitForAssistant, Mode mode)
+        : QObject(frame), m_frame(frame), m_waitForAssistant(waitForAssistant), m_close(mode == Mode::CloseWhenDone),
+          m_watch(mode == Mode::Watch)
     {
         frame->installEventFilter(this);
         // After the work that waits for the first paint (the panes' contents).
         tw::AfterFirstPaint(frame, [this] {
             m_panesReady = monotonicNs();
+            if (m_watch)
+                printNow("panes-ready", m_panesReady);
             finishWhenDone();
         });
         connect(&frame->Worker(), &CLanguageWorker::dictionariesLoaded, this, [this] {
-            if (m_dataReady == 0)
+            if (m_dataReady == 0) {
                 m_dataReady = monotonicNs();
+                if (m_watch)
+                    printNow("data-ready", m_dataReady);
+            }
             finishWhenDone();
         });
         connect(&frame->Worker(), &CLanguageWorker::assistantLoaded, this, [this](const AssistantLoadResult& r) {
             if (m_assistantReady == 0) {
                 m_assistantReady = monotonicNs();
                 m_assistantLoaded = r.loaded;
+                if (m_watch) {
+                    printNow("assistant-ready", m_assistantReady);
+                    printNow("assistant-loaded", r.loaded ? 1 : 0);
+                }
             }
             finishWhenDone();
         });
@@ -75,6 +95,8 @@ protected:
             // Runs once this paint has been drawn and flushed to the screen.
             QTimer::singleShot(0, this, [this] {
                 m_windowShown = monotonicNs();
+                if (m_watch)
+                    printNow("window-shown", m_windowShown);
                 finishWhenDone();
             });
         }
@@ -84,7 +106,7 @@ protected:
 private:
     void finishWhenDone()
     {
-        if (m_done || m_windowShown == 0 || m_panesReady == 0 || m_dataReady == 0 ||
+        if (m_watch || m_done || m_windowShown == 0 || m_panesReady == 0 || m_dataReady == 0 ||
             (m_waitForAssistant && m_assistantReady == 0))
             return;
         m_done = true;
@@ -114,6 +136,7 @@ private:
     CMainFrame* const m_frame;
     const bool m_waitForAssistant;
     const bool m_close;
+    const bool m_watch;
     bool m_painting = false;
     bool m_done = false;
     bool m_assistantLoaded = false;
@@ -136,7 +159,9 @@ void watchStartup(CMainFrame* frame)
         return;
     const QString mode = qEnvironmentVariable("TW_STARTUP_TIMINGS");
     new StartupWatch(frame, mode == QLatin1String("assistant") || mode == QLatin1String("close"),
-                     mode == QLatin1String("close"));
+                     mode == QLatin1String("close")   ? Mode::CloseWhenDone
+                     : mode == QLatin1String("watch") ? Mode::Watch
+                                                      : Mode::EndWhenDone);
 }
 
 } // namespace startup

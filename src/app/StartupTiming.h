@@ -12,7 +12,11 @@
 // With TW_STARTUP_TIMINGS=close (and a project to open) it waits for the
 // project's assistant too and then closes
 // the window as the user does, so that the layout, the settings and the lists
-// are saved as after a first use. Without the variable nothing here does anything.
+// are saved as after a first use. With TW_STARTUP_TIMINGS=watch each line is
+// printed as it happens (assistant-ready and assistant-loaded too, when a
+// project is open; no resident-kb) and the program goes on running: the
+// benchmark watches it from outside and ends it. Without the variable nothing
+// here does anything.
 class CMainFrame;
 
 namespace startup {

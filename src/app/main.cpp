@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QApplication>
 
 #include "app/App.h"
@@ -7,6 +9,11 @@
 
 int main(int argc, char** argv)
 {
+    // Large blocks (a text read whole, a recovery copy) go back to the system
+    // as soon as they are freed. The C library otherwise raises this bound to
+    // the size of the first such block freed (the shipped data's files read at
+    // the start) and keeps later ones in its heap, where they stay resident.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brackenhyde"));
     QApplication::setApplicationName(QStringLiteral("Writer"));

@@ -129,14 +129,24 @@ struct LoadStopped {};
 
 int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
 {
-    std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+    // Read as it goes: an assistant file is tens of megabytes, and what is
+    // made of it is smaller than the file.
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return 0;
+    const auto fileSize = size_t(std::max<qint64>(file.size(), 0));
+    bool readFailed = false;
+    tw::ArchiveReader ar(
+        [&file, &readFailed](char* dst, size_t max) {
+            const qint64 got = file.read(dst, qint64(max));
+            readFailed = readFailed || got < 0;
+            return size_t(std::max<qint64>(got, 0));
+        },
+        fileSize);
     const QString name = fileNameOf(path);
-    tw::ArchiveReader ar(bytes);
     std::function<void()> tick;
     if (progress && (progress->percent || progress->stop)) {
-        tick = [&ar, progress, size = double(std::max<size_t>(bytes.size(), 1)), shown = -1]() mutable {
+        tick = [&ar, progress, size = double(std::max<size_t>(fileSize, 1)), shown = -1]() mutable {
             if (progress->stop && progress->stop())
                 throw LoadStopped{};
             const int p = int(double(ar.position()) / size * 100.0);
@@ -153,6 +163,13 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
         Clear();
         m_Preview.clear();
         return -1;
+    }
+    if (readFailed) {
+        // Not the file's fault: nothing of it is taken, as for a file that
+        // could not be opened.
+        Clear();
+        m_Preview.clear();
+        return 0;
     }
     // What only the reading needed goes.
     m_Sentences.Finish();

@@ -1,13 +1,26 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
+#include <algorithm>
+
 #include <QAccessibleWidget>
 #include <QKeyEvent>
+
+#include "editor/SpaceRuns.h"
 
 namespace {
 
 // Set by the controls' activation observers; the platform's bridge sets it
 // true when a screen reader connects.
 bool s_accessibilityActive = QAccessible::isActive();
+
+// Styled at most this much at a time (the styles are made in a buffer first).
+constexpr long kStyleBlock = 64 << 10;
+// Asked to style further than this past where styling stopped, the control
+// styles only the last kStyleNear bytes now (from a line start) and the rest
+// in idle steps of kStyleIdleStep bytes.
+constexpr long kStyleJump = 256 << 10;
+constexpr long kStyleNear = 64 << 10;
+constexpr long kStyleIdleStep = 256 << 10;
 
 // Consulted before QScintilla's factory (Qt asks for the most derived class first).
 QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* object)
@@ -75,6 +88,15 @@ CQuorvelWriterCtrl::CQuorvelWriterCtrl(QWidget* parent) : QsciScintillaBase(pare
             });
     SendScintilla(SCI_SETMODEVENTMASK, ModificationEvents(s_accessibilityActive));
     QAccessible::installActivationObserver(this);
+
+    SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredPieces);
+    // The lines on the screen keep their layout between paints (the component
+    // paints the screen again whenever its idle wrapping changed the scroll bar).
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &CQuorvelWriterCtrl::StyleSpaceRuns);
+    m_styleTimer.setSingleShot(true);
+    m_styleTimer.setInterval(0);
+    connect(&m_styleTimer, &QTimer::timeout, this, &CQuorvelWriterCtrl::StyleJumpedOver);
 }
 
 CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
@@ -105,6 +127,7 @@ void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
     if (!inserted && !(type & SC_MOD_BEFOREDELETE))
         return;   // the events after a change are the screen reader's
     emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
+    FollowChange(position, inserted ? 0 : length, inserted ? length : 0);
     m_changes.Add({position, length, inserted});
     m_finishTimer.start();
 }
@@ -119,6 +142,127 @@ void CQuorvelWriterCtrl::FinishChanges()
     emit changesMade(changes);
 }
 
+bool CQuorvelWriterCtrl::IsHiddenBehind() const
+{
+    return !isVisible() && window()->isVisible();
+}
+
+void CQuorvelWriterCtrl::StyleRange(long from, long to)
+{
+    for (long start = from; start < to;) {
+        const long n = std::min(kStyleBlock, to - start);
+        // Whole lines around the block: a right-to-left letter anywhere in a
+        // line keeps its spaces in the text's style.
+        const long first = SendScintilla(SCI_POSITIONFROMLINE,
+                                         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start)));
+        const long last = SendScintilla(SCI_GETLINEENDPOSITION,
+                                        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start + n - 1)));
+        const long end = std::max(last, start + n);
+        const auto* text = reinterpret_cast<const char*>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), end - first));
+        if (!text)
+            return;
+        tw::editor::SpaceRunStyles(std::string_view(text, size_t(end - first)), size_t(start - first),
+                                   size_t(start + n - first), char(kSpaceStyle), m_styles);
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+        SendScintilla(SCI_SETSTYLINGEX, static_cast<uintptr_t>(n), m_styles.data());
+        start += n;
+    }
+}
+
+void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
+{
+    const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
+    long start = SendScintilla(SCI_GETENDSTYLED);
+    if (end - start > kStyleJump) {
+        const long near = SendScintilla(
+            SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, end - kStyleNear)));
+        if (near > start) {
+            // What is jumped over joins what was jumped over before (styling a
+            // stretch twice costs time, never what is seen).
+            m_jumpedFrom = m_jumpedTo > m_jumpedFrom ? std::min(m_jumpedFrom, start) : start;
+            m_jumpedTo = std::max(m_jumpedTo, near);
+            start = near;
+        }
+    }
+    StyleRange(start, end);
+    if (m_jumpedTo > m_jumpedFrom && !IsHiddenBehind())
+        m_styleTimer.start();
+}
+
+void CQuorvelWriterCtrl::StyleJumpedOver()
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    m_jumpedTo = std::min(m_jumpedTo, length);
+    if (m_jumpedTo <= m_jumpedFrom || IsHiddenBehind())
+        return;   // done, or waits until shown
+    const long stopped = SendScintilla(SCI_GETENDSTYLED);
+    const long from = m_jumpedFrom;
+    const long to = std::min(m_jumpedTo, from + kStyleIdleStep);
+    StyleRange(from, to);
+    // Styling stops where it stopped before (or after this block, when it
+    // stopped in it): text after that is still to be styled in order.
+    const long resume = stopped >= from ? std::max(stopped, to) : stopped;
+    SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(resume), 0L);
+    m_jumpedFrom = to;
+    if (m_jumpedFrom < m_jumpedTo)
+        m_styleTimer.start();
+}
+
+void CQuorvelWriterCtrl::FollowChange(int position, int removed, int inserted)
+{
+    if (m_jumpedTo <= m_jumpedFrom)
+        return;
+    const auto moved = [&](long at) -> long {
+        if (at <= position)
+            return at;
+        if (removed > 0)
+            return at < position + removed ? position : at - removed;
+        return at + inserted;
+    };
+    m_jumpedFrom = moved(m_jumpedFrom);
+    m_jumpedTo = moved(m_jumpedTo);
+}
+
+int CQuorvelWriterCtrl::WrapModeShown() const
+{
+    return m_wrapPutOff ? m_wrapMode : int(SendScintilla(SCI_GETWRAPMODE));
+}
+
+void CQuorvelWriterCtrl::SyncWrapWithVisibility()
+{
+    if (IsHiddenBehind()) {
+        if (!m_wrapPutOff) {
+            m_wrapMode = int(SendScintilla(SCI_GETWRAPMODE));
+            if (m_wrapMode == SC_WRAP_NONE)
+                return;
+            // The lines keep the heights they had, so that the view is where
+            // it was when it comes back; nothing is wrapped meanwhile.
+            m_wrapPutOff = true;
+            SendScintilla(SCI_SETWRAPMODE, SC_WRAP_NONE);
+        }
+    } else if (m_wrapPutOff && isVisible()) {
+        // Before the first paint: the lines on the screen are wrapped at once,
+        // the others in idle steps.
+        m_wrapPutOff = false;
+        SendScintilla(SCI_SETWRAPMODE, m_wrapMode);
+    }
+}
+
+void CQuorvelWriterCtrl::showEvent(QShowEvent* event)
+{
+    SyncWrapWithVisibility();
+    QsciScintillaBase::showEvent(event);
+    if (m_jumpedTo > m_jumpedFrom)
+        m_styleTimer.start();
+}
+
+void CQuorvelWriterCtrl::hideEvent(QHideEvent* event)
+{
+    QsciScintillaBase::hideEvent(event);
+    SyncWrapWithVisibility();
+}
+
 bool CQuorvelWriterCtrl::event(QEvent* event)
 {
     const bool handled = QsciScintillaBase::event(event);
@@ -130,6 +274,8 @@ bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
 {
     const bool handled = QsciScintillaBase::viewportEvent(event);
     FinishChanges();
+    if (event->type() == QEvent::Paint)
+        emit painted();
     return handled;
 }
 

@@ -16,6 +16,26 @@
 // time. So while no accessibility client listens the control asks for no
 // notification after a change and answers with a plain widget interface; when
 // one listens, QScintilla's notifications and interface serve it as before.
+//
+// Laying out a paragraph measures its text piece by piece with Qt's text
+// shaping, which took most of the time the component spends wrapping a long
+// manuscript. Runs of spaces get a style of their own that looks exactly like
+// the text's (every style is the default style), so each word is a piece of
+// its own and the component's cache of measured pieces answers for the words
+// it met before. The component already cuts long pieces at spaces, so the
+// words stand where they stood (a line with right-to-left letters keeps its
+// spaces in the text's style, see SpaceRuns.h). The component styles in text
+// order; asked to style far past where it stopped (a paint at the caret in
+// the middle of a novel), the control styles only the stretch before that
+// place, and the text it jumped over a block at a time when the window is
+// idle (styles are only a matter of speed here, never of what is seen).
+//
+// The component wraps the lines off the screen in idle steps after a change,
+// a load or a resize. While the control is hidden in a window on the screen
+// (a manuscript in a tab behind another) its wrapping is off, so that it
+// costs nothing; it is back on before the control is painted again.
+#include <string>
+
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
@@ -43,22 +63,53 @@ public:
     static bool AccessibilityActive();
     // The keys the editing component answers (its default key map).
     static QList<ViewKey> Keys();
+    // Hidden in a window that is on the screen: the background work of the
+    // control (and of its view) waits until it is shown.
+    bool IsHiddenBehind() const;
+    // Turns the wrapping off while hidden behind and on again when shown (the
+    // control does so itself as it is hidden and shown; call it after text
+    // came into a control that was never shown).
+    void SyncWrapWithVisibility();
+    // The wrap mode the text has on the screen (whether or not put off now).
+    int WrapModeShown() const;
+    // The style of a run of spaces (looking like every other style).
+    static constexpr int kSpaceStyle = 1;
+    // Entries of the component's cache of measured pieces of text.
+    static constexpr int kMeasuredPieces = 16384;
 
 signals:
     // Before a change: `removed` bytes at position go, or `inserted` bytes come.
     void aboutToChange(int position, int removed, int inserted);
     // After the changes (see TextChanges: each range as the text is now).
     void changesMade(const TextChanges& changes);
+    // After a paint (the component has wrapped the lines on the screen then).
+    void painted();
 
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void accessibilityActiveChanged(bool active) override;
     void OnModified(int position, int type, int length);
+    // Styles the text from where styling stopped to upTo (SCN_STYLENEEDED).
+    void StyleSpaceRuns(int upTo);
+    // Styles [from, to) (the component's styling then stops at to).
+    void StyleRange(long from, long to);
+    // One block of the text jumped over.
+    void StyleJumpedOver();
+    // Keeps the text jumped over in step with a change.
+    void FollowChange(int position, int removed, int inserted);
 
     TextChanges m_changes;
     QTimer m_finishTimer;
+    bool m_wrapPutOff = false;
+    int m_wrapMode = SC_WRAP_NONE;   // while put off
+    std::string m_styles;
+    // Text not styled yet before where the component's styling stopped.
+    long m_jumpedFrom = 0, m_jumpedTo = 0;
+    QTimer m_styleTimer;
 };

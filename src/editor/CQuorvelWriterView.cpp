@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int kBlock = 4096;
-
 // The view's own keys (the editing commands are the control's).
 struct ViewShortcut {
     const char* command;
@@ -49,6 +47,9 @@ const ViewShortcut kShortcuts[] = {
     {"Replace...", "Ctrl+H", [](CQuorvelWriterView& v) { v.ShowFindReplace(true); }},
     {"Print...", "Ctrl+P", [](CQuorvelWriterView& v) { v.Print(); }},
 };
+
+// A whole-text highlight of a longer text shows the wait cursor.
+constexpr int kWaitCursorBytes = 4096;
 const char kWordChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_'-";
 
 // The markers' indicators: style, colour (0x00BBGGRR) and alpha.
@@ -253,6 +254,7 @@ void CQuorvelWriterView::SetupEditor()
     connect(m_Ctrl, &CQuorvelWriterCtrl::aboutToChange, this, &CQuorvelWriterView::OnAboutToChange);
     connect(m_Ctrl, &CQuorvelWriterCtrl::changesMade, this, &CQuorvelWriterView::OnChangesMade);
     connect(m_Ctrl, &QsciScintillaBase::SCN_UPDATEUI, this, &CQuorvelWriterView::OnUpdateUi);
+    connect(m_Ctrl, &CQuorvelWriterCtrl::painted, this, &CQuorvelWriterView::KeepCaretOnScreen);
     connect(m_Ctrl, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int) { OnDoubleClick(); });
     connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &CQuorvelWriterView::OnModifyAttemptReadOnly);
     connect(m_Ctrl, &QsciScintillaBase::SCN_ZOOM, this, &CQuorvelWriterView::OnZoom);
@@ -350,9 +352,12 @@ void CQuorvelWriterView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_bScrollToCaretOnShow) {
         m_bScrollToCaretOnShow = false;
-        Sci(QsciScintillaBase::SCI_SCROLLCARET);
+        ScrollCaretIntoView();
     }
     HighlightVisibleAhead();
+    // A walk that waited behind another tab goes on.
+    if (m_Style.DocumentPending() && !m_HighlightTimer.isActive())
+        m_HighlightTimer.start(0);
 }
 
 void CQuorvelWriterView::paintEvent(QPaintEvent*)
@@ -573,15 +578,16 @@ void CQuorvelWriterView::ClearText()
 void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
 {
     using S = QsciScintillaBase;
-    // No notifications while the blocks go in: the document sets everything
-    // up once the text is whole.
+    // No notifications while the text goes in: the document sets everything
+    // up once the text is whole. The component makes room for all of it at
+    // once and takes it in one piece (growing as it went, it copied the text
+    // over and over and updated its scroll bar for every piece).
     const long mask = Sci(S::SCI_GETMODEVENTMASK);
     Sci(S::SCI_SETMODEVENTMASK, 0);
     Sci(S::SCI_SETUNDOCOLLECTION, 0);
-    for (size_t at = 0; at < bytes.size(); at += kBlock) {
-        const size_t n = std::min<size_t>(kBlock, bytes.size() - at);
-        m_Ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(n), bytes.data() + at);
-    }
+    Sci(S::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
+    if (!bytes.empty())
+        m_Ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(bytes.size()), bytes.data());
     Sci(S::SCI_SETUNDOCOLLECTION, 1);
     Sci(S::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     // New lines end like the file's first line (text from another system keeps its form).
@@ -597,6 +603,8 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     // Highlighted once the modes of its side file are known (SetTitleAndColorTag).
     m_Style.CancelDocument();
     m_bWholePassDue = true;
+    // A text that came in behind another tab is wrapped once it is shown.
+    m_Ctrl->SyncWrapWithVisibility();
 }
 
 std::string_view CQuorvelWriterView::TextBytes()
@@ -626,10 +634,11 @@ void CQuorvelWriterView::GoToPosition(int position)
     using S = QsciScintillaBase;
     if (position < 0 || position >= Sci(S::SCI_GETLENGTH))
         return;
+    // No line is ever folded here; asking the component to make a line
+    // visible would only wrap the whole text at once.
     Sci(S::SCI_SETEMPTYSELECTION, position);
-    Sci(S::SCI_ENSUREVISIBLE, Sci(S::SCI_LINEFROMPOSITION, position));
     if (isVisible())
-        Sci(S::SCI_SCROLLCARET);
+        ScrollCaretIntoView();
     else
         m_bScrollToCaretOnShow = true;
 }
@@ -716,8 +725,46 @@ void CQuorvelWriterView::FindNextMarker()
         return;
     const long line = Sci(S::SCI_LINEFROMPOSITION, p);
     Sci(S::SCI_MARKERADD, static_cast<unsigned long>(line), kArrowMarker);
-    Sci(S::SCI_ENSUREVISIBLE, static_cast<unsigned long>(line));
     Sci(S::SCI_SETSEL, p, p);
+    ScrollCaretIntoView();
+}
+
+bool CQuorvelWriterView::CaretOnScreen()
+{
+    using S = QsciScintillaBase;
+    const long caretLine = Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS));
+    const long shown = Sci(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(caretLine));
+    const long top = Sci(S::SCI_GETFIRSTVISIBLELINE);
+    return shown >= top && shown < top + Sci(S::SCI_LINESONSCREEN);
+}
+
+void CQuorvelWriterView::ScrollCaretIntoView()
+{
+    using S = QsciScintillaBase;
+    if (!CaretOnScreen()) {
+        // Lines the component has not wrapped yet count as one line each, and
+        // wrapping them later moves what comes after them: the caret's line
+        // goes to the top of the screen, which the component keeps in place
+        // while it wraps the lines above; the screen's lines are wrapped as it
+        // is painted, and the caret is looked after until a paint shows it
+        // (near the end of the text the top cannot be the caret's line).
+        const long caretLine = Sci(S::SCI_LINEFROMPOSITION, Sci(S::SCI_GETCURRENTPOS));
+        Sci(S::SCI_SETFIRSTVISIBLELINE,
+            static_cast<unsigned long>(Sci(S::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(caretLine))));
+        m_CaretKept = int(Sci(S::SCI_GETCURRENTPOS));
+    }
+    Sci(S::SCI_SCROLLCARET);
+}
+
+void CQuorvelWriterView::KeepCaretOnScreen()
+{
+    using S = QsciScintillaBase;
+    if (m_CaretKept < 0)
+        return;
+    if (Sci(S::SCI_GETCURRENTPOS) != m_CaretKept || CaretOnScreen()) {
+        m_CaretKept = -1;   // moved on, or shown
+        return;
+    }
     Sci(S::SCI_SCROLLCARET);
 }
 
@@ -1089,7 +1136,7 @@ void CQuorvelWriterView::RehighlightRange(int position, int length)
         // A whole document shows the wait cursor; typing never does.
         const int n = int(Sci(S::SCI_GETLENGTH));
         std::optional<tw::WaitCursor> wait;
-        if (position <= 0 && length >= n && n > kBlock)
+        if (position <= 0 && length >= n && n > kWaitCursorBytes)
             wait.emplace();
         HighlightView target(*this);
         m_Style.RehighlightRange(target, MakeStyleContext(), position, length);
@@ -1161,7 +1208,8 @@ bool CQuorvelWriterView::WalkHighlighting(int budgetMs)
 
 void CQuorvelWriterView::OnHighlightStep()
 {
-    if (!m_Style.DocumentPending())
+    // Behind another tab the walk waits until the view is shown.
+    if (!m_Style.DocumentPending() || m_Ctrl->IsHiddenBehind())
         return;
     HighlightVisibleAhead();
     if (WalkHighlighting(kHighlightStepMs))

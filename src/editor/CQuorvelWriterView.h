@@ -258,6 +258,13 @@ private:
     // The text on screen, when the whole-text walk has not reached it yet.
     void HighlightVisibleAhead();
     void RepaintLayers(int position, int length);
+    // SCI_SCROLLCARET that keeps the caret on the screen while the component
+    // wraps the text in idle steps (the view is shown).
+    void ScrollCaretIntoView();
+    bool CaretOnScreen();
+    // After a paint: the caret scrolled to is shown again when the wrapping
+    // of the lines on the screen has moved it off.
+    void KeepCaretOnScreen();
     void OnUpdateUi(int updated);
     void OnDoubleClick();
     void OnModifyAttemptReadOnly();
@@ -296,6 +303,7 @@ private:
     QString m_CaretText;
     bool m_bApplyingZoom = false;
     bool m_bScrollToCaretOnShow = false;
+    int m_CaretKept = -1;   // the caret scrolled to, until a paint shows it
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
     QTimer m_HighlightTimer;        // the whole-text walk's next step

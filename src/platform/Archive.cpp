@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -161,25 +162,56 @@ bool ArchiveReader::spendPixels(uint64_t pixels)
     return true;
 }
 
+const char* ArchiveReader::take(size_t n)
+{
+    need(n);
+    const char* p;
+    if (!m_source) {
+        p = m_p + m_pos;
+    } else {
+        if (m_pos + n > m_windowAt + m_window.size())
+            fill(n);
+        p = m_window.data() + (m_pos - m_windowAt);
+    }
+    m_pos += n;
+    return p;
+}
+
+void ArchiveReader::fill(size_t n)
+{
+    // What is still to be read stays; the rest of the window is read anew, a
+    // block or the n bytes asked for (no more than the file has: need() holds
+    // n to the size the file gave).
+    m_window.erase(0, m_pos - m_windowAt);
+    m_windowAt = m_pos;
+    const size_t want = std::min(std::max(n, m_block), m_size - m_pos);
+    size_t have = m_window.size();
+    m_window.resize(std::max(want, have));
+    while (have < want) {
+        const size_t got = m_source(m_window.data() + have, want - have);
+        if (got == 0)
+            break;
+        have += std::min(got, want - have);
+    }
+    m_window.resize(have);
+    if (have < n)
+        throw ArchiveError("unexpected end of file");
+}
+
 uint8_t ArchiveReader::readU8()
 {
-    need(1);
-    return static_cast<uint8_t>(m_p[m_pos++]);
+    return static_cast<uint8_t>(*take(1));
 }
 
 uint16_t ArchiveReader::readU16()
 {
-    need(2);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
-    m_pos += 2;
+    const auto* b = reinterpret_cast<const unsigned char*>(take(2));
     return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
 uint32_t ArchiveReader::readU32()
 {
-    need(4);
-    const auto* b = reinterpret_cast<const unsigned char*>(m_p + m_pos);
-    m_pos += 4;
+    const auto* b = reinterpret_cast<const unsigned char*>(take(4));
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
@@ -208,37 +240,45 @@ double ArchiveReader::readDouble()
 
 std::string ArchiveReader::readBytes(size_t n)
 {
-    need(n);
-    std::string s(m_p + m_pos, n);
-    m_pos += n;
-    return s;
+    return std::string(take(n), n);
 }
 
 void ArchiveReader::readBytes(void* dst, size_t n)
 {
-    need(n);
-    std::memcpy(dst, m_p + m_pos, n);
-    m_pos += n;
+    std::memcpy(dst, take(n), n);
 }
 
 std::string_view ArchiveReader::view(size_t n)
 {
-    need(n);
-    std::string_view v(m_p + m_pos, n);
-    m_pos += n;
-    return v;
+    return std::string_view(take(n), n);
 }
 
 void ArchiveReader::skip(size_t n)
 {
     need(n);
-    m_pos += n;
+    if (!m_source) {
+        m_pos += n;
+        return;
+    }
+    // Streaming: past the window a block at a time, never all of it at once.
+    while (n > 0) {
+        const size_t inWindow = m_windowAt + m_window.size() - m_pos;
+        const size_t step = inWindow > 0 ? std::min(n, inWindow) : std::min(n, m_block);
+        take(step);
+        n -= step;
+    }
 }
 
 void ArchiveReader::seek(size_t pos)
 {
     if (pos > m_size)
         throw ArchiveError("seek beyond the end of file");
+    if (m_source && pos < m_windowAt)
+        throw ArchiveError("a file read as it goes cannot go back");
+    if (m_source && pos > m_pos) {
+        skip(pos - m_pos);
+        return;
+    }
     m_pos = pos;
 }
 

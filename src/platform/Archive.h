@@ -80,6 +80,17 @@ public:
     explicit ArchiveReader(std::string_view s) : m_p(s.data()), m_size(s.size()) {}
     // The reader keeps no copy: reading a temporary string would read freed memory.
     explicit ArchiveReader(std::string&&) = delete;
+    // Reads the bytes as it goes, a block at a time, so that a large file is
+    // never in memory whole: read(dst, max) puts the next bytes of the file
+    // at dst and returns how many (fewer than max only at the end of the file
+    // or on an error); size is the file's size. Bytes read so far stay behind
+    // and cannot be gone back to: seek only goes forward, and a view stays
+    // valid only until the next read.
+    using Source = std::function<size_t(char* dst, size_t max)>;
+    ArchiveReader(Source read, size_t size, size_t blockBytes = size_t(1) << 20)
+        : m_p(nullptr), m_size(size), m_source(std::move(read)), m_block(blockBytes ? blockBytes : 1)
+    {
+    }
 
     uint8_t readU8();
     int8_t readI8() { return static_cast<int8_t>(readU8()); }
@@ -136,11 +147,19 @@ public:
 private:
     // Returns the length and whether the characters are 16-bit.
     uint64_t readStringLength(bool& wide);
+    // The next n bytes, which the reader then moves past (throws when fewer remain).
+    const char* take(size_t n);
+    // Streaming: makes the window hold the n bytes at m_pos.
+    void fill(size_t n);
 
-    const char* m_p;
+    const char* m_p;   // null while streaming
     size_t m_size;
     size_t m_pos = 0;
     uint64_t m_pixelsLeft = pixelBudget();
+    Source m_source;
+    size_t m_block = 0;
+    std::string m_window;   // the bytes of the file from m_windowAt on
+    size_t m_windowAt = 0;
 };
 
 // Whether a file whose pictures take stored pixels has room for a picture of

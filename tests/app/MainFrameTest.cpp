@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -857,6 +858,52 @@ TEST(AppStartup, CommandLineOpensOnlyProjectFiles)
         EXPECT_EQ(app.OpenProjectDocument(project, 100), nullptr);
         EXPECT_EQ(app.OpenProjectDocument(env.dir.file("none.txt"), 2), nullptr);
         waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+    }
+    shell::services() = saved;
+}
+
+TEST(AppStartup, OnTheScreenTheProjectShowsBeforeItsLastDocumentOpens)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    QString projects[2], lasts[2];
+    for (int i = 0; i < 2; ++i) {
+        ProjectModel made;
+        ASSERT_TRUE(
+            made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), QStringLiteral("saga%1.korrin").arg(i)));
+        projects[i] = made.m_FilePath;
+        lasts[i] = made.m_FirstDocumentPath;
+        made.SetLastDocument(lasts[i]);
+        ASSERT_TRUE(made.Save());
+    }
+    // Two turns of the event loop, and one more: the deferred open has run by then.
+    const auto afterTheOpen = [] {
+        bool done = false;
+        QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { done = true; }); }); });
+        return waitUntil([&] { return done; });
+    };
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        frame->show();
+        app.OpenDocumentFile(projects[0]);
+        EXPECT_EQ(frame->m_Project.filePath, projects[0]);
+        EXPECT_EQ(frame->FindOpenDocument(lasts[0]), nullptr);   // input is taken first
+        ASSERT_TRUE(afterTheOpen());
+        EXPECT_NE(frame->FindOpenDocument(lasts[0]), nullptr);
+        EXPECT_EQ(frame->TabHost()->Children().size(), 1);
+
+        // Opened by the writer meanwhile: not a second time.
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening(); }, 30000));
+        app.OpenDocumentFile(projects[1]);
+        ASSERT_EQ(frame->m_Project.filePath, projects[1]);
+        ASSERT_NE(app.OpenDocumentByPath(lasts[1]), nullptr);
+        ASSERT_TRUE(afterTheOpen());
+        EXPECT_EQ(frame->TabHost()->Children().size(), 1);
+        EXPECT_NE(frame->FindOpenDocument(lasts[1]), nullptr);
+        waitUntil([&] { return !frame->IsWorkerBusy(); }, 30000);
     }
     shell::services() = saved;
 }

@@ -1,9 +1,11 @@
 // The manuscript view: status strip, running count, look-up at the caret,
-// text access and insertion, markers and bookmarks, read-only files, export.
+// text access and insertion, markers and bookmarks, read-only files, export,
+// and what a long text costs off the screen.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QFile>
+#include <QTabWidget>
 #include <QTest>
 
 #include "editor/EditorTestSupport.h"
@@ -634,4 +636,60 @@ TEST_F(ManuscriptViewTest, TitleAndLinkedTagsFollowTheProject)
     host.linkStamp = 2;
     view->OnActivateView(true);
     EXPECT_EQ(view->GetDocument()->m_Tags.items[0].text, "Again");
+}
+
+TEST_F(ManuscriptViewTest, GoingToAPositionWrapsTheScreenNotTheWholeText)
+{
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "It was a truth universally acknowledged that a single man in possession of a good fortune must be "
+                "in want of a wife, however little known the feelings or views of such a man may be.\n";
+    auto view = open(std::string("A short note."));
+    view->resize(600, 400);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(view->ReopenDocument(write(text, QStringLiteral("Texts/Long.txt"))));
+    const int near = int(text.size()) - 300;
+    view->GoToPosition(near);
+    // The lines between the top and the caret are wrapped in idle steps, not
+    // all at once (a line not wrapped yet takes one display line).
+    const auto height = [&](unsigned long line) {
+        return sci(*view, S::SCI_VISIBLEFROMDOCLINE, line + 1) - sci(*view, S::SCI_VISIBLEFROMDOCLINE, line);
+    };
+    EXPECT_EQ(height(200), 1);
+    // The caret's line comes on the screen.
+    const auto caretOnScreen = [&] {
+        const long shown = sci(*view, S::SCI_VISIBLEFROMDOCLINE,
+                               static_cast<unsigned long>(sci(*view, S::SCI_LINEFROMPOSITION, near)));
+        const long top = sci(*view, S::SCI_GETFIRSTVISIBLELINE);
+        return shown >= top && shown < top + sci(*view, S::SCI_LINESONSCREEN);
+    };
+    EXPECT_TRUE(caretOnScreen());
+    // And stays there while the lines above it are wrapped.
+    TW_WAIT_TRUE(height(0) > 1 && height(200) > 1, 10000);
+    EXPECT_TRUE(caretOnScreen());
+    EXPECT_EQ(view->GetCaretPosition(), near);
+}
+
+TEST_F(ManuscriptViewTest, TheHighlightingWalkWaitsBehindAnotherTab)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "The harbour was cold, and the gulls were loud over the boats. ";
+    QTabWidget window;
+    OpenView front(new CQuorvelWriterView(2));
+    OpenView behind(new CQuorvelWriterView(2));
+    window.addTab(front.get(), QStringLiteral("Front"));
+    window.addTab(behind.get(), QStringLiteral("Behind"));
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(front->OpenDocument(write(text, QStringLiteral("Texts/Front.txt"))));
+    ASSERT_TRUE(behind->OpenDocument(write(text, QStringLiteral("Texts/Behind.txt"))));
+    ASSERT_TRUE(front->IsHighlighting());
+    ASSERT_TRUE(behind->IsHighlighting());
+    // The same walk in front reaches the end; behind, it has not begun.
+    ASSERT_TRUE(highlighted(*front));
+    EXPECT_TRUE(behind->IsHighlighting());
+    window.setCurrentIndex(1);
+    EXPECT_TRUE(highlighted(*behind));
 }

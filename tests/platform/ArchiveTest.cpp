@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/Archive.h"
 
 using tw::ArchiveError;
@@ -125,3 +128,92 @@ TEST(Archive, CountForm)
 }
 
 } // namespace
+
+namespace {
+
+// A file read as it goes: the bytes handed out in pieces of at most `piece`
+// (a disk may give fewer than asked), or cut after `cut` bytes; the largest
+// request is kept.
+struct PieceSource {
+    std::string bytes;
+    size_t piece = 1 << 20;
+    size_t cut = std::string::npos;
+    size_t at = 0;
+    size_t largestAsked = 0;
+
+    ArchiveReader::Source source()
+    {
+        return [this](char* dst, size_t max) {
+            largestAsked = std::max(largestAsked, max);
+            const size_t end = std::min(bytes.size(), cut);
+            const size_t n = std::min({max, piece, end - std::min(at, end)});
+            std::memcpy(dst, bytes.data() + at, n);
+            at += n;
+            return n;
+        };
+    }
+};
+
+} // namespace
+
+TEST(Archive, AFileReadAsItGoesReadsWhatTheWholeFileHolds)
+{
+    ArchiveWriter w;
+    w.writeU8(7);
+    w.writeU16(0xBEEF);
+    w.writeStringA(std::string(1000, 'a') + "z");   // longer than the smaller blocks
+    w.writeString(QStringLiteral("na\u00EFve \u20AC"));
+    w.writeI64(-0x123456789LL);
+    w.writeCount(70000);
+    w.writeBytes(std::string(5000, 'q'));            // skipped
+    w.writeDouble(3.25);
+    w.writeStringA("end");
+    const struct {
+        size_t block;
+        size_t piece;
+    } cases[] = {{1, 1}, {3, 2}, {7, 7}, {64, 5}, {4096, 4096}, {size_t(1) << 20, 100}};
+    for (const auto& c : cases) {
+        PieceSource file {w.data(), c.piece};
+        ArchiveReader r(file.source(), file.bytes.size(), c.block);
+        EXPECT_EQ(r.readU8(), 7) << c.block;
+        EXPECT_EQ(r.readU16(), 0xBEEF) << c.block;
+        EXPECT_EQ(r.readStringA(), std::string(1000, 'a') + "z") << c.block;
+        EXPECT_EQ(r.readString(), QStringLiteral("na\u00EFve \u20AC")) << c.block;
+        EXPECT_EQ(r.readI64(), -0x123456789LL) << c.block;
+        EXPECT_EQ(r.readCount(), 70000u) << c.block;
+        // The bytes left count as in a whole file (5012 of them).
+        EXPECT_NO_THROW(r.checkCount(1002, 5)) << c.block;
+        EXPECT_THROW(r.checkCount(1003, 5), ArchiveError) << c.block;
+        r.skip(5000);
+        EXPECT_EQ(r.readDouble(), 3.25) << c.block;
+        EXPECT_EQ(r.remaining(), 4u) << c.block;
+        EXPECT_EQ(r.readStringA(), "end") << c.block;
+        EXPECT_TRUE(r.atEnd()) << c.block;
+        EXPECT_THROW(r.readU8(), ArchiveError) << c.block;
+        // Never the whole file at once: a block, or the one value that is longer.
+        EXPECT_LE(file.largestAsked, std::max<size_t>(c.block, 1001)) << c.block;
+    }
+}
+
+TEST(Archive, AFileReadAsItGoesFailsAsACutFileDoes)
+{
+    ArchiveWriter w;
+    w.writeStringA(std::string(300, 'b'));
+    w.writeU32(42);
+    w.writeU32(43);
+    // The file said it was whole but ended early: the read that passes the end throws.
+    PieceSource cut {w.data(), 16, w.size() - 2};
+    ArchiveReader r(cut.source(), cut.bytes.size(), 32);
+    EXPECT_EQ(r.readStringA(), std::string(300, 'b'));
+    EXPECT_EQ(r.readU32(), 42u);
+    EXPECT_THROW(r.readU32(), ArchiveError);
+
+    // It goes forward only: a seek ahead skips, a seek back past what it holds throws.
+    PieceSource file {w.data()};
+    ArchiveReader s(file.source(), file.bytes.size(), 8);
+    s.seek(w.size() - 8);
+    EXPECT_EQ(s.readU32(), 42u);
+    EXPECT_THROW(s.seek(0), ArchiveError);
+    EXPECT_THROW(s.seek(w.size() + 1), ArchiveError);
+    EXPECT_EQ(s.readU32(), 43u);
+}
