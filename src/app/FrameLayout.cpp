@@ -122,8 +122,9 @@ void CMainFrame::SharePanes(PaneSharing how)
         const std::pair<QDockWidget*, int> first[] = {
             {m_wndLeftBar, 240}, {m_wndProperties, 200}, {m_wndOutput, AssistantPaneHeight(h)},
             {m_wndAiDock, AssistantPaneHeight(h)}, {m_wndWordMemory, WordBoardHeight(h)}};
-        for (const auto& [dock, size] : first) {
-            int wish = size;
+        for (const auto& entry : first) {
+            QDockWidget* const dock = entry.first;
+            int wish = entry.second;
             if (m_panesFromLayout && dock->isVisible() && !dock->isFloating()) {
                 // A restored size too small to be of use is not the user's wish.
                 const bool side = sidePane(dockWidgetArea(dock));
