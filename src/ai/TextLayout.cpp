@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include "ai/TextRenderer.h"
+#include "platform/Cores.h"
 
 namespace tw {
 namespace {
@@ -425,7 +426,7 @@ struct PreparedWidths {
 
 void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>& work)
 {
-    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    const unsigned helpers = std::min(3u, unsigned(tw::usableCores()) - 1);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t k; (k = next.fetch_add(1)) < count;)
@@ -450,7 +451,7 @@ bool TextRenderer::LayoutWholeInParallel()
 {
     const uint64_t n = m_Cells.size();
     Cell* const cells = m_Cells.begin();
-    if (std::thread::hardware_concurrency() < 2)
+    if (tw::usableCores() < 2)
         return false;
 
     // Pieces of about n / kPieces cells, each starting after a line break.

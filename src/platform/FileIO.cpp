@@ -212,9 +212,20 @@ bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const 
     if (::stat(finalName.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     int writeError = -1;   // errno of the first failed write
+    // A large file starts on its way to the disk while the rest is made, so
+    // that the sync at the end waits only for its last part.
+    constexpr uint64_t kWritebackBytes = uint64_t(1) << 20;
+    uint64_t written = 0, onItsWay = 0;
     const SaveBlockWriter write = [&](std::string_view block) {
         if (writeError < 0 && !writeAll(fd, block.data(), block.size()))
             writeError = errno;
+        if (writeError < 0) {
+            written += block.size();
+            if (written - onItsWay >= kWritebackBytes) {
+                ::sync_file_range(fd, off_t(onItsWay), off_t(written - onItsWay), SYNC_FILE_RANGE_WRITE);
+                onItsWay = written;
+            }
+        }
         return writeError < 0;
     };
     bool complete = false;
