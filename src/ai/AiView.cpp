@@ -448,8 +448,12 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         m_Transcript.ClearUndoHistory();
     }
     m_Transcript.SetModified(false);
-    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
-    Relayout();
+    // A view not shown yet (a tab being opened) has no size of its own: the
+    // text is laid out once, when it is shown at the size its tab gives it.
+    // Its colouring starts after that layout, which has the processors to itself.
+    m_bLayoutPending = true;
+    if (isVisible())
+        Relayout();
     update();
     return ok;
 }
@@ -772,6 +776,8 @@ void CAiView::ArrangeLayout()
 
 void CAiView::Relayout()
 {
+    const bool loaded = m_bLayoutPending;
+    m_bLayoutPending = false;
     ArrangeLayout();
     const RECT t = NodeRect(kTranscript);
     const RECT i = NodeRect(kInputText);
@@ -785,6 +791,8 @@ void CAiView::Relayout()
         m_Input.SetVisibleHeight(NodeRect(kInputText).height());
     }
     m_Input.TakeHeightChanged();
+    if (loaded)
+        m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     update();
 }
 
@@ -800,6 +808,8 @@ void CAiView::RelayoutKeepWidths()
 
 void CAiView::OnDraw(QPainter& p, const QRect& client)
 {
+    if (m_bLayoutPending)
+        Relayout();
     const int top = TopOffset();
     p.save();
     p.setClipRect(QRect(client.left(), top, client.width(), client.height() - top));
@@ -879,6 +889,13 @@ void CAiView::resizeEvent(QResizeEvent*)
 {
     m_TopBar->setGeometry(0, 0, width(), TopOffset() + 1);
     Relayout();
+}
+
+void CAiView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_bLayoutPending)
+        Relayout();
 }
 
 // ---- Input -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -489,12 +490,42 @@ bool TextRenderer::LayoutWholeInParallel()
     }
     widths.tab = std::min(m_Measurer->charWidth(u' ') * m_TabWidth, 32767);
 
-    std::vector<int> heights(pieces);
+    // A piece is laid out from the top; it is moved down by the pieces above
+    // it as soon as they are all done, while its cells are still at hand.
+    // Where a piece above changes after that (laid out again), the pieces
+    // below it are moved by the difference at the end.
+    std::vector<int> heights(pieces), offsets(pieces + 1, 0), applied(pieces, 0);
+    std::vector<char> done(pieces, 0);
+    size_t frontier = 0;   // pieces [0, frontier) are done: offsets[0..frontier] known
+    std::mutex order;
     std::vector<PreparedWidths::Unknown> unknown(pieces);
+    auto moveDown = [&](size_t k, int by) {
+        if (by != 0)
+            for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
+                cells[i].y += by;
+    };
     auto layPiece = [&](size_t k) {
         unknown[k] = {};
-        heights[k] = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
-                                 [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+        const int height = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
+                                       [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+        applied[k] = 0;
+        bool placed = false;
+        int offset = 0;
+        {
+            std::lock_guard lock(order);
+            heights[k] = height;
+            done[k] = 1;
+            for (; frontier < pieces && done[frontier]; ++frontier)
+                offsets[frontier + 1] = offsets[frontier] + heights[frontier];
+            if (frontier >= k) {
+                placed = true;
+                offset = offsets[k];
+            }
+        }
+        if (placed && !unknown[k].any()) {
+            moveDown(k, offset);
+            applied[k] = offset;
+        }
     };
     RunOnThreads(pieces, layPiece);
     std::vector<size_t> again;
@@ -510,14 +541,13 @@ bool TextRenderer::LayoutWholeInParallel()
     if (!again.empty())
         RunOnThreads(again.size(), [&](size_t j) { layPiece(again[j]); });
 
-    std::vector<int> offsets(pieces, 0);
     for (size_t k = 1; k < pieces; ++k)
         offsets[k] = offsets[k - 1] + heights[k - 1];
-    RunOnThreads(pieces - 1, [&](size_t j) {
-        const size_t k = j + 1;
-        for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
-            cells[i].y += offsets[k];
-    });
+    std::vector<size_t> late;
+    for (size_t k = 1; k < pieces; ++k)
+        if (applied[k] != offsets[k])
+            late.push_back(k);
+    RunOnThreads(late.size(), [&](size_t j) { moveDown(late[j], offsets[late[j]] - applied[late[j]]); });
     return true;
 }
 
