@@ -867,22 +867,17 @@ void CAiView::OnDraw(QPainter& p, const QRect& client)
 
 void CAiView::paintEvent(QPaintEvent*)
 {
-    QImage buffer(size(), QImage::Format_RGB32);
-    if (buffer.isNull())
-        return;
-    {
-        QPainter back(&buffer);
-        back.fillRect(buffer.rect(), qc(m_Transcript.m_BackColor));
-        try {
-            OnDraw(back, rect());
-        } catch (const std::runtime_error&) {
-            // A renderer without its back buffer this time: it draws straight away next time.
-            m_Transcript.m_bDoubleBuffer = false;
-            m_Input.m_bDoubleBuffer = false;
-        }
-    }
+    // Straight into the window's own back buffer: a paint per streamed piece
+    // copies no whole-view image of its own.
     QPainter p(this);
-    p.drawImage(0, 0, buffer);
+    p.fillRect(rect(), qc(m_Transcript.m_BackColor));
+    try {
+        OnDraw(p, rect());
+    } catch (const std::runtime_error&) {
+        // A renderer without its back buffer this time: it draws straight away next time.
+        m_Transcript.m_bDoubleBuffer = false;
+        m_Input.m_bDoubleBuffer = false;
+    }
 }
 
 void CAiView::resizeEvent(QResizeEvent*)

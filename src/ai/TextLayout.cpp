@@ -11,6 +11,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 
 #include "ai/TextRenderer.h"
 #include "platform/Cores.h"
@@ -701,11 +702,24 @@ void TextRenderer::Paint(QPainter& painter, const QRect& rect)
         QPainter back(&m_BackBuffer);
         if (!back.isActive())
             throw std::runtime_error("Failed to create back buffer DC");
-        back.fillRect(QRect(QPoint(0, 0), rect.size()), qcolor(m_BackColor));
-        DrawCells(back, QRect(QPoint(0, 0), rect.size()));
+        // The text area is filled as it is drawn; only the rest is filled here.
+        const QRect all(QPoint(0, 0), rect.size());
+        for (const QRect& r : QRegion(all).subtracted(TextAreaIn(all)))
+            back.fillRect(r, qcolor(m_BackColor));
+        DrawCells(back, all);
     }
     painter.drawImage(rect.topLeft(), m_BackBuffer);
     UpdateCaretPosition();
+}
+
+QRect TextRenderer::TextAreaIn(const QRect& area) const
+{
+    const int step = LineStep();
+    const QPoint origin = m_TextOrigin;
+    const int visible = m_VisibleHeight > 0 ? (m_VisibleHeight / step) * step
+                                            : std::min(m_ContentHeight, area.height() - origin.y());
+    return QRect(origin.x() - m_LeftMargin, origin.y(), m_TextWidth + m_LeftMargin + m_RightMargin + m_ScrollBarWidth,
+                 std::max(0, visible));
 }
 
 void TextRenderer::DrawCells(QPainter& p, const QRect& area)
@@ -714,10 +728,8 @@ void TextRenderer::DrawCells(QPainter& p, const QRect& area)
     const QPoint origin = m_TextOrigin;
     p.save();
     p.setFont(m_Font);
-    const int visible = m_VisibleHeight > 0 ? (m_VisibleHeight / step) * step
-                                            : std::min(m_ContentHeight, area.height() - origin.y());
-    const QRect textArea(origin.x() - m_LeftMargin, origin.y(),
-                         m_TextWidth + m_LeftMargin + m_RightMargin + m_ScrollBarWidth, std::max(0, visible));
+    const QRect textArea = TextAreaIn(area);
+    const int visible = textArea.height();
     p.fillRect(textArea, qcolor(m_BackColor));
     const int ascent = m_Measurer->ascent();
 
