@@ -11,8 +11,8 @@
 // - BM_FirstLongChatAfterStart: the window thread's longest stall when the
 //   first 10 MB chat is opened after the start.
 //
-// The shipped files are read from the built program's folder (build the
-// "language_data" target first). Every number printed is finite, so the JSON
+// The shipped files are read from the built program's folder (the benchmark
+// targets build them). Every number printed is finite, so the JSON
 // output (--benchmark_format=json) reads in any JSON reader.
 #include <benchmark/benchmark.h>
 

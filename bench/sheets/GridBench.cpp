@@ -380,12 +380,4 @@ BENCHMARK(BM_ImportAndSortThroughTheWindow)->Unit(benchmark::kMillisecond)->Iter
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (benchsupport::runJobIfAsked(argc, argv))
-        return 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TW_FRESH_BENCHMARK_MAIN()
