@@ -5,6 +5,8 @@
 // and the delay from a piece's arrival to the paint that shows it.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -32,6 +34,14 @@
 #include "support/QtBenchmarkMain.h"
 
 namespace {
+
+// CPU time of the calling thread, in microseconds.
+double threadCpuUs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
 
 QTemporaryDir& folder()
 {
@@ -159,7 +169,7 @@ void BM_StreamPieces(benchmark::State& state)
     view.Relayout();   // what showing the view does: the conversation is laid out
     QImage back(view.size(), QImage::Format_RGB32);
     const char* words[] = {" the", " lantern", " swung,", " and", "\n", " she", " said", " nothing."};
-    double total = 0, worst = 0, worstAppend = 0;
+    double total = 0, worst = 0, worstAppend = 0, worstCpu = 0;
     int worstAt = -1;
     int64_t pieces = 0;
     for (auto _ : state) {
@@ -181,12 +191,14 @@ void BM_StreamPieces(benchmark::State& state)
         QElapsedTimer clock;
         for (int i = 0; i < 20000; ++i) {
             clock.start();
+            const double cpu0 = threadCpuUs();
             view.OnChatPiece(number, QString::fromLatin1(words[i % std::size(words)]), false);
             worstAppend = std::max(worstAppend, double(clock.nsecsElapsed()) / 1000.0);
             if (paint) {
                 QPainter p(&back);
                 view.OnDraw(p, back.rect());
             }
+            worstCpu = std::max(worstCpu, threadCpuUs() - cpu0);
             const double us = double(clock.nsecsElapsed()) / 1000.0;
             if (us > worst)
                 worstAt = i;
@@ -203,6 +215,9 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["avg_us_per_piece"] = total / double(std::max<int64_t>(1, pieces));
     state.counters["max_us_per_piece"] = worst;
     state.counters["max_us_append_only"] = worstAppend;
+    // The window thread's own CPU for its longest piece: what is left of the
+    // wall time above is waiting (for another thread, or for a processor).
+    state.counters["max_cpu_us_per_piece"] = worstCpu;
     state.counters["worst_piece_index"] = worstAt;
     state.counters["longest_handoff_cpu_us"] = double(view.m_Transcript.LongestHandoffNs()) / 1000.0;
 }

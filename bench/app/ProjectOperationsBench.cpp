@@ -2,6 +2,8 @@
 // documents made one after another in a folder that grows to 2,000.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -13,6 +15,13 @@
 #include "project/ProjectModel.h"
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // A tab's view that shows nothing: the benchmark times the frame's colour pass only.
 class TabView : public QWidget, public DocumentView {
@@ -78,21 +87,27 @@ void BM_NewDocumentsInAGrowingFolder(benchmark::State& state)
         ProjectModel& model = frame.Model();
         const int folder = model.GetTypeFolderId(7);
         state.ResumeTiming();
-        std::vector<double> ms;
+        std::vector<double> ms, cpu;
         QElapsedTimer clock;
         for (int i = 0; i < 2000; ++i) {
             clock.start();
+            const double cpu0 = threadCpuMs();
             frame.AddNewProjectItem(folder, 7);
             ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+            cpu.push_back(threadCpuMs() - cpu0);
         }
-        auto average = [&ms](size_t from) {
+        auto average = [](const std::vector<double>& v, size_t from) {
             double sum = 0;
             for (size_t i = from; i < from + 100; ++i)
-                sum += ms[i];
+                sum += v[i];
             return sum / 100;
         };
-        state.counters["first_100_ms"] = average(0);
-        state.counters["last_100_ms"] = average(ms.size() - 100);
+        state.counters["first_100_ms"] = average(ms, 0);
+        state.counters["last_100_ms"] = average(ms, ms.size() - 100);
+        // The window thread's CPU (the system's part included): the disk's
+        // waits above vary with what else writes to it, this does not.
+        state.counters["first_100_cpu_ms"] = average(cpu, 0);
+        state.counters["last_100_cpu_ms"] = average(cpu, cpu.size() - 100);
         state.counters["records"] = double(model.m_Items.GetSize());
         state.counters["tree"] = frame.Tree() ? 1 : 0;
     }

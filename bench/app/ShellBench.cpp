@@ -8,9 +8,11 @@
 //   bar and a text edit.
 // - BM_LoadUntilFirstLookup: from exec to the first look-up answered while the
 //   shipped data loads; the floor reading the same data files whole.
+// - BM_FirstLongChatAfterStart: the window thread's longest stall when the
+//   first 10 MB chat is opened after the start.
 //
-// The shipped files are read from the built program's folder (build the
-// "language_data" target first). Every number printed is finite, so the JSON
+// The shipped files are read from the built program's folder (the benchmark
+// targets build them). Every number printed is finite, so the JSON
 // output (--benchmark_format=json) reads in any JSON reader.
 #include <benchmark/benchmark.h>
 
@@ -33,12 +35,16 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include "app/AiWiring.h"
 #include "app/LanguageWorker.h"
 #include "app/MainFrame.h"
 #include "core/UserDiffData.h"
 #include "platform/FileIO.h"
+#include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/ChatTranscript.h"
 #include "support/FreshProcess.h"
+#include "support/StallMeter.h"
 
 namespace {
 
@@ -164,6 +170,40 @@ std::string readJob(const std::vector<std::string>&)
     return line("read", monotonicNs()) + line("bytes", static_cast<long long>(total));
 }
 
+// The first chat opened after the program starts: the main frame built,
+// shown and settled (its language data loaded), then a long chat (args: its
+// path) opened in a tab as the tree opens it, and the event loop run for two
+// seconds after it. The window thread's longest stall meanwhile.
+std::string firstChatJob(const std::vector<std::string>& args)
+{
+    JobApp<QApplication> app;
+    JobWorld world;
+    tw::setSecretKeyFile(world.home.filePath("Writer.key"));
+    shell::installAiWiring();   // chats open in their views, as in the program
+    auto* frame = new CMainFrame;
+    frame->OnCreate();
+    frame->resize(1280, 860);
+    frame->show();
+    if (args.empty() || !waitUntil([&] { return frame->windowHandle() && frame->windowHandle()->isExposed(); }))
+        return {};
+    waitUntil([&] { return !frame->IsWorkerBusy(); });
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 500; });
+    double stall = 0;
+    {
+        benchsupport::StallMeter meter;
+        if (!frame->OpenDocumentWindow(QString::fromStdString(args[0]), 17))
+            return {};
+        QElapsedTimer after;
+        after.start();
+        waitUntil([&] { return after.elapsed() > 2000; });
+        stall = meter.LongestMs();
+    }
+    delete frame;
+    return "stall_us " + std::to_string(llround(stall * 1000)) + "\n";
+}
+
 // Runs a job in a fresh process; ms from just before the start to the time it
 // printed under key, or a negative number when it failed.
 double freshMs(const std::string& job, const char* key, std::string* output = nullptr)
@@ -222,6 +262,28 @@ void BM_LoadUntilFirstLookup(benchmark::State& state)
 BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One look-up round trip (request to posted result) once the data is loaded.
+// The first 10 MB chat opened after the program starts (see firstChatJob),
+// medians of 5 fresh processes: the window thread's longest stall (budget 100 ms).
+void BM_FirstLongChatAfterStart(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Long.chat"));
+    tw::saveFileAtomic(path, benchsupport::chatTranscript(size_t(10) << 20));
+    std::vector<double> stalls;
+    for (auto _ : state)
+        for (int i = 0; i < 5; ++i) {
+            const std::string out = benchsupport::runFresh("first-chat", {path.toStdString()});
+            if (out.empty()) {
+                state.SkipWithError("the chat did not open in a fresh process");
+                return;
+            }
+            stalls.push_back(benchsupport::valueOf(out, "stall_us") / 1000.0);
+        }
+    state.counters["stall_ms"] = median(stalls);
+    state.counters["worst_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+}
+BENCHMARK(BM_FirstLongChatAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_LookupRoundTrip(benchmark::State& state)
 {
     CLanguageWorker worker;
@@ -252,6 +314,7 @@ int main(int argc, char** argv)
     benchsupport::registerJob("floor-frame", floorFrameJob);
     benchsupport::registerJob("first-lookup", lookupJob);
     benchsupport::registerJob("read-data", readJob);
+    benchsupport::registerJob("first-chat", firstChatJob);
     if (benchsupport::runJobIfAsked(argc, argv))
         return 0;
     QApplication app(argc, argv);

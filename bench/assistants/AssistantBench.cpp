@@ -6,7 +6,8 @@
 // - an assistant from an EPUB of about 5 MB of text made here from the same
 //   novels: the real converter program (a fresh process), LoadTextFile +
 //   SplitSentences with the shipped lexicon, and SaveFile, each stage and the
-//   total in ms per MB of book text (goal: at most 50 ms per MB end to end);
+//   total in ms per MB of book text (goal: at most 50 ms per MB end to end,
+//   on two processors), and the CPU time it all took;
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
 //   the context at the caret: p50 and p99 of one call, in microseconds of the
@@ -20,6 +21,7 @@
 // program has them loaded when the builder opens).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -255,14 +257,27 @@ std::unique_ptr<CCorpus>& epubAssistant()
     return corpus;
 }
 
+// CPU time of this process's threads and of its children that have ended, in ms.
+double cpuWithChildrenMs()
+{
+    double ms = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u {};
+        getrusage(who, &u);
+        ms += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    }
+    return ms;
+}
+
 void BM_AssistantFromEpub(benchmark::State& state)
 {
     const CPosLexicon& lex = lexicon();
     const GeneratedBook& book = generatedBook();
-    double conversion = 0, split = 0, save = 0;
+    double conversion = 0, split = 0, save = 0, cpu = 0;
     size_t textBytes = 0;
     int round = 0;
     for (auto _ : state) {
+        const double cpu0 = cpuWithChildrenMs();
         auto t0 = Clock::now();
         const QString text = convert(book, QStringLiteral("novels%1.txt").arg(round++));
         conversion += msSince(t0);
@@ -280,8 +295,11 @@ void BM_AssistantFromEpub(benchmark::State& state)
         t0 = Clock::now();
         corpus->SaveFile(book.folder + QStringLiteral("/novels.ast"));
         save += msSince(t0);
+        cpu += cpuWithChildrenMs() - cpu0;
         state.counters["sentences"] = corpus->GetSentenceCount();
-        epubAssistant() = std::move(corpus);
+        state.PauseTiming();
+        epubAssistant() = std::move(corpus);   // the last one's memory is freed outside the timing
+        state.ResumeTiming();
     }
     const double n = double(state.iterations());
     state.counters["epub_MB"] = double(book.epubBytes) / (1 << 20);
@@ -290,6 +308,9 @@ void BM_AssistantFromEpub(benchmark::State& state)
     state.counters["split_ms_per_MB"] = perMB(split / n, textBytes);
     state.counters["save_ms_per_MB"] = perMB(save / n, textBytes);
     state.counters["total_ms_per_MB"] = perMB((conversion + split + save) / n, textBytes);
+    // The CPU the whole build took (the converter's included): on a machine
+    // shared with other work the wall times above wait for it, this does not.
+    state.counters["cpu_ms_per_MB"] = perMB(cpu / n, textBytes);
 }
 BENCHMARK(BM_AssistantFromEpub)->Unit(benchmark::kMillisecond)->Iterations(3);
 

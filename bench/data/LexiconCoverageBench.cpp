@@ -1,7 +1,8 @@
 // The shipped lexicon against Hunspell's en_US over Jane Austen's six novels
 // (public domain; the data of r-cran-janeaustenr, which scripts/deps.sh
-// unpacks): how many word tokens each accepts that the other rejects, and how
-// fast each checks them all.
+// unpacks): how many word tokens each accepts that the other rejects, how
+// fast each checks them all, and how well and how fast each suggests the
+// meant word for misspellings of the novels' common words.
 //
 // Words are runs of letters with apostrophes inside ("don't", "Elinor's");
 // hyphens, digits, underscores and punctuation separate them, so both checkers
@@ -9,10 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -173,6 +178,175 @@ void BM_CoverageSideBySide(benchmark::State& state)
     printTop("accepted by the shipped lexicon only", onlyOurs);
 }
 BENCHMARK(BM_CoverageSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The lexicon as the program loads it for suggestions: with the autocorrect table.
+CPosLexicon& suggestingLexicon()
+{
+    static CPosLexicon* lex = [] {
+        auto* l = new CPosLexicon(false);
+        l->m_Autocorrect.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/autocorrect.dcc"));
+        if (l->Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/lexicon.pos")) != 1)
+            std::fprintf(stderr, "the shipped lexicon did not load\n");
+        return l;
+    }();
+    return *lex;
+}
+
+struct Misspelling {
+    std::string typed, meant;
+};
+
+// The letters around a key of an English keyboard (rows QWERTYUIOP, ASDFGHJKL
+// and ZXCVBNM, each set half a key further right than the one above).
+std::string keysAround(char key)
+{
+    static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    int row = -1;
+    double x = 0;
+    for (int r = 0; r < 3; ++r)
+        if (const char* p = std::strchr(rows[r], key)) {
+            row = r;
+            x = double(p - rows[r]) + 0.5 * r;
+        }
+    std::string around;
+    for (int r = 0; r < 3 && row >= 0; ++r)
+        for (int c = 0; rows[r][c]; ++c) {
+            const double dx = std::abs(double(c) + 0.5 * r - x);
+            if ((r == row && dx == 1) || (std::abs(r - row) == 1 && dx <= 0.5))
+                around += rows[r][c];
+        }
+    return around;
+}
+
+// 200 misspellings of common words, one edit each: every fifth of the 1,000
+// most frequent lower-case words of three letters or more in the novels that
+// both checkers accept, with a letter dropped, added, replaced or two letters
+// swapped (in turn), at places drawn from a fixed seed, kept only where both
+// checkers reject the result. Added and replacing letters are typing slips
+// (a key next to the meant one, or a letter struck twice) or, with anyLetter,
+// any letter.
+const std::vector<Misspelling>& misspellings(bool anyLetter, uint32_t seed)
+{
+    static std::map<std::pair<bool, uint32_t>, std::vector<Misspelling>> made;
+    auto found = made.find({anyLetter, seed});
+    if (found != made.end())
+        return found->second;
+    std::unordered_map<std::string, int> counts;
+    for (const std::string& t : tokens())
+        if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            ++counts[t];
+    std::vector<std::pair<std::string, int>> byCount(counts.begin(), counts.end());
+    std::sort(byCount.begin(), byCount.end(),
+              [](auto& a, auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+    const CPosLexicon& lex = suggestingLexicon();
+    Hunspell& h = hunspell();
+    std::vector<std::string> common;
+    for (const auto& [w, n] : byCount) {
+        if (common.size() == 1000)
+            break;
+        if (lex.IsKnownWord(w) && h.spell(w))
+            common.push_back(w);
+    }
+    std::mt19937 rng(seed);
+    // A letter typed for or beside the meant one.
+    const auto slip = [&](char meant) {
+        if (anyLetter)
+            return char('a' + rng() % 26);
+        const std::string around = keysAround(meant) + meant;
+        return around[rng() % around.size()];
+    };
+    std::vector<Misspelling> out;
+    for (size_t i = 0; i < common.size() && out.size() < 200; i += 5) {
+        const std::string& w = common[i];
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            std::string t = w;
+            const size_t at = rng() % w.size();
+            switch ((out.size() + size_t(attempt)) % 4) {
+            case 0: t.erase(at, 1); break;
+            case 1: t.insert(at + rng() % 2, 1, slip(w[at])); break;
+            case 2: t[at] = slip(w[at]); break;
+            default: if (at + 1 < t.size()) std::swap(t[at], t[at + 1]); break;
+            }
+            if (t != w && !lex.IsKnownWord(t) && !h.spell(t)) {
+                out.push_back({t, w});
+                break;
+            }
+        }
+    }
+    return made[{anyLetter, seed}] = std::move(out);
+}
+
+std::vector<std::string> splitComma(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t comma = text.find(", ", from);
+        if (comma == std::string::npos)
+            comma = text.size();
+        words.push_back(text.substr(from, comma - from));
+        from = comma + 2;
+    }
+    return words;
+}
+
+// Where the meant word stands among the suggestions: 0 first, -1 not among them.
+int rankOf(const std::vector<std::string>& suggestions, const std::string& meant)
+{
+    const auto it = std::find(suggestions.begin(), suggestions.end(), meant);
+    return it == suggestions.end() ? -1 : int(it - suggestions.begin());
+}
+
+// The shipped lexicon's suggestions beside Hunspell's on the same 200
+// misspellings (arguments: typing slips 0 or any letters 1, the seed of the
+// set): how often the meant word comes first and among the first five, and
+// the time each takes a word. Goal: first at least 90 % of the slips, at a
+// small part of Hunspell's time.
+void BM_SuggestionsSideBySide(benchmark::State& state)
+{
+    const CPosLexicon& lex = suggestingLexicon();
+    Hunspell& h = hunspell();
+    const std::vector<Misspelling>& set = misspellings(state.range(0) != 0, uint32_t(state.range(1)));
+    int oursFirst = 0, oursTop5 = 0, theirsFirst = 0, theirsTop5 = 0;
+    double oursUs = 0, theirsUs = 0;
+    std::vector<std::string> missed;
+    for (auto _ : state) {
+        oursFirst = oursTop5 = theirsFirst = theirsTop5 = 0;
+        missed.clear();
+        auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::vector<std::string>> ours;
+        for (const Misspelling& m : set)
+            ours.push_back(splitComma(lex.GetSpellingSuggestions(m.typed, true)));
+        oursUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        std::vector<std::vector<std::string>> theirs;
+        for (const Misspelling& m : set)
+            theirs.push_back(h.suggest(m.typed));
+        theirsUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        for (size_t i = 0; i < set.size(); ++i) {
+            const int a = rankOf(ours[i], set[i].meant), b = rankOf(theirs[i], set[i].meant);
+            oursFirst += a == 0;
+            oursTop5 += a >= 0 && a < 5;
+            theirsFirst += b == 0;
+            theirsTop5 += b >= 0 && b < 5;
+            if (a != 0)
+                missed.push_back(set[i].typed + ">" + set[i].meant + "(" + (ours[i].empty() ? "" : ours[i][0]) + ")");
+        }
+    }
+    const double n = double(std::max<size_t>(1, set.size()));
+    state.counters["words"] = double(set.size());
+    state.counters["first_pct"] = 100.0 * oursFirst / n;
+    state.counters["top5_pct"] = 100.0 * oursTop5 / n;
+    state.counters["hunspell_first_pct"] = 100.0 * theirsFirst / n;
+    state.counters["hunspell_top5_pct"] = 100.0 * theirsTop5 / n;
+    state.counters["us_per_word"] = oursUs / n;
+    state.counters["hunspell_us_per_word"] = theirsUs / n;
+    std::fprintf(stderr, "%s, seed %d, not first:", state.range(0) ? "any letters" : "slips", int(state.range(1)));
+    for (const std::string& m : missed)
+        std::fprintf(stderr, " %s", m.c_str());
+    std::fprintf(stderr, "\n");
+}
+BENCHMARK(BM_SuggestionsSideBySide)->ArgsProduct({{0, 1}, {1, 2, 3}})->ArgNames({"any", "seed"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

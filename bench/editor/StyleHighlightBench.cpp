@@ -1,13 +1,17 @@
 // Style highlighting on novel-length manuscripts (Jane Austen's novels with
 // the shipped lexicon and the shipped assistant, see NovelFixture.h): the
 // whole-document re-highlight of every mode (with and without spelling) on
-// 1 MB and 5 MB, and the re-highlighting a typed character causes in the middle
-// of the text. Times are CPU time of the window thread.
+// 1 MB and 5 MB, and what the view does for keys typed in the middle of the
+// text. Times are CPU time of the window thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QKeyEvent>
 
 #include <Qsci/qsciscintillabase.h>
@@ -58,41 +62,74 @@ void BM_RehighlightDocumentInSteps(benchmark::State& state)
     view->GetDocument()->SetModifiedFlag(false);
 }
 
-// The re-highlighting a typed key causes, 200 keys in the middle of the text:
-// each key goes to the editor as a key event (not timed), then what the view
-// re-highlights for it (the inserted range, the word before a space and the
-// word at the caret) is done again and timed. Time: CPU ms for the 200 keys.
+// What the view does for the keys of a sentence typed in the middle of the
+// text at a fast typist's pace: each key goes to the shown editor as a key
+// event and the editor repaints; between keys (120 ms apart) and in the pause
+// after the sentence the event loop runs what the view put off for them (the
+// running word count, the word look-up, the re-highlighting that waits for a
+// pause) until the view is idle. Time: the window thread's CPU per key, all of
+// it; key_max_ms: the longest key event with its repaint; pause_ms: the work
+// done in the pause after the sentence.
 void BM_TypeInTheMiddle(benchmark::State& state)
 {
     auto view = openNovel(int(state.range(2)));
     view->m_HighlightMode = int(state.range(0));
     view->m_SpellingMode = int(state.range(1));
-    view->RehighlightRange(0, int(view->Sci(S::SCI_GETLENGTH)));
     CQuorvelWriterCtrl* ctrl = view->GetCtrl();
+    view->show();
+    view->FinishHighlighting();
     const int middle = int(view->Sci(S::SCI_GETLENGTH)) / 2;
-    const int at = int(view->Sci(S::SCI_POSITIONFROMLINE, view->Sci(S::SCI_LINEFROMPOSITION, middle)));
-    const char typed[] = "and then the harbour was quiet ";
+    const long line = view->Sci(S::SCI_LINEFROMPOSITION, middle);
+    const int at = int(view->Sci(S::SCI_POSITIONFROMLINE, line));
+    const char typed[] = "And then the harbour was quiet, and she said nothing. ";
+    constexpr int kKeys = sizeof(typed) - 1;
+    const auto runEventsFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const auto viewBusy = [&view] {
+        return view->IsCountTimerActive() || view->IsLookupTimerActive() || view->IsHighlightTimerActive();
+    };
+    // Until the view and the editor are idle: the editor wraps the whole text
+    // in idle steps after it is shown.
+    const auto settle = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const double c0 = novel::ThreadCpuMs();
+            runEventsFor(50);
+            if ((!viewBusy() && novel::ThreadCpuMs() - c0 < 1) || waited.elapsed() > 60000)
+                break;
+        }
+    };
+    double keyMax = 0, pause = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         view->Sci(S::SCI_SETEMPTYSELECTION, at);
-        double ms = 0;
-        for (int i = 0; i < 200; ++i) {
-            const char c = typed[i % (sizeof(typed) - 1)];
+        view->Sci(S::SCI_SETFIRSTVISIBLELINE, view->Sci(S::SCI_VISIBLEFROMDOCLINE, line));
+        settle();
+        const double t0 = novel::ThreadCpuMs();
+        for (int i = 0; i < kKeys; ++i) {
+            const char c = typed[i];
+            const double k0 = novel::ThreadCpuMs();
             QKeyEvent press(QEvent::KeyPress, c == ' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier,
                             QString(QLatin1Char(c)));
             QApplication::sendEvent(ctrl, &press);
-            const int caret = view->GetCaretPosition();
-            const double t0 = novel::ThreadCpuMs();
-            view->RehighlightRange(caret - 1, 1);
-            if (c == ' ')
-                view->RehighlightWordAt(caret - 2);
-            benchmark::DoNotOptimize(view->RehighlightWordAtCaret());
-            ms += novel::ThreadCpuMs() - t0;
+            ctrl->viewport()->repaint();
+            keyMax = std::max(keyMax, novel::ThreadCpuMs() - k0);
+            runEventsFor(120);
         }
-        view->Sci(S::SCI_DELETERANGE, at, 200);
-        state.SetIterationTime(ms / 1e3);
-        state.ResumeTiming();
+        const double p0 = novel::ThreadCpuMs();
+        QElapsedTimer waited;
+        waited.start();
+        while (viewBusy() && waited.elapsed() < 10000)
+            runEventsFor(10);
+        pause = novel::ThreadCpuMs() - p0;
+        state.SetIterationTime((novel::ThreadCpuMs() - t0) / 1e3 / kKeys);
+        view->Sci(S::SCI_DELETERANGE, at, kKeys);
     }
+    state.counters["key_max_ms"] = keyMax;
+    state.counters["pause_ms"] = pause;
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -122,7 +159,7 @@ BENCHMARK(BM_RehighlightDocument)->Apply(documentArgs)->ArgNames({"mode", "spell
 BENCHMARK(BM_RehighlightDocumentInSteps)->Args({2, 1, 1})->Args({2, 1, 5})->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeInTheMiddle)->Apply(typingArgs)->ArgNames({"mode", "spelling", "MB"})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

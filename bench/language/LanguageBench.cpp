@@ -117,8 +117,10 @@ void BM_LookUp(benchmark::State& state)
 }
 BENCHMARK(BM_LookUp)->Arg(1)->Arg(0);
 
-// Suggestions for misspelt words of 3, 8, 15 and 25 letters from the shipped
-// lexicon and autocorrect table, as the program loads them.
+// Suggestions for misspelt words as writers type them (a letter dropped,
+// doubled, replaced by the key beside it, or two letters swapped), six of
+// each length class, from the shipped lexicon and autocorrect table as the
+// program loads them. Time: per word; every word gets suggestions.
 void BM_SpellingSuggestions(benchmark::State& state)
 {
     static const CPosLexicon* lx = [] {
@@ -128,15 +130,31 @@ void BM_SpellingSuggestions(benchmark::State& state)
             std::fprintf(stderr, "no shipped lexicon under %s\n", TW_PROGRAM_DIR);
         return l;
     }();
-    const char* const misspelt[] = {"teh", "recieved", "unneccessarilly", "electroencephalographicly"};
-    const std::string word = misspelt[state.range(0)];
-    std::string suggestions;
+    static const std::vector<std::vector<std::string>> classes = {
+        {"teh", "adn", "wsa", "hte", "yuo", "nto"},
+        {"recieved", "beleive", "freind", "thoguht", "wondow", "stopepd"},
+        {"disappointmnet", "conversatoin", "extraordinery", "neccessarily", "remembrence", "acknowlege"},
+        {"misunderstandng", "responsibilites", "characteristicaly", "disproportionatly", "internationnal",
+         "uncomfortablly"},
+    };
+    static const char* const labels[] = {"3 letters", "6-8 letters", "10-14 letters", "14-17 letters"};
+    const std::vector<std::string>& words = classes[size_t(state.range(0))];
+    size_t without = 0, suggested = 0;
     for (auto _ : state) {
-        suggestions = lx->GetSpellingSuggestions(word, true);
-        benchmark::DoNotOptimize(suggestions.data());
+        without = suggested = 0;
+        for (const std::string& word : words) {
+            const std::string s = lx->GetSpellingSuggestions(word, true);
+            benchmark::DoNotOptimize(s.data());
+            without += s.empty();
+            suggested += s.empty() ? 0 : size_t(std::count(s.begin(), s.end(), ',') + 1);
+        }
     }
-    state.counters["suggestions"] = suggestions.empty() ? 0 : double(std::count(suggestions.begin(), suggestions.end(), ',') + 1);
-    state.SetLabel(word);
+    state.SetItemsProcessed(int64_t(state.iterations() * words.size()));
+    state.counters["us_per_word"] = benchmark::Counter(double(state.iterations() * words.size()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["suggestions_per_word"] = double(suggested) / double(words.size());
+    state.counters["words_without"] = double(without);
+    state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_SpellingSuggestions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,12 @@
 // measured beside the whole work, against the 100 ms budget of a stall.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QImage>
@@ -14,11 +19,14 @@
 #include <QWheelEvent>
 
 #include "core/CSVFile.h"
+#include "language/Dictionary.h"
+#include "platform/FileIO.h"
 #include "core/Disposal.h"
 #include "sheets/GridData.h"
 #include "sheets/GridMetrics.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
+#include "support/FreshProcess.h"
 #include "support/StallMeter.h"
 
 namespace {
@@ -29,7 +37,8 @@ QApplication& app()
     static char name[] = "bench_sheets";
     static char* argv[] = {name, nullptr};
     static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))   // xcb under an X server of its own
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* created = new QApplication(argc, argv);
         GridMetrics::SetMenuFontHeight(12);
         return created;
@@ -84,6 +93,167 @@ void BM_CsvImport(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond);
+
+// 30,000 rows of 26 real words: the head words and synonyms of the shipped
+// thesaurus in store order, an entry's words side by side, wrapping to the
+// next row where a row is full.
+const QString& realWordsCsvPath()
+{
+    static QTemporaryDir dir;
+    static QString path = [] {
+        CDictionary thesaurus;
+        if (!thesaurus.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic")))
+            std::fprintf(stderr, "no shipped thesaurus under %s\n", TW_SHIPPED_DICTIONARIES);
+        const QString p = dir.filePath(QStringLiteral("words.csv"));
+        CCSVFile file(p, CCSVFile::Mode::Write);
+        QStringList row;
+        int rows = 0;
+        for (int pass = 0; rows < 30000; ++pass)
+            for (int slot = 0; slot < 16 && rows < 30000; ++slot) {
+                const CWordBucket* b = thesaurus.wordStore.GetBucket(slot);
+                for (int i = pass % 2; b && i < b->GetSize() && rows < 30000; i += 2) {
+                    const std::string text = b->GetAt(i)->GetText();
+                    for (const QString& word : QString::fromLatin1(text).split(QStringLiteral(", "))) {
+                        row << word;
+                        if (row.size() == 26) {
+                            file.WriteRow(row);
+                            row.clear();
+                            ++rows;
+                        }
+                    }
+                }
+            }
+        file.Close();
+        return p;
+    }();
+    return path;
+}
+
+// Reads the file and splits it into its fields (a string each) at its line
+// breaks and commas, as a plain Qt program would.
+std::vector<QStringList> readAndSplit(const QString& path)
+{
+    std::string bytes;
+    tw::readWholeFile(path, bytes);
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    std::vector<QStringList> rows;
+    for (QStringView line : QStringView(text).tokenize(u'\n', Qt::SkipEmptyParts))
+        rows.push_back(line.toString().split(u','));
+    return rows;
+}
+
+// Reading and splitting the file of real words: the floor of the import below
+// (the fields are freed outside the timing, as the sheet's cells are).
+void BM_CsvReadAndSplitRealWords(benchmark::State& st)
+{
+    const QString path = realWordsCsvPath();
+    size_t fields = 0;
+    for (auto _ : st) {
+        std::vector<QStringList> rows = readAndSplit(path);
+        st.PauseTiming();
+        fields = 0;
+        for (const QStringList& row : rows)
+            fields += size_t(row.size());
+        rows.clear();
+        st.ResumeTiming();
+    }
+    st.counters["fields"] = double(fields);
+}
+BENCHMARK(BM_CsvReadAndSplitRealWords)->Unit(benchmark::kMillisecond);
+
+// The import of that file into a sheet, the worker's part and the window's
+// together (goal: at most three times the floor above).
+void BM_CsvImportRealWords(benchmark::State& st)
+{
+    app();
+    const QString path = realWordsCsvPath();
+    for (auto _ : st) {
+        auto g = std::make_unique<CGridData>();
+        g->ImportCsv(path);
+        st.PauseTiming();
+        st.counters["cells"] = g->GetCellCount();
+        g.reset();
+        tw::WaitForFreeing();
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CsvImportRealWords)->Unit(benchmark::kMillisecond);
+
+// The first import after the program starts, as a user meets it: the floor
+// and the import each in a fresh process (its memory new to it), medians of 5.
+// Goal: the import within three times the floor.
+void BM_FirstCsvImportRealWords(benchmark::State& st)
+{
+    const std::string path = realWordsCsvPath().toStdString();
+    std::vector<double> floor, import;
+    for (auto _ : st)
+        for (int i = 0; i < 5; ++i) {
+            floor.push_back(benchsupport::valueOf(benchsupport::runFresh("read-and-split", {path}), "ms"));
+            import.push_back(benchsupport::valueOf(benchsupport::runFresh("import-csv", {path}), "ms"));
+        }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    st.counters["floor_ms"] = median(floor);
+    st.counters["import_ms"] = median(import);
+    st.counters["times_floor"] = median(import) / std::max(median(floor), 1e-3);
+}
+BENCHMARK(BM_FirstCsvImportRealWords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::string timed(const std::function<void()>& work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return "ms " + std::to_string(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count())
+           + "\n";
+}
+
+const bool kJobs = [] {
+    benchsupport::registerJob("read-and-split", [](const std::vector<std::string>& args) {
+        std::vector<QStringList> rows;
+        return timed([&] { rows = readAndSplit(QString::fromStdString(args.at(0))); });
+    });
+    benchsupport::registerJob("import-csv", [](const std::vector<std::string>& args) {
+        CGridData g;
+        return timed([&] { g.ImportCsv(QString::fromStdString(args.at(0))); });
+    });
+    return true;
+}();
+
+// The same import as the window runs it (the file chosen, the reading on a
+// worker behind its progress window, the sheet taking the cells and painting
+// them): from the command to the painted sheet, and the window thread's
+// longest stall meanwhile.
+void BM_CsvImportRealWordsThroughTheWindow(benchmark::State& st)
+{
+    app();
+    const QString path = realWordsCsvPath();
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    QImage target(1280, 800, QImage::Format_RGB32);
+    double stall = 0;
+    for (auto _ : st) {
+        auto grid = std::make_unique<CGridWnd>();
+        grid->resize(1280, 800);
+        {
+            benchsupport::StallMeter meter;
+            grid->ImportCsv();
+            QPainter p(&target);
+            grid->render(&p);
+            stall = std::max(stall, meter.LongestMs());
+        }
+        st.PauseTiming();
+        st.counters["cells"] = grid->Model().GetCellCount();
+        grid.reset();
+        tw::WaitForFreeing();
+        st.ResumeTiming();
+    }
+    tw::ui::setHooks(old);
+    st.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_CsvImportRealWordsThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The window thread's part of an import into a full sheet (the reading is
 // the worker's), timed alone.
@@ -210,4 +380,4 @@ BENCHMARK(BM_ImportAndSortThroughTheWindow)->Unit(benchmark::kMillisecond)->Iter
 
 } // namespace
 
-BENCHMARK_MAIN();
+TW_FRESH_BENCHMARK_MAIN()

@@ -128,3 +128,16 @@ inline double valueOf(const std::string& text, const std::string& key)
 }
 
 } // namespace benchsupport
+
+// The main of a benchmark program whose jobs register themselves before it
+// runs (from the initialisers of its source files).
+#define TW_FRESH_BENCHMARK_MAIN()                                                                                      \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        if (benchsupport::runJobIfAsked(argc, argv))                                                                   \
+            return 0;                                                                                                  \
+        benchmark::Initialize(&argc, argv);                                                                            \
+        benchmark::RunSpecifiedBenchmarks();                                                                           \
+        benchmark::Shutdown();                                                                                         \
+        return 0;                                                                                                      \
+    }

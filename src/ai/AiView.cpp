@@ -528,8 +528,12 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         m_Transcript.ClearUndoHistory();
     }
     m_Transcript.SetModified(false);
-    m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
-    Relayout();
+    // A view not shown yet (a tab being opened) has no size of its own: the
+    // text is laid out once, when it is shown at the size its tab gives it.
+    // Its colouring starts after that layout, which has the processors to itself.
+    m_bLayoutPending = true;
+    if (isVisible())
+        Relayout();
     update();
     return ok;
 }
@@ -854,6 +858,8 @@ void CAiView::ArrangeLayout()
 
 void CAiView::Relayout()
 {
+    const bool loaded = m_bLayoutPending;
+    m_bLayoutPending = false;
     ArrangeLayout();
     const RECT t = NodeRect(kTranscript);
     const RECT i = NodeRect(kInputText);
@@ -867,6 +873,8 @@ void CAiView::Relayout()
         m_Input.SetVisibleHeight(NodeRect(kInputText).height());
     }
     m_Input.TakeHeightChanged();
+    if (loaded)
+        m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     update();
 }
 
@@ -882,6 +890,8 @@ void CAiView::RelayoutKeepWidths()
 
 void CAiView::OnDraw(QPainter& p, const QRect& client)
 {
+    if (m_bLayoutPending)
+        Relayout();
     const int top = TopOffset();
     p.save();
     p.setClipRect(QRect(client.left(), top, client.width(), client.height() - top));
@@ -939,28 +949,30 @@ void CAiView::OnDraw(QPainter& p, const QRect& client)
 
 void CAiView::paintEvent(QPaintEvent*)
 {
-    QImage buffer(size(), QImage::Format_RGB32);
-    if (buffer.isNull())
-        return;
-    {
-        QPainter back(&buffer);
-        back.fillRect(buffer.rect(), qc(m_Transcript.m_BackColor));
-        try {
-            OnDraw(back, rect());
-        } catch (const std::runtime_error&) {
-            // A renderer without its back buffer this time: it draws straight away next time.
-            m_Transcript.m_bDoubleBuffer = false;
-            m_Input.m_bDoubleBuffer = false;
-        }
-    }
+    // Straight into the window's own back buffer: a paint per streamed piece
+    // copies no whole-view image of its own.
     QPainter p(this);
-    p.drawImage(0, 0, buffer);
+    p.fillRect(rect(), qc(m_Transcript.m_BackColor));
+    try {
+        OnDraw(p, rect());
+    } catch (const std::runtime_error&) {
+        // A renderer without its back buffer this time: it draws straight away next time.
+        m_Transcript.m_bDoubleBuffer = false;
+        m_Input.m_bDoubleBuffer = false;
+    }
 }
 
 void CAiView::resizeEvent(QResizeEvent*)
 {
     m_TopBar->setGeometry(0, 0, width(), TopOffset() + 1);
     Relayout();
+}
+
+void CAiView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_bLayoutPending)
+        Relayout();
 }
 
 // ---- Input -------------------------------------------------------------------

@@ -200,6 +200,7 @@ public:
     int m_TypingPhase = 0;
     uint8_t m_bRelayout = 0;
     bool m_bLoadStopped = false;   // the last LoadChat was stopped
+    bool m_bLayoutPending = false; // loaded while hidden: laid out when shown or painted
     int m_PadSize = 10;
     int m_MinInputHeight = 100;
     int m_ToolbarHeight = 40;
@@ -220,6 +221,7 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

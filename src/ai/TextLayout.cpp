@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -10,8 +11,10 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 
 #include "ai/TextRenderer.h"
+#include "platform/Cores.h"
 
 namespace tw {
 namespace {
@@ -425,7 +428,7 @@ struct PreparedWidths {
 
 void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>& work)
 {
-    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    const unsigned helpers = std::min(3u, unsigned(tw::usableCores()) - 1);
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t k; (k = next.fetch_add(1)) < count;)
@@ -450,7 +453,7 @@ bool TextRenderer::LayoutWholeInParallel()
 {
     const uint64_t n = m_Cells.size();
     Cell* const cells = m_Cells.begin();
-    if (std::thread::hardware_concurrency() < 2)
+    if (tw::usableCores() < 2)
         return false;
 
     // Pieces of about n / kPieces cells, each starting after a line break.
@@ -488,12 +491,42 @@ bool TextRenderer::LayoutWholeInParallel()
     }
     widths.tab = std::min(m_Measurer->charWidth(u' ') * m_TabWidth, 32767);
 
-    std::vector<int> heights(pieces);
+    // A piece is laid out from the top; it is moved down by the pieces above
+    // it as soon as they are all done, while its cells are still at hand.
+    // Where a piece above changes after that (laid out again), the pieces
+    // below it are moved by the difference at the end.
+    std::vector<int> heights(pieces), offsets(pieces + 1, 0), applied(pieces, 0);
+    std::vector<char> done(pieces, 0);
+    size_t frontier = 0;   // pieces [0, frontier) are done: offsets[0..frontier] known
+    std::mutex order;
     std::vector<PreparedWidths::Unknown> unknown(pieces);
+    auto moveDown = [&](size_t k, int by) {
+        if (by != 0)
+            for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
+                cells[i].y += by;
+    };
     auto layPiece = [&](size_t k) {
         unknown[k] = {};
-        heights[k] = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
-                                 [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+        const int height = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
+                                       [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+        applied[k] = 0;
+        bool placed = false;
+        int offset = 0;
+        {
+            std::lock_guard lock(order);
+            heights[k] = height;
+            done[k] = 1;
+            for (; frontier < pieces && done[frontier]; ++frontier)
+                offsets[frontier + 1] = offsets[frontier] + heights[frontier];
+            if (frontier >= k) {
+                placed = true;
+                offset = offsets[k];
+            }
+        }
+        if (placed && !unknown[k].any()) {
+            moveDown(k, offset);
+            applied[k] = offset;
+        }
     };
     RunOnThreads(pieces, layPiece);
     std::vector<size_t> again;
@@ -509,14 +542,13 @@ bool TextRenderer::LayoutWholeInParallel()
     if (!again.empty())
         RunOnThreads(again.size(), [&](size_t j) { layPiece(again[j]); });
 
-    std::vector<int> offsets(pieces, 0);
     for (size_t k = 1; k < pieces; ++k)
         offsets[k] = offsets[k - 1] + heights[k - 1];
-    RunOnThreads(pieces - 1, [&](size_t j) {
-        const size_t k = j + 1;
-        for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
-            cells[i].y += offsets[k];
-    });
+    std::vector<size_t> late;
+    for (size_t k = 1; k < pieces; ++k)
+        if (applied[k] != offsets[k])
+            late.push_back(k);
+    RunOnThreads(late.size(), [&](size_t j) { moveDown(late[j], offsets[late[j]] - applied[late[j]]); });
     return true;
 }
 
@@ -670,11 +702,24 @@ void TextRenderer::Paint(QPainter& painter, const QRect& rect)
         QPainter back(&m_BackBuffer);
         if (!back.isActive())
             throw std::runtime_error("Failed to create back buffer DC");
-        back.fillRect(QRect(QPoint(0, 0), rect.size()), qcolor(m_BackColor));
-        DrawCells(back, QRect(QPoint(0, 0), rect.size()));
+        // The text area is filled as it is drawn; only the rest is filled here.
+        const QRect all(QPoint(0, 0), rect.size());
+        for (const QRect& r : QRegion(all).subtracted(TextAreaIn(all)))
+            back.fillRect(r, qcolor(m_BackColor));
+        DrawCells(back, all);
     }
     painter.drawImage(rect.topLeft(), m_BackBuffer);
     UpdateCaretPosition();
+}
+
+QRect TextRenderer::TextAreaIn(const QRect& area) const
+{
+    const int step = LineStep();
+    const QPoint origin = m_TextOrigin;
+    const int visible = m_VisibleHeight > 0 ? (m_VisibleHeight / step) * step
+                                            : std::min(m_ContentHeight, area.height() - origin.y());
+    return QRect(origin.x() - m_LeftMargin, origin.y(), m_TextWidth + m_LeftMargin + m_RightMargin + m_ScrollBarWidth,
+                 std::max(0, visible));
 }
 
 void TextRenderer::DrawCells(QPainter& p, const QRect& area)
@@ -683,10 +728,8 @@ void TextRenderer::DrawCells(QPainter& p, const QRect& area)
     const QPoint origin = m_TextOrigin;
     p.save();
     p.setFont(m_Font);
-    const int visible = m_VisibleHeight > 0 ? (m_VisibleHeight / step) * step
-                                            : std::min(m_ContentHeight, area.height() - origin.y());
-    const QRect textArea(origin.x() - m_LeftMargin, origin.y(),
-                         m_TextWidth + m_LeftMargin + m_RightMargin + m_ScrollBarWidth, std::max(0, visible));
+    const QRect textArea = TextAreaIn(area);
+    const int visible = textArea.height();
     p.fillRect(textArea, qcolor(m_BackColor));
     const int ascent = m_Measurer->ascent();
 

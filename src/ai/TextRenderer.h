@@ -360,6 +360,8 @@ private:
     void ComputeScrollBar();
     void ScrollByLines(int64_t lines);
     void DrawCells(QPainter& p, const QRect& area);
+    // Where DrawCells draws (and fills) the text in an area of that size.
+    QRect TextAreaIn(const QRect& area) const;
     void DrawScrollBar(QPainter& p);
     int CellWidth(uint64_t i);
     void HighlighterLoop();

@@ -8,6 +8,7 @@
 // Threads: a CCorpus is not locked as a whole. The main frame's one is shared
 // through LiveCorpus, which keeps loads, look-ups and predictions apart; other
 // owners (the builder, the dialogs) use theirs on one thread.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "assistants/SentenceStore.h"
 #include "core/JobProgress.h"
 #include "language/WordStore.h"
+#include "platform/Cores.h"
 
 class BlockWriter;
 class CPosLexicon;
@@ -160,9 +162,10 @@ public:
     static bool OneParagraphPerLine(std::string_view text);
     static constexpr size_t kWrappedLineBytes = 120;
     // How a parse shares its work: at most this many threads (the caller's
-    // among them), each with a piece of at least this many bytes of the text.
+    // among them; four, or fewer when the process may use fewer processors),
+    // each with a piece of at least this many bytes of the text.
     struct ParseSharing {
-        int threads = 4;
+        int threads = std::min(4, tw::usableCores());
         size_t minPieceBytes = 256 * 1024;
         // The pieces the last parse was joined from; 0 when they did not meet
         // where they should have, and the text was parsed again in one.

@@ -17,6 +17,8 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include "platform/Cores.h"
+
 namespace epub {
 
 namespace {
@@ -422,7 +424,7 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
             }
         }
     };
-    const size_t helpers = std::min<size_t>(names.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4)) - 1;
+    const size_t helpers = std::min<size_t>(names.size(), std::clamp<size_t>(size_t(tw::usableCores()), 1, 4)) - 1;
     std::vector<std::thread> threads;
     for (size_t k = 0; k < helpers; ++k) {
         try {

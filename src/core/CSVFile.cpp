@@ -70,15 +70,23 @@ void parseRecord(QStringView text, qsizetype& pos, QStringList& fields)
                 ++pos;
             }
         } else {
-            while (pos < text.size() && text[pos] != comma && lineBreakAt(text, pos) == 0)
-                field += text[pos++];
+            // A bare field runs to the next comma or line break, taken whole.
+            const QChar* const data = text.data();
+            const qsizetype start = pos;
+            while (pos < text.size()) {
+                const char16_t c = data[pos].unicode();
+                if (c == u',' || c == u'\n' || (c == u'\r' && lineBreakAt(text, pos) > 0))
+                    break;
+                ++pos;
+            }
+            field = text.sliced(start, pos - start).toString();
             if (pos < text.size() && text[pos] == comma)
                 ++pos;
         }
         if (index < fields.size())
-            fields[index] = field;
+            fields[index] = std::move(field);
         else
-            fields.append(field);
+            fields.append(std::move(field));
         ++index;
     }
     fields.erase(fields.begin() + index, fields.end());

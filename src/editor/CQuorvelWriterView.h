@@ -133,6 +133,7 @@ public:
     bool IsCountTimerActive() const { return m_CountTimer.isActive(); }
     bool IsLookupTimerActive() const { return m_LookupTimer.isActive(); }
     int LookupTimerInterval() const { return m_LookupTimer.interval(); }
+    bool IsHighlightTimerActive() const { return m_HighlightTimer.isActive(); }
 
     // --- text access (UTF-8 in the editor; 8-bit results are Windows-1252) ---
     QString GetTextRange(int start, int end) const;

@@ -17,6 +17,7 @@
 
 #include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
+#include "platform/Cores.h"
 
 namespace tw::imaging {
 
@@ -345,7 +346,7 @@ static void ParallelFor(size_t count, Work work)
         for (size_t i = next++; i < count; i = next++)
             work(i);
     };
-    const size_t threads = std::min<size_t>(count, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    const size_t threads = std::min<size_t>(count, size_t(std::min(8, tw::usableCores())));
     std::vector<std::future<void>> jobs;
     for (size_t t = 1; t < threads; ++t)
         jobs.push_back(std::async(std::launch::async, loop));

@@ -597,35 +597,46 @@ std::string CPosLexicon::GetSpellingSuggestions(const std::string& word, bool co
     const size_t n = w.size();
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
 
+    // The candidates in the order they are made, each with how likely it is
+    // the meant word: how often the word occurs (the lexicon's count) times
+    // how often its slip is made per candidate. Two letters swapped is a
+    // common slip with few candidates; a replaced letter, with 25 candidates
+    // at every place, the least likely one per candidate.
+    constexpr int64_t kSwapped = 20, kAddedOrDropped = 2, kReplaced = 1;
+    struct Candidate {
+        std::string word;
+        int64_t likelihood;
+    };
+    std::vector<Candidate> found;
     std::unordered_set<std::string> seen;
     seen.reserve(64 * (n + 1));
-    CWordList result;
-    const auto offer = [&](std::string c) {
+    const auto offer = [&](std::string c, int64_t slip) {
         if (c.empty() || c == a || !seen.insert(c).second) return;
-        if (Known(c)) result.Add(std::move(c), 1);
+        if (const DictionaryEntry* e = m_Words.Lookup(c))
+            found.push_back({std::move(c), (int64_t(std::max(e->value, 0)) + 1) * slip});
     };
     for (size_t i = 0; i < n; ++i)
-        for (int l = 0; l < 26; ++l) offer(w.substr(0, i) + alphabet[l] + w.substr(i));
-    for (int l = 0; l < 26; ++l) offer(w + alphabet[l]);
+        for (int l = 0; l < 26; ++l) offer(w.substr(0, i) + alphabet[l] + w.substr(i), kAddedOrDropped);
+    for (int l = 0; l < 26; ++l) offer(w + alphabet[l], kAddedOrDropped);
     if (n > 1) {
-        for (size_t j = 0; j < n; ++j) offer(w.substr(0, j) + w.substr(j + 1));
+        for (size_t j = 0; j < n; ++j) offer(w.substr(0, j) + w.substr(j + 1), kAddedOrDropped);
         for (size_t k = 0; k + 1 < n; ++k) {
             std::string t = w;
             std::swap(t[k], t[k + 1]);
-            offer(t);
+            offer(t, kSwapped);
         }
     }
     for (size_t p = 0; p < n; ++p)
         for (int l = 0; l < 26; ++l) {
             std::string t = w;
             t[p] = alphabet[l];
-            offer(t);
+            offer(t, kReplaced);
         }
-    if (!a.empty()) {
-        CWordList front;
-        front.Add(a, 1);
-        front.Append(result);
-        result = std::move(front);
-    }
+    // Most likely first; equals keep the order they were made in.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& x, const Candidate& y) { return x.likelihood > y.likelihood; });
+    CWordList result;
+    if (!a.empty()) result.Add(a, 1);
+    for (Candidate& c : found) result.Add(std::move(c.word), 1);
     return comma ? result.JoinComma() : result.JoinLines();
 }

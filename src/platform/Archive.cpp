@@ -48,14 +48,14 @@ void ArchiveWriter::finishLaterParts()
 
 void ArchiveWriter::writeU16(uint16_t v)
 {
-    writeU8(static_cast<uint8_t>(v));
-    writeU8(static_cast<uint8_t>(v >> 8));
+    const char b[2] = {char(v), char(v >> 8)};
+    m_data.append(b, 2);
 }
 
 void ArchiveWriter::writeU32(uint32_t v)
 {
-    writeU16(static_cast<uint16_t>(v));
-    writeU16(static_cast<uint16_t>(v >> 16));
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    m_data.append(b, 4);
 }
 
 void ArchiveWriter::writeU64(uint64_t v)
@@ -110,8 +110,13 @@ void ArchiveWriter::writeString(const QString& s)
     writeU8(0xFF);
     writeU16(0xFFFE);
     writeStringLength(static_cast<uint64_t>(s.size()));
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // The units as they lie in memory are the stored little-endian bytes.
+    m_data.append(reinterpret_cast<const char*>(s.utf16()), static_cast<size_t>(s.size()) * 2);
+#else
     for (QChar c : s)
         writeU16(c.unicode());
+#endif
 }
 
 void ArchiveWriter::writeCount(uint32_t n)

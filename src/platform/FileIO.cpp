@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include "platform/FolderNames.h"
 
 namespace tw {
 
@@ -131,14 +135,22 @@ bool sameFile(int fd, const QByteArray& name)
 // killed before its rename left behind.
 void removeStaleCopies(const QByteArray& folder, const QByteArray& prefix)
 {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    while (const dirent* e = ::readdir(dir)) {
-        const size_t len = std::strlen(e->d_name);
-        if (len <= size_t(prefix.size()) || std::memcmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+    // The folder's names as the watcher keeps them, or read here.
+    std::optional<std::vector<QByteArray>> copies = folders::namesStartingWith(folder, prefix);
+    if (!copies) {
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir)
+            return;
+        copies.emplace();
+        while (const dirent* e = ::readdir(dir))
+            if (std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) == 0)
+                copies->emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    for (const QByteArray& copy : *copies) {
+        if (copy.size() <= prefix.size())
             continue;
-        const QByteArray name = folder + '/' + QByteArray(e->d_name, qsizetype(len));
+        const QByteArray name = folder + '/' + copy;
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             continue;
@@ -147,7 +159,6 @@ void removeStaleCopies(const QByteArray& folder, const QByteArray& prefix)
             ::unlink(name.constData());
         ::close(fd);
     }
-    ::closedir(dir);
 }
 
 // Makes, opens and locks a fresh temporary file; -1 with errno on failure.
@@ -224,9 +235,20 @@ bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const 
     if (::stat(finalName.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
     int writeError = -1;   // errno of the first failed write
+    // A large file starts on its way to the disk while the rest is made, so
+    // that the sync at the end waits only for its last part.
+    constexpr uint64_t kWritebackBytes = uint64_t(1) << 20;
+    uint64_t written = 0, onItsWay = 0;
     const SaveBlockWriter write = [&](std::string_view block) {
         if (writeError < 0 && !writeAll(fd, block.data(), block.size()))
             writeError = errno;
+        if (writeError < 0) {
+            written += block.size();
+            if (written - onItsWay >= kWritebackBytes) {
+                ::sync_file_range(fd, off_t(onItsWay), off_t(written - onItsWay), SYNC_FILE_RANGE_WRITE);
+                onItsWay = written;
+            }
+        }
         return writeError < 0;
     };
     bool complete = false;

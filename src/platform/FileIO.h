@@ -2,9 +2,10 @@
 // Whole-file reading and atomic saving. Every save of the program goes through
 // saveFileAtomic: the bytes are written to a temporary file in the same folder,
 // every write is checked and the data synced to the disk, and only then is the
-// copy renamed over the target and the folder synced. A failed save (a full
-// disk, a file-size limit, no rights, a read-only file) leaves the old file
-// whole and says why.
+// copy renamed over the target and the folder synced. A large file goes on to
+// the disk while the rest of it is written, so that the sync at the end waits
+// for its tail only. A failed save (a full disk, a file-size limit, no rights,
+// a read-only file) leaves the old file whole and says why.
 #include <functional>
 #include <string>
 #include <string_view>

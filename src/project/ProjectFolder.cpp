@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/FolderNames.h"
 #include "platform/SafePath.h"
 
 namespace {
@@ -140,24 +142,34 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
     if (dir.isEmpty())
         return {};
 
-    // Names already present, in lower case: "Text00003.txt" and "text00003.txt"
-    // are one name to the project. Read straight from the folder (every new
-    // document reads it): a sorted listing of file information cost more than
-    // the new document itself in a folder of thousands.
-    QSet<QString> taken;
-    if (DIR* folder = opendir(QFile::encodeName(dir).constData())) {
-        while (const dirent* e = readdir(folder)) {
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                taken.insert(QFile::decodeName(e->d_name).toLower());
+    // "Text00003.txt" and "text00003.txt" are one name to the project: a name
+    // is taken when the folder holds it in any letter case. The folder watcher
+    // knows the names (every new document asks, and reading a folder of
+    // thousands cost more than the new document); without it the folder is
+    // read here, once.
+    const QByteArray folderBytes = QFile::encodeName(dir);
+    std::optional<QSet<QString>> listed;
+    const auto takenIgnoringCase = [&](const QString& candidate) {
+        if (!listed) {
+            if (const std::optional<bool> held = tw::folders::holdsIgnoringCase(folderBytes, candidate))
+                return *held;
+            listed.emplace();
+            if (DIR* folder = opendir(folderBytes.constData())) {
+                while (const dirent* e = readdir(folder)) {
+                    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                        listed->insert(QFile::decodeName(e->d_name).toLower());
+                }
+                closedir(folder);
+            }
         }
-        closedir(folder);
-    }
+        return listed->contains(candidate.toLower());
+    };
 
     int n = ReadCounter(subfolder);
     QString name;
     for (;;) {
         name = stem + QString::asprintf("%05d", n) + ext;
-        if (!taken.contains(name.toLower()) && !QFileInfo::exists(dir + name))
+        if (!takenIgnoringCase(name) && !QFileInfo::exists(dir + name))
             break;
         n = n == INT32_MAX ? 1 : n + 1;
     }

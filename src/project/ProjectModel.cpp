@@ -191,6 +191,8 @@ void ProjectModel::Reset()
     m_FirstDocumentPath.clear();
     m_Damaged = false;
     m_StoredBody.clear();
+    m_WrittenOrderPath.clear();
+    m_WrittenOrder.clear();
 }
 
 void ProjectModel::Write(tw::ArchiveWriter& ar) const
@@ -398,7 +400,13 @@ void ProjectModel::WriteTextOrder() const
     std::string body = "[NAME], [FILE]\r\n";
     for (const QString& line : lines)
         body += tw::cp::toCp1252(line) + "\r\n";
-    WriteTextFile(texts + QStringLiteral("/!fileorder.txt"), body);
+    const QString path = texts + QStringLiteral("/!fileorder.txt");
+    if (path == m_WrittenOrderPath && body == m_WrittenOrder && QFileInfo::exists(path))
+        return;
+    if (WriteTextFile(path, body)) {
+        m_WrittenOrderPath = path;
+        m_WrittenOrder = std::move(body);
+    }
 }
 
 void ProjectModel::SetLastDocument(const QString& documentPath)
@@ -431,6 +439,8 @@ void ProjectModel::TakeOver(ProjectModel& other)
     m_FirstDocumentPath = other.m_FirstDocumentPath;
     m_Damaged = other.m_Damaged;
     m_StoredBody.swap(other.m_StoredBody);
+    m_WrittenOrderPath.swap(other.m_WrittenOrderPath);
+    m_WrittenOrder.swap(other.m_WrittenOrder);
 }
 
 bool ProjectModel::IsModified() const

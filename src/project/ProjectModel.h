@@ -161,5 +161,9 @@ private:
     bool m_Damaged = false;
     // The body the file holds, as this model writes it ("" before any read or write).
     std::string m_StoredBody;
+    // The text order file as this model last wrote it, and where: one that
+    // would not change is not written again.
+    mutable QString m_WrittenOrderPath;
+    mutable std::string m_WrittenOrder;
     void WriteTextOrder() const;
 };

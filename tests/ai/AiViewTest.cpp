@@ -419,7 +419,7 @@ TEST_F(ChatView, Screenshots)
 }
 
 // A long chat is read on a worker: the view holds what a transcript reading
-// the file itself holds (tags, escapes and all), laid out; Stop leaves the
+// the file itself holds (tags, escapes and all), laid out when shown; Stop leaves the
 // view unopened and the file as it was.
 TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
 {
@@ -442,8 +442,10 @@ TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
         EXPECT_GE(looks, 1);
         EXPECT_EQ(view.m_Transcript.GetTextWithTagNames(), direct.GetTextWithTagNames());
         EXPECT_FALSE(view.IsModified());
+        view.show();
+        QApplication::processEvents();
         const uint64_t end = view.m_Transcript.CellCount() - 1;
-        EXPECT_GT(view.m_Transcript.CellAt(end).y, 0);   // laid out
+        EXPECT_GT(view.m_Transcript.CellAt(end).y, 0);   // laid out once shown
     }
     tw::SetJobWaitHook([](JobProgress& progress) { progress.stopRequested = true; });
     {
@@ -453,4 +455,40 @@ TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
     tw::SetJobWaitHook(before);
     EXPECT_EQ(twtest::readFile(path), transcript);
     EXPECT_FALSE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
+}
+
+// A chat opened into a view that has no place yet (the tab it goes into is
+// still being made) is laid out once, at the size it is shown at, and not
+// first at the size of a widget without a place: a long chat costs one layout.
+TEST_F(ChatView, AChatOpenedBeforeItsViewIsShownIsLaidOutOnceAtItsShownSize)
+{
+    struct CountingMeasurer : tw::FixedMeasurer {
+        explicit CountingMeasurer(uint64_t* asked) : asked(asked) {}
+        int charWidth(char16_t code) override
+        {
+            ++*asked;
+            return FixedMeasurer::charWidth(code);
+        }
+        uint64_t* asked;
+    };
+    std::string transcript = "[###User:]";
+    for (int i = 0; i < 400; ++i)
+        transcript += "a few words of a long question ";
+    const QString path = dir.write("chats/c.chat", transcript);
+    QWidget frame;
+    frame.resize(900, 700);
+    frame.show();
+    uint64_t asked = 0;
+    auto* view = new tw::CAiView(&frame);
+    view->m_Transcript.SetMeasurer(std::make_unique<CountingMeasurer>(&asked));
+    ASSERT_TRUE(view->OpenDocument(path));
+    EXPECT_EQ(asked, 0u);   // nothing laid out while it has no size of its own
+    view->setGeometry(0, 0, 900, 700);
+    view->show();
+    QApplication::processEvents();
+    const uint64_t cells = view->m_Transcript.CellCount();
+    EXPECT_GE(asked, cells);
+    EXPECT_LT(asked, cells * 3 / 2);   // once
+    EXPECT_GT(view->m_Transcript.TextWidth(), 700);
+    EXPECT_GT(view->m_Transcript.CellAt(cells - 1).y, 0);
 }

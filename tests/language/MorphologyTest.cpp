@@ -284,3 +284,21 @@ TEST(SpellingSuggestions, EditsInOrderAndTheCorrectionFirst)
     EXPECT_EQ(lx.GetSpellingSuggestions("thign", true), "thing");
     EXPECT_EQ(lx.GetSpellingSuggestions("garanteez", true), "");
 }
+
+TEST(SpellingSuggestions, CommonWordsAndCommonSlipsComeFirst)
+{
+    // The lexicon's counts: how often each word occurs.
+    Lexicon lx;
+    const std::pair<const char*, int> counts[] = {{"only", 900}, {"bony", 3}, {"the", 5000}, {"ate", 40},
+                                                  {"hue", 2}, {"cat", 60}, {"cut", 400}, {"who", 50}, {"two", 60}};
+    for (const auto& [word, count] : counts)
+        lx.add(word, {21}, count);
+    const struct { const char* typed; const char* suggested; } cases[] = {
+        {"ony", "only, bony"},   // made in the other order: the frequent word wins
+        {"hte", "the, ate, hue"},
+        {"cqt", "cut, cat"},     // a replaced letter each
+        {"hwo", "who, two"},     // two letters swapped is the likelier slip
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lx.GetSpellingSuggestions(c.typed, true), c.suggested) << c.typed;
+}

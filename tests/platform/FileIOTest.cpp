@@ -124,7 +124,8 @@ TEST(FileIO, SaveInBlocksIsWholeOrNothing)
     twtest::TempDir dir;
     const QString path = dir.file("doc.bin");
     const std::string old(3000, 'o');
-    const std::string block(3000, 'n');
+    // Blocks of a large file: what two of them make goes on to the disk before the end.
+    const std::string block(700000, 'n');
     const struct {
         const char* what;
         int blocks;        // blocks the producer writes
@@ -164,7 +165,7 @@ TEST(FileIO, SaveInBlocksIsWholeOrNothing)
                     return std::string(saved ? "saved" : "not saved: ") + error.toStdString();
                 return !saved && error.isEmpty() ? std::string("no reason given") : std::string();
             },
-            {.fileSizeBytes = limited ? 8000 : 0});
+            {.fileSizeBytes = limited ? 1600000 : 0});
         EXPECT_EQ(result, "") << c.what;
         std::string expected = old;
         if (c.saved) {

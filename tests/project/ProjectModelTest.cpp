@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -782,4 +786,54 @@ TEST_F(ProjectModelTest, WriteIfChangedKeepsTheFileCurrentAndAFailedWriteUnsaved
     stranger.m_BookTitle = "Not this book";
     EXPECT_TRUE(stranger.WriteIfChanged(nullptr));
     EXPECT_EQ(twtest::readFile(path), kept);
+}
+
+// The text order follows the project file whenever the texts' order or names
+// change, and stays as it is (the same file, not written again) when only
+// other things change: a new note in a large project costs no second file.
+TEST_F(ProjectModelTest, TheTextOrderIsWrittenWhenItChangesAndOnlyThen)
+{
+    ProjectModel m;
+    create(m);
+    const QString order = QFileInfo(m.m_FilePath).absolutePath() + "/Texts/!fileorder.txt";
+    const auto inode = [&order] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(order).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto expected = [&m] {
+        QStringList lines;
+        m.m_Items.CollectTextOrder(lines);
+        std::string body = "[NAME], [FILE]\r\n";
+        for (const QString& line : lines)
+            body += line.toStdString() + "\r\n";
+        return body;
+    };
+    m.CreateNewItem(m.GetTypeFolderId(2));
+    ASSERT_TRUE(m.WriteIfChanged(nullptr));
+    ASSERT_NE(inode(), ino_t(0));
+
+    const struct { const char* what; std::function<void(ProjectModel&)> change; bool rewritten; } cases[] = {
+        {"a note", [](ProjectModel& p) { p.CreateNewItem(p.GetTypeFolderId(7)); }, false},
+        {"the book's title", [](ProjectModel& p) { p.m_BookTitle = "The Harbour"; }, false},
+        {"a second text", [](ProjectModel& p) { p.CreateNewItem(p.GetTypeFolderId(2)); }, true},
+        {"a text renamed",
+         [](ProjectModel& p) {
+             for (int i = 0; i < p.m_Items.GetSize(); ++i)
+                 if (p.m_Items.GetAt(i)->kind == 2 && !p.m_Items.GetAt(i)->isFolder)
+                     p.m_Items.GetAt(i)->title = "Chapter One";
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const ino_t before = inode();
+        c.change(m);
+        ASSERT_TRUE(m.WriteIfChanged(nullptr)) << c.what;
+        EXPECT_EQ(inode() != before, c.rewritten) << c.what;
+        EXPECT_EQ(twtest::readFile(order), expected()) << c.what;
+    }
+    // Taken away under the program: the next write puts it back.
+    ASSERT_TRUE(QFile::remove(order));
+    m.CreateNewItem(m.GetTypeFolderId(7));
+    ASSERT_TRUE(m.WriteIfChanged(nullptr));
+    EXPECT_EQ(twtest::readFile(order), expected());
 }
