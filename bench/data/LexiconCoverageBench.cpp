@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -219,21 +220,21 @@ std::string keysAround(char key)
 }
 
 // 200 misspellings of common words, one edit each: every fifth of the 1,000
-// most frequent lower-case words of three letters or more in the novels that
+// most frequent lower-case words of minLength letters or more in the novels that
 // both checkers accept, with a letter dropped, added, replaced or two letters
 // swapped (in turn), at places drawn from a fixed seed, kept only where both
 // checkers reject the result. Added and replacing letters are typing slips
 // (a key next to the meant one, or a letter struck twice) or, with anyLetter,
 // any letter.
-const std::vector<Misspelling>& misspellings(bool anyLetter, uint32_t seed)
+const std::vector<Misspelling>& misspellings(bool anyLetter, uint32_t seed, size_t minLength)
 {
-    static std::map<std::pair<bool, uint32_t>, std::vector<Misspelling>> made;
-    auto found = made.find({anyLetter, seed});
+    static std::map<std::tuple<bool, uint32_t, size_t>, std::vector<Misspelling>> made;
+    auto found = made.find({anyLetter, seed, minLength});
     if (found != made.end())
         return found->second;
     std::unordered_map<std::string, int> counts;
     for (const std::string& t : tokens())
-        if (t.size() >= 3 && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        if (t.size() >= minLength && std::all_of(t.begin(), t.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             ++counts[t];
     std::vector<std::pair<std::string, int>> byCount(counts.begin(), counts.end());
     std::sort(byCount.begin(), byCount.end(),
@@ -273,7 +274,7 @@ const std::vector<Misspelling>& misspellings(bool anyLetter, uint32_t seed)
             }
         }
     }
-    return made[{anyLetter, seed}] = std::move(out);
+    return made[{anyLetter, seed, minLength}] = std::move(out);
 }
 
 std::vector<std::string> splitComma(const std::string& text)
@@ -299,14 +300,15 @@ int rankOf(const std::vector<std::string>& suggestions, const std::string& meant
 
 // The shipped lexicon's suggestions beside Hunspell's on the same 200
 // misspellings (arguments: typing slips 0 or any letters 1, the seed of the
-// set): how often the meant word comes first and among the first five, and
+// set, the shortest word misspelt): how often the meant word comes first and among the first five, and
 // the time each takes a word. Goal: first at least 90 % of the slips, at a
 // small part of Hunspell's time.
 void BM_SuggestionsSideBySide(benchmark::State& state)
 {
     const CPosLexicon& lex = suggestingLexicon();
     Hunspell& h = hunspell();
-    const std::vector<Misspelling>& set = misspellings(state.range(0) != 0, uint32_t(state.range(1)));
+    const std::vector<Misspelling>& set =
+        misspellings(state.range(0) != 0, uint32_t(state.range(1)), size_t(state.range(2)));
     int oursFirst = 0, oursTop5 = 0, theirsFirst = 0, theirsTop5 = 0;
     double oursUs = 0, theirsUs = 0;
     std::vector<std::string> missed;
@@ -340,13 +342,16 @@ void BM_SuggestionsSideBySide(benchmark::State& state)
     state.counters["hunspell_first_pct"] = 100.0 * theirsFirst / n;
     state.counters["hunspell_top5_pct"] = 100.0 * theirsTop5 / n;
     state.counters["us_per_word"] = oursUs / n;
-    state.counters["hunspell_us_per_word"] = theirsUs / n;
+    std::fprintf(stderr, "%s, seed %d, %d letters or more, not first:", state.range(0) ? "any letters" : "slips",
+                 int(state.range(1)), int(state.range(2)));
     std::fprintf(stderr, "%s, seed %d, not first:", state.range(0) ? "any letters" : "slips", int(state.range(1)));
     for (const std::string& m : missed)
         std::fprintf(stderr, " %s", m.c_str());
     std::fprintf(stderr, "\n");
 }
-BENCHMARK(BM_SuggestionsSideBySide)->ArgsProduct({{0, 1}, {1, 2, 3}})->ArgNames({"any", "seed"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SuggestionsSideBySide)
+    ->ArgsProduct({{0, 1}, {1, 2, 3}, {3, 5}})
+    ->ArgNames({"any", "seed", "letters"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
