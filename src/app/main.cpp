@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Brackenhyde"));
     QApplication::setApplicationName(QStringLiteral("Writer"));
     tw::ui::installWidgetDefaults();
+    tw::ui::keepDialogsOnScreen();
     InstallThreadSafeMessageBoxes();
 
     CQuorvelWriterApp writer;

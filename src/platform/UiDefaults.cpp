@@ -1,12 +1,15 @@
 #include "platform/UiDefaults.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 #include "platform/UiHooks.h"
 
@@ -99,6 +102,52 @@ bool showColorDialog(QWidget* parent, uint32_t& colorref)
 }
 
 } // namespace
+
+namespace {
+class DialogsOnScreen : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (dialog && dialog->isWindow() && dialog->screen())
+                Fit(dialog, dialog->screen()->availableGeometry());
+        }
+        return false;
+    }
+
+private:
+    static void Fit(QDialog* dialog, const QRect& free)
+    {
+        // The frame the window manager adds is known only once the window is
+        // mapped: a title bar's worth is kept free before that.
+        const QSize frame = dialog->frameGeometry().size() - dialog->geometry().size();
+        const QSize margin = frame.isEmpty() ? QSize(8, 32) : frame;
+        const QSize room = free.size() - margin;
+        const QSize size = dialog->size();
+        if (size.width() <= room.width() && size.height() <= room.height())
+            return;
+        const QSize fitted = size.boundedTo(room).expandedTo(dialog->minimumSize());
+        dialog->resize(fitted);
+        QPoint at = dialog->pos();
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() - fitted.width() - margin.width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - fitted.height() - margin.height())));
+        dialog->move(at);
+    }
+};
+} // namespace
+
+void keepDialogsOnScreen()
+{
+    static DialogsOnScreen* filter = nullptr;
+    if (!filter) {
+        filter = new DialogsOnScreen(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 void installWidgetDefaults()
 {

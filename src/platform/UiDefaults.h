@@ -6,4 +6,9 @@ namespace tw::ui {
 
 void installWidgetDefaults();
 
+// From now on a dialog larger than the screen it opens on (a large scale
+// factor, a small screen) is made to fit that screen's free area as it is
+// shown, so that its buttons can be reached. The program installs it once.
+void keepDialogsOnScreen();
+
 } // namespace tw::ui

@@ -5,12 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "platform/UiDefaults.h"
 #include "platform/UiHooks.h"
 #include "support/TestSupport.h"
 
@@ -166,4 +169,31 @@ TEST(FileDialogs, TheRealSaveDialogAsksAboutTheCompletedName)
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_EQ(twtest::readFile(dir.file("Chapter 2.txt")), "the second chapter");
+}
+
+// A dialog larger than its screen (a large scale factor, a small screen) is
+// made to fit the screen's free area as it is shown; one that fits is left as
+// it is.
+TEST(DialogsOnScreen, ADialogLargerThanItsScreenIsMadeToFit)
+{
+    twtest::ensureApp();
+    tw::ui::keepDialogsOnScreen();
+    QDialog probe;
+    ASSERT_NE(probe.screen(), nullptr);
+    const QRect free = probe.screen()->availableGeometry();
+    {
+        QDialog big;
+        big.resize(free.width() + 400, free.height() + 300);
+        big.show();
+        EXPECT_LE(big.width(), free.width());
+        EXPECT_LE(big.height(), free.height());
+        EXPECT_TRUE(free.contains(big.geometry().topLeft())) << big.x() << "," << big.y();
+        EXPECT_TRUE(free.contains(big.geometry().bottomRight())) << big.width() << "x" << big.height();
+    }
+    {
+        QDialog small;
+        small.resize(300, 200);
+        small.show();
+        EXPECT_EQ(small.size(), QSize(300, 200));
+    }
 }
