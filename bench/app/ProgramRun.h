@@ -78,7 +78,7 @@ public:
         m_root = it.data->root;
         // Substructure notifications bring the maps; a client sends its answer
         // to a ping to the root window, for structure notifications (Qt 6) or
-        // substructure notifications (the window manager's specification).
+        // substructure notifications (as EWMH has it).
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
         m_pidAtom = atom("_NET_WM_PID");
