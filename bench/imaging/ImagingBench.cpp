@@ -1,10 +1,17 @@
 // Image engine benchmarks: JPEG decoding, two-pass resampling and image blocks.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <QDir>
 #include <QSize>
@@ -14,6 +21,8 @@
 #include <unistd.h>
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
+#include "support/FreshProcess.h"
+#include "support/StallMeter.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageCollection.h"
 #include "imaging/Resample.h"
@@ -220,6 +229,143 @@ void BM_PeakOfTheLargestPicture(benchmark::State& state)
 }
 BENCHMARK(BM_PeakOfTheLargestPicture)->DenseRange(0, 4)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+double LoadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double SinceMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One JPEG of every kind, a few hundred bytes declaring 16,000 x 16,000
+// pixels, read in a fresh process: peak_MB is the most the read added to
+// the process's resident memory (VmHWM after, less VmRSS before), against
+// budget_MB, the memory all the pictures of one file may take; ms and cpu_ms
+// until the read answered (refused, or read scaled down).
+void BM_EveryJpegKindDeclaringAHugePicture(benchmark::State& state)
+{
+    const auto& kind = imgtest::kJpegKinds[state.range(0)];
+    state.SetLabel(kind.name);
+    double peak = 0, ms = 0, cpu = 0;
+    for (auto _ : state) {
+        const std::string out = benchsupport::runFresh("read-declaring", {std::to_string(state.range(0))});
+        if (out.empty()) {
+            state.SkipWithError("the reading process failed");
+            break;
+        }
+        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
+        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
+        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
+        state.counters["result"] = benchsupport::valueOf(out, "result");
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["budget_MB"] = double(tw::ArchiveReader::kPixelBudgetMegabytes);
+    state.counters["load_1min"] = LoadAverage();
+}
+BENCHMARK(BM_EveryJpegKindDeclaringAHugePicture)
+    ->DenseRange(0, int(std::size(imgtest::kJpegKinds)) - 1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+const bool kReadDeclaringJob = [] {
+    benchsupport::registerJob("read-declaring", [](const std::vector<std::string>& args) {
+        const auto kind = imgtest::kJpegKinds[std::atoi(args.at(0).c_str())].kind;
+        const std::string bytes = imgtest::JpegOfKindDeclaring(kind, 16000, 16000);
+        const std::string small = imgtest::JpegOfKind(kind, 16, 16);
+        CISImageEx warm;   // the decoder module is opened before the figures start
+        warm.LoadFromMemory(small.data(), small.size());
+        const long before = benchsupport::statusKb("VmRSS");
+        const double cpuBefore = benchsupport::cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        CISImageEx img;
+        const int r = img.LoadFromMemory(bytes.data(), bytes.size());
+        const double ms = SinceMs(start);
+        const double cpu = benchsupport::cpuMs() - cpuBefore;
+        const long peak = benchsupport::statusKb("VmHWM");
+        return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
+               "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\n";
+    });
+    return true;
+}();
+
+// The window thread's longest wait while a worker reads large pictures: a
+// worker reads a 24-megapixel progressive JPEG over and over (each read takes
+// a good part of a second), while the window thread reads a small PNG every
+// 20 ms, as a window showing pictures does. longest_read_ms is the longest
+// one of those reads took, stall_ms the window thread's longest gap between
+// two events (goal for both: 50 ms), worker_reads how many large reads ran
+// meanwhile. In a fresh process.
+void BM_WindowThreadWhileAWorkerDecodes(benchmark::State& state)
+{
+    double longest = 0, stall = 0, reads = 0;
+    for (auto _ : state) {
+        const std::string out = benchsupport::runFresh("window-thread-while-worker-reads");
+        if (out.empty()) {
+            state.SkipWithError("the reading process failed");
+            break;
+        }
+        longest = std::max(longest, benchsupport::valueOf(out, "longest_read_ms"));
+        stall = std::max(stall, benchsupport::valueOf(out, "stall_ms"));
+        reads = benchsupport::valueOf(out, "worker_reads");
+    }
+    state.counters["longest_read_ms"] = longest;
+    state.counters["stall_ms"] = stall;
+    state.counters["worker_reads"] = reads;
+    state.counters["load_1min"] = LoadAverage();
+}
+BENCHMARK(BM_WindowThreadWhileAWorkerDecodes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+const bool kWindowThreadJob = [] {
+    benchsupport::registerJob("window-thread-while-worker-reads", [](const std::vector<std::string>&) {
+        int argc = 1;
+        char name[] = "bench";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        const std::string large = imgtest::JpegOfKind(imgtest::JpegKind::Progressive, 6000, 4000);
+        std::string small;
+        {
+            CISImageEx picture;
+            MakePhoto(picture, 64, 64, 4);
+            picture.SaveToDest(small, IMGTYPE_PNG);
+        }
+        std::atomic<bool> done{false};
+        std::atomic<int> workerReads{0};
+        std::thread worker([&] {
+            while (!done.load()) {
+                CISImageEx img;
+                img.LoadFromMemory(large.data(), large.size());
+                ++workerReads;
+            }
+        });
+        while (workerReads.load() == 0)   // the decoder module is open, the worker reads on
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        double longest = 0;
+        QTimer reads;
+        QObject::connect(&reads, &QTimer::timeout, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            CISImageEx img;
+            img.LoadFromMemory(small.data(), small.size());
+            longest = std::max(longest, SinceMs(start));
+        });
+        benchsupport::StallMeter stalls;
+        reads.start(20);
+        const auto start = std::chrono::steady_clock::now();
+        while (SinceMs(start) < 4000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double stall = stalls.LongestMs();
+        done = true;
+        worker.join();
+        return "longest_read_ms " + std::to_string(longest) + "\nstall_ms " + std::to_string(stall) +
+               "\nworker_reads " + std::to_string(workerReads.load()) + "\n";
+    });
+    return true;
+}();
+
 } // namespace
 
-BENCHMARK_MAIN();
+TW_FRESH_BENCHMARK_MAIN()

@@ -28,25 +28,41 @@ struct CMultipleSelectorBrowser::Slot {
     quint64 generation = 0; // changes whenever the slot is given another path or reset
 };
 
-// The thumbnail loader: scans the ring for wanted slots and makes their pictures.
+struct CMultipleSelectorBrowser::Shared {
+    std::vector<std::unique_ptr<Slot>> ring;
+    std::mutex mutex;
+    int boxW = 0, boxH = 0;       // the thumbnails' size
+    int intervalMs = 100;         // the pause between scans of the ring
+    CMultipleSelectorBrowser* owner = nullptr;   // told of new thumbnails; null once it is gone
+};
+
+// The thumbnail loader: scans the ring for wanted slots and makes their
+// pictures. Told to stop, it ends the picture in hand early.
 class CMultipleSelectorBrowser::Loader : public CThread {
 public:
-    explicit Loader(CMultipleSelectorBrowser* b) : m_b(b) {}
+    explicit Loader(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     ~Loader() override { StopAndJoin(); }
+    void AskToStop() { m_bStop.store(true); }
 
 protected:
     void Run() override
     {
+        const PictureReadStop readStop(&m_bStop);
         while (!StopRequested()) {
-            while (!StopRequested() && m_b->loadOne()) {
+            while (!StopRequested() && loadOne(*m_shared, m_bStop)) {
             }
-            for (int waited = 0; waited < m_b->loaderIntervalMs && !StopRequested(); waited += 10)
+            int interval = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_shared->mutex);
+                interval = m_shared->intervalMs;
+            }
+            for (int waited = 0; waited < interval && !StopRequested(); waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
 private:
-    CMultipleSelectorBrowser* m_b;
+    std::shared_ptr<Shared> m_shared;
 };
 
 namespace {
@@ -77,8 +93,10 @@ bool codeUnitLess(const QString& a, const QString& b)
 } // namespace
 
 CMultipleSelectorBrowser::CMultipleSelectorBrowser(QWidget* parent)
-    : QWidget(parent), m_spring(new QTimer(this))
+    : QWidget(parent), m_shared(std::make_shared<Shared>()), m_slots(m_shared->ring), m_slotMutex(m_shared->mutex),
+      m_spring(new QTimer(this))
 {
+    m_shared->owner = this;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -91,20 +109,23 @@ CMultipleSelectorBrowser::CMultipleSelectorBrowser(QWidget* parent)
     m_spring->setInterval(15);
     connect(m_spring, &QTimer::timeout, this, &CMultipleSelectorBrowser::springBackStep);
     m_animClock.start();
-    m_loader = std::make_unique<Loader>(this);
 }
 
 CMultipleSelectorBrowser::~CMultipleSelectorBrowser()
 {
-    // Handles no events: the loader notices its flag after the picture it reads.
-    if (m_loader)
-        m_loader->StopAndJoin();
+    {
+        std::lock_guard<std::mutex> lock(m_slotMutex);
+        m_shared->owner = nullptr;
+    }
+    stopLoader();
 }
 
 void CMultipleSelectorBrowser::stopLoader()
 {
-    if (m_loader)
-        m_loader->Stop(CThread::kWaitForever);
+    if (!m_loader)
+        return;
+    m_loader->AskToStop();
+    CThread::HandOff(std::move(m_loader));
 }
 
 bool CMultipleSelectorBrowser::isLoaderRunning() const
@@ -338,11 +359,19 @@ void CMultipleSelectorBrowser::Init()
         if (s.width() > 0 && s.height() > 0)
             img->Resize(s);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_slotMutex);
+        m_shared->boxW = m_nThumbWidth;
+        m_shared->boxH = m_nThumbHeight;
+        m_shared->intervalMs = loaderIntervalMs;
+    }
+    if (!m_loader)
+        m_loader = std::make_unique<Loader>(m_shared);
     if (!m_loader->IsRunning())
         m_loader->Start();
 }
 
-bool CMultipleSelectorBrowser::loadOne()
+bool CMultipleSelectorBrowser::loadOne(Shared& shared, const std::atomic<bool>& stop)
 {
     // Loader thread. Takes a private copy of a wanted slot's path, makes the
     // picture without holding the lock, and publishes it only when the slot
@@ -352,12 +381,12 @@ bool CMultipleSelectorBrowser::loadOne()
     Slot* slot = nullptr;
     int boxW, boxH;
     {
-        std::lock_guard<std::mutex> lock(m_slotMutex);
-        boxW = m_nThumbWidth;
-        boxH = m_nThumbHeight;
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        boxW = shared.boxW;
+        boxH = shared.boxH;
         if (boxW <= 5 || boxH <= 5)
             return false;
-        for (auto it = m_slots.rbegin(); it != m_slots.rend(); ++it) {
+        for (auto it = shared.ring.rbegin(); it != shared.ring.rend(); ++it) {
             Slot& s = **it;
             if (!s.path.isEmpty() && !s.loaded && s.wanted) {
                 slot = &s;
@@ -379,6 +408,8 @@ bool CMultipleSelectorBrowser::loadOne()
         if (ok)
             scratch.ConvertTo24Bit();
     }
+    if (stop.load())
+        return false;   // no longer wanted: what was read says nothing of the file
     if (!ok) {
         QImage grey(boxW, boxH, QImage::Format_RGB888);
         grey.fill(toQColor(0x958BA0));
@@ -393,16 +424,16 @@ bool CMultipleSelectorBrowser::loadOne()
         grey.fill(toQColor(0x808080));
         thumb.FromQImage(grey);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_slotMutex);
-        if (slot->generation == generation && slot->path == path) {
-            slot->image.TakeOver(thumb);
-            if (!slot->image.IsEmpty())
-                slot->loaded = true;
-        }
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (slot->generation == generation && slot->path == path) {
+        slot->image.TakeOver(thumb);
+        if (!slot->image.IsEmpty())
+            slot->loaded = true;
     }
-    if (!m_loader->StopRequested())
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    // Posted under the lock: the browser cannot be going meanwhile, and a
+    // call posted to it is dropped when it goes.
+    if (CMultipleSelectorBrowser* owner = shared.owner; owner && !stop.load())
+        QMetaObject::invokeMethod(owner, [owner] { owner->update(); }, Qt::QueuedConnection);
     return true;
 }
 

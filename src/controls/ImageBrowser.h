@@ -2,6 +2,7 @@
 // A grid of the sub-folders and pictures of one folder with thumbnails made
 // off the window thread. Folders open by double-click, ".." (or the owner's
 // button) goes up but never above the root, typing filters the list.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,7 +36,8 @@ public:
     void Init();
     void GoToParentFolder();
     bool HandleMouseWheel(int delta);
-    // Stops the thumbnail loader (waits for the picture in hand).
+    // Tells the thumbnail loader to stop and lets go of it without waiting
+    // for the picture in hand (Init starts another).
     void stopLoader();
     bool isLoaderRunning() const;
 
@@ -103,6 +105,7 @@ protected:
 
 private:
     struct Slot;
+    struct Shared;
     class Loader;
     friend class Loader;
     void resetSlots(bool freePictures);
@@ -115,11 +118,15 @@ private:
     void clampScroll();
     void ensureSpringBack();
     void makeBuiltInPictures();
-    bool loadOne(); // loader thread: makes one wanted thumbnail; false when none
+    // Loader thread: makes one wanted thumbnail; false when none.
+    static bool loadOne(Shared& shared, const std::atomic<bool>& stop);
     void cursorForPress();
 
-    std::vector<std::unique_ptr<Slot>> m_slots;
-    mutable std::mutex m_slotMutex;
+    // What the loader works on, kept by it while it runs: a loader let go of
+    // ends on its own after the browser is gone.
+    std::shared_ptr<Shared> m_shared;
+    std::vector<std::unique_ptr<Slot>>& m_slots;
+    std::mutex& m_slotMutex;
     int m_nNextSlot = 0;
     std::unique_ptr<Loader> m_loader;
     QTimer* m_spring;

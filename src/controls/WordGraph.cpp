@@ -191,20 +191,24 @@ void paintFrame(QPainter& target, const GraphFrame& f)
 // The worker that draws the animation's pictures: it takes the newest frame
 // asked for (older ones waiting are skipped), draws it into a picture of the
 // window's size and posts the picture to the graph. When the graph goes it
-// waits, without handling events, for the picture being drawn (at most one
-// frame) and for the worker to let go of everything of Qt's; the worker then
-// ends on its own (its last reference is its own, dropped as it returns).
+// tells the worker to end and lets go of it (CThread::HandOff) without
+// waiting for the frame in hand: the worker drops that frame's picture (the
+// graph that asked for it is gone) and is destroyed on its own thread; the
+// program waits for such workers before it ends.
 class GraphFrameRenderer : public CThread {
 public:
-    static std::shared_ptr<GraphFrameRenderer> Create(CFroceDirectedGraph* graph)
+    static std::unique_ptr<GraphFrameRenderer> Create(CFroceDirectedGraph* graph)
     {
-        std::shared_ptr<GraphFrameRenderer> renderer(new GraphFrameRenderer);
+        std::unique_ptr<GraphFrameRenderer> renderer(new GraphFrameRenderer);
         renderer->m_mailbox->graph = graph;
-        renderer->m_self = renderer;
-        renderer->m_started = renderer->Start();
-        if (!renderer->m_started)
-            renderer->m_self.reset();
+        renderer->Start();
         return renderer;
+    }
+
+    ~GraphFrameRenderer() override
+    {
+        AskToEnd();
+        StopAndJoin();   // at once when destroyed on its own thread
     }
 
     void Post(GraphFrame frame, quint64 version)
@@ -217,15 +221,14 @@ public:
         m_wake.notify_all();
     }
 
-    // Asks the worker to end and waits until it has put down what it drew
-    // with (a frame at most); it handles no events meanwhile.
-    void Finish()
+    // Asks the worker to end after the frame in hand; waits for nothing.
+    void AskToEnd()
     {
-        std::unique_lock lock(m_mutex);
-        m_bStop = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_bStop = true;
+        }
         m_wake.notify_all();
-        if (m_started)
-            m_wake.wait(lock, [this] { return m_finished; });
     }
 
 private:
@@ -238,7 +241,6 @@ private:
 
     void Run() override
     {
-        const std::shared_ptr<GraphFrameRenderer> self = std::move(m_self);
         for (;;) {
             std::optional<GraphFrame> frame;
             quint64 version = 0;
@@ -247,8 +249,6 @@ private:
                 m_wake.wait(lock, [this] { return m_bStop.load() || m_next.has_value(); });
                 if (m_bStop.load()) {
                     m_next.reset();
-                    m_finished = true;
-                    m_wake.notify_all();
                     return;
                 }
                 frame = std::move(m_next);
@@ -270,15 +270,14 @@ private:
             QPainter target(&picture);
             paintFrame(target, frame);
         }
+        if (m_bStop.load())
+            return;   // the graph is gone
         tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, version, picture] {
             if (CFroceDirectedGraph* graph = mailbox->graph.data())
                 graph->frameReady(version, picture);
         });
     }
 
-    std::shared_ptr<GraphFrameRenderer> m_self;   // handed to the worker as it starts
-    bool m_started = false;
-    bool m_finished = false;   // the worker holds nothing of Qt's any more
     std::shared_ptr<Mailbox> m_mailbox = std::make_shared<Mailbox>();
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -305,8 +304,10 @@ CFroceDirectedGraph::CFroceDirectedGraph(QWidget* parent)
 CFroceDirectedGraph::~CFroceDirectedGraph()
 {
     m_timer->stop();
-    if (m_renderer)
-        m_renderer->Finish();
+    if (m_renderer) {
+        m_renderer->AskToEnd();
+        CThread::HandOff(std::move(m_renderer));
+    }
 }
 
 void CFroceDirectedGraph::applySizes(int h, int percent)

@@ -131,7 +131,7 @@ private:
     friend class GraphFrameRenderer;
     QTimer* m_timer;
     QSize m_canvas;
-    std::shared_ptr<GraphFrameRenderer> m_renderer;
+    std::unique_ptr<GraphFrameRenderer> m_renderer;
     QImage m_frame;
     quint64 m_frameVersion = 0;
     quint64 m_requestedVersion = 0;

@@ -14,8 +14,10 @@
 
 #include <webp/decode.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
@@ -35,6 +37,10 @@ bool StartsWith(std::string_view b, std::string_view sig) { return b.substr(0, s
 
 struct JpegInfo {
     int width = 0, height = 0, components = 0;
+    uint8_t frame = 0;                  // the frame header's marker (0xC0 baseline, 0xC2 progressive...)
+    int hSampling[4] = {1, 1, 1, 1};    // sampling factors of the first four components
+    int vSampling[4] = {1, 1, 1, 1};
+    int firstScanComponents = 0;        // components of the first scan (0: no scan found)
 };
 
 // Walks the marker segments of a JPEG's header up to its first scan, calling
@@ -69,23 +75,96 @@ size_t WalkJpegHeader(std::string_view b, Segment segment)
     return std::string_view::npos;
 }
 
+bool IsJpegFrameMarker(uint8_t m)
+{
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
 bool ReadJpegInfo(std::string_view b, JpegInfo& info)
 {
     if (!StartsWith(b, "\xFF\xD8"))
         return false;
     bool found = false;
-    WalkJpegHeader(b, [&](uint8_t m, size_t p) {
-        if (m < 0xC0 || m > 0xCF || m == 0xC4 || m == 0xC8 || m == 0xCC)
-            return true;   // not a frame header
+    const size_t scan = WalkJpegHeader(b, [&](uint8_t m, size_t p) {
+        if (!IsJpegFrameMarker(m) || info.frame != 0)
+            return true;
         if (p + 10 <= b.size()) {
+            info.frame = m;
             info.height = Be16(b, p + 5);
             info.width = Be16(b, p + 7);
             info.components = uint8_t(b[p + 9]);
+            for (int c = 0; c < std::min(info.components, 4); ++c) {
+                const size_t at = p + 10 + size_t(c) * 3 + 1;
+                const int factors = at < b.size() ? uint8_t(b[at]) : 0x11;
+                info.hSampling[c] = std::clamp(factors >> 4, 1, 4);
+                info.vSampling[c] = std::clamp(factors & 15, 1, 4);
+            }
             found = info.width > 0 && info.height > 0;
         }
-        return false;
+        return true;   // on to the first scan
     });
+    if (found && scan != std::string_view::npos && scan + 4 < b.size())
+        info.firstScanComponents = uint8_t(b[scan + 4]);
     return found;
+}
+
+bool JpegProgressive(const JpegInfo& info)
+{
+    return info.frame == 0xC2 || info.frame == 0xC6 || info.frame == 0xCA || info.frame == 0xCE;
+}
+
+// Whether the decoder holds the whole picture's coefficients while it reads
+// (a progressive file, or one whose first scan leaves components for later
+// scans) instead of a row of blocks at a time.
+bool JpegKeepsAllCoefficients(const JpegInfo& info)
+{
+    return JpegProgressive(info) ||
+           (info.firstScanComponents > 0 && info.firstScanComponents < info.components);
+}
+
+// The blocks of 8 x 8 samples of each of the first four components, as the
+// decoder counts them: exact (false) or padded to whole sampling units (true).
+uint64_t JpegBlocks(const JpegInfo& info, bool padded)
+{
+    int hMax = 1, vMax = 1;
+    const int n = std::min(info.components, 4);
+    for (int c = 0; c < n; ++c) {
+        hMax = std::max(hMax, info.hSampling[c]);
+        vMax = std::max(vMax, info.vSampling[c]);
+    }
+    uint64_t blocks = 0;
+    for (int c = 0; c < n; ++c) {
+        const uint64_t h = uint64_t(info.hSampling[c]), v = uint64_t(info.vSampling[c]);
+        uint64_t across = ((uint64_t(info.width) * h + hMax - 1) / hMax + 7) / 8;
+        uint64_t down = ((uint64_t(info.height) * v + vMax - 1) / vMax + 7) / 8;
+        if (padded) {
+            across = (across + h - 1) / h * h;
+            down = (down + v - 1) / v * v;
+        }
+        blocks += across * down;
+    }
+    // A fifth component or more is counted as large as the largest.
+    if (info.components > 4)
+        blocks += uint64_t(info.components - 4) * (((uint64_t(info.width) + 7) / 8) * ((uint64_t(info.height) + 7) / 8));
+    return blocks;
+}
+
+// The memory the decoder's coefficient store takes for a file that keeps all
+// of them (64 coefficients of 2 bytes a block); 0 for one read a row at a time.
+uint64_t JpegCoefficientBytes(const JpegInfo& info)
+{
+    return JpegKeepsAllCoefficients(info) ? JpegBlocks(info, true) * 128 : 0;
+}
+
+// Whether a Huffman-coded JPEG has the bytes for the blocks its header
+// declares: every block takes at least one bit (its DC difference). A file
+// that claims more is cut short or made up; the decoder would fill the rest
+// in block by block. Arithmetic coding has no such floor.
+bool JpegBytesCanHold(std::string_view b, const JpegInfo& info)
+{
+    if (info.frame != 0xC0 && info.frame != 0xC1 && info.frame != 0xC2)
+        return true;
+    return uint64_t(b.size()) * 8 >= JpegBlocks(info, false);
 }
 
 // Depth of a TIFF's first image: bits per sample x samples per pixel (0 for
@@ -484,6 +563,14 @@ const char* CoderFor(int type)
     }
 }
 
+// Whether the calling thread is the program's window thread (or there is no
+// window thread to keep answering).
+bool OnWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || app->thread() == QThread::currentThread();
+}
+
 // The result code for an exception of the engine's own work around the decoder.
 int ErrorCodeOf(const std::exception& e)
 {
@@ -605,6 +692,25 @@ int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* in
 // ---------------------------------------------------------------------------
 // Type decision
 
+namespace {
+thread_local const std::atomic<bool>* t_readStop = nullptr;
+} // namespace
+
+PictureReadStop::PictureReadStop(const std::atomic<bool>* stop) : m_previous(t_readStop)
+{
+    t_readStop = stop;
+}
+
+PictureReadStop::~PictureReadStop()
+{
+    t_readStop = m_previous;
+}
+
+const std::atomic<bool>* PictureReadStop::current()
+{
+    return t_readStop;
+}
+
 int GetImageTypeFromExtension(const QString& path)
 {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -699,16 +805,30 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     const bool jpeg = type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY;
     uint64_t headerW = 0, headerH = 0;
     int jpegScale = 1;   // a JPEG past the limits is read scaled down by the DCT factor that fits
+    JpegInfo jpegInfo;
+    const bool jpegHeader = jpeg && ReadJpegInfo(bytes, jpegInfo);
     if (HeaderSize(bytes, type, headerW, headerH)) {
+        // What reading a JPEG scaled down by f takes: its picture within the
+        // limits and, for one that keeps all its coefficients, those (which
+        // scaling does not make smaller) and the picture within the memory.
+        auto fits = [&](int f) {
+            const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
+            if (OverDecoderLimits(w, h))
+                return false;
+            if (!jpegHeader)
+                return true;
+            const uint64_t coefficients = JpegCoefficientBytes(jpegInfo);
+            return coefficients == 0 ||
+                   coefficients + w * h * tw::imaging::kDecoderBytesPerPixel <= tw::imaging::kDecoderMemory;
+        };
         if (jpeg)
-            while (jpegScale < 8 && OverDecoderLimits((headerW + jpegScale - 1) / jpegScale,
-                                                      (headerH + jpegScale - 1) / jpegScale))
+            while (jpegScale < 8 && !fits(jpegScale))
                 jpegScale *= 2;
-        if (OverDecoderLimits((headerW + jpegScale - 1) / jpegScale, (headerH + jpegScale - 1) / jpegScale)) {
+        if (!fits(jpegScale)) {
             PostReadDepth(img);
             return IMG_TOO_LARGE;
         }
-        if (!BytesCanHold(bytes, type, headerW, headerH)) {
+        if (!BytesCanHold(bytes, type, headerW, headerH) || (jpegHeader && !JpegBytesCanHold(bytes, jpegInfo))) {
             PostReadDepth(img);
             return IMG_DAMAGED;
         }
@@ -741,10 +861,12 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     request.coder = coder;
     request.type = type;
     request.rgba = want32;
+    request.worker = !OnWindowThread();
+    request.stop = PictureReadStop::current();
     if (jpeg) {
         // The decoder scales down by the DCT factor while reading.
-        JpegInfo info;
-        if (ReadJpegInfo(bytes, info)) {
+        const JpegInfo& info = jpegInfo;
+        if (jpegHeader) {
             int f = type == IMGTYPE_JPEG ? JpegScaleFactor(info.width, info.height, img.m_nDesiredWidth,
                                                            img.m_nDesiredHeight)
                                          : 1;
@@ -864,6 +986,8 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
         tw::imaging::DecodeRequest request;
         request.data = bytes.data();
         request.size = bytes.size();
+        request.worker = !OnWindowThread();
+        request.stop = PictureReadStop::current();
         request.context = &img;
         request.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
             auto* target = static_cast<CISImageEx*>(context);

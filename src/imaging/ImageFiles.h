@@ -1,6 +1,7 @@
 #pragma once
 // Deciding the format of an image file. Reading and writing are members of
 // CISImageEx (Load, Save, SaveToDest).
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -27,3 +28,19 @@ int JpegScaleFactor(int fileWidth, int fileHeight, int desiredWidth, int desired
 // that could not be opened and the reason; empty while the decoder works or
 // before it was first needed.
 QString DecoderProblem();
+
+// While it lives, every picture read on the thread that made it ends early
+// once stop is raised (a worker told to stop): the read fails with
+// IMG_NOT_READ and leaves its image empty. Scopes nest.
+class PictureReadStop {
+public:
+    explicit PictureReadStop(const std::atomic<bool>* stop);
+    ~PictureReadStop();
+    PictureReadStop(const PictureReadStop&) = delete;
+    PictureReadStop& operator=(const PictureReadStop&) = delete;
+    // The flag in force on the calling thread (null when none).
+    static const std::atomic<bool>* current();
+
+private:
+    const std::atomic<bool>* m_previous;
+};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include <Magick++.h>
@@ -104,20 +105,28 @@ void Initialise(uint64_t* maxSide, uint64_t* maxArea)
 }
 
 // The time one decode may take: the coders report their progress row by row
-// (or plane by plane), and past the deadline the report stops them.
+// (or plane by plane), and past the deadline, or once the picture is no
+// longer wanted, the report stops them.
 struct Deadline {
     std::chrono::steady_clock::time_point end;
+    const std::atomic<bool>* stop = nullptr;
     bool passed = false;
+    bool stopped = false;
 };
 
 MagickCore::MagickBooleanType KeepGoing(const char*, const MagickCore::MagickOffsetType, const MagickCore::MagickSizeType,
                                         void* context)
 {
     auto* d = static_cast<Deadline*>(context);
-    if (std::chrono::steady_clock::now() >= d->end)
+    if (d->stop && d->stop->load())
+        d->stopped = true;
+    else if (std::chrono::steady_clock::now() >= d->end)
         d->passed = true;
-    return d->passed ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+    return d->passed || d->stopped ? MagickCore::MagickFalse : MagickCore::MagickTrue;
 }
+
+// A decode ended because its picture is no longer wanted.
+struct DecodeStopped {};
 
 // Reads the bytes with the coder named, without copying them (a copy would
 // double what a large file takes). Throws the decoder's exception, warnings
@@ -145,6 +154,10 @@ void ReadFromBytes(Magick::Image& m, const char* data, size_t size, const char* 
             MagickCore::ClearMagickException(&read->exception);
         }
         m.replaceImage(read);
+    }
+    if (deadline.stopped) {
+        MagickCore::DestroyExceptionInfo(exception);
+        throw DecodeStopped();
     }
     if (deadline.passed) {
         // Whatever the coder made of it, the picture is not whole.
@@ -185,7 +198,7 @@ int Decode(const DecodeRequest& q, DecodeResult& r)
         m.subRange(1);       // one image only: no multi-page or animation
         if (!q.jpegSize.empty())
             m.defineValue("jpeg", "size", q.jpegSize);
-        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds)};
+        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds), q.stop};
         try {
             ReadFromBytes(m, q.data, q.size, q.coder, deadline);
         } catch (const Magick::Error&) {
@@ -204,6 +217,9 @@ int Decode(const DecodeRequest& q, DecodeResult& r)
             cs != MagickCore::TransparentColorspace && cs != MagickCore::UndefinedColorspace)
             m.colorSpace(MagickCore::sRGBColorspace);
         return TakePixels(m, q, r, q.rgba ? "RGBA" : "RGB");
+    } catch (const DecodeStopped&) {
+        r.decoderFailed = true;
+        return IMG_NOT_READ;
     } catch (const std::exception& e) {
         r.decoderFailed = true;
         return DecoderErrorCode(e);
@@ -216,11 +232,14 @@ int DrawMetafile(const DecodeRequest& q, DecodeResult& r)
         Magick::Image m;
         m.quiet(true);
         m.density(Magick::Geometry(100, 100));
-        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds)};
+        Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds), q.stop};
         ReadFromBytes(m, q.data, q.size, "WMF", deadline);
         m.backgroundColor(Magick::Color("white"));
         m.alphaChannel(MagickCore::RemoveAlphaChannel);
         return TakePixels(m, q, r, "RGB");
+    } catch (const DecodeStopped&) {
+        r.decoderFailed = true;
+        return IMG_NOT_READ;
     } catch (const std::exception& e) {
         r.decoderFailed = true;
         return DecoderErrorCode(e);
@@ -347,14 +366,23 @@ int Quantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indic
     }
 }
 
-// The decoder's limits are the process's: one picture operation at a time,
-// so that a picture being read never sees the limits of one being written.
-std::mutex g_operation;
+// What the picture operations share is the decoder's limits, which are the
+// process's: its memory is counted for every picture at once, and a write
+// raises the limits of the cache for its time. So:
+// - the window thread's reads take no lock at all: they never wait behind a
+//   worker (its pictures are small; the limits of one picture still hold);
+// - the workers' reads take their turns (g_workerReads), so that each has the
+//   decoder's memory to itself, and run beside the window thread's;
+// - writes and quantisations (workers' exports, the window thread's palette
+//   conversions) hold the limits alone (g_limits), and the workers' reads
+//   share them, so that no worker reads while the limits are raised.
+std::shared_mutex g_limits;
+std::mutex g_workerReads;
 
 // Pictures the program writes (exports of boards and sheets) are its own
 // pixels, and their writers copy the picture once more: while one is
 // written, the pixel cache may grow past memory to the disk, as large
-// exports need. Never while a file is read.
+// exports need. Never while a worker reads a file.
 class WritingLimits {
 public:
     WritingLimits()
@@ -373,25 +401,37 @@ public:
 
 void LockedInitialise(uint64_t* maxSide, uint64_t* maxArea)
 {
-    const std::lock_guard<std::mutex> lock(g_operation);
+    const std::unique_lock<std::shared_mutex> lock(g_limits);
     Initialise(maxSide, maxArea);
+}
+
+template <class Read>
+int ReadInTurn(const DecodeRequest& q, Read read)
+{
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;
+    if (!q.worker)
+        return read();
+    const std::lock_guard<std::mutex> turn(g_workerReads);
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;   // no longer wanted while it waited
+    const std::shared_lock<std::shared_mutex> limits(g_limits);
+    return read();
 }
 
 int LockedDecode(const DecodeRequest& q, DecodeResult& r)
 {
-    const std::lock_guard<std::mutex> lock(g_operation);
-    return Decode(q, r);
+    return ReadInTurn(q, [&] { return Decode(q, r); });
 }
 
 int LockedDrawMetafile(const DecodeRequest& q, DecodeResult& r)
 {
-    const std::lock_guard<std::mutex> lock(g_operation);
-    return DrawMetafile(q, r);
+    return ReadInTurn(q, [&] { return DrawMetafile(q, r); });
 }
 
 int LockedEncode(const EncodeRequest& q, std::string& out)
 {
-    const std::lock_guard<std::mutex> lock(g_operation);
+    const std::unique_lock<std::shared_mutex> lock(g_limits);
     const WritingLimits writing;
     return Encode(q, out);
 }
@@ -399,7 +439,7 @@ int LockedEncode(const EncodeRequest& q, std::string& out)
 int LockedQuantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indices, ImagePaletteEntry* palette,
                    int* paletteSize)
 {
-    const std::lock_guard<std::mutex> lock(g_operation);
+    const std::unique_lock<std::shared_mutex> lock(g_limits);
     const WritingLimits writing;   // the program's own pixels, as for writing
     return Quantize(rgb, width, height, indices, palette, paletteSize);
 }

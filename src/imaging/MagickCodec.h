@@ -9,6 +9,7 @@
 // The engine and the module speak through a table of plain functions; the
 // decoder's exceptions never cross it: they come back as result codes
 // (ImageResult, or the decoder's own error number).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ struct ImagePaletteEntry;
 namespace tw::imaging {
 
 // The table's layout; a module of another layout is not used.
-constexpr int kMagickCodecVersion = 1;
+constexpr int kMagickCodecVersion = 2;
 
 // One picture to decode from bytes in memory, with the coder named (the
 // contents never choose it).
@@ -29,6 +30,13 @@ struct DecodeRequest {
     int type = 0;                   // the image type code being read (ImageType)
     bool rgba = false;              // four bytes a pixel (R,G,B,A), else three (R,G,B)
     std::string jpegSize;           // "WxH": the JPEG decoder scales down while reading
+    // Read for a worker thread: the workers' reads take their turns, each may
+    // need the decoder's whole memory. The window thread's reads never wait
+    // for them.
+    bool worker = false;
+    // Raised when the picture is no longer wanted: the decode ends early (and
+    // fails with IMG_NOT_READ).
+    const std::atomic<bool>* stop = nullptr;
     // Called once the picture's size is known: IMG_OK and a buffer of
     // width * height * (rgba ? 4 : 3) bytes, or an error code that ends the
     // decode (and is its result).

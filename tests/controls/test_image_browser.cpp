@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "controls/ImageBrowser.h"
 #include "controls/PresetImageDialog.h"
@@ -115,6 +124,44 @@ TEST_F(Fixture, ThumbnailsLoadOffTheWindowThread)
     TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
     b.stopLoader();
     EXPECT_FALSE(b.isLoaderRunning());
+}
+
+// A browser closed while its loader is inside a read that does not end (a
+// picture that is a pipe nobody has finished writing) goes at once: the
+// loader is told to stop and let go of, and ends on its own once the read does.
+TEST_F(Fixture, ClosingNeverWaitsForThePictureInHand)
+{
+    const QString held = dir.path() + "/held";
+    ASSERT_TRUE(QDir().mkpath(held));
+    const QByteArray pipePath = (held + "/slow.png").toLocal8Bit();
+    ASSERT_EQ(mkfifo(pipePath.constData(), 0600), 0);
+    auto* b = new CMultipleSelectorBrowser;
+    b->loaderIntervalMs = 10;
+    b->ScanFolder(held);
+    b->resize(4 * 170 + 10, 400);
+    b->Init();
+    QImage target(b->size(), QImage::Format_ARGB32_Premultiplied);
+    b->render(&target);   // asks for the thumbnail
+    // The writing end opens once the loader has opened the pipe to read it.
+    int writer = -1;
+    for (int i = 0; i < 2000 && writer < 0; ++i) {
+        writer = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(writer, 0) << "the loader never read the picture";
+    std::atomic<bool> closed{false}, released{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 2000 && !closed.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+        ::close(writer);
+    });
+    delete b;
+    EXPECT_FALSE(released.load()) << "the close waited for the loader's read";
+    closed = true;
+    watchdog.join();
+    EXPECT_TRUE(WaitForHandedOffWorkers(10000));
 }
 
 TEST_F(Fixture, ClickDragAndSpringBack)

@@ -2,7 +2,12 @@
 // Small picture files whose headers declare far more pixels than their bytes
 // hold, for the tests and benchmarks of the image engine's limits.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 #include "imaging/ISImageEx.h"
 
@@ -46,6 +51,94 @@ inline std::string JpegDeclaring(uint16_t width, uint16_t height)
     jpg[sof + 7] = char(width >> 8);
     jpg[sof + 8] = char(width & 0xFF);
     return jpg;
+}
+
+// The kinds of JPEG a decoder meets: how the coefficients are coded and
+// ordered, and the colour model.
+enum class JpegKind { Baseline, SeparateScans, Progressive, Cmyk, CmykProgressive, Arithmetic, ArithmeticProgressive };
+
+struct JpegKindName {
+    JpegKind kind;
+    const char* name;
+};
+
+inline const JpegKindName kJpegKinds[] = {
+    {JpegKind::Baseline, "baseline"},
+    {JpegKind::SeparateScans, "one scan per component"},
+    {JpegKind::Progressive, "progressive"},
+    {JpegKind::Cmyk, "CMYK"},
+    {JpegKind::CmykProgressive, "CMYK progressive"},
+    {JpegKind::Arithmetic, "arithmetic"},
+    {JpegKind::ArithmeticProgressive, "arithmetic progressive"},
+};
+
+// A JPEG of the kind, width x height, written by the JPEG library itself: a
+// smooth picture with full chroma. Empty when the library cannot write it.
+inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height)
+{
+    jpeg_compress_struct c {};
+    jpeg_error_mgr errors {};
+    c.err = jpeg_std_error(&errors);
+    errors.error_exit = [](j_common_ptr) { std::abort(); };   // a fixture that cannot be made is a broken test
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::CmykProgressive;
+    c.image_width = width;
+    c.image_height = height;
+    c.input_components = cmyk ? 4 : 3;
+    c.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    for (int i = 0; i < c.num_components; ++i)
+        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (kind == JpegKind::Progressive || kind == JpegKind::CmykProgressive || kind == JpegKind::ArithmeticProgressive)
+        jpeg_simple_progression(&c);
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
+        c.arith_code = TRUE;
+    jpeg_scan_info scans[4];
+    if (kind == JpegKind::SeparateScans) {
+        for (int i = 0; i < 3; ++i)
+            scans[i] = jpeg_scan_info{1, {i, 0, 0, 0}, 0, 63, 0, 0};
+        c.scan_info = scans;
+        c.num_scans = 3;
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(width) * unsigned(c.input_components));
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x)
+            for (int k = 0; k < c.input_components; ++k)
+                row[size_t(x) * unsigned(c.input_components) + unsigned(k)] =
+                    (unsigned char)((x * 255 / width + y * 128 / height + unsigned(k) * 60) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+    return bytes;
+}
+
+// The same kind, written at 16 x 16, with a frame header patched to declare
+// width x height: a file of a few hundred bytes. Empty when it cannot be made.
+inline std::string JpegOfKindDeclaring(JpegKind kind, uint16_t width, uint16_t height)
+{
+    std::string jpg = JpegOfKind(kind, 16, 16);
+    size_t p = 2;
+    while (p + 9 < jpg.size() && uint8_t(jpg[p]) == 0xFF) {
+        const uint8_t m = uint8_t(jpg[p + 1]);
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            jpg[p + 5] = char(height >> 8);
+            jpg[p + 6] = char(height & 0xFF);
+            jpg[p + 7] = char(width >> 8);
+            jpg[p + 8] = char(width & 0xFF);
+            return jpg;
+        }
+        p += 2 + ((size_t(uint8_t(jpg[p + 2])) << 8) | uint8_t(jpg[p + 3]));
+    }
+    return {};
 }
 
 } // namespace imgtest

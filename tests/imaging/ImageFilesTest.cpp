@@ -1,7 +1,12 @@
 // Image files: type decision, readers and writers per type code, resolution.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -916,4 +921,119 @@ TEST(ImageFiles, WithoutTheDecoderModuleReadsAndWritesFailClearly)
             },
             testing::ExitedWithCode(0), c.reason);
     }
+}
+
+// Every kind of JPEG is held to the decoder's limits. A few hundred bytes
+// declaring 16,000 x 16,000 are refused before the decoder takes the memory
+// their header asks for: too large where the decoder would keep every
+// coefficient of the picture (progressive files, files with a scan per
+// component), damaged where Huffman-coded blocks cannot fit in the bytes
+// there are; the arithmetic-coded one, which needs neither, is read scaled
+// down to the limits (its missing data read as flat blocks). The same kinds at a true size read whole, and a large
+// progressive photo is read scaled down instead of refused.
+TEST(ImageFiles, EveryJpegKindIsHeldToTheDecodersLimits)
+{
+    using imgtest::JpegKind;
+    struct Case { JpegKind kind; int declared; };
+    const Case cases[] = {
+        {JpegKind::Baseline, IMG_DAMAGED},      {JpegKind::SeparateScans, IMG_TOO_LARGE},
+        {JpegKind::Progressive, IMG_TOO_LARGE}, {JpegKind::Cmyk, IMG_DAMAGED},
+        {JpegKind::CmykProgressive, IMG_TOO_LARGE}, {JpegKind::Arithmetic, IMG_OK},
+        {JpegKind::ArithmeticProgressive, IMG_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        const char* name = "";
+        for (const auto& k : imgtest::kJpegKinds)
+            if (k.kind == c.kind)
+                name = k.name;
+        SCOPED_TRACE(name);
+        const std::string tiny = imgtest::JpegOfKindDeclaring(c.kind, 16000, 16000);
+        ASSERT_FALSE(tiny.empty());
+        ASSERT_LT(tiny.size(), 2000u);
+        for (const int desired : {0, 160}) {   // a thumbnail's setting changes nothing
+            CISImageEx img;
+            img.m_nDesiredWidth = img.m_nDesiredHeight = desired;
+            EXPECT_EQ(img.LoadFromMemory(tiny.data(), tiny.size()), c.declared) << desired;
+            if (c.declared != IMG_OK)
+                EXPECT_TRUE(img.IsEmpty());
+            else
+                EXPECT_LE(uint64_t(img.Width()) * img.Height(), tw::imaging::DecoderMaxArea());
+        }
+        const std::string real = imgtest::JpegOfKind(c.kind, 64, 48);
+        CISImageEx img;
+        ASSERT_EQ(img.LoadFromMemory(real.data(), real.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), 64u);
+        EXPECT_EQ(img.Height(), 48u);
+    }
+    const std::string photo = imgtest::JpegOfKind(JpegKind::Progressive, 6000, 4000);
+    CISImageEx img;
+    ASSERT_EQ(img.LoadFromMemory(photo.data(), photo.size()), IMG_OK);
+    EXPECT_EQ(img.Width(), 3000u);
+    EXPECT_EQ(img.Height(), 2000u);
+}
+
+// A read on the window thread goes ahead while a worker's read is inside the
+// decoder; a read whose worker was told to stop ends without a picture.
+TEST(ImageFiles, TheWindowThreadsReadsNeverWaitForAWorkersRead)
+{
+    CISImageEx small;
+    MakeEightColours(small);
+    std::string png;
+    ASSERT_EQ(small.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    tw::imaging::EnsureDecoder();
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    ASSERT_NE(codec, nullptr);
+
+    // The worker's read is held where the decoder asks for the picture's buffer.
+    struct Held {
+        std::mutex m;
+        std::condition_variable cv;
+        bool inside = false, released = false, timedOut = false;
+        std::vector<uint8_t> pixels;
+    } held;
+    std::thread worker([&] {
+        tw::imaging::DecodeRequest q;
+        q.data = png.data();
+        q.size = png.size();
+        q.coder = "PNG";
+        q.type = IMGTYPE_PNG;
+        q.worker = true;
+        q.context = &held;
+        q.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
+            auto* h2 = static_cast<Held*>(context);
+            std::unique_lock lock(h2->m);
+            h2->inside = true;
+            h2->cv.notify_all();
+            h2->timedOut = !h2->cv.wait_for(lock, std::chrono::seconds(20), [h2] { return h2->released; });
+            h2->pixels.resize(size_t(w) * h * 3);
+            *pixels = h2->pixels.data();
+            return int(IMG_OK);
+        };
+        tw::imaging::DecodeResult r;
+        codec->decode(q, r);
+    });
+    {
+        std::unique_lock lock(held.m);
+        held.cv.wait(lock, [&] { return held.inside; });
+    }
+    CISImageEx onWindowThread;
+    EXPECT_EQ(onWindowThread.LoadFromMemory(png.data(), png.size()), IMG_OK);
+    {
+        std::lock_guard lock(held.m);
+        EXPECT_FALSE(held.timedOut) << "the window thread's read waited for the worker's";
+        held.released = true;
+        held.cv.notify_all();
+    }
+    worker.join();
+
+    std::atomic<bool> stop{true};
+    std::thread stopped([&] {
+        const PictureReadStop scope(&stop);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(png.data(), png.size()), IMG_NOT_READ);
+        EXPECT_TRUE(img.IsEmpty());
+    });
+    stopped.join();
+    CISImageEx after;   // the flag was the worker's only
+    EXPECT_EQ(after.LoadFromMemory(png.data(), png.size()), IMG_OK);
 }
