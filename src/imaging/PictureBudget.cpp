@@ -1,6 +1,8 @@
 #include "imaging/PictureBudget.h"
 
 #include "imaging/ISImageEx.h"
+#include "imaging/ImageFiles.h"
+#include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
 
 namespace tw::imaging {
@@ -24,6 +26,37 @@ QString PictureNotAddedMessage(const QString& name)
 {
     return QStringLiteral("The picture \"%1\" is not added: this document holds as many pictures as it can (%2).")
         .arg(name, budgetText());
+}
+
+QString PictureNotReadMessage(const QString& name, int result)
+{
+    QString why;
+    switch (result) {
+    case IMG_TOO_LARGE:
+        why = QStringLiteral("it is larger than the program can open (at most %1 pixels a side and %2 million pixels, "
+                             "within %3 MB of memory)")
+                  .arg(DecoderMaxSide())
+                  .arg(DecoderMaxArea() / 1000000)
+                  .arg(tw::ArchiveReader::kPixelBudgetMegabytes);
+        break;
+    case IMG_DAMAGED:
+        why = QStringLiteral("the file is damaged or cut short");
+        break;
+    case IMG_NO_MEMORY:
+        why = QStringLiteral("there is not enough memory for it");
+        break;
+    case IMG_NO_FILE:
+    case IMG_NOT_READ:
+        why = QStringLiteral("the file could not be read");
+        break;
+    case IMG_NO_DECODER:
+        why = DecoderProblem();
+        break;
+    default:
+        why = QStringLiteral("it is not a picture the program can read");
+        break;
+    }
+    return QStringLiteral("The picture \"%1\" is not added: %2.").arg(name, why);
 }
 
 QString PlaceholderNote(const QString& name, const CISImageEx& picture)

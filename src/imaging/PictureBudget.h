@@ -21,6 +21,12 @@ bool FitsPictureBudget(uint64_t stored, const CISImageEx& picture);
 // "The picture "name" is not added: ..." naming the budget.
 QString PictureNotAddedMessage(const QString& name);
 
+// Why the picture file "name" could not be read, for a read that answered
+// result (an ImageResult other than IMG_OK): "The picture "name" is not
+// added: ..." naming what was refused (too large for the memory a picture
+// may take, damaged, not a picture...).
+QString PictureNotReadMessage(const QString& name, int result);
+
 // One line naming a placeholder picture and why it is one; empty for a
 // picture that is not a placeholder.
 QString PlaceholderNote(const QString& name, const CISImageEx& picture);

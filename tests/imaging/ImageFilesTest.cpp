@@ -23,6 +23,7 @@
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
 #include "imaging/MagickCodec.h"
+#include "imaging/PictureBudget.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -965,6 +966,18 @@ TEST(ImageFiles, EveryJpegKindIsHeldToTheDecodersLimits)
         EXPECT_EQ(img.Width(), 64u);
         EXPECT_EQ(img.Height(), 48u);
     }
+    // What was refused is said in words.
+    const struct { int result; const char* says; } said[] = {
+        {IMG_TOO_LARGE, "larger than the program can open"},
+        {IMG_DAMAGED, "damaged or cut short"},
+        {IMG_EMPTY_OR_UNKNOWN, "not a picture the program can read"},
+    };
+    for (const auto& s : said) {
+        const QString text = tw::imaging::PictureNotReadMessage(QStringLiteral("huge.jpg"), s.result);
+        EXPECT_TRUE(text.contains(QStringLiteral("\"huge.jpg\"")) && text.contains(QLatin1String(s.says)))
+            << text.toStdString();
+    }
+
     const std::string photo = imgtest::JpegOfKind(JpegKind::Progressive, 6000, 4000);
     CISImageEx img;
     ASSERT_EQ(img.LoadFromMemory(photo.data(), photo.size()), IMG_OK);
