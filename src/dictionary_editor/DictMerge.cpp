@@ -20,8 +20,13 @@ const ImageCollectionEntry* pictureOf(const CImageCollection& images, int id)
     return nullptr;
 }
 
+// Whether two pictures show the same. A placeholder stands for a picture
+// that was not opened: its grey pixels say nothing of what it shows, so it is
+// never the same as another picture.
 bool samePixels(const CISImageEx& a, const CISImageEx& b)
 {
+    if (a.IsPlaceholder() || b.IsPlaceholder())
+        return false;
     if (a.IsEmpty() || b.IsEmpty() || a.Width() != b.Width() || a.Height() != b.Height() ||
         a.BitsPerPixel() != b.BitsPerPixel())
         return false;

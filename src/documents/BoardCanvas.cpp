@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "documents/BrowserDrop.h"
+#include "documents/Questions.h"
 #include "imaging/PictureBudget.h"
 #include "platform/UiHooks.h"
 
@@ -345,7 +347,7 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
             BoardCopyBuffer().CopyFrom(*b.Selected());
             BoardCopyBufferFull() = true;
             m_bDuplicated = 1;
-            if (!PictureFits(BoardCopyBuffer().m_strPath, BoardCopyBuffer().m_image, false)) {
+            if (!BufferFits()) {
                 m_nHit = HitNone;   // no copy: the drag ends where it began
                 return;
             }
@@ -425,39 +427,24 @@ void CBoardCanvas::OnStatusTimer()
 
 // --- commands -----------------------------------------------------------------------------
 
-bool CBoardCanvas::AcceptedExtension(const QString& path)
+int CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
 {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString ext = path.mid(dot + 1).toLower();
-    static const QStringList accepted = {QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("png"),
-                                         QStringLiteral("gif"), QStringLiteral("psd"), QStringLiteral("webp")};
-    return accepted.contains(ext);
-}
-
-void CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
-{
-    CISImageEx picture;
-    QStringList refused;
+    std::vector<LeftOutFile> leftOut;
+    int added = 0;
     for (const QString& path : paths) {
-        if (!AcceptedExtension(path))
-            continue;
-        picture.Free();
-        if (picture.Load(path) != IMG_OK)
-            continue;
-        const QString name = QFileInfo(path).fileName();
-        if (!AddPictureAt(name, picture, x, y, true) && !picture.IsEmpty() && picture.Width() >= 2)
-            refused << name;
+        const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+        const DecodedPicture read = LoadPictureFile(path);
+        QString why = read.error;
+        if (read.picture && AddPictureAt(name, *read.picture, x, y, &why))
+            ++added;
+        else
+            leftOut.push_back({name, why});
     }
-    Board().m_bModified = 1;
-    Repaint();
-    if (!refused.isEmpty()) {
-        QString text = tw::imaging::PictureNotAddedMessage(refused.front());
-        if (refused.size() > 1)
-            text += QStringLiteral("\n%1 more pictures were not added either.").arg(refused.size() - 1);
-        Tell(text);
-    }
+    if (added > 0)
+        Repaint();
+    if (!leftOut.empty())
+        Tell(LeftOutFilesMessage(leftOut));
+    return added;
 }
 
 void CBoardCanvas::Tell(const QString& text)
@@ -468,26 +455,53 @@ void CBoardCanvas::Tell(const QString& text)
         tw::ui::messageBox(nullptr, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
-bool CBoardCanvas::PictureFits(const QString& name, const CISImageEx& picture, bool quiet)
+bool CBoardCanvas::BufferFits()
 {
-    if (tw::imaging::FitsPictureBudget(Board().FilePicturePixels(), picture))
+    if (tw::imaging::FitsPictureBudget(Board().FilePicturePixels(), BoardCopyBuffer().m_image))
         return true;
-    if (!quiet)
-        Tell(tw::imaging::PictureNotAddedMessage(name));
+    Tell(tw::imaging::PictureNotAddedMessage(BoardCopyBuffer().m_strPath));
     return false;
 }
 
-bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, bool quiet)
+bool CBoardCanvas::FitPicture(CISImageEx& picture, QString& why) const
 {
-    if (picture.IsEmpty() || picture.Width() < 2)
+    if (picture.IsEmpty() || picture.Width() < 2) {
+        why = PictureReadProblem(IMG_OK);
         return false;
-    const int cw = m_bWindowExists ? m_nClientWidth : 600;
-    const int by = y - m_nScrollOffset;
+    }
     const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
     const double ratio = double(picture.Height()) / double(picture.Width());
-    const int nh = std::max(1, int(nw * ratio));
-    if (picture.Resize(QSize(nw, nh)) != IMG_OK || !PictureFits(name, picture, quiet))
+    // A picture far taller than wide is made as small as the file can store it.
+    const QSize size = tw::imaging::StorableSize(QSize(nw, int(std::clamp(nw * ratio, 1.0, 1e9))));
+    if (size.width() < 2) {
+        why = QStringLiteral("The picture is too narrow for its height to be stored.");
         return false;
+    }
+    if (picture.Resize(size) != IMG_OK) {
+        why = PictureReadProblem(IMG_NO_MEMORY);
+        return false;
+    }
+    if (!tw::imaging::FitsPictureBudget(Board().FilePicturePixels(), picture)) {
+        why = tw::imaging::NoRoomForPictureText();
+        return false;
+    }
+    return true;
+}
+
+bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, QString* why)
+{
+    QString problem;
+    if (!FitPicture(picture, problem)) {
+        if (why)
+            *why = problem;
+        else
+            Tell(LeftOutFilesMessage({{name, problem}}));
+        return false;
+    }
+    const int cw = m_bWindowExists ? m_nClientWidth : 600;
+    const int by = y - m_nScrollOffset;
+    const int nw = int(picture.Width()), nh = int(picture.Height());
+    const double ratio = double(nh) / double(nw);
     int left = std::max(0, x - nw / 2);
     const int top = std::max(0, by - nh / 2);
     int width = nw, height = nh;
@@ -507,17 +521,17 @@ bool CBoardCanvas::AddPictureAt(const QString& name, CISImageEx& picture, int x,
     return true;
 }
 
-void CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)
+bool CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)
 {
-    if (picture.IsEmpty() || picture.Width() <= 2)
-        return;
+    QString problem;
+    if (!FitPicture(picture, problem)) {
+        Tell(LeftOutFilesMessage({{name, problem}}));
+        return false;
+    }
     const int cw = m_bWindowExists ? m_nClientWidth : 600;
     const int ch = m_bWindowExists ? m_nClientHeight : 600;
-    const int nw = std::min(m_nMaxPictureWidth, int(picture.Width()));
-    const double ratio = double(picture.Height()) / double(picture.Width());
-    const int nh = std::max(1, int(nw * ratio));
-    if (picture.Resize(QSize(nw, nh)) != IMG_OK || !PictureFits(name, picture, false))
-        return;
+    const int nw = int(picture.Width()), nh = int(picture.Height());
+    const double ratio = double(nh) / double(nw);
     int left = std::max(0, cw / 2 - nw / 2);
     const int top = ch / 2 < nh / 2 ? 0 : ch / 2 - nh / 2;
     int width = nw, height = nh;
@@ -527,6 +541,7 @@ void CBoardCanvas::AddPicture(const QString& name, CISImageEx& picture)
     }
     Board().AddImageItem(name, picture, left, top, width, height);
     m_bSkipAttach = 1;
+    return true;
 }
 
 void CBoardCanvas::AddNote(const QString& text)
@@ -566,6 +581,19 @@ void CBoardCanvas::DeleteSelected()
 {
     CImageBoardData& b = Board();
     if (b.m_bLocked)
+        return;
+    const CImageBoardItem* item = b.Selected();
+    const bool string = b.m_ropes.GetAt(b.m_ropes.m_nSelected) != nullptr;
+    if (!item && !string)
+        return;
+    QStringList what;
+    if (item)
+        what << (item->m_nKind == CImageBoardItem::kPicture ? QStringLiteral("picture") : QStringLiteral("note"));
+    if (string)
+        what << QStringLiteral("string");
+    const QString text = QStringLiteral("Delete the selected %1?").arg(what.join(QStringLiteral(" and ")));
+    const bool yes = callbacks.ask ? callbacks.ask(text) : AskDefaultNo(nullptr, text);
+    if (!yes)
         return;
     if (b.Selected()) {
         b.m_bModified = 1;
@@ -614,7 +642,7 @@ bool CBoardCanvas::PasteFromBuffer()
     if (!BoardCopyBufferFull())
         return false;
     CImageBoardData& b = Board();
-    if (!PictureFits(BoardCopyBuffer().m_strPath, BoardCopyBuffer().m_image, false))
+    if (!BufferFits())
         return false;
     b.PasteFromBuffer(true);
     SelectItem(b.GetCount() - 1);

@@ -35,6 +35,9 @@ public:
         // Says something to the user (a message box over the window); unset,
         // a message box without a parent.
         std::function<void(const QString& text)> tell;
+        // Asks a question whose default answer is No; true for Yes. Unset, a
+        // message box without a parent.
+        std::function<bool(const QString& text)> ask;
     };
 
     CBoardCanvas();
@@ -89,22 +92,30 @@ public:
     void StopTimers();
 
     // --- commands -------------------------------------------------------------------
-    // Every picture added is first fitted to the board's width, then checked
-    // against the budget of pixels the board's file may hold (its neighbours
-    // in a character or place file included): one it has no room for is not
-    // added, and that is said (callbacks.tell), so that the saved file opens
-    // again with every picture.
-    // Adds the pictures among the paths at a client point; others are skipped.
-    void AddImageFiles(const QStringList& paths, int x, int y);
+    // Every picture added is first fitted to the board's width and to what
+    // the file can store (a picture far taller than wide is made smaller),
+    // then checked against the budget of pixels the board's file may hold
+    // (its neighbours in a character or place file included): one it has no
+    // room for is not added, and that is said (callbacks.tell), so that the
+    // saved file opens again with every picture.
+    // Adds the picture files among the paths at a client point: any kind the
+    // image engine reads, whatever the name says. What is not added (no
+    // picture, a folder, damaged, too small, no room) is named in one
+    // message; the board is marked only when a picture was added. Returns how
+    // many were added; repaints when one was.
+    int AddImageFiles(const QStringList& paths, int x, int y);
     // One picture centred on a client point as a dropped file is (sized the
-    // same way); false when it is too small to show or has no room (said,
-    // unless quiet). The caller repaints.
-    bool AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, bool quiet = false);
-    // Adds a picture already loaded (a clipboard picture).
-    void AddPicture(const QString& name, CISImageEx& picture);
+    // same way); false when it is too small to show or has no room: then the
+    // reason goes to *why, or is said when why is null. The caller repaints.
+    bool AddPictureAt(const QString& name, CISImageEx& picture, int x, int y, QString* why = nullptr);
+    // Adds a picture already loaded (a clipboard picture); false (said) when
+    // it is not added.
+    bool AddPicture(const QString& name, CISImageEx& picture);
     void AddNote(const QString& text);
     void BeginAddString();
     void SelectItem(int index);
+    // Deletes the selected item or string once the writer said Yes (the
+    // default keeps them); nothing on a locked board.
     void DeleteSelected();
     void BringToFront();
     void SendToBack();
@@ -116,11 +127,12 @@ public:
     bool PasteFromBuffer();
     void SetItemColor(uint32_t color);
 
-    static bool AcceptedExtension(const QString& path);
-
 private:
-    // Whether the file has room for the picture; says so when it has not, unless quiet.
-    bool PictureFits(const QString& name, const CISImageEx& picture, bool quiet);
+    // Sizes a picture for the board and the file; false with the reason
+    // when it is too small to show, cannot be sized or has no room.
+    bool FitPicture(CISImageEx& picture, QString& why) const;
+    // Whether the file has room for the copied item's picture; says so when it has not.
+    bool BufferFits();
     void Tell(const QString& text);
 
     void Repaint();

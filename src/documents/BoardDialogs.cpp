@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include "controls/ColorWheel.h"
+#include "platform/UiHooks.h"
 
 namespace {
 
@@ -121,6 +122,24 @@ void CImagePropsDlg::accept()
     m_props.textSize = m_size->text().toInt();
     m_props.shadow = m_shadow->isChecked() ? 1 : 0;
     QDialog::accept();
+}
+
+void CImagePropsDlg::reject()
+{
+    if (m_label->toPlainText() != m_props.label) {
+        const int answer = tw::ui::messageBox(
+            this,
+            QStringLiteral("You changed the label. Keep the changed label?\n\nYes keeps it (as OK does), No drops "
+                           "every change made here, Cancel goes back to editing."),
+            QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONQUESTION);
+        if (answer == tw::ui::IDCANCEL)
+            return;
+        if (answer == tw::ui::IDYES) {
+            accept();
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 CImageRopeDlg::CImageRopeDlg(uint32_t color, int size, QWidget* parent)

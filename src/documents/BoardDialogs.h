@@ -34,6 +34,9 @@ public:
     CImagePropsDlg(const BoardItemProperties& properties, QWidget* parent = nullptr);
     BoardItemProperties m_props;
     void accept() override;
+    // Cancel, Escape and the close box: a label typed here is not dropped
+    // without a question (keep it / drop it / go back to editing).
+    void reject() override;
 
 private:
     tw::CColorWheelCtrl* m_wheel;

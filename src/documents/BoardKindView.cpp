@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "controls/PresetImageDialog.h"
+#include "documents/BrowserDrop.h"
 #include "documents/ImageBoardWnd.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -139,11 +140,7 @@ void CBoardKindView::OnAddImage()
     const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImg"));
     const QString path = tw::ui::getOpenFileName(
         this, QStringLiteral("Load image file"), folder,
-        QStringLiteral("All Supported Image Files (*.bmp *.jpg *.jpeg *.pcx *.png *.tga *.tif *.psd *.webp);;"
-                       "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
-                       "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
-                       "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
-                       "All files (*)"),
+        QString::fromLatin1(kPictureFileFilter),
         tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "documents/BrowserDrop.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -165,37 +166,81 @@ BrowserDrop ReadBrowserDrop(const QMimeData* data)
     return d;
 }
 
+QString PictureReadProblem(int result)
+{
+    switch (result) {
+    case IMG_OK:
+        return QStringLiteral("The picture is too small to show.");
+    case IMG_TOO_LARGE:
+        return QStringLiteral("The picture is larger than the program can open.");
+    case IMG_DAMAGED:
+        return QStringLiteral("The picture is damaged or cut short.");
+    case IMG_NO_MEMORY:
+        return QStringLiteral("There is not enough memory for the picture.");
+    case IMG_NO_DECODER:
+        return DecoderProblem();
+    case IMG_NOT_READ:
+    case IMG_NO_FILE:
+        return QStringLiteral("The file could not be read.");
+    default:
+        return QStringLiteral("This is not a picture the program can read.");
+    }
+}
+
 DecodedPicture DecodePicture(const QByteArray& bytes)
 {
     DecodedPicture out;
     auto picture = std::make_shared<CISImageEx>();
     const int rc = bytes.isEmpty() ? int(IMG_EMPTY_OR_UNKNOWN) : picture->LoadFromMemory(bytes.constData(), std::size_t(bytes.size()));
-    if (rc == IMG_OK && !picture->IsEmpty() && picture->Width() >= 2) {
+    if (rc == IMG_OK && !picture->IsEmpty() && picture->Width() >= 2)
         out.picture = std::move(picture);
-        return out;
-    }
-    switch (rc) {
-    case IMG_OK:
-        out.error = QStringLiteral("The picture is too small to show.");
-        break;
-    case IMG_TOO_LARGE:
-        out.error = QStringLiteral("The picture is larger than the program can open.");
-        break;
-    case IMG_DAMAGED:
-        out.error = QStringLiteral("The picture is damaged or cut short.");
-        break;
-    case IMG_NO_MEMORY:
-        out.error = QStringLiteral("There is not enough memory for the picture.");
-        break;
-    case IMG_NO_DECODER:
-        out.error = DecoderProblem();
-        break;
-    default:
-        out.error = QStringLiteral("This is not a picture the program can read.");
-        break;
-    }
+    else
+        out.error = PictureReadProblem(rc);
     return out;
 }
+
+DecodedPicture LoadPictureFile(const QString& path)
+{
+    DecodedPicture out;
+    const QFileInfo file(path);
+    if (file.isDir()) {
+        out.error = QStringLiteral("This is a folder, not a picture.");
+        return out;
+    }
+    if (!file.exists()) {
+        out.error = QStringLiteral("The file is not there.");
+        return out;
+    }
+    auto picture = std::make_shared<CISImageEx>();
+    const int rc = picture->Load(path);
+    if (rc == IMG_OK && !picture->IsEmpty() && picture->Width() >= 2)
+        out.picture = std::move(picture);
+    else
+        out.error = PictureReadProblem(rc);
+    return out;
+}
+
+QString LeftOutFilesMessage(const std::vector<LeftOutFile>& leftOut)
+{
+    if (leftOut.empty())
+        return {};
+    if (leftOut.size() == 1)
+        return QStringLiteral("\"%1\" is not added: %2").arg(leftOut.front().name, leftOut.front().why);
+    constexpr size_t kShown = 20;
+    QString text = QStringLiteral("These files are not added:");
+    for (size_t i = 0; i < leftOut.size() && i < kShown; ++i)
+        text += QStringLiteral("\n- \"%1\": %2").arg(leftOut[i].name, leftOut[i].why);
+    if (leftOut.size() > kShown)
+        text += QStringLiteral("\n... and %1 more").arg(leftOut.size() - kShown);
+    return text;
+}
+
+const char* const kPictureFileFilter =
+    "All Supported Image Files (*.bmp *.jpg *.jpeg *.pcx *.png *.tga *.tif *.psd *.webp);;"
+    "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
+    "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
+    "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
+    "All files (*)";
 
 DecodedPicture FetchPicture(const QString& address, const std::function<bool()>& stop)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// A picture dropped on a board or sheet canvas from outside: local files, an
-// encoded picture carried in the drop (a web browser's image data or a
+// A picture coming into a board or sheet canvas from outside: picture files
+// (chosen or dropped), an encoded picture carried in a drop (a web browser's image data or a
 // "data:" address), or the http(s) address of a picture on the web, which is
 // fetched through the program's HTTP client with its size cap and time-outs.
 // Pictures are decoded by the image engine with its limits, and every
@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +43,27 @@ struct DecodedPicture {
 
 // Decodes an encoded picture with the image engine's limits.
 DecodedPicture DecodePicture(const QByteArray& bytes);
+
+// Reads a picture file of any kind the image engine reads (whatever its
+// name says); a folder, a missing file or one that is no picture comes back
+// with a sentence that says why.
+DecodedPicture LoadPictureFile(const QString& path);
+
+// Why a picture could not be read, from the image engine's result (IMG_OK:
+// it was read but is too small to show).
+QString PictureReadProblem(int result);
+
+// One message naming the files left out of a document and why ("name" and
+// the sentence), one a line (at most 20, then how many more); empty when
+// nothing was left out.
+struct LeftOutFile {
+    QString name;
+    QString why;
+};
+QString LeftOutFilesMessage(const std::vector<LeftOutFile>& leftOut);
+
+// The file types the add-picture dialogs offer.
+extern const char* const kPictureFileFilter;
 
 // The limits of a picture's transfer: the HTTP client's time-outs with a cap
 // that fits pictures. Tests may change them.

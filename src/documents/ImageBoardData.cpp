@@ -178,9 +178,10 @@ void CImageBoardData::PasteFromBuffer(bool offset)
 
 void CImageBoardData::PlaceWhereSeen(CImageBoardItem& item) const
 {
-    const QPointF spot = FreeItemSpot(QPointF(item.x, item.y), QPointF(kNewItemStep, kNewItemStep),
+    const QPointF spot = FreeItemSpot(QPointF(item.x, item.y), QSizeF(item.w, item.h),
+                                      QPointF(kNewItemStep, kNewItemStep),
                                       QPointF(1.0 - item.w, HeightRatio() - item.h), m_items,
-                                      [](const auto& i) { return QPointF(i->x, i->y); });
+                                      [](const auto& i) { return QRectF(i->x, i->y, i->w, i->h); });
     item.x = spot.x();
     item.y = spot.y();
 }

@@ -117,15 +117,15 @@ public:
     void ClearHandles();
 
     void RemoveAll();
-    // Sizes in board pixels. A new item whose spot another item already
-    // starts at moves on by kNewItemStep (down and right) until it is seen.
+    // Sizes in board pixels. A new item that would hide another item (cover
+    // it whole) moves on by kNewItemStep (down and right) until it hides none.
     void AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width, int height);
     void AddNoteItem(const QString& text, int left, int top, int width, int height);
     // With offset (a paste) the copy goes a little down and right of the
     // copied item, and on as a new item does; without (a duplicate dragged
     // away) it stays on it.
     void PasteFromBuffer(bool offset);
-    // Moves an item not yet on the board off any spot another item starts at.
+    // Moves an item not yet on the board off any spot where it would hide another.
     void PlaceWhereSeen(CImageBoardItem& item) const;
     static constexpr double kNewItemStep = 0.02;
     void ClampItemPosition(int index);

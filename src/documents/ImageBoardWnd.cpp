@@ -14,6 +14,7 @@
 #include "core/UserDiffData.h"
 #include "documents/BoardDialogs.h"
 #include "documents/BrowserDrop.h"
+#include "documents/Questions.h"
 #include "imaging/ISImageEx.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetUi.h"
@@ -57,6 +58,9 @@ CImageBoardWnd::CImageBoardWnd(QWidget* parent) : QWidget(parent)
     };
     m_canvas.callbacks.tell = [this](const QString& text) {
         tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    };
+    m_canvas.callbacks.ask = [this](const QString& text) {
+        return AskDefaultNo(this, text);
     };
     m_canvas.callbacks.stringDialog = [this](uint32_t& color, int& size) {
         CImageRopeDlg dlg(color, size, this);
@@ -315,11 +319,14 @@ bool CImageBoardWnd::PasteClipboardImage()
         return false;
     const QImage image = QGuiApplication::clipboard()->image();
     CISImageEx picture;
-    if (image.isNull() || picture.FromQImage(image) != IMG_OK)
+    if (image.isNull() || picture.FromQImage(image) != IMG_OK) {
+        m_canvas.callbacks.tell(LeftOutFilesMessage(
+            {{QStringLiteral("Clipboard"), QStringLiteral("The picture on the clipboard could not be read.")}}));
         return true;
+    }
     m_canvas.Layout(width(), height());
-    m_canvas.AddPicture(QStringLiteral("Clipboard"), picture);
-    update();
+    if (m_canvas.AddPicture(QStringLiteral("Clipboard"), picture))
+        update();
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSize>
 
+#include "documents/BrowserDrop.h"
+#include "documents/Questions.h"
 #include "imaging/PictureBudget.h"
 #include "platform/UiHooks.h"
 
@@ -204,7 +206,13 @@ void PlannerCanvas::Zoom(bool in)
 void PlannerCanvas::DeleteSelected()
 {
     CPlannerData& data = Data();
-    if (data.GetAt(m_nSelected)) {
+    if (const CPlannerItem* item = data.GetAt(m_nSelected)) {
+        const QString text = item->m_strCaption.trimmed().isEmpty()
+                                 ? QStringLiteral("Delete the selected item?")
+                                 : QStringLiteral("Delete the selected item \"%1\"?").arg(item->m_strCaption.left(80));
+        const bool yes = callbacks.ask ? callbacks.ask(text) : AskDefaultNo(nullptr, text);
+        if (!yes)
+            return;
         data.m_items.erase(data.m_items.begin() + m_nSelected);
         m_nSelected = -1;
         data.m_bModified = 1;
@@ -280,24 +288,23 @@ void PlannerCanvas::Tell(const QString& text)
         tw::ui::messageBox(nullptr, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
-void PlannerCanvas::InsertPicture(const QString& path, bool centred)
+bool PlannerCanvas::InsertPicture(const QString& path, bool centred)
 {
     if (path.isEmpty())
-        return;
-    static const QStringList kAccepted = {QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("png"),
-                                          QStringLiteral("gif"), QStringLiteral("psd"), QStringLiteral("webp")};
-    if (!kAccepted.contains(QFileInfo(path).suffix().toLower()))
-        return;
-    CISImageEx picture;
-    if (picture.Load(path, IMGTYPE_UNKNOWN) != IMG_OK || picture.IsEmpty() || picture.Width() < 2)
-        return;
+        return false;
+    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    const DecodedPicture read = LoadPictureFile(path);
+    if (!read.picture) {
+        Tell(LeftOutFilesMessage({{name, read.error}}));
+        return false;
+    }
+    CISImageEx& picture = *read.picture;
     picture.Resize(FitPictureWithin(int(picture.Width()), int(picture.Height()), kMaxThumbnail, kMaxThumbnail));
     picture.Sharpen();
     if (!tw::imaging::FitsPictureBudget(Data().PicturePixels(), picture)) {
-        Tell(tw::imaging::PictureNotAddedMessage(QFileInfo(path).fileName()));
-        return;
+        Tell(tw::imaging::PictureNotAddedMessage(name));
+        return false;
     }
-    Data().m_bModified = 1;
 
     QPoint at;
     if (centred)
@@ -315,6 +322,7 @@ void PlannerCanvas::InsertPicture(const QString& path, bool centred)
     PostSelection();
     Data().m_bModified = 1;
     Repaint();
+    return true;
 }
 
 void PlannerCanvas::SetTool(int tool)

@@ -45,6 +45,9 @@ public:
         // Says something to the user (a message box over the window); unset,
         // a message box without a parent.
         std::function<void(const QString& text)> tell;
+        // Asks a question whose default answer is No; true for Yes. Unset, a
+        // message box without a parent.
+        std::function<bool(const QString& text)> ask;
     };
 
     PlannerCanvas();
@@ -110,14 +113,17 @@ public:
     // --- operations -------------------------------------------------------------------
     void MoveItem(int index, double delta, int row);
     void Zoom(bool in);
+    // Deletes the selected item once the writer said Yes (the default keeps it).
     void DeleteSelected();
     void CopySelected();
     void PasteItem();
     void DuplicateCopiedItem();
-    // Places a picture file as a thumbnail; other files are ignored. A
-    // thumbnail (or a pasted item's) the file's budget of pixels has no room
-    // for is not added, and that is said (callbacks.tell).
-    void InsertPicture(const QString& path, bool centred);
+    // Places a picture file of any kind the image engine reads as a
+    // thumbnail. A file that is no picture (a folder, damaged, too small) is
+    // named with the reason, and a thumbnail (or a pasted item's) the file's
+    // budget of pixels has no room for is not added, and that is said
+    // (callbacks.tell); nothing is then marked. True when it was placed.
+    bool InsertPicture(const QString& path, bool centred);
     void SetTool(int tool);
     void SetSelectedColor(uint32_t color);
 

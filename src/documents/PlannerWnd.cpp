@@ -1,6 +1,7 @@
 #include "documents/PlannerWnd.h"
 
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +10,8 @@
 
 #include "controls/DrawHelpers.h"
 #include "controls/InplaceEdit.h"
+#include "documents/BrowserDrop.h"
+#include "documents/Questions.h"
 #include "platform/UiHooks.h"
 
 CCalendarPlaner::CCalendarPlaner(QWidget* parent) : QWidget(parent)
@@ -30,6 +33,9 @@ CCalendarPlaner::CCalendarPlaner(QWidget* parent) : QWidget(parent)
     m_canvas.callbacks.cursorPos = [this] { return mapFromGlobal(QCursor::pos()); };
     m_canvas.callbacks.tell = [this](const QString& text) {
         tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    };
+    m_canvas.callbacks.ask = [this](const QString& text) {
+        return AskDefaultNo(this, text);
     };
 }
 
@@ -188,4 +194,11 @@ void CCalendarPlaner::dropEvent(QDropEvent* e)
     m_canvas.callbacks.cursorPos = [at] { return at; };
     m_canvas.InsertPicture(urls.first().toLocalFile().left(520), false);
     m_canvas.callbacks.cursorPos = previous;
+    // One picture goes in at a time: the others dropped with it are named.
+    std::vector<LeftOutFile> others;
+    for (qsizetype i = 1; i < urls.size(); ++i)
+        others.push_back({QFileInfo(urls[i].toLocalFile()).fileName(),
+                          QStringLiteral("Only the first of the files dropped together is inserted.")});
+    if (!others.empty())
+        tw::ui::messageBox(this, LeftOutFilesMessage(others), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }

@@ -224,9 +224,10 @@ void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
 
 void CPlotBoardData::PlaceWhereSeen(CPlotCard& card) const
 {
-    const QPointF spot = FreeItemSpot(QPointF(card.x, card.y), QPointF(kNewCardStep, kNewCardStep),
+    const QPointF spot = FreeItemSpot(QPointF(card.x, card.y), QSizeF(card.width, card.height),
+                                      QPointF(kNewCardStep, kNewCardStep),
                                       QPointF(1.0 - card.width, 1.0 - card.height), cards,
-                                      [](const auto& c) { return QPointF(c->x, c->y); });
+                                      [](const auto& c) { return QRectF(c->x, c->y, c->width, c->height); });
     card.x = spot.x();
     card.y = spot.y();
 }

@@ -98,8 +98,8 @@ public:
     void ClearUndo();
     void SaveUndo();
     void Undo();
-    // Sizes in canvas pixels. A new card whose spot another card already
-    // starts at moves on by kNewCardStep (down and right) until it is seen.
+    // Sizes in canvas pixels. A new card that would hide another card (cover
+    // it whole) moves on by kNewCardStep (down and right) until it hides none.
     void AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h);
     // With offset (a paste) the copy goes kNewCardStep down and right of the
     // source, and on as a new card does; without (a duplicate dragged away)
@@ -119,7 +119,7 @@ public:
     void SendBackward();
     // Removes a card (no undo snapshot; the canvas takes it first).
     void RemoveCard(int index);
-    // Moves a card not yet on the board off any spot another card starts at.
+    // Moves a card not yet on the board off any spot where it would hide another.
     void PlaceWhereSeen(CPlotCard& card) const;
     // A board of its own that draws as this one does (its cards with their
     // text colours; no undo), for drawing on another thread.

@@ -9,6 +9,7 @@
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
+#include "documents/BrowserDrop.h"
 #include "documents/PlannerDialogs.h"
 #include "documents/PlannerWnd.h"
 #include "itemviews/TraitsWnd.h"
@@ -421,11 +422,7 @@ void CTimelineView::OnInsertThumbnail()
     const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImg"));
     const QString path = tw::ui::getOpenFileName(
         this, QStringLiteral("Load image file"), folder,
-        QStringLiteral("All Supported Image Files (*.bmp *.jpg *.jpeg *.pcx *.png *.tga *.tif *.psd *.webp);;"
-                       "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
-                       "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
-                       "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
-                       "All files (*)"),
+        QString::fromLatin1(kPictureFileFilter),
         tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;

@@ -1,5 +1,8 @@
 #include "imaging/PictureBudget.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
@@ -57,6 +60,22 @@ QString PictureNotReadMessage(const QString& name, int result)
         break;
     }
     return QStringLiteral("The picture \"%1\" is not added: %2.").arg(name, why);
+}
+
+QString NoRoomForPictureText()
+{
+    return QStringLiteral("This document holds as many pictures as it can (%1).").arg(budgetText());
+}
+
+QSize StorableSize(QSize size)
+{
+    const double w = std::max(1, size.width()), h = std::max(1, size.height());
+    double scale = std::min({1.0, double(kMaxImageSide) / w, double(kMaxImageSide) / h});
+    scale = std::min(scale, std::sqrt(double(kMaxBlockArea) / (w * h)));
+    if (scale >= 1.0)
+        return QSize(int(w), int(h));
+    // Rounded down, so that the scaled size stays within the limits.
+    return QSize(std::max(1, int(w * scale)), std::max(1, int(h * scale)));
 }
 
 QString PlaceholderNote(const QString& name, const CISImageEx& picture)

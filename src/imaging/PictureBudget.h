@@ -7,6 +7,7 @@
 // about both. No windows.
 #include <cstdint>
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,13 @@ bool FitsPictureBudget(uint64_t stored, const CISImageEx& picture);
 
 // "The picture "name" is not added: ..." naming the budget.
 QString PictureNotAddedMessage(const QString& name);
+// The same reason as a sentence of its own: "This document holds as many ...".
+QString NoRoomForPictureText();
+
+// The size at which a document can store a picture of `size`: the size
+// itself, or the largest in its proportions that a stored picture may take
+// (so many pixels a side and in all). No side is made smaller than 1.
+QSize StorableSize(QSize size);
 
 // Why the picture file "name" could not be read, for a read that answered
 // result (an ImageResult other than IMG_OK): "The picture "name" is not

@@ -24,6 +24,8 @@ bool ProgramSuffix(const QString& suffix)
         "website", "webloc", "appref-ms", "xbap", "vb", "ws", "wsc", "sct", "scf", "chm", "mst", "msix",
         "msixbundle", "appx", "appxbundle", "settingcontent-ms", "library-ms", "air", "xpi", "crx",
         "flatpakrepo", "theme",
+        // Connection files that a remote-desktop client opens and logs on with.
+        "rdp", "ica", "vnc", "remmina", "vv",
     };
     for (const char* p : kPrograms)
         if (suffix.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
@@ -44,7 +46,7 @@ bool ProgramType(const QFileInfo& file)
         "application/x-mswinurl", "application/x-xbap", "application/x-flatpak", "application/vnd.flatpak",
         "application/vnd.flatpak.ref", "application/vnd.flatpak.repo", "application/x-xpinstall",
         "application/x-chrome-extension", "application/vnd.ms-htmlhelp", "application/x-ms-ne-executable",
-        "application/x-pef-executable",
+        "application/x-pef-executable", "application/x-rdp", "application/x-ica",
     };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
     for (const char* t : kTypes)

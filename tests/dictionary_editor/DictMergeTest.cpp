@@ -2,6 +2,7 @@
 
 #include "DictFixtures.h"
 #include "support/QtPrinters.h"
+#include "support/TestSupport.h"
 #include "dictionary_editor/DictMerge.h"
 #include "imaging/ISImageEx.h"
 #include "platform/Archive.h"
@@ -234,4 +235,39 @@ TEST(DictMerge, PicturesPastTheBudgetAreNamedAndLeftOut)
     EXPECT_EQ(shownColour(edited, "frog"), "green");
     EXPECT_EQ(entriesOf(edited, "sun").front().text, "<#IMG:0>");
     EXPECT_EQ(edited.images.m_entries.size(), 3u);
+}
+
+// Pictures that were not opened (past the budget when the files were read)
+// are grey placeholders in both files: each merged entry still names its own
+// picture, and once the files are read whole it shows the colour it had.
+TEST(DictMerge, PlaceholdersOfBothFilesKeepTheirOwnPictures)
+{
+    twtest::TempDir dir;
+    twtest::MessageBoxRecorder boxes;
+    const QString editedPath = dir.file(QStringLiteral("edited.dcc"));
+    const QString otherPath = dir.file(QStringLiteral("other.dcc"));
+    {
+        CDictionary edited, other;
+        addSolid(edited, Qt::red);
+        add(edited, "cat", {{"<#IMG:1>", 104}});
+        addSolid(other, Qt::blue);
+        add(other, "dog", {{"<#IMG:1>", 104}});
+        ASSERT_EQ(edited.Save(editedPath), 1);
+        ASSERT_EQ(other.Save(otherPath), 1);
+    }
+    CDictionary edited, other;
+    {
+        const tw::ScopedPixelBudgetForTests none(1);
+        ASSERT_EQ(edited.Load(editedPath), 1);
+        ASSERT_EQ(other.Load(otherPath), 1);
+    }
+    ASSERT_TRUE(edited.images.m_entries.front()->m_image.IsPlaceholder());
+    ASSERT_TRUE(other.images.m_entries.front()->m_image.IsPlaceholder());
+    EXPECT_EQ(MergeDictionaries(edited, other, false).added, 1);
+    ASSERT_EQ(edited.Save(editedPath), 1);
+
+    CDictionary back;
+    ASSERT_EQ(back.Load(editedPath), 1);
+    EXPECT_EQ(shownColour(back, "cat"), "red");
+    EXPECT_EQ(shownColour(back, "dog"), "blue");
 }

@@ -153,7 +153,10 @@ TEST_F(BoardCanvasTest, DroppedPicturesAreScaledAndStayVisibleAtTheRightEdge)
     ASSERT_TRUE(small.save(smallPath));
 
     canvas.Layout(900, 800);
-    canvas.AddImageFiles({bigPath, dir.file(QStringLiteral("notes.txt"))}, 800, 300);
+    QString said;
+    canvas.callbacks.tell = [&said](const QString& text) { said = text; };
+    EXPECT_EQ(canvas.AddImageFiles({bigPath, dir.file(QStringLiteral("notes.txt"))}, 800, 300), 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("\"notes.txt\" is not added"))) << said.toStdString();
     ASSERT_EQ(board().GetCount(), 1);
     const CImageBoardItem* item = board().GetAt(0);
     EXPECT_EQ(item->m_image.Width(), 800u);

@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "documents/ImageBoardData.h"
+#include "documents/PlotBoardData.h"
 #include "platform/Archive.h"
 #include "support/TestSupport.h"
 #include "BoardBytes.h"
@@ -167,6 +168,58 @@ TEST(ImageBoardModel, ClampsAndPastesKeepItemsOnTheBoard)
     other.PasteFromBuffer(false);
     EXPECT_NEAR(other.GetAt(1)->x, 0.95, 1e-12);
     EXPECT_EQ(other.m_bModified, 1);
+}
+
+// A larger item added where a smaller one lies does not cover it whole: a
+// picture, a note or a plot card, over an item of its own kind or another.
+TEST(ImageBoardModel, ALargerNewItemLeavesTheSmallerOneInSight)
+{
+    CISImageEx picture;
+    picture.Create(10, 10, 24);
+    // Whether a covers b whole, to within a quarter step on every side.
+    const auto covers = [](QRectF a, QRectF b, double step) {
+        const double m = step / 4;
+        return a.left() < b.left() + m && a.top() < b.top() + m && a.right() > b.right() - m &&
+               a.bottom() > b.bottom() - m;
+    };
+    const struct {
+        const char* name;
+        bool smallNote, largeNote;
+        QRect small, large;   // board pixels (1000 x 1000)
+    } cases[] = {
+        {"picture on picture, same corner", false, false, {300, 300, 100, 80}, {300, 300, 400, 300}},
+        {"picture on picture, corner above", false, false, {300, 300, 100, 80}, {250, 260, 400, 300}},
+        {"note on picture", false, true, {300, 300, 100, 80}, {290, 290, 300, 200}},
+        {"picture on note near the far corner", true, false, {850, 850, 60, 40}, {700, 700, 300, 300}},
+    };
+    for (const auto& c : cases) {
+        CImageBoardData board;
+        board.m_nWidth = 1000;
+        board.m_nHeight = 1000;
+        const auto add = [&](bool note, QRect r) {
+            if (note)
+                board.AddNoteItem(QStringLiteral("n"), r.left(), r.top(), r.width(), r.height());
+            else
+                board.AddImageItem(QStringLiteral("p"), picture, r.left(), r.top(), r.width(), r.height());
+        };
+        add(c.smallNote, c.small);
+        add(c.largeNote, c.large);
+        const auto rect = [&](int i) {
+            const CImageBoardItem& a = *board.GetAt(i);
+            return QRectF(a.x, a.y, a.w, a.h);
+        };
+        EXPECT_NEAR(rect(1).width(), c.large.width() / 1000.0, 1e-12) << c.name;
+        EXPECT_FALSE(covers(rect(1), rect(0), CImageBoardData::kNewItemStep)) << c.name;
+        EXPECT_LE(rect(1).right(), 1.0 + 1e-12) << c.name;
+    }
+    // A plot card added over a smaller one.
+    CPlotBoardData plot;
+    plot.AddCard(QStringLiteral("small"), {}, 600, 600, 150, 75);
+    plot.AddCard(QStringLiteral("large"), {}, 580, 590, 450, 300);
+    const CPlotCard& a = *plot.GetAt(0);
+    const CPlotCard& b = *plot.GetAt(1);
+    EXPECT_FALSE(covers(QRectF(b.x, b.y, b.width, b.height), QRectF(a.x, a.y, a.width, a.height),
+                        CPlotBoardData::kNewCardStep));
 }
 
 // A new picture or note never lands exactly on another item: added at one

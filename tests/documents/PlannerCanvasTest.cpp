@@ -23,6 +23,7 @@ protected:
         c.SetClientSize(1000, 700);
         c.UpdateLayout();     // left margin 100, top margin 60, 20 pixels a column at scale 1
         c.callbacks.notify = [this](int code, int index) { notes.push_back({code, index}); };
+        c.callbacks.ask = [](const QString&) { return true; };   // Yes to "Delete ...?"
         c.callbacks.editLane = [this](int row, const QRect&, const QString& text) {
             laneRow = row;
             laneText = text;
@@ -388,10 +389,18 @@ TEST_F(PlannerCanvasTest, PicturesBecomeThumbnailsOfAtMost172Pixels)
     c.InsertPicture(picture("tall.png", 100, 400), true);
     EXPECT_EQ(c.Data().GetAt(1)->m_picture.Width(), 43u);
     EXPECT_EQ(c.Data().GetAt(1)->m_picture.Height(), 172u);
-    // A text file and a picture one pixel wide change nothing.
-    c.InsertPicture(dir.write(QStringLiteral("notes.txt"), "text"), true);
-    c.InsertPicture(picture("thin.png", 1, 50), true);
+    // A text file and a picture one pixel wide change nothing, and are named.
+    QStringList said;
+    c.callbacks.tell = [&said](const QString& text) { said << text; };
+    c.Data().m_bModified = 0;
+    EXPECT_FALSE(c.InsertPicture(dir.write(QStringLiteral("notes.txt"), "text"), true));
+    EXPECT_FALSE(c.InsertPicture(picture("thin.png", 1, 50), true));
+    c.callbacks.tell = nullptr;
     EXPECT_EQ(c.Data().GetCount(), 2);
+    EXPECT_EQ(c.Data().m_bModified, 0);
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("\"notes.txt\" is not added"))) << said[0].toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("\"thin.png\" is not added"))) << said[1].toStdString();
     // Drawn at half size at scale 0.5, at its stored size at 2.
     c.Data().m_dScale = 0.5;
     c.UpdateLayout();

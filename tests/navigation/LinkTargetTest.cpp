@@ -20,6 +20,12 @@ TEST(LinkTarget, OnlyWebAddressesAndDocumentsThatAreNoProgramsOpen)
     const QString script = dir.write(QStringLiteral("install.sh"), "echo hi\n");
     const QString bare = dir.write(QStringLiteral("installer"), "#!/bin/sh\necho hi\n");
     const QString jar = dir.write(QStringLiteral("tool.jar"), "PK\x03\x04");
+    // Remote sessions: a client logs on to another computer and runs what it says.
+    const QString rdp = dir.write(QStringLiteral("office.rdp"), "full address:s:203.0.113.5\r\nalternate shell:s:cmd\r\n");
+    const QString ica = dir.write(QStringLiteral("Desktop.ICA"), "[ApplicationServers]\nDesktop=\n[Desktop]\nAddress=203.0.113.5\n");
+    const QString vnc = dir.write(QStringLiteral("host.vnc"), "[Connection]\nHost=203.0.113.5\n");
+    const QString remmina = dir.write(QStringLiteral("work.remmina"), "[remmina]\nserver=203.0.113.5\nprotocol=RDP\n");
+    const QString spice = dir.write(QStringLiteral("console.vv"), "[virt-viewer]\ntype=spice\nhost=203.0.113.5\n");
     // A harmless name linked to a program.
     const QString disguised = dir.file(QStringLiteral("letter.txt"));
     QFile::link(tool, disguised);
@@ -40,6 +46,11 @@ TEST(LinkTarget, OnlyWebAddressesAndDocumentsThatAreNoProgramsOpen)
         {script, LinkTargetKind::Refused},
         {bare, LinkTargetKind::Refused},
         {jar, LinkTargetKind::Refused},
+        {rdp, LinkTargetKind::Refused},
+        {ica, LinkTargetKind::Refused},
+        {vnc, LinkTargetKind::Refused},
+        {remmina, LinkTargetKind::Refused},
+        {spice, LinkTargetKind::Refused},
         {disguised, LinkTargetKind::Refused},
         {dir.path(), LinkTargetKind::Refused},
         {dir.file(QStringLiteral("missing.txt")), LinkTargetKind::Refused},
