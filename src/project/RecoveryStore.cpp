@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include "platform/FileIO.h"
+#include "platform/LockFiles.h"
 
 namespace tw::recovery {
 namespace {
@@ -153,9 +154,9 @@ std::vector<DeadSession> RecoveryStore::FindDeadSessions()
         if (folder == m_session)
             continue;
         auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockName);
-        lock->setStaleLockTime(0);
-        // Held by a running program (or one just starting): not ours to offer.
-        if (!lock->tryLock(0))
+        // Held by a running program (or one just starting): not ours to
+        // offer. A lock its program left behind, even an empty one, is not.
+        if (!tryLockTakingOver(*lock))
             continue;
         DeadSession dead;
         dead.folder = folder;
@@ -222,8 +223,7 @@ std::vector<FoundCopy> RecoveryStore::TakeKeptAside()
         return found;
     if (!m_asideLock) {
         auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockName);
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
+        if (!tryLockTakingOver(*lock))
             return found;   // another program is offering them
         m_asideLock = std::move(lock);
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "LockFileStates.h"
 #include "platform/FileIO.h"
 #include "project/RecoveryStore.h"
 #include "support/TestSupport.h"
@@ -106,6 +107,38 @@ TEST_F(RecoveryStoreTest, OnlySessionsWhoseProgramIsGoneAreFoundAndOnlyOnce)
     next.Release(dead[0]);
     RecoveryStore later(Root());
     ASSERT_EQ(later.FindDeadSessions().size(), 1u);
+}
+
+TEST_F(RecoveryStoreTest, ALockItsProgramLeftBehindNeverHidesTheCopies)
+{
+    for (const locktest::LeftCase& c : locktest::kLeftCases) {
+        QDir(Root()).removeRecursively();
+        RecoveryStore crashed(Root());
+        ASSERT_TRUE(crashed.BeginSession(nullptr));
+        ASSERT_TRUE(crashed.WriteCopy(QStringLiteral("k1"), sampleCopy(), nullptr));
+        const QString folder = crashed.SessionFolder();
+        crashed.AbandonSession();
+        locktest::leave(folder + QStringLiteral("/lock"), c.left);
+        // The same lock on the folder of copies kept aside.
+        QDir().mkpath(Root() + QStringLiteral("/Kept aside"));
+        ASSERT_TRUE(tw::saveFileAtomic(Root() + QStringLiteral("/Kept aside/old.twrc"), encodeCopy(sampleCopy())));
+        locktest::leave(Root() + QStringLiteral("/Kept aside/lock"), c.left);
+
+        RecoveryStore next(Root());
+        const std::vector<DeadSession> dead = next.FindDeadSessions();
+        EXPECT_EQ(dead.size(), c.takenOver ? 1u : 0u) << c.name;
+        EXPECT_EQ(next.TakeKeptAside().size(), c.takenOver ? 1u : 0u) << c.name;
+    }
+    // A running program's folder stays its own.
+    QDir(Root()).removeRecursively();
+    RecoveryStore running(Root());
+    ASSERT_TRUE(running.BeginSession(nullptr));
+    const QString folder = running.SessionFolder();
+    running.AbandonSession();
+    locktest::RunningHolder holder(folder + QStringLiteral("/lock"));
+    ASSERT_TRUE(holder.held());
+    RecoveryStore next(Root());
+    EXPECT_TRUE(next.FindDeadSessions().empty());
 }
 
 TEST_F(RecoveryStoreTest, DiscardRemovesWholeCopiesAndKeepsDamagedOnesAside)
