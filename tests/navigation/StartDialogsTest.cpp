@@ -588,8 +588,9 @@ TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
                 ASSERT_EQ(boxes.requests().size(), 1u) << trace;
                 EXPECT_TRUE(boxes.lastText().contains("notes")) << trace;
                 EXPECT_EQ(dlg.isVisible(), a.open) << trace;
-                if (!a.open)
+                if (!a.open) {
                     EXPECT_EQ(dlg.result(), a.result) << trace;
+                }
                 EXPECT_EQ(dlg.m_Notes, a.result == QDialog::Accepted && !a.open
                                            ? "Old notes\nThe lighthouse keeper lies."
                                            : "Old notes")
@@ -603,8 +604,9 @@ TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
                 close(dlg, way);
                 ASSERT_EQ(boxes.requests().size(), 1u) << trace;
                 EXPECT_EQ(dlg.isVisible(), a.open) << trace;
-                if (!a.open)
+                if (!a.open) {
                     EXPECT_EQ(dlg.result(), a.result) << trace;
+                }
                 EXPECT_EQ(dlg.m_ProjectFileName, a.result == QDialog::Accepted && !a.open ? "Salt Roads.korrin" : "")
                     << trace;
             }
