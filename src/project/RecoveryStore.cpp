@@ -20,6 +20,8 @@ namespace {
 const QString kCopySuffix = QStringLiteral(".twrc");
 const QString kStateName = QStringLiteral("state.twrs");
 const QString kLockName = QStringLiteral("lock");
+// In a session folder its program left on purpose (see DeadSession).
+const QString kEndedName = QStringLiteral("ended");
 const QString kSessionPrefix = QStringLiteral("session-");
 const QString kKeptAside = QStringLiteral("Kept aside");
 // A document's copy holds its whole text: a bound against a runaway file.
@@ -160,6 +162,7 @@ std::vector<DeadSession> RecoveryStore::FindDeadSessions()
             continue;
         DeadSession dead;
         dead.folder = folder;
+        dead.endedKnowingly = QFileInfo::exists(folder + QLatin1Char('/') + kEndedName);
         std::string bytes;
         if (readWholeFile(folder + QLatin1Char('/') + kStateName, bytes, qint64(64) << 20, nullptr))
             dead.hasState = decodeState(bytes, dead.state);
@@ -261,6 +264,12 @@ void RecoveryStore::Discard(const DeadSession& session)
     }
 }
 
+void RecoveryStore::PutOff(const DeadSession& session)
+{
+    saveFileAtomic(session.folder + QLatin1Char('/') + kEndedName, std::string_view(), nullptr);
+    Release(session);
+}
+
 void RecoveryStore::Release(const DeadSession& session)
 {
     const QString lockPath = session.folder + QLatin1Char('/') + kLockName;
@@ -325,6 +334,13 @@ void RecoveryStore::EndSession()
     m_lock.reset();
     QDir(m_session).removeRecursively();
     m_session.clear();
+}
+
+void RecoveryStore::KeepSessionForNextStart()
+{
+    if (HasSession())
+        saveFileAtomic(m_session + QLatin1Char('/') + kEndedName, std::string_view(), nullptr);
+    AbandonSession();
 }
 
 void RecoveryStore::AbandonSession()
