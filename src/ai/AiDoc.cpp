@@ -10,6 +10,7 @@
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/SaveTargets.h"
 #include "platform/Settings.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
@@ -122,6 +123,9 @@ bool CAiDoc::OnOpenDocument(const QString& path)
 
 bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
 {
+    // The side file is checked with the chat, before either is written.
+    if (!checkSaveTargets({path, MetaPath(path)}, error))
+        return false;
     if (m_View && !m_View->SaveChat(path, error))
         return false;
     if (!saveFileAtomic(MetaPath(path), MetaBytes(), error))

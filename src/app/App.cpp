@@ -376,7 +376,7 @@ void CQuorvelWriterApp::OnResetLayout()
     if (tw::ui::messageBox(m_pMainWnd,
                            QStringLiteral("Do you want to reset all menus, toolbars, panels and accelerators to the "
                                           "default state?"),
-                           QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+                           QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     tw::Settings::remove(QStringLiteral("Workspace"), QString());
     m_bSaveState = false;

@@ -31,6 +31,7 @@
 #include "documents/RecordView.h"
 #include "documents/TimelineView.h"
 #include "editor/CQuorvelWriterView.h"
+#include "platform/UiHooks.h"
 #include "sheets/GridView.h"
 
 namespace {
@@ -258,7 +259,26 @@ void CommandCustomizer::Restore()
 {
     CaptureDefaults();
     m_layout.Load();
+    // A frame key an earlier version kept that a document's key also answers
+    // silences both: the document keeps it, and the writer is told once (the
+    // layout is saved without it, so the next start finds nothing to say).
+    const QList<KeyClash> clashes = m_layout.ResolveDocumentClashes(viewKindKeys());
     ApplyAll();
+    if (clashes.isEmpty())
+        return;
+    Save();
+    QString lines;
+    for (const KeyClash& c : clashes)
+        lines += QStringLiteral("\r\n%1: taken off \"%2\"; it is \"%3\" in %4 again.")
+                     .arg(c.key.toString(QKeySequence::NativeText), CommandText(c.commandId), c.document.text,
+                          c.document.context);
+    const QString text =
+        QStringLiteral("Keys kept from an earlier version were also keys of the documents, where they did nothing:\r\n") +
+        lines + QStringLiteral("\r\n\r\nTo give those commands other keys, use Customize, Keyboard.");
+    // Said once the window is up.
+    QTimer::singleShot(0, this, [this, text] {
+        tw::ui::messageBox(m_frame, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    });
 }
 
 bool CommandCustomizer::Save()

@@ -277,6 +277,24 @@ std::optional<KeyOwner> CommandLayout::TakenBy(const QList<KeyOwner>& owners, co
     return std::nullopt;
 }
 
+QList<KeyClash> CommandLayout::ResolveDocumentClashes(const QList<KeyOwner>& documentKeys)
+{
+    QList<KeyClash> taken;
+    const QList<int> ids = m_keys.keys();
+    for (int id : ids) {
+        QList<QKeySequence> kept;
+        for (const QKeySequence& key : m_keys.value(id)) {
+            if (const auto owner = TakenBy(documentKeys, key, QString(), id); owner && !owner->context.isEmpty())
+                taken.append({id, key, *owner});
+            else
+                kept.append(key);
+        }
+        if (kept.size() != m_keys.value(id).size())
+            SetKeys(id, kept);   // none left: the command has no key (its default is not brought back)
+    }
+    return taken;
+}
+
 // --- settings ---------------------------------------------------------------------------
 
 QString CommandLayout::ToolbarsText() const

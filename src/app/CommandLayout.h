@@ -32,6 +32,13 @@ struct KeyOwner {
     QList<QKeySequence> keys;
 };
 
+// A key taken off a frame command because a document view answers it too.
+struct KeyClash {
+    int commandId = 0;
+    QKeySequence key;
+    KeyOwner document;   // the document view's command that keeps it
+};
+
 class CommandLayout {
 public:
     static constexpr int kFirstUserToolbarId = 59432;
@@ -87,6 +94,11 @@ public:
     // starts another command's longer key sequence or the other way round.
     static std::optional<KeyOwner> TakenBy(const QList<KeyOwner>& owners, const QKeySequence& key,
                                            const QString& context, int exceptId);
+    // Takes off the frame commands' changed keys that a document view's key
+    // also answers (kept from a time when such a key was not refused; with two
+    // claims on it the key does nothing anywhere): the document keeps its key.
+    // Returns what was taken off, in command order.
+    QList<KeyClash> ResolveDocumentClashes(const QList<KeyOwner>& documentKeys);
 
     // --- settings ---------------------------------------------------------------------------
     // The settings form: the toolbars as a JSON array, the changed keys as a

@@ -20,8 +20,12 @@ bool makeFolder(const QString& path)
     return QDir().mkpath(path) || QFileInfo(path).isDir();
 }
 
+// A file already in the new folder is the writer's (made since, or copied by
+// an earlier migration and changed): it is kept, and that is no failure.
 bool copyFile(const QString& from, const QString& to)
 {
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return true;
     std::string bytes;
     if (!tw::readWholeFile(from, bytes))
         return false;

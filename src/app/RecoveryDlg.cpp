@@ -8,13 +8,17 @@
 
 #include "platform/UiHooks.h"
 
-CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent) : QDialog(parent)
+CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, bool crashed, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Recover Unsaved Work"));
     auto* layout = new QVBoxLayout(this);
+    const QString why =
+        crashed ? QStringLiteral("The program did not end properly last time. These documents had changes that were "
+                                 "not saved.\n\n")
+                : QStringLiteral("These documents have changes that are not in their files: they were kept when the "
+                                 "documents could not be saved, or when this offer was put off.\n\n");
     auto* text = new QLabel(
-        QStringLiteral(
-            "The program did not end properly last time. These documents had changes that were not saved.\n\n"
+        why + QStringLiteral(
             "Restore: opens the project of the ticked documents and shows each with its changes, not yet saved: "
             "they reach the files only when you save. A ticked document whose file was saved after its copy "
             "opens as a new document beside it, and the saved file stays as it is. One project is restored at "

@@ -1,5 +1,6 @@
 #pragma once
-// The offer at start-up after an unclean exit: the documents whose unsaved
+// The offer at start-up of unsaved work kept from an earlier run (after a
+// crash, or kept on purpose): the documents whose unsaved
 // changes were kept (kind, title, time, and why one cannot be restored or
 // is not chosen at first), each with a tick, and Restore, Discard or Decide
 // Later. The words above the list say what each choice does.
@@ -29,7 +30,9 @@ enum class RecoveryAnswer { Restore, Discard, Later };
 class CRecoveryDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CRecoveryDlg(const std::vector<RecoveryRow>& rows, QWidget* parent = nullptr);
+    // crashed: a crash left some of the copies behind; otherwise they were kept
+    // on purpose (documents that could not be saved, an offer put off).
+    CRecoveryDlg(const std::vector<RecoveryRow>& rows, bool crashed, QWidget* parent = nullptr);
     // Later when the dialog was closed without a choice.
     RecoveryAnswer Answer() const { return m_answer; }
     // The ticks as the dialog shows them, one per row.

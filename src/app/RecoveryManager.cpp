@@ -301,11 +301,11 @@ bool CRecoveryManager::RestoreSessionState()
     return true;
 }
 
-RecoveryAnswer CRecoveryManager::Ask(std::vector<RecoveryRow>& rows)
+RecoveryAnswer CRecoveryManager::Ask(std::vector<RecoveryRow>& rows, bool crashed)
 {
     if (choiceHook())
         return choiceHook()(rows);
-    CRecoveryDlg dlg(rows, m_frame);
+    CRecoveryDlg dlg(rows, crashed, m_frame);
     dlg.exec();
     const std::vector<bool> chosen = dlg.Chosen();
     for (size_t i = 0; i < rows.size() && i < chosen.size(); ++i)
@@ -396,10 +396,12 @@ bool CRecoveryManager::OfferRecovery()
     // The restored work is copied into this run's session (made now when
     // the start has not made it yet).
     Start();
-    const RecoveryAnswer answer = Ask(rows);
+    const bool crashed = std::any_of(dead.begin(), dead.end(),
+                                     [](const DeadSession& s) { return !s.endedKnowingly && !s.copies.empty(); });
+    const RecoveryAnswer answer = Ask(rows, crashed);
     if (answer == RecoveryAnswer::Later) {
         for (const DeadSession& s : dead)
-            m_store->Release(s);
+            m_store->PutOff(s);
         m_store->ReleaseKeptAside();
         return false;
     }
@@ -684,7 +686,7 @@ void CRecoveryManager::Finish()
     const int unsaved = AutosaveNow();
     WaitForWrites();
     if (unsaved > 0 || !m_closedUnsaved.empty())
-        m_store->AbandonSession();
+        m_store->KeepSessionForNextStart();
     else
         m_store->EndSession();
 }

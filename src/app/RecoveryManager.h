@@ -107,7 +107,8 @@ private:
     void QueueRemove(const QString& key);
     void QueueState();
     void ReportWriteFailure(const QString& error);
-    RecoveryAnswer Ask(std::vector<RecoveryRow>& rows);
+    // crashed: the copies include some a crash left behind (the offer says so).
+    RecoveryAnswer Ask(std::vector<RecoveryRow>& rows, bool crashed);
     // A copy offered; keptAside when it already lies in "Kept aside".
     struct Pending {
         tw::recovery::FoundCopy* copy;

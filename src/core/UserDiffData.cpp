@@ -1,4 +1,5 @@
 #include "core/UserDiffData.h"
+#include "core/DocumentsFolder.h"
 
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "platform/SafePath.h"
+#include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -17,6 +19,9 @@ namespace {
 std::mutex s_rootMutex;
 QString s_documentsRoot;
 QString s_programFolder;
+QString s_decidedDocuments;   // the folder chosen once for this run
+
+const QString kProductFolder = QStringLiteral("Tamblewick");
 
 bool isSeparator(QChar c)
 {
@@ -140,10 +145,41 @@ QString GetDocumentsFolder()
         if (!s_documentsRoot.isEmpty())
             return s_documentsRoot;
     }
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty() && QFileInfo(docs).isDir())
+    {
+        std::lock_guard g(s_rootMutex);
+        if (!s_decidedDocuments.isEmpty())
+            return s_decidedDocuments;
+    }
+    const QString remembered = tw::Settings::getString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"));
+    const QString chosen =
+        ChooseDocumentsFolder(remembered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                              QDir::homePath());
+    // Remembered so that a Documents folder made later does not start a
+    // second, empty data tree; a setting that cannot be written is decided
+    // the same way at the next start as long as the data stays where it is.
+    if (chosen != remembered)
+        tw::Settings::setString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"), chosen);
+    std::lock_guard g(s_rootMutex);
+    if (s_decidedDocuments.isEmpty())
+        s_decidedDocuments = chosen;
+    return s_decidedDocuments;
+}
+
+QString ChooseDocumentsFolder(const QString& remembered, const QString& documents, const QString& home)
+{
+    auto isDir = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+    auto holdsData = [&](const QString& path) { return isDir(path) && isDir(path + u'/' + kProductFolder); };
+    if (isDir(remembered))
+        return QDir::cleanPath(remembered);
+    const QString docs = isDir(documents) ? QDir::cleanPath(documents) : QString();
+    const QString root = QDir::cleanPath(home);
+    // The folder that already holds the data wins over where a new user's
+    // data would go.
+    if (!docs.isEmpty() && holdsData(docs))
         return docs;
-    return QDir::homePath();
+    if (holdsData(root))
+        return root;
+    return docs.isEmpty() ? root : docs;
 }
 
 bool FileExists(const QString& path)
@@ -310,6 +346,7 @@ void CUserDiffData::SetDocumentsRootForTesting(const QString& folder)
 {
     std::lock_guard g(s_rootMutex);
     s_documentsRoot = folder;
+    s_decidedDocuments.clear();
 }
 
 void CUserDiffData::SetProgramFolderForTesting(const QString& folder)

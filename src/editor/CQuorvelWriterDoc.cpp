@@ -11,6 +11,7 @@
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/SaveTargets.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "project/DocumentWrites.h"
@@ -323,7 +324,10 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     m_lastError.clear();
     if (!m_view)
         return false;
-    if (!tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError)) {
+    // The side file is checked with the text: a read-only one must not let the
+    // text be replaced and the save then fail half done.
+    if (!tw::checkSaveTargets({path, MetaPathFor(path)}, &m_lastError) ||
+        !tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError)) {
         tw::DocumentWrites::NoteFailed(path, m_lastError);
         return false;
     }
@@ -392,7 +396,11 @@ bool CQuorvelWriterDoc::Export()
     bool written;
     {
         WaitCursor wait;
-        written = m_view && tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
+        const bool withMeta = fileExtension(chosen) == QStringLiteral("txt");
+        written = m_view &&
+                  tw::checkSaveTargets(withMeta ? QStringList{chosen, MetaPathFor(chosen)} : QStringList{chosen},
+                                       &error) &&
+                  tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
     }
     if (!written) {
         tw::ui::messageBox(m_dialogParent,

@@ -437,7 +437,7 @@ void CKeywordsDlg::OnNewDictionary()
 void CKeywordsDlg::OnRemoveAll()
 {
     if (tw::ui::messageBox(this, QStringLiteral("Remove all tags from the current document?"), QString(),
-                           tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) != tw::ui::IDYES)
+                           tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     if (TraitsItemList* list = DocumentTags())
         list->RemoveAll();

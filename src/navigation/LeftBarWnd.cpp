@@ -232,7 +232,7 @@ void CLeftBarWnd::OnDeleteFolder()
         this,
         QStringLiteral("Remove folder: ") + title +
             QStringLiteral("?\r\n\r\nAll items inside the folder will be moved into the previous folder."),
-        QString(), tw::ui::MB_YESNO);
+        QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
     if (answer != tw::ui::IDYES)
         return;
     // The rows point at the record: empty them before it goes.
@@ -269,7 +269,7 @@ void CLeftBarWnd::OnShredBin()
                                  .arg(n) +
                              QStringLiteral("\r\n\r\n This operation cannot be undone. Once the files are shreded, "
                                             "they are gone...");
-    if (tw::ui::messageBox(this, question, QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+    if (tw::ui::messageBox(this, question, QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     projectHost()->ShredBinItems(paths);
 }

@@ -12,6 +12,7 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
+#include "navigation/UnkeptEdits.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -128,6 +129,18 @@ void CProjectDlg::OnOK()
         return;
     }
     QDialog::accept();
+}
+
+void CProjectDlg::reject()
+{
+    if (!m_name->text().trimmed().isEmpty()) {
+        switch (AskAboutUnkeptEdits(this, "the project name")) {
+        case UnkeptEdits::Keep: OnOK(); return;
+        case UnkeptEdits::GoOn: return;
+        case UnkeptEdits::Drop: break;
+        }
+    }
+    QDialog::reject();
 }
 
 int CProjectDlg::DoModal()

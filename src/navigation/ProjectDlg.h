@@ -38,6 +38,9 @@ public:
     // Ends the dialog with OK unless the name is empty or its folder exists.
     void OnOK();
     void accept() override { OnOK(); }
+    // Close box, Escape and Cancel: with a name typed, asks first (create the
+    // project, drop the name, or go on editing).
+    void reject() override;
 
     // Runs modally, or through the test hook; tw::ui::IDOK or IDCANCEL.
     int DoModal();

@@ -94,7 +94,7 @@ void CProjectOpenCreateDlg::OnTileNotify(int wparam)
             QStringLiteral("Do you want to remove '") + name +
                 QStringLiteral("' from this list?\r\n\r\nNote: The actual project will NOT be deleted, you can "
                                "still open it manually later."),
-            QString(), tw::ui::MB_YESNO);
+            QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
         if (answer != tw::ui::IDYES || !m_ProjectList)
             return;
         for (int i = 0; i < m_ProjectList->size(); ++i) {
@@ -137,7 +137,7 @@ void CProjectOpenCreateDlg::OnOK()
                 this,
                 QStringLiteral("The file doesn't seem to exist, or it is inaccessible.\r\nDo you want to remove it "
                                "from the list?"),
-                QString(), tw::ui::MB_YESNO);
+                QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2);
             if (answer == tw::ui::IDYES && m_ProjectList) {
                 for (int i = 0; i < m_ProjectList->size(); ++i) {
                     if ((*m_ProjectList)[i].compare(m_ChosenPath, Qt::CaseInsensitive) == 0) {

@@ -80,8 +80,11 @@ void CopyProjectFolder(const QString& source, const QString& destination, int& d
             depth = std::max(depth - 1, 0);
             CopyProjectFolder(entry.filePath(), target, depth);
         } else if (entry.isFile()) {
-            // Replaces an existing copy; a file that cannot be copied is skipped.
-            CopyFileAtomic(entry.filePath(), target);
+            // A file already there is the writer's (their own copy of the
+            // introduction, maybe changed): it is never written over. A file
+            // that cannot be copied is skipped.
+            if (GetPathType(target) == 0)
+                CopyFileAtomic(entry.filePath(), target);
         }
     }
     ++depth;
@@ -103,8 +106,12 @@ bool CopyIntroductionProject(QStringList& list, const QString& projectFileName)
     const QString destination = folder.GetProjectPath();
     if (destination.isEmpty() || GetPathType(destination) != 2)
         return false;
-    int depth = 3;
-    CopyProjectFolder(source, destination, depth);
+    // The writer's own copy of the introduction (kept from an earlier start,
+    // perhaps changed) stays as it is.
+    if (GetPathType(destination + u'/' + projectFileName) == 0) {
+        int depth = 3;
+        CopyProjectFolder(source, destination, depth);
+    }
     for (int i = 0; i < before; ++i)
         if (lastPart(list[i]).compare(projectFileName, Qt::CaseInsensitive) == 0)
             return false;

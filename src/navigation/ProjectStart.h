@@ -18,15 +18,17 @@ QString ProjectTileTitle(const QString& path);
 
 // Copies the files of source into destination (both folders), descending into
 // subfolders while depth is above 0 (3 copies three levels below source).
-// Existing files are replaced; a file that cannot be copied is skipped; a
+// A file that exists at the destination is kept as it is (only missing files
+// are copied); a file that cannot be copied is skipped; a
 // subfolder that cannot be made ends the walk of that folder after it.
 void CopyProjectFolder(const QString& source, const QString& destination, int& depth);
 
 // Copies the shipped introduction project (the folder named after
 // projectFileName without its extension, in the factory "Projects" folder)
 // into the user's Projects folder and appends its project file to list
-// unless an entry there already has that file name (ignoring case). True when
-// the list grew.
+// unless an entry there already has that file name (ignoring case). When the
+// writer already has that project file there, nothing is copied into their
+// project. True when the list grew.
 bool CopyIntroductionProject(QStringList& list, const QString& projectFileName);
 
 // For a missing project file whose folder holds another project file: moves

@@ -12,6 +12,7 @@
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "navigation/TitleChoices.h"
+#include "navigation/UnkeptEdits.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -127,6 +128,24 @@ void CProjectTitle::OnThesaurusChanged()
     const int i = m_thesauri->currentIndex();
     if (i >= 0 && i < m_ThesaurusFiles.size())
         m_Thesaurus = StoredThesaurusName(m_ThesaurusFiles[i]);
+}
+
+bool CProjectTitle::HasTypedText() const
+{
+    return m_title->windowText() != m_Title || m_author->windowText() != m_Author ||
+           m_notes->toPlainText() != m_Notes;
+}
+
+void CProjectTitle::reject()
+{
+    if (HasTypedText()) {
+        switch (AskAboutUnkeptEdits(this, "the title, author and notes")) {
+        case UnkeptEdits::Keep: accept(); return;
+        case UnkeptEdits::GoOn: return;
+        case UnkeptEdits::Drop: break;
+        }
+    }
+    QDialog::reject();
 }
 
 void CProjectTitle::accept()

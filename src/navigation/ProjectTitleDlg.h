@@ -35,6 +35,10 @@ public:
     void OnThesaurusChanged();
     // Takes the edits and the check box into the fields and ends with OK.
     void accept() override;
+    // Close box, Escape and Cancel: with a title, author or notes typed since
+    // it opened, asks first (keep them, drop them, or go on editing).
+    void reject() override;
+    bool HasTypedText() const;
 
     tw::CTitleEdit* TitleEdit() const { return m_title; }
     tw::CTitleEdit* AuthorEdit() const { return m_author; }

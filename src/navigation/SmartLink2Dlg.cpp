@@ -244,8 +244,12 @@ void CSmartLink2Dlg::OnNameChanged(const QString& text)
 
 void CSmartLink2Dlg::OnRemoveAll()
 {
-    if (m_LinkList)
-        m_LinkList->RemoveAll();
+    // Nothing here is undone: asked first, and the default keeps them.
+    if (!m_LinkList || m_LinkList->GetSize() == 0 ||
+        tw::ui::messageBox(this, QStringLiteral("Remove all links and tags from this card?"), QString(),
+                           tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
+        return;
+    m_LinkList->RemoveAll();
     // The old index names no item any more: start again with nothing selected.
     SetCurrentIndex(-1);
     m_Current = TraitsItem();

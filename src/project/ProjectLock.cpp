@@ -2,6 +2,8 @@
 
 #include <QLockFile>
 
+#include "platform/LockFiles.h"
+
 namespace tw {
 
 ProjectLock::ProjectLock() = default;
@@ -20,10 +22,9 @@ QString ProjectLock::LockPathFor(const QString& projectPath)
 ProjectLock::Result ProjectLock::Lock(const QString& projectPath, QString* holder)
 {
     auto lock = std::make_unique<QLockFile>(LockPathFor(projectPath));
-    // Stale only when its program is gone (the process test), never by age:
-    // a project stays open for days.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
+    // A lock file no running program holds (even an empty one, or one naming
+    // a process number that is now another process) is taken over.
+    if (tw::tryLockTakingOver(*lock)) {
         if (m_lock)
             m_lock->unlock();
         m_lock = std::move(lock);

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
+#include "platform/SaveTargets.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -378,9 +379,50 @@ bool ProjectModel::Save(bool* declined)
     return true;
 }
 
+namespace {
+
+// Where the text order of a project goes and what it holds; "" when a save
+// writes none (no manuscript text, no "Texts" folder).
+QString textOrder(const ProjectItemArray& items, const QString& projectFile, std::string& body)
+{
+    QStringList lines;
+    items.CollectTextOrder(lines);
+    if (lines.isEmpty())
+        return {};
+    const QString texts = tw::paths::childPath(beforeLast(projectFile), QStringLiteral("Texts"));
+    if (texts.isEmpty() || !QFileInfo(texts).isDir())
+        return {};
+    body = "[NAME], [FILE]\r\n";
+    for (const QString& line : lines)
+        body += tw::cp::toCp1252(line) + "\r\n";
+    return texts + QStringLiteral("/!fileorder.txt");
+}
+
+bool fileHolds(const QString& path, const std::string& body)
+{
+    std::string bytes;
+    return tw::readWholeFile(path, bytes, qint64(body.size()) + 1, nullptr) && bytes == body;
+}
+
+// Whether the order file already holds body: what this program wrote last, or
+// what the file says (a read-only one that holds it needs no write).
+bool orderCurrent(const QString& path, const std::string& body, const QString& writtenPath,
+                  const std::string& written)
+{
+    return path.isEmpty() || (path == writtenPath && body == written && QFileInfo::exists(path)) ||
+           fileHolds(path, body);
+}
+
+} // namespace
+
 bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
 {
-    if (!tw::saveFileAtomic(m_FilePath, ar.data(), &error))
+    // The text order written after it is checked first: one that cannot be
+    // replaced (read-only) fails the save before the project file is.
+    std::string order;
+    const QString orderPath = textOrder(m_Items, m_FilePath, order);
+    if ((!orderCurrent(orderPath, order, m_WrittenOrderPath, m_WrittenOrder) && !tw::checkSaveTargets({orderPath}, &error)) ||
+        !tw::saveFileAtomic(m_FilePath, ar.data(), &error))
         return false;
     m_StoredBody = ar.take();
     // The order follows only a written project file, so the two never disagree.
@@ -390,20 +432,11 @@ bool ProjectModel::WriteBody(tw::ArchiveWriter& ar, QString& error)
 
 void ProjectModel::WriteTextOrder() const
 {
-    QStringList lines;
-    m_Items.CollectTextOrder(lines);
-    if (lines.isEmpty())
+    std::string body;
+    const QString path = textOrder(m_Items, m_FilePath, body);
+    if (path.isEmpty())
         return;
-    const QString texts = tw::paths::childPath(beforeLast(m_FilePath), QStringLiteral("Texts"));
-    if (texts.isEmpty() || !QFileInfo(texts).isDir())
-        return;
-    std::string body = "[NAME], [FILE]\r\n";
-    for (const QString& line : lines)
-        body += tw::cp::toCp1252(line) + "\r\n";
-    const QString path = texts + QStringLiteral("/!fileorder.txt");
-    if (path == m_WrittenOrderPath && body == m_WrittenOrder && QFileInfo::exists(path))
-        return;
-    if (WriteTextFile(path, body)) {
+    if (orderCurrent(path, body, m_WrittenOrderPath, m_WrittenOrder) || WriteTextFile(path, body)) {
         m_WrittenOrderPath = path;
         m_WrittenOrder = std::move(body);
     }

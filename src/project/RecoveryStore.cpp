@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include "platform/FileIO.h"
+#include "platform/LockFiles.h"
 
 namespace tw::recovery {
 namespace {
@@ -19,6 +20,8 @@ namespace {
 const QString kCopySuffix = QStringLiteral(".twrc");
 const QString kStateName = QStringLiteral("state.twrs");
 const QString kLockName = QStringLiteral("lock");
+// In a session folder its program left on purpose (see DeadSession).
+const QString kEndedName = QStringLiteral("ended");
 const QString kSessionPrefix = QStringLiteral("session-");
 const QString kKeptAside = QStringLiteral("Kept aside");
 // A document's copy holds its whole text: a bound against a runaway file.
@@ -153,12 +156,13 @@ std::vector<DeadSession> RecoveryStore::FindDeadSessions()
         if (folder == m_session)
             continue;
         auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockName);
-        lock->setStaleLockTime(0);
-        // Held by a running program (or one just starting): not ours to offer.
-        if (!lock->tryLock(0))
+        // Held by a running program (or one just starting): not ours to
+        // offer. A lock its program left behind, even an empty one, is not.
+        if (!tryLockTakingOver(*lock))
             continue;
         DeadSession dead;
         dead.folder = folder;
+        dead.endedKnowingly = QFileInfo::exists(folder + QLatin1Char('/') + kEndedName);
         std::string bytes;
         if (readWholeFile(folder + QLatin1Char('/') + kStateName, bytes, qint64(64) << 20, nullptr))
             dead.hasState = decodeState(bytes, dead.state);
@@ -222,8 +226,7 @@ std::vector<FoundCopy> RecoveryStore::TakeKeptAside()
         return found;
     if (!m_asideLock) {
         auto lock = std::make_unique<QLockFile>(folder + QLatin1Char('/') + kLockName);
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
+        if (!tryLockTakingOver(*lock))
             return found;   // another program is offering them
         m_asideLock = std::move(lock);
     }
@@ -259,6 +262,12 @@ void RecoveryStore::Discard(const DeadSession& session)
     } else {
         Release(session);
     }
+}
+
+void RecoveryStore::PutOff(const DeadSession& session)
+{
+    saveFileAtomic(session.folder + QLatin1Char('/') + kEndedName, std::string_view(), nullptr);
+    Release(session);
 }
 
 void RecoveryStore::Release(const DeadSession& session)
@@ -325,6 +334,13 @@ void RecoveryStore::EndSession()
     m_lock.reset();
     QDir(m_session).removeRecursively();
     m_session.clear();
+}
+
+void RecoveryStore::KeepSessionForNextStart()
+{
+    if (HasSession())
+        saveFileAtomic(m_session + QLatin1Char('/') + kEndedName, std::string_view(), nullptr);
+    AbandonSession();
 }
 
 void RecoveryStore::AbandonSession()

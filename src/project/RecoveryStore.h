@@ -31,6 +31,9 @@ struct FoundCopy {
 
 struct DeadSession {
     QString folder;
+    // Its program ended knowing it left these copies (it kept them on
+    // purpose, or an offer of them was put off): no crash left it behind.
+    bool endedKnowingly = false;
     bool hasState = false;
     SessionState state;
     std::vector<FoundCopy> copies;
@@ -88,6 +91,8 @@ public:
     QString KeptAsideFolder() const;
     // Gives a dead session back untouched (the next start offers it again).
     void Release(const DeadSession& session);
+    // The same, marking it as seen: the next offer knows no crash left it.
+    void PutOff(const DeadSession& session);
 
     // Writes a copy's files into folder as <base><suffix>; returns the path of
     // the main file, or "" with the reason.
@@ -102,6 +107,9 @@ public:
     // Ends the session but keeps its copies for the next start to offer (used
     // when documents could not be saved at exit, and by tests for a crash).
     void AbandonSession();
+    // Ends the session keeping its copies on purpose (documents that could not
+    // be saved at exit): the next start offers them as kept, not as a crash's.
+    void KeepSessionForNextStart();
 
 private:
     QString m_root;

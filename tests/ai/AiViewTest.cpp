@@ -180,6 +180,26 @@ TEST_F(ChatView, SavesTheTranscriptAndSideFileBeforeItCloses)
     EXPECT_TRUE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
 }
 
+// A side file that cannot be replaced fails the save before the transcript
+// is written: the chat file keeps what it had and the chat stays modified.
+TEST_F(ChatView, AReadOnlySideFileFailsTheSaveBeforeTheTranscriptIsWritten)
+{
+    auto view = open("Earlier words.");
+    const QString path = view->DocumentPath();
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    dir.write("chats/c.meta", "old side file");
+    QFile::setPermissions(meta, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    view->m_Transcript.AppendText("Note");
+    twtest::MessageBoxRecorder boxes;
+    EXPECT_FALSE(view->SaveBeforeClose());
+    EXPECT_EQ(twtest::readFile(path), "Earlier words.");
+    EXPECT_EQ(twtest::readFile(meta), "old side file");
+    EXPECT_TRUE(view->IsModified());
+    QFile::setPermissions(meta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(view->SaveBeforeClose());
+    EXPECT_NE(twtest::readFile(path).find("Note"), std::string::npos);
+}
+
 TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)
 {
     EXPECT_EQ(tw::CAiView::InputRowHeight(400, 450), 150);

@@ -416,6 +416,8 @@ TEST(CustomizeRestart, ToolbarAndKeySurviveARestartUntilTheLayoutIsReset)
 
         twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
         app.OnResetLayout();
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2);   // the default keeps the layout
         // Changes after the reset are not kept either.
         frame->Customizer()->NewUserToolbar("Late", nullptr);
         frame->close();
@@ -427,6 +429,52 @@ TEST(CustomizeRestart, ToolbarAndKeySurviveARestartUntilTheLayoutIsReset)
         EXPECT_TRUE(frame->Action(ID_DICTIONARY_EDITOR)->shortcuts().isEmpty());
         EXPECT_EQ(buttonIds(frame->Customizer()->Toolbar("Standard")),
                   (QList<int>{ID_FILE_NEW, ID_FILE_OPEN, 0, ID_APP_ABOUT}));
+        frame->close();
+    }
+    shell::services() = saved;
+}
+
+// A frame key kept from an earlier version that a document's key also answers
+// silences both; at the next start the document keeps it, the frame command
+// loses it, and the writer is told once.
+TEST(CustomizeRestart, AFrameKeyThatClashesWithADocumentsKeyGoesAtStartAndIsSaidOnce)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    const QKeySequence free(QStringLiteral("Ctrl+Alt+D"));
+    const auto start = [](CQuorvelWriterApp& app) {
+        EXPECT_TRUE(app.InitInstance({}, false));
+        EXPECT_TRUE(waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); }));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        return app.MainFrame();
+    };
+    {
+        CQuorvelWriterApp app;
+        start(app)->close();
+    }
+    // What an earlier version kept: About on Ctrl+F (the text documents' Find)
+    // and on a free key, the dictionary editor on F3 (the wordsheets' Find Next).
+    tw::Settings::setString(CommandLayout::kSection, CommandLayout::kKeysKey,
+                            QStringLiteral("{\"%1\": [\"Ctrl+F\", \"%2\"], \"%3\": [\"F3\"]}")
+                                .arg(ID_APP_ABOUT)
+                                .arg(free.toString(QKeySequence::PortableText))
+                                .arg(ID_DICTIONARY_EDITOR));
+    for (int run = 0; run < 2; ++run) {
+        twtest::MessageBoxRecorder boxes;
+        CQuorvelWriterApp app;
+        CMainFrame* frame = start(app);
+        EXPECT_EQ(frame->Action(ID_APP_ABOUT)->shortcuts(), QList<QKeySequence>{free}) << run;
+        EXPECT_TRUE(frame->Action(ID_DICTIONARY_EDITOR)->shortcuts().isEmpty()) << run;
+        if (run == 0) {
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            const QString said = boxes.lastText();
+            EXPECT_TRUE(said.contains("\"Find...\" in text documents")) << said.toStdString();
+            EXPECT_TRUE(said.contains("\"Find Next\" in wordsheets")) << said.toStdString();
+        } else {
+            EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();   // said once
+        }
         frame->close();
     }
     shell::services() = saved;

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -614,7 +615,16 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
         {QStringLiteral("Document"), QStringLiteral("5f2c.twrc"), {},
          QStringLiteral("Cannot be read (the copy is damaged): it will be kept aside"), false},
     };
-    CRecoveryDlg dlg(rows);
+    // The words say what left the copies: a crash, or a run that kept them on purpose.
+    for (const bool crashed : {true, false}) {
+        const CRecoveryDlg offer(rows, crashed);
+        QString words;
+        for (const QLabel* label : offer.findChildren<QLabel*>())
+            words += label->text();
+        EXPECT_EQ(words.contains("did not end properly"), crashed) << words.toStdString();
+        EXPECT_EQ(words.contains("could not be saved, or when this offer was put off"), !crashed);
+    }
+    CRecoveryDlg dlg(rows, true);
     dlg.show();
     auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("RecoveredDocuments"));
     ASSERT_NE(list, nullptr);

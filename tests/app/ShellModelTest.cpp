@@ -202,6 +202,33 @@ TEST(Migration, CopiesTheOldFolderAndListsOnlyProjectFiles)
     EXPECT_EQ(twtest::readFile(docs + "/KorrinWriter/Settings/allprojects.prj"), "OLD LIST");
 }
 
+TEST(Migration, NeverWritesOverAFileTheNewFolderAlreadyHolds)
+{
+    // A second offer (a new settings file) after the writer worked in the new folder.
+    twtest::TempDir dir;
+    dir.write("KorrinWriter/Projects/Saga/saga.korrin", "OLD");
+    dir.write("KorrinWriter/Projects/Saga/Texts/ch1.txt", "old text");
+    dir.write("KorrinWriter/Projects/Saga/Texts/ch2.txt", "two");
+    dir.write("KorrinWriter/Dictionaries/mine.dic", "OLD D");
+    dir.write("KorrinWriter/Settings/colors.clr", "OLD C");
+    dir.write("KorrinWriter/Assistants/a.sty", "OLD A");
+    const struct { const char* file; std::string bytes; } kept[] = {
+        {"Projects/Saga/saga.korrin", "NEW"},
+        {"Projects/Saga/Texts/ch1.txt", "new text"},
+        {"Dictionaries/mine.dic", "NEW D"},
+        {"Settings/colors.clr", "NEW C"},
+        {"Assistants/a.sty", "NEW A"},
+    };
+    for (const auto& k : kept)
+        dir.write(QStringLiteral("Tamblewick/") + k.file, k.bytes);
+    QStringList known;
+    EXPECT_TRUE(migration::Migrate(dir.path(), true, true, true, true, &known));
+    for (const auto& k : kept)
+        EXPECT_EQ(twtest::readFile(dir.file(QStringLiteral("Tamblewick/") + k.file)), k.bytes) << k.file;
+    EXPECT_EQ(twtest::readFile(dir.file("Tamblewick/Projects/Saga/Texts/ch2.txt")), "two");   // what was missing comes
+    EXPECT_EQ(known, QStringList{dir.file("Tamblewick/Projects/Saga/saga.korrin")});
+}
+
 TEST(Migration, NothingChosenOnlyMakesTheNewFolder)
 {
     twtest::TempDir dir;

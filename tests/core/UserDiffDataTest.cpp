@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/DocumentsFolder.h"
 #include "core/UserDiffData.h"
+#include "platform/Settings.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -280,4 +282,52 @@ TEST(PathHelpers, DocumentsFolderFallsBackToHome)
     const QString docs = GetDocumentsFolder();
     EXPECT_FALSE(docs.isEmpty());
     EXPECT_TRUE(QFileInfo(docs).isDir());
+}
+
+TEST(PathHelpers, TheDataFolderIsTheOneThatHoldsTheData)
+{
+    twtest::TempDir dir;
+    const QString docs = dir.file("home/Documents");
+    const QString home = dir.file("home");
+    const QString other = dir.file("elsewhere");
+    auto make = [&](const QString& relative) { QDir().mkpath(dir.file(relative)); };
+    const struct {
+        const char* name;
+        std::vector<const char*> folders;
+        QString remembered;
+        QString documents;
+        QString chosen;
+    } cases[] = {
+        {"a new user with Documents", {"home/Documents"}, "", docs, docs},
+        {"a new user without Documents", {"home"}, "", docs, home},
+        {"Documents appeared after the data went home", {"home/Tamblewick", "home/Documents"}, "", docs, home},
+        {"data in both: Documents first", {"home/Tamblewick", "home/Documents/Tamblewick"}, "", docs, docs},
+        {"the remembered folder wins", {"home/Documents/Tamblewick", "elsewhere"}, other, docs, other},
+        {"a remembered folder that is gone", {"home/Tamblewick", "home/Documents"}, dir.file("gone"), docs, home},
+        {"no Documents location at all", {"home"}, "", "", home},
+    };
+    for (const auto& c : cases) {
+        QDir(dir.path()).removeRecursively();
+        for (const char* f : c.folders)
+            make(f);
+        EXPECT_EQ(ChooseDocumentsFolder(c.remembered, c.documents, home), c.chosen) << c.name;
+    }
+}
+
+TEST(PathHelpers, TheDataFolderIsDecidedOnceAndRemembered)
+{
+    twtest::TempDir dir;
+    const QString settings = tw::Settings::fileName();
+    tw::Settings::setFile(dir.file("Writer.ini"));
+    CUserDiffData::SetDocumentsRootForTesting({});   // forgets the decision of this run
+    const QString first = GetDocumentsFolder();
+    EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), first);
+    // A folder the setting names is kept at the next start.
+    QDir().mkpath(dir.file("mine"));
+    tw::Settings::setString("Settings", "DocumentsFolder", dir.file("mine"));
+    CUserDiffData::SetDocumentsRootForTesting({});
+    EXPECT_EQ(GetDocumentsFolder(), dir.file("mine"));
+    EXPECT_EQ(CUserDiffData("Tamblewick", "Projects").GetUserFolder(), dir.file("mine/Tamblewick/Projects"));
+    CUserDiffData::SetDocumentsRootForTesting({});
+    tw::Settings::setFile(settings);
 }

@@ -266,25 +266,43 @@ TEST_F(ManuscriptDocTest, MarkersAtTheEdgesOfTheTextAreKept)
     EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, n - 1, 10}, {n - 1, n, 12}}));
 }
 
-// A side file that cannot be written is reported, the document stays
-// modified and the text itself is saved.
+// A side file that cannot be written (read-only, or a folder in its place)
+// fails the save before the text is written: the text file keeps what it had,
+// the failure names the side file, and the document stays modified.
 TEST_F(ManuscriptDocTest, SideFileThatCannotBeWrittenFailsTheSave)
 {
-    auto view = open(path);
-    ASSERT_TRUE(QDir().mkpath(metaPath));   // a folder where the side file goes
-    sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>("Ten."));
-    twtest::MessageBoxRecorder boxes;
-    EXPECT_FALSE(view->SaveModified());
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: "))) << boxes.lastText().toStdString();
-    EXPECT_TRUE(view->IsModified());
-    EXPECT_EQ(twtest::readFile(path), kText + "Ten.");
+    const struct { const char* name; void (*block)(const QString& meta); void (*unblock)(const QString& meta); } cases[] = {
+        {"a folder in its place", [](const QString& m) { QDir().mkpath(m); }, [](const QString& m) { QDir().rmdir(m); }},
+        {"read-only",
+         [](const QString& m) {
+             QFile f(m);
+             f.open(QIODevice::WriteOnly);
+             f.write("old side file");
+             f.close();
+             QFile::setPermissions(m, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+         },
+         [](const QString& m) { QFile::setPermissions(m, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(metaPath);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        auto view = open(path);
+        c.block(metaPath);
+        sci(*view, S::SCI_APPENDTEXT, 4, reinterpret_cast<long>("Ten."));
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_FALSE(view->SaveModified()) << c.name;
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.name;
+        EXPECT_TRUE(boxes.lastText().contains(metaPath)) << c.name << ": " << boxes.lastText().toStdString();
+        EXPECT_TRUE(view->IsModified()) << c.name;
+        EXPECT_EQ(twtest::readFile(path), kText) << c.name;
 
-    // Once the side file can be written, the next save succeeds.
-    ASSERT_TRUE(QDir().rmdir(metaPath));
-    EXPECT_TRUE(view->SaveModified());
-    EXPECT_FALSE(view->IsModified());
-    EXPECT_TRUE(QFileInfo(metaPath).isFile());
+        // Once the side file can be written, the next save succeeds.
+        c.unblock(metaPath);
+        EXPECT_TRUE(view->SaveModified()) << c.name;
+        EXPECT_FALSE(view->IsModified()) << c.name;
+        EXPECT_EQ(twtest::readFile(path), kText + "Ten.") << c.name;
+        EXPECT_TRUE(QFileInfo(metaPath).isFile()) << c.name;
+    }
 }
 
 // A file deleted while open is written again from the text on screen; with

@@ -106,6 +106,7 @@ TEST_F(PaneTest, DeletingAUserFolderAsksWithItsTitleAndHandsItsItemsToTheFolderA
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_EQ(boxes.lastText(), "Remove folder: Rock & Roll?\r\n\r\nAll items inside the folder will be moved into "
                                     "the previous folder.");
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_TRUE(model.m_Items.FindById(folderId));
     }
     {
@@ -149,6 +150,7 @@ TEST_F(PaneTest, ShreddingAsksWithTheNumberOfItemsAndNothingForAnEmptyBin)
         pane.OnCommand(CLeftBarWnd::ID_SHRED_BIN);
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().startsWith("Permanently destroy 1 item in the BIN?\r\n\r\n This operation"));
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_TRUE(host.calls.isEmpty());
     }
     model.MoveItemToBin(model.FindItemId(model.CreateNewItem(model.GetTypeFolderId(7))));

@@ -169,6 +169,12 @@ TEST_F(SmartLinkDlg, RemoveAllEmptiesTheCardAndStartsAfresh)
         if (b->text() == "Remove all Links and tags")
             removeAll = b;
     ASSERT_NE(removeAll, nullptr);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // the default: both stay
+        removeAll->click();
+        EXPECT_EQ(textsOf(card), QStringList({"Berlin", "New Tag"}));
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
     removeAll->click();
     EXPECT_EQ(card.GetSize(), 0);
     EXPECT_EQ(dlg->m_CurrentIndex, -1);
@@ -183,16 +189,22 @@ TEST(SmartLinkRun, TheCardKeepsWhatTheDialogLeftAfterClose)
     NavTestEnv env;
     TagHost host;
     ScopedProjectHost scoped(&host);
-    TraitsItemList card;
-    card.AddItem("Old", 0xFFFFFF, 0, 0, 0);
-    QTimer::singleShot(0, [] {
-        auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        dlg->OnRemoveAll();
-        QTest::keyClick(dlg, Qt::Key_Return);   // "Close" is the default button
-    });
-    EditCardLinks(nullptr, &card);
-    EXPECT_EQ(card.GetSize(), 0);
+    // Removing them all asks first; the default keeps them.
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        TraitsItemList card;
+        card.AddItem("Old", 0xFFFFFF, 0, 0, 0);
+        twtest::MessageBoxRecorder boxes({answer});
+        QTimer::singleShot(0, [] {
+            auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            dlg->OnRemoveAll();
+            QTest::keyClick(dlg, Qt::Key_Return);   // "Close" is the default button
+        });
+        EditCardLinks(nullptr, &card);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(card.GetSize(), answer == tw::ui::IDYES ? 0 : 1);
+    }
 }
 
 } // namespace

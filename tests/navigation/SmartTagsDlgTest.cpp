@@ -202,6 +202,7 @@ TEST_F(SmartTagsDlg, RemoveAllAsksAndEmptiesOnlyTheDocument)
         twtest::MessageBoxRecorder box({answer});
         button(dlg.get(), "Remove all Tags")->click();
         EXPECT_EQ(box.lastText(), "Remove all tags from the current document?");
+        EXPECT_TRUE(box.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
     };
     removeAll(tw::ui::IDNO);
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Mood"}));

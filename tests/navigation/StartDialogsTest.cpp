@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "controls/TitleControls.h"
@@ -169,6 +171,44 @@ TEST_F(StartTest, TheFirstStartCopiesTheIntroductionThreeLevelsDeepAndListsItOnc
     EXPECT_FALSE(QFile::exists(copy));
 }
 
+TEST_F(StartTest, AWritersOwnIntroductionIsNeverWrittenOverWhenTheGuideSettingIsMissing)
+{
+    // A new settings file beside a Documents folder carried over: the guide
+    // setting is gone, the writer's copy of the introduction is not.
+    ShipIntroduction();
+    const QString copy = env.Projects() + "/IntroductionV3";
+    const struct {
+        const char* name;
+        bool projectFileKept;   // the writer's project file is there
+        std::vector<std::pair<QString, std::string>> after;
+    } cases[] = {
+        {"whole project", true,
+         {{"IntroductionV3.korrin", "mine"}, {"Texts/Text00001.txt", "my chapter"}, {"a/b/c/three.txt", ""}}},
+        // Only the project file is missing: what the writer has stays theirs,
+        // the rest of the introduction comes back.
+        {"project file missing", false,
+         {{"IntroductionV3.korrin", "P"}, {"Texts/Text00001.txt", "my chapter"}, {"a/b/c/three.txt", "3"}}},
+    };
+    for (const auto& c : cases) {
+        QDir(copy).removeRecursively();
+        if (c.projectFileKept)
+            env.dir.write("Documents/Tamblewick/Projects/IntroductionV3/IntroductionV3.korrin", "mine");
+        env.dir.write("Documents/Tamblewick/Projects/IntroductionV3/Texts/Text00001.txt", "my chapter");
+        tw::Settings::remove("Settings", "CopyGuide");
+        list.clear();
+        CProjectOpenCreateDlg dlg;
+        Prepare(dlg);
+        dlg.OnInitDialog();
+        EXPECT_EQ(list, QStringList{copy + "/IntroductionV3.korrin"}) << c.name;
+        for (const auto& [file, bytes] : c.after) {
+            if (bytes.empty())
+                EXPECT_FALSE(QFile::exists(copy + "/" + file)) << c.name << " " << file.toStdString();
+            else
+                EXPECT_EQ(twtest::readFile(copy + "/" + file), bytes) << c.name << " " << file.toStdString();
+        }
+    }
+}
+
 TEST_F(StartTest, WithoutAShippedIntroductionNothingIsCopiedButTheGuideIsMarked)
 {
     tw::Settings::setInt("Settings", "CopyGuide", 3);
@@ -224,6 +264,7 @@ TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)
         dlg.ProjectWnd()->m_Selection = 0;
         dlg.OnTileNotify(6);
         EXPECT_TRUE(boxes.lastText().startsWith("Do you want to remove 'NEW' from this list?"));
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_EQ(list.size(), 2);
         EXPECT_EQ(dlg.m_ListChanged, 0);
     }
@@ -272,6 +313,7 @@ TEST_F(StartTest, AMissingProjectIsRemovedFromTheListOnlyWhenTheUserSaysYes)
         ASSERT_EQ(boxes.requests().size(), 2u);
         EXPECT_EQ(boxes.requests()[0].text, gone);
         EXPECT_TRUE(boxes.lastText().startsWith("The file doesn't seem to exist, or it is inaccessible."));
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(list.isEmpty(), answer == tw::ui::IDYES);
         EXPECT_EQ(dlg.m_ListChanged, answer == tw::ui::IDYES ? 1 : 0);
@@ -507,4 +549,76 @@ TEST(ProjectTitleDialog, ListsTheDataFilesAndStoresTheMainThesaurusAsEmpty)
     dlg.TitleEdit()->setText("The Long Tide");
     dlg.accept();
     EXPECT_EQ(dlg.m_Title, "The Long Tide");
+}
+
+// Typed text in the project dialogs is never dropped unasked: the close box,
+// Escape and Cancel ask first, Yes keeps it (as OK), No drops it, Cancel goes
+// on editing; a dialog with nothing typed closes at once.
+TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
+{
+    NavTestEnv env;
+    QDir().mkpath(env.dir.file("Books"));
+    enum class Way { Escape, CloseBox, Cancel };
+    const auto close = [](QDialog& dlg, Way way) {
+        if (way == Way::Escape) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dlg, &esc);
+        } else if (way == Way::CloseBox) {
+            dlg.close();
+        } else {
+            dlg.reject();
+        }
+    };
+    const struct { int answer; bool open; QDialog::DialogCode result; } answers[] = {
+        {tw::ui::IDYES, false, QDialog::Accepted},
+        {tw::ui::IDNO, false, QDialog::Rejected},
+        {tw::ui::IDCANCEL, true, QDialog::Rejected},
+    };
+    for (const Way way : {Way::Escape, Way::CloseBox, Way::Cancel}) {
+        for (const auto& a : answers) {
+            const std::string trace = "way " + std::to_string(int(way)) + ", answer " + std::to_string(a.answer);
+            {
+                CProjectTitle dlg;
+                dlg.m_Notes = "Old notes";
+                dlg.OnInitDialog();
+                dlg.show();
+                dlg.NotesEdit()->setPlainText("Old notes\nThe lighthouse keeper lies.");
+                twtest::MessageBoxRecorder boxes({a.answer});
+                close(dlg, way);
+                ASSERT_EQ(boxes.requests().size(), 1u) << trace;
+                EXPECT_TRUE(boxes.lastText().contains("notes")) << trace;
+                EXPECT_EQ(dlg.isVisible(), a.open) << trace;
+                if (!a.open) {
+                    EXPECT_EQ(dlg.result(), a.result) << trace;
+                }
+                EXPECT_EQ(dlg.m_Notes, a.result == QDialog::Accepted && !a.open
+                                           ? "Old notes\nThe lighthouse keeper lies."
+                                           : "Old notes")
+                    << trace;
+            }
+            {
+                CProjectDlg dlg(env.dir.file("Books"));
+                dlg.show();
+                dlg.NameEdit()->setText("Salt Roads");
+                twtest::MessageBoxRecorder boxes({a.answer});
+                close(dlg, way);
+                ASSERT_EQ(boxes.requests().size(), 1u) << trace;
+                EXPECT_EQ(dlg.isVisible(), a.open) << trace;
+                if (!a.open) {
+                    EXPECT_EQ(dlg.result(), a.result) << trace;
+                }
+                EXPECT_EQ(dlg.m_ProjectFileName, a.result == QDialog::Accepted && !a.open ? "Salt Roads.korrin" : "")
+                    << trace;
+            }
+        }
+        // Nothing typed: no question.
+        CProjectTitle untouched;
+        untouched.m_Notes = "Old notes";
+        untouched.OnInitDialog();
+        untouched.show();
+        twtest::MessageBoxRecorder boxes;
+        close(untouched, way);
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_FALSE(untouched.isVisible());
+    }
 }

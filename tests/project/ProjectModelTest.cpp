@@ -837,3 +837,36 @@ TEST_F(ProjectModelTest, TheTextOrderIsWrittenWhenItChangesAndOnlyThen)
     ASSERT_TRUE(m.WriteIfChanged(nullptr));
     EXPECT_EQ(twtest::readFile(order), expected());
 }
+
+// A read-only text order fails a save that would change it before the
+// project file is replaced; a save that leaves the order as it is goes on.
+TEST_F(ProjectModelTest, AReadOnlyTextOrderFailsTheSaveBeforeTheProjectFileIsWritten)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    const QString path = create(m);
+    m.CreateNewItem(m.GetTypeFolderId(2));
+    ASSERT_TRUE(m.WriteIfChanged(nullptr));
+    const QString order = QFileInfo(path).absolutePath() + "/Texts/!fileorder.txt";
+    const std::string orderBefore = twtest::readFile(order);
+    QFile::setPermissions(order, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+
+    m.m_BookTitle = "The Harbour";   // the order stays as it is
+    EXPECT_TRUE(m.WriteIfChanged(nullptr));
+    EXPECT_FALSE(m.IsModified());
+
+    const std::string before = twtest::readFile(path);
+    m.CreateNewItem(m.GetTypeFolderId(2));   // a second text: a new order
+    QString error;
+    EXPECT_FALSE(m.WriteIfChanged(&error));
+    EXPECT_TRUE(error.contains("!fileorder.txt")) << error.toStdString();
+    EXPECT_TRUE(m.IsModified());
+    EXPECT_EQ(twtest::readFile(path), before);
+    EXPECT_EQ(twtest::readFile(order), orderBefore);
+    EXPECT_FALSE(m.Save());
+    EXPECT_EQ(twtest::readFile(path), before);
+
+    QFile::setPermissions(order, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(m.WriteIfChanged(nullptr));
+    EXPECT_NE(twtest::readFile(order), orderBefore);
+}

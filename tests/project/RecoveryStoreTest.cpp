@@ -1,11 +1,14 @@
 // The recovery folder: copies that are whole or refused, sessions found only
 // when their program is gone, damaged copies kept aside, and the restart record.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "LockFileStates.h"
 #include "platform/FileIO.h"
 #include "project/RecoveryStore.h"
 #include "support/TestSupport.h"
@@ -106,6 +109,76 @@ TEST_F(RecoveryStoreTest, OnlySessionsWhoseProgramIsGoneAreFoundAndOnlyOnce)
     next.Release(dead[0]);
     RecoveryStore later(Root());
     ASSERT_EQ(later.FindDeadSessions().size(), 1u);
+}
+
+// A session its program kept on purpose, or whose offer was put off, is told
+// apart from one a crash left.
+TEST_F(RecoveryStoreTest, ASessionKeptOnPurposeIsToldApartFromOneACrashLeft)
+{
+    RecoveryStore crashed(Root());
+    ASSERT_TRUE(crashed.BeginSession(nullptr));
+    ASSERT_TRUE(crashed.WriteCopy(QStringLiteral("k1"), sampleCopy(), nullptr));
+    const QString crashFolder = crashed.SessionFolder();
+    crashed.AbandonSession();
+    RecoveryStore kept(Root());
+    ASSERT_TRUE(kept.BeginSession(nullptr));
+    ASSERT_TRUE(kept.WriteCopy(QStringLiteral("k2"), sampleCopy(), nullptr));
+    const QString keptFolder = kept.SessionFolder();
+    kept.KeepSessionForNextStart();
+
+    auto knowingly = [&](RecoveryStore& store) {
+        std::map<QString, bool> seen;
+        for (const DeadSession& d : store.FindDeadSessions())
+            seen[d.folder] = d.endedKnowingly;
+        return seen;
+    };
+    {
+        RecoveryStore next(Root());
+        const auto seen = knowingly(next);
+        EXPECT_EQ(seen, (std::map<QString, bool>{{crashFolder, false}, {keptFolder, true}}));
+        for (const DeadSession& d : next.FindDeadSessions())
+            ADD_FAILURE() << "found twice: " << d.folder.toStdString();
+    }
+    {
+        // "Decide Later": the crash's copies are known from now on.
+        RecoveryStore next(Root());
+        for (const DeadSession& d : next.FindDeadSessions())
+            next.PutOff(d);
+    }
+    RecoveryStore later(Root());
+    EXPECT_EQ(knowingly(later), (std::map<QString, bool>{{crashFolder, true}, {keptFolder, true}}));
+}
+
+TEST_F(RecoveryStoreTest, ALockItsProgramLeftBehindNeverHidesTheCopies)
+{
+    for (const locktest::LeftCase& c : locktest::kLeftCases) {
+        QDir(Root()).removeRecursively();
+        RecoveryStore crashed(Root());
+        ASSERT_TRUE(crashed.BeginSession(nullptr));
+        ASSERT_TRUE(crashed.WriteCopy(QStringLiteral("k1"), sampleCopy(), nullptr));
+        const QString folder = crashed.SessionFolder();
+        crashed.AbandonSession();
+        locktest::leave(folder + QStringLiteral("/lock"), c.left);
+        // The same lock on the folder of copies kept aside.
+        QDir().mkpath(Root() + QStringLiteral("/Kept aside"));
+        ASSERT_TRUE(tw::saveFileAtomic(Root() + QStringLiteral("/Kept aside/old.twrc"), encodeCopy(sampleCopy())));
+        locktest::leave(Root() + QStringLiteral("/Kept aside/lock"), c.left);
+
+        RecoveryStore next(Root());
+        const std::vector<DeadSession> dead = next.FindDeadSessions();
+        EXPECT_EQ(dead.size(), c.takenOver ? 1u : 0u) << c.name;
+        EXPECT_EQ(next.TakeKeptAside().size(), c.takenOver ? 1u : 0u) << c.name;
+    }
+    // A running program's folder stays its own.
+    QDir(Root()).removeRecursively();
+    RecoveryStore running(Root());
+    ASSERT_TRUE(running.BeginSession(nullptr));
+    const QString folder = running.SessionFolder();
+    running.AbandonSession();
+    locktest::RunningHolder holder(folder + QStringLiteral("/lock"));
+    ASSERT_TRUE(holder.held());
+    RecoveryStore next(Root());
+    EXPECT_TRUE(next.FindDeadSessions().empty());
 }
 
 TEST_F(RecoveryStoreTest, DiscardRemovesWholeCopiesAndKeepsDamagedOnesAside)

@@ -1,0 +1,11 @@
+#pragma once
+// Where the user's data folder lives. GetDocumentsFolder (UserDiffData.h)
+// decides it at the first start and remembers it (setting "DocumentsFolder",
+// section "Settings"), so the data stays where it is when a Documents folder
+// appears or goes later.
+#include <QString>
+
+// The decision: the remembered folder while it exists; else the Documents
+// folder or the home folder, whichever already holds a "Tamblewick" folder
+// (Documents first); else Documents when it exists, else home.
+QString ChooseDocumentsFolder(const QString& remembered, const QString& documents, const QString& home);
