@@ -109,7 +109,7 @@ CSelectAssistantDlg::CSelectAssistantDlg(QWidget* parent)
     for (QLineEdit* e : {m_name, m_description, m_prompt, m_unknown})
         connect(e, &QLineEdit::textChanged, this, [this] { m_bModified = 1; });
     connect(select, &QPushButton::clicked, this, &CSelectAssistantDlg::OnSelect);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &CSelectAssistantDlg::reject);
     connect(update, &QPushButton::clicked, this, &CSelectAssistantDlg::OnUpdate);
     connect(remove, &QPushButton::clicked, this, &CSelectAssistantDlg::OnDelete);
 }
@@ -163,6 +163,27 @@ void CSelectAssistantDlg::OnSelect()
                               QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
         return;
     accept();
+}
+
+void CSelectAssistantDlg::reject()
+{
+    if (m_bModified == 1) {
+        // Texts typed for the assistant go only when the writer says so.
+        const int answer = tw::ui::messageBox(
+            this,
+            QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                           "Update the assistant before closing the window?"),
+            QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING,
+            {QStringLiteral("Update"), QStringLiteral("Close without updating"), QStringLiteral("Keep editing")});
+        if (answer == tw::ui::IDCANCEL)
+            return;
+        if (answer == tw::ui::IDYES) {
+            OnUpdate();
+            if (m_bModified == 1)
+                return;   // not stored (it said why): the window stays
+        }
+    }
+    QDialog::reject();
 }
 
 void CSelectAssistantDlg::OnUpdate()
