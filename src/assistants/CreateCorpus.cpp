@@ -298,23 +298,17 @@ void CCreateCorpus::OnClose()
             m_job->stopRequested = true;
         return;
     }
-    if (HasUnsavedAssistant()) {
-        // A book takes minutes to parse: the assistant built from it goes
-        // only when the writer says so.
-        const int answer = tw::ui::messageBox(
-            this,
-            QStringLiteral("The assistant built from the book is not saved.\r\n\r\n"
-                           "Save it before closing the window?"),
-            QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING,
-            {QStringLiteral("Save"), QStringLiteral("Close without saving"), QStringLiteral("Keep editing")});
-        if (answer == tw::ui::IDCANCEL)
-            return;
-        if (answer == tw::ui::IDYES) {
-            OnSave();
-            if (HasUnsavedAssistant())
-                return;   // not saved (cancelled, or it failed and said why): the window stays
-        }
-    }
+    // A book takes minutes to parse: the assistant built from it goes only
+    // when the writer says so.
+    if (HasUnsavedAssistant() &&
+        !assistants::closeAfterAsking(this,
+                                      QStringLiteral("The assistant built from the book is not saved.\r\n\r\n"
+                                                     "Save it before closing the window?"),
+                                      QStringLiteral("Save"), QStringLiteral("Close without saving"), [this] {
+                                          OnSave();
+                                          return !HasUnsavedAssistant();
+                                      }))
+        return;
     WaitCursor wait;
     m_Corpus.Clear();
     m_bUnsaved = false;

@@ -167,22 +167,16 @@ void CSelectAssistantDlg::OnSelect()
 
 void CSelectAssistantDlg::reject()
 {
-    if (m_bModified == 1) {
-        // Texts typed for the assistant go only when the writer says so.
-        const int answer = tw::ui::messageBox(
-            this,
-            QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
-                           "Update the assistant before closing the window?"),
-            QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING,
-            {QStringLiteral("Update"), QStringLiteral("Close without updating"), QStringLiteral("Keep editing")});
-        if (answer == tw::ui::IDCANCEL)
-            return;
-        if (answer == tw::ui::IDYES) {
-            OnUpdate();
-            if (m_bModified == 1)
-                return;   // not stored (it said why): the window stays
-        }
-    }
+    // Texts typed for the assistant go only when the writer says so.
+    if (m_bModified == 1 &&
+        !assistants::closeAfterAsking(this,
+                                      QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                                                     "Update the assistant before closing the window?"),
+                                      QStringLiteral("Update"), QStringLiteral("Close without updating"), [this] {
+                                          OnUpdate();
+                                          return m_bModified == 0;
+                                      }))
+        return;
     QDialog::reject();
 }
 
