@@ -137,6 +137,24 @@ void CSelectAssistantDlg::OnSelchangeList()
     if (row < 0 || row >= m_FileNames.size())
         return;
     const QString name = m_FileNames[row];
+    if (m_bModified == 1) {
+        // The texts typed for the assistant shown go only when the writer says so.
+        const bool goOn = assistants::closeAfterAsking(
+            this,
+            QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                           "Update the assistant before showing another one?"),
+            QStringLiteral("Update"), QStringLiteral("Discard the changes"), [this] {
+                OnUpdate();
+                return m_bModified == 0;
+            });
+        // Back to the row of the one asked for, or of the one still being edited
+        // (an update fills the list anew).
+        const QSignalBlocker block(m_list);
+        const QString shown = goOn ? name : GetFileNameFromPath(m_strSelectedPath);
+        m_list->setCurrentRow(int(m_FileNames.indexOf(shown)));
+        if (!goOn)
+            return;
+    }
     const QString path = assistantsData().FindDataFile(name);
     m_strSelectedPath = path;
     ShowPicture(name);

@@ -522,6 +522,41 @@ TEST(Manager, ClosingAsksBeforeEditsNotUpdatedGo)
     }
 }
 
+// Choosing another assistant while texts are edited and not updated asks
+// first: "Keep editing" stays on the one edited, "Discard the changes" shows
+// the other, "Update" stores the edits and then shows the other.
+TEST(Manager, ChoosingAnotherAssistantAsksBeforeEditsGo)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/first.ast"), QStringLiteral("First"), "One.");
+    saveAst(env.factory() + QStringLiteral("/second.ast"), QStringLiteral("Second"), "Two.");
+    const QString copy = env.user() + QStringLiteral("/first.ast");
+    const struct {
+        int answer;
+        const char* shownName;
+        bool stored;
+    } cases[] = {
+        {tw::ui::IDCANCEL, "Renamed", false},
+        {tw::ui::IDNO, "Second", false},
+        {tw::ui::IDYES, "Second", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(copy);
+        CSelectAssistantDlg dlg;
+        const int first = int(dlg.m_FileNames.indexOf(QStringLiteral("first.ast")));
+        const int second = int(dlg.m_FileNames.indexOf(QStringLiteral("second.ast")));
+        dlg.list()->setCurrentRow(first);
+        dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+        twtest::MessageBoxRecorder boxes({c.answer});
+        dlg.list()->setCurrentRow(second);
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.answer;
+        EXPECT_EQ(dlg.nameEdit()->text(), QString::fromLatin1(c.shownName)) << c.answer;
+        EXPECT_EQ(dlg.list()->currentRow(), c.answer == tw::ui::IDCANCEL ? first : second) << c.answer;
+        EXPECT_EQ(QFileInfo::exists(copy), c.stored) << c.answer;
+        EXPECT_EQ(dlg.m_bModified, c.answer == tw::ui::IDCANCEL ? 1 : 0) << c.answer;
+    }
+}
+
 TEST(Manager, AFailedUpdateKeepsTheEditsUnstored)
 {
     DialogEnv env;
@@ -570,7 +605,8 @@ TEST(Manager, ADamagedAssistantIsNotUpdatedAndAFailedDeleteIsTold)
     const QString cut = saveCutAst(env.user() + QStringLiteral("/cut.ast"), QStringLiteral("Cut"));
     const QByteArray before = bytesOf(cut);
     const QString stuck = saveAst(env.user() + QStringLiteral("/stuck.ast"), QStringLiteral("Stuck"), "One.");
-    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDYES});
+    // The damaged file is told; the edits not stored are discarded when another is chosen; Delete: Yes.
+    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDNO, tw::ui::IDYES});
     CSelectAssistantDlg dlg;
     dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("cut.ast"))));
     dlg.nameEdit()->setText(QStringLiteral("Renamed"));
