@@ -262,6 +262,7 @@ void CSelectAssistantDlg::OnDelete()
     m_name->clear();
     m_description->clear();
     m_count->clear();
+    m_bModified = 0;   // emptied, not edited
     m_banner->pictureMode = 0;
     m_banner->background = 0xFFFFFF;
     m_banner->textColor = 0x000000;
