@@ -4,6 +4,7 @@
 
 #include "assistants/Corpus.h"
 #include "controls/JobWait.h"
+#include "platform/UiHooks.h"
 
 namespace assistants {
 
@@ -31,6 +32,16 @@ int runFileWork(QWidget* over, const QString& label, const std::function<int(Cor
         result = work(&progress);
     });
     return result;
+}
+
+bool closeAfterAsking(QWidget* dialog, const QString& question, const QString& store, const QString& discard,
+                      const std::function<bool()>& storeNow)
+{
+    const int answer = tw::ui::messageBox(dialog, question, QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING,
+                                          {store, discard, QStringLiteral("Keep editing")});
+    if (answer == tw::ui::IDYES)
+        return storeNow();   // not stored (cancelled, or it failed and said why): the window stays
+    return answer == tw::ui::IDNO;
 }
 
 } // namespace assistants

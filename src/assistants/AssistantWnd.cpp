@@ -75,11 +75,26 @@ public:
         courier.setWeight(QFont::Normal);
         m_p->setFont(courier);
         m_p->setPen(Qt::black);
+        const QFontMetrics metrics(courier);
+        const int step = metrics.lineSpacing();
         const QRect a = toQRect(area);
-        const QRect used = m_p->boundingRect(a, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, quotation);
-        m_p->drawText(a, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, quotation);
-        const QRect nameArea(a.left(), used.bottom() + 1 + gap, used.right() - a.left() + 1, a.bottom() - used.bottom());
-        m_p->drawText(nameArea, Qt::TextWordWrap | Qt::AlignRight | Qt::AlignTop, name);
+        // Whole lines only, one at least (the board's margins give way to it);
+        // the name takes a line of its own below them when there is room.
+        const int room = std::max(a.height(), std::min(step, m_p->device()->height() - a.top()));
+        const bool nameFits = !name.isEmpty() && room >= 2 * step + gap;
+        const QStringList lines = board::FitPreviewLines(quotation, courier, a.width(), nameFits ? room - step - gap : room);
+        int y = a.top(), right = a.left();
+        for (const QString& line : lines) {
+            m_p->drawText(QRect(a.left(), y, a.width(), step), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            right = std::max(right, a.left() + metrics.horizontalAdvance(line));
+            y += step;
+        }
+        if (nameFits) {
+            const QString shown = metrics.elidedText(name, Qt::ElideRight, a.width());
+            const int width = std::min(a.width(), std::max(right - a.left(), metrics.horizontalAdvance(shown)));
+            m_p->drawText(QRect(a.left(), y + gap, width, step), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                          shown);
+        }
     }
 
 private:

@@ -102,23 +102,51 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const st
     BuildPreview();
 }
 
+namespace {
+
+// A heading line of the book ("Chapter One", "CHAPTER II", "Part Three: The
+// Storm"): a capitalised word and no word that starts in lower case. Writing
+// without capitals has no headings by this rule.
+bool isHeadingLine(const SentenceView& sentence)
+{
+    bool capital = false;
+    for (int i = 0; i < sentence.GetCount(); ++i) {
+        const std::string& text = sentence.Token(i).text;
+        if (text.empty())
+            continue;
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (first >= 'a' && first <= 'z')
+            return false;
+        capital = capital || (first >= 'A' && first <= 'Z');
+    }
+    return capital;
+}
+
+} // namespace
+
 void CCorpus::BuildPreview()
 {
+    // Up to five sentences drawn at random, none twice and no heading line,
+    // until the quote is longer than 50 characters.
+    constexpr int kPieces = 5, kDraws = 40;
     const int n = GetSentenceCount();
-    for (int k = 0; k < 5; ++k) {
+    std::vector<int> taken;
+    for (int draw = 0; draw < kDraws && n > 0 && int(taken.size()) < kPieces && m_Preview.size() <= 50; ++draw) {
         int i = CRandMT::Choose(CRandMT::NextUInt32(), n);
         if (i >= n)
             i = n - 1;
-        if (i >= 0 && i < n) {
-            // The sentences keep no marks: each ends with a full stop, so that
-            // the quote never runs two of them together.
-            const std::string sentence = ViewAt(i).RebuildText();
-            if (!m_Preview.empty())
-                m_Preview += sentence.starts_with(' ') ? "." : ". ";
-            m_Preview += sentence;
-        }
-        if (m_Preview.size() > 50)
-            break;
+        if (i < 0 || std::find(taken.begin(), taken.end(), i) != taken.end())
+            continue;
+        const SentenceView sentence = ViewAt(i);
+        if (isHeadingLine(sentence))
+            continue;
+        taken.push_back(i);
+        // The sentences keep no marks: each ends with a full stop, so that
+        // the quote never runs two of them together.
+        const std::string text = sentence.RebuildText();
+        if (!m_Preview.empty())
+            m_Preview += text.starts_with(' ') ? "." : ". ";
+        m_Preview += text;
     }
 }
 

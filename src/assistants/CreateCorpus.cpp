@@ -1,6 +1,7 @@
 #include "assistants/CreateCorpus.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,6 +122,12 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_prompt->setText(m_Corpus.m_strSuggestionPrompt);
     m_unknown->setText(m_Corpus.m_strUnknownWord);
 
+    // A name typed for a built assistant is part of what Save writes.
+    for (QLineEdit* field : {m_author, m_title, m_prompt, m_unknown})
+        connect(field, &QLineEdit::textEdited, this, [this] {
+            if (m_Corpus.GetSentenceCount() > 0)
+                m_bUnsaved = true;
+        });
     connect(m_load, &QPushButton::clicked, this, &CCreateCorpus::OnLoadBook);
     connect(m_save, &QPushButton::clicked, this, &CCreateCorpus::OnSave);
     connect(m_close, &QPushButton::clicked, this, &CCreateCorpus::OnClose);
@@ -145,6 +152,24 @@ void CCreateCorpus::OnLoadBook()
             m_job->stopRequested = true;
         return;
     }
+    // The book is chosen before anything of the assistant in memory goes.
+    const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Load"),
+                                                 tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("Path3")),
+                                                 QStringLiteral("Text File (*.txt)"));
+    if (path.isEmpty())
+        return;
+    const QString bookName = SplitFolderAndName(path).name;
+    {
+        QFile book(path);
+        if (!book.open(QIODevice::ReadOnly)) {
+            const QString said = QStringLiteral("The book %1 could not be read (%2). Nothing was added.")
+                                     .arg(bookName, book.errorString());
+            m_status->setText(said);
+            tw::ui::messageBox(this, said, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            return;
+        }
+    }
+    bool clearFirst = false;
     if (m_Corpus.GetSentenceCount() >= 1) {
         const int answer = tw::ui::messageBox(this,
                                               QStringLiteral("There is already assistant in memory\r\n\r\nYES - Clear, "
@@ -152,14 +177,8 @@ void CCreateCorpus::OnLoadBook()
                                               QString(), tw::ui::MB_YESNOCANCEL);
         if (answer == tw::ui::IDCANCEL)
             return;
-        if (answer == tw::ui::IDYES)
-            m_Corpus.Clear();
+        clearFirst = answer == tw::ui::IDYES;
     }
-    const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Load"),
-                                                 tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("Path3")),
-                                                 QStringLiteral("Text File (*.txt)"));
-    if (path.isEmpty())
-        return;
     SetBusy(true);
     const FolderAndName parts = SplitFolderAndName(path);
     tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("Path3"),
@@ -169,10 +188,18 @@ void CCreateCorpus::OnLoadBook()
     JobProgress job;
     m_job = &job;
     int parsed = 0;
+    bool read = false;
     tw::RunJobInWindow(
         job,
-        [this, &path, &parsed](JobProgress& j) {
-            m_Corpus.LoadText(path);
+        [this, &path, &parsed, &read, clearFirst](JobProgress& j) {
+            // The assistant in memory goes only once the book has been read.
+            std::string text = LoadTextFile(path);
+            read = !text.empty();
+            if (!read)
+                return;
+            if (clearFirst)
+                m_Corpus.Clear();
+            m_Corpus.m_CorpusText = std::move(text);
             m_Corpus.StripGutenbergFrame();
             CorpusProgress progress = ProgressOf(j);
             parsed = m_Corpus.SplitSentences(&progress);
@@ -190,6 +217,8 @@ void CCreateCorpus::OnLoadBook()
     m_job = nullptr;
     SetBusy(false);
     m_progress->setValue(0);
+    if (read && (parsed > 0 || clearFirst))
+        m_bUnsaved = m_Corpus.GetSentenceCount() > 0;
     if (m_closeAfterParse) {
         // Asked to close while the book was read: the parse was stopped, and
         // the dialog closes now, as "Close" does.
@@ -199,6 +228,15 @@ void CCreateCorpus::OnLoadBook()
     }
     if (job.StopRequested() && parsed == 0) {
         m_status->setText(QStringLiteral("Stopped: nothing of the book was added"));
+        return;
+    }
+    if (!read || parsed == 0) {
+        const QString said = !read ? QStringLiteral("The book %1 could not be read, or it has no text. Nothing was added.")
+                                         .arg(bookName)
+                                   : QStringLiteral("No sentences were found in the book %1. Nothing was added.")
+                                         .arg(bookName);
+        m_status->setText(said);
+        tw::ui::messageBox(this, said, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
     }
     m_status->setText(QStringLiteral("Finished with %1 sentences and %2 indexed words")
@@ -242,7 +280,13 @@ void CCreateCorpus::OnSave()
         return;
     }
     m_strSavedFileName = SplitFolderAndName(path).name;
+    m_bUnsaved = false;
     m_status->setText(QStringLiteral("*********** Saved %1 *************").arg(m_author->text()));
+}
+
+bool CCreateCorpus::HasUnsavedAssistant() const
+{
+    return m_bUnsaved && m_Corpus.GetSentenceCount() > 0;
 }
 
 void CCreateCorpus::OnClose()
@@ -254,8 +298,20 @@ void CCreateCorpus::OnClose()
             m_job->stopRequested = true;
         return;
     }
+    // A book takes minutes to parse: the assistant built from it goes only
+    // when the writer says so.
+    if (HasUnsavedAssistant() &&
+        !assistants::closeAfterAsking(this,
+                                      QStringLiteral("The assistant built from the book is not saved.\r\n\r\n"
+                                                     "Save it before closing the window?"),
+                                      QStringLiteral("Save"), QStringLiteral("Close without saving"), [this] {
+                                          OnSave();
+                                          return !HasUnsavedAssistant();
+                                      }))
+        return;
     WaitCursor wait;
     m_Corpus.Clear();
+    m_bUnsaved = false;
     QDialog::reject();
 }
 

@@ -5,6 +5,9 @@
 //
 // The opener sets the corpus's lexicon before running the dialog and reads
 // m_strSavedFileName afterwards (the file name of the last successful save).
+// Close, Escape and the close box ask before an assistant built and not saved
+// since (or whose names were changed since) goes: save, close without saving,
+// or keep editing.
 #include <QDialog>
 
 #include "assistants/Corpus.h"
@@ -29,6 +32,8 @@ public:
     void OnSave();
     void OnClose();
     void reject() override;
+    // A book was parsed (or a name typed) since the assistant was last saved.
+    bool HasUnsavedAssistant() const;
 
     QLineEdit* authorEdit() const { return m_author; }
     QLineEdit* titleEdit() const { return m_title; }
@@ -58,4 +63,5 @@ private:
     bool m_bParsing = false;
     JobProgress* m_job = nullptr;   // the parse under way
     bool m_closeAfterParse = false;   // a close asked for during the parse
+    bool m_bUnsaved = false;
 };

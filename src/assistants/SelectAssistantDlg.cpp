@@ -109,7 +109,7 @@ CSelectAssistantDlg::CSelectAssistantDlg(QWidget* parent)
     for (QLineEdit* e : {m_name, m_description, m_prompt, m_unknown})
         connect(e, &QLineEdit::textChanged, this, [this] { m_bModified = 1; });
     connect(select, &QPushButton::clicked, this, &CSelectAssistantDlg::OnSelect);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &CSelectAssistantDlg::reject);
     connect(update, &QPushButton::clicked, this, &CSelectAssistantDlg::OnUpdate);
     connect(remove, &QPushButton::clicked, this, &CSelectAssistantDlg::OnDelete);
 }
@@ -137,6 +137,24 @@ void CSelectAssistantDlg::OnSelchangeList()
     if (row < 0 || row >= m_FileNames.size())
         return;
     const QString name = m_FileNames[row];
+    if (m_bModified == 1) {
+        // The texts typed for the assistant shown go only when the writer says so.
+        const bool goOn = assistants::closeAfterAsking(
+            this,
+            QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                           "Update the assistant before showing another one?"),
+            QStringLiteral("Update"), QStringLiteral("Discard the changes"), [this] {
+                OnUpdate();
+                return m_bModified == 0;
+            });
+        // Back to the row of the one asked for, or of the one still being edited
+        // (an update fills the list anew).
+        const QSignalBlocker block(m_list);
+        const QString shown = goOn ? name : GetFileNameFromPath(m_strSelectedPath);
+        m_list->setCurrentRow(int(m_FileNames.indexOf(shown)));
+        if (!goOn)
+            return;
+    }
     const QString path = assistantsData().FindDataFile(name);
     m_strSelectedPath = path;
     ShowPicture(name);
@@ -163,6 +181,21 @@ void CSelectAssistantDlg::OnSelect()
                               QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
         return;
     accept();
+}
+
+void CSelectAssistantDlg::reject()
+{
+    // Texts typed for the assistant go only when the writer says so.
+    if (m_bModified == 1 &&
+        !assistants::closeAfterAsking(this,
+                                      QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                                                     "Update the assistant before closing the window?"),
+                                      QStringLiteral("Update"), QStringLiteral("Close without updating"), [this] {
+                                          OnUpdate();
+                                          return m_bModified == 0;
+                                      }))
+        return;
+    QDialog::reject();
 }
 
 void CSelectAssistantDlg::OnUpdate()
@@ -229,6 +262,7 @@ void CSelectAssistantDlg::OnDelete()
     m_name->clear();
     m_description->clear();
     m_count->clear();
+    m_bModified = 0;   // emptied, not edited
     m_banner->pictureMode = 0;
     m_banner->background = 0xFFFFFF;
     m_banner->textColor = 0x000000;

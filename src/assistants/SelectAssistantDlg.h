@@ -3,6 +3,7 @@
 // with a mark that tells where it lives; its picture, texts and sentence count;
 // "Update" stores edited texts as a user copy, "Delete" removes a user file or
 // reverts a modified shipped one, "Select" hands the chosen path to the opener.
+// Close, Escape and the close box ask before texts edited and not updated go.
 #include <QDialog>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ public:
     void OnSelect();
     void OnDelete();
     void OnUpdate();
+    void reject() override;
 
     QListWidget* list() const { return m_list; }
     QLineEdit* nameEdit() const { return m_name; }

@@ -6,6 +6,9 @@
 #include <deque>
 #include <mutex>
 
+#include <QFontMetrics>
+#include <QTextLayout>
+
 #include "assistants/CorpusMatchList.h"
 #include "assistants/CorpusSentence.h"
 #include "language/Dictionary.h"
@@ -136,6 +139,35 @@ bool IsSnapBackWord(const std::string& lower)
 Colour WordBoardColour(int tag)
 {
     return Pastel(GetWordKindColor(TagToWordGroup(tag), 0xDCDCDC), 0.6, 102);
+}
+
+QStringList FitPreviewLines(const QString& quotation, const QFont& font, int width, int height)
+{
+    QStringList lines;
+    if (quotation.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(quotation, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<std::pair<int, int>> ranges;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ranges.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    const QFontMetrics metrics(font);
+    const size_t fit = size_t(std::max(1, height / std::max(1, metrics.lineSpacing())));
+    for (size_t i = 0; i < ranges.size() && i < fit; ++i) {
+        QString line = quotation.mid(ranges[i].first, ranges[i].second);
+        while (line.endsWith(u' '))
+            line.chop(1);
+        lines.append(line);
+    }
+    if (ranges.size() > fit)
+        lines.back() = metrics.elidedText(quotation.mid(ranges[fit - 1].first).simplified(), Qt::ElideRight, width);
+    return lines;
 }
 
 // ---------------------------------------------------------------------------

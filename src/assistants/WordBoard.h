@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class CCorpusMatchList;
 
@@ -47,6 +49,10 @@ Colour Lighten(Colour c, int k);
 bool IsSnapBackWord(const std::string& lower);
 // The colour a board word gets on the Word Board pane.
 Colour WordBoardColour(int tag);
+// The preview's quotation word-wrapped at width in the font, as many whole
+// lines as height holds (one at least): a quotation longer than that ends its
+// last line shown with an ellipsis where it is cut. No line is wider than width.
+QStringList FitPreviewLines(const QString& quotation, const QFont& font, int width, int height);
 
 // What the board draws on. The window paints with a QPainter; tests record.
 class Canvas {

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -14,7 +15,9 @@
 
 #include "controls/SmallControls.h"
 #include "controls/Statics.h"
+#include "editor/CQuorvelWriterView.h"
 #include "editor/CTextPreviewDispWnd.h"
+#include "editor/DroppedEdits.h"
 #include "editor/ManuscriptExport.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsWnd.h"
@@ -259,6 +262,37 @@ void CExportDlg::OnInitDialog()
     UpdateData(false);
     UpdatePreview();
     EnableTagEdits();
+    m_opened = FieldState();
+}
+
+QStringList CExportDlg::FieldState() const
+{
+    // The author and title are the project's, changed through their own dialog.
+    QStringList state;
+    for (const QLineEdit* e : {m_emptyBefore, m_emptyAfter, m_indentFirst, m_indentTitle, m_breakColumn, m_numberOpen,
+                               m_numberClose, m_titleOpen, m_titleClose, m_pageBreak})
+        state << e->text();
+    for (const QCheckBox* b : {m_plain, m_numbering, m_docTitle, m_allCaps, m_break})
+        state << QString::number(b->isChecked());
+    return state;
+}
+
+void CExportDlg::reject()
+{
+    if (!m_initialised || FieldState() == m_opened) {
+        QDialog::reject();
+        return;
+    }
+    switch (AskBeforeDroppingEdits(this, QStringLiteral("the export options"))) {
+    case DroppedEdits::Keep:
+        if (!UpdateData(true))
+            return;   // a field holds no acceptable number (said): the dialog stays
+        m_bKeepOptions = true;
+        QDialog::reject();
+        break;
+    case DroppedEdits::Discard: QDialog::reject(); break;
+    case DroppedEdits::KeepEditing: break;
+    }
 }
 
 bool CExportDlg::UpdateData(bool save)
@@ -398,6 +432,21 @@ bool CExportDlg::Run()
     return exec() == QDialog::Accepted;
 }
 
+namespace {
+
+// The texts of the manuscripts open with changes, by their files.
+ExportTexts changedTextsOnScreen()
+{
+    ExportTexts texts;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* view = qobject_cast<CQuorvelWriterView*>(w); view && view->IsModified())
+            if (const QString path = view->DocumentPath(); !path.isEmpty())
+                texts[ExportTextKey(path)] = std::string(view->TextBytes());
+    return texts;
+}
+
+} // namespace
+
 void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
 {
     if (!project || project->m_FileName.isEmpty())
@@ -407,8 +456,14 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     dlg.m_pProject = project;
     dlg.m_Options = settings;
     dlg.m_pFolderNames = &settings.folders;
-    if (!dlg.Run())
+    if (!dlg.Run()) {
+        if (dlg.m_bKeepOptions) {
+            const QStringList folders = settings.folders;
+            settings = dlg.m_Options;
+            settings.folders = folders;
+        }
         return;
+    }
     const QStringList folders = settings.folders;
     settings = dlg.m_Options;
     settings.folders = folders;
@@ -416,7 +471,9 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
         return;
     // A book sent on without a chapter is worse than no book: the writer
     // hears which documents cannot be read before anything is written.
-    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(*project, dlg.m_IncludedFolders);
+    const ExportTexts onScreen = changedTextsOnScreen();
+    const std::vector<ExportLeftOut> leftOut =
+        FindUnreadableExportDocuments(*project, dlg.m_IncludedFolders, &onScreen);
     if (!leftOut.empty() && tw::ui::messageBox(parent, LeftOutQuestion(leftOut), QString(),
                                                tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING) != tw::ui::IDYES)
         return;
@@ -434,7 +491,8 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     bool written;
     {
         tw::WaitCursor wait;
-        written = WriteManuscriptExport(settings, *project, dlg.m_IncludedFolders, chosen, &error, !leftOut.empty());
+        written = WriteManuscriptExport(settings, *project, dlg.m_IncludedFolders, chosen, &error, !leftOut.empty(),
+                                        &onScreen);
     }
     if (!written)
         tw::ui::messageBox(parent, QStringLiteral("File could not be written: ") + error, QString(),

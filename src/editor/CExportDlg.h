@@ -54,6 +54,11 @@ public:
     void OnIncludedClicked(int index);
     void OnEditTitle();
     void accept() override;
+    // Cancel, Escape and the close box: options changed in the fields are
+    // kept (without exporting) or dropped as the writer says.
+    void reject() override;
+    // The options were kept by a reject: the opener stores m_Options.
+    bool m_bKeepOptions = false;
 
     // The lists the two clouds show.
     TraitsItemList& AvailableList() const;
@@ -78,10 +83,14 @@ private:
     QLineEdit *m_author, *m_title;
     QCheckBox *m_plain, *m_numbering, *m_docTitle, *m_allCaps, *m_break;
     bool m_initialised = false;
+    QStringList m_opened;   // the fields as they were filled
+    QStringList FieldState() const;
 };
 
 // Runs the whole export for the project: the dialog on the project's export
 // settings (whose author and title the caller has set), the save dialog, then
 // the file. Nothing happens without a project; a file that cannot be written
-// is reported with its reason and leaves nothing behind.
+// is reported with its reason and leaves nothing behind. A document open with
+// changes not saved (a read-only file whose copy was not saved, a save that
+// failed) goes into the book as it stands on screen.
 void ExportProjectManuscript(QWidget* parent, ProjectModel* project);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAccessibleWidget>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include "editor/SpaceRuns.h"
@@ -28,6 +29,13 @@ QAccessibleInterface* plainWhileNoClient(const QString& className, QObject* obje
     if (s_accessibilityActive || !object->isWidgetType() || className != QLatin1String("CQuorvelWriterCtrl"))
         return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+// A character that belongs to a word for the grouping of typing (letters,
+// digits and the apostrophe inside a word such as "don't").
+bool inWord(char32_t c)
+{
+    return c == U'\'' || c == U'\u2019' || QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
 } // namespace
@@ -279,9 +287,47 @@ bool CQuorvelWriterCtrl::viewportEvent(QEvent* event)
     return handled;
 }
 
+void CQuorvelWriterCtrl::GroupTyping(const QString& typed, bool lineBreak)
+{
+    const bool paused = !m_lastTyped.isValid() || m_lastTyped.elapsed() >= m_typingPauseMs;
+    m_lastTyped.start();
+    bool wordStarts = false;
+    if (!lineBreak && !typed.isEmpty()) {
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        const long before = SendScintilla(SCI_POSITIONBEFORE, static_cast<unsigned long>(caret));
+        if (caret > before) {
+            std::string bytes(size_t(caret - before) + 1, '\0');   // and the terminator
+            SendScintilla(SCI_GETTEXTRANGE, before, caret, bytes.data());
+            bytes.pop_back();
+            const std::u32string previous = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toStdU32String();
+            const std::u32string first = typed.left(2).toStdU32String();
+            wordStarts = !previous.empty() && !first.empty() && inWord(first.front()) && !inWord(previous.back());
+        }
+    }
+    if (lineBreak || wordStarts || paused) {
+        // An empty group ends the step the last typing joined.
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
+}
+
+void CQuorvelWriterCtrl::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        GroupTyping(event->commitString(), false);
+    QsciScintillaBase::inputMethodEvent(event);
+}
+
 void CQuorvelWriterCtrl::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
+    const bool commandKey = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!commandKey && !SendScintilla(SCI_GETREADONLY)) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            GroupTyping(QString(), true);
+        else if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127)
+            GroupTyping(text, false);
+    }
     if (text.size() == 1 && text.at(0).unicode() < 32) {
         const char16_t c = text.at(0).unicode();
         if (c != u'\r' && c != u'\n' && c != u'\t' && c != u'\b' && c != 27) {

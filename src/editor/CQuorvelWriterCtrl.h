@@ -30,6 +30,11 @@
 // place, and the text it jumped over a block at a time when the window is
 // idle (styles are only a matter of speed here, never of what is seen).
 //
+// Typing is taken back a word at a time: the component joins every character
+// typed in a row into one undo step (two paragraphs typed in one go went with
+// one Undo), so the control starts a new step where a word begins after a
+// space or punctuation, at a line break, and after a pause in typing.
+//
 // The component wraps the lines off the screen in idle steps after a change,
 // a load or a resize. While the control is hidden in a window on the screen
 // (a manuscript in a tab behind another) its wrapping is off, so that it
@@ -39,6 +44,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "editor/TextChanges.h"
@@ -72,6 +78,9 @@ public:
     void SyncWrapWithVisibility();
     // The wrap mode the text has on the screen (whether or not put off now).
     int WrapModeShown() const;
+    // A pause in typing this long starts a new undo step.
+    static constexpr int kTypingPauseMs = 2000;
+    void SetTypingPause(int ms) { m_typingPauseMs = ms; }
     // The style of a run of spaces (looking like every other style).
     static constexpr int kSpaceStyle = 1;
     // Entries of the component's cache of measured pieces of text.
@@ -89,12 +98,16 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void accessibilityActiveChanged(bool active) override;
     void OnModified(int position, int type, int length);
+    // Before typed text (or a typed line break) goes in: ends the undo step
+    // typing has been adding to when a new word, a new line or a pause begins.
+    void GroupTyping(const QString& typed, bool lineBreak);
     // Styles the text from where styling stopped to upTo (SCN_STYLENEEDED).
     void StyleSpaceRuns(int upTo);
     // Styles [from, to) (the component's styling then stops at to).
@@ -112,4 +125,6 @@ private:
     // Text not styled yet before where the component's styling stopped.
     long m_jumpedFrom = 0, m_jumpedTo = 0;
     QTimer m_styleTimer;
+    QElapsedTimer m_lastTyped;
+    int m_typingPauseMs = kTypingPauseMs;
 };

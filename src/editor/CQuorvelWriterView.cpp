@@ -979,10 +979,31 @@ std::string CQuorvelWriterView::SelectWordAtCaret()
     return EightBit(s, e);
 }
 
+namespace {
+
+// A command's change as an undo step of its own: never joined to the typing
+// before it or after it.
+class CommandUndoStep {
+public:
+    explicit CommandUndoStep(QsciScintillaBase* editor) : m_editor(editor)
+    {
+        m_editor->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    }
+    ~CommandUndoStep() { m_editor->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION); }
+    CommandUndoStep(const CommandUndoStep&) = delete;
+    CommandUndoStep& operator=(const CommandUndoStep&) = delete;
+
+private:
+    QsciScintillaBase* m_editor;
+};
+
+} // namespace
+
 void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
 {
     using S = QsciScintillaBase;
     const QByteArray utf8 = text.toUtf8();
+    const CommandUndoStep step(m_Ctrl);
     if (Sci(S::SCI_GETSELECTIONEMPTY)) {
         const int caret = GetCaretPosition();
         m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), utf8.constData());
@@ -1013,6 +1034,7 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
     const int e = int(Sci(S::SCI_GETSELECTIONEND));
     const QByteArray utf8 = text.toUtf8();
     const int length = int(utf8.size());
+    const CommandUndoStep step(m_Ctrl);
     switch (mode) {
     case 0: {
         int from = s;

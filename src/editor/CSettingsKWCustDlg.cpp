@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "editor/DroppedEdits.h"
+
 namespace {
 
 CSettingsKWCustDlg::Hook& hook()
@@ -36,7 +38,7 @@ CSettingsKWCustDlg::CSettingsKWCustDlg(QWidget* parent)
     grid->addWidget(buttons, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsKWCustDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsKWCustDlg::reject);
     // 271 dialog units wide.
     const QFontMetrics fm(font());
     resize(fm.averageCharWidth() * 271 / 4, sizeHint().height());
@@ -49,6 +51,12 @@ bool CSettingsKWCustDlg::Run()
     m_label->setText(m_strLabel);
     m_description->setText(m_strDescription);
     return exec() == QDialog::Accepted;
+}
+
+void CSettingsKWCustDlg::reject()
+{
+    RejectKeepingEdits(this, m_label->text() != m_strLabel || m_description->text() != m_strDescription,
+                       QStringLiteral("the label"));
 }
 
 void CSettingsKWCustDlg::accept()

@@ -22,6 +22,8 @@ public:
     bool Run();
 
     void accept() override;
+    // Asks before a changed label or description goes.
+    void reject() override;
 
 private:
     QLineEdit* m_label;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/DrawHelpers.h"
+#include "editor/DroppedEdits.h"
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
@@ -74,7 +75,7 @@ CSettingsKWdlg::CSettingsKWdlg(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     connect(save, &QPushButton::clicked, this, &CSettingsKWdlg::OnSaveAsDefault);
     connect(ok, &QPushButton::clicked, this, &CSettingsKWdlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &CSettingsKWdlg::reject);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid, 1);
@@ -114,6 +115,7 @@ void CSettingsKWdlg::OnInitDialog()
             SetupBoxBanner(i);
         m_strWords[size_t(i)] = m_KeywordList ? m_KeywordList->GetCategoryWordsText(i) : QString();
         m_fields[size_t(i)]->setPlainText(m_strWords[size_t(i)]);
+        m_opened[size_t(i)] = m_fields[size_t(i)]->toPlainText();
     }
 }
 
@@ -205,6 +207,14 @@ void CSettingsKWdlg::OnSaveAsDefault()
         return;
     }
     tw::ui::messageBox(this, QStringLiteral("Saved as default for every new project"), QString(), tw::ui::MB_OK);
+}
+
+void CSettingsKWdlg::reject()
+{
+    bool edited = false;
+    for (int i = 0; i < kCategories; ++i)
+        edited = edited || m_fields[size_t(i)]->toPlainText() != m_opened[size_t(i)];
+    RejectKeepingEdits(this, m_initialised && edited, QStringLiteral("the keywords"));
 }
 
 void CSettingsKWdlg::accept()

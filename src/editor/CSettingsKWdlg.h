@@ -5,7 +5,8 @@
 // two, a coloured box for the others). A click on a banner renames the
 // category's label at once; OK stores the words; "Save as default set for new
 // projects" writes the list as it stands (without the unconfirmed words) to
-// the user's "default.kwd". Works directly on the project's list.
+// the user's "default.kwd". Works directly on the project's list. Cancel,
+// Escape and the close box ask before words typed in the fields go.
 #include <array>
 
 #include <QDialog>
@@ -37,6 +38,7 @@ public:
     void CustomizeLabel(int index);
     void OnSaveAsDefault();
     void accept() override;
+    void reject() override;
 
     tw::CTitleWnd* Banner(int category) const { return m_banners[size_t(category)]; }
     QPlainTextEdit* WordField(int category) const { return m_fields[size_t(category)]; }
@@ -57,4 +59,5 @@ private:
     std::array<QPlainTextEdit*, kCategories> m_fields{};
     tw::CHelpStatic* m_help = nullptr;
     bool m_initialised = false;
+    std::array<QString, kCategories> m_opened;   // the fields as they were filled
 };

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "editor/DroppedEdits.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 
@@ -51,6 +52,8 @@ void CSpellExceptions::WriteFields()
 {
     m_wordEdit->setText(m_Word);
     m_listEdit->setPlainText(m_Exceptions);
+    if (!m_written)
+        m_opened = m_listEdit->toPlainText();
     m_written = true;
 }
 
@@ -81,6 +84,12 @@ void CSpellExceptions::OnAdd()
     ReadFields();
     m_Exceptions = AddWord(m_Exceptions, m_Word);
     WriteFields();
+}
+
+void CSpellExceptions::reject()
+{
+    RejectKeepingEdits(this, m_written && m_listEdit->toPlainText() != m_opened,
+                       QStringLiteral("the spelling exceptions"));
 }
 
 void CSpellExceptions::accept()

@@ -1,7 +1,8 @@
 #pragma once
 // "Spelling Exceptions": the project's exception words as one comma-separated
 // text the user edits, and "Add" for the word given. The opener fills m_Word
-// and m_Exceptions and reads m_Exceptions back after OK; Cancel keeps nothing.
+// and m_Exceptions and reads m_Exceptions back after OK; Cancel keeps nothing,
+// and asks first when the list was changed (Escape and the close box too).
 #include <QDialog>
 #include <QString>
 
@@ -20,6 +21,7 @@ public:
     void OnAdd();
     // Line breaks become ", "; then closes with OK.
     void accept() override;
+    void reject() override;
 
     // The text "Add" makes of a list text and a word.
     static QString AddWord(const QString& exceptions, const QString& word);
@@ -38,4 +40,5 @@ private:
     QLineEdit* m_wordEdit;
     QPlainTextEdit* m_listEdit;
     bool m_written = false;
+    QString m_opened;   // the list as the dialog showed it first
 };

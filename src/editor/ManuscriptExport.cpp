@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "items/TraitsItemList.h"
@@ -28,40 +30,119 @@ bool isWhite(Ch c)
     return c == Ch(' ') || c == Ch('\t') || c == Ch('\n') || c == Ch('\r') || c == Ch('\v') || c == Ch('\f');
 }
 
-template <class Ch>
-bool isBreakMark(Ch c)
+// Characters are walked by code unit: a UTF-8 continuation byte or a UTF-16
+// low surrogate continues the character before it.
+bool continues(char c)
 {
-    return c == Ch(' ') || c == Ch('.') || c == Ch(',') || c == Ch('?') || c == Ch('!');
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// A hard cut at cut must not split a character: moves it back to the start of
-// the character it falls in, or past that character when it starts the line.
-size_t characterBoundary(std::string_view t, size_t pos, size_t cut)
+bool continues(char16_t c)
 {
-    const auto continuation = [&](size_t i) { return i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80; };
-    size_t c = cut;
-    while (c > pos && continuation(c))
-        --c;
-    if (c > pos)
-        return c;
-    c = pos + 1;
-    while (continuation(c))
-        ++c;
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+template <class Ch>
+size_t nextChar(std::basic_string_view<Ch> t, size_t i)
+{
+    ++i;
+    while (i < t.size() && continues(t[i]))
+        ++i;
+    return i;
+}
+
+template <class Ch>
+size_t previousChar(std::basic_string_view<Ch> t, size_t i)
+{
+    --i;
+    while (i > 0 && continues(t[i]))
+        --i;
+    return i;
+}
+
+// The character starting at i (U+FFFD for a broken sequence, 0 past the end).
+char32_t charAt(std::string_view t, size_t i)
+{
+    if (i >= t.size())
+        return 0;
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x80)
+        return b;
+    const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length == 1 || i + length > t.size())
+        return 0xFFFD;
+    char32_t c = b & (0x3F >> (length - 1));
+    for (size_t k = 1; k < length; ++k) {
+        if (!continues(t[i + k]))
+            return 0xFFFD;
+        c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    }
     return c;
 }
 
-size_t characterBoundary(std::u16string_view t, size_t pos, size_t cut)
+char32_t charAt(std::u16string_view t, size_t i)
 {
-    const auto low = [&](size_t i) { return i < t.size() && t[i] >= 0xDC00 && t[i] <= 0xDFFF; };
-    if (!low(cut))
-        return cut;
-    if (cut - 1 > pos)
-        return cut - 1;
-    return pos + 2;
+    if (i >= t.size())
+        return 0;
+    const char16_t u = t[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < t.size() && continues(t[i + 1]))
+        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(t[i + 1]) - 0xDC00);
+    return u;
 }
 
-// The line breaker on either width of character. The text is walked with an
-// offset, never re-sliced, so a long body costs one pass over it.
+// Marks a line may end after.
+bool isBreakMark(char32_t c)
+{
+    switch (c) {
+    case U'.': case U',': case U'?': case U'!':
+    case U'\u3002': case U'\u3001': case U'\uFF0C': case U'\uFF0E': case U'\uFF01': case U'\uFF1F':
+    case U'\uFF1B': case U'\uFF1A':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters that close what stands before them: a line never starts with one.
+bool isClosing(char32_t c)
+{
+    switch (c) {
+    case U'"': case U'\'': case U')': case U']': case U'}': case U'\u2019': case U'\u201D': case U'\u00BB':
+    case U'\u203A': case U'\u3001': case U'\u3002': case U'\u3009': case U'\u300B': case U'\u300D':
+    case U'\u300F': case U'\u3011': case U'\u3015': case U'\u3017': case U'\uFF09': case U'\uFF0C':
+    case U'\uFF0E': case U'\uFF01': case U'\uFF1F': case U'\uFF1B': case U'\uFF1A': case U'\uFF3D':
+    case U'\uFF5D': case U'\u30FC': case U'\u2026':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters that open what follows them: a line never ends with one.
+bool isOpening(char32_t c)
+{
+    switch (c) {
+    case U'(': case U'[': case U'{': case U'\u2018': case U'\u201C': case U'\u00AB': case U'\u2039':
+    case U'\u3008': case U'\u300A': case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014':
+    case U'\u3016': case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Writing without spaces between words (Chinese and Japanese): a line may
+// break between any two of its characters.
+bool breaksAnywhere(char32_t c)
+{
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The line breaker on either width of character, counting characters. The
+// text is walked with an offset, never re-sliced, so a long body costs one
+// pass over it.
 template <class Ch>
 std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
 {
@@ -69,58 +150,81 @@ std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
     if (column <= 0)
         return std::basic_string<Ch>(t);
     const size_t n = t.size();
-    const size_t width = size_t(column);
-    result.reserve(n + n / width * 2 + 16);
+    result.reserve(n + n / size_t(column) * 2 + 16);
     const Ch crlf[] = {Ch('\r'), Ch('\n')};
-    size_t pos = 0;
-    const auto skipWhite = [&] {
-        while (pos < n && isWhite(t[pos]))
-            ++pos;
+    const auto lineEndAt = [&](size_t i) {
+        return i < n && (t[i] == Ch('\n') || (t[i] == Ch('\r') && i + 1 < n && t[i + 1] == Ch('\n')));
     };
-    while (n - pos > width) {
-        const size_t end = pos + width;   // the window is [pos, end)
-        constexpr size_t kNone = size_t(-1);
-        size_t lf = kNone;
-        // A window ending inside a CR LF takes its LF too: a line end is never split.
-        const size_t last = t[end - 1] == Ch('\r') && t[end] == Ch('\n') ? end + 1 : end;
-        for (size_t i = last; i > pos; --i) {
+    size_t pos = 0;
+    for (;;) {
+        // The window is [pos, end): column characters.
+        size_t end = pos;
+        for (int k = 0; k < column && end < n; ++k)
+            end = nextChar(t, end);
+        if (end >= n)
+            break;   // the rest fits
+        size_t lf = pos;
+        for (size_t i = end; i > pos; --i) {
             if (t[i - 1] == Ch('\n')) {
-                lf = i - 1;
+                lf = i;
                 break;
             }
         }
-        if (lf != kNone) {
-            result.append(t.substr(pos, lf + 1 - pos));
-            pos = lf + 1;
-            skipWhite();
+        if (lf > pos) {
+            // The document's own line ends stay, and so does what follows them.
+            result.append(t.substr(pos, lf - pos));
+            pos = lf;
             continue;
         }
-        size_t mark = 0;
-        for (size_t i = end - 1; i > pos; --i) {
-            if (isBreakMark(t[i])) {
-                mark = i;
-                break;
+        if (lineEndAt(end)) {
+            // The line fits exactly: the text's own line end ends it.
+            result.append(t.substr(pos, end - pos));
+            pos = end;
+            continue;
+        }
+        // The last place in the window (or right after it) where the line may
+        // end: before a blank, after a mark, or between two characters of
+        // unspaced writing; never before a closing quote or after an opening one.
+        size_t lineEnd = 0, next = 0;
+        for (size_t i = end; i > pos; i = previousChar(t, i)) {
+            const size_t before = previousChar(t, i);
+            const char32_t c = charAt(t, i), b = charAt(t, before);
+            if (c == U' ') {
+                size_t e = i;
+                while (e > pos && isWhite(t[e - 1]))
+                    --e;
+                if (e == pos)
+                    continue;
+                lineEnd = e;
+            } else if (isClosing(c) || isWhite(b) || isWhite(t[i])) {
+                continue;
+            } else if ((isBreakMark(b) && before > pos) ||
+                       ((breaksAnywhere(b) || breaksAnywhere(c)) && !isOpening(b))) {
+                lineEnd = i;
+            } else {
+                continue;
             }
+            next = i;
+            break;
         }
-        if (mark == 0) {
-            const size_t cut = characterBoundary(t, pos, end);
-            result.append(t.substr(pos, cut - pos));
-            // A cut right before the text's own line end leaves that one to
-            // end the line: a second would make a blank line.
-            const bool lineEndFollows =
-                cut < n && (t[cut] == Ch('\n') || (t[cut] == Ch('\r') && cut + 1 < n && t[cut + 1] == Ch('\n')));
-            if (!lineEndFollows)
-                result.append(crlf, 2);
-            pos = cut;
+        if (lineEnd > pos) {
+            result.append(t.substr(pos, lineEnd - pos));
+            result.append(crlf, 2);
+            pos = next;
+            while (pos < n && isWhite(t[pos]) && !lineEndAt(pos))
+                ++pos;
             continue;
         }
-        size_t lineEnd = mark + 1;
-        while (lineEnd > pos && isWhite(t[lineEnd - 1]))
-            --lineEnd;
-        result.append(t.substr(pos, lineEnd - pos));
-        result.append(crlf, 2);
-        pos = mark + 1;
-        skipWhite();
+        // No place to break: the word is cut, though not before a closing mark.
+        size_t cut = end;
+        while (isClosing(charAt(t, cut)) && previousChar(t, cut) > pos)
+            cut = previousChar(t, cut);
+        result.append(t.substr(pos, cut - pos));
+        // A cut right before the text's own line end leaves that one to end
+        // the line: a second would make a blank line.
+        if (!lineEndAt(cut))
+            result.append(crlf, 2);
+        pos = cut;
     }
     result.append(t.substr(pos));
     return result;
@@ -177,13 +281,31 @@ bool hasNoText(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return isWhite(c); });
 }
 
-// The text of a document file up to its first zero byte; false when it cannot be read.
-bool readDocumentText(const QString& path, std::string& text, QString* error = nullptr)
+// A document's text as the book takes it: up to its first zero byte, and
+// without the byte-order mark an editor may have put at its start.
+void takeAsDocumentText(std::string& text)
 {
-    if (!tw::readWholeFile(path, text, error))
-        return false;
     if (const size_t zero = text.find('\0'); zero != std::string::npos)
         text.resize(zero);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.erase(0, 3);
+}
+
+// The text of a document: the one on screen when the document is open with
+// changes, else its file's; false when the file cannot be read.
+bool readDocumentText(const QString& path, std::string& text, QString* error = nullptr,
+                      const ExportTexts* onScreen = nullptr)
+{
+    if (onScreen) {
+        if (const auto it = onScreen->find(ExportTextKey(path)); it != onScreen->end()) {
+            text = it->second;
+            takeAsDocumentText(text);
+            return true;
+        }
+    }
+    if (!tw::readWholeFile(path, text, error))
+        return false;
+    takeAsDocumentText(text);
     return true;
 }
 
@@ -280,14 +402,24 @@ QString ExportChapterLabel(int folderKind, const QString& folderTitle, int count
     return folderTitle + u' ' + QString::number(counter);
 }
 
+QString ExportTextKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
-                                                         const TraitsItemList& included)
+                                                         const TraitsItemList& included,
+                                                         const ExportTexts* onScreen)
 {
     std::vector<ExportLeftOut> leftOut;
     forEachExportDocument(project, included, [&](const TraitsItem& folder, const ProjectItem& document) {
         QString problem;
         const QString path = project.ExistingItemPath(document.id, &problem);
         if (!path.isEmpty()) {
+            if (onScreen && onScreen->contains(ExportTextKey(path)))
+                return true;
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
                 return true;
@@ -311,7 +443,7 @@ QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut)
 
 bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& project,
                            const TraitsItemList& included, const QString& path, QString* error,
-                           bool leaveOutUnreadable)
+                           bool leaveOutUnreadable, const ExportTexts* onScreen)
 {
     QSaveFile file(path);
     const auto fail = [&](const QString& reason) {
@@ -340,7 +472,7 @@ bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& p
         QString problem;
         const QString documentPath = project.ExistingItemPath(document.id, &problem);
         std::string text;
-        if (documentPath.isEmpty() || !readDocumentText(documentPath, text, &problem)) {
+        if (documentPath.isEmpty() || !readDocumentText(documentPath, text, &problem, onScreen)) {
             if (!leaveOutUnreadable) {
                 failure = QStringLiteral("%1 cannot be read: %2").arg(documentName(folder, document), problem);
                 return false;

@@ -9,6 +9,7 @@
 // generated text (tags, labels, titles, the author) is written as UTF-8 and,
 // with "All caps title", upper-cased by Unicode rules, so the file is UTF-8
 // throughout. Window thread or any other: nothing here touches a window.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,18 +20,29 @@ struct ExportSettings;
 class ProjectModel;
 class TraitsItemList;
 
-// Breaks text into lines of at most column bytes. A window of column bytes
-// holding a line feed ends the line after its last line feed; otherwise the
-// line ends after the window's last blank, full stop, comma, question or
-// exclamation mark (a mark at the window's first byte does not count), with
-// trailing white space removed and CR LF added, and the next line starts
-// after the mark without leading white space. A window without such a mark is
-// cut hard (before a UTF-8 sequence the cut would split; the continuation
-// keeps its leading white space; a cut just before a line end of the text adds
-// none of its own). A column of 0 or less breaks nothing.
+// Breaks text into lines of at most column characters (UTF-8). A window of
+// column characters holding a line feed ends the line after its last line
+// feed, and the document's own lines stay as they are; a window followed by
+// the text's own line end is a whole line. Otherwise the line ends at the
+// window's last place to break: before a blank (the blank may be the one
+// right after the window, and the blanks there go), after a full stop,
+// comma, question or exclamation mark (a mark at the window's first
+// character does not count), or between two characters of writing without
+// spaces (Chinese, Japanese); never before a closing quote, bracket or
+// ideographic stop, and never after an opening one. CR LF ends the line and
+// the next starts without leading blanks. A window without such a place is cut
+// hard between characters (not before a closing quote; the continuation keeps
+// its leading white space; a cut just before a line end of the text adds none
+// of its own). A column of 0 or less breaks nothing.
 std::string BreakLines(std::string_view text, int column);
-// The same rules counting UTF-16 units; a surrogate pair is never split.
+// The same rules on UTF-16; a surrogate pair is one character.
 QString BreakLines(const QString& text, int column);
+
+// Texts to take in place of document files (the ones changed on screen and
+// not saved), by ExportTextKey of their file's path.
+using ExportTexts = std::map<QString, std::string>;
+// The key of a file's path: its canonical path when the file exists.
+QString ExportTextKey(const QString& path);
 
 // The title page: the book's title and author as heading lines, followed by
 // the page-break tag when markup is on.
@@ -42,7 +54,8 @@ std::string FormatTitlePageForExport(const ExportSettings& settings);
 void FormatChapterForExport(const ExportSettings& settings, std::string& text, const std::string& title,
                             const std::string& label);
 // The formatted chapter of one document file, its text taken up to its first
-// zero byte; "" when the file cannot be read.
+// zero byte and without a leading byte-order mark; "" when the file cannot be
+// read.
 std::string ReadDocumentForExport(const ExportSettings& settings, const QString& path, const std::string& title,
                                   const std::string& label);
 
@@ -59,8 +72,10 @@ struct ExportLeftOut {
 // The documents of the included folders (in output order) whose files are
 // missing or cannot be opened for reading: the book would be written without
 // them. Opens each file, reads none, creates nothing.
+// A document with a text in onScreen is readable.
 std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
-                                                         const TraitsItemList& included);
+                                                         const TraitsItemList& included,
+                                                         const ExportTexts* onScreen = nullptr);
 // The question put to the writer before such a book is written: the documents
 // named with their reasons, and whether to export without them (Yes) or not.
 QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut);
@@ -71,14 +86,15 @@ QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut);
 // project's checked item paths, and no folder is created. A missing or
 // unreadable file uses up its chapter number; with leaveOutUnreadable it is
 // left out, otherwise the export fails naming it (the writer was not asked
-// about it). A document with no text (only blanks and line ends) is no
+// about it). A document with a text in onScreen is written with that text in
+// place of its file's. A document with no text (only blanks and line ends) is no
 // chapter and uses up no number. Each document is read, formatted and written
 // before the next one is read. The file is written through a temporary file
 // and a rename: on failure nothing is left at path (an older file there stays
 // whole), false is returned and *error says why.
 bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& project,
                            const TraitsItemList& included, const QString& path, QString* error,
-                           bool leaveOutUnreadable = true);
+                           bool leaveOutUnreadable = true, const ExportTexts* onScreen = nullptr);
 
 // The sample chapter of the export dialog's preview, laid out like a chapter
 // with eight blanks for each tab, the label "Chapter 1" and the title "Lorem

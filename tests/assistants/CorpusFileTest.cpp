@@ -294,6 +294,48 @@ TEST(CorpusFile, PreviewEndsEverySentenceItQuotes)
     }
 }
 
+// A quote of the assistant is made of the book's sentences: never a heading
+// line, never the same sentence twice.
+TEST(CorpusFile, PreviewQuotesNoHeadingAndNoSentenceTwice)
+{
+    twtest::TempDir dir;
+    const struct {
+        const char* book;
+        std::set<std::string> quotable;
+    } cases[] = {
+        {"Chapter One\n\nThe tide came in.\n\nChapter Two\n\nShe waited.\n\nCHAPTER III\n\n"
+         "Part Four: The Storm\n\nIt rained.",
+         {"The tide came in", "She waited", "It rained"}},
+        // One short sentence: quoted once, not five times.
+        {"Chapter One\n\nIt was cold.", {"It was cold"}},
+        // Only headings: no quote.
+        {"Chapter One\n\nChapter Two", {}},
+    };
+    for (const auto& c : cases) {
+        CCorpus made;
+        parse(made, c.book);
+        const QString path = dir.file(QStringLiteral("book.ast"));
+        ASSERT_EQ(made.SaveFile(path), 1);
+        std::set<std::string> seen;
+        for (int round = 0; round < 20; ++round) {
+            CCorpus corpus;
+            ASSERT_EQ(corpus.LoadFile(path), 1);
+            std::set<std::string> pieces;
+            const std::string& preview = corpus.m_Preview;
+            for (size_t from = 1; from < preview.size();) {
+                const size_t to = std::min(preview.find(". ", from), preview.size());
+                const std::string piece = preview.substr(from, to - from);
+                EXPECT_TRUE(c.quotable.count(piece)) << "\"" << preview << "\"";
+                EXPECT_TRUE(pieces.insert(piece).second) << "\"" << preview << "\"";
+                seen.insert(piece);
+                from = to + 2;
+            }
+        }
+        // Over the rounds, every sentence of the book can come up.
+        EXPECT_EQ(seen, c.quotable) << c.book;
+    }
+}
+
 TEST(CorpusSentence, RebuildsAndReadsTokens)
 {
     CCorpusSentence s;

@@ -1,14 +1,18 @@
+#include <functional>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -199,6 +203,105 @@ TEST(Builder, SaveProblemsAreReportedAndNothingIsRecorded)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
+// Load chooses and reads the book before the assistant in memory goes: a
+// cancelled chooser, a book that cannot be read or one without text leave it
+// whole, and the last two say so.
+TEST(Builder, TheBookIsChosenAndReadBeforeTheAssistantInMemoryGoes)
+{
+    DialogEnv env;
+    const QString book = env.dir.write(QStringLiteral("books/First.txt"), "The fox ran home. It slept.");
+    const QString empty = env.dir.write(QStringLiteral("books/Empty.txt"), "");
+    const QString folder = env.dir.file(QStringLiteral("books"));
+    const QString missing = env.dir.file(QStringLiteral("books/Gone.txt"));
+    FileAnswers files({book, QString(), folder, missing, empty});
+    CCreateCorpus dlg;
+    {
+        twtest::MessageBoxRecorder boxes;
+        dlg.loadButton()->click();
+        ASSERT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+        EXPECT_TRUE(boxes.requests().empty());
+    }
+    const struct {
+        const char* what;
+        const char* said;   // "" for nothing said
+    } cases[] = {
+        {"a cancelled chooser", ""},
+        {"a folder", "could not be read"},
+        {"a missing file", "could not be read"},
+        {"an empty file", "could not be read, or it has no text"},
+    };
+    for (const auto& c : cases) {
+        // "Yes - Clear" is the answer, should the question come.
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        dlg.loadButton()->click();
+        EXPECT_EQ(dlg.m_Corpus.GetSentenceCount(), 2) << c.what;
+        EXPECT_EQ(dlg.m_Corpus.GetIndexCount(), 5) << c.what;
+        if (*c.said == 0) {
+            EXPECT_TRUE(boxes.requests().empty()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(boxes.requests().empty()) << c.what;
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromLatin1(c.said))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Nothing was added"))) << c.what;
+        EXPECT_FALSE(dlg.statusLine()->text().startsWith(QStringLiteral("Finished"))) << c.what;
+    }
+}
+
+// Close, Escape and the close box ask before a parsed assistant that was
+// not saved goes; "Keep editing" (and Save whose file chooser is cancelled)
+// keep the window and the assistant; a saved assistant closes without a word.
+TEST(Builder, ClosingAsksBeforeAnUnsavedAssistantGoes)
+{
+    DialogEnv env;
+    const QString book = env.dir.write(QStringLiteral("books/Tide by Ann Lee.txt"), "The tide came in. She waited.");
+    const std::function<void(CCreateCorpus&)> closePaths[] = {
+        [](CCreateCorpus& d) { d.closeButton()->click(); },
+        [](CCreateCorpus& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CCreateCorpus& d) { d.close(); },
+    };
+    for (const auto& closeIt : closePaths) {
+        FileAnswers files({book, QString(), env.user() + QStringLiteral("/Tide.ast")});
+        CCreateCorpus dlg;
+        dlg.show();
+        dlg.loadButton()->click();
+        ASSERT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDCANCEL, tw::ui::IDYES});
+            closeIt(dlg);   // keep editing
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("is not saved")));
+            EXPECT_TRUE(dlg.isVisible());
+            closeIt(dlg);   // save, and the chooser is cancelled
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+        }
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+            closeIt(dlg);   // save, and it is written
+            EXPECT_FALSE(dlg.isVisible());
+            EXPECT_EQ(dlg.m_strSavedFileName, QStringLiteral("Tide.ast"));
+        }
+        CCorpus saved;
+        EXPECT_EQ(saved.LoadFile(env.user() + QStringLiteral("/Tide.ast")), 1);
+        EXPECT_EQ(saved.GetSentenceCount(), 2);
+        QFile::remove(env.user() + QStringLiteral("/Tide.ast"));
+    }
+
+    // "Close without saving" closes; a saved assistant closes without a question.
+    FileAnswers files({book, book, env.user() + QStringLiteral("/Kept.ast")});
+    for (const bool save : {false, true}) {
+        CCreateCorpus dlg;
+        dlg.show();
+        dlg.loadButton()->click();
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        if (save)
+            dlg.saveButton()->click();
+        dlg.closeButton()->click();
+        EXPECT_FALSE(dlg.isVisible()) << save;
+        EXPECT_EQ(boxes.requests().size(), save ? 0u : 1u) << save;
+    }
+}
+
 TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
 {
     DialogEnv env;
@@ -382,6 +485,78 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
 }
 
+// Close, Escape and the close box ask before texts edited and not updated
+// go: "Keep editing" keeps the window, "Close without updating" closes it,
+// "Update" stores them first.
+TEST(Manager, ClosingAsksBeforeEditsNotUpdatedGo)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.");
+    const QString copy = env.user() + QStringLiteral("/shipped.ast");
+    const std::function<void(CSelectAssistantDlg&)> closePaths[] = {
+        [](CSelectAssistantDlg& d) { d.findChild<QPushButton*>(QStringLiteral("button2"))->click(); },
+        [](CSelectAssistantDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CSelectAssistantDlg& d) { d.close(); },
+    };
+    for (const auto& closeIt : closePaths) {
+        for (const int answer : {tw::ui::IDCANCEL, tw::ui::IDNO, tw::ui::IDYES}) {
+            QFile::remove(copy);
+            CSelectAssistantDlg dlg;
+            dlg.show();
+            dlg.list()->setCurrentRow(0);
+            dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+            twtest::MessageBoxRecorder boxes({answer});
+            closeIt(dlg);
+            ASSERT_EQ(boxes.requests().size(), 1u) << answer;
+            EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("You have made changes")));
+            EXPECT_EQ(dlg.isVisible(), answer == tw::ui::IDCANCEL) << answer;
+            EXPECT_EQ(QFileInfo::exists(copy), answer == tw::ui::IDYES) << answer;
+        }
+        // Nothing edited: closes without a question.
+        CSelectAssistantDlg dlg;
+        dlg.show();
+        twtest::MessageBoxRecorder none;
+        closeIt(dlg);
+        EXPECT_TRUE(none.requests().empty());
+        EXPECT_FALSE(dlg.isVisible());
+    }
+}
+
+// Choosing another assistant while texts are edited and not updated asks
+// first: "Keep editing" stays on the one edited, "Discard the changes" shows
+// the other, "Update" stores the edits and then shows the other.
+TEST(Manager, ChoosingAnotherAssistantAsksBeforeEditsGo)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/first.ast"), QStringLiteral("First"), "One.");
+    saveAst(env.factory() + QStringLiteral("/second.ast"), QStringLiteral("Second"), "Two.");
+    const QString copy = env.user() + QStringLiteral("/first.ast");
+    const struct {
+        int answer;
+        const char* shownName;
+        bool stored;
+    } cases[] = {
+        {tw::ui::IDCANCEL, "Renamed", false},
+        {tw::ui::IDNO, "Second", false},
+        {tw::ui::IDYES, "Second", true},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(copy);
+        CSelectAssistantDlg dlg;
+        const int first = int(dlg.m_FileNames.indexOf(QStringLiteral("first.ast")));
+        const int second = int(dlg.m_FileNames.indexOf(QStringLiteral("second.ast")));
+        dlg.list()->setCurrentRow(first);
+        dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+        twtest::MessageBoxRecorder boxes({c.answer});
+        dlg.list()->setCurrentRow(second);
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.answer;
+        EXPECT_EQ(dlg.nameEdit()->text(), QString::fromLatin1(c.shownName)) << c.answer;
+        EXPECT_EQ(dlg.list()->currentRow(), c.answer == tw::ui::IDCANCEL ? first : second) << c.answer;
+        EXPECT_EQ(QFileInfo::exists(copy), c.stored) << c.answer;
+        EXPECT_EQ(dlg.m_bModified, c.answer == tw::ui::IDCANCEL ? 1 : 0) << c.answer;
+    }
+}
+
 TEST(Manager, AFailedUpdateKeepsTheEditsUnstored)
 {
     DialogEnv env;
@@ -430,7 +605,8 @@ TEST(Manager, ADamagedAssistantIsNotUpdatedAndAFailedDeleteIsTold)
     const QString cut = saveCutAst(env.user() + QStringLiteral("/cut.ast"), QStringLiteral("Cut"));
     const QByteArray before = bytesOf(cut);
     const QString stuck = saveAst(env.user() + QStringLiteral("/stuck.ast"), QStringLiteral("Stuck"), "One.");
-    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDYES});
+    // The damaged file is told; the edits not stored are discarded when another is chosen; Delete: Yes.
+    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDNO, tw::ui::IDYES});
     CSelectAssistantDlg dlg;
     dlg.list()->setCurrentRow(int(dlg.m_FileNames.indexOf(QStringLiteral("cut.ast"))));
     dlg.nameEdit()->setText(QStringLiteral("Renamed"));

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include "AssistantTestUtil.h"
@@ -388,3 +391,38 @@ TEST(PanelRules, NarrowPanelKeepsItsMinimumWidths)
 }
 
 } // namespace
+
+// The preview shows whole lines only: never wider than the pane, never a line
+// cut through its middle at the bottom, one line at least in a short pane, and
+// a quotation that does not fit says so with an ellipsis.
+TEST(PreviewLines, WholeLinesThatFitThePane)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    const int step = metrics.lineSpacing();
+    const QString quote = QStringLiteral("\" The tide came in. She waited by the harbour wall until the boats were "
+                                         "home. It rained.\"");
+    const struct {
+        int width, height;
+        bool whole;   // every word shown
+    } cases[] = {
+        {4000, step, true},                  // one line
+        {metrics.horizontalAdvance(quote) + 1, step / 2, true},   // a pane lower than a line: one whole line
+        {200, 20 * step, true},             // wrapped, all of it
+        {200, 2 * step + step / 2, false},   // two and a half lines of room: two
+        {30, 3 * step, false},               // narrower than a word: cut between characters
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = board::FitPreviewLines(quote, font, c.width, c.height);
+        ASSERT_FALSE(lines.isEmpty()) << c.width << "x" << c.height;
+        EXPECT_LE(lines.size(), std::max(1, c.height / step)) << c.width << "x" << c.height;
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << line.toStdString();
+        if (c.whole)
+            EXPECT_EQ(lines.join(u' ').simplified(), quote.simplified()) << c.width << "x" << c.height;
+        else
+            EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    }
+    EXPECT_TRUE(board::FitPreviewLines(QString(), font, 100, 100).isEmpty());
+}

@@ -3,6 +3,8 @@
 // and what a long text costs off the screen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QFile>
 #include <QTabWidget>
@@ -692,4 +694,99 @@ TEST_F(ManuscriptViewTest, TheHighlightingWalkWaitsBehindAnotherTab)
     EXPECT_TRUE(behind->IsHighlighting());
     window.setCurrentIndex(1);
     EXPECT_TRUE(highlighted(*behind));
+}
+
+namespace {
+
+// Types the text into the editor as keys ('\n' is the Return key).
+void typeKeys(CQuorvelWriterView& view, const QString& keys)
+{
+    for (const QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(view.GetCtrl(), Qt::Key_Return);
+        else if (c.unicode() < 128)
+            QTest::keyClicks(view.GetCtrl(), QString(c));
+        else
+            for (const auto action : {QTest::Press, QTest::Release})
+                QTest::sendKeyEvent(action, view.GetCtrl(), Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+// The texts one Undo after another gives, down to where typing began.
+std::vector<std::string> undoSteps(CQuorvelWriterView& view)
+{
+    std::vector<std::string> steps;
+    while (sci(view, S::SCI_CANUNDO) && steps.size() < 50) {
+        QTest::keyClick(view.GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        steps.push_back(text(view));
+    }
+    return steps;
+}
+
+} // namespace
+
+TEST_F(ManuscriptViewTest, TypingIsTakenBackAWordOrALineAtATime)
+{
+    const struct {
+        const char* before;
+        const char* typed;
+        std::vector<std::string> undone;
+    } cases[] = {
+        {"", "The tide came in.\nShe waited.",
+         {"The tide came in.\nShe ", "The tide came in.\n", "The tide came in.", "The tide came ", "The tide ",
+          "The ", ""}},
+        {"", "\xE2\x80\x9C" "Don't,\xE2\x80\x9D she said.\n\n",
+         {"\xE2\x80\x9C" "Don't,\xE2\x80\x9D she said.\n", "\xE2\x80\x9C" "Don't,\xE2\x80\x9D she said.",
+          "\xE2\x80\x9C" "Don't,\xE2\x80\x9D she ", "\xE2\x80\x9C" "Don't,\xE2\x80\x9D ", "\xE2\x80\x9C", ""}},
+        // Unspaced writing: a sentence at a time.
+        {"", "\xE6\xBD\xAE\xE6\x9D\xA5\xE4\xBA\x86\xE3\x80\x82\xE5\xA5\xB9\xE7\xAD\x89\xE7\x9D\x80",
+         {"\xE6\xBD\xAE\xE6\x9D\xA5\xE4\xBA\x86\xE3\x80\x82", ""}},
+        // Typing on at the end of a saved chapter leaves the chapter alone.
+        {"Chapter one.", " It rained", {"Chapter one. It ", "Chapter one. ", "Chapter one."}},
+    };
+    for (const auto& c : cases) {
+        auto view = open(write(c.before));
+        view->GetCtrl()->setFocus();
+        select(*view, int(std::string(c.before).size()), int(std::string(c.before).size()));
+        typeKeys(*view, QString::fromUtf8(c.typed));
+        const std::string typed = std::string(c.before) + c.typed;
+        EXPECT_EQ(text(*view), typed);
+        EXPECT_EQ(undoSteps(*view), c.undone) << c.typed;
+        // Redo brings every step back, in order.
+        while (sci(*view, S::SCI_CANREDO))
+            QTest::keyClick(view->GetCtrl(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), typed);
+    }
+}
+
+TEST_F(ManuscriptViewTest, APauseInTypingStartsAnUndoStep)
+{
+    auto view = open(std::string());
+    view->GetCtrl()->SetTypingPause(100);
+    typeKeys(*view, QStringLiteral("abc"));
+    QTest::qWait(150);
+    typeKeys(*view, QStringLiteral("def"));
+    // Typing on after an Undo keeps everything before it.
+    QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(*view), "abc");
+    typeKeys(*view, QStringLiteral("x"));
+    EXPECT_EQ(text(*view), "abcx");
+}
+
+// A word a panel types in, or a smart tag's text, is an undo step of its own:
+// one Undo takes it back and keeps the typing before it.
+TEST_F(ManuscriptViewTest, AnInsertedWordIsAnUndoStepOfItsOwn)
+{
+    const std::function<void(CQuorvelWriterView&)> inserts[] = {
+        [](CQuorvelWriterView& v) { v.InsertWord(QStringLiteral("sat"), 3); },
+        [](CQuorvelWriterView& v) { v.InsertTextAtCaret(QStringLiteral(" sat")); },
+    };
+    for (const auto& insert : inserts) {
+        auto view = open(std::string());
+        typeKeys(*view, QStringLiteral("The cat"));
+        insert(*view);
+        EXPECT_NE(text(*view), "The cat");
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), "The cat");
+    }
 }

@@ -1,7 +1,9 @@
 // Takes the screenshots of the editor's top bar and dialogs: a text and a
 // note in the manuscript view, the keyword highlighting dialog with its
 // "Customize" dialog, the export dialog with lines broken at column 60 and
-// in plain text, and the refusal of a smart tag that names a launcher.
+// in plain text, the refusal of a smart tag that names a launcher, two
+// paragraphs typed into a manuscript and one Undo, the question of a dialog
+// closed after typing, and the style-assistant builder's close question.
 // Usage: editor_screens <program folder> <output folder>   (under xvfb-run)
 #include <cstdio>
 
@@ -9,12 +11,18 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "assistants/AssistantWnd.h"
+#include "assistants/CorpusMatchList.h"
+#include "assistants/CreateCorpus.h"
 #include "core/UserDiffData.h"
 #include "editor/CExportDlg.h"
+#include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/CSettingsKWCustDlg.h"
 #include "editor/CSettingsKWdlg.h"
@@ -23,6 +31,7 @@
 #include "navigation/ProjectHost.h"
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -42,6 +51,18 @@ public:
     ProjectModel* Project() override { return project; }
     ProjectModel* project = nullptr;
 };
+
+// Shoots the message box a call brings up, then closes it (its close box:
+// "Keep editing" or "No").
+void shootQuestion(const char* name)
+{
+    QTimer::singleShot(500, [name] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(box, name);
+            box->close();
+        }
+    });
+}
 
 void addTag(TraitsItemList& tags, const char* text, uint32_t colour, int action, int linkId = 0)
 {
@@ -125,6 +146,28 @@ int main(int argc, char** argv)
         }
     }
 
+    {
+        // Two paragraphs typed in one go, then one Undo: the last word goes.
+        QFile(text).open(QIODevice::WriteOnly);
+        CQuorvelWriterView view(2);
+        view.OpenDocument(text);
+        view.resize(900, 260);
+        view.show();
+        view.GetCtrl()->setFocus();
+        QTest::qWait(200);
+        const char* paragraphs[] = {"The lights of the harbour came on one by one.",
+                                    "She waited by the wall until the boats were home."};
+        for (const char* p : paragraphs) {
+            QTest::keyClicks(view.GetCtrl(), QString::fromLatin1(p));
+            QTest::keyClick(view.GetCtrl(), Qt::Key_Return);
+        }
+        shoot(&view, "typing-two-paragraphs.png");
+        QTest::keyClick(view.GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(view.GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        shoot(&view, "typing-two-undos.png");
+        view.GetDocument()->SetModifiedFlag(false);
+    }
+
     UserKeywordList& keywords = project.m_Keywords;
     keywords.SetCategoryWords(0, QStringLiteral("alot, definately, seperate"));
     keywords.SetCategoryWords(1, QStringLiteral("just, really, very"));
@@ -143,6 +186,10 @@ int main(int argc, char** argv)
             cust.reject();
         });
         cust.Run();
+        // Words typed, then Cancel: the question.
+        dlg.WordField(0)->setPlainText(QStringLiteral("alot, definately, seperate, irregardless"));
+        shootQuestion("keywords-cancel-question.png");
+        dlg.reject();
     }
 
     for (bool plain : {false, true}) {
@@ -156,6 +203,40 @@ int main(int argc, char** argv)
         dlg.m_pFolderNames = &project.m_Export.folders;
         dlg.show();
         shoot(&dlg, plain ? "export-plain.png" : "export-column60.png");
+    }
+    {
+        // The builder with a parsed book, closed with its close box: the question.
+        const QString book = home.filePath(QStringLiteral("Tide by Ann Lee.txt"));
+        QFile f(book);
+        f.open(QIODevice::WriteOnly);
+        f.write("The tide came in. She waited by the harbour wall. The boats were late that night.\n");
+        f.close();
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [book](const tw::ui::FileDialogRequest&) { return QStringList{book}; };
+        tw::ui::setHooks(h);
+        CCreateCorpus builder;
+        builder.show();
+        builder.loadButton()->click();
+        shoot(&builder, "builder-loaded.png");
+        shootQuestion("builder-close-question.png");
+        builder.close();
+        shoot(&builder, "builder-kept-open.png");
+        builder.hide();
+    }
+    {
+        // The assistant's sample quote in a low pane and in a tall one: whole lines.
+        for (const auto& [height, name] : {std::pair{90, "quote-low-pane.png"}, std::pair{200, "quote-tall-pane.png"}}) {
+            CCorpusMatchList nothingMatched;
+            nothingMatched.m_ready = true;
+            CAssistantWnd board;
+            board.m_MatchList = &nothingMatched;
+            board.m_PreviewText = QStringLiteral(" The tide came in. She waited by the harbour wall until the boats "
+                                                 "were home. It rained all night over the bay");
+            board.m_AssistantName = QStringLiteral("Ann Lee");
+            board.resize(520, height);
+            board.show();
+            shoot(&board, name);
+        }
     }
     setProjectHost(nullptr);
     return 0;

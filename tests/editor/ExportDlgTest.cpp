@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -312,3 +313,79 @@ TEST_F(ExportRun, CancelledDialogOrNoProjectWritesNothing)
 }
 
 } // namespace
+
+// A read-only chapter changed on screen (its copy not saved anywhere) goes
+// into the book as it stands on screen, not as its file last was.
+TEST_F(ExportRun, AChapterChangedOnScreenIsExportedAsItStands)
+{
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString chapter = book.project.ExistingItemPath(items.GetAt(1)->id);
+    ASSERT_TRUE(chapter.endsWith(QStringLiteral(".txt")));
+    QFile::setPermissions(chapter, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    edtest::OpenView view(new CQuorvelWriterView(2));
+    ASSERT_TRUE(view->OpenDocument(chapter));
+    edtest::select(*view, 6, 6);
+    {
+        twtest::MessageBoxRecorder allow({tw::ui::IDYES});
+        QTest::keyClicks(view->GetCtrl(), " Then the tide.");
+    }
+    ASSERT_TRUE(view->IsModified());
+    const QString target = book.dir.file(QStringLiteral("book.txt"));
+    {
+        edtest::SaveDialogAnswer save(target);
+        ExportProjectManuscript(nullptr, &book.project);
+    }
+    EXPECT_NE(twtest::readFile(target).find("First. Then the tide."), std::string::npos) << twtest::readFile(target);
+    EXPECT_EQ(twtest::readFile(chapter), "First.");
+    QFile::setPermissions(chapter, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+// Cancel, Escape and the close box after a changed option: "Keep the
+// changes" stores the options without exporting, "Discard them" drops them,
+// "Keep editing" leaves the dialog open; unchanged, no question.
+TEST_F(ExportRun, ClosingKeepsOrDropsChangedOptionsAsTheWriterSays)
+{
+    CExportDlg::SetRunHook({});
+    const struct {
+        int answer;
+        bool stays, stored;
+    } cases[] = {
+        {tw::ui::IDCANCEL, true, false},
+        {tw::ui::IDNO, false, false},
+        {tw::ui::IDYES, false, true},
+    };
+    for (const auto& c : cases) {
+        book.project.m_Export.endTag = QStringLiteral("<PB>");
+        bool stayed = false;
+        int asked = 0;
+        CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+            dlg.show();
+            child<QLineEdit>(dlg, "PageBreakTag")->setText(QStringLiteral("<NEWPAGE>"));
+            twtest::MessageBoxRecorder boxes({c.answer});
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            asked = int(boxes.requests().size());
+            stayed = dlg.isVisible();
+            if (stayed)
+                dlg.done(QDialog::Rejected);
+            return dlg.result() == QDialog::Accepted;
+        });
+        edtest::SaveDialogAnswer save(QString{});
+        ExportProjectManuscript(nullptr, &book.project);
+        EXPECT_EQ(asked, 1) << c.answer;
+        EXPECT_EQ(stayed, c.stays) << c.answer;
+        EXPECT_EQ(book.project.m_Export.endTag, c.stored ? "<NEWPAGE>" : "<PB>") << c.answer;
+        EXPECT_TRUE(save.captions.isEmpty()) << c.answer;   // nothing exported
+    }
+    // Nothing changed: Escape closes without a question.
+    CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+        dlg.show();
+        twtest::MessageBoxRecorder none;
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(none.requests().empty());
+        EXPECT_FALSE(dlg.isVisible());
+        return false;
+    });
+    ExportProjectManuscript(nullptr, &book.project);
+    CExportDlg::SetRunHook({});
+}

@@ -1,5 +1,9 @@
 // The "Custom Keyword Highlighting" dialog and its "Customize" dialog on a
 // project's keyword list.
+#include <functional>
+#include <memory>
+
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +16,7 @@
 #include "core/UserDiffData.h"
 #include "editor/CSettingsKWCustDlg.h"
 #include "editor/CSettingsKWdlg.h"
+#include "editor/CSpellExceptions.h"
 #include "project/UserKeywordList.h"
 #include "support/TestSupport.h"
 
@@ -121,7 +126,9 @@ TEST_F(KeywordDialog, BannerClickCustomizesItsOwnCategoryAndCancelKeepsTheLabel)
     EXPECT_EQ(list.GetCategory(1)->name, "Reconsider");
 
     dlg.WordField(5)->setPlainText(QStringLiteral("dropped"));
+    twtest::MessageBoxRecorder discard({tw::ui::IDNO});
     dlg.reject();
+    EXPECT_EQ(discard.requests().size(), 1u);
     EXPECT_EQ(list.GetCategory(5)->name, "Names");
     EXPECT_EQ(list.GetCategoryWordsText(5), "");
 }
@@ -168,3 +175,82 @@ TEST(KeywordDialogShort, AListWithFewerCategoriesLeavesTheRestEmpty)
 }
 
 } // namespace
+
+// Cancel, Escape and the close box of the keyword, label and spelling
+// exception dialogs ask before typed changes go: "Keep the changes" stores
+// them as OK does, "Discard them" drops them, "Keep editing" leaves the dialog
+// open; with nothing typed they close without a question.
+TEST(EditorDialogs, ClosingAsksBeforeTypedChangesGo)
+{
+    twtest::ensureApp();
+    UserKeywordList list;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        std::function<void(QDialog&)> type;
+        std::function<bool(QDialog&)> kept;
+    } cases[] = {
+        {"keywords",
+         [&] {
+             auto d = std::make_unique<CSettingsKWdlg>();
+             d->m_KeywordList = &list;
+             d->OnInitDialog();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { static_cast<CSettingsKWdlg&>(d).WordField(0)->setPlainText(QStringLiteral("harbour")); },
+         [&](QDialog&) { return list.GetCategoryWordsText(0).contains(QStringLiteral("harbour")); }},
+        {"label",
+         [] {
+             auto d = std::make_unique<CSettingsKWCustDlg>();
+             d->m_strLabel = QStringLiteral("Green");
+             d->findChild<QLineEdit*>(QStringLiteral("Label"))->setText(d->m_strLabel);
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { d.findChild<QLineEdit*>(QStringLiteral("Label"))->setText(QStringLiteral("Names")); },
+         [](QDialog& d) { return static_cast<CSettingsKWCustDlg&>(d).m_strLabel == QStringLiteral("Names"); }},
+        {"spelling exceptions",
+         [] {
+             auto d = std::make_unique<CSpellExceptions>();
+             d->m_Exceptions = QStringLiteral("beta");
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { static_cast<CSpellExceptions&>(d).listEdit()->setPlainText(QStringLiteral("beta, Zeta")); },
+         [](QDialog& d) { return static_cast<CSpellExceptions&>(d).m_Exceptions == QStringLiteral("beta, Zeta"); }},
+    };
+    const std::function<void(QDialog&)> closePaths[] = {
+        [](QDialog& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text().remove(u'&') == QStringLiteral("Cancel"))
+                    b->click();
+        },
+        [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](QDialog& d) { d.close(); },
+    };
+    for (const Case& c : cases) {
+        for (size_t path = 0; path < std::size(closePaths); ++path) {
+            SCOPED_TRACE(std::string(c.name) + ", close path " + std::to_string(path));
+            {
+                auto d = c.make();
+                d->show();
+                twtest::MessageBoxRecorder none;
+                closePaths[path](*d);   // nothing typed: closes at once
+                EXPECT_TRUE(none.requests().empty());
+                EXPECT_FALSE(d->isVisible());
+            }
+            for (const int answer : {tw::ui::IDCANCEL, tw::ui::IDNO, tw::ui::IDYES}) {
+                list.SetCategoryWords(0, QString());
+                auto d = c.make();
+                d->show();
+                c.type(*d);
+                twtest::MessageBoxRecorder boxes({answer});
+                closePaths[path](*d);
+                ASSERT_EQ(boxes.requests().size(), 1u) << answer;
+                EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Keep the changes?")));
+                EXPECT_EQ(d->isVisible(), answer == tw::ui::IDCANCEL) << answer;
+                EXPECT_EQ(c.kept(*d), answer == tw::ui::IDYES) << answer;
+                if (answer == tw::ui::IDCANCEL)
+                    d->hide();
+            }
+        }
+    }
+}

@@ -38,14 +38,14 @@ TEST(BreakLines, BreaksAfterBlanksAndMarksAndCutsWordsHard)
         {"abcdefghijklmnop", 10, "abcdefghij\r\nklmnop"},                    // 16 letters, no mark
         {"one two three", 10, "one two\r\nthree"},                           // the blank at the break goes
         {"Hi, there", 5, "Hi,\r\nthere"},                                    // the comma stays
-        {"abcdefghij xyz", 10, "abcdefghij\r\n xyz"},                        // a hard cut keeps the blank
+        {"abcdefghij xyz", 10, "abcdefghij\r\nxyz"},                         // a blank right after the window
         {".bcdefghijklm", 5, ".bcde\r\nfghij\r\nklm"},                       // a mark at 0 is no break
         {"exactly10!", 10, "exactly10!"},                                    // as long as the column
         {"ab\ncdef ijk", 6, "ab\ncdef\r\nijk"},                              // a line feed ends the line
         {"one two three", 0, "one two three"},                               // no column: no breaking
         {"one two three", -3, "one two three"},
-        {"caf\xC3\xA9s", 4, "caf\r\n\xC3\xA9s"},                             // never inside "é"
-        {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9\r\n\xC3\xA9\r\n"},               // a column below one character
+        {"caf\xC3\xA9s", 4, "caf\xC3\xA9\r\ns"},                             // "é" is one character
+        {"\xC3\xA9\xC3\xA9", 1, "\xC3\xA9\r\n\xC3\xA9"},                     // one character a line
         // A hard cut just before the text's own line end adds none of its own.
         {"abcd\r\nefgh", 4, "abcd\r\nefgh"},
         {"abcd\nefgh", 4, "abcd\nefgh"},
@@ -58,12 +58,60 @@ TEST(BreakLines, BreaksAfterBlanksAndMarksAndCutsWordsHard)
         EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
 }
 
+// A line is as long as the column in characters, whatever the script; a
+// closing quote stays with its sentence; writing without spaces breaks
+// between characters, and only where the line is full.
+TEST(BreakLines, CountsCharactersAndKeepsQuotesWithTheirSentence)
+{
+    const struct {
+        const char* text;
+        int column;
+        const char* broken;
+    } cases[] = {
+        // A line that fits exactly stays whole.
+        {"The tide came in now and went out", 20, "The tide came in now\r\nand went out"},
+        {"The tide came in now\nagain", 20, "The tide came in now\nagain"},
+        {"The tide came in now\r\nagain", 20, "The tide came in now\r\nagain"},
+        {"The tide came in now.", 20, "The tide came in\r\nnow."},
+        // Greek and Cyrillic count letters, not bytes.
+        {"\xCE\xA4\xCE\xBF \xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9 \xCE\xB5\xCE\xAF\xCE\xBD\xCE\xB1\xCE\xB9 "
+         "\xCE\xBC\xCE\xB9\xCE\xBA\xCF\x81\xCF\x8C",
+         14,
+         "\xCE\xA4\xCE\xBF \xCF\x83\xCF\x80\xCE\xAF\xCF\x84\xCE\xB9 \xCE\xB5\xCE\xAF\xCE\xBD\xCE\xB1\xCE\xB9"
+         "\r\n\xCE\xBC\xCE\xB9\xCE\xBA\xCF\x81\xCF\x8C"},
+        {"\xD0\x94\xD0\xBE\xD0\xBC \xD0\xB1\xD1\x8B\xD0\xBB \xD1\x82\xD0\xB8\xD1\x85", 8,
+         "\xD0\x94\xD0\xBE\xD0\xBC \xD0\xB1\xD1\x8B\xD0\xBB\r\n\xD1\x82\xD0\xB8\xD1\x85"},
+        // A closing quote after a comma or full stop ends the line with it.
+        {"He looked at the room,\" said Ann.", 22, "He looked at the\r\nroom,\" said Ann."},
+        {"He looked at the room,\xE2\x80\x9D said Ann.", 22,
+         "He looked at the\r\nroom,\xE2\x80\x9D said Ann."},
+        {"She left.\xE2\x80\x9D Then", 10, "She left.\xE2\x80\x9D\r\nThen"},
+        {"abcdefghi\xE2\x80\x9Dx", 9, "abcdefgh\r\ni\xE2\x80\x9Dx"},      // not even at a hard cut
+        // Chinese: full lines, cut between characters, never before a stop or
+        // a closing bracket, never after an opening one.
+        {"\xE6\xBD\xAE\xE6\xB0\xB4\xE6\xB6\xA8\xE4\xBA\x86\xE5\x8F\x88\xE9\x80\x80\xE4\xBA\x86", 4,
+         "\xE6\xBD\xAE\xE6\xB0\xB4\xE6\xB6\xA8\xE4\xBA\x86\r\n\xE5\x8F\x88\xE9\x80\x80\xE4\xBA\x86"},
+        {"\xE6\xBD\xAE\xE6\xB0\xB4\xE6\xB6\xA8\xE4\xBA\x86\xE3\x80\x82\xE5\x8F\x88\xE9\x80\x80", 4,
+         "\xE6\xBD\xAE\xE6\xB0\xB4\xE6\xB6\xA8\r\n\xE4\xBA\x86\xE3\x80\x82\xE5\x8F\x88\xE9\x80\x80"},
+        {"\xE4\xBB\x96\xE8\xAF\xB4\xE3\x80\x8C\xE5\xA5\xBD\xE3\x80\x8D", 3,
+         "\xE4\xBB\x96\xE8\xAF\xB4\r\n\xE3\x80\x8C\xE5\xA5\xBD\xE3\x80\x8D"},
+        // The writer's own lines stay as they are: blank lines and indents.
+        {"abcd\n\n\tefgh ijkl", 6, "abcd\n\n\tefgh\r\nijkl"},
+        {"abcd\r\n\r\n  efghij", 6, "abcd\r\n\r\n  efgh\r\nij"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
+        EXPECT_EQ(BreakLines(QString::fromUtf8(c.text), c.column), QString::fromUtf8(c.broken))
+            << c.text << " at " << c.column;
+    }
+}
+
 TEST(BreakLines, CountsCharactersInTheWideForm)
 {
-    EXPECT_EQ(BreakLines(QStringLiteral("caf\u00E9 au lait"), 4), QStringLiteral("caf\u00E9\r\n au\r\nlait"));
-    // A surrogate pair is one character for the cut.
+    EXPECT_EQ(BreakLines(QStringLiteral("caf\u00E9 au lait"), 4), QStringLiteral("caf\u00E9\r\nau\r\nlait"));
+    // A surrogate pair is one character.
     EXPECT_EQ(BreakLines(QString::fromUtf8("ab\xF0\x9F\x98\x80" "cd"), 3),
-              QString::fromUtf8("ab\r\n\xF0\x9F\x98\x80" "c\r\nd"));
+              QString::fromUtf8("ab\xF0\x9F\x98\x80\r\ncd"));
     EXPECT_EQ(BreakLines(QStringLiteral("one two"), 0), QStringLiteral("one two"));
     EXPECT_EQ(BreakLines(QStringLiteral("abcd\r\nefgh"), 4), QStringLiteral("abcd\r\nefgh"));
 }
@@ -281,6 +329,30 @@ TEST_F(ExportBook, UnreadableDocumentsAreNamedBeforeTheBookIsWritten)
     ASSERT_TRUE(WriteManuscriptExport(s, book.project, included, out, &error, true)) << error.toStdString();
     EXPECT_EQ(twtest::readFile(out), titlePage(s) + "Chapter 1\r\none\r\nChapter 4\r\nfour\r\n");
     EXPECT_FALSE(QFileInfo::exists(draftsFolder));
+}
+
+// A chapter changed on screen and not saved (a read-only file) goes into the
+// book as it stands on screen; a byte-order mark at the start of a chapter,
+// from its file or its editor, never lands in the middle of the book.
+TEST_F(ExportBook, TextsOnScreenTakeThePlaceOfTheirFilesAndMarksAreDropped)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("a"), "\xEF\xBB\xBFMarked.");
+    book.document(QStringLiteral("b"), "Saved.");
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString changed = book.project.ExistingItemPath(items.GetAt(items.GetSize() - 1)->id);
+    ASSERT_FALSE(changed.isEmpty());
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = bare();
+    s.useDocumentTitle = 0;
+    const std::string page = titlePage(s);
+
+    EXPECT_EQ(exportBook(s), page + "Chapter 1\r\nMarked.\r\nChapter 2\r\nSaved.\r\n");
+    const ExportTexts onScreen = {{ExportTextKey(changed), "\xEF\xBB\xBF" "Changed on screen."}};
+    const QString out = book.dir.file(QStringLiteral("out.txt"));
+    QString error;
+    ASSERT_TRUE(WriteManuscriptExport(s, book.project, included, out, &error, true, &onScreen));
+    EXPECT_EQ(twtest::readFile(out), page + "Chapter 1\r\nMarked.\r\nChapter 2\r\nChanged on screen.\r\n");
 }
 
 TEST_F(ExportBook, AFailedWriteIsReportedAndLeavesNoFile)

@@ -290,7 +290,9 @@ TEST(SpellExceptions, DialogKeepsChangesOnlyOnOk)
     cancelled.m_Exceptions = QStringLiteral("beta");
     cancelled.m_Word = QStringLiteral("new");
     cancelled.OnAdd();
+    twtest::MessageBoxRecorder discard({tw::ui::IDNO});
     cancelled.reject();
+    EXPECT_EQ(discard.requests().size(), 1u);
     EXPECT_EQ(cancelled.result(), int(QDialog::Rejected));
 }
 
