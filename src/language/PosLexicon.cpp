@@ -346,29 +346,6 @@ std::string CPosLexicon::DescribeWordTags(std::string word, int& firstTag) const
     return TrimTrailingCommas(text);
 }
 
-int CPosLexicon::IsKnownWord(std::string word) const
-{
-    if (word == "\r\n" || word == "\n") return 1;
-    // A contraction the lexicon lists whole ("shan't", "won't") is known as it stands.
-    if (Known(word)) return 1;
-    StripContraction(word);
-    if (Known(word)) return 1;
-    const std::string lower = lower8(word);
-    if (lower != word) {
-        if (Known(lower)) return 1;
-        // A name in capitals ("ELINOR" in a heading) is known by its capitalised form.
-        if (word.size() > 1 && tw::cp::upper8(word) == word) {
-            std::string capitalised = lower;
-            capitalised[0] = word[0];
-            return Known(capitalised) ? 1 : 0;
-        }
-        return 0;
-    }
-    if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
-        return 1;
-    return KnownByEnding(word) ? 1 : 0;
-}
-
 namespace {
 
 bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
@@ -400,9 +377,9 @@ bool KeepsEBeforeIng(const std::string& stem)
     return stem.size() <= 2 || EndsWith(stem, "ee") || EndsWith(stem, "ye") || EndsWith(stem, "oe");
 }
 
-} // namespace
-
-bool CPosLexicon::KnownByEnding(const std::string& word) const
+// The spelling test's last step for a word ending in "d" or "g": a known
+// word plus "ed" or "ing", spelt as English spells that ending on that stem.
+template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Known)
 {
     if (word.empty())
         return false;
@@ -441,9 +418,37 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
                && Known(single);
     }
     default:
-        return !StripSimpleSuffix(word).empty();
+        return false;
     }
 }
+
+} // namespace
+
+int CPosLexicon::IsKnownWord(std::string word) const
+{
+    if (word == "\r\n" || word == "\n") return 1;
+    // A contraction the lexicon lists whole ("shan't", "won't") is known as it stands.
+    if (Known(word)) return 1;
+    StripContraction(word);
+    if (Known(word)) return 1;
+    const std::string lower = lower8(word);
+    if (lower != word) {
+        if (Known(lower)) return 1;
+        // A name in capitals ("ELINOR" in a heading) is known by its capitalised form.
+        if (word.size() > 1 && tw::cp::upper8(word) == word) {
+            std::string capitalised = lower;
+            capitalised[0] = word[0];
+            return Known(capitalised) ? 1 : 0;
+        }
+        return 0;
+    }
+    if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
+        return 1;
+    if (word.back() != 'd' && word.back() != 'g')
+        return StripSimpleSuffix(word).empty() ? 0 : 1;
+    return KnownByEnding(word, [this](const std::string& w) { return Known(w); }) ? 1 : 0;
+}
+
 
 std::string CPosLexicon::StripSimpleSuffix(const std::string& word) const
 {

@@ -57,9 +57,6 @@ public:
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     std::string IrregularBase(const std::string& word) const;
-    // The spelling test's last step: the word is a known word plus "ed", "ing",
-    // "ly" or "s", spelt as English spells that ending on that stem.
-    bool KnownByEnding(const std::string& word) const;
     // The first rule result the lexicon knows; with a group given, one that the
     // lexicon tags with that word group (or otherGroup) is preferred.
     std::string FirstKnown(const std::string& word, const char* const (*rules)[2], size_t n, int group = 0,
