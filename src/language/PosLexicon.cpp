@@ -377,6 +377,9 @@ bool KeepsEBeforeIng(const std::string& stem)
     return stem.size() <= 2 || EndsWith(stem, "ee") || EndsWith(stem, "ye") || EndsWith(stem, "oe");
 }
 
+// Stems whose "e" may stay or go before "ing": cueing and cuing, bingeing and binging.
+bool MayKeepEBeforeIng(const std::string& stem) { return EndsWith(stem, "ue") || EndsWith(stem, "inge"); }
+
 // The spelling test's last step for a word ending in "d" or "g": a known
 // word plus "ed" or "ing", spelt as English spells that ending on that stem.
 template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Known)
@@ -405,7 +408,7 @@ template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Kno
             return false;
         const std::string stem = word.substr(0, word.size() - 3);
         if (Known(stem)) {
-            if (stem.back() == 'e' ? KeepsEBeforeIng(stem) : !DoublesLastConsonant(stem))
+            if (stem.back() == 'e' ? KeepsEBeforeIng(stem) || MayKeepEBeforeIng(stem) : !DoublesLastConsonant(stem))
                 return true;   // walking, dyeing; not hopeing, dading
         }
         // A dropped "e": hoping, moving; "ie" becomes "y": dying, lying.

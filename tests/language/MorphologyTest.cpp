@@ -134,7 +134,7 @@ TEST(PosLexicon, KnownWordsFollowEnglishEndings)
 {
     Lexicon lx;
     lx.words({"hope", "like", "move", "smile", "tremble", "win", "won", "dad", "agree", "free", "see", "need", "die",
-              "dye", "stop", "hop", "walk", "be", "open"});
+              "dye", "stop", "hop", "walk", "be", "open", "cue", "binge"});
     struct K { const char* word; int known; };
     for (const K k : {// slips
                       K{"hopeed", 0}, K{"likeed", 0}, K{"moveed", 0}, K{"smileed", 0}, K{"trembleed", 0},
@@ -145,7 +145,8 @@ TEST(PosLexicon, KnownWordsFollowEnglishEndings)
                       K{"freed", 1}, K{"seed", 1}, K{"needed", 1}, K{"dying", 1}, K{"dyeing", 1}, K{"hoping", 1},
                       K{"hopping", 1}, K{"hopped", 1}, K{"stopped", 1}, K{"stopping", 1}, K{"dadding", 1},
                       K{"agreeing", 1}, K{"being", 1}, K{"walked", 1}, K{"walking", 1}, K{"opened", 1},
-                      K{"winning", 1}, K{"moves", 1}})
+                      K{"winning", 1}, K{"moves", 1}, K{"cueing", 1}, K{"cuing", 1}, K{"bingeing", 1},
+                      K{"binging", 1}})
         EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
 }
 
