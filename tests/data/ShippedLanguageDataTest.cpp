@@ -161,7 +161,7 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
 // English spelling builds on the same words are not.
 TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
 {
-    for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "stoped",
+    for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
                           "hopeing", "dieing"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
     for (const char* w : {"hoped", "liked", "agreed", "freed", "seed", "needed", "dying", "dyeing", "moved",
