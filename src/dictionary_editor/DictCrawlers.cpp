@@ -304,6 +304,7 @@ void DictCrawler::OnFunctionKey(int key)
         else
             LookupWebPass(pass, word, 0);
     }
+    progress.reset();   // the progress window goes before the failure is told
     if (m_LastOutcome == CFetchData::Outcome::Failed)
         TellLookupFailed(m_LastError);
 }
@@ -652,6 +653,7 @@ void DictCrawler::LookupSingleEntry()
     ix.m_BatchRunning = 1;
     LookupHeadWord(QString(), word, *progress, 0, 0, 1);
     ix.m_BatchRunning = 0;
+    progress.reset();   // the progress window goes before the failure is told
     m.ShowEntries(word, 0);
     if (!m_HeadFailure.empty())
         TellLookupFailed(m_HeadFailure);
@@ -878,6 +880,7 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
                      .arg(m.m_SearchText);
     if (m_StoppedOffline) {
         m_StoppedOffline = false;
+        progress.reset();   // the progress window goes before the failure is told
         TellLookupFailed(m_HeadFailure);
     }
     QString listError;
