@@ -163,8 +163,18 @@ void WordIndexer::DeepCleanThisEntry()
 {
     if (!m.m_Dictionary || m.m_LexiconMode)
         return;
+    // It takes words out of the writer's entries: asked first, No by default.
+    const QString head = m.m_SearchText.trimmed();
+    if (m.m_Dictionary->wordStore.ContainsWord(tw::cp::lower8(n8(head)))
+        && tw::ui::messageBox(m.m_ParentWindow,
+                              QStringLiteral("Deep Clean takes out of the entries of '%1' every word they hold more "
+                                             "than once, also across word classes. This cannot be undone.\r\n\r\n"
+                                             "Go on?")
+                                  .arg(head),
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
+        return;
     const int before = entryCount();
-    const int words = DeepCleanHeadWord(n8(m.m_SearchText.trimmed()), true);
+    const int words = DeepCleanHeadWord(n8(head), true);
     m.OnSearch();
     m.m_Status = removedWordsEntries(words, before - entryCount());
 }

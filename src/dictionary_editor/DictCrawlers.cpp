@@ -1,6 +1,8 @@
 // The editor's web passes, the look-up of one head word and the index crawls.
 #include "dictionary_editor/DictCrawlers.h"
 
+#include "thesaurus/WebFailure.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -133,7 +135,8 @@ int DictCrawler::LookupWebPass(int pass, const QString& headWord, int reverse)
     m_LastError = f.m_Error;
     if (f.m_Outcome != CFetchData::Outcome::Answered)
         return 0;   // nothing asked, or the request failed: nothing changes
-    m.m_Modified = 1;
+    // The merges mark the dictionary when they add to it: an empty answer, or
+    // any answer in lexicon mode (where nothing is merged), leaves it unmarked.
 
     CWordList* L = f.m_Lists;
     auto each = [L](std::initializer_list<int> lists, void (CWordList::*op)()) {
@@ -256,7 +259,6 @@ void DictCrawler::LookupAntonyms()
     m_LastError = fetcher->m_Error;
     if (fetcher->m_Outcome != CFetchData::Outcome::Answered)
         return;
-    m.m_Modified = 1;
     fetcher->m_Lists[4].RemoveLongWords();
     const std::string text = CleanFetchedText(fetcher->m_Lists[4].JoinComma());
     if (!text.empty())
@@ -266,8 +268,8 @@ void DictCrawler::LookupAntonyms()
 
 void DictCrawler::OnFunctionKey(int key)
 {
-    // One look-up at a time: a key pressed while a pass or a batch waits is refused.
-    if (ix.m_BatchRunning || CFetchData::LookupRunning())
+    // One look-up at a time: a key pressed while a pass or a batch waits is refused, and that is said.
+    if (RefusedWhileRunning())
         return;
     // The key's web pass (F4 reads the antonyms of pass 4's source).
     static constexpr int kPassOfKey[10] = {0, 0, 0, 0, 4, 4, 3, 5, 2, 7};
@@ -302,8 +304,26 @@ void DictCrawler::OnFunctionKey(int key)
         else
             LookupWebPass(pass, word, 0);
     }
+    progress.reset();   // the progress window goes before the failure is told
     if (m_LastOutcome == CFetchData::Outcome::Failed)
-        m.m_Status = WebLookupFailedMessage(m_LastError);
+        TellLookupFailed(m_LastError);
+}
+
+bool DictCrawler::RefusedWhileRunning()
+{
+    if (!ix.m_BatchRunning && !CFetchData::LookupRunning())
+        return false;
+    tw::ui::messageBox(m.m_ParentWindow,
+                       QStringLiteral("A web look-up is running. Wait for it to end, or press Stop in its window."),
+                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+    return true;
+}
+
+void DictCrawler::TellLookupFailed(const std::string& reason)
+{
+    m.m_Status = WebLookupFailedMessage(reason);
+    if (reason != "stopped")   // a look-up ended by Stop needs no message
+        tw::ui::messageBox(m.m_ParentWindow, m.m_Status, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }
 
 // ---- the look-up strip and its settings -----------------------------------------------
@@ -348,7 +368,7 @@ void DictCrawler::OnLookupMenu(int code)
 {
     // A click while a crawl, a batch or a look-up runs would start a second one
     // inside its wait.
-    if (ix.m_BatchRunning || CFetchData::LookupRunning())
+    if (RefusedWhileRunning())
         return;
     // Every command of the strip but its settings works on the edited dictionary.
     if (code >= 0 && code <= 12 && code != 8 && !m.DictionaryReady())
@@ -455,6 +475,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     static constexpr uint32_t kColours[7] = {0xFFDCC2, 0xFFC8C2, 0xFFC2D3, 0xFFC2F6, 0xC9C2FF, 0xC2E4FF, 0xC2FFF9};
     if (given.empty())
         return;
+    m_HeadFailure.clear();
     m.m_ListLines.clear();
     const int indexSize = m.m_WordIndex.GetSize();
     const std::string word = tw::cp::lower8(given);
@@ -508,6 +529,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     // source asked nothing (and waits for nothing), a failed one proves nothing.
     int found = 0;
     bool allRan = true, answered = false, failed = false;
+    std::string failure;
     const QScopedValueRollback<FetchProgress*> shown(m_Progress, &progress);
     for (int p = 0; p < 7; ++p) {
         if (!ix.m_BatchRunning || !switches[p]) {
@@ -523,6 +545,7 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
         found += count;
         if (m_LastOutcome == CFetchData::Outcome::Failed) {
             failed = true;
+            failure = m_LastError;
             progress.AddCloudText(QStringLiteral("failed"), kColours[p]);
         } else {
             answered = true;
@@ -548,6 +571,21 @@ void DictCrawler::LookupHeadWord(const QString& label, const std::string& given,
     }
     if (ix.m_BatchRunning && allRan && answered && !failed && found == 0)
         m.m_NoSearchWords.AddOrCountNoCase(word);
+    if (failed && !answered)
+        m_HeadFailure = failure;
+}
+
+bool DictCrawler::StopIfOffline()
+{
+    if (!IsOfflineFailure(m_HeadFailure))
+        return false;
+    // Every other word would fail the same way: the crawl stops on this word,
+    // so that the next one starts from it.
+    ix.m_BatchRunning = 0;
+    if (m.m_IndexPosition > 0)
+        --m.m_IndexPosition;
+    m_StoppedOffline = true;
+    return true;
 }
 
 // ---- crawls ---------------------------------------------------------------------------
@@ -615,7 +653,10 @@ void DictCrawler::LookupSingleEntry()
     ix.m_BatchRunning = 1;
     LookupHeadWord(QString(), word, *progress, 0, 0, 1);
     ix.m_BatchRunning = 0;
+    progress.reset();   // the progress window goes before the failure is told
     m.ShowEntries(word, 0);
+    if (!m_HeadFailure.empty())
+        TellLookupFailed(m_HeadFailure);
 }
 
 void DictCrawler::LookupWithIndex() { runIndexCrawl(Crawl::WithIndex); }
@@ -740,6 +781,8 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
                 break;
             if (!(m.m_LookupSkipCapitals && startsCapital(word)))
                 LookupHeadWord(QString(), word, pr, 0, 0, 0);
+            if (StopIfOffline())
+                break;
             periodicSave();
             continue;
         }
@@ -750,6 +793,8 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
             const int group = m.m_Lexicon->GetWordGroup(head);
             if (!store.ContainsWord(head)) {
                 LookupHeadWord(QString(), head, pr, 0, 1, 0);
+                if (StopIfOffline())
+                    break;
                 checkStop(pr);
             } else if (!m.m_ForceSearch) {
                 pr.ShowCount(m.m_IndexPosition, size);
@@ -780,6 +825,8 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
             m.m_SearchText = w8(head);
             if (!(m.m_LookupSkipCapitals && startsCapital(word)))
                 LookupHeadWord(QString(), head, pr, 0, 0, 0);
+            if (StopIfOffline())
+                break;
         }
         std::vector<std::pair<std::string, int>> entries;
         for (const DictionaryEntry* e : m.EntriesOf(head))
@@ -814,6 +861,8 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
                     if (checkStop(pr))
                         break;
                     LookupHeadWord(w8(head), syn, pr, toGo, 0, 0);
+                    if (StopIfOffline())
+                        break;
                     periodicSave();
                 }
                 if (checkStop(pr))
@@ -829,7 +878,20 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
                      .arg(m.m_IndexPosition)
                      .arg(crawl == Crawl::WithIndex ? startSize : index.GetSize())
                      .arg(m.m_SearchText);
-    ix.SaveWordLists();
+    if (m_StoppedOffline) {
+        m_StoppedOffline = false;
+        progress.reset();   // the progress window goes before the failure is told
+        TellLookupFailed(m_HeadFailure);
+    }
+    QString listError;
+    if (!ix.SaveWordLists(&listError)) {
+        m.m_Status += QStringLiteral(" - ") + listError;
+        tw::ui::messageBox(m.m_ParentWindow,
+                           QStringLiteral("The crawl's word lists could not be saved:\n%1\n\nThey are kept while the "
+                                          "editor is open and saved again at the end of the next crawl.")
+                               .arg(listError),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    }
 }
 
 // ---- the part-of-speech crawl -----------------------------------------------------------

@@ -61,6 +61,8 @@ public:
     // What became of the last pass's look-up, and why it failed.
     CFetchData::Outcome m_LastOutcome = CFetchData::Outcome::NotAsked;
     std::string m_LastError;
+    // Why every pass of the last head word that asked failed; "" when one answered.
+    std::string m_HeadFailure;
 
     // ---- the list of words no web site knows ----
     // Its size (read from its file first), and emptying it with its file, so
@@ -85,6 +87,11 @@ public:
     // on Cancel). Without it "Settings" does nothing.
     std::function<bool(FetchSettings&)> editSettings;
     void OnLookupSettings();
+
+    // Says (status line and a message) that a look-up failed and why.
+    void TellLookupFailed(const std::string& reason);
+    // True, and says that a look-up runs, while a pass, a batch or a look-up runs.
+    bool RefusedWhileRunning();
 
     // ---- one head word ----
     void LookupHeadWord(const QString& label, const std::string& word, FetchProgress& progress, int number,
@@ -118,6 +125,9 @@ private:
     // Whether a head word is looked up in the main thesaurus before the web.
     bool thesaurusFirst() const;
     bool checkStop(FetchProgress& progress);
+    // Ends a crawl when the last head word failed because the computer is offline.
+    bool StopIfOffline();
+    bool m_StoppedOffline = false;
     void periodicSave();
     std::unique_ptr<CFetchData> makeFetcher() const;
 

@@ -589,8 +589,8 @@ void DictionaryEditorModel::OnDeleteEntry()
 {
     if (m_HeadHash == 0 || m_SelectedEntry < 0 || m_HeadWord.empty() || !m_Dictionary)
         return;
-    if (ask(m_ParentWindow, QStringLiteral("Delete the current entry:\r\n") + m_EntryText, tw::ui::MB_YESNO) !=
-        tw::ui::IDYES)
+    if (ask(m_ParentWindow, QStringLiteral("Delete the current entry:\r\n") + m_EntryText,
+            tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     DictionaryEntry* e = selectedEntry();
     if (!e)
@@ -872,7 +872,7 @@ void DictionaryEditorModel::OnDeleteHeadWord()
         const QString question = isStart
             ? QStringLiteral("Do you want to delete the start entry head-word: '") + w(word) + QStringLiteral("'?")
             : QStringLiteral("Do you want to delete the Head Word: '") + w(word) + QStringLiteral("'?");
-        if (ask(m_ParentWindow, question, tw::ui::MB_YESNO) != tw::ui::IDYES)
+        if (ask(m_ParentWindow, question, tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
             return;
         if (isStart) {
             m_Dictionary->description.clear();
@@ -951,7 +951,7 @@ void DictionaryEditorModel::OnDeleteChildren()
             QStringLiteral("This will take all the current %1 entry words and find if they have Head word, then "
                            "delete it, potentionally messing up the dictionary. Are you sure?")
                 .arg(words.GetSize()),
-            tw::ui::MB_YESNO) != tw::ui::IDYES)
+            tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     int removed = 0;
     for (int i = 0; i < words.GetSize(); ++i) {

@@ -16,9 +16,16 @@ const QString kMergeDictionaryFilter = QStringLiteral("Tamblewick/Korrin Diction
 const QString kMergeDictionaryFiles = QStringLiteral("*.dcc;*.dic;*.userdc");
 const QString kMergeLexiconFilter = QStringLiteral("Tamblewick/Korrin Lexicon Files (*.pos)");
 
-bool confirmed(QWidget* parent, const QString& text)
+bool confirmed(QWidget* parent, const QString& text, unsigned defaultButton = 0)
 {
-    return tw::ui::messageBox(parent, text, QString(), tw::ui::MB_YESNO) == tw::ui::IDYES;
+    return tw::ui::messageBox(parent, text, QString(), tw::ui::MB_YESNO | defaultButton) == tw::ui::IDYES;
+}
+
+// What the status line says when the chosen dictionary could not be read
+// (the reader has shown why when it was damaged): nothing is changed.
+QString unreadStatus(const QString& path, const QString& what)
+{
+    return QStringLiteral("The dictionary could not be read: %1 - %2").arg(path, what);
 }
 
 } // namespace
@@ -48,7 +55,10 @@ void DictionaryEditorModel::OnMerge()
 
     tw::WaitCursor wait;
     CDictionary other;
-    other.Load(path);
+    if (other.Load(path) != 1) {
+        m_Status = unreadStatus(path, QStringLiteral("nothing was merged"));
+        return;
+    }
     const MergeResult r = MergeDictionaries(*m_Dictionary, other, m_LexiconMode || special);
     if (!m_LexiconMode)
         m_CleanUpAdvised = 1;
@@ -69,8 +79,10 @@ void DictionaryEditorModel::OnRemoveDictionary()
 {
     if (!m_Dictionary || m_LexiconMode)
         return;
-    if (!confirmed(m_ParentWindow, QStringLiteral("This will remove (subtract) a dictionary from currently loaded "
-                                                  "dictionary. It will take some time. Use with caution.")))
+    if (!confirmed(m_ParentWindow,
+                   QStringLiteral("This will remove (subtract) a dictionary from currently loaded "
+                                  "dictionary. It will take some time. Use with caution."),
+                   tw::ui::MB_DEFBUTTON2))
         return;
     const QString path = chooseDictionary(QStringLiteral("Merge Dictionary"), kMergeDictionaryFiles,
                                           kMergeDictionaryFilter);
@@ -79,12 +91,16 @@ void DictionaryEditorModel::OnRemoveDictionary()
 
     tw::WaitCursor wait;
     CDictionary other;
-    other.Load(path);
+    if (other.Load(path) != 1) {
+        m_Status = unreadStatus(path, QStringLiteral("nothing was removed"));
+        return;
+    }
     const SubtractResult r = SubtractDictionary(*m_Dictionary, other);
     if (!m_Dictionary->secondFormat)
         m_CleanUpAdvised = 0;
     m_Status = SubtractStatusText(r);
-    m_Modified = 1;
+    if (r.removedWords > 0 || r.removedEntries != 0)
+        m_Modified = 1;   // only a change marks the dictionary
 }
 
 void DictionaryEditorModel::OnFindDups()
@@ -94,7 +110,8 @@ void DictionaryEditorModel::OnFindDups()
     tw::WaitCursor wait;
     const int removed = RemoveDuplicateEntries(*m_Dictionary);
     m_Status = QStringLiteral("Removed duplicates %1").arg(removed);
-    m_Modified = 1;
+    if (removed > 0)
+        m_Modified = 1;   // only a change marks the dictionary
     ShowMessageGraph(QStringLiteral("Dictionary"), QStringLiteral("Removed %1 entries").arg(removed),
                      QStringLiteral("%1 entries").arg(m_Dictionary->GetEntryCount()));
 }
@@ -104,6 +121,13 @@ void DictionaryEditorModel::OnCleanUp()
     if (!m_Dictionary)
         return;
     const bool content = ctrlHeld ? ctrlHeld() : ctrlDown();
+    // In lexicon mode Clean Up empties the text of every entry: asked first, No by default.
+    if (m_LexiconMode && !m_Dictionary->secondFormat
+        && !confirmed(m_ParentWindow,
+                      QStringLiteral("Clean Up empties the text of every entry of the lexicon and sets invalid "
+                                     "flags to 1. This cannot be undone.\r\n\r\nGo on?"),
+                      tw::ui::MB_DEFBUTTON2))
+        return;
     tw::WaitCursor wait;
     std::unique_ptr<FetchProgress> window;
     if (!m_Dictionary->secondFormat && !m_LexiconMode && makeProgress)

@@ -172,12 +172,12 @@ void WordIndexer::LoadIndex()
                 QStringLiteral(" already exist. Append more words to it?\r\n\r\nYES - Append\r\nNO - Reset and "
                                "create new Index"),
             QString(), tw::ui::MB_YESNOCANCEL);
-        if (answer == tw::ui::IDNO)
-            index.RemoveAll();
-        else if (answer == tw::ui::IDYES)
+        if (answer == tw::ui::IDYES)
             append = true;
-        else
+        else if (answer != tw::ui::IDNO)
             return;
+        // NO replaces the index once a readable file was chosen: a cancelled
+        // chooser leaves it as it was.
     }
     const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathS"));
     const QString path = tw::ui::getOpenFileName(m.m_ParentWindow, QStringLiteral("Load Text fle or ebook"), folder,
@@ -191,6 +191,21 @@ void WordIndexer::LoadIndex()
 void WordIndexer::LoadIndexFromText(const QString& path, bool append)
 {
     CWordList& index = m.m_WordIndex;
+    CCorpus corpus;
+    corpus.m_pLexicon = m.m_Lexicon;
+    {
+        tw::WaitCursor wait;
+        corpus.LoadText(path);
+    }
+    if (corpus.m_CorpusText.empty()) {
+        // Nothing to read (a missing, unreadable or empty file): the index stays as it was.
+        m.m_Status = QStringLiteral("Nothing was read from %1: the index was not changed").arg(QDir::toNativeSeparators(path));
+        tw::ui::messageBox(m.m_ParentWindow,
+                           QStringLiteral("No text could be read from the file:\n%1\n\nThe index was not changed.")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return;
+    }
     if (!append)
         index.RemoveAll();
     LoadWordLists();
@@ -203,11 +218,8 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
         QStringLiteral("This will create Index from the words in the TXT file (could be an entire book)."));
 
     m.m_Graph.ClearHistory();
-    CCorpus corpus;
-    corpus.m_pLexicon = m.m_Lexicon;
     {
         tw::WaitCursor wait;
-        corpus.LoadText(path);
         corpus.StripGutenbergFrame();
     }
     m.m_Status = QStringLiteral("Parsing the file - please wait");

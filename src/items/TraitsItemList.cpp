@@ -10,7 +10,11 @@
 #include "platform/SafePath.h"
 #include "language/DataFiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 const uint32_t kPaletteColors14[14] = {0xE4A88A, 0x75DBFF, 0x9FCDBD, 0x9F9EF0, 0xE1A6BA, 0xB4BF9A, 0x83B6F7,
                                        0xC0ABD8, 0x83F7BB, 0x8AC1E4, 0x8AE492, 0xC38AE4, 0xF7F183, 0x8398F7};
@@ -363,6 +367,37 @@ void TraitsItemList::EnsureDictionaryLoaded(const QString& fileName)
         LoadDictionary(fileName);
 }
 
+namespace {
+
+// User dictionaries that could not be read nor moved aside: never saved over
+// while the program runs. Window thread.
+QSet<QString>& ProtectedDictionaryPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// Renames a file that could not be read to "<name>.damaged-<date>-<time>"
+// beside it, so that nothing is written over it: the new path, or "" when it
+// could not be moved (the file is left where it is).
+QString KeepDamagedFileAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString aside = info.absoluteFilePath() + QStringLiteral(".damaged-") + stamp
+                              + (n ? QStringLiteral("-%1").arg(n) : QString());
+        if (QFileInfo::exists(aside))
+            continue;
+        return QFile::rename(path, aside) ? aside : QString();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A damaged user copy is moved aside and said; one that cannot be moved is
+// never saved over while the program runs (ProtectedDictionaryPaths).
 void TraitsItemList::LoadDictionary(const QString& fileName)
 {
     CUserDiffData data(kProduct, QStringLiteral("Dictionaries"));
@@ -379,12 +414,29 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     if (dictionary.Load(path) == 1)
         return;
     // A damaged user copy: the shipped copy, when there is one, is the start.
+    // The user's file is never saved over: it is moved aside first, and when it
+    // cannot be moved the list refuses to save it.
     const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
-    if (!factory.isEmpty()) {
-        const QString shipped = tw::paths::childPath(data.GetFactoryFolder(), factory);
-        if (shipped != path)
-            dictionary.Load(shipped);
+    const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
+    if (shipped == path)
+        return;   // the shipped copy itself is damaged: there is no file of the user's to keep
+    const QString aside = KeepDamagedFileAside(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (aside.isEmpty()) {
+        ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
+        lang::ReportError(QStringLiteral("The item dictionary could not be read:\n%1\n\nIt could not be moved aside "
+                                         "either, so it will not be saved over; changes made to the dictionary now "
+                                         "are not saved.")
+                              .arg(shown));
+    } else {
+        lang::ReportError(QStringLiteral("The item dictionary could not be read:\n%1\n\nIt was kept as:\n%2\n\n%3")
+                              .arg(shown, QDir::toNativeSeparators(aside),
+                                   shipped.isEmpty() ? QStringLiteral("The dictionary starts empty.")
+                                                     : QStringLiteral("The dictionary shipped with the program is "
+                                                                      "used in its place.")));
     }
+    if (!shipped.isEmpty())
+        dictionary.Load(shipped);
 }
 
 bool TraitsItemList::SaveDictionary()
@@ -395,6 +447,12 @@ bool TraitsItemList::SaveDictionary()
     const QString path = data.GetUserFilePath(dictionaryFile);
     if (path.isEmpty()) {
         lang::ReportError(QStringLiteral("The item dictionary could not be saved: ") + dictionaryFile);
+        return false;
+    }
+    if (ProtectedDictionaryPaths().contains(QFileInfo(path).absoluteFilePath())) {
+        lang::ReportError(QStringLiteral("The item dictionary was not saved: the damaged file it would replace is "
+                                         "kept as it is:\n%1")
+                              .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     QDir().mkpath(data.GetUserFolder());

@@ -116,13 +116,16 @@ bool CTraitsActionDlg::LoadDictionary(const QString& fileName)
 
 bool CTraitsActionDlg::SaveDictionary()
 {
-    if (!acceptableName(m_strDictionaryFile))
-        return false;
     CUserDiffData data(kProduct, kDictionaries);
-    data.CreateUserFolder();
-    const QString path = data.GetUserFilePath(m_strDictionaryFile);
-    if (path.isEmpty() || m_Dictionary.Save(path) != 1)
+    const QString path = acceptableName(m_strDictionaryFile) ? data.GetUserFilePath(m_strDictionaryFile) : QString();
+    if (path.isEmpty()) {
+        ui::messageBox(this, QStringLiteral("The dictionary could not be saved: ") + m_strDictionaryFile, QString(),
+                       ui::MB_OK | ui::MB_ICONERROR);
         return false;
+    }
+    data.CreateUserFolder();
+    if (m_Dictionary.Save(path) != 1)
+        return false;   // the reason has been shown
     ItemDictionaryWritten(path);
     return true;
 }
@@ -215,7 +218,7 @@ void CTraitsActionDlg::OnDeleteEntry()
     }
     const QString question = QStringLiteral("Do you want to delete the entry : '") + m_edit->text() +
                              QStringLiteral("' ?\r\nThis will remove all sub-entries and any references to it.");
-    if (ui::messageBox(this, question, QString(), ui::MB_YESNO) != ui::IDYES)
+    if (ui::messageBox(this, question, QString(), ui::MB_YESNO | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     QString parent = m_graph->GetPreviousWord();
     if (parent.isEmpty())
@@ -239,35 +242,42 @@ void CTraitsActionDlg::OnGraphClicked()
     ShowWord(m_graph->m_strClickedKey);
 }
 
-void CTraitsActionDlg::PromptSaveChanges()
+bool CTraitsActionDlg::PromptSaveChanges()
 {
     if (m_bDictionaryChanged) {
+        // Cancel goes back to the dictionary with every change kept.
         const int answer = ui::messageBox(
             this,
             QStringLiteral("You have made changes to the dictionary.\r\nPress YES to save the changes permanently, NO to ignore."),
-            QString(), ui::MB_YESNO);
+            QString(), ui::MB_YESNOCANCEL);
+        if (answer != ui::IDYES && answer != ui::IDNO)
+            return false;
+        if (answer == ui::IDYES && !SaveDictionary())
+            return false;   // said why; the dialog stays open with the changes
         if (answer == ui::IDYES)
-            SaveDictionary();
+            m_bDictionaryChanged = 0;
     }
     m_graph->StopLayout();
+    return true;
 }
 
 void CTraitsActionDlg::OnReplaceInText()
 {
-    PromptSaveChanges();
-    accept();
+    if (PromptSaveChanges())
+        accept();
 }
 
 void CTraitsActionDlg::reject()
 {
-    PromptSaveChanges();
-    QDialog::reject();
+    if (PromptSaveChanges())
+        QDialog::reject();
 }
 
 void CTraitsActionDlg::closeEvent(QCloseEvent* e)
 {
-    m_graph->StopLayout();
-    QDialog::closeEvent(e);
+    QDialog::closeEvent(e);   // the close box asks as Close does
+    if (e->isAccepted())
+        m_graph->StopLayout();
 }
 
 } // namespace tw

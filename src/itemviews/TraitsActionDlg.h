@@ -64,7 +64,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void PromptSaveChanges();
+    // Asks about unsaved changes (YES saves, NO drops, Cancel keeps editing):
+    // false when the dialog must stay open (Cancel, or a save that failed).
+    bool PromptSaveChanges();
     void UpdateWordPair();
     QString StartEntry() const { return m_Dictionary.description; }
 

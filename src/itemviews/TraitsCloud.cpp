@@ -12,6 +12,16 @@ namespace tw {
 
 namespace {
 
+// Whether two lists hold the same stored items (what a file would keep).
+bool SameItems(const std::vector<TraitsItem>& a, const std::vector<TraitsItem>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TraitsItem& x, const TraitsItem& y) {
+        return x.text == y.text && x.color == y.color && x.colorTag == y.colorTag && x.kind == y.kind
+               && x.linkId == y.linkId && x.extra1 == y.extra1 && x.extra2 == y.extra2 && x.note == y.note
+               && x.imageId == y.imageId;
+    });
+}
+
 bool intersects(const WRect& a, const WRect& b)
 {
     return !a.isEmpty() && !b.isEmpty() && std::max(a.left, b.left) < std::min(a.right, b.right) &&
@@ -563,16 +573,17 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
             }
             m_bDeleteMode = 0;
             const int p = m_nSelected, d = m_nDropIndex;
-            if (p >= 0 && p < count && d >= 0 && d <= count && p != d) {
+            if (p >= 0 && p < count && d >= 0 && d <= count && p != d && d != p + 1) {
                 // Move by index: the copy goes into the gap at d, then the
-                // original (after the copy when d <= p) is removed.
+                // original (after the copy when d <= p) is removed. The gaps on
+                // either side of the item leave it where it was: no mark.
                 TraitsItem moved = list->items[size_t(p)];
                 list->items.insert(list->items.begin() + d, moved);
                 const int original = d <= p ? p + 1 : p;
                 list->items.erase(list->items.begin() + original);
                 m_nSelected = original < d ? d - 1 : d;
+                MarkModified();
             }
-            MarkModified();
             m_nDropIndex = -1;
             m_bArrowPressed = 0;
             Invalidate();
@@ -590,6 +601,8 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
             m_bArrowPressed = 0;
             m_bAddPressed = 0;
             Invalidate();
+            // Only what the editor or the colour picker added marks the list:
+            // "+" then Cancel leaves it as it was.
             if (!m_strDictionaryFile.isEmpty()) {
                 list->EnsureDictionaryLoaded(m_strDictionaryFile);
                 list->itemHeight = PictureItemHeight();
@@ -597,9 +610,11 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
                 request.list = list;
                 request.wordMode = m_nWordMode;
                 request.repaintOwner = [this] { Invalidate(); };
+                const std::vector<TraitsItem> before = list->items;
                 FinishEditor(RunEditor(request));
                 Invalidate();
-                MarkModified();
+                if (!SameItems(before, list->items))
+                    MarkModified();
             } else if (m_bPaletteMode) {
                 COLORREF color = m_crLast;
                 if (PickColor(color)) {
@@ -609,7 +624,6 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
                     MarkModified();
                 }
             }
-            MarkModified();
             Post(kNotifyEvent, kEventAdd);
             return;
         }
@@ -622,6 +636,7 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
     m_bButtonDown = 0;
     Invalidate();
 }
+
 
 void TraitsCloud::FinishEditor(const TraitsEditResult& r)
 {
@@ -657,6 +672,7 @@ void TraitsCloud::OnLButtonDblClk(QPoint pt)
     const int number = ItemPictureNumber(item.text);
     request.pictureIndex = number > 0 ? findImagePosition(list->Dictionary().images, number) : -1;
     request.repaintOwner = [this] { Invalidate(); };
+    const std::vector<TraitsItem> before = list->items;
     const TraitsEditResult r = RunEditor(request);
     if (r.accepted && index < list->GetSize()) {
         TraitsItem& it = list->items[size_t(index)];
@@ -679,7 +695,8 @@ void TraitsCloud::OnLButtonDblClk(QPoint pt)
     }
     FinishEditor(r);
     Invalidate();
-    MarkModified();
+    if (!SameItems(before, list->items))
+        MarkModified();
 }
 
 void TraitsCloud::OnKeyDown(int qtKey)
@@ -687,11 +704,11 @@ void TraitsCloud::OnKeyDown(int qtKey)
     if (qtKey != Qt::Key_Delete)
         return;
     TraitsItemList* list = List();
-    if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {
+    if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {   // nothing selected: nothing marked
         list->DeleteItem(m_nSelected);
         m_nSelected = -1;
+        MarkModified();
     }
-    MarkModified();
     Post(kNotifyEvent, kEventDelete);
     Invalidate();
 }

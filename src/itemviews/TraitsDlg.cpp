@@ -135,7 +135,8 @@ TraitsEditResult CTraitsDlg::Result() const
 {
     TraitsEditResult r;
     r.accepted = result() == QDialog::Accepted;
-    r.dictionaryChanged = m_bDictionaryChanged != 0;
+    // Changes this dialog wrote itself leave nothing for the cloud to save.
+    r.dictionaryChanged = m_bDictionaryChanged != 0 && !m_bSaved;
     r.discardChanges = m_bDiscardChanges != 0;
     r.word = m_strCurrentWord;
     r.color = m_crCurrent;
@@ -269,7 +270,7 @@ void CTraitsDlg::OnDeleteEntry()
     }
     const QString question = QStringLiteral("Do you want to delete the entry: ") + m_edit->text() +
                              QStringLiteral("\r\nand all associated sub-entries?");
-    if (ui::messageBox(this, question, QString(), ui::MB_YESNO) != ui::IDYES)
+    if (ui::messageBox(this, question, QString(), ui::MB_YESNO | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     QString parent = m_graph->GetPreviousWord();
     if (parent.isEmpty())
@@ -315,21 +316,23 @@ void CTraitsDlg::OnPlusAdd()
 
 void CTraitsDlg::OnAdd()
 {
+    if (!PromptSaveChanges())
+        return;
     if (!m_bReplaceMode)
         DeliverCurrentWord();
-    PromptSaveChanges();
     m_graph->StopLayout();
     accept();
 }
 
 void CTraitsDlg::reject()
 {
-    PromptSaveChanges();
+    if (!PromptSaveChanges())
+        return;
     m_graph->StopLayout();
     QDialog::reject();
 }
 
-void CTraitsDlg::PromptSaveChanges()
+bool CTraitsDlg::PromptSaveChanges()
 {
     ReadControls();
     m_bDiscardChanges = 0;
@@ -344,10 +347,18 @@ void CTraitsDlg::PromptSaveChanges()
         const int answer = ui::messageBox(
             this,
             QStringLiteral("You have made changes to the dictionary.\r\nPress YES to save the changes permanently, NO to ignore."),
-            QString(), ui::MB_YESNO);
-        if (answer != ui::IDYES)
+            QString(), ui::MB_YESNOCANCEL);
+        if (answer == ui::IDNO) {
             m_bDiscardChanges = 1;
+        } else if (answer != ui::IDYES) {
+            return false;   // Cancel: back to the dictionary, every change kept
+        } else if (m_pList && !m_pList->dictionaryFile.isEmpty()) {
+            if (!m_pList->SaveDictionary())
+                return false;   // the failure has been said; the dialog stays open with the changes
+            m_bSaved = 1;
+        }
     }
+    return true;
 }
 
 void CTraitsDlg::OnGraphClicked()

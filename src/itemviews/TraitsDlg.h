@@ -39,6 +39,7 @@ public:
     QString m_strCurrentWord;
     int m_bDictionaryChanged = 0;
     int m_bDiscardChanges = 0;
+    int m_bSaved = 0;   // YES at the close prompt wrote the dictionary
 
     // Takes the caller's request and gives back what the cloud reads.
     void SetRequest(const TraitsEditRequest& request);
@@ -49,7 +50,10 @@ public:
     void ShowWord(const QString& word);
     void SetCurrentWord(const QString& word);
     void AddDroppedPicture(const QString& path);
-    void PromptSaveChanges();
+    // Saves the palette, then asks about dictionary changes: YES writes the
+    // dictionary, NO marks them to be dropped, Cancel keeps editing. false
+    // when the dialog must stay open (Cancel, or a save that failed).
+    bool PromptSaveChanges();
 
     // Commands.
     void OnFind();

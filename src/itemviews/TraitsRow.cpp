@@ -238,20 +238,21 @@ void TraitsRow::OnLButtonUp(QPoint pt)
         m_bDragging = 0;
         m_bDeleteMode = 0;
         const int p = m_nSelected, d = m_nDropIndex;
-        if (selValid && d >= -1 && d <= count - 1 && d != p) {
+        if (selValid && d >= -1 && d <= count - 1 && d != p && d != p - 1) {
+            // d == p - 1 drops the item into its own place: no change, no mark.
             const TraitsItem moved = list->items[size_t(p)];
             const int at = d + 1;
             list->items.insert(list->items.begin() + at, moved);
             list->items.erase(list->items.begin() + (at <= p ? p + 1 : p));
+            list->modified = 1;
         }
-        list->modified = 1;
         m_nSelected = -1;
         m_nDropIndex = -1;
         Post(kNotifyEvent, kEventReorder);
     } else if (m_bAddPressed) {
+        // The owner adds (or not) on the notification; what it adds marks the list.
         m_bAddPressed = 0;
         m_nSelected = -1;
-        list->modified = 1;
         Post(kNotifyEvent, kEventAdd);
     } else if (selValid) {
         Post(kNotifyItem, m_nSelected);
@@ -271,11 +272,11 @@ void TraitsRow::OnKeyDown(int qtKey)
     if (qtKey != Qt::Key_Delete)
         return;
     TraitsItemList* list = List();
-    if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {
+    if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {   // nothing selected: nothing marked
         list->items.erase(list->items.begin() + m_nSelected);
         m_nSelected = -1;
+        list->modified = 1;
     }
-    list->modified = 1;
     Post(kNotifyEvent, kEventDelete);
     Invalidate();
 }

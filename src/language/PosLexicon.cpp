@@ -346,6 +346,87 @@ std::string CPosLexicon::DescribeWordTags(std::string word, int& firstTag) const
     return TrimTrailingCommas(text);
 }
 
+namespace {
+
+bool IsVowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+
+// A stem of one syllable that ends in one vowel and one consonant (stop, dad,
+// won): English doubles that consonant before "ed" and "ing" (stopped,
+// dadding), so the stem plus the ending alone (woned, dading) is a slip.
+// Final w, x, y and h never double (snowed, boxed, played, oohed).
+bool DoublesLastConsonant(const std::string& stem)
+{
+    const size_t n = stem.size();
+    if (n < 2)
+        return false;
+    const char last = stem[n - 1];
+    if (last < 'a' || last > 'z' || IsVowel(last) || last == 'w' || last == 'x' || last == 'y' || last == 'h')
+        return false;
+    if (!IsVowel(stem[n - 2]))
+        return false;
+    for (size_t i = 0; i + 2 < n; ++i)   // another vowel before: two syllables or a long vowel (visit, rain)
+        if (IsVowel(stem[i]))
+            return false;
+    return true;
+}
+
+// Whether a stem that ends in "e" keeps it before "ing": agreeing, dyeing,
+// canoeing, being.
+bool KeepsEBeforeIng(const std::string& stem)
+{
+    return stem.size() <= 2 || EndsWith(stem, "ee") || EndsWith(stem, "ye") || EndsWith(stem, "oe");
+}
+
+// Stems whose "e" may stay or go before "ing": cueing and cuing, bingeing and binging.
+bool MayKeepEBeforeIng(const std::string& stem) { return EndsWith(stem, "ue") || EndsWith(stem, "inge"); }
+
+// The spelling test's last step for a word ending in "d" or "g": a known
+// word plus "ed" or "ing", spelt as English spells that ending on that stem.
+template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Known)
+{
+    if (word.empty())
+        return false;
+    switch (word.back()) {
+    case 'd': {
+        if (!EndsWith(word, "ed") || word.size() < 4)
+            return false;
+        const std::string stem = word.substr(0, word.size() - 2);
+        // A stem ending in "e" takes "d" alone: hoped, agreed, freed (hopeed is a slip).
+        if (Known(word.substr(0, word.size() - 1)))
+            return true;
+        if (stem.back() == 'e')
+            return false;
+        if (Known(stem))
+            return !DoublesLastConsonant(stem);   // needed, walked; not woned
+        // The doubled consonant of a short stem: stopped.
+        const std::string single = stem.substr(0, stem.size() - 1);
+        return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
+               && Known(single);
+    }
+    case 'g': {
+        if (!EndsWith(word, "ing") || word.size() < 5)
+            return false;
+        const std::string stem = word.substr(0, word.size() - 3);
+        if (Known(stem)) {
+            if (stem.back() == 'e' ? KeepsEBeforeIng(stem) || MayKeepEBeforeIng(stem) : !DoublesLastConsonant(stem))
+                return true;   // walking, dyeing; not hopeing, dading
+        }
+        // A dropped "e": hoping, moving; "ie" becomes "y": dying, lying.
+        if (stem.back() != 'e' && Known(stem + 'e') && !KeepsEBeforeIng(stem + 'e'))
+            return true;
+        if (EndsWith(stem, "y") && Known(stem.substr(0, stem.size() - 1) + "ie"))
+            return true;
+        const std::string single = stem.substr(0, stem.size() - 1);
+        return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
+               && Known(single);
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 int CPosLexicon::IsKnownWord(std::string word) const
 {
     if (word == "\r\n" || word == "\n") return 1;
@@ -366,8 +447,11 @@ int CPosLexicon::IsKnownWord(std::string word) const
     }
     if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
         return 1;
-    return StripSimpleSuffix(word).empty() ? 0 : 1;
+    if (word.back() != 'd' && word.back() != 'g')
+        return StripSimpleSuffix(word).empty() ? 0 : 1;
+    return KnownByEnding(word, [this](const std::string& w) { return Known(w); }) ? 1 : 0;
 }
+
 
 std::string CPosLexicon::StripSimpleSuffix(const std::string& word) const
 {

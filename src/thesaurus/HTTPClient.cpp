@@ -1,4 +1,5 @@
 #include "thesaurus/HTTPClient.h"
+#include "thesaurus/WebFailure.h"
 
 #include <curl/curl.h>
 
@@ -188,7 +189,12 @@ bool CHTTPClient::Get(const QString& address, const QString& agent)
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &m_Status);
     if (rc != CURLE_OK) {
-        m_LastError = t.tooLong ? std::string("answer too long") : std::string(curl_easy_strerror(rc));
+        if (t.tooLong)
+            m_LastError = "answer too long";
+        else if (rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY)
+            m_LastError = kNameNotFound;   // no network (or no name server): said as offline
+        else
+            m_LastError = curl_easy_strerror(rc);
         return false;
     }
     if (m_Status >= 400) {

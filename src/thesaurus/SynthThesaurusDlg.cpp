@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QScopedValueRollback>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -237,6 +238,7 @@ void CSynthThesaurusDlg::LoadText(bool inject)
 {
     UpdateData(true);
     CWordBucket& list = inject ? m_Synth.m_InjectWords : m_Synth.m_WordIndex;
+    bool reset = false;
     if (list.GetSize()) {
         const QString question =
             inject ? QStringLiteral("There is already Inject word list in memory. Append to it?\r\n\r\nYES - Append\r\n"
@@ -246,15 +248,29 @@ void CSynthThesaurusDlg::LoadText(bool inject)
         const int answer = tw::ui::messageBox(this, question, QString(), tw::ui::MB_YESNOCANCEL);
         if (answer == tw::ui::IDCANCEL)
             return;
-        if (answer == tw::ui::IDNO)
-            list.RemoveAll();
+        reset = answer == tw::ui::IDNO;
     }
     const QString path = tw::ui::getOpenFileName(this, QStringLiteral("Load"),
                                                  tw::Settings::getString(kDocument, QStringLiteral("PathS")),
                                                  QStringLiteral("Text File (*.txt)"));
     m_Synth.m_StopRequested = 0;
     if (path.isEmpty())
+        return;   // a cancelled chooser leaves the list as it was
+    std::string text;
+    {
+        tw::WaitCursor wait;
+        text = LoadTextFile(path);
+    }
+    if (text.empty()) {
+        tw::ui::messageBox(this,
+                           QStringLiteral("No text could be read from the file:\n%1\n\n%2 was not changed.")
+                               .arg(QDir::toNativeSeparators(path),
+                                    inject ? QStringLiteral("The inject word list") : QStringLiteral("The word index")),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
+    }
+    if (reset)
+        list.RemoveAll();
 
     CFetchProgressDlg progress;
     progress.ShowModeless(this);
@@ -280,7 +296,7 @@ void CSynthThesaurusDlg::LoadText(bool inject)
     {
         tw::WaitCursor wait;
         const QScopedValueRollback<bool> running(m_Running, true);
-        m_Synth.LoadBook(path, inject, &parse);
+        m_Synth.AddBookText(std::move(text), GetFileNameFromPath(path), inject, &parse);
     }
     RememberFolder(QStringLiteral("PathS"), path);
     UpdateData(false);

@@ -1,4 +1,5 @@
 #include "thesaurus/WebSources.h"
+#include "thesaurus/WebFailure.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -255,6 +256,9 @@ QString NoWebSourceMessage()
 
 QString WebLookupFailedMessage(const std::string& reason)
 {
+    if (IsOfflineFailure(reason))
+        return QStringLiteral("The computer seems to be offline: %1. Nothing was changed.")
+            .arg(QString::fromLatin1(kNameNotFound));
     return QStringLiteral("The web look-up failed: %1").arg(QString::fromUtf8(reason.data(), qsizetype(reason.size())));
 }
 

@@ -157,6 +157,18 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
     EXPECT_GE(known * 100, words * 95) << "unknown: " << unknown;
 }
 
+// Slips made of a known word and a plain ending are underlined; the forms
+// English spelling builds on the same words are not.
+TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
+{
+    for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
+                          "hopeing", "dieing"})
+        EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
+    for (const char* w : {"hoped", "liked", "agreed", "freed", "seed", "needed", "dying", "dyeing", "moved",
+                          "smiled", "trembled", "stopped", "hoping", "winning", "visited", "opened"})
+        EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
+}
+
 TEST_F(ShippedLanguageData, KnowsNamesArchaicAndComparedForms)
 {
     for (const char* w : {"cannot", "yourselves", "Yours", "thee", "thy", "hath", "ere", "aye", "Aye", "Dr",

@@ -1,6 +1,8 @@
 // The editor's web passes, the head-word look-up and the index crawls, over a
 // scripted fetch source, a scripted progress window and a clock whose waits
 // cost nothing.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -17,6 +19,8 @@
 #include "support/TestSupport.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgress.h"
+#include "thesaurus/WebFailure.h"
+#include "thesaurus/WebSources.h"
 
 using namespace dicted;
 using dicttest::add;
@@ -138,7 +142,7 @@ TEST_F(CrawlFixture, WebPassesMergeByTheirRules)
         m.m_Modified = 0;
         answer(kPassMode[c.pass], "abode", c.lists);
         EXPECT_EQ(crawler.LookupWebPass(c.pass, "abode", c.reverse), c.count);
-        EXPECT_EQ(m.m_Modified, 1);
+        EXPECT_EQ(m.m_Modified, dict.GetEntryCount() > 0 ? 1 : 0) << "only what a pass adds marks the dictionary";
         for (const auto& [word, entries] : c.expected) {
             auto got = entriesOf(dict, word);
             std::sort(got.begin(), got.end(), [](const Entry& a, const Entry& b) { return a.text < b.text; });
@@ -148,12 +152,23 @@ TEST_F(CrawlFixture, WebPassesMergeByTheirRules)
         }
     }
 
-    // In lexicon mode the fetch runs and counts, nothing is merged.
+    // An answer with no words adds nothing and marks nothing.
     dict.wordStore.RemoveAll();
+    m.m_Modified = 0;
+    answer(1, "abode", {});
+    EXPECT_EQ(crawler.LookupWebPass(2, "abode", 0), 0);
+    EXPECT_EQ(m.m_Modified, 0);
+
+    // In lexicon mode the fetch runs and counts, nothing is merged or marked.
     m.m_LexiconMode = 1;
     answer(1, "abode", {{0, {"house"}}});
     EXPECT_EQ(crawler.LookupWebPass(2, "abode", 0), 1);
     EXPECT_EQ(dict.GetEntryCount(), 0);
+    EXPECT_EQ(m.m_Modified, 0);
+    m.m_SearchText = "abode";
+    for (int key : {4, 6})
+        crawler.OnFunctionKey(key);
+    EXPECT_EQ(m.m_Modified, 0);
 }
 
 TEST_F(CrawlFixture, FunctionKeysLookUpTheTypedWordAndAreRefusedWhileABatchRuns)
@@ -166,9 +181,16 @@ TEST_F(CrawlFixture, FunctionKeysLookUpTheTypedWordAndAreRefusedWhileABatchRuns)
         ASSERT_FALSE(script->Requests().empty());
         EXPECT_EQ(script->Requests().back(), (std::pair<int, std::string>{mode, "typed"})) << "F" << key;
     }
+    // A key or a strip command while a pass or a crawl runs asks nothing and says why.
     const size_t asked = script->Requests().size();
     ix.m_BatchRunning = 1;
-    crawler.OnFunctionKey(6);
+    for (const auto& command : std::vector<std::function<void()>>{[&] { crawler.OnFunctionKey(6); },
+                                                                   [&] { crawler.OnLookupMenu(6); }}) {
+        twtest::MessageBoxRecorder boxes;
+        command();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("A web look-up is running.")) << boxes.lastText().toStdString();
+    }
     EXPECT_EQ(script->Requests().size(), asked);
 }
 
@@ -434,7 +456,10 @@ TEST_F(CrawlFixture, LookupStripDispatchesByCodeNotPosition)
     m.m_SearchText = "abode";
     onlyPass(2);
     ix.m_BatchRunning = 1;
-    crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    {
+        twtest::MessageBoxRecorder boxes;
+        crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
+    }
     EXPECT_TRUE(script->Requests().empty());
     ix.m_BatchRunning = 0;
     crawler.OnLookupMenu(DictCrawler::LookupCodeAt(5));
@@ -532,12 +557,94 @@ TEST_F(CrawlFixture, FunctionKeysWithoutASourceSayTheyHaveNoneAndFailuresChangeN
     for (int mode = 1; mode <= 8; ++mode)
         script->SetServed(mode, true);
     script->Set(2, "abode", {{{0, {"house"}}}, {}, true});
-    crawler.OnFunctionKey(6);
+    {
+        twtest::MessageBoxRecorder boxes;
+        crawler.OnFunctionKey(6);
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("The web look-up failed: the scripted request failed"));
+    }
     EXPECT_EQ(script->Requests().size(), 1u);
     EXPECT_EQ(m.m_Modified, 0);
     EXPECT_EQ(dict.GetEntryCount(), 0);
     EXPECT_EQ(m.m_Status, QStringLiteral("The web look-up failed: the scripted request failed"));
     EXPECT_EQ(ix.m_BatchRunning, 0);
+}
+
+// With no network every look-up fails on the name of its source: each way
+// into the web says that the computer seems to be offline and that nothing
+// was changed; a crawl stops on the word it could not look up, so that the
+// next one starts there, and the crawl's word lists are still saved.
+TEST_F(CrawlFixture, OfflineLookUpsSaySoAndChangeNothing)
+{
+    const QString offline = QStringLiteral("The computer seems to be offline: the name of the web source could not be "
+                                           "looked up. Nothing was changed.");
+    EXPECT_EQ(WebLookupFailedMessage(kNameNotFound), offline);
+    m.m_LookupMainTH = 0;
+    m.m_FetchPause = 0;
+    m.m_FileName = "crawl.dic";
+    // Every request fails as the HTTP client's does without a network.
+    struct Offline : FetchSource {
+        std::vector<std::pair<int, std::string>> asked;
+        void Run(CFetchData& f) override
+        {
+            asked.emplace_back(f.m_Mode, f.m_Word);
+            f.m_Outcome = CFetchData::Outcome::Failed;
+            f.m_Error = kNameNotFound;
+        }
+    };
+    auto offlineSource = std::make_shared<Offline>();
+    crawler.m_Source = offlineSource;
+    const struct {
+        const char* what;
+        std::function<void()> command;
+    } cases[] = {
+        {"F6", [&] { crawler.OnFunctionKey(6); }},
+        {"F4", [&] { crawler.OnFunctionKey(4); }},
+        {"Lookup single entry", [&] { crawler.OnLookupMenu(6); }},
+        {"Lookup with Index", [&] { crawler.LookupWithIndex(); }},
+        {"Lookup Synonyms of Synonyms", [&] { crawler.LookupSynonymsOfSynonyms(); }},
+    };
+    for (const auto& c : cases) {
+        m.m_SearchText = "abode";
+        m.m_WordIndex.RemoveAll();
+        for (const char* w : {"abode", "home", "house"})
+            m.m_WordIndex.Add(w, 1);
+        m.m_IndexPosition = 0;
+        m.m_Modified = 0;
+        offlineSource->asked.clear();
+        twtest::MessageBoxRecorder boxes;
+        c.command();
+        EXPECT_EQ(boxes.lastText(), offline) << c.what;
+        EXPECT_EQ(m.m_Status, offline) << c.what;
+        EXPECT_EQ(m.m_Modified, 0) << c.what;
+        EXPECT_EQ(dict.GetEntryCount(), 0) << c.what;
+        EXPECT_EQ(ix.m_BatchRunning, 0) << c.what;
+        EXPECT_EQ(m.m_IndexPosition, 0) << c.what << ": the crawl stops on its first word";
+        EXPECT_FALSE(offlineSource->asked.empty()) << c.what;
+        for (const auto& [mode, word] : offlineSource->asked)
+            EXPECT_NE(word, "home") << c.what << ": no word after the failed one is asked";
+    }
+}
+
+// The side word lists written when a crawl is stopped: a failed write is said
+// in the status line and a message, and the lists stay in memory.
+TEST_F(CrawlFixture, AStoppedCrawlSaysWhenItsWordListsCouldNotBeSaved)
+{
+    m.m_LookupMainTH = 0;
+    m.m_FetchPause = 0;
+    onlyPass(2);
+    for (const char* w : {"qwxya", "qwxyb", "qwxyc"})
+        m.m_WordIndex.Add(w, 1);
+    m.m_NoSearchWords.AddOrCountNoCase("qwxyz");   // a word no web site knew
+    m.m_FileName = "crawl.dic";
+    QDir().mkpath(ix.NoSearchPath());   // a folder where the list's file should be
+    stopAt = 0;
+    twtest::MessageBoxRecorder boxes(std::vector<int>(6, tw::ui::IDOK));
+    crawler.LookupWithIndex();
+    EXPECT_TRUE(m.m_Status.contains("Stopped")) << m.m_Status.toStdString();
+    EXPECT_TRUE(m.m_Status.contains("Could not write")) << m.m_Status.toStdString();
+    ASSERT_FALSE(boxes.requests().empty());
+    EXPECT_TRUE(boxes.lastText().startsWith("The crawl's word lists could not be saved")) << boxes.lastText().toStdString();
+    EXPECT_NE(m.m_NoSearchWords.ContainsNoCase("qwxyz"), 0) << "the list is kept in memory";
 }
 
 TEST_F(CrawlFixture, CrawlsWithoutAnyWebSourceSaySoAndChangeNothingUnlessTheThesaurusIsWanted)

@@ -102,13 +102,60 @@ TEST_F(EditorOps, MergeAsksPicksAFileAndReports)
     EXPECT_EQ(m.m_Graph.nodes.front().text, QStringLiteral("Dictionaries Merged"));
 }
 
-TEST_F(EditorOps, MergeOfAMissingFileStillCountsAsAChange)
+// A chosen file that cannot be read (gone, or damaged) is said in the status
+// line; nothing is merged or removed and the dictionary is not marked.
+TEST_F(EditorOps, MergeOrRemoveOfAnUnreadFileSaysSoAndMarksNothing)
 {
     add(dict, "big", {{"large", 21}});
-    fileAnswer = {dir.file("gone.dic")};
-    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
-    m.OnMerge();
-    EXPECT_EQ(m.m_Status, QStringLiteral("Added 0 entries out of 0 Total: 1"));
+    for (bool merge : {true, false}) {
+        fileAnswer = {dir.file("gone.dic")};
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        merge ? m.OnMerge() : m.OnRemoveDictionary();
+        EXPECT_EQ(m.m_Status, QStringLiteral("The dictionary could not be read: %1 - nothing was %2")
+                                  .arg(dir.file("gone.dic"), merge ? "merged" : "removed"));
+        EXPECT_EQ(m.m_Modified, 0);
+        EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"large", 21}}));
+    }
+}
+
+// Commands that find nothing to change leave the dictionary unmarked; the
+// lexicon's Clean Up, which empties every entry's text, asks first with No as
+// its default.
+TEST_F(EditorOps, OnlyAChangeMarksAndEmptyingCommandsAskFirst)
+{
+    add(dict, "big", {{"large", 21}});
+    m.OnFindDups();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Removed duplicates 0"));
+    EXPECT_EQ(m.m_Modified, 0);
+
+    saved([](CDictionary& d) { add(d, "small", {{"tiny", 21}}); });
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnRemoveDictionary();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u) << "No is the default";
+    }
+    EXPECT_EQ(m.m_Modified, 0) << "nothing of it was in the dictionary";
+
+
+    m.m_LexiconMode = 1;
+    const uint8_t tags[5] = {21};
+    dict.wordStore.RemoveAll();
+    dict.wordStore.AddTaggedWord("run", 0, 1, tags);
+    dict.wordStore.FindEntry("run")->text.Set("note");
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        m.OnCleanUp();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+    }
+    EXPECT_EQ(dict.wordStore.Lookup("run")->text.Get(), "note");
+    EXPECT_EQ(m.m_Modified, 0);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnCleanUp();
+    }
+    EXPECT_TRUE(dict.wordStore.Lookup("run")->text.IsEmpty());
     EXPECT_EQ(m.m_Modified, 1);
 }
 
@@ -287,5 +334,6 @@ TEST_F(EditorOps, ADamagedFileIsReportedAndNothingOfItIsMerged)
     // The file is read whole or not at all: half a dictionary is never merged.
     EXPECT_TRUE(entriesOf(dict, "ant").empty());
     EXPECT_EQ(dict.GetEntryCount(), 1);
-    EXPECT_EQ(m.m_Status, QStringLiteral("Added 0 entries out of 0 Total: 1"));
+    EXPECT_TRUE(m.m_Status.endsWith(QStringLiteral("nothing was merged"))) << m.m_Status.toStdString();
+    EXPECT_EQ(m.m_Modified, 0);
 }

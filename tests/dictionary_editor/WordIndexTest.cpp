@@ -208,10 +208,12 @@ TEST_F(IndexFixture, LoadingABookLeavesOutNamesAndDoubleHyphens)
     EXPECT_EQ(m.m_IndexPosition, 0);
     EXPECT_TRUE(m.m_Status.startsWith("Index populated with "));
 
-    // An unreadable file empties a replaced index.
+    // A file with nothing to read leaves even a replaced index as it was, and says so.
+    const int size = m.m_WordIndex.GetSize();
+    twtest::MessageBoxRecorder boxes;
     ix.LoadIndexFromText(dir.file("missing.txt"), false);
-    EXPECT_TRUE(m.m_WordIndex.IsEmpty());
-    EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 0 entries"));
+    EXPECT_EQ(m.m_WordIndex.GetSize(), size);
+    EXPECT_TRUE(boxes.lastText().contains("The index was not changed.")) << boxes.lastText().toStdString();
 }
 
 // What the progress window shows while a book is read: first the vocabulary
@@ -298,6 +300,27 @@ TEST_F(IndexFixture, LoadIndexAsksToAppendAndShiftCtrlReadsTheBailedList)
     EXPECT_EQ(index(), (Index{{"alpha", 1}, {"beta", 1}}));
     EXPECT_EQ(m.m_IndexPosition, 1);
     EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 2 entries from bailedwords"));
+}
+
+// "NO - Reset" at the question empties nothing until a readable file was
+// chosen: Cancel in the chooser, or an empty file, keeps the index.
+TEST_F(IndexFixture, LoadIndexReplacesTheIndexOnlyWithAReadFile)
+{
+    const QString empty = writeText("");
+    struct Case { const char* name; QStringList chosen; size_t boxes; };
+    for (const Case& c : {Case{"cancelled", {}, 1}, Case{"empty file", {empty}, 2}}) {
+        setIndex(3);
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [&](const tw::ui::FileDialogRequest&) { return c.chosen; };
+        const tw::ui::Hooks old = tw::ui::setHooks(h);
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDOK});
+            ix.LoadIndex();
+            EXPECT_EQ(boxes.requests().size(), c.boxes) << c.name;
+        }
+        tw::ui::setHooks(old);
+        EXPECT_EQ(index(), (Index{{"w0", 1}, {"w1", 1}, {"w2", 1}})) << c.name;
+    }
 }
 
 TEST_F(IndexFixture, SavingUnreadListsAppendsToTheirFiles)
@@ -397,7 +420,18 @@ TEST_F(IndexFixture, DeepCleansReportRemovedWordsAndEntries)
         EXPECT_EQ(m.m_Modified, 0);
     }
     m.m_SearchText = "big";
-    ix.DeepCleanThisEntry();
+    {   // it asks first, No by default: No changes nothing
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        ix.DeepCleanThisEntry();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(entriesOf(dict, "big").size(), 3u);
+        EXPECT_EQ(m.m_Modified, 0);
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        ix.DeepCleanThisEntry();
+    }
     EXPECT_EQ(m.m_Status, QStringLiteral("Removed 2 words and 1 entries"));
     EXPECT_EQ(m.m_Modified, 1);
 

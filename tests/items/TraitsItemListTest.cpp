@@ -366,20 +366,28 @@ TEST_F(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
     }
 }
 
-// A user copy that does not load is reported; the shipped entries stand in, and
-// the next save writes the user's copy, or says why it could not.
+// A user copy that does not load is reported and moved aside, never written
+// over; the shipped entries stand in, and the next save writes the user's
+// copy, or says why it could not.
 TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
 {
     const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
-    docs.write(QDir(docs.path()).relativeFilePath(user), std::string("\xC1\xD1\0\0damaged", 11));
+    const std::string damaged("\xC1\xD1\0\0damaged", 11);
+    docs.write(QDir(docs.path()).relativeFilePath(user), damaged);
 
     TraitsItemList list;
     {
         twtest::MessageBoxRecorder boxes;
         list.EnsureDictionaryLoaded("traits.dcc");
-        ASSERT_EQ(boxes.requests().size(), 1u);   // the reader's own report of the damage
-        EXPECT_TRUE(boxes.lastText().contains("traits.dcc")) << boxes.lastText().toStdString();
+        ASSERT_EQ(boxes.requests().size(), 2u);   // the reader's own report of the damage, then where it was kept
+        EXPECT_TRUE(boxes.requests().front().text.contains("traits.dcc")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("It was kept as:")) << boxes.lastText().toStdString();
     }
+    const QStringList kept =
+        QDir(QFileInfo(user).absolutePath()).entryList(QStringList{QStringLiteral("traits.dcc.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(twtest::readFile(QFileInfo(user).absolutePath() + "/" + kept.first()), damaged);
+    EXPECT_FALSE(QFile::exists(user));
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");
     list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);

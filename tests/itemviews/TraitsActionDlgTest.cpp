@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -129,6 +130,75 @@ TEST_F(UserDictionary, YesSavesAShippedDictionaryIntoTheUsersFolder)
     CTraitsActionDlg second;   // the user's copy wins from now on
     ASSERT_TRUE(second.LoadDictionary("MOODS.DCC"));
     EXPECT_EQ(entriesOf(second.m_Dictionary, "gloomy").first(), "Somber, dark, murky");
+}
+
+// Close, Escape and the close box go through the same question: Cancel keeps
+// editing, and a YES whose save fails (a full disk, the Dictionaries folder
+// gone) says so and keeps the dialog open with the changes.
+TEST_F(UserDictionary, AFailedSaveOrCancelKeepsTheDialogOpenWithTheChanges)
+{
+    enum How { Close, CloseBox, Replace };
+    auto addMurky = [this] {
+        open("gloomy");
+        dlg.show();
+        dlg.wordField()->setText("murky");
+        dlg.OnAddEntry();
+        ASSERT_EQ(dlg.m_bDictionaryChanged, 1);
+    };
+    auto closeBy = [this](How how) {
+        if (how == Close)
+            dlg.reject();
+        else if (how == CloseBox)
+            dlg.close();
+        else
+            dlg.OnReplaceInText();
+    };
+    for (How how : {Close, CloseBox, Replace}) {
+        addMurky();
+        {
+            twtest::MessageBoxRecorder boxes({ui::IDCANCEL});
+            closeBy(how);
+            EXPECT_TRUE(dlg.isVisible()) << "Cancel, way " << how;
+        }
+        // The user's Dictionaries folder is a file: nothing can be written there.
+        ASSERT_TRUE(QDir(folders.userFolder("Dictionaries")).removeRecursively());
+        folders.dir.write("docs/Tamblewick/Dictionaries", "not a folder");
+        ASSERT_TRUE(QFileInfo(folders.userFolder("Dictionaries")).isFile());
+        {
+            twtest::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK});
+            closeBy(how);
+            EXPECT_EQ(boxes.requests().size(), 2u) << "the failure is said, way " << how;
+            EXPECT_TRUE(dlg.isVisible()) << "a failed save, way " << how;
+            EXPECT_EQ(dlg.m_bDictionaryChanged, 1);
+            EXPECT_EQ(entriesOf(dlg.m_Dictionary, "gloomy").first(), "Somber, dark, murky");
+        }
+        QFile::remove(folders.userFolder("Dictionaries"));
+        twtest::MessageBoxRecorder boxes({ui::IDYES});
+        closeBy(how);
+        EXPECT_FALSE(dlg.isVisible()) << "saved, way " << how;
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userCopy()), 1);
+        EXPECT_EQ(entriesOf(saved, "gloomy").first(), "Somber, dark, murky");
+        QFile::remove(userCopy());
+    }
+
+    // A full disk: the save fails and is said, the dialog stays.
+    addMurky();
+    const std::string failed = twtest::inChild(
+        [&] {
+            twtest::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK});
+            dlg.reject();
+            if (boxes.requests().size() != 2)
+                return std::string("the failure was not said");
+            if (!dlg.isVisible())
+                return std::string("the dialog closed");
+            return std::string();
+        },
+        {1, 0});
+    EXPECT_EQ(failed, "");
+    EXPECT_FALSE(QFile::exists(userCopy()));
+    twtest::MessageBoxRecorder boxes({ui::IDNO});
+    dlg.reject();
 }
 
 TEST_F(UserDictionary, NamesThatAreNotPlainDictionaryFilesAreRefused)

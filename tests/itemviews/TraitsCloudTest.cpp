@@ -1,5 +1,7 @@
 // The item cloud's layout, hit tests, drag and drop, notifications and flash,
 // driven without a window through a host that records what the cloud asks.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -33,10 +35,13 @@ public:
 
     void Post(int code, int id) override { posts.push_back({code, id}); }
     void Invalidate() override { Layout(width, height); }
+    std::function<void()> onEditor;   // what the editor does to the list while open
     TraitsEditResult RunEditor(const TraitsEditRequest& r) override
     {
         ++editorCalls;
         lastRequest = r;
+        if (onEditor)
+            onEditor();
         return answer;
     }
     bool PickColor(COLORREF& c) override
@@ -457,6 +462,57 @@ TEST_F(CloudInput, AddBoxOpensTheEditorOrTheColourPickerThenPosts2000)
     palette.OnLButtonUp(moved);
     EXPECT_EQ(palette.List()->GetSize(), 2);
     EXPECT_EQ(palette.posts.back(), std::make_pair(4, 2000));
+}
+
+// Only a change marks the cloud's list: "+" then Cancel in the item
+// dictionary editor or the colour picker, Delete with nothing selected, a
+// double click whose editor was cancelled and a drop back into its own place
+// leave it unmarked; an added word, a new swatch or a delete mark it.
+TEST_F(CloudInput, OnlyAChangeMarksTheList)
+{
+    const QPoint plus{150, 30};
+    const struct {
+        const char* name;
+        bool palette;
+        bool accepted;
+        std::vector<Step> steps;
+        bool marked;
+    } cases[] = {
+        {"+ then Cancel", false, false, {{Step::Down, plus}, {Step::Up, plus}}, false},
+        {"+ then Add", false, true, {{Step::Down, plus}, {Step::Up, plus}}, true},
+        {"Delete with nothing selected", false, false, {{Step::Key, {}}}, false},
+        {"Delete on Bxx", false, false, {{Step::Down, {50, 30}}, {Step::Up, {50, 30}}, {Step::Key, {}}}, true},
+        {"double click then Cancel", false, false, {{Step::Dbl, {50, 30}}}, false},
+        {"Bxx dropped onto itself", false, false, {{Step::Down, {50, 30}}, {Step::Move, {60, 30}}, {Step::Move, {58, 30}},
+                                                   {Step::Up, {58, 30}}}, false},
+    };
+    for (const auto& c : cases) {
+        TestCloud one;
+        for (const char* t : {"A", "B", "C", "D"})
+            one.add(QString(t) + "xx");
+        one.Layout(400, 200);
+        one.m_strDictionaryFile = "traits.dcc";
+        one.answer.accepted = c.accepted;
+        one.answer.word = "Exx";
+        one.List()->modified = 0;
+        if (c.accepted)   // the editor delivers its word into the list while it is open
+            one.onEditor = [&one] { one.List()->AddItem("Exx", 0x806040, 0, 0, 0); };
+        runOn(one, c.steps);
+        EXPECT_EQ(one.List()->modified != 0, c.marked) << c.name;
+    }
+
+    for (bool picked : {false, true}) {
+        TestCloud palette;
+        palette.m_bPaletteMode = 1;
+        palette.pickAnswer = picked;
+        palette.pickedColor = 0x00FF00;
+        palette.Layout(400, 200);
+        palette.List()->modified = 0;
+        const QPoint add = palette.m_rcAdd.toQRect().center();
+        palette.OnLButtonDown(add);
+        palette.OnLButtonUp(add);
+        EXPECT_EQ(palette.List()->modified != 0, picked) << "palette, picked " << picked;
+    }
 }
 
 TEST_F(CloudInput, ArrowButtonOfTheSelectedItemPosts2500)

@@ -4,6 +4,9 @@
 // given through its public click members.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,6 +269,46 @@ TEST_F(KeywordsDialog, ClosePromptSetsTheDiscardFlagFromTheAnswer)
     EXPECT_FALSE(r.accepted);
     EXPECT_TRUE(r.dictionaryChanged);
     EXPECT_FALSE(r.discardChanges);
+}
+
+// YES at the close prompt writes the list's dictionary before the dialog
+// closes: a failed write (the Dictionaries folder is a file) keeps the dialog
+// open with the changes, and Cancel goes back to editing; nothing is delivered
+// to the cloud until the dialog really closes.
+TEST_F(KeywordsDialog, AFailedSaveOrCancelKeepsTheEditorOpen)
+{
+    list.dictionaryFile = "traits.dcc";
+    physical();
+    open();
+    dlg.show();
+    type("curly");
+    dlg.OnAddEntry();
+    ASSERT_EQ(dlg.m_bDictionaryChanged, 1);
+    ASSERT_TRUE(QDir(folders.userFolder("Dictionaries")).removeRecursively());
+    folders.dir.write("docs/Tamblewick/Dictionaries", "not a folder");
+    ASSERT_TRUE(QFileInfo(folders.userFolder("Dictionaries")).isFile());
+    for (bool viaAdd : {false, true}) {
+        {
+            twtest::MessageBoxRecorder boxes({ui::IDCANCEL});
+            viaAdd ? dlg.OnAdd() : dlg.reject();
+            EXPECT_TRUE(dlg.isVisible());
+        }
+        twtest::MessageBoxRecorder boxes({ui::IDYES, ui::IDOK});
+        viaAdd ? dlg.OnAdd() : dlg.reject();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_GE(boxes.requests().size(), 2u) << "the failure is said";
+        EXPECT_EQ(list.GetSize(), 0) << "nothing delivered while the dialog stays";
+    }
+    QFile::remove(folders.userFolder("Dictionaries"));
+    twtest::MessageBoxRecorder boxes({ui::IDYES});
+    dlg.OnAdd();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(list.GetSize(), 1);
+    const TraitsEditResult r = dlg.Result();
+    EXPECT_FALSE(r.dictionaryChanged) << "written already: nothing left for the cloud to save";
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(folders.userFolder("Dictionaries/traits.dcc")), 1);
+    EXPECT_TRUE(saved.wordStore.ContainsWord("curly") || entriesOf(saved, "features").join(",").contains("curly"));
 }
 
 TEST_F(KeywordsDialog, ReplaceModeStartsFromTheItemAndDeliversOnReplace)

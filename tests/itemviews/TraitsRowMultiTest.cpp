@@ -1,6 +1,8 @@
 // The tag row and the tabbed cloud: layout, reordering and deleting in the
 // row, tabs, drag-scrolling and notifications of the tabbed cloud, driven
 // without a window.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ItemViewsTestSupport.h"
@@ -93,6 +95,36 @@ TEST(TraitsRow, DeleteKeyAndDoubleClickPostWithoutHitTests)
     row.OnLButtonUp({300, 15});
     row.OnKeyDown(Qt::Key_Delete);
     EXPECT_EQ(row.texts(), (QStringList{"T2", "T3"}));
+}
+
+// Only a change marks the row's list: "+" (whose owner adds, or not), Delete
+// with nothing selected, a drop back into its own place and a click leave it
+// unmarked; a real move or delete marks it.
+TEST(TraitsRow, OnlyAChangeMarksTheList)
+{
+    const struct { const char* name; std::function<void(TestRow&)> act; bool marked; } cases[] = {
+        {"the plus box", [](TestRow& r) { r.drag({390, 15}, {390, 15}, {390, 15}); }, false},
+        {"Delete with nothing selected", [](TestRow& r) { r.OnKeyDown(Qt::Key_Delete); }, false},
+        {"T2 back onto itself", [](TestRow& r) { r.drag({330, 15}, {338, 15}, {335, 15}); }, false},
+        {"T2 onto the right half of T1", [](TestRow& r) { r.drag({330, 15}, {320, 15}, {310, 15}); }, false},
+        {"a click on T2", [](TestRow& r) { r.drag({330, 15}, {333, 18}, {333, 18}); }, false},
+        {"T1 onto the right half of T3", [](TestRow& r) { r.drag({300, 15}, {310, 15}, {370, 15}); }, true},
+        {"T2 left of the label", [](TestRow& r) { r.drag({330, 15}, {320, 15}, {100, 15}); }, true},
+        {"Delete on a selected tag",
+         [](TestRow& r) {
+             r.drag({300, 15}, {300, 15}, {300, 15});
+             r.OnKeyDown(Qt::Key_Delete);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        TestRow row;
+        row.List()->modified = 0;
+        const QStringList before = row.texts();
+        c.act(row);
+        EXPECT_EQ(row.List()->modified != 0, c.marked) << c.name;
+        EXPECT_EQ(row.texts() != before, c.marked) << c.name;
+    }
 }
 
 TEST(TraitsRow, AmpersandIsAMnemonicAndOverflowWrapsRightAligned)

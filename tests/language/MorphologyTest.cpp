@@ -126,6 +126,30 @@ TEST(PosLexicon, DescribeWordTagsAndKnownWords)
     }
 }
 
+// The spelling test's endings follow English spelling: a stem ending in "e"
+// takes "d" and drops the "e" before "ing"; a short stem of one vowel and one
+// consonant doubles it. A slip made of a known stem and the plain ending stays
+// unknown, and every real form built by those rules stays known.
+TEST(PosLexicon, KnownWordsFollowEnglishEndings)
+{
+    Lexicon lx;
+    lx.words({"hope", "like", "move", "smile", "tremble", "win", "won", "dad", "agree", "free", "see", "need", "die",
+              "dye", "stop", "hop", "walk", "be", "open", "cue", "binge"});
+    struct K { const char* word; int known; };
+    for (const K k : {// slips
+                      K{"hopeed", 0}, K{"likeed", 0}, K{"moveed", 0}, K{"smileed", 0}, K{"trembleed", 0},
+                      K{"woned", 0}, K{"dading", 0}, K{"stoped", 0}, K{"hopeing", 0}, K{"dieing", 0},
+                      K{"agreeed", 0},
+                      // real forms
+                      K{"hoped", 1}, K{"liked", 1}, K{"moved", 1}, K{"smiled", 1}, K{"trembled", 1}, K{"agreed", 1},
+                      K{"freed", 1}, K{"seed", 1}, K{"needed", 1}, K{"dying", 1}, K{"dyeing", 1}, K{"hoping", 1},
+                      K{"hopping", 1}, K{"hopped", 1}, K{"stopped", 1}, K{"stopping", 1}, K{"dadding", 1},
+                      K{"agreeing", 1}, K{"being", 1}, K{"walked", 1}, K{"walking", 1}, K{"opened", 1},
+                      K{"winning", 1}, K{"moves", 1}, K{"cueing", 1}, K{"cuing", 1}, K{"bingeing", 1},
+                      K{"binging", 1}})
+        EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
+}
+
 TEST(PosLexicon, GoldenFileLoadsAndBadFilesKeepTheWords)
 {
     twtest::TempDir dir;

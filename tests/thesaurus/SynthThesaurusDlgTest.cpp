@@ -352,6 +352,36 @@ TEST_F(SynthDlg, SecondBookAppendsOrReplacesTheIndex)
     }
 }
 
+// "NO - Reset" takes effect only once a file with text was chosen: a
+// cancelled chooser, or a file with nothing to read, leaves the index and the
+// inject list as they were (and the second says why).
+TEST_F(SynthDlg, ReplacingAListWaitsForAReadableFile)
+{
+    const QString book = dir.write("Book.txt", "The cat met a kitty. The cat purred.");
+    const QString empty = dir.write("Empty.txt", "");
+    for (bool inject : {false, true}) {
+        CWordBucket& list = inject ? dlg.m_Synth.m_InjectWords : dlg.m_Synth.m_WordIndex;
+        list.RemoveAll();
+        {
+            FileDialogs files({book});
+            inject ? dlg.OnInjectList() : dlg.OnLoadTxtBook();
+        }
+        const int size = list.GetSize();
+        ASSERT_GT(size, 0);
+        struct Case { const char* name; QStringList chosen; size_t boxes; };
+        for (const Case& c : {Case{"cancelled", {}, 1}, Case{"empty file", {empty}, 2},
+                              Case{"missing file", {dir.file("gone.txt")}, 2}}) {
+            FileDialogs files(c.chosen);
+            twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDOK});
+            inject ? dlg.OnInjectList() : dlg.OnLoadTxtBook();
+            EXPECT_EQ(list.GetSize(), size) << c.name << (inject ? " (inject)" : " (index)");
+            EXPECT_EQ(boxes.requests().size(), c.boxes) << c.name;
+            if (c.boxes == 2)
+                EXPECT_TRUE(boxes.lastText().contains("was not changed")) << boxes.lastText().toStdString();
+        }
+    }
+}
+
 TEST_F(SynthDlg, CsvImportAppendsOrStartsANewDictionary)
 {
     const QString first = dir.write("csv/a.csv", "say,(VB),speak,tell\r\n");
