@@ -433,13 +433,13 @@ int CUserDiffData::DeleteOrRevertFile(const QString& path) const
     case 1:
         return messageBox(QStringLiteral("Confirm Delete\nDo you want to delete the User file: '") + display
                               + QStringLiteral("' ?"),
-                          MB_YESNO) == IDYES
+                          MB_YESNO | MB_DEFBUTTON2) == IDYES
             ? IDYES
             : IDNO;
     case 3:
         return messageBox(QStringLiteral("Confirm Revert to Factory\nDo you want to revert the file: '") + display
                               + QStringLiteral("' to original factory settings?"),
-                          MB_YESNO) == IDYES
+                          MB_YESNO | MB_DEFBUTTON2) == IDYES
             ? IDYES
             : IDNO;
     default:

@@ -206,6 +206,8 @@ TEST_F(DataFolders, DeleteOrRevertAsksAccordingToStatus)
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_EQ(boxes.lastText(), c.text);
         EXPECT_EQ(boxes.requests()[0].type & 0xF, c.type);
+        if (c.type == tw::ui::MB_YESNO)
+            EXPECT_TRUE(boxes.requests()[0].type & tw::ui::MB_DEFBUTTON2) << "the default keeps the file";
     }
     EXPECT_TRUE(QFileInfo::exists(data.GetUserFilePath("mine.dic"))) << "asking removes nothing";
 }
