@@ -480,7 +480,10 @@ void CAiAssistantPanel::OnRun()
     m_strPreviousOutput.clear();
     m_strLastSentPrompt.clear();
     m_strLastTypedPrompt.clear();
+    // The answer before goes as one undo step of the output.
+    m_Output->m_Renderer.BeginCompound();
     m_Output->m_Renderer.Clear();
+    m_Output->m_Renderer.EndCompound();
     m_Output->Relayout();
     m_Output->update();
     SendRequest();
@@ -607,9 +610,15 @@ void CAiAssistantPanel::OnFinished(quint64 number)
     ShowIdle();
     TextRenderer& r = m_Output->m_Renderer;
     const QString tagged = r.GetTextWithTagNames();
-    if ((tagged.contains(QStringLiteral("Option 1:")) || tagged.contains(QStringLiteral("Option 2:"))) &&
-        r.AutoTagFunctionNames())
-        m_Output->Relayout();
+    if (tagged.contains(QStringLiteral("Option 1:")) || tagged.contains(QStringLiteral("Option 2:"))) {
+        // As a step of its own: the output's earlier steps (the answer the
+        // last "Run" replaced) stay undoable.
+        r.BeginCompound();
+        const bool changed = r.AutoTagFunctionNames();
+        r.EndCompound();
+        if (changed)
+            m_Output->Relayout();
+    }
     m_Output->update();
     emit requestEnded(number);
 }

@@ -209,6 +209,14 @@ void CAiCtxDlg::OnInitDialog()
     ShowFields();
     if (!m_Caption.isEmpty())
         setWindowTitle(m_Caption);
+    m_Shown.Take(*this);
+}
+
+void CAiCtxDlg::reject()
+{
+    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The context settings were changed."),
+                     [this] { OnOK(); }))
+        QDialog::reject();
 }
 
 bool CAiCtxDlg::ReadFields()

@@ -5,6 +5,8 @@
 // caller stores them.
 #include <QDialog>
 
+#include "ai/AiDialogHook.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +47,9 @@ public:
     QSlider* TopPSlider() const { return m_TopPSlider; }
     QString CloneLabel() const;
 
+    // Cancel, Escape and the close box ask first when a field was changed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -60,6 +65,7 @@ private:
     QLabel* m_CloneName = nullptr;
     bool m_bInitialised = false;
     bool m_bShowing = false;
+    DialogFields m_Shown;
 };
 
 } // namespace tw

@@ -1,6 +1,18 @@
 #include "ai/AiDialogHook.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "platform/UiHooks.h"
 
 namespace tw {
 namespace {
@@ -24,6 +36,73 @@ int runAiDialog(QDialog& dialog)
     if (hook())
         return hook()(dialog);
     return dialog.exec();
+}
+
+std::vector<QVariant> DialogFields::Values(const QWidget& dialog) const
+{
+    std::vector<QVariant> values;
+    for (const QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (std::find(m_Ignored.begin(), m_Ignored.end(), w) != m_Ignored.end())
+            continue;
+        if (auto* e = qobject_cast<const QLineEdit*>(w))
+            values.emplace_back(e->text());
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isCheckable())
+            values.emplace_back(b->isChecked());
+        else if (auto* c = qobject_cast<const QComboBox*>(w))
+            values.emplace_back(c->isEditable() ? QVariant(c->currentText()) : QVariant(c->currentIndex()));
+        else if (auto* s = qobject_cast<const QAbstractSlider*>(w))
+            values.emplace_back(s->value());
+        else if (auto* p = qobject_cast<const QAbstractSpinBox*>(w))
+            values.emplace_back(p->text());
+        else if (auto* t = qobject_cast<const QPlainTextEdit*>(w))
+            values.emplace_back(t->toPlainText());
+        else if (auto* r = qobject_cast<const QTextEdit*>(w))
+            values.emplace_back(r->toPlainText());
+    }
+    return values;
+}
+
+void DialogFields::Take(const QWidget& dialog)
+{
+    m_Values = Values(dialog);
+    m_bTaken = true;
+}
+
+bool DialogFields::Changed(const QWidget& dialog) const
+{
+    return m_bTaken && Values(dialog) != m_Values;
+}
+
+EditsAnswer askAboutEdits(QWidget* parent, const QString& what)
+{
+    const int answer = ui::messageBox(
+        parent, what + QStringLiteral("\r\n\r\nSave the changes?\r\nYes: save them. No: discard them. Cancel: keep editing."),
+        QString(), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON3);
+    if (answer == ui::IDYES)
+        return EditsAnswer::Save;
+    if (answer == ui::IDNO)
+        return EditsAnswer::Discard;
+    return EditsAnswer::KeepEditing;
+}
+
+bool mayDropEdits(QWidget* dialog, bool changed, const QString& what, const std::function<void()>& save)
+{
+    if (!changed)
+        return true;
+    switch (askAboutEdits(dialog, what)) {
+    case EditsAnswer::Save: save(); return false;
+    case EditsAnswer::KeepEditing: return false;
+    case EditsAnswer::Discard: break;
+    }
+    return true;
+}
+
+EditsAnswer askDiscardEdits(QWidget* parent, const QString& what)
+{
+    const int answer = ui::messageBox(
+        parent, what + QStringLiteral("\r\n\r\nDiscard the changes?\r\nYes: discard them. No: keep editing."), QString(),
+        ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+    return answer == ui::IDYES ? EditsAnswer::Discard : EditsAnswer::KeepEditing;
 }
 
 } // namespace tw

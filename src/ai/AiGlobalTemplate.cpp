@@ -94,8 +94,15 @@ void SerializeGlobalTemplates(ArchiveReader& archive, std::vector<AiGlobalTempla
     }
 }
 
-bool SaveGlobalTemplates(const std::vector<AiGlobalTemplate>& list, const QString& path, QString* error)
+bool SaveGlobalTemplates(const std::vector<AiGlobalTemplate>& list, const QString& path, QString* error,
+                         QString* keptAside)
 {
+    const auto readable = [](const QString& p) {
+        std::vector<AiGlobalTemplate> read;
+        return LoadGlobalTemplates(read, p);
+    };
+    if (!KeepUnreadableFileAside(path, readable, keptAside, error))
+        return false;
     ArchiveWriter w;
     SerializeGlobalTemplates(w, list);
     return saveFileAtomic(path, w.data(), error);

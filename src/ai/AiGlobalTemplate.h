@@ -39,7 +39,10 @@ void SerializeGlobalTemplates(ArchiveReader& archive, std::vector<AiGlobalTempla
 
 // Atomic save (temporary file and rename): on failure false, the reason in
 // *error, the old file whole and the list unchanged.
-bool SaveGlobalTemplates(const std::vector<AiGlobalTemplate>& list, const QString& path, QString* error = nullptr);
+// A file already there that does not read as a template list is first kept
+// aside (KeepUnreadableFileAside), its new name in *keptAside.
+bool SaveGlobalTemplates(const std::vector<AiGlobalTemplate>& list, const QString& path, QString* error = nullptr,
+                         QString* keptAside = nullptr);
 // False with the list untouched when the file cannot be opened; false with the
 // list emptied when it is damaged.
 bool LoadGlobalTemplates(std::vector<AiGlobalTemplate>& list, const QString& path);

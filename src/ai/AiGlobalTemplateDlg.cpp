@@ -203,6 +203,7 @@ void CAiGlobalTemplateDlg::LoadTemplate(int index)
         m_nCurrentIndex = index;
         const AiGlobalTemplate& t = (*m_pTemplates)[size_t(index)];
         m_strName = cp::fromCp1252(t.name);
+        m_NameEdit->setText(m_strName);
         for (const AiTemplateBlock& b : t.blocks) {
             if (!(b.tag >= kTagUser && b.tag <= kTagComment) && b.tag != kTagDescription && b.tag != kTagGroup)
                 continue;
@@ -283,14 +284,52 @@ void CAiGlobalTemplateDlg::OnSaveTemplate()
     const int position = m_TemplateChoice->currentIndex();
     FillTemplateChoice();
     m_TemplateChoice->setCurrentIndex(position);
+    WriteList();
+}
+
+bool CAiGlobalTemplateDlg::IsTemplateEdited()
+{
+    if (m_nCurrentIndex < 0 || size_t(m_nCurrentIndex) >= m_pTemplates->size())
+        return false;
+    return m_Editor->m_Renderer.IsModified()
+           || cp::toCp1252(m_NameEdit->text()) != (*m_pTemplates)[size_t(m_nCurrentIndex)].name;
+}
+
+bool CAiGlobalTemplateDlg::WriteList()
+{
+    m_bListUnwritten = true;
+    if (!m_SaveList) {
+        m_bListUnwritten = false;
+        return true;
+    }
+    QString error;
+    if (m_SaveList(&error)) {
+        m_bListUnwritten = false;
+        return true;
+    }
+    ask(this,
+        QStringLiteral("The templates could not be saved:\r\n") + error
+            + QStringLiteral("\r\n\r\nThey are kept here; the editor stays open until they can be written."),
+        ui::MB_OK | ui::MB_ICONERROR);
+    return false;
+}
+
+bool CAiGlobalTemplateDlg::MayClose()
+{
+    UpdateData(true);
+    if (!SaveChangesFirst())
+        return false;
+    return !m_bListUnwritten || WriteList();
 }
 
 bool CAiGlobalTemplateDlg::SaveChangesFirst()
 {
-    if (!m_Editor->m_Renderer.IsModified() || m_nCurrentIndex < 0)
+    if (!IsTemplateEdited())
         return true;
-    const int answer = ask(this, QStringLiteral("The template has been modified. Do you want to save the changes?"),
-                           ui::MB_YESNOCANCEL);
+    const int answer = ask(this,
+                           QStringLiteral("The template has been modified. Do you want to save the changes?\r\n"
+                                          "Yes: save them. No: discard them. Cancel: keep editing."),
+                           ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
     if (answer == ui::IDCANCEL)
         return false;
     if (answer != ui::IDYES)
@@ -314,7 +353,7 @@ bool CAiGlobalTemplateDlg::SaveChangesFirst()
             ui::MB_YESNO) != ui::IDYES)
         return false;
     StoreTemplate(m_nCurrentIndex);
-    return true;
+    return WriteList();
 }
 
 void CAiGlobalTemplateDlg::OnAddNew()
@@ -362,6 +401,7 @@ void CAiGlobalTemplateDlg::OnAddNew()
     m_strName = kNewName;
     m_NameEdit->setFocus();
     UpdateData(false);
+    WriteList();
 }
 
 void CAiGlobalTemplateDlg::OnChooseTemplate(int index)
@@ -384,7 +424,8 @@ void CAiGlobalTemplateDlg::OnChooseTemplate(int index)
 
 void CAiGlobalTemplateDlg::OnDelete()
 {
-    if (ask(this, QStringLiteral("Are you sure you want to delete this template?"), ui::MB_YESNO) != ui::IDYES)
+    if (ask(this, QStringLiteral("Are you sure you want to delete this template?"),
+            ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
     if (m_nCurrentIndex >= 0 && size_t(m_nCurrentIndex) < m_pTemplates->size())
         m_pTemplates->erase(m_pTemplates->begin() + m_nCurrentIndex);
@@ -398,14 +439,19 @@ void CAiGlobalTemplateDlg::OnDelete()
         m_strName.clear();
     }
     UpdateData(false);
+    WriteList();
 }
 
 void CAiGlobalTemplateDlg::OnClose()
 {
-    UpdateData(true);
-    if (!SaveChangesFirst())
-        return;
-    accept();
+    if (MayClose())
+        accept();
+}
+
+void CAiGlobalTemplateDlg::reject()
+{
+    if (MayClose())
+        QDialog::reject();
 }
 
 void CAiGlobalTemplateDlg::OnAutoExpand()

@@ -2,9 +2,12 @@
 // "AI Assistant Editor": edits the global prompt templates in place, one at a
 // time, as tag cells ("User:", "Assistant:", "System:", "Comment:",
 // "Description:", "Group:") followed by their text. Every store, addition and
-// deletion changes the list at once; the caller saves the list to its file
-// when the dialog ends with "Close" (Accepted). Enter and Esc stay with the
-// focused control and never end the dialog.
+// deletion changes the list and writes it to its file at once (m_SaveList);
+// a write that failed is tried again as the dialog closes, which it does not
+// while the list is unwritten. "Close" and the close box ask first about a
+// template with unstored edits (its text or its name). Enter and Esc stay with
+// the focused control and never end the dialog.
+#include <functional>
 #include <vector>
 
 #include <QDialog>
@@ -39,11 +42,18 @@ public:
     void OnDelete();
     void OnClose();
     void OnAutoExpand();
+    // The close box: as "Close".
+    void reject() override;
+    // Whether the template shown has edits not stored in the list.
+    bool IsTemplateEdited();
 
     // Controls to members (save) or members to controls.
     void UpdateData(bool save);
 
     std::vector<AiGlobalTemplate>* m_pTemplates;
+    // Writes the list to its file; false with the reason. Unset: nothing is written.
+    std::function<bool(QString* error)> m_SaveList;
+    bool m_bListUnwritten = false;   // a change of the list is not on disk yet
     int m_nStartIndex;
     int m_nCurrentIndex = -1;
     QString m_strName;
@@ -63,6 +73,10 @@ private:
     // The questions "Close" asks of a modified template; false when the user
     // stays (cancelled, or a check refused the text).
     bool SaveChangesFirst();
+    // Writes the list (m_SaveList); a failure is told and remembered.
+    bool WriteList();
+    // The questions and the write before the dialog may end.
+    bool MayClose();
     bool m_bInitialised = false;
 };
 

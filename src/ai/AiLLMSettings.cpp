@@ -234,6 +234,15 @@ void CAiLLMSettings::OnInitDialog()
     EnableEngineControls();
     if (!m_Caption.isEmpty())
         setWindowTitle(m_Caption);
+    m_Shown.Ignore(m_FilterEdit);
+    m_Shown.Take(*this);
+}
+
+void CAiLLMSettings::reject()
+{
+    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The server settings were changed."),
+                     [this] { OnSet(); }))
+        QDialog::reject();
 }
 
 void CAiLLMSettings::ReadFields()

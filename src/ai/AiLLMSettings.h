@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "ai/AiDialogHook.h"
 #include "ai/AiSettings.h"
 
 class QLineEdit;
@@ -58,6 +59,9 @@ public:
     void ShowFields();
     QStringList ListedModels() const;
 
+    // Cancel, Escape and the close box ask first when a field was changed.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -80,6 +84,7 @@ private:
     QPushButton* m_FetchLm = nullptr;
     QPushButton* m_FetchCloud = nullptr;
     bool m_bInitialised = false;
+    DialogFields m_Shown;
     bool m_bShowing = false;
 };
 

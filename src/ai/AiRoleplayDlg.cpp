@@ -8,6 +8,7 @@
 
 #include "ai/AiDialogHook.h"
 #include "controls/ColorControls.h"
+#include "platform/UiHooks.h"
 
 namespace tw {
 
@@ -54,15 +55,28 @@ CAiRoleplayDlg::CAiRoleplayDlg(const QString& assistantName, const QString& user
     layout->addLayout(grid);
     layout->addSpacing(16);
     layout->addLayout(buttons);
+    m_Shown.Take(*this);
 }
 
 int CAiRoleplayDlg::RunModal() { return runAiDialog(*this); }
 
 void CAiRoleplayDlg::OnReset()
 {
+    if (!(m_UserEdit->text().isEmpty() && m_AssistantEdit->text().isEmpty())
+        && ui::messageBox(this, QStringLiteral("Remove both role-play names from this chat?"), QStringLiteral("Reset"),
+                          ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+               != ui::IDYES)
+        return;
     m_UserEdit->clear();
     m_AssistantEdit->clear();
     accept();
+}
+
+void CAiRoleplayDlg::reject()
+{
+    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The role-play names were changed."),
+                     [this] { accept(); }))
+        QDialog::reject();
 }
 
 void CAiRoleplayDlg::accept()

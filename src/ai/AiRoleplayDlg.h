@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "ai/AiDialogHook.h"
+
 namespace tw {
 
 class CAiDoc;
@@ -17,11 +19,16 @@ public:
 
     void OnReset();
     void accept() override;
+    // Cancel, Escape and the close box ask first when a name was changed.
+    void reject() override;
 
     QString m_AssistantName;
     QString m_UserName;
     CColorEdit* m_AssistantEdit = nullptr;
     CColorEdit* m_UserEdit = nullptr;
+
+private:
+    DialogFields m_Shown;
 };
 
 // Runs the dialog on the chat's names; on "Set" or "Reset" the document takes

@@ -280,6 +280,16 @@ bool CAiView::SaveModified()
         m_Doc.m_bModified = 1;
     if (m_Doc.IsModified() && isReadOnlyFile(m_Doc.GetPathName()))
         return false;
+    if (m_Doc.IsModified() && m_Doc.SaveRefused()) {
+        // Nothing is written over a transcript that could not be read: no
+        // success is reported for it.
+        ui::messageBox(this,
+                       QStringLiteral("This chat was not saved: its file could not be read and is never written over:"
+                                      "\r\n%1\r\n\r\nUse Export As to keep the conversation.")
+                           .arg(m_Doc.GetPathName()),
+                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
     QString error;
     if (m_Doc.SaveModified(&error))
         return true;
@@ -303,6 +313,14 @@ void CAiView::EndStreamingForClose()
 
 bool CAiView::SaveBeforeClose()
 {
+    // A message typed and not sent lives only in the input box.
+    if (!m_Input.GetPlainText().trimmed().isEmpty()
+        && ui::messageBox(this,
+                          QStringLiteral("The message typed in the input box has not been sent and is lost when the "
+                                         "chat closes.\r\n\r\nClose the chat anyway?"),
+                          QString(), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+               != ui::IDYES)
+        return false;
     EndStreamingForClose();
     const bool readOnly = isReadOnlyFile(m_Doc.GetPathName());
     if ((!m_Doc.SaveRefused() && !readOnly) || !IsModified())
@@ -334,6 +352,18 @@ bool CAiView::SaveDocument()
 {
     if (isReadOnlyFile(m_Doc.GetPathName()))
         return OnExport();
+    if (m_Doc.SaveRefused()) {
+        // "Save" writes nothing over a transcript that could not be read: it
+        // says so and offers the export instead.
+        if (ui::messageBox(this,
+                           QStringLiteral("This chat is not saved over its file, which could not be read:\r\n%1"
+                                          "\r\n\r\nNothing was saved. Export the conversation to another file?")
+                               .arg(m_Doc.GetPathName()),
+                           QString(), ui::MB_YESNO | ui::MB_ICONWARNING)
+            != ui::IDYES)
+            return false;
+        return OnExport();
+    }
     return SaveModified();
 }
 
@@ -387,9 +417,22 @@ QList<ViewKey> CAiView::Keys()
     return out;
 }
 
+TextRenderer& CAiView::UndoTarget(bool redo)
+{
+    // An input without a step of its own passes Undo and Redo on to the
+    // transcript: Ctrl+Z right after a command that replaced the conversation
+    // takes it back.
+    TextRenderer& area = Active();
+    if (&area == &m_Input && !(redo ? m_Input.CanRedo() : m_Input.CanUndo()))
+        return m_Transcript;
+    return area;
+}
+
 bool CAiView::CanRunEditCommand(EditCommand command)
 {
-    TextRenderer& area = Active();
+    TextRenderer& area = (command == EditCommand::Undo || command == EditCommand::Redo)
+                             ? UndoTarget(command == EditCommand::Redo)
+                             : Active();
     int menuCommand = 0;
     switch (command) {
     case EditCommand::Undo: menuCommand = kCmdUndo; break;
@@ -616,8 +659,8 @@ bool CAiView::OnCommand(int id)
     case ID_INCREASE_FONT: IncreaseFont(); return true;
     case ID_DECREASE_FONT: DecreaseFont(); return true;
     case ID_SELECT_ALL: Active().SelectAll(); update(); return true;
-    case ID_UNDO: Active().Undo(); Relayout(); update(); return true;
-    case ID_REDO: Active().Redo(); Relayout(); update(); return true;
+    case ID_UNDO: UndoTarget(false).Undo(); Relayout(); update(); return true;
+    case ID_REDO: UndoTarget(true).Redo(); Relayout(); update(); return true;
     case ID_COPY: if (Active().Copy()) update(); return true;
     case ID_PASTE: {
         const bool input = InputIsActive();
@@ -703,7 +746,7 @@ void CAiView::OnPromptTemplate()
             ui::messageBox(this, QStringLiteral("File could not be saved: ") + target + QStringLiteral("\r\n") + error,
                            QString(), ui::MB_OK | ui::MB_ICONERROR);
     } else if (dlg.m_CloseMode == 1) {
-        m_Transcript.LoadFromString(StripLineComments(dlg.m_TemplateText));
+        m_Transcript.ReplaceWithString(StripLineComments(dlg.m_TemplateText));   // one undo step
         m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     }
     Relayout();
@@ -1156,6 +1199,11 @@ void CAiView::keyPressEvent(QKeyEvent* e)
     }
     if ((mods & Qt::ControlModifier) && key == Qt::Key_V) {
         OnCommand(ID_PASTE);
+        e->accept();
+        return;
+    }
+    if ((mods & Qt::ControlModifier) && (key == Qt::Key_Z || key == Qt::Key_Y)) {
+        OnCommand(key == Qt::Key_Y || (mods & Qt::ShiftModifier) ? ID_REDO : ID_UNDO);
         e->accept();
         return;
     }

@@ -94,7 +94,10 @@ void CAiView::OnContinue()
     if (m_Busy || !MayUseServer())
         return;
     m_TypingTimer.stop();
+    // What was typed and not sent goes with one undo step of the input.
+    m_Input.BeginCompound();
     m_Input.Clear();
+    m_Input.EndCompound();
     update();
     SendRequest(m_Doc.m_UserName.isEmpty() ? QStringLiteral("Continue writing...")
                                            : QStringLiteral("[narrator] Continue writing..."),
@@ -134,12 +137,15 @@ void CAiView::OnClear()
     const QString file = aiData().FindDataFile(QStringLiteral("DefaultPrompt.txt"));
     if (!file.isEmpty())
         ReadUnicodeTextFile(file, text);
+    // The conversation before it comes back with one undo step.
+    m_Transcript.BeginCompound();
     if (!text.isEmpty()) {
         m_Transcript.LoadFromString(StripLineComments(text));
     } else {
         m_Transcript.Clear();
         ApplyDefaultPrompt();
     }
+    m_Transcript.EndCompound();
     m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     Relayout();
     update();
@@ -251,8 +257,15 @@ void CAiView::OnCtxSettings()
 bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks)
 {
     QString error;
-    if (!path.isEmpty() && SaveChatBlocksFile(path, blocks, &error))
+    QString keptAside;
+    if (!path.isEmpty() && SaveChatBlocksFile(path, blocks, &error, &keptAside)) {
+        if (!keptAside.isEmpty())
+            ui::messageBox(this,
+                           QStringLiteral("The file there could not be read; it is kept as %1 and a new one was written.")
+                               .arg(keptAside),
+                           QString(), ui::MB_OK | ui::MB_ICONWARNING);
         return true;
+    }
     if (path.isEmpty())
         error = QStringLiteral("There is no folder to write it to.");
     ui::messageBox(this, QStringLiteral("File could not be saved: ") + error, QString(), ui::MB_OK | ui::MB_ICONERROR);

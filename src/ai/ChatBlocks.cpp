@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "ai/TextCell.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -155,8 +158,40 @@ bool LoadChatBlocksFile(const QString& path, std::vector<ChatBlock>& blocks, QSt
     }
 }
 
-bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error)
+bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const QString&)>& readable, QString* keptAs,
+                             QString* error)
 {
+    if (keptAs)
+        keptAs->clear();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || readable(path))
+        return true;
+    QString aside;
+    for (int n = 1; n < 1000 && aside.isEmpty(); ++n) {
+        const QString name = path + QStringLiteral(".damaged") + (n > 1 ? QString::number(n) : QString());
+        if (!QFileInfo::exists(name))
+            aside = name;
+    }
+    if (aside.isEmpty() || !QFile::rename(path, aside)) {
+        if (error)
+            *error = QStringLiteral("The file there could not be read and could not be kept aside, so it is not "
+                                    "written over: ")
+                     + path;
+        return false;
+    }
+    if (keptAs)
+        *keptAs = aside;
+    return true;
+}
+
+bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error, QString* keptAside)
+{
+    const auto readable = [](const QString& p) {
+        std::vector<ChatBlock> read;
+        return LoadChatBlocksFile(p, read);
+    };
+    if (!KeepUnreadableFileAside(path, readable, keptAside, error))
+        return false;
     ArchiveWriter writer;
     SerializeChatBlocks(writer, blocks);
     return saveFileAtomic(path, writer.data(), error);

@@ -3,6 +3,7 @@
 // context budget, and the archive form of a block list (a chat's ".emb1"
 // embedding and the shared "GlobalSystem.sys"). No windows.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -53,7 +54,17 @@ void SerializeChatBlocks(ArchiveReader& archive, std::vector<ChatBlock>& blocks)
 // Whole files of a block list. Loading replaces blocks only on success; a
 // damaged file answers false with the reason. Saving is atomic.
 bool LoadChatBlocksFile(const QString& path, std::vector<ChatBlock>& blocks, QString* error = nullptr);
-bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error = nullptr);
+// A file already there that does not read as a block list is first kept aside
+// (KeepUnreadableFileAside), its new name in *keptAside.
+bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& blocks, QString* error = nullptr,
+                        QString* keptAside = nullptr);
+
+// Before a list is written over path: a file there that readable does not take
+// (damaged, or no list of ours) is moved to a free name beside it
+// ("<name>.damaged", "<name>.damaged2", ...) given in *keptAs. False with the
+// reason when it cannot be moved: then nothing may be written over it.
+bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const QString&)>& readable, QString* keptAs,
+                             QString* error);
 
 // The global system blocks shared by every chat, kept by the AI module for the
 // life of the program (window thread only).

@@ -94,11 +94,25 @@ std::string tooLargeText(std::size_t limit)
     return "The server's answer is larger than " + std::to_string(limit / 1024) + " KB and was cut off.";
 }
 
-// The text for an answer with an HTTP error status.
-std::string httpErrorText(long status, std::string_view body)
+// The text for a proxy's own refusal: it never passed the request on, or
+// could not get an answer from the server.
+std::string proxyErrorText(long status)
+{
+    const std::string code = std::to_string(status);
+    if (status == 407)
+        return "The proxy answered with HTTP status 407: it asks for a proxy login. The request did not reach the server.";
+    return "The proxy answered with HTTP status " + code + ": the request did not reach the server, or the proxy got "
+           "no answer from it.";
+}
+
+// The text for an answer with an HTTP error status. Through a proxy, a
+// gateway status without the server's own message is the proxy's.
+std::string httpErrorText(long status, std::string_view body, bool viaProxy)
 {
     std::string clean = validUtf8(body);
     std::string message = llm::ReadErrorMessage(clean);
+    if (viaProxy && message.empty() && (status == 407 || status == 502 || status == 504))
+        return proxyErrorText(status);
     std::string_view plain = trim(clean);
     if (message.empty() && !plain.empty() && plain.front() != '<' && plain.front() != '{'
         && plain.front() != '[')
@@ -434,6 +448,9 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
             lastError = ctx.ownError;
         else if (!multiError.empty())
             lastError = multiError;
+        else if (long connectCode = 0;
+                 curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK && connectCode >= 300)
+            lastError = proxyErrorText(connectCode);   // the proxy refused the tunnel
         else
             lastError = curl_easy_strerror(result);
         return {};
@@ -444,7 +461,7 @@ std::string LlmClient::SendChatRequest(const ChunkCallback& chunkCallback, doubl
         ctx.status = code;
     }
     if (ctx.status >= 300) {
-        lastError = CleanErrorForUser(httpErrorText(ctx.status, ctx.plainBody));
+        lastError = CleanErrorForUser(httpErrorText(ctx.status, ctx.plainBody, tw::TransferUsesProxy(url)));
         return {};
     }
 
@@ -604,15 +621,20 @@ std::string LlmClient::RunGet(const std::string& url, bool checkStatus, bool& ok
 
     CURLcode result = curl_easy_perform(h);
     if (result != CURLE_OK) {
-        lastError = sink.overflow ? tooLargeText(limits.maxAnswerBytes)
-                                  : std::string("Curl request failed: ") + curl_easy_strerror(result);
+        long connectCode = 0;
+        if (sink.overflow)
+            lastError = tooLargeText(limits.maxAnswerBytes);
+        else if (curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK && connectCode >= 300)
+            lastError = proxyErrorText(connectCode);   // the proxy refused the tunnel
+        else
+            lastError = std::string("Curl request failed: ") + curl_easy_strerror(result);
         return {};
     }
     if (checkStatus) {
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 300) {
-            lastError = CleanErrorForUser(httpErrorText(status, answer));
+            lastError = CleanErrorForUser(httpErrorText(status, answer, tw::TransferUsesProxy(url)));
             return {};
         }
     }

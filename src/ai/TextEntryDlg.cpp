@@ -96,6 +96,7 @@ void CTextEntryDlg::OnInitDialog()
     TextRenderer& r = m_TextWnd->m_Renderer;
     SetUpEntryEditor(r, logicalDpiY());
     m_TextWnd->LoadFromString(m_TemplateText);
+    r.SetModified(false);   // what it opens with is no edit
     r.Rules().commentId = 4;
     r.StartHighlighter();
     r.RequestHighlight(0, r.CellCount());
@@ -142,10 +143,24 @@ void CTextEntryDlg::OnSelectTemplate(int index)
     if (index < 0 || index >= m_TemplatePaths.size())
         return;
     QString text;
-    if (!ReadUnicodeTextFile(m_TemplatePaths[index], text))
+    if (!ReadUnicodeTextFile(m_TemplatePaths[index], text)) {
+        ui::messageBox(this, QStringLiteral("The template could not be read: ") + m_TemplatePaths[index]
+                                 + QStringLiteral("\r\nThe text in the editor is unchanged."),
+                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
         return;
-    m_TextWnd->LoadFromString(text);
-    m_TextWnd->m_Renderer.RequestHighlight(0, m_TextWnd->m_Renderer.CellCount());
+    }
+    TextRenderer& r = m_TextWnd->m_Renderer;
+    // Text typed here is replaced only when the writer says so, and one Undo
+    // brings it back.
+    if (r.IsModified()
+        && ui::messageBox(this, QStringLiteral("Replace the text in the editor with this template?"),
+                          QStringLiteral("Load Template"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+               != ui::IDYES)
+        return;
+    r.ReplaceWithString(text);
+    r.RequestHighlight(0, r.CellCount());
+    m_TextWnd->Relayout();
+    m_TextWnd->update();
 }
 
 void CTextEntryDlg::OnOverwrite()
@@ -158,7 +173,8 @@ void CTextEntryDlg::OnOverwrite()
     }
     const QString target = CUserDiffData(kProduct, kFolder).GetUserFilePath(GetFileNameFromPath(m_TemplatePaths[index]));
     if (ui::messageBox(this, QStringLiteral("Are you sure you want to overwrite this template?"),
-                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+        != ui::IDYES)
         return;
     if (target.isEmpty() || !WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText()))
         ui::messageBox(this, QStringLiteral("Failed to save template"), QStringLiteral("Error"),
@@ -197,7 +213,8 @@ void CTextEntryDlg::OnCreate()
     const QString target = CUserDiffData(kProduct, kFolder).GetUserFilePath(name);
     if (!target.isEmpty() && QFileInfo::exists(target) &&
         ui::messageBox(this, QStringLiteral("File already exists. Do you want to overwrite it?"),
-                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+                       QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+            != ui::IDYES)
         return;
     if (!target.isEmpty() && WriteUtf8TextFile(target, m_TextWnd->m_Renderer.GetMarkedText())) {
         m_NewName.clear();
@@ -210,6 +227,16 @@ void CTextEntryDlg::OnCreate()
     m_NewNameEdit->hide();
     m_CreateButton->hide();
     m_bNewNameShown = 0;
+}
+
+void CTextEntryDlg::reject()
+{
+    // Saving here would mean choosing between "Set as Default" and "Use now":
+    // the writer is asked only whether to drop the edits.
+    if (m_TextWnd && m_TextWnd->m_Renderer.IsModified()
+        && askDiscardEdits(this, QStringLiteral("The template was changed.")) == EditsAnswer::KeepEditing)
+        return;
+    QDialog::reject();
 }
 
 void CTextEntryDlg::OnSetAsDefault()

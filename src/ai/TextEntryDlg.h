@@ -41,6 +41,8 @@ public:
     void OnCreate();
     void OnSetAsDefault();
     void OnUseNow();
+    // Cancel, Escape and the close box ask first when the text was changed.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -118,6 +118,13 @@ void CTextEntrySimpleDlg::OnOk()
     accept();
 }
 
+void CTextEntrySimpleDlg::reject()
+{
+    if (mayDropEdits(this, m_TextWnd && m_TextWnd->m_Renderer.IsModified(), QStringLiteral("The text was changed."),
+                     [this] { OnOk(); }))
+        QDialog::reject();
+}
+
 void CTextEntrySimpleDlg::OnExport()
 {
     const QString path = ui::getSaveFileName(this, QStringLiteral("Export Embedded Text"), embeddingsFolder(),
@@ -137,10 +144,21 @@ void CTextEntrySimpleDlg::OnImport()
     if (path.isEmpty())
         return;
     QString text;
-    if (!ReadUnicodeTextFile(path, text))
+    if (!ReadUnicodeTextFile(path, text) || text.isEmpty()) {
+        ui::messageBox(this, QStringLiteral("The file holds no text that could be read: %1\nNothing was changed.").arg(path),
+                       QStringLiteral("Import"), ui::MB_OK | ui::MB_ICONWARNING);
         return;
-    m_TextWnd->LoadFromString(text);
-    m_TextWnd->m_Renderer.RequestHighlight(0, m_TextWnd->m_Renderer.CellCount());
+    }
+    TextRenderer& r = m_TextWnd->m_Renderer;
+    if (!r.GetPlainText().trimmed().isEmpty()
+        && ui::messageBox(this, QStringLiteral("Replace the text in the editor with the file's?"), QStringLiteral("Import"),
+                          ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+               != ui::IDYES)
+        return;
+    r.ReplaceWithString(text);   // one undo step
+    r.RequestHighlight(0, r.CellCount());
+    m_TextWnd->Relayout();
+    m_TextWnd->update();
 }
 
 } // namespace tw

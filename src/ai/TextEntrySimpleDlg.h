@@ -31,6 +31,8 @@ public:
     void OnOk();
     void OnExport();
     void OnImport();
+    // Cancel, Escape and the close box ask first when the text was changed.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

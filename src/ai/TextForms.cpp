@@ -253,8 +253,22 @@ bool TextRenderer::LoadFromString(const QString& text)
     SetTextWithMarkers(text);
     m_FirstLine = 0;
     m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
-    ClearUndoHistory();
+    if (m_bCompound)
+        m_bModified = true;   // part of an edit that is undone as one step
+    else
+        ClearUndoHistory();
     return true;
+}
+
+void TextRenderer::ReplaceWithString(const QString& text)
+{
+    const bool own = !m_bCompound;
+    if (own)
+        BeginCompound();
+    LoadFromString(text);
+    if (own)
+        EndCompound();
+    m_bModified = true;
 }
 
 bool TextRenderer::ConvertMarkersToTags()

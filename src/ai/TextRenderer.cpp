@@ -547,6 +547,12 @@ void TextRenderer::Clear()
         m_Caret = 0;
         Layout(0, true, 0);
     }
+    // Inside a compound edit the text before it comes back with the edit's
+    // one undo step; a clear of its own starts a new text.
+    if (m_bCompound) {
+        m_bModified = true;
+        return;
+    }
     ClearUndoHistory();
     m_bModified = false;
 }

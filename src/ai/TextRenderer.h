@@ -101,6 +101,8 @@ public:
     bool ReplaceRoleMarkers(uint64_t position, const QString& userText, const QString& assistantText);
     bool RemoveTextAfterLastRoleTag(const QString& text);
     void SelectBlockAfter(uint64_t position);
+    // Empties the text and its undo history; inside a compound edit the
+    // history stays and the edit's one step brings the text back.
     void Clear();
     // The end marker is the content's last cell; an earlier cell of its code
     // is the character U+001A and stays. Nothing is repaired: true.
@@ -238,7 +240,10 @@ public:
     void TakeLoadedCells(CellArray cells);
     // The clipboard records this renderer would paste.
     TextCells PastableCells(std::string_view records) const;
+    // A new text: the undo history goes, unless inside a compound edit.
     bool LoadFromString(const QString& text);
+    // The whole text replaced as one undo step (markers made tags); modified.
+    void ReplaceWithString(const QString& text);
     bool SetTextWithMarkers(const QString& text);
     bool ConvertMarkersToTags();
     bool AutoTagFunctionNames() { return AutoTagNames(2); }

@@ -14,6 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "app/ShellServices.h"
+#include "platform/UiHooks.h"
 
 namespace shell {
 
@@ -129,10 +130,20 @@ void installAiWiring()
     // "GlobalTemplate.tpl": a damaged file empties the list; a failed save keeps it in memory.
     s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplates(tw::GlobalTemplates(), path); };
     s.saveGlobalTemplates = [](const QString& path, QString* error) {
-        return tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error);
+        QString keptAside;
+        if (!tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error, &keptAside))
+            return false;
+        // A damaged list read as empty is never written over unseen.
+        if (!keptAside.isEmpty())
+            tw::ui::messageBox(
+                QStringLiteral("The templates file could not be read; it is kept as %1 and a new one was written.")
+                    .arg(keptAside),
+                tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return true;
     };
-    s.editTemplates = [](QWidget* parent, int firstTemplate) {
+    s.editTemplates = [](QWidget* parent, int firstTemplate, std::function<bool(QString*)> saveList) {
         tw::CAiGlobalTemplateDlg dlg(&tw::GlobalTemplates(), firstTemplate, parent);
+        dlg.m_SaveList = std::move(saveList);
         return dlg.RunModal() == QDialog::Accepted;
     };
     panelFactories().ai = &createAiPanel;

@@ -1069,16 +1069,23 @@ void CMainFrame::OnEpubToTxt()
 void CMainFrame::OnEditTemplates()
 {
     auto& dlg = shell::services().editTemplates;
-    if (!dlg || !dlg(this, m_nGlobalTemplateIndex))
+    if (!dlg)
         return;
-    // Always saved to the user folder, also when the shipped copy was loaded.
+    // The editor writes each change it makes as it makes it, whatever way it
+    // ends; always to the user folder, also when the shipped copy was loaded.
     const CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
     const QString path = data.GetUserFilePath(QStringLiteral("GlobalTemplate.tpl"));
-    auto& save = shell::services().saveGlobalTemplates;
-    QString error;
-    if (save && !save(path, &error))
-        tw::ui::messageBox(this, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
-                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    dlg(this, m_nGlobalTemplateIndex, [path](QString* error) {
+        auto& save = shell::services().saveGlobalTemplates;
+        if (!save)
+            return true;
+        QString reason;
+        if (save(path, &reason))
+            return true;
+        if (error)
+            *error = path + QStringLiteral("\r\n") + reason;
+        return false;
+    });
 }
 
 void CMainFrame::OnServerSettings()

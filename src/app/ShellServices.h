@@ -113,7 +113,8 @@ struct Services {
     std::function<bool(const QString& path)> loadGlobalTemplates;
     std::function<bool(const QString& path)> loadGlobalSystem;   // false on a damaged file: the text stays empty
     std::function<bool(const QString& path, QString* error)> saveGlobalTemplates;
-    std::function<bool(QWidget*, int firstTemplate)> editTemplates;  // true when the user confirmed
+    // The template editor writes the list through saveList at each change it makes.
+    std::function<bool(QWidget*, int firstTemplate, std::function<bool(QString* error)> saveList)> editTemplates;
     std::function<void(QWidget*)> epubToTxt;
 
     // The text block of a character (6) or place (12) file, for the AI context;

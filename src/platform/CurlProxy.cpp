@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -59,6 +60,86 @@ void KeepLoopbackOffProxies(CURL* easy, const std::string& url)
             list += "," + theirs;
     }
     curl_easy_setopt(easy, CURLOPT_NOPROXY, list.c_str());
+}
+
+namespace {
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+const char* environmentValue(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return nullptr;
+}
+
+// Whether a "no_proxy" entry names host: the same name, a name below it, or
+// the same address.
+bool noProxyEntryMatches(std::string entry, const std::string& host)
+{
+    if (!entry.empty() && entry.front() == '.')
+        entry.erase(0, 1);
+    if (entry.empty())
+        return false;
+    if (entry == host)
+        return true;
+    return host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0
+           && host[host.size() - entry.size() - 1] == '.';
+}
+
+} // namespace
+
+bool TransferUsesProxy(const std::string& url)
+{
+    struct UrlDeleter {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
+                       != CURLUE_OK)
+        return false;
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK || !raw)
+        return false;
+    const std::string scheme = lowered(raw);
+    curl_free(raw);
+    raw = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK || !raw)
+        return false;
+    std::string host = lowered(raw);
+    curl_free(raw);
+    if (IsLoopbackHost(host))
+        return false;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    const char* proxy = nullptr;
+    if (scheme == "http")
+        proxy = environmentValue({"http_proxy"});   // never "HTTP_PROXY", as libcurl
+    else if (scheme == "https")
+        proxy = environmentValue({"https_proxy", "HTTPS_PROXY"});
+    if (!proxy)
+        proxy = environmentValue({"all_proxy", "ALL_PROXY"});
+    if (!proxy)
+        return false;
+    const char* list = environmentValue({"no_proxy", "NO_PROXY"});
+    std::string entries = list ? lowered(list) : std::string();
+    for (char& c : entries)
+        if (c == ' ' || c == '\t')
+            c = ',';
+    size_t start = 0;
+    while (start <= entries.size()) {
+        const size_t end = std::min(entries.find(',', start), entries.size());
+        const std::string entry = entries.substr(start, end - start);
+        if (entry == "*" || noProxyEntryMatches(entry, host))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace tw

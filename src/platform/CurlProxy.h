@@ -24,4 +24,10 @@ bool UrlGoesToLoopback(const std::string& url);
 // redirection to this machine does not pass a proxy either.
 void KeepLoopbackOffProxies(CURL* easy, const std::string& url);
 
+// Whether a transfer to url set up by KeepLoopbackOffProxies goes through a
+// proxy of the environment, read as libcurl reads it ("http_proxy" for HTTP;
+// "https_proxy" or "HTTPS_PROXY", then "all_proxy" or "ALL_PROXY"; the hosts
+// of "no_proxy" and of this machine excepted). False when url cannot be read.
+bool TransferUsesProxy(const std::string& url);
+
 } // namespace tw

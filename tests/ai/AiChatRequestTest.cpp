@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHash>
+#include <QKeyEvent>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "ai/AiView.h"
 #include "ai/ChatBlocks.h"
 #include "ai/ChatPrompt.h"
+#include "ai/TextEntryDlg.h"
 #include "ai/TextEntrySimpleDlg.h"
 #include "controls/ColorControls.h"
 #include "core/UserDiffData.h"
@@ -120,6 +122,11 @@ protected:
         return out;
     }
     static QString text(tw::CAiView& v) { return v.m_Transcript.GetTextWithTagNames(); }
+    static void key(QWidget& w, int k, Qt::KeyboardModifiers mods = {})
+    {
+        QKeyEvent e(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(&w, &e);
+    }
     static QString words(int n)
     {
         QString s;
@@ -547,6 +554,89 @@ TEST_F(ChatRequest, RemoveLastRepeatAndContinue)
     EXPECT_TRUE(cont->m_Input.GetPlainText().isEmpty());
 }
 
+// Every command that replaces the conversation is one undo step that leaves
+// the steps before it in place; Redo makes it again. Clear with no default
+// prompt file (a fresh install) included.
+TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
+{
+    const QString chat = "[###System:]S[###Roleplay:]{user = Ann}[###User:]Q1[###Assistant:]A1[###User:]Q2[###Assistant:]A2";
+    const struct { const char* what; const char* prompt; int command; } cases[] = {
+        {"Clear with a default prompt", "[###User:]Fresh start", tw::CAiView::ID_CLEAR},
+        {"Clear without a default prompt file", nullptr, tw::CAiView::ID_CLEAR},
+        {"Clear with a prompt of comments only", "// nothing\n", tw::CAiView::ID_CLEAR},
+        {"Use now", nullptr, tw::CAiView::ID_PROMPT_TEMPLATE},
+        {"Remove Last", nullptr, tw::CAiView::ID_REMOVE_LAST},
+        {"Reverse roles", nullptr, tw::CAiView::ID_REVERSE_ROLES},
+        {"Swap messages", nullptr, tw::CAiView::ID_SWAP_MESSAGES},
+        {"Swap messages and tags", nullptr, tw::CAiView::ID_SWAP_TAGS},
+        {"Role-play names", nullptr, tw::CAiView::ID_SET_ROLEPLAY},
+    };
+    tw::setAiDialogHook([](QDialog& d) {
+        if (auto* t = dynamic_cast<tw::CTextEntryDlg*>(&d)) {
+            t->m_CloseMode = 1;
+            t->m_TemplateText = "[###User:]From the template";
+        } else if (auto* r = dynamic_cast<tw::CAiRoleplayDlg*>(&d)) {
+            r->m_UserName = "Bob";
+        }
+        return int(QDialog::Accepted);
+    });
+    for (const auto& c : cases) {
+        QDir(dir.file("program/AISettings")).removeRecursively();
+        QDir(dir.file("docs/Tamblewick/AISettings")).removeRecursively();
+        if (c.prompt)
+            dir.write("program/AISettings/DefaultPrompt.txt", c.prompt);
+        auto view = open(chat);
+        tw::TextRenderer& t = view->m_Transcript;
+        const QString loaded = text(*view);
+        t.InsertTextAt(t.CellCount() - 1, "!");   // a step of the writer's before the command
+        const QString before = text(*view);
+        t.SetModified(false);
+        view->OnCommand(c.command);
+        const QString after = text(*view);
+        EXPECT_NE(after, before) << c.what;
+        EXPECT_TRUE(view->IsModified()) << c.what;
+        t.Undo();
+        EXPECT_EQ(text(*view), before) << c.what;
+        t.Undo();
+        EXPECT_EQ(text(*view), loaded) << c.what;
+        t.Redo();
+        t.Redo();
+        EXPECT_EQ(text(*view), after) << c.what;
+    }
+
+    // Ctrl+Z from the input where the writer types, which has no step of its
+    // own, takes back "Clear" (and Ctrl+Y makes it again); with a step of its
+    // own, that goes first.
+    {
+        QDir(dir.file("program/AISettings")).removeRecursively();
+        auto view = open(chat, "z.chat");
+        const QString before = text(*view);
+        view->OnCommand(tw::CAiView::ID_CLEAR);
+        const QString cleared = text(*view);
+        ASSERT_TRUE(view->InputIsActive());
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), before);
+        key(*view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), cleared);
+        view->m_Input.ReplaceText("draft");
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(view->m_Input.GetPlainText(), "");
+        EXPECT_EQ(text(*view), cleared);
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), before);
+    }
+
+    // "Continue" sends its own words: what was typed in the input comes back with one Undo there.
+    tw::setAiDialogHook(nullptr);
+    auto view = open(chat, "k.chat");
+    view->m_Input.ReplaceText("typed, not sent");
+    view->OnCommand(tw::CAiView::ID_CONTINUE);
+    ASSERT_TRUE(waitIdle(*view));
+    EXPECT_EQ(view->m_Input.GetPlainText(), "");
+    view->m_Input.Undo();
+    EXPECT_EQ(view->m_Input.GetPlainText(), "typed, not sent");
+}
+
 TEST_F(ChatRequest, ReverseRolesAndSwaps)
 {
     auto view = open("[###System:]S[###Roleplay:]{user = Bob}[###User:]Question[###Assistant:]Answer");
@@ -696,6 +786,17 @@ TEST_F(ChatRequest, RoleplayNamesRewriteTagsAndDirectives)
     view->OnCommand(tw::CAiView::ID_SET_ROLEPLAY);
     EXPECT_EQ(text(*view), "User:Hi");
     EXPECT_EQ(view->m_Transcript.UndoCount(), 0u);
+
+    // "Reset" asks before it empties names there are; its default keeps them.
+    for (const int answer : {0, int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        tw::CAiRoleplayDlg dlg("Ann", "Bob");
+        twtest::MessageBoxRecorder boxes(answer ? std::vector<int>{answer} : std::vector<int>{});
+        dlg.OnReset();
+        ASSERT_EQ(boxes.requests().size(), 1u) << answer;
+        EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));
+        EXPECT_EQ(dlg.result(), answer == tw::ui::IDYES ? int(QDialog::Accepted) : int(QDialog::Rejected)) << answer;
+        EXPECT_EQ(dlg.m_UserEdit->text(), answer == tw::ui::IDYES ? "" : "Bob") << answer;
+    }
 }
 
 TEST_F(ChatRequest, Screenshots)

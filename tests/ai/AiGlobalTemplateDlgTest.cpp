@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST_F(TemplateEditor, ChoosingAnotherTemplateAsksBeforeEditsAreLost)
         twtest::MessageBoxRecorder cancel({tw::ui::IDCANCEL});
         d->m_TemplateChoice->setCurrentIndex(1);
         d->OnChooseTemplate(1);
-        EXPECT_EQ(cancel.lastText(), "The template has been modified. Do you want to save the changes?");
+        EXPECT_TRUE(cancel.lastText().startsWith("The template has been modified. Do you want to save the changes?"));
         EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 0);
         EXPECT_EQ(editor(*d).GetPlainText(), "one edited");
     }
@@ -207,6 +208,123 @@ TEST_F(TemplateEditor, CloseAsksAndDeleteShowsWhatRemains)
     EXPECT_EQ(d->m_NameEdit->text(), "");
     EXPECT_EQ(editor(*d).GetPlainText(), "");
     EXPECT_EQ(d->m_TemplateChoice->count(), 0);
+}
+
+// What the editor stores reaches the file at once, whatever way the editor
+// ends: its close box after "Add New" and "Save Template" leaves the new
+// template in the file a later start reads. A name typed and not stored is
+// asked about before any close.
+TEST_F(TemplateEditor, EveryStoredChangeIsWrittenAndCloseAsksAboutANewName)
+{
+    const QString path = dir.file("AISettings/GlobalTemplate.tpl");
+    QDir().mkpath(dir.file("AISettings"));
+    auto withWriter = [&](int start) {
+        auto d = open(start);
+        d->m_SaveList = [&](QString* error) { return tw::SaveGlobalTemplates(list, path, error); };
+        return d;
+    };
+    auto onDisk = [&] {
+        std::vector<AiGlobalTemplate> read;
+        EXPECT_TRUE(tw::LoadGlobalTemplates(read, path));
+        return read;
+    };
+    {
+        auto d = withWriter(0);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // an empty new template
+        d->OnAddNew();
+        EXPECT_EQ(onDisk().size(), 3u);
+        d->m_NameEdit->setText("Mine");
+        d->OnSaveTemplate();
+        d->show();
+        QSignalSpy finished(d.get(), &QDialog::finished);
+        EXPECT_TRUE(d->close());   // the close box
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    std::vector<AiGlobalTemplate> read = onDisk();   // as the next start reads it
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[2].name, "Mine");
+    EXPECT_EQ(read, list);
+
+    // A new name typed, then "Close" or the close box: the question keeps it.
+    for (const bool closeBox : {false, true}) {
+        auto d = withWriter(0);
+        const std::string name = closeBox ? "Renamed by the box" : "Renamed by Close";
+        d->m_NameEdit->setText(QString::fromStdString(name));
+        QSignalSpy finished(d.get(), &QDialog::finished);
+        {
+            twtest::MessageBoxRecorder keep({tw::ui::IDCANCEL});
+            closeBox ? d->reject() : d->OnClose();
+            EXPECT_EQ(keep.requests().size(), 1u) << name;
+            EXPECT_EQ(finished.size(), 0) << name;
+        }
+        twtest::MessageBoxRecorder save({tw::ui::IDYES});
+        closeBox ? d->reject() : d->OnClose();
+        EXPECT_EQ(finished.size(), 1) << name;
+        EXPECT_EQ(onDisk().front().name, name);
+    }
+
+    // Delete asks with "No" as its default and writes the shorter list.
+    auto d = withWriter(2);
+    {
+        twtest::MessageBoxRecorder boxes;
+        d->OnDelete();
+        EXPECT_EQ(list.size(), 3u);
+        EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));
+    }
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+    d->OnDelete();
+    EXPECT_EQ(onDisk().size(), 2u);
+}
+
+// A write that fails (a full disk, the folder taken away) is said, the
+// editor stays open with the list, and the close writes it once it can.
+TEST_F(TemplateEditor, AFailedWriteIsToldAndKeepsTheEditorOpen)
+{
+    const QString folder = dir.file("AISettings");
+    const QString path = folder + "/GlobalTemplate.tpl";
+    auto withWriter = [&] {
+        auto d = open(0);
+        d->m_SaveList = [&](QString* error) { return tw::SaveGlobalTemplates(list, path, error); };
+        return d;
+    };
+    // The folder is gone.
+    {
+        auto d = withWriter();
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        d->OnAddNew();
+        EXPECT_TRUE(boxes.lastText().startsWith("The templates could not be saved")) << boxes.lastText().toStdString();
+        EXPECT_EQ(list.size(), 3u);
+        QSignalSpy finished(d.get(), &QDialog::finished);
+        d->reject();
+        EXPECT_EQ(finished.size(), 0);
+        EXPECT_EQ(boxes.requests().size(), 3u);
+        QDir().mkpath(folder);
+        d->reject();
+        EXPECT_EQ(finished.size(), 1);
+        std::vector<AiGlobalTemplate> read;
+        ASSERT_TRUE(tw::LoadGlobalTemplates(read, path));
+        EXPECT_EQ(read, list);
+    }
+    // A full disk: the old file stays whole.
+    const std::string before = twtest::readFile(path);
+    const std::string failed = twtest::inChild(
+        [&]() -> std::string {
+            auto d = withWriter();
+            d->m_NameEdit->setText("A longer name than the disk allows");
+            twtest::MessageBoxRecorder boxes;
+            d->OnSaveTemplate();
+            if (!boxes.lastText().startsWith("The templates could not be saved"))
+                return "not told: " + boxes.lastText().toStdString();
+            QSignalSpy finished(d.get(), &QDialog::finished);
+            d->OnClose();
+            if (!finished.isEmpty())
+                return "closed after a failed write";
+            return "";
+        },
+        {.fileSizeBytes = qint64(before.size())});
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(twtest::readFile(path), before);
 }
 
 TEST_F(TemplateEditor, AutoExpandIsRememberedAndKeysNeverEndTheDialog)

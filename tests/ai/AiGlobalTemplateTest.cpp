@@ -1,5 +1,7 @@
 // The global prompt templates' file: its exact bytes, damaged files, the
 // 8-bit names against UTF-16 texts, and add-or-replace.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -115,6 +117,39 @@ TEST(GlobalTemplateFile, AFailedSaveSaysWhyAndKeepsTheOldFile)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(twtest::readFile(path), bytesOf({fullTemplate()}));
     }
+}
+
+// A file that does not read as a list (the templates, the global system
+// block, a chat's embedding) is never written over: the save keeps it aside
+// under a free name beside it and says which; a readable file is replaced.
+TEST(GlobalTemplateFile, AnUnreadableFileIsKeptAsideBeforeAListIsWritten)
+{
+    twtest::TempDir dir;
+    const std::vector<tw::AiGlobalTemplate> templates{{"T", "", "", {{tw::kTagUser, "u"}}}};
+    const std::vector<tw::ChatBlock> blocks{{3, "system", 1}};
+    const struct { const char* what; std::function<bool(const QString&, QString*, QString*)> save; } writers[] = {
+        {"templates", [&](const QString& p, QString* e, QString* k) { return tw::SaveGlobalTemplates(templates, p, e, k); }},
+        {"block list", [&](const QString& p, QString* e, QString* k) { return tw::SaveChatBlocksFile(p, blocks, e, k); }},
+    };
+    for (const auto& w : writers) {
+        const QString path = dir.write(QString::fromLatin1(w.what) + ".bin", "written by hand, not a list");
+        QString error, kept;
+        ASSERT_TRUE(w.save(path, &error, &kept)) << w.what << ": " << error.toStdString();
+        EXPECT_EQ(kept, path + ".damaged") << w.what;
+        EXPECT_EQ(twtest::readFile(kept), "written by hand, not a list") << w.what;
+        ASSERT_TRUE(w.save(path, &error, &kept)) << w.what;
+        EXPECT_TRUE(kept.isEmpty()) << w.what;   // its own list is replaced
+        dir.write(QString::fromLatin1(w.what) + ".bin", "damaged again");
+        ASSERT_TRUE(w.save(path, &error, &kept)) << w.what;
+        EXPECT_EQ(kept, path + ".damaged2") << w.what;
+        EXPECT_EQ(twtest::readFile(path + ".damaged"), "written by hand, not a list") << w.what;
+    }
+    std::vector<tw::AiGlobalTemplate> read;
+    EXPECT_TRUE(tw::LoadGlobalTemplates(read, dir.file("templates.bin")));
+    EXPECT_EQ(read, templates);
+    std::vector<tw::ChatBlock> readBlocks;
+    EXPECT_TRUE(tw::LoadChatBlocksFile(dir.file("block list.bin"), readBlocks));
+    EXPECT_EQ(readBlocks, blocks);
 }
 
 TEST(GlobalTemplateList, AddOrReplaceChangesTheFirstOfEqualNamesOnly)

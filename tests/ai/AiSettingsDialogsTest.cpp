@@ -6,14 +6,21 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include "MockLlmServer.h"
 #include "ai/AiCtxDlg.h"
+#include "ai/AiDialogHook.h"
 #include "ai/AiLLMSettings.h"
+#include "ai/AiRoleplayDlg.h"
 #include "ai/AiSettings.h"
+#include "ai/TextEntryDlg.h"
+#include "ai/TextEntrySimpleDlg.h"
+#include "ai/TextRendererWnd.h"
+#include "controls/ColorControls.h"
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
@@ -434,4 +441,108 @@ TEST_F(AiDialogs, Screenshots)
     ctx.show();
     ctx.adjustSize();
     keep(ctx.grab(), QStringLiteral("context-settings.png"));
+}
+
+namespace {
+
+// One dialog of the chat that holds what the writer typed: how to open it,
+// change it, and whether the question before it closes can save.
+struct TypedDialog {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> open;
+    std::function<void(QDialog&)> change;
+    bool canSave;   // the question offers Save, No discards; else Yes discards
+    bool trySave;   // "save" closes it here (the server dialog's checks are tested on their own)
+};
+
+std::vector<TypedDialog> typedDialogs(std::vector<tw::ChatBlock>& blocks)
+{
+    auto typeInto = [](tw::TextRendererWnd* w) { w->m_Renderer.InsertTextAt(w->m_Renderer.CellCount() - 1, " typed"); };
+    return {
+        {"prompt template editor",
+         [] {
+             auto d = std::make_unique<tw::CTextEntryDlg>();
+             d->m_TemplateText = "[###User:]Start";
+             d->OnInitDialog();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [=](QDialog& d) { typeInto(static_cast<tw::CTextEntryDlg&>(d).m_TextWnd); }, false, false},
+        {"tagged block editor",
+         [&blocks] {
+             auto d = std::make_unique<tw::CTextEntrySimpleDlg>(&blocks);
+             d->OnInitDialog();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [=](QDialog& d) { typeInto(static_cast<tw::CTextEntrySimpleDlg&>(d).m_TextWnd); }, true, true},
+        {"role-play names", [] { return std::unique_ptr<QDialog>(std::make_unique<tw::CAiRoleplayDlg>("Al", "Bo")); },
+         [](QDialog& d) { static_cast<tw::CAiRoleplayDlg&>(d).m_UserEdit->setText("Cy"); }, true, true},
+        {"context settings",
+         [] {
+             auto d = std::make_unique<tw::CAiCtxDlg>();
+             d->m_ContextLength = 4096;
+             d->OnInitDialog();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { d.findChild<QLineEdit*>("contextLength")->setText("8192"); }, true, true},
+        {"server settings",
+         [] {
+             auto d = std::make_unique<tw::CAiLLMSettings>();
+             d->OnInitDialog();
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { d.findChild<QLineEdit*>("ollamaUrl")->setText("http://127.0.0.1:1/"); }, true, false},
+    };
+}
+
+} // namespace
+
+// Cancel, Escape and the close box (all reject()) drop nothing typed without
+// a question whose default keeps it: untouched, the dialog closes at once;
+// changed, it asks and stays on "keep editing", closes on "discard", and
+// keeps the changes on "save".
+TEST_F(AiDialogs, ClosingADialogWithTypedTextAsksFirst)
+{
+    std::vector<tw::ChatBlock> blocks{{1, "Question?", 2}};
+    for (const TypedDialog& t : typedDialogs(blocks)) {
+        const int discard = t.canSave ? tw::ui::IDNO : tw::ui::IDYES;
+        const int keep = t.canSave ? tw::ui::IDCANCEL : tw::ui::IDNO;
+        {
+            auto d = t.open();
+            twtest::MessageBoxRecorder boxes;
+            QSignalSpy finished(d.get(), &QDialog::finished);
+            d->reject();
+            EXPECT_EQ(finished.size(), 1) << t.name;
+            EXPECT_TRUE(boxes.requests().empty()) << t.name;
+        }
+        const struct { const char* what; std::vector<int> answers; int ends; } answers[] = {
+            {"keep editing", {keep}, -1},
+            {"the default", {}, -1},
+            {"discard", {discard}, QDialog::Rejected},
+            {"save", {tw::ui::IDYES}, QDialog::Accepted},
+        };
+        for (const auto& a : answers) {
+            if (a.ends == QDialog::Accepted && !t.trySave)
+                continue;
+            auto d = t.open();
+            t.change(*d);
+            twtest::MessageBoxRecorder boxes(a.answers);
+            QSignalSpy finished(d.get(), &QDialog::finished);
+            d->reject();
+            ASSERT_FALSE(boxes.requests().empty()) << t.name << ", " << a.what;
+            if (a.answers.empty()) {
+                // The default button keeps the edits.
+                const unsigned type = boxes.requests().front().type;
+                EXPECT_TRUE((type & 0xF00) == (t.canSave ? tw::ui::MB_DEFBUTTON3 : tw::ui::MB_DEFBUTTON2))
+                    << t.name;
+                continue;
+            }
+            if (a.ends < 0) {
+                EXPECT_EQ(finished.size(), 0) << t.name << ", " << a.what;
+            } else {
+                ASSERT_EQ(finished.size(), 1) << t.name << ", " << a.what;
+                EXPECT_EQ(finished.front().front().toInt(), a.ends) << t.name << ", " << a.what;
+            }
+        }
+    }
+    EXPECT_EQ(blocks.front().text, "Question? typed");   // the block editor's "save" kept the typing
 }

@@ -116,7 +116,16 @@ TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
         ASSERT_TRUE(view.RestoreRecoveryCopy(restored, &error)) << error.toStdString();
         EXPECT_TRUE(text(view).contains(QStringLiteral("more")));
         EXPECT_TRUE(view.GetDocument()->SaveRefused());
-        EXPECT_TRUE(view.SaveModified());
+        {
+            // Save and Save All write nothing and say so; no success is reported.
+            twtest::MessageBoxRecorder saving({tw::ui::IDNO});
+            EXPECT_FALSE(view.SaveModified());
+            EXPECT_TRUE(saving.lastText().contains("was not saved")) << saving.lastText().toStdString();
+            EXPECT_FALSE(view.SaveDocument());
+            EXPECT_TRUE(saving.lastText().contains("Nothing was saved")) << saving.lastText().toStdString();
+            EXPECT_EQ(saving.requests().size(), 2u);
+            EXPECT_TRUE(view.IsModified());
+        }
         // Closing asks whether to export the conversation, drop it or keep the chat open.
         twtest::MessageBoxRecorder closing({tw::ui::IDCANCEL, tw::ui::IDNO});
         EXPECT_FALSE(view.SaveBeforeClose());
@@ -198,6 +207,27 @@ TEST_F(ChatView, AReadOnlySideFileFailsTheSaveBeforeTheTranscriptIsWritten)
     QFile::setPermissions(meta, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(view->SaveBeforeClose());
     EXPECT_NE(twtest::readFile(path).find("Note"), std::string::npos);
+}
+
+// A message typed and not sent is asked about before the chat closes; the
+// default keeps the chat open.
+TEST_F(ChatView, ClosingWithAnUnsentMessageAsks)
+{
+    auto view = open("[###User:]Hello there, how are you?");
+    view->m_Input.ReplaceText("half a question");
+    for (const int answer : {0, int(tw::ui::IDNO)}) {
+        twtest::MessageBoxRecorder boxes(answer ? std::vector<int>{answer} : std::vector<int>{});
+        EXPECT_FALSE(view->SaveBeforeClose()) << answer;
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("has not been sent")) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(view->m_Input.GetPlainText(), "half a question");
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+    EXPECT_TRUE(view->SaveBeforeClose());
+    view->m_Input.ReplaceText("  \n ");
+    twtest::MessageBoxRecorder none;
+    EXPECT_TRUE(view->SaveBeforeClose());
+    EXPECT_TRUE(none.requests().empty());
 }
 
 TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)

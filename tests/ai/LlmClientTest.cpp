@@ -9,6 +9,7 @@
 
 #include "MockLlmServer.h"
 #include "ai/LlmClient.h"
+#include "platform/CurlProxy.h"
 
 namespace {
 
@@ -581,6 +582,109 @@ TEST(LlmProxies, RequestsToThisMachineNeverPassAProxy)
     }
     EXPECT_TRUE(proxy.requests().empty());
     EXPECT_EQ(server.requests().size(), 8u);
+}
+
+// The environment's proxy variables set for one test, restored after it.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const std::string& proxy)
+    {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                 "no_proxy", "NO_PROXY"}) {
+            const char* old = std::getenv(name);
+            m_saved.push_back({name, old ? old : "", old != nullptr});
+            if (std::string(name) == "http_proxy" || std::string(name) == "https_proxy")
+                setenv(name, proxy.c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        for (const Saved& e : m_saved) {
+            if (e.had)
+                setenv(e.name, e.old.c_str(), 1);
+            else
+                unsetenv(e.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::string old;
+        bool had;
+    };
+    std::vector<Saved> m_saved;
+};
+
+// An answer a proxy gives of its own (a gateway error page, a request for a
+// proxy login, a refused tunnel) is said to be the proxy's, not the server's;
+// the server's own message through the proxy stays the server's. The proxy
+// is a mock on this machine: nothing leaves it (the server's name is never
+// looked up through a proxy).
+TEST(LlmProxies, AProxysOwnAnswerIsSaidToBeTheProxys)
+{
+    const struct { const char* what; const char* scheme; Reply reply; const char* expect; } cases[] = {
+        {"gateway error page", "http",
+         {.status = 502, .contentType = "text/html", .body = "<html><h1>Bad Gateway</h1></html>"},
+         "The proxy answered with HTTP status 502: the request did not reach the server"},
+        {"gateway timeout without a body", "http", {.status = 504, .contentType = "text/plain", .body = ""},
+         "The proxy answered with HTTP status 504"},
+        {"proxy login", "http", {.status = 407, .contentType = "text/html", .body = "<html>login</html>"},
+         "The proxy answered with HTTP status 407: it asks for a proxy login"},
+        {"the server's own error passed on", "http",
+         {.status = 502, .contentType = "application/json", .body = R"({"error":{"message":"model overloaded"}})"},
+         "HTTP 502: model overloaded"},
+        {"tunnel refused", "https", {.status = 200, .contentType = "text/plain", .body = "never a tunnel"},
+         "The proxy answered with HTTP status "},
+    };
+    for (const auto& c : cases) {
+        MockLlmServer proxy;
+        proxy.setDefaultReply(c.reply);
+        ProxyEnvironment env(proxy.baseUrl());
+        LlmClient client("sk-key", std::string(c.scheme) + "://llm.example.invalid/v1", "m");
+        EXPECT_EQ(client.Chat("Hi", nullptr, nullptr, -1, 0, -1), "") << c.what;
+        EXPECT_TRUE(client.lastError.rfind(c.expect, 0) == 0) << c.what << ": " << client.lastError;
+        EXPECT_EQ(client.ListModels(), "") << c.what;
+        EXPECT_TRUE(client.lastError.find(c.expect) != std::string::npos) << c.what << ": " << client.lastError;
+        EXPECT_EQ(client.lastError.find("The server answered"), std::string::npos) << c.what;
+    }
+}
+
+// Whether a transfer passes the environment's proxy, read as libcurl reads
+// it, with this machine and the hosts of "no_proxy" kept off it.
+TEST(LlmProxies, WhichTransfersPassTheProxy)
+{
+    const struct { const char* url; const char* noProxy; bool uses; } cases[] = {
+        {"http://llm.example.org/v1", nullptr, true},
+        {"https://llm.example.org/v1", nullptr, true},
+        {"llm.example.org:8080", nullptr, true},   // no scheme: HTTP
+        {"http://127.0.0.1:5000", nullptr, false},
+        {"http://localhost:5000", nullptr, false},
+        {"http://[::1]:5000", nullptr, false},
+        {"http://llm.example.org/v1", "*", false},
+        {"http://llm.example.org/v1", "example.org", false},
+        {"http://llm.example.org/v1", ".example.org", false},
+        {"http://llm.example.org/v1", "other.org, llm.example.org", false},
+        {"http://llm.example.org/v1", "ample.org", true},
+        {"http://10.0.0.5/v1", "10.0.0.5", false},
+    };
+    ProxyEnvironment env("http://127.0.0.1:9");
+    for (const auto& c : cases) {
+        if (c.noProxy)
+            setenv("no_proxy", c.noProxy, 1);
+        else
+            unsetenv("no_proxy");
+        EXPECT_EQ(tw::TransferUsesProxy(c.url), c.uses) << c.url << " / " << (c.noProxy ? c.noProxy : "");
+    }
+    unsetenv("no_proxy");
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    EXPECT_FALSE(tw::TransferUsesProxy("http://llm.example.org/v1"));
+    setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
+    EXPECT_TRUE(tw::TransferUsesProxy("https://llm.example.org/v1"));
+    unsetenv("ALL_PROXY");
 }
 
 TEST(LlmAddresses, NoServerIsSaidInTheProgramsWords)

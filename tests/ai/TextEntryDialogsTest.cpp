@@ -1,5 +1,8 @@
 // The prompt template editor and the tagged block editor.
+#include <functional>
+
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -214,6 +217,7 @@ TEST_F(AiDataFolders, BlockEditorExportsAndImportsTheSameTags)
 
     tw::CTextEntrySimpleDlg other(&blocks);
     other.OnInitDialog();
+    twtest::MessageBoxRecorder replace({tw::ui::IDYES, tw::ui::IDYES});   // over the blocks shown
     const std::string utf16("\xFF\xFE[\0#\0#\0#\0S\0y\0s\0t\0e\0m\0:\0]\0G\0o\0", 30);
     answerFileDialog(documents.write("in.txt", utf16));
     click(other, "import");
@@ -234,4 +238,58 @@ TEST_F(AiDataFolders, BlockEditorReportsAFailedExport)
     click(dlg, "export");
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.lastText().startsWith("The text could not be exported"));
+}
+
+// A template chosen from the list or a file imported over typed text asks
+// first (the default keeps the text), and then is one undo step; a file that
+// holds nothing readable changes nothing and says so.
+TEST_F(AiDataFolders, LoadingOverTypedTextAsksAndIsOneUndoStep)
+{
+    documents.write("Tamblewick/AISettings/Story.txt", "[###System:]Be brief.");
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###User:]Start";
+    dlg.OnInitDialog();
+    tw::TextRenderer& r = dlg.m_TextWnd->m_Renderer;
+    r.InsertTextAt(r.CellCount() - 1, " typed");
+    const int story = int(dlg.m_TemplatePaths.indexOf(userFile("Story.txt")));
+    ASSERT_GT(story, 0);
+
+    std::vector<tw::ChatBlock> blocks{{1, "Question?", 2}};
+    tw::CTextEntrySimpleDlg block(&blocks);
+    block.OnInitDialog();
+    tw::TextRenderer& b = block.m_TextWnd->m_Renderer;
+    b.InsertTextAt(b.CellCount() - 1, " typed");
+    const QString file = documents.write("in.txt", "[###System:]Imported");
+    const QString empty = documents.write("empty.txt", "");
+
+    const struct { const char* what; std::function<void()> load; tw::TextRenderer& text; QString after; } cases[] = {
+        {"template", [&] { dlg.OnSelectTemplate(story); }, r, "[###System:]Be brief."},
+        {"import", [&] { answerFileDialog(file); click(block, "import"); }, b, "[###System:]Imported"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = c.text.GetMarkedText();
+        ASSERT_TRUE(typed.endsWith(" typed")) << c.what;
+        for (const std::vector<int>& answers : {std::vector<int>{}, std::vector<int>{tw::ui::IDNO}}) {
+            twtest::MessageBoxRecorder boxes(answers);
+            c.load();
+            EXPECT_EQ(boxes.requests().size(), 1u) << c.what;
+            EXPECT_EQ(c.text.GetMarkedText(), typed) << c.what;
+        }
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        c.load();
+        EXPECT_EQ(c.text.GetMarkedText(), c.after) << c.what;
+        c.text.Undo();
+        EXPECT_EQ(c.text.GetMarkedText(), typed) << c.what;
+    }
+
+    twtest::MessageBoxRecorder boxes;
+    answerFileDialog(empty);
+    click(block, "import");
+    EXPECT_TRUE(boxes.lastText().contains("Nothing was changed")) << boxes.lastText().toStdString();
+    QFile::remove(userFile("Story.txt"));
+    dlg.OnSelectTemplate(story);
+    EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
+    EXPECT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(b.GetMarkedText().endsWith(" typed"));
+    EXPECT_TRUE(r.GetMarkedText().endsWith(" typed"));
 }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,38 @@ TEST(TextRendererUndo, ACompoundEditIsOneStep)
     EXPECT_EQ(r->UndoCount(), 2u);
     r->Undo();
     EXPECT_EQ(cells(*r), "base$");
+}
+
+// A whole text replaced by a command (cleared, loaded from a string inside a
+// compound edit, or ReplaceWithString) is one step; the steps before it stay.
+TEST(TextRendererUndo, ReplacingTheWholeTextIsOneStepAndKeepsTheHistory)
+{
+    const struct { const char* what; std::function<void(tw::TextRenderer&)> replace; const char* after; } cases[] = {
+        {"clear in a compound", [](tw::TextRenderer& r) { r.BeginCompound(); r.Clear(); r.EndCompound(); }, "$"},
+        {"clear and add", [](tw::TextRenderer& r) { r.BeginCompound(); r.Clear(); r.AppendText("new"); r.EndCompound(); },
+         "new$"},
+        {"load in a compound",
+         [](tw::TextRenderer& r) { r.BeginCompound(); r.LoadFromString("loaded"); r.EndCompound(); }, "loaded$"},
+        {"replace with a string", [](tw::TextRenderer& r) { r.ReplaceWithString("other"); }, "other$"},
+        {"replace with nothing", [](tw::TextRenderer& r) { r.ReplaceWithString(""); }, "$"},
+    };
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        r->InsertTextAt(0, "base");
+        r->AppendText(" more");
+        r->SetModified(false);
+        c.replace(*r);
+        EXPECT_EQ(cells(*r), c.after) << c.what;
+        EXPECT_TRUE(r->IsModified()) << c.what;
+        EXPECT_EQ(r->UndoCount(), 3u) << c.what;
+        r->Undo();
+        EXPECT_EQ(cells(*r), "base more$") << c.what;
+        r->Undo();
+        EXPECT_EQ(cells(*r), "base$") << c.what;
+        r->Redo();
+        r->Redo();
+        EXPECT_EQ(cells(*r), c.after) << c.what;
+    }
 }
 
 TEST(TextRendererUndo, AStreamedAnswerIsOneStep)

@@ -214,12 +214,19 @@ TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
     EXPECT_DOUBLE_EQ(again.m_dTemperature, 1.0);
 }
 
-TEST_F(FrameTest, TemplatesAreSavedToTheUserFolderAndAFailureIsReported)
+TEST_F(FrameTest, TemplateEditorWritesToTheUserFolderAndHearsOfAFailure)
 {
     twtest::MessageBoxRecorder boxes;
     QStringList savedTo;
     bool saveWorks = true;
-    shell::services().editTemplates = [](QWidget*, int) { return true; };
+    // The editor writes through the frame's writer as it changes the list,
+    // whatever way it ends (here: its close box, not "Close").
+    std::vector<bool> written;
+    QString reason;
+    shell::services().editTemplates = [&](QWidget*, int, std::function<bool(QString*)> saveList) {
+        written.push_back(saveList(&reason));
+        return false;
+    };
     shell::services().saveGlobalTemplates = [&](const QString& path, QString* error) {
         savedTo << path;
         if (!saveWorks && error)
@@ -229,16 +236,14 @@ TEST_F(FrameTest, TemplatesAreSavedToTheUserFolderAndAFailureIsReported)
     ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_TEMPLATES));
     ASSERT_EQ(savedTo.size(), 1);
     EXPECT_EQ(savedTo[0], env.Documents() + "/Tamblewick/AISettings/GlobalTemplate.tpl");
-    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(written, std::vector<bool>{true});
     saveWorks = false;
     ASSERT_TRUE(frame->TriggerCommand(ID_EDIT_TEMPLATES));
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: "));
-    EXPECT_TRUE(boxes.lastText().endsWith("disk full"));
-    // Cancelled: nothing saved.
-    shell::services().editTemplates = [](QWidget*, int) { return false; };
-    frame->TriggerCommand(ID_EDIT_TEMPLATES);
-    EXPECT_EQ(savedTo.size(), 2);
+    EXPECT_EQ(written, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(reason.startsWith(savedTo[0])) << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith("disk full"));
+    // The editor says it; the frame adds nothing after it.
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST_F(FrameTest, PlainKeyOfAnEarlierVersionIsStoredProtected)
