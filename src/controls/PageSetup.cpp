@@ -19,9 +19,9 @@ constexpr double kMillimetresPerThousandth = 0.0254;
 // (negative, or more than 4 inches).
 double marginMm(const char* key)
 {
-    int v = Settings::getInt(kSection, QString::fromLatin1(key), -1);
+    const int v = Settings::getInt(kSection, QString::fromLatin1(key), -1);
     if (v < 0 || v > 4000)
-        v = kDefaultMargin;
+        return kDefaultMarginMm;
     return v * kMillimetresPerThousandth;
 }
 

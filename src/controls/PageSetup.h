@@ -10,8 +10,8 @@ class QWidget;
 
 namespace tw::print {
 
-// The default margin on every side, in thousandths of an inch (25 mm).
-constexpr int kDefaultMargin = 984;
+// The margin on every side of a page when none was chosen, in millimetres.
+constexpr double kDefaultMarginMm = 25.0;
 
 // The stored margins in millimetres (left, top, right, bottom).
 QMarginsF StoredMargins();
