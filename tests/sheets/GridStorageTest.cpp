@@ -265,3 +265,23 @@ TEST(GridUndo, TheSheetsSizeComesBackWithItsCells)
     EXPECT_EQ(g.m_nRowCount, rows);
     EXPECT_EQ(g.FindCell(35, 200)->m_strText, QStringLiteral("far right"));
 }
+
+// A sheet typed into down to its last row opens again with every cell; no
+// cell is written past that row.
+TEST(GridStorage, ASheetFilledToItsLastRowOpensAgain)
+{
+    CGridData g;
+    sheettest::text(g, 1, 1, QStringLiteral("first"));
+    sheettest::text(g, 2, CGridData::kLastRow, QStringLiteral("last"));
+    sheettest::text(g, 2, CGridData::kLastRow + 1, QStringLiteral("beyond"));
+    EXPECT_EQ(g.FindCell(2, CGridData::kLastRow + 1), nullptr);
+    tw::ArchiveWriter ar;
+    g.Serialize(ar);
+    const std::string bytes = ar.take();
+    CGridData back;
+    tw::ArchiveReader in(bytes);
+    ASSERT_NO_THROW(back.Serialize(in));
+    ASSERT_NE(back.FindCell(2, CGridData::kLastRow), nullptr);
+    EXPECT_EQ(back.FindCell(2, CGridData::kLastRow)->m_strText, QStringLiteral("last"));
+    EXPECT_EQ(back.FindCell(1, 1)->m_strText, QStringLiteral("first"));
+}
