@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QInputDialog>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QLabel>
 #include <QSessionManager>
@@ -41,6 +40,7 @@
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
 #include "project/ProjectFiles.h"
+#include "controls/PageSetup.h"
 #include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "language/WordList.h"
@@ -196,11 +196,7 @@ void CMainFrame::CreateMenus()
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     CreateEditCommands(edit, file, printSetup);
     connect(printSetup, &QAction::triggered, this,
-            [this] {
-                static QPrinter printer;
-                QPageSetupDialog dlg(&printer, this);
-                dlg.exec();
-            });
+            [this] { tw::print::RunPageSetup(this); });
     file->addSeparator();
     m_recentMenu = file->addMenu(QStringLiteral("Recent Projects"));
     file->addSeparator();

@@ -347,11 +347,28 @@ void CCharacterView::ImportTemplate()
     // load leaves the character's sheet and its undo as they were.
     std::string bytes;
     QString reason;
-    if (!tw::readWholeFile(path, bytes, &reason) || !Record().m_sheet.ReplaceFromBody(bytes, &reason)) {
+    CGridData& sheet = Record().m_sheet;
+    std::unique_ptr<CGridData> loaded;
+    if (tw::readWholeFile(path, bytes, &reason))
+        loaded = CGridData::ReadBody(bytes, sheet.m_nInitialRowCount, &reason);
+    if (!loaded) {
         tw::ui::messageBox(this, QStringLiteral("The template could not be imported: %1\n%2").arg(path, reason),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
     }
+    // A filled sheet is replaced only when the writer says so; Undo brings it back.
+    if (!sheet.IsEmpty()) {
+        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        const int answer = tw::ui::messageBox(
+            this,
+            QStringLiteral("Importing the template \"%1\" replaces everything on this wordsheet.\n\n"
+                           "Replace the wordsheet's contents? (Undo brings them back.)")
+                .arg(name),
+            QStringLiteral("Import Template"), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2);
+        if (answer != tw::ui::IDYES)
+            return;
+    }
+    sheet.TakeSheet(*loaded);
     // The imported sheet must be saved with the record.
     Record().m_bModified = 1;
     Grid()->ResetScroll();

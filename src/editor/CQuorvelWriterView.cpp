@@ -19,6 +19,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include "assistants/AssistantDialogs.h"
+#include "controls/PageSetup.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorLayer.h"
@@ -158,11 +159,6 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_Doc.SetView(this, this);
     connect(&m_Doc, &CQuorvelWriterDoc::titleChanged, this, &CQuorvelWriterView::titleChanged);
 
-    const QString page = QStringLiteral("PageSetup");
-    m_PageMargins = QMargins(tw::Settings::getInt(page, QStringLiteral("LeftMargin"), 0),
-                             tw::Settings::getInt(page, QStringLiteral("TopMargin"), 0),
-                             tw::Settings::getInt(page, QStringLiteral("RightMargin"), 0),
-                             tw::Settings::getInt(page, QStringLiteral("BottomMargin"), 0));
     m_ReadHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 14);
     m_ReadVHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 20);
 
@@ -1300,24 +1296,42 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
 
 namespace {
 
-// A printer for the manuscript: the "PageSetup" margins (thousandths of an
-// inch; none set keeps the printer's own, not a text up to the paper's edge)
-// and the document's title.
-void setUpPrinter(QsciPrinter& printer, const QMargins& margins, const QString& title)
+// A printer for the manuscript: the page of "Print Setup" (margins of about
+// 25 mm when none were chosen) and the document's title.
+void setUpPrinter(QsciPrinter& printer, const QString& title)
 {
-    if (!margins.isNull())
-        printer.setPageMargins(QMarginsF(margins.left() * 0.0254, margins.top() * 0.0254, margins.right() * 0.0254,
-                                         margins.bottom() * 0.0254),
-                               QPageLayout::Millimeter);
+    tw::print::ApplyPageSetup(printer);
     printer.setDocName(title);
 }
+
+// While a page is printed, the markers that fill their words' box on screen
+// are printed as a thick underline in their colour, so that the words under
+// them stay readable; the screen's styles come back afterwards.
+class PrintedMarkers {
+public:
+    explicit PrintedMarkers(QsciScintillaBase* ctrl) : m_ctrl(ctrl)
+    {
+        using S = QsciScintillaBase;
+        for (const MarkerStyle& m : kMarkerStyles)
+            if (m.style != S::INDIC_STRIKE)
+                m_ctrl->SendScintilla(S::SCI_INDICSETSTYLE, m.indicator, S::INDIC_COMPOSITIONTHICK);
+    }
+    ~PrintedMarkers()
+    {
+        for (const MarkerStyle& m : kMarkerStyles)
+            m_ctrl->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, m.indicator, m.style);
+    }
+
+private:
+    QsciScintillaBase* m_ctrl;
+};
 
 } // namespace
 
 void CQuorvelWriterView::Print()
 {
     QsciPrinter printer;
-    setUpPrinter(printer, m_PageMargins, m_Doc.GetTitle());
+    setUpPrinter(printer, m_Doc.GetTitle());
     QPrintDialog dialog(&printer, this);
     if (!Sci(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
         dialog.setOption(QAbstractPrintDialog::PrintSelection);
@@ -1328,15 +1342,17 @@ void CQuorvelWriterView::Print()
         from = int(Sci(QsciScintillaBase::SCI_GETSELECTIONSTART));
         to = int(Sci(QsciScintillaBase::SCI_GETSELECTIONEND));
     }
+    PrintedMarkers markers(m_Ctrl);
     printer.printRange(m_Ctrl, from, to);
 }
 
 void CQuorvelWriterView::PrintPreview()
 {
     QsciPrinter printer;
-    setUpPrinter(printer, m_PageMargins, m_Doc.GetTitle());
+    setUpPrinter(printer, m_Doc.GetTitle());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &printer](QPrinter*) {
+        PrintedMarkers markers(m_Ctrl);
         printer.printRange(m_Ctrl);
     });
     assistants::runModal(preview);

@@ -217,7 +217,6 @@ public:
     int m_PhraseStart = 0;
     int m_PhraseLength = 0;     // bytes of the last typed phrase in the editor; 0 once the text changed
     int64_t m_TagStamp = -1;
-    QMargins m_PageMargins;   // "PageSetup" margins, for printing
 
 signals:
     // The document agreed to close (Close command): the host closes the tab.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/Disposal.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 
@@ -161,6 +162,8 @@ void CGridData::RemoveAll()
     m_indexValid = true;
     m_undoCells.clear();
     m_undoWidths.clear();
+    m_undoRowCount = m_undoColumnCount = 0;
+    m_cellUndo = {};
     m_widths.clear();
     m_rcCopyMarquee.setEmpty();
     m_rcSelection.setEmpty();
@@ -194,8 +197,40 @@ void CGridData::ClearModified()
 
 // --- undo ---------------------------------------------------------------------
 
+void CGridData::SaveCellUndo(int column, int row)
+{
+    DiscardUndo();
+    m_cellUndo.active = true;
+    m_cellUndo.column = column;
+    m_cellUndo.row = row;
+    if (const CGridCell* c = FindCell(column, row)) {
+        m_cellUndo.cell = std::make_unique<CGridCell>();
+        m_cellUndo.cell->CopyFrom(*c);
+    }
+}
+
+bool CGridData::UndoCellEdit()
+{
+    if (!m_cellUndo.active)
+        return false;
+    // The cell as it is now becomes the redo.
+    std::unique_ptr<CGridCell> now;
+    if (const CGridCell* c = FindCell(m_cellUndo.column, m_cellUndo.row)) {
+        now = std::make_unique<CGridCell>();
+        now->CopyFrom(*c);
+    }
+    if (m_cellUndo.cell)
+        GetOrCreateCell(m_cellUndo.column, m_cellUndo.row)->CopyFrom(*m_cellUndo.cell);
+    else
+        DeleteCell(m_cellUndo.column, m_cellUndo.row);
+    m_cellUndo.cell = std::move(now);
+    m_bModified = 1;
+    return true;
+}
+
 void CGridData::SaveUndo()
 {
+    m_cellUndo = {};
     m_drawnValid = false;
     m_undoCells.clear();
     m_undoCells.reserve(m_cells.size());
@@ -205,10 +240,34 @@ void CGridData::SaveUndo()
         m_undoCells.push_back(std::move(copy));
     }
     m_undoWidths = m_widths;
+    m_undoRowCount = m_nRowCount;
+    m_undoColumnCount = m_nColumnCount;
+}
+
+void CGridData::KeepForUndo(std::vector<std::unique_ptr<CGridCell>> cells)
+{
+    m_cellUndo = {};
+    m_drawnValid = false;
+    tw::FreeOnWorker(std::move(m_undoCells));
+    m_undoCells = std::move(cells);
+    m_undoWidths = m_widths;
+    m_undoRowCount = m_nRowCount;
+    m_undoColumnCount = m_nColumnCount;
+}
+
+void CGridData::GrowToShowCells()
+{
+    for (const auto& c : m_cells) {
+        if (c->m_nRow >= m_nRowCount)
+            m_nRowCount = int(std::min<int64_t>(int64_t(c->m_nRow) + 1, kMaxRows));
+        GrowColumnsFor(c->m_nColumn);
+    }
 }
 
 void CGridData::Undo()
 {
+    if (UndoCellEdit())
+        return;
     if (m_undoCells.empty())
         return;
     // The exchange copies in both directions: every cell on either side comes
@@ -222,14 +281,23 @@ void CGridData::Undo()
         }
     if (!m_undoWidths.empty())
         std::swap(m_widths, m_undoWidths);
+    // The sheet takes back its size (at least what shows every cell).
+    if (m_undoRowCount > 0 && m_undoColumnCount > 0) {
+        std::swap(m_nRowCount, m_undoRowCount);
+        std::swap(m_nColumnCount, m_undoColumnCount);
+    }
+    GrowToShowCells();
     m_indexValid = false;
+    m_bModified = 1;
 }
 
 void CGridData::DiscardUndo()
 {
+    m_cellUndo = {};
     m_drawnValid = false;
     m_undoCells.clear();
     m_undoWidths.clear();
+    m_undoRowCount = m_undoColumnCount = 0;
 }
 
 // --- cells --------------------------------------------------------------------
@@ -303,7 +371,7 @@ void CGridData::DropCellsOutside(int lastColumn)
 {
     EraseCellsIf(
         [lastColumn](const CGridCell& c) {
-            return c.m_nColumn < 0 || c.m_nColumn > lastColumn || uint32_t(c.m_nRow) > 100000u;
+            return c.m_nColumn < 0 || c.m_nColumn > lastColumn || c.m_nRow < 0 || c.m_nRow > kLastRow;
         },
         true);
 }
@@ -465,7 +533,9 @@ void CGridData::Serialize(tw::ArchiveWriter& ar)
 {
     ar.writeI32(kMagic);
     ar.writeString(m_strTitle);
-    ar.writeI32(m_nRowCount);
+    // A sheet grown past the largest size a file holds is stored at that size
+    // (its cells never lie beyond it), so that it opens again.
+    ar.writeI32(int32_t(std::clamp<int64_t>(m_nRowCount, 0, kMaxRows)));
     ar.writeI32(m_nColumnCount);
     ar.writeI32(m_bSelection);
     ar.writeI32(m_rcSelection.left);
@@ -561,26 +631,48 @@ bool CGridData::LoadFromFile(const QString& path)
     return true;
 }
 
-bool CGridData::ReplaceFromBody(std::string_view bytes, QString* reason)
+std::unique_ptr<CGridData> CGridData::ReadBody(std::string_view bytes, int initialRowCount, QString* reason)
 {
-    CGridData loaded;
-    loaded.m_nInitialRowCount = m_nInitialRowCount;
+    auto loaded = std::make_unique<CGridData>();
+    loaded->m_nInitialRowCount = initialRowCount;
     try {
         tw::ArchiveReader ar(bytes);
         if (ar.readI32() != kMagic) {
             if (reason)
                 *reason = QStringLiteral("The file is not a wordsheet.");
-            return false;
+            return nullptr;
         }
         ar.seek(0);
-        loaded.Serialize(ar);
+        loaded->Serialize(ar);
     } catch (const tw::ArchiveError& e) {
         if (reason)
             *reason = QStringLiteral("The wordsheet is damaged (%1).").arg(QString::fromUtf8(e.what()));
-        return false;
+        return nullptr;
     }
+    return loaded;
+}
+
+bool CGridData::ReplaceFromBody(std::string_view bytes, QString* reason)
+{
+    const std::unique_ptr<CGridData> loaded = ReadBody(bytes, m_nInitialRowCount, reason);
+    if (!loaded)
+        return false;
+    TakeSheet(*loaded);
+    return true;
+}
+
+void CGridData::TakeSheet(CGridData& loaded)
+{
+    // What the sheet held becomes its undo, with its widths and size.
+    std::vector<std::unique_ptr<CGridCell>> old = std::move(m_cells);
+    std::vector<CGridColum> oldWidths = std::move(m_widths);
+    const int oldRows = m_nRowCount, oldColumns = m_nColumnCount;
     RemoveAll();
     m_strTitle = loaded.m_strTitle;
+    m_nRowCount = oldRows;
+    m_nColumnCount = oldColumns;
+    m_widths = std::move(oldWidths);
+    KeepForUndo(std::move(old));
     m_nRowCount = loaded.m_nRowCount;
     m_nColumnCount = loaded.m_nColumnCount;
     m_bSelection = loaded.m_bSelection;
@@ -591,5 +683,4 @@ bool CGridData::ReplaceFromBody(std::string_view bytes, QString* reason)
     m_widths.swap(loaded.m_widths);
     m_indexValid = false;
     m_bModified = 1;
-    return true;
 }

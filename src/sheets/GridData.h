@@ -66,8 +66,12 @@ public:
     // Counts a body may carry; beyond them the body is damaged.
     static constexpr int64_t kMaxRows = 1'000'000;
     static constexpr int64_t kMaxColumns = 1'000;
-    // A range text beyond this many positions is taken over the used cells only.
-    static constexpr int64_t kMaxRangePositions = 4'000'000;
+    // The last row a cell may take and the file still loads (the sheet shows
+    // one row past its last cell).
+    static constexpr int kLastRow = int(kMaxRows) - 1;
+    // A range text beyond this many positions is taken over the used cells only
+    // (every row of the largest sheet at its usual width fits).
+    static constexpr int64_t kMaxRangePositions = kMaxRows * 27;
 
     CGridData();
     ~CGridData();
@@ -85,13 +89,19 @@ public:
 
     // --- undo ----------------------------------------------------------------
     void SaveUndo();
-    // Exchanges the sheet's cells with the snapshot (a second call redoes).
+    // Exchanges the sheet's cells, column widths and size with the snapshot (a
+    // second call redoes).
     void Undo();
     void DiscardUndo();
-    bool HasUndo() const { return !m_undoCells.empty(); }
+    bool HasUndo() const { return !m_undoCells.empty() || m_cellUndo.active; }
+    // Makes the cell at a position (or its absence) the undo, for an edit of
+    // that one cell: the snapshot goes, and Undo exchanges just that cell.
+    void SaveCellUndo(int column, int row);
 
     // --- cells -------------------------------------------------------------
     int GetCellCount() const { return int(m_cells.size()); }
+    // No cell at all, headers included: nothing a replacement could lose.
+    bool IsEmpty() const { return m_cells.empty(); }
     CGridCell* GetCellAt(int index) const { return m_cells[size_t(index)].get(); }
     CGridCell* FindCell(int column, int row) const;
     CGridCell* GetOrCreateCell(int column, int row);
@@ -99,13 +109,17 @@ public:
     CGridCell* AppendCell(std::unique_ptr<CGridCell> cell);
     void DeleteCell(int column, int row);
     void DeleteSelectedCells();
+    // Drops the cells past the column and past the last row a sheet holds.
     void DropCellsOutside(int lastColumn);
     QString GetCellTextAndRect(int column, int row, int originX, int originY, GridRect& rect) const;
     // Call after changing cells' positions directly.
     void PositionsChanged() { m_indexValid = false; }
     // A position the editing commands may write: a data row and a column
     // the sheet shows (a whole-row selection reaches one column past them).
-    bool IsDataCell(int column, int row) const { return row >= 1 && column >= 1 && column < m_nColumnCount; }
+    bool IsDataCell(int column, int row) const
+    {
+        return row >= 1 && row <= kLastRow && column >= 1 && column < m_nColumnCount;
+    }
     // Highest row and column of any cell (0 when none).
     int GetMaxRow() const;
     int GetMaxColumn() const;
@@ -137,8 +151,14 @@ public:
     // Replaces the sheet by a ".xbl" body read whole into a sheet of its own.
     // Another kind of file, or a short or damaged body, leaves this sheet, its
     // undo and its selection untouched: false with the reason in *reason.
-    // On success the sheet is marked modified and its undo is gone.
+    // On success the sheet is marked modified and one Undo brings back what
+    // it held.
     bool ReplaceFromBody(std::string_view bytes, QString* reason);
+    // The same in two steps, so that the caller can ask before replacing:
+    // ReadBody reads the body into a sheet of its own (null with the reason
+    // when it does not load), TakeSheet puts that sheet in place of this one.
+    static std::unique_ptr<CGridData> ReadBody(std::string_view bytes, int initialRowCount, QString* reason);
+    void TakeSheet(CGridData& loaded);
 
     // --- writing text (GridEditing.cpp) ------------------------------------
     void SetHeaderText(int column, int row, const QString& text);
@@ -215,7 +235,9 @@ public:
     QString GetAllText() const;
     QString GetRangeText() const;
     QString GetSelectedText();
-    void PasteText(const QString& text);
+    // One undo step. Returns what the sheet could not take, in words ("" when
+    // it took everything).
+    QString PasteText(const QString& text);
     // False when the file cannot be read (the sheet unchanged) or is damaged
     // (the rows read so far stay).
     bool ImportCsv(const QString& path);
@@ -223,10 +245,14 @@ public:
     // of its own (progress gets the characters read of all; returning false
     // stops the reading and leaves nothing to take), TakeCsv on the window
     // thread puts them in place of the sheet's cells and answers as ImportCsv.
+    // What the sheet held before becomes its undo: one Undo brings it back.
     struct CsvImport;
     static std::unique_ptr<CsvImport> ReadCsv(const QString& path,
                                               const std::function<bool(int64_t done, int64_t total)>& progress);
     bool TakeCsv(CsvImport& import);
+    // What an import could not take, in words ("" when it took everything).
+    static QString CsvLeftOutText(const CsvImport& import);
+    static QString LeftOutText(int columns, int lastColumn, int64_t rows, int lastRow);
     bool ExportCsv(const QString& path) const;
 
     // --- mouse (GridMouse.cpp) -----------------------------------------------
@@ -311,6 +337,8 @@ public:
         bool complete = false;     // read to its end
         bool stopped = false;      // progress said stop: nothing to take
         int rows = 0;              // the row after the last one read (complete files)
+        int columnsLeftOut = 0;    // columns past the sheet's last one that held a value
+        int64_t rowsLeftOut = 0;   // rows past the import's last row that held a value
         std::vector<std::unique_ptr<CGridCell>> cells;
         GridCellIndex index;
     };
@@ -327,12 +355,27 @@ private:
     void ApplyHeaderRules(int modifiers);
     void ResetCursorState();
     void EraseCellsIf(const std::function<bool(const CGridCell&)>& pred, bool markModified);
+    // Makes the given cells the undo snapshot, with the sheet's widths and size
+    // as they are now (the cells the snapshot held go to the freeing worker).
+    void KeepForUndo(std::vector<std::unique_ptr<CGridCell>> cells);
+    // Grows the sheet's size to show every cell it holds.
+    void GrowToShowCells();
     // The rows of the selection as operations visit them (see GetLastUsedRow).
     std::pair<int, int> SelectionRows(bool raiseToOne) const;
 
     std::vector<std::unique_ptr<CGridCell>> m_cells;
     std::vector<std::unique_ptr<CGridCell>> m_undoCells;
     std::vector<CGridColum> m_undoWidths;
+    int m_undoRowCount = 0, m_undoColumnCount = 0;
+    // The undo of an edit of one cell (see SaveCellUndo): the cell as it was,
+    // or null when there was none.
+    struct CellUndo {
+        bool active = false;
+        int column = 0, row = 0;
+        std::unique_ptr<CGridCell> cell;
+    };
+    CellUndo m_cellUndo;
+    bool UndoCellEdit();
     std::vector<CGridColum> m_widths;
     mutable GridCellIndex m_index;
     mutable bool m_indexValid = false;

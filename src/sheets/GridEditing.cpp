@@ -103,6 +103,7 @@ void CGridData::SetHeaderText(int column, int row, const QString& text)
 {
     if (column < 0 || row < 0 || !isHeader(column, row) || column >= m_nColumnCount)
         return;
+    SaveCellUndo(column, row);
     if (CGridCell* c = FindCell(column, row)) {
         c->m_strText = text;
         c->m_nAlign = 1;
@@ -118,9 +119,11 @@ void CGridData::SetHeaderText(int column, int row, const QString& text)
 
 void CGridData::SetCellText(int column, int row, const QString& text)
 {
-    DiscardUndo();
-    if (!IsDataCell(column, row))
+    if (!IsDataCell(column, row)) {
+        DiscardUndo();
         return;
+    }
+    SaveCellUndo(column, row);
     const int kind = DetectNumberKind(text);
     if (CGridCell* c = FindCell(column, row)) {
         c->m_strText = text;
@@ -370,7 +373,7 @@ void CGridData::ShiftRows(int from, int to)
         if (c->m_nRow >= from) {
             c->m_nRow += delta;
             if (c->m_nRow >= m_nRowCount - 1)
-                m_nRowCount = c->m_nRow + 2;
+                m_nRowCount = int(std::min<int64_t>(int64_t(c->m_nRow) + 2, kMaxRows));
         }
     }
     m_indexValid = false;
@@ -598,10 +601,7 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
 
 void CGridData::ApplySort(SortJob& job)
 {
-    m_drawnValid = false;
-    tw::FreeOnWorker(std::move(m_undoCells));   // the snapshot it replaces
-    m_undoCells = std::move(job.undo);
-    m_undoWidths = m_widths;
+    KeepForUndo(std::move(job.undo));   // the snapshot it replaces goes to the freeing worker
     const int last = job.last;
     if (last < 2) {
         MarkSelectedCells();
@@ -786,7 +786,7 @@ QString CGridData::CopyToClipboardGrid()
         }
     }
     buffer->m_bModified = 1;
-    buffer->DropCellsOutside(100000);
+    buffer->DropCellsOutside(int(kMaxColumns));
     return text;
 }
 

@@ -6,6 +6,8 @@
 
 #include "sheets/GridData.h"
 
+#include "platform/UiHooks.h"
+
 namespace {
 
 bool shiftOrCtrl(int modifiers)
@@ -317,7 +319,7 @@ bool CGridData::MouseUp(int modifiers)
                 block.AppendCell(std::move(copy));
             }
             block.m_bModified = 1;
-            block.DropCellsOutside(100000);
+            block.DropCellsOutside(int(kMaxColumns));
             const int drop = m_nDropTarget;
             if (rows) {
                 if (!copying)
@@ -337,14 +339,23 @@ bool CGridData::MouseUp(int modifiers)
                 PasteShiftedColumns(block, drop);
             }
             MarkSelectedCells();
-            DropCellsOutside(m_nColumnCount);
-            if (rows)
-                for (const auto& c : m_cells)
-                    if (c->m_nRow > m_nRowCount)
-                        m_nRowCount = c->m_nRow + 1;
+            // A copy that pushes cells past the last row or column a sheet
+            // holds is taken back whole; otherwise the sheet grows to show
+            // every cell it now has.
+            const bool beyond = std::any_of(m_cells.begin(), m_cells.end(), [](const auto& c) {
+                return c->m_nRow > kLastRow || c->m_nColumn >= kMaxColumns;
+            });
+            if (beyond) {
+                Undo();
+                DiscardUndo();
+                ClearSelection();
+                tw::ui::beep(tw::ui::MB_ICONWARNING);
+            } else {
+                GrowToShowCells();
+            }
+            m_bModified = 1;
             m_rcCopyMarquee.setEmpty();
             m_nDragMode = 0;
-            m_bModified = 1;
         } else if (s.left == s.right && s.top == s.bottom) {
             m_nCursorColumn = s.left;
             m_nCursorRow = s.top;

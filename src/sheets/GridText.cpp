@@ -26,13 +26,13 @@ void CGridData::ReadBackField(CGridCell& cell, const QString& field)
         cell.m_nAlign = 1;
         return;
     }
-    if (field.indexOf(u'%', 1) > 0) {
-        QString rest = field;
-        rest.remove(u'%');
+    // Only the form a gauge is written in ("45%") comes back as a gauge, so a
+    // text such as "05%" or "3%5" keeps what it says.
+    if (field.size() >= 2 && field.size() <= 4 && field.endsWith(u'%')) {
+        const QString rest = field.chopped(1);
+        const bool digits = std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         // Gauges run from 0 to 100 inclusive, so "100%" comes back as a gauge.
-        bool digits = !rest.isEmpty() && rest.size() <= 9
-                      && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (digits && rest.toInt() <= 100) {
+        if (digits && (rest.size() == 1 || rest[0] != u'0') && rest.toInt() <= 100) {
             cell.m_strText = rest;
             cell.m_nType = kCellGauge;
             cell.m_nValue = rest.toInt();
@@ -124,7 +124,7 @@ QString CGridData::GetSelectedText()
     return CellTextForm(*c);
 }
 
-void CGridData::PasteText(const QString& text)
+QString CGridData::PasteText(const QString& text)
 {
     int column, row;
     if (m_bSelection) {
@@ -137,14 +137,27 @@ void CGridData::PasteText(const QString& text)
     }
     column = std::max(1, column);
     row = std::max(1, row);
+    SaveUndo();
     bool written = false;
+    int columnsLeftOut = 0;
+    int64_t rowsLeftOut = 0;
     QStringList fields;
     qsizetype pos = 0;
-    while (row <= kImportRowLimit && CCSVFile::ParseLineAt(fields, text, pos)) {
+    while (CCSVFile::ParseLineAt(fields, text, pos)) {
+        if (row > kImportRowLimit) {
+            // Past the last row a paste writes: only counted.
+            if (std::any_of(fields.begin(), fields.end(), [](const QString& f) { return !f.isEmpty(); }))
+                ++rowsLeftOut;
+            continue;
+        }
         for (qsizetype k = 0; k < fields.size(); ++k) {
             const int64_t c = int64_t(column) + k;
-            if (fields[k].isEmpty() || c >= m_nColumnCount)
+            if (fields[k].isEmpty())
                 continue;
+            if (c >= m_nColumnCount) {
+                columnsLeftOut = int(std::max<int64_t>(columnsLeftOut, c - m_nColumnCount + 1));
+                continue;
+            }
             ReadBackField(*GetOrCreateCell(int(c), row), fields[k]);
             written = true;
         }
@@ -154,6 +167,7 @@ void CGridData::PasteText(const QString& text)
         m_nRowCount = row + 10;
     if (written)
         m_bModified = 1;
+    return LeftOutText(columnsLeftOut, m_nColumnCount - 1, rowsLeftOut, kImportRowLimit);
 }
 
 bool CGridData::ImportCsv(const QString& path)
@@ -185,14 +199,28 @@ std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
                 return import;
             }
             for (qsizetype k = 0; k < fields.size(); ++k) {
-                if (fields[k].isEmpty() || k + 1 >= columnCount)
+                if (fields[k].isEmpty())
                     continue;
+                if (k + 1 >= columnCount) {
+                    import->columnsLeftOut = int(std::max<qsizetype>(import->columnsLeftOut, k + 2 - columnCount));
+                    continue;
+                }
                 auto cell = std::make_unique<CGridCell>();
                 cell->m_nColumn = int(k + 1);
                 cell->m_nRow = row;
                 ReadBackField(*cell, fields[k]);
                 import->cells.push_back(std::move(cell));
             }
+        }
+        // The rows past the last one the sheet takes are only counted.
+        for (int64_t past = 0; row > kImportRowLimit && file->ReadRow(fields); ++past) {
+            if (progress && past % 256 == 255 && !progress(file->ReadPosition(), file->TextLength())) {
+                import->cells.clear();
+                import->stopped = true;
+                return import;
+            }
+            if (std::any_of(fields.begin(), fields.end(), [](const QString& f) { return !f.isEmpty(); }))
+                ++import->rowsLeftOut;
         }
         import->complete = true;
         import->rows = row;
@@ -209,9 +237,20 @@ bool CGridData::TakeCsv(CsvImport& import)
 {
     if (!import.readable || import.stopped)
         return false;
-    // The sheet's old cells and undo go to the freeing worker.
-    tw::FreeOnWorker(std::make_tuple(std::move(m_cells), std::move(m_undoCells), std::move(m_index)));
+    // The sheet's old cells become its undo; the undo they replace and the old
+    // index go to the freeing worker.
+    std::vector<std::unique_ptr<CGridCell>> old = std::move(m_cells);
+    std::vector<CGridColum> oldWidths = std::move(m_widths);
+    const int oldRows = m_nRowCount, oldColumns = m_nColumnCount;
+    tw::FreeOnWorker(std::make_tuple(std::move(m_undoCells), std::move(m_index)));
     RemoveAll();
+    m_widths = std::move(oldWidths);
+    m_nRowCount = oldRows;
+    m_nColumnCount = oldColumns;
+    KeepForUndo(std::move(old));
+    m_widths.clear();
+    m_nRowCount = m_nInitialRowCount;
+    m_nColumnCount = kInitialColumnCount;
     m_cells = std::move(import.cells);
     m_index = std::move(import.index);
     m_indexValid = true;
@@ -220,6 +259,28 @@ bool CGridData::TakeCsv(CsvImport& import)
     // The imported cells replace what the document holds: it must be saved.
     m_bModified = 1;
     return import.complete;
+}
+
+QString CGridData::LeftOutText(int columns, int lastColumn, int64_t rows, int lastRow)
+{
+    QStringList parts;
+    if (columns > 0)
+        parts << (columns == 1 ? QStringLiteral("1 column past column %1").arg(lastColumn)
+                               : QStringLiteral("%1 columns past column %2").arg(columns).arg(lastColumn));
+    if (rows > 0)
+        parts << (rows == 1 ? QStringLiteral("1 row past row %1").arg(lastRow)
+                            : QStringLiteral("%1 rows past row %2").arg(rows).arg(lastRow));
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("Left out: %1 (the sheet takes %2 columns and %3 rows at a time).")
+        .arg(parts.join(QStringLiteral(" and ")))
+        .arg(lastColumn)
+        .arg(lastRow);
+}
+
+QString CGridData::CsvLeftOutText(const CsvImport& import)
+{
+    return LeftOutText(import.columnsLeftOut, kInitialColumnCount - 1, import.rowsLeftOut, kImportRowLimit);
 }
 
 bool CGridData::ExportCsv(const QString& path) const

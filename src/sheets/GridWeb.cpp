@@ -108,6 +108,9 @@ bool GridWebCrawl::Start()
     }
     m_column = column;
     m_firstRow = row;
+    // The whole crawl is one undo step: the lists go over whatever is to the
+    // right of the words.
+    m_model.SaveUndo();
     m_sink.SetRange(int(m_words.size()));
     m_model.SetColumnWidth(m_column + 1, 30);
     m_model.SetColumnWidth(m_column + 3, 40);

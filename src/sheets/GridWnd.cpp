@@ -450,8 +450,7 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
         case Qt::Key_F: ShowFindDialog(); return;
         case Qt::Key_V: Paste(); return;
         case Qt::Key_Z:
-            g.Undo();
-            Refresh();
+            Undo();
             return;
         default: return;   // other shortcuts are not typing
         }
@@ -629,6 +628,7 @@ void CGridWnd::OnEditorWidened(int width)
 void CGridWnd::InsertText(const QString& text, int mode)
 {
     CGridData& g = Model();
+    g.SaveUndo();   // the text may replace what the cells hold: one undo step
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (g.m_bSelection) {
@@ -800,7 +800,7 @@ void CGridWnd::SelectRow()
 void CGridWnd::Undo()
 {
     TakeFocus();
-    if (EditorOpen())
+    if (EditorOpen() || CrawlRunning())
         return;
     Model().Undo();
     Refresh();

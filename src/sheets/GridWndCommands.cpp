@@ -190,9 +190,10 @@ void CGridWnd::PasteCells()
 void CGridWnd::PasteClipboardText()
 {
     const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        Model().PasteText(text);
+    const QString leftOut = text.isEmpty() ? QString() : Model().PasteText(text);
     Refresh();
+    if (!leftOut.isEmpty())
+        tw::ui::messageBox(this, leftOut, QStringLiteral("Paste Text"), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }
 
 // --- find and replace --------------------------------------------------------------
@@ -291,11 +292,35 @@ int CGridWnd::ImportCsv()
             });
         },
         kJobProgressAfterMs);
-    if (!finished || !import)
+    if (!finished || !import || import->stopped)
         return 1;
-    if (!Model().TakeCsv(*import))
+    if (!import->readable) {
         tw::ui::messageBox(this, QStringLiteral("The file could not be read: %1").arg(path), QString(), tw::ui::MB_OK);
+        return 1;
+    }
+    // A sheet that holds anything is replaced only when the writer says so
+    // (the wrong file, an empty one or a picture, would empty it).
+    if (!Model().IsEmpty()) {
+        const QString what = import->cells.empty()
+                                 ? QStringLiteral("\"%1\" holds nothing a sheet can show: importing it empties the sheet.")
+                                 : QStringLiteral("Importing \"%1\" replaces everything the sheet holds.");
+        const int answer = tw::ui::messageBox(
+            this, what.arg(name) + QStringLiteral("\n\nReplace the sheet's contents? (Undo brings them back.)"),
+            QStringLiteral("Import CSV"), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2);
+        if (answer != tw::ui::IDYES)
+            return 1;
+    }
+    const QString leftOut = CGridData::CsvLeftOutText(*import);
+    const bool complete = Model().TakeCsv(*import);
     Refresh();
+    if (!complete)
+        tw::ui::messageBox(this,
+                           QStringLiteral("The file could not be read to its end: %1\nThe rows read before that were "
+                                          "imported; Undo brings back what the sheet held.")
+                               .arg(path),
+                           QStringLiteral("Import CSV"), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    else if (!leftOut.isEmpty())
+        tw::ui::messageBox(this, leftOut, QStringLiteral("Import CSV"), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
     return 1;
 }
 
@@ -516,7 +541,6 @@ const GridPrintLayout& CGridWnd::BeginPrinting(QPrinter& printer)
     const int average = QFontMetrics(CellFont()).horizontalAdvance(sample) / 52;
     m_print = GridPrintLayout::Compute(Model(), m_nRowHeight, average, logicalDpiX(), logicalDpiY(),
                                        printer.logicalDpiX(), printer.logicalDpiY(), printer.width(), printer.height());
-    printer.setFromTo(1, m_print.pageCount);
     return m_print;
 }
 
@@ -559,11 +583,20 @@ void CGridWnd::PrintPage(QPainter& painter, int page)
 bool CGridWnd::PrintAll(QPrinter& printer)
 {
     BeginPrinting(printer);
+    // The pages chosen in the print dialog, within the sheet's pages.
+    int first = 1, last = m_print.pageCount;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        if (printer.toPage() > 0)
+            last = std::min(last, printer.toPage());
+    }
+    if (first > last)
+        return false;
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int page = 1; page <= m_print.pageCount; ++page) {
-        if (page > 1 && !printer.newPage())
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !printer.newPage())
             return false;
         PrintPage(painter, page);
     }

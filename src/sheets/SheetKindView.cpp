@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QToolBar>
 
+#include "controls/PageSetup.h"
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
@@ -526,6 +527,7 @@ void CSheetKindView::OnFilePrint()
 {
     FinishPendingWork();
     QPrinter printer(QPrinter::HighResolution);
+    tw::print::ApplyPageSetup(printer);
     QPrintDialog dialog(&printer, this);
     if (sheetui::runModal(dialog) != QDialog::Accepted)
         return;
@@ -536,6 +538,7 @@ void CSheetKindView::OnFilePrintPreview()
 {
     FinishPendingWork();
     QPrinter printer(QPrinter::HighResolution);
+    tw::print::ApplyPageSetup(printer);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintDocument(*p); });
     sheetui::runModal(preview);

@@ -394,6 +394,45 @@ TEST_F(DocumentViewsTest, ImportTemplateThatDoesNotLoadKeepsTheSheetAndItsUndo)
     }
 }
 
+// A template that would replace a filled wordsheet asks first (the default
+// keeps the sheet); once replaced, one Undo gives the sheet back.
+TEST_F(DocumentViewsTest, ImportTemplateOverAFilledSheetAsksAndIsUndone)
+{
+    CGridData sheet;
+    sheet.SetCellText(1, 1, QStringLiteral("Height"));
+    const QString xbl = dir.write(QStringLiteral("t.xbl"), Bytes(sheet));
+    const struct { const char* name; int answer; bool replaced; } cases[] = {
+        {"the question's default", tw::ui::IDNO, false},
+        {"replaced", tw::ui::IDYES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
+        CGridData& own = view->Record().m_sheet;
+        own.SetCellText(3, 2, QStringLiteral("Scar over the left eye"));
+        own.ClearModified();
+        view->Record().m_bModified = 0;
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{xbl}; };
+        const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+        {
+            twtest::MessageBoxRecorder boxes({c.answer});
+            view->ImportTemplate();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.requests()[0].type & tw::ui::MB_DEFBUTTON2);
+        }
+        tw::ui::setHooks(old);
+        EXPECT_EQ(own.FindCell(3, 2) == nullptr, c.replaced);
+        EXPECT_EQ(view->IsModified(), c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(own.FindCell(1, 1)->m_strText, QStringLiteral("Height"));
+            own.Undo();
+        }
+        ASSERT_NE(own.FindCell(3, 2), nullptr);
+        EXPECT_EQ(own.FindCell(3, 2)->m_strText, QStringLiteral("Scar over the left eye"));
+    }
+}
+
 TEST_F(DocumentViewsTest, DescriptionInsertAndPaletteMarkThePlace)
 {
     std::unique_ptr<CPlacesView> view(CPlacesView::Open(WritePlace(), nullptr));

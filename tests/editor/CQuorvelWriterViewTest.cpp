@@ -15,6 +15,12 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "editor/CTextEditroTopBar.h"
+#include "assistants/AssistantDialogs.h"
+#include "controls/PageSetup.h"
+#include "platform/Settings.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
 
 using namespace edtest;
 
@@ -788,5 +794,47 @@ TEST_F(ManuscriptViewTest, AnInsertedWordIsAnUndoStepOfItsOwn)
         EXPECT_NE(text(*view), "The cat");
         QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(text(*view), "The cat");
+    }
+}
+
+// A printed chapter has the margins of "Print Setup" (about 25 mm when none
+// were chosen, never the printer's few millimetres), and the markers' screen
+// styles are back once the page is printed.
+TEST_F(ManuscriptViewTest, PrintingTakesThePageSetupMargins)
+{
+    auto view = open(std::string("Alpha beta gamma delta.\nEpsilon zeta.\n"));
+    select(*view, 0, 10);
+    view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+    std::vector<long> screenStyles;
+    for (int indicator = 10; indicator <= 14; ++indicator)
+        screenStyles.push_back(sci(*view, S::SCI_INDICGETSTYLE, indicator));
+    const struct { const char* name; int stored; double mm; } cases[] = {
+        {"none chosen", -1, 25.0},
+        {"half an inch chosen", 500, 12.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin"}) {
+            if (c.stored < 0)
+                tw::Settings::remove(QStringLiteral("PageSetup"), QString::fromLatin1(key));
+            else
+                tw::Settings::setInt(QStringLiteral("PageSetup"), QString::fromLatin1(key), c.stored);
+        }
+        const QString pdf = dir.file(QStringLiteral("chapter.pdf"));
+        QMarginsF margins;
+        assistants::setModalHook([&](QDialog& d) {
+            QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            margins = printer->pageLayout().margins(QPageLayout::Millimeter);
+            return int(QDialog::Accepted);
+        });
+        view->Print();
+        assistants::setModalHook({});
+        for (double side : {margins.left(), margins.top(), margins.right(), margins.bottom()})
+            EXPECT_NEAR(side, c.mm, 0.3);
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
+        for (int indicator = 10; indicator <= 14; ++indicator)
+            EXPECT_EQ(sci(*view, S::SCI_INDICGETSTYLE, indicator), screenStyles[size_t(indicator - 10)]);
     }
 }

@@ -224,3 +224,45 @@ TEST(GridMouse, RightClickKeepsOrReplacesTheSelection)
     EXPECT_EQ(g.m_nCursorColumn, 6);
     EXPECT_EQ(g.m_nCursorRow, 6);
 }
+
+// A sheet holds up to a million rows: dragging rows keeps the cells far down,
+// and a copy that would push a cell past the last row is taken back whole.
+TEST(GridMouse, DraggingRowsKeepsTheCellsFarDown)
+{
+    const struct { const char* name; int mods; int farRow; int farRowAfter; } cases[] = {
+        {"moved", kModNone, 150000, 150000},
+        {"copied", kModCtrl, 150000, 150002},
+        {"moved, at the last row", kModNone, CGridData::kLastRow, CGridData::kLastRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGridData g;
+        text(g, 1, c.farRow, QStringLiteral("far"));
+        dragRows(g, c.mods);
+        ASSERT_NE(g.FindCell(1, c.farRowAfter), nullptr);
+        EXPECT_EQ(g.FindCell(1, c.farRowAfter)->m_strText, QStringLiteral("far"));
+        EXPECT_GT(g.m_nRowCount, c.farRowAfter);
+    }
+    // Copying two rows would push the last row's cell off the sheet.
+    CGridData g;
+    text(g, 1, CGridData::kLastRow, QStringLiteral("last"));
+    dragRows(g, kModCtrl);
+    EXPECT_EQ(rowTexts(g, 9), (QStringList{"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
+    ASSERT_NE(g.FindCell(1, CGridData::kLastRow), nullptr);
+    EXPECT_EQ(g.FindCell(1, CGridData::kLastRow)->m_strText, QStringLiteral("last"));
+}
+
+// Copying a selection of more than 100,000 rows takes every row.
+TEST(GridMouse, CopyingTakesEveryRowOfALargeSelection)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("first"));
+    text(g, 1, 150000, QStringLiteral("far"));
+    select(g, 1, 1, 1, 150000);
+    g.CopyToClipboardGrid();
+    CGridData other;
+    cursor(other, 1, 1);
+    ASSERT_TRUE(other.PasteFromClipboardGrid());
+    ASSERT_NE(other.FindCell(1, 150000), nullptr);
+    EXPECT_EQ(other.FindCell(1, 150000)->m_strText, QStringLiteral("far"));
+}

@@ -236,7 +236,52 @@ TEST(GridUndo, SnapshotExchangeAndDoubleUndo)
     g.Undo();   // the second undo redoes
     EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("after"));
 
-    g.SetCellText(1, 2, QStringLiteral("edit"));   // an edit drops the snapshot
+    // An edit of one cell drops the snapshot and is undone on its own.
+    g.SetCellText(1, 2, QStringLiteral("edit"));
+    g.Undo();
+    EXPECT_EQ(g.FindCell(1, 2), nullptr);
+    EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("after"));
     g.Undo();
     EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("edit"));
+    g.SetCellText(1, 2, QStringLiteral("again"));
+    g.Undo();
+    EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("edit"));
+}
+
+// Taking back a whole-sheet replacement gives back the sheet's size too, and
+// a sheet is never left too small to show its cells.
+TEST(GridUndo, TheSheetsSizeComesBackWithItsCells)
+{
+    CGridData g;
+    g.m_nColumnCount = 40;
+    sheettest::text(g, 35, 200, QStringLiteral("far right"));
+    const int rows = g.m_nRowCount;
+    CGridData::CsvImport nothing;
+    nothing.readable = nothing.complete = true;
+    ASSERT_TRUE(g.TakeCsv(nothing));
+    EXPECT_EQ(g.m_nColumnCount, CGridData::kInitialColumnCount);
+    g.Undo();
+    EXPECT_EQ(g.m_nColumnCount, 40);
+    EXPECT_EQ(g.m_nRowCount, rows);
+    EXPECT_EQ(g.FindCell(35, 200)->m_strText, QStringLiteral("far right"));
+}
+
+// A sheet typed into down to its last row opens again with every cell; no
+// cell is written past that row.
+TEST(GridStorage, ASheetFilledToItsLastRowOpensAgain)
+{
+    CGridData g;
+    sheettest::text(g, 1, 1, QStringLiteral("first"));
+    sheettest::text(g, 2, CGridData::kLastRow, QStringLiteral("last"));
+    sheettest::text(g, 2, CGridData::kLastRow + 1, QStringLiteral("beyond"));
+    EXPECT_EQ(g.FindCell(2, CGridData::kLastRow + 1), nullptr);
+    tw::ArchiveWriter ar;
+    g.Serialize(ar);
+    const std::string bytes = ar.take();
+    CGridData back;
+    tw::ArchiveReader in(bytes);
+    ASSERT_NO_THROW(back.Serialize(in));
+    ASSERT_NE(back.FindCell(2, CGridData::kLastRow), nullptr);
+    EXPECT_EQ(back.FindCell(2, CGridData::kLastRow)->m_strText, QStringLiteral("last"));
+    EXPECT_EQ(back.FindCell(1, 1)->m_strText, QStringLiteral("first"));
 }

@@ -47,8 +47,15 @@ TEST(GridText, FieldsReadBack)
         {"45%", kCellGauge, 45, "45", 0xE9B97B},
         {"100%", kCellGauge, 100, "100", 0xE9B97B},   // gauges run to 100
         {"101%", kCellText, 0, "101%", 0xFFFFFF},
-        {"5%5", kCellGauge, 55, "55", 0xE9B97B},
+        {"0%", kCellGauge, 0, "0", 0xE9B97B},
         {"%5", kCellText, 0, "%5", 0xFFFFFF},
+        // A text that only looks like a percentage keeps what it says.
+        {"5%5", kCellText, 0, "5%5", 0xFFFFFF},
+        {"3%5", kCellText, 0, "3%5", 0xFFFFFF},
+        {"05%", kCellText, 0, "05%", 0xFFFFFF},
+        {"007%", kCellText, 0, "007%", 0xFFFFFF},
+        {"45%%", kCellText, 0, "45%%", 0xFFFFFF},
+        {"1000%", kCellText, 0, "1000%", 0xFFFFFF},
         {"[TRUE]", kCellCheckbox, 1, "[TRUE]", 0x0000FF},
         {"[FALSE]", kCellCheckbox, 0, "[FALSE]", 0x0000FF},
         {"[true]", kCellText, 0, "[true]", 0xFFFFFF},
@@ -99,7 +106,7 @@ TEST(GridText, CsvImport)
     EXPECT_EQ(g.FindCell(1, 2)->m_nValue, 45);
     EXPECT_EQ(g.FindCell(1, 2)->m_nNumberKind, 0);
     EXPECT_EQ(g.FindCell(2, 2)->m_nType, kCellGauge);
-    EXPECT_EQ(g.FindCell(3, 2)->m_nValue, 55);
+    EXPECT_EQ(g.FindCell(3, 2)->m_strText, QStringLiteral("5%5"));
     EXPECT_EQ(g.FindCell(4, 2)->m_nType, kCellText);
     EXPECT_EQ(g.FindCell(5, 2)->m_nType, kCellCheckbox);
     EXPECT_EQ(g.FindCell(5, 2)->m_crBack, 0x0000FFu);
@@ -112,6 +119,89 @@ TEST(GridText, CsvImport)
     text(untouched, 1, 1, QStringLiteral("kept"));
     EXPECT_FALSE(untouched.ImportCsv(dir.file(QStringLiteral("missing.csv"))));
     EXPECT_EQ(untouched.FindCell(1, 1)->m_strText, QStringLiteral("kept"));
+}
+
+// What an import or a paste cannot take is counted and named; a file that
+// fits gets no words at all.
+TEST(GridText, WhatDoesNotFitIsCountedAndNamed)
+{
+    twtest::TempDir dir;
+    const struct { const char* name; int columns; int rows; int columnsLeftOut; int64_t rowsLeftOut; } cases[] = {
+        {"fits", 26, 3, 0, 0},
+        {"thirty columns", 30, 2, 4, 0},
+        {"one column more", 27, 1, 1, 0},
+        {"rows past the last", 2, 30005, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        for (int r = 1; r <= c.rows; ++r) {
+            for (int k = 1; k <= c.columns; ++k)
+                body += (k > 1 ? "," : "") + std::to_string(k);
+            body += "\n";
+        }
+        body += ",,\n";   // an empty last line is nothing left out
+        const QString path = dir.write(QStringLiteral("in.csv"), body);
+        const auto import = CGridData::ReadCsv(path, nullptr);
+        EXPECT_EQ(import->columnsLeftOut, c.columnsLeftOut);
+        EXPECT_EQ(import->rowsLeftOut, c.rowsLeftOut);
+        const QString said = CGridData::CsvLeftOutText(*import);
+        EXPECT_EQ(said.isEmpty(), c.columnsLeftOut == 0 && c.rowsLeftOut == 0) << said.toStdString();
+        if (c.columnsLeftOut > 1) {
+            EXPECT_TRUE(said.contains(QStringLiteral("%1 columns past column 26").arg(c.columnsLeftOut)))
+                << said.toStdString();
+        }
+        if (c.rowsLeftOut > 1) {
+            EXPECT_TRUE(said.contains(QStringLiteral("%1 rows past row 30000").arg(c.rowsLeftOut)))
+                << said.toStdString();
+        }
+
+        CGridData pasted;
+        cursor(pasted, 1, 1);
+        QString clip = QString::fromStdString(body);
+        clip.replace(QStringLiteral(",,\n"), QString());
+        EXPECT_EQ(pasted.PasteText(clip), said);
+    }
+}
+
+// Pasted text is one undo step; a text with an empty line stops there.
+TEST(GridText, PasteTextIsOneUndoStep)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("note"));
+    text(g, 2, 2, QStringLiteral("kept"));
+    cursor(g, 1, 1);
+    EXPECT_EQ(g.PasteText(QStringLiteral("x,y\nz,w")), QString());
+    EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("x"));
+    g.Undo();
+    EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("note"));
+    EXPECT_EQ(g.FindCell(2, 2)->m_strText, QStringLiteral("kept"));
+    EXPECT_EQ(g.FindCell(2, 1), nullptr);
+}
+
+// An import takes the place of the sheet, and one Undo gives the sheet back,
+// whatever the file held (nothing at all included).
+TEST(GridText, CsvImportIsOneUndoStep)
+{
+    twtest::TempDir dir;
+    for (const std::string& body : {std::string(), std::string("new,cells\n")}) {
+        SCOPED_TRACE(body);
+        const QString path = dir.write(QStringLiteral("in.csv"), body);
+        CGridData g;
+        text(g, 3, 7, QStringLiteral("months of work"));
+        g.SetHeaderText(3, 0, QStringLiteral("Names"));
+        g.SetColumnWidth(3, 240);
+        ASSERT_TRUE(g.ImportCsv(path));
+        EXPECT_EQ(g.FindCell(3, 7), nullptr);
+        EXPECT_TRUE(g.HasUndo());
+        g.Undo();
+        ASSERT_NE(g.FindCell(3, 7), nullptr);
+        EXPECT_EQ(g.FindCell(3, 7)->m_strText, QStringLiteral("months of work"));
+        EXPECT_EQ(g.FindCell(3, 0)->m_strText, QStringLiteral("Names"));
+        EXPECT_EQ(g.GetColumnWidth(3), 240);
+        EXPECT_EQ(g.FindCell(1, 1), nullptr);
+        EXPECT_TRUE(g.IsModified());
+    }
 }
 
 TEST(GridText, CsvImportStopsAtRow30000)

@@ -405,3 +405,35 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
     QTest::qWait(30);
     EXPECT_FALSE(called);
 }
+
+// The crawl writes its lists over whatever lies to the right of the words;
+// the whole crawl is one undo step that gives those notes back.
+TEST(GridWebCrawl, NotesOverwrittenByTheCrawlComeBackWithOneUndo)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("quick"));
+    text(g, 1, 2, QStringLiteral("bright"));
+    for (int r = 1; r <= 3; ++r)
+        text(g, 3, r, QStringLiteral("note %1").arg(r));
+    g.SetColumnWidth(2, 120);
+    select(g, 1, 1, 1, 2);
+    std::map<std::string, std::vector<std::string>> answers{
+        {"quick", {"speed", "fast,rapid", "hurry", "", "slow"}},
+        {"bright", {"", "clever,shiny", "", "", "dull"}},
+    };
+    std::vector<std::string> asked;
+    RecordingSink sink;
+    GridWebCrawl crawl(
+        g, [&] { return std::make_unique<ScriptedFetcher>(&answers, &asked); },
+        [](const std::string&) { return 21; }, sink);
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(runUntilFinished(crawl));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(g.FindCell(3, 1)->m_strText, QStringLiteral("note 1"));
+    g.Undo();
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(g.FindCell(3, r)->m_strText, QStringLiteral("note %1").arg(r));
+    EXPECT_EQ(g.FindCell(1, 1)->m_crBack, 0xFFFFFFu);
+    EXPECT_EQ(g.FindCell(2, 1), nullptr);
+    EXPECT_EQ(g.GetColumnWidth(2), 120);
+}

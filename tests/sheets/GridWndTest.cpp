@@ -616,6 +616,7 @@ TEST_F(GridWndTest, StopLeavesTheSheetAsItWas)
     EXPECT_FALSE(g().IsModified());
 
     ASSERT_TRUE(g().ImportCsv(path));
+    g().DiscardUndo();
     g().ClearModified();
     select(g(), 4, 0, 4, g().m_nRowCount);
     const std::string before = Body(g());
@@ -627,4 +628,201 @@ TEST_F(GridWndTest, StopLeavesTheSheetAsItWas)
     EXPECT_FALSE(g().IsModified());
     EXPECT_FALSE(g().HasUndo());
     EXPECT_EQ(Body(g()), before);
+}
+
+namespace {
+
+// Every cell of a sheet, headers included, in position order.
+QStringList Cells(const CGridData& sheet)
+{
+    QStringList out;
+    for (int i = 0; i < sheet.GetCellCount(); ++i) {
+        const CGridCell* c = sheet.GetCellAt(i);
+        out << QStringLiteral("%1,%2 %3 %4 %5 %6")
+                   .arg(c->m_nColumn)
+                   .arg(c->m_nRow)
+                   .arg(c->m_nType)
+                   .arg(c->m_nValue)
+                   .arg(c->m_crBack)
+                   .arg(c->m_strText);
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// Every command that removes or replaces what a sheet holds is one undo step,
+// or asks first and its default keeps the sheet: afterwards the sheet holds
+// what it held before.
+TEST_F(GridWndTest, EveryCommandThatReplacesCellsIsUndoneOrAsksFirst)
+{
+    twtest::TempDir dir;
+    const QString emptyCsv = dir.write(QStringLiteral("empty.csv"), std::string());
+    const QString picture = dir.write(QStringLiteral("photo.png"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const QString other = dir.write(QStringLiteral("other.csv"), "p,q\nr,s\n");
+    const int no = tw::ui::IDNO, yes = tw::ui::IDYES;
+    struct Case {
+        const char* name;
+        std::vector<int> answers;   // to the questions the command asks
+        bool undo;                  // one Undo after it
+        std::function<void(CGridWnd&, CGridData&)> act;
+    };
+    auto importing = [](const QString& path) {
+        return [path](CGridWnd& w, CGridData&) {
+            ChosenFile chosen(path);
+            w.ImportCsv();
+        };
+    };
+    const Case cases[] = {
+        {"import of an empty file, the question's default", {no}, false, importing(emptyCsv)},
+        {"import of an empty file, replaced", {yes}, true, importing(emptyCsv)},
+        {"import of a picture, replaced", {yes}, true, importing(picture)},
+        {"import of another sheet, replaced", {yes}, true, importing(other)},
+        {"paste cells", {}, true,
+         [](CGridWnd& w, CGridData&) {
+             CGridData source;
+             text(source, 1, 1, QStringLiteral("P"));
+             text(source, 2, 1, QStringLiteral("Q"));
+             cursor(source, 1, 1);
+             select(source, 1, 1, 2, 1);
+             source.CopyToClipboardGrid();
+             cursor(w.Model(), 1, 1);
+             w.PasteCells();
+         }},
+        {"paste text", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("x,y\nz"));
+             cursor(g, 1, 2);
+             w.PasteClipboardText();
+         }},
+        {"clear cells", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             select(g, 1, 1, 2, 3);
+             QTest::keyClick(&w, Qt::Key_Delete);
+         }},
+        {"delete rows", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             select(g, 0, 2, 27, 3);
+             w.DeleteRows();
+         }},
+        {"delete columns", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             select(g, 1, 0, 2, 4);
+             w.DeleteColumns();
+         }},
+        {"delete, shifting cells", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             select(g, 1, 1, 1, 2);
+             w.RunContextItem(QStringLiteral("Delete (Shift Cells <<)"));
+         }},
+        {"replace all, deleting what does not match", {}, true,
+         [](CGridWnd&, CGridData& g) {
+             select(g, 1, 1, 3, 4);
+             g.ReplaceInSelection(QStringLiteral("b"), QStringLiteral("B"), false, true, false, 0, false);
+         }},
+        {"sort", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             select(g, 2, 0, 2, 4);
+             w.SortColumn(true);
+         }},
+        {"typing over a cell", {}, true,
+         [this](CGridWnd& w, CGridData& g) {
+             cursor(g, 2, 2);
+             paint();
+             QTest::keyClick(&w, Qt::Key_N);
+             QTest::keyClick(editorLine(), Qt::Key_Return);
+             TW_WAIT_TRUE(!w.EditorOpen(), 2000);
+         }},
+        {"renaming a column", {}, true,
+         [](CGridWnd&, CGridData& g) { g.SetHeaderText(1, 0, QStringLiteral("Other")); }},
+        {"text put in from elsewhere", {}, true,
+         [](CGridWnd& w, CGridData& g) {
+             cursor(g, 1, 1);
+             w.InsertText(QStringLiteral("one\ntwo"), 0);
+         }},
+        {"a colour over the selection", {}, true,
+         [](CGridWnd&, CGridData& g) {
+             select(g, 1, 1, 3, 2);
+             g.SetColorOnSelection(0x112233);
+         }},
+        {"rows dragged by their header", {}, true,
+         [](CGridWnd&, CGridData& g) {
+             select(g, 0, 1, 27, 1);
+             g.m_nDragMode = 2;
+             g.m_nDropTarget = 3;
+             g.MouseUp(kModNone);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().RemoveAll();
+        g().SetHeaderText(1, 0, QStringLiteral("Names"));
+        for (int r = 1; r <= 4; ++r)
+            for (int col = 1; col <= 3; ++col)
+                text(g(), col, r, QStringLiteral("%1%2").arg(QChar(u'a' + col - 1)).arg(5 - r));
+        g().ClearSelection();
+        g().DiscardUndo();
+        const QStringList before = Cells(g());
+        {
+            twtest::MessageBoxRecorder boxes(c.answers);
+            c.act(grid, g());
+            size_t questions = 0;
+            for (const auto& box : boxes.requests()) {
+                if ((box.type & 0xF) != tw::ui::MB_YESNO)
+                    continue;   // a report of what was read
+                ++questions;
+                EXPECT_TRUE(box.type & tw::ui::MB_DEFBUTTON2) << box.text.toStdString();   // the default keeps
+            }
+            EXPECT_EQ(questions, c.answers.size());
+        }
+        if (c.undo) {
+            EXPECT_NE(Cells(g()), before);   // the command did something
+            grid.Undo();
+        }
+        EXPECT_EQ(Cells(g()), before);
+    }
+}
+
+// The pages chosen in the print dialog are the pages printed.
+TEST_F(GridWndTest, PrintsThePagesChosen)
+{
+    twtest::TempDir dir;
+    for (int r = 1; r <= 400; ++r)
+        text(g(), 1, r, QString::number(r));
+    auto pagesIn = [](const std::string& pdf) {
+        size_t pages = 0;
+        for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+            if (pdf.compare(at, 12, "/Type /Pages") != 0)
+                ++pages;
+        return pages;
+    };
+    int all = 0;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file(QStringLiteral("all.pdf")));
+        ASSERT_TRUE(grid.PrintAll(printer));
+        all = grid.m_print.pageCount;
+        ASSERT_GE(all, 4);
+        EXPECT_EQ(pagesIn(twtest::readFile(dir.file(QStringLiteral("all.pdf")))), size_t(all));
+    }
+    const struct { int from, to; size_t pages; } cases[] = {
+        {2, 2, 1},
+        {3, 0, 0},     // to the last page
+        {2, 999, 0},   // past the last page: to the last page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString path = dir.file(QStringLiteral("range%1.pdf").arg(c.from * 1000 + c.to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(c.from, c.to > 0 ? c.to : all);
+        ASSERT_TRUE(grid.PrintAll(printer));
+        const size_t expected = c.pages > 0 ? c.pages : size_t(all - c.from + 1);
+        EXPECT_EQ(pagesIn(twtest::readFile(path)), expected);
+        EXPECT_EQ(printer.fromPage(), c.from);   // the choice stays as it was made
+    }
 }
