@@ -8,8 +8,8 @@ UnkeptEdits AskAboutUnkeptEdits(QWidget* dialog, const char* what)
 {
     const int answer = tw::ui::messageBox(
         dialog,
-        QStringLiteral("Keep %1 you typed?\r\n\r\nYes: keep them and close.\r\nNo: close without them.\r\n"
-                       "Cancel: go on editing.")
+        QStringLiteral("Keep %1 you typed?\r\n\r\nYes: keep what you typed and close.\r\n"
+                       "No: close without it.\r\nCancel: go on editing.")
             .arg(QString::fromUtf8(what)),
         QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONQUESTION);
     if (answer == tw::ui::IDYES)
