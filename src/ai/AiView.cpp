@@ -22,6 +22,7 @@
 #include "ai/TextEntryDlg.h"
 #include "ai/UnicodeText.h"
 #include "controls/JobWait.h"
+#include "controls/PageSetup.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "editor/CTextEditroTopBar.h"
@@ -679,6 +680,7 @@ bool CAiView::OnCommand(int id)
     case ID_PRINT:
     case ID_PRINT_DIRECT: {
         QPrinter printer;
+        tw::print::ApplyPageSetup(printer);
         QPrintDialog dlg(&printer, this);
         if (runAiDialog(dlg) == QDialog::Accepted)
             PrintTo(&printer);
@@ -803,7 +805,9 @@ void CAiView::PrintTo(QPrinter* printer)
 
 void CAiView::OnPrintPreview()
 {
-    QPrintPreviewDialog preview(this);
+    QPrinter printer;
+    tw::print::ApplyPageSetup(printer);
+    QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintTo(printer); });
     hide();
     runAiDialog(preview);
