@@ -47,6 +47,24 @@
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 
+namespace tw::editor {
+
+// The component's loader: a text of its own that any one thread fills and
+// then gives to an editor (the component's ILoader interface). Declared
+// with external linkage: the objects are the component's, and a class of
+// this file alone would let the compiler take its calls for unreachable.
+class SciLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~SciLoader() = default;
+};
+
+} // namespace tw::editor
+
 namespace {
 
 // The view's own keys (the editing commands are the control's).
@@ -135,24 +153,12 @@ bool isArchivedPath(const QString& path)
     return false;
 }
 
-// The component's loader: a text of its own that any one thread fills and
-// then gives to an editor (the component's ILoader interface).
-class SciLoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-
-protected:
-    ~SciLoader() = default;
-};
-
 // What a worker reading a file hands to the window thread.
 struct LoadResult {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
-    SciLoader* loader = nullptr;   // released here unless an editor took its text
+    tw::editor::SciLoader* loader = nullptr;   // released here unless an editor took its text
     bool whole = false;            // the loader holds the whole file
     bool crlf = false;             // its first line ends with CR LF
     QString error;
@@ -773,7 +779,7 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    auto* loader = reinterpret_cast<SciLoader*>(m_Ctrl->SendScintillaPtrResult(S::SCI_CREATELOADER));
+    auto* loader = reinterpret_cast<tw::editor::SciLoader*>(m_Ctrl->SendScintillaPtrResult(S::SCI_CREATELOADER));
     if (!loader) {
         ::close(fd);
         return false;
