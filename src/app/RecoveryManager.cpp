@@ -72,6 +72,7 @@ struct CRecoveryManager::RestoreRun {
     QString project;   // the project restored into
     QString scratch;   // the copies' texts are taken out here
     std::deque<size_t> toOpen;   // indexes into pending
+    bool copiesQueued = false;   // the restored documents' copies are being written
 };
 
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
@@ -429,7 +430,7 @@ bool CRecoveryManager::OfferRecovery()
         reopened = RestoreCopies(*run);
     }
     m_restore = std::move(run);
-    if (m_restore->toOpen.empty()) {
+    if (m_restore->toOpen.empty() && m_restore->answer != RecoveryAnswer::Restore) {
         EndOffer();
     } else {
         // The window answers between the documents: each opens at a turn of
@@ -454,6 +455,16 @@ void CRecoveryManager::RestoreNext()
         QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
         return;
     }
+    if (run.answer == RecoveryAnswer::Restore && !run.copiesQueued) {
+        // The restored work is copied into this session before the old copies
+        // go; the window answers while the copies are written.
+        run.copiesQueued = true;
+        AutosaveNow();
+    }
+    if (run.copiesQueued && !m_writer.waitForDone(0)) {
+        QTimer::singleShot(10, this, &CRecoveryManager::RestoreNext);
+        return;
+    }
     m_frame->SetRestoringDocuments(false);
     EndOffer();
 }
@@ -475,7 +486,8 @@ void CRecoveryManager::EndOffer()
     const RecoveryAnswer answer = run->answer;
     if (answer == RecoveryAnswer::Restore) {
         // The restored work is safe in this session's copies before the old ones go.
-        AutosaveNow();
+        if (!run->copiesQueued)
+            AutosaveNow();
         WaitForWrites();
     }
     for (DeadSession& s : run->dead) {
