@@ -15,8 +15,9 @@
 //   over 50 ms.
 // - BM_WindowWaitsAfterRestore: ten 1 MB manuscripts left unsaved by a program
 //   that ended without cleaning up; the start offers them and the benchmark
-//   answers "Restore" with the Return key. restore_ms is the restore itself
-//   (opening the ten documents); after it, goal: no wait over 50 ms while
+//   answers "Restore" with the Return key. The waits count from that key:
+//   restore_ms is how long the key waited for the window to answer again, and
+//   goal: no wait over 100 ms from it on, while the ten documents open and
 //   nine of them are hidden in their tabs.
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
@@ -29,6 +30,9 @@
 // its figures as baseline_*.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <cstdlib>
 #include <map>
 #include <utility>
 
@@ -214,6 +218,19 @@ void report(benchmark::State& state, const char* who, const WaitFigures& f)
     state.counters[p + "_waits_over_frame"] = median(f.overFrame);
 }
 
+// The machine's load (one-minute average) and the cores the benchmark may use,
+// beside the figures.
+void reportLoad(benchmark::State& state)
+{
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["machine_load_1min"] = load[0];
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        state.counters["cores"] = CPU_COUNT(&set);
+}
+
 // Starts the program on the project and watches it from before its first
 // paint until `seconds` after it; the figures count from the first paint.
 bool watchProgramStart(const std::string& file, XWatch& watch, const Home& home, double seconds, WaitFigures& figures,
@@ -275,6 +292,7 @@ void BM_WindowWaitsWithLongLastDocument(benchmark::State& state)
     // goal: program_longest_ms at most 100, program_longest_after_1s_ms at most 50
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
+    reportLoad(state);
 }
 BENCHMARK(BM_WindowWaitsWithLongLastDocument)
     ->ArgName("caret_near_end")
@@ -299,16 +317,18 @@ bool watchRestore(const std::string& file, XWatch& watch, const Home& home, cons
     const XWatch::Mapped frame = watch.waitForMap(p.pid(), 60000);
     const XWatch::Mapped offer = frame.ns ? watch.waitForMap(p.pid(), 60000) : XWatch::Mapped {};
     // Once the offer answers a ping, it has the keyboard.
-    if (!offer.ns || watch.ping(offer.window, 20000) < 0 || !watch.pressKey(offer.window, kReturnKey)
-        || !watch.waitForUnmap(offer.window, 20000))
+    if (!offer.ns || watch.ping(offer.window, 20000) < 0)
         return false;
-    // The first ping waits for the restore itself; the rest are what follows it.
-    const long long answered = monotonicNs();
-    const Waits w = watchWaits(watch, p, frame.window, answered + 8000000000LL, [](const Program&) { return false; });
+    const long long pressed = monotonicNs();
+    if (!watch.pressKey(offer.window, kReturnKey) || !watch.waitForUnmap(offer.window, 20000))
+        return false;
+    Waits w = watchWaits(watch, p, frame.window, pressed + 8000000000LL, [](const Program&) { return false; });
     if (w.lost || w.pings.empty())
         return false;
-    restoreMs.push_back(double(w.pings.front().answeredNs - answered) / 1e6);
-    figures.add(w, w.pings.front().answeredNs + 1);   // from the first key after the restore on
+    // A key pressed with Return waits until the window first answers after it.
+    w.pings.insert(w.pings.begin(), {pressed, w.pings.front().answeredNs});
+    restoreMs.push_back(double(w.pings.front().answeredNs - pressed) / 1e6);
+    figures.add(w, pressed);
     return true;
 }
 
@@ -337,9 +357,10 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
             }
         state.SetIterationTime(figures["program"].longest.back() / 1e3);
     }
-    // goal: program_longest_ms at most 50
+    // goal: program_longest_ms at most 100
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
+    reportLoad(state);
     for (const auto& [name, ms] : restoreMs)
         state.counters[name + "_restore_ms"] = median(ms);
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -131,15 +132,33 @@ double bareOpenToFirstPaint(const QString& path)
 // A manuscript as the program opens it: the view reads the file and its side
 // file (highlight mode 2, "words the assistant does not know", with the
 // spelling underline), the frame gives it the project's title, and the window
-// is shown, until the editing control's first paint; in CPU ms of the window thread.
-double programOpenToFirstPaint(const QString& path)
+// is shown, until the editing control has painted the text (a long one comes
+// in from a worker); in CPU ms of the window thread. longestPieceMs: the most
+// CPU the window thread spent in one piece (the open, or one turn of the
+// event loop) on the way, which is what a key pressed meanwhile waits for.
+double programOpenToFirstPaint(const QString& path, double* longestPieceMs = nullptr)
 {
     const double t0 = novel::ThreadCpuMs();
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->resize(1000, 800);
     view->OpenDocument(path);
     view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);   // as the frame does
-    showUntilPainted(view.get(), view->GetCtrl());
+    double longest = novel::ThreadCpuMs() - t0;
+    bool painted = false;
+    const auto c = QObject::connect(view->GetCtrl(), &QsciScintillaBase::SCN_PAINTED, [&] { painted = true; });
+    view->show();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!painted || view->IsLoading()) && waited.elapsed() < 20000) {
+        if (view->IsLoading())
+            painted = false;   // the text's own paint counts
+        const double before = novel::ThreadCpuMs();
+        QApplication::processEvents();
+        longest = std::max(longest, novel::ThreadCpuMs() - before);
+    }
+    QObject::disconnect(c);
+    if (longestPieceMs)
+        *longestPieceMs = longest;
     const double ms = novel::ThreadCpuMs() - t0;
     view->GetDocument()->SetModifiedFlag(false);
     return ms;
@@ -163,13 +182,19 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     novel::InstallLanguage();
     const QString path = novel::ManuscriptFile(int(state.range(0)));
     writeModes(path, 2, 1);
-    std::vector<double> program, bare;
+    std::vector<double> program, bare, pieces;
     for (auto _ : state) {
         bare.push_back(bareOpenToFirstPaint(path));
-        program.push_back(programOpenToFirstPaint(path));
+        double piece = 0;
+        program.push_back(programOpenToFirstPaint(path, &piece));
+        pieces.push_back(piece);
         state.SetIterationTime(program.back() / 1e3);
     }
     state.counters["program_ms"] = median(program);
+    state.counters["program_longest_piece_ms"] = median(pieces);
+    double load = 0;
+    if (getloadavg(&load, 1) == 1)
+        state.counters["machine_load_1min"] = load;
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(program) / std::max(median(bare), 1e-6);
 }

@@ -43,7 +43,8 @@ CQuorvelWriterView* ManuscriptViewOf(CChildFrame* child)
 QWidget* CreateManuscriptView(QPointer<CMainFrame> frame, int kind, const QString& path, QWidget* parent)
 {
     auto* view = new CQuorvelWriterView(kind, parent);
-    if (!view->OpenDocument(path)) {
+    const QString source = frame ? frame->TakeOpenSource(path) : QString();
+    if (source.isEmpty() ? !view->OpenDocument(path) : !view->OpenRecoveryCopy(path, source)) {
         delete view;
         return nullptr;
     }

@@ -205,8 +205,27 @@ public:
     void TakeOverProject(ProjectModel& created);
     // From the open until the project's assistant is loaded and its last
     // document, when that opens a moment later, is open.
-    bool IsProjectOpening() const { return m_bAssistantPending || m_bLastDocumentPending; }
+    bool IsProjectOpening() const { return m_bAssistantPending || m_bLastDocumentPending || m_bRestoringDocuments; }
     void SetLastDocumentPending(bool pending) { m_bLastDocumentPending = pending; }
+    // Restored documents are still to open (one a turn of the event loop).
+    void SetRestoringDocuments(bool restoring) { m_bRestoringDocuments = restoring; }
+    // The document at path opens with the content of the file source (a
+    // recovery copy) instead of its own file's, when its view can take it:
+    // TakeOpenSource gives the source once, and OpenSourceTaken says so.
+    void SetOpenSource(const QString& path, const QString& source)
+    {
+        m_openSourcePath = path;
+        m_openSource = source;
+        m_openSourceTaken = false;
+    }
+    QString TakeOpenSource(const QString& path)
+    {
+        if (m_openSource.isEmpty() || path != m_openSourcePath || m_openSourceTaken)
+            return QString();
+        m_openSourceTaken = true;
+        return m_openSource;
+    }
+    bool OpenSourceTaken() const { return m_openSourceTaken; }
     // Writes the project file after each change of the project (ProjectKeeper.h).
     CProjectKeeper* Keeper() const { return m_keeper; }
     void OnUpdateFrameTitle();
@@ -369,6 +388,9 @@ private:
     QPointer<QWidget> m_FindTagDlg;
     bool m_bAssistantPending = false;
     bool m_bLastDocumentPending = false;
+    bool m_bRestoringDocuments = false;
+    QString m_openSourcePath, m_openSource;
+    bool m_openSourceTaken = false;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
     // The thesaurus pane's status line, kept until the pane's contents are made.

@@ -1,6 +1,7 @@
 #include "app/RecoveryManager.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -62,6 +63,18 @@ QString localTime(qint64 ms)
 
 } // namespace
 
+struct CRecoveryManager::RestoreRun {
+    std::vector<DeadSession> dead;
+    std::vector<tw::recovery::FoundCopy> aside;   // copies an earlier start kept aside
+    std::vector<Pending> pending;                 // points into dead and aside
+    RecoveryAnswer answer = RecoveryAnswer::Later;
+    QStringList problems, notes, plain, later;
+    QString project;   // the project restored into
+    QString scratch;   // the copies' texts are taken out here
+    std::deque<size_t> toOpen;   // indexes into pending
+    bool copiesQueued = false;   // the restored documents' copies are being written
+};
+
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     : QObject(frame), m_frame(frame), m_store(std::make_unique<RecoveryStore>(root)),
       m_errors(std::make_shared<RecoveryErrors>())
@@ -75,6 +88,12 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
 
 CRecoveryManager::~CRecoveryManager()
 {
+    // An offer still opening its documents: its old copies stay for the next start.
+    if (m_restore) {
+        for (const DeadSession& s : m_restore->dead)
+            m_store->Release(s);
+        m_store->ReleaseKeptAside();
+    }
     m_writer.waitForDone();
 }
 
@@ -372,23 +391,24 @@ QString titles(const QStringList& names)
 
 } // namespace
 
+
 bool CRecoveryManager::OfferRecovery()
 {
-    std::vector<DeadSession> dead = m_store->FindDeadSessions();
+    auto run = std::make_unique<RestoreRun>();
+    run->dead = m_store->FindDeadSessions();
     // Copies an earlier start kept aside are offered again until restored or discarded.
-    std::vector<tw::recovery::FoundCopy> aside = m_store->TakeKeptAside();
-    std::vector<Pending> pending;
-    for (DeadSession& s : dead)
+    run->aside = m_store->TakeKeptAside();
+    for (DeadSession& s : run->dead)
         for (auto& c : s.copies)
-            pending.push_back({&c, false});
-    for (auto& c : aside)
-        pending.push_back({&c, true});
+            run->pending.push_back({&c, false});
+    for (auto& c : run->aside)
+        run->pending.push_back({&c, true});
     std::vector<RecoveryRow> rows;
-    for (const Pending& p : pending)
+    for (const Pending& p : run->pending)
         rows.push_back(rowFor(*p.copy, p.keptAside));
     if (rows.empty()) {
         // Nothing unsaved was left behind: the old sessions simply go.
-        for (const DeadSession& s : dead)
+        for (const DeadSession& s : run->dead)
             m_store->Discard(s);
         m_store->ReleaseKeptAside();
         return false;
@@ -396,26 +416,83 @@ bool CRecoveryManager::OfferRecovery()
     // The restored work is copied into this run's session (made now when
     // the start has not made it yet).
     Start();
-    const bool crashed = std::any_of(dead.begin(), dead.end(),
+    const bool crashed = std::any_of(run->dead.begin(), run->dead.end(),
                                      [](const DeadSession& s) { return !s.endedKnowingly && !s.copies.empty(); });
-    const RecoveryAnswer answer = Ask(rows, crashed);
-    if (answer == RecoveryAnswer::Later) {
-        for (const DeadSession& s : dead)
+    run->answer = Ask(rows, crashed);
+    if (run->answer == RecoveryAnswer::Later) {
+        for (const DeadSession& s : run->dead)
             m_store->PutOff(s);
         m_store->ReleaseKeptAside();
         return false;
     }
-    QStringList problems, notes;
     bool reopened = false;
-    if (answer == RecoveryAnswer::Restore) {
-        for (size_t i = 0; i < pending.size(); ++i)
-            pending[i].chosen = rows[i].restorable && rows[i].chosen;
-        reopened = RestoreCopies(pending, problems, notes);
-        // The restored work is safe in this session's copies before the old ones go.
+    if (run->answer == RecoveryAnswer::Restore) {
+        for (size_t i = 0; i < run->pending.size(); ++i)
+            run->pending[i].chosen = rows[i].restorable && rows[i].chosen;
+        reopened = RestoreCopies(*run);
+    }
+    m_restore = std::move(run);
+    if (m_restore->toOpen.empty() && m_restore->answer != RecoveryAnswer::Restore) {
+        EndOffer();
+    } else {
+        // The window answers between the documents: each opens at a turn of
+        // the event loop of its own.
+        m_frame->SetRestoringDocuments(true);
+        QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
+    }
+    return reopened;
+}
+
+void CRecoveryManager::RestoreNext()
+{
+    if (!m_restore)
+        return;
+    RestoreRun& run = *m_restore;
+    if (!run.toOpen.empty()) {
+        const size_t i = run.toOpen.front();
+        run.toOpen.pop_front();
+        RestoreOne(run, run.pending[i]);
+    }
+    if (!run.toOpen.empty()) {
+        QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
+        return;
+    }
+    if (run.answer == RecoveryAnswer::Restore && !run.copiesQueued) {
+        // The restored work is copied into this session before the old copies
+        // go; the window answers while the copies are written.
+        run.copiesQueued = true;
         AutosaveNow();
+    }
+    if (run.copiesQueued && !m_writer.waitForDone(0)) {
+        QTimer::singleShot(10, this, &CRecoveryManager::RestoreNext);
+        return;
+    }
+    m_frame->SetRestoringDocuments(false);
+    EndOffer();
+}
+
+void CRecoveryManager::EndOffer()
+{
+    std::unique_ptr<RestoreRun> run = std::move(m_restore);
+    if (!run)
+        return;
+    QStringList& problems = run->problems;
+    QStringList& notes = run->notes;
+    if (!run->scratch.isEmpty())
+        QDir(run->scratch).removeRecursively();
+    if (!run->plain.isEmpty())
+        notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
+                     .arg(titles(run->plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
+    if (!run->later.isEmpty())
+        notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(run->later));
+    const RecoveryAnswer answer = run->answer;
+    if (answer == RecoveryAnswer::Restore) {
+        // The restored work is safe in this session's copies before the old ones go.
+        if (!run->copiesQueued)
+            AutosaveNow();
         WaitForWrites();
     }
-    for (DeadSession& s : dead) {
+    for (DeadSession& s : run->dead) {
         for (auto& c : s.copies) {
             if (answer == RecoveryAnswer::Discard && c.whole && !restorable(c)) {
                 // Not the writer's to discard unseen: a copy whose project is gone is kept.
@@ -434,7 +511,7 @@ bool CRecoveryManager::OfferRecovery()
     }
     // A copy kept aside goes once it is restored, or discarded after it was
     // seen again (its text stays beside it as files).
-    for (const auto& c : aside)
+    for (const auto& c : run->aside)
         if (c.whole && !c.file.isEmpty())
             QFile::remove(c.file);
     m_store->ReleaseKeptAside();
@@ -446,7 +523,6 @@ bool CRecoveryManager::OfferRecovery()
     if (!notes.isEmpty())
         tw::ui::messageBox(m_frame, notes.join(QStringLiteral("\r\n\r\n")), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
-    return reopened;
 }
 
 bool CRecoveryManager::WaitForProjectOpen()
@@ -468,33 +544,37 @@ bool CRecoveryManager::WaitForProjectOpen()
     return !m_frame->IsProjectOpening();
 }
 
-bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList& problems, QStringList& notes)
+void CRecoveryManager::KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why)
+{
+    tw::recovery::FoundCopy& c = *p.copy;
+    run.problems << QStringLiteral("\"%1\" could not be restored: %2").arg(c.copy.title, why);
+    if (!p.keptAside)
+        m_store->KeepAside(c.file);
+    c.whole = false;   // neither restored nor to be deleted
+    c.file.clear();
+}
+
+bool CRecoveryManager::RestoreCopies(RestoreRun& run)
 {
     // One project is restored: that of the newest ticked copy. Another
     // project's copies stay offered, so that no restored document is ever
     // saved by a project switch before the writer has seen it.
     const Pending* newest = nullptr;
-    for (const Pending& p : pending)
+    for (const Pending& p : run.pending)
         if (p.chosen && restorable(*p.copy) && (!newest || p.copy->copy.savedAtMs > newest->copy->copy.savedAtMs))
             newest = &p;
     const QString project = newest ? newest->copy->copy.projectPath : QString();
+    run.project = project;
     bool reopened = false;
     QString projectFailure;
-    QStringList plain, later;
-    const QString scratch = m_store->SessionFolder() + QStringLiteral("/restoring");
-    for (Pending& p : pending) {
+    run.scratch = m_store->SessionFolder() + QStringLiteral("/restoring");
+    for (size_t i = 0; i < run.pending.size(); ++i) {
+        Pending& p = run.pending[i];
         tw::recovery::FoundCopy& c = *p.copy;
         if (!c.whole)
             continue;
-        auto keepAside = [&](const QString& why) {
-            problems << QStringLiteral("\"%1\" could not be restored: %2").arg(c.copy.title, why);
-            if (!p.keptAside)
-                m_store->KeepAside(c.file);
-            c.whole = false;   // neither restored nor to be deleted
-            c.file.clear();
-        };
         if (!restorable(c)) {
-            keepAside(QStringLiteral("its project or its file is gone."));
+            KeepAsideCopy(run, p, QStringLiteral("its project or its file is gone."));
             continue;
         }
         if (!p.chosen) {
@@ -502,20 +582,20 @@ bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList&
             // (a copy kept aside before has them already).
             QString error;
             if (!p.keptAside && m_store->KeepReadable(c.copy, c.copy.savedAtMs, &error).isEmpty()) {
-                keepAside(QStringLiteral("its text could not be written as plain files (%1).").arg(error));
+                KeepAsideCopy(run, p, QStringLiteral("its text could not be written as plain files (%1).").arg(error));
                 continue;
             }
-            plain << c.copy.title;
+            run.plain << c.copy.title;
             continue;
         }
         if (!samePath(c.copy.projectPath, project)) {
-            later << c.copy.title;
+            run.later << c.copy.title;
             c.whole = false;   // stays where it is, offered at the next start
             c.file.clear();
             continue;
         }
         if (!projectFailure.isEmpty()) {
-            keepAside(projectFailure);
+            KeepAsideCopy(run, p, projectFailure);
             continue;
         }
         if (m_frame->m_Project.filePath != project) {
@@ -532,48 +612,65 @@ bool CRecoveryManager::RestoreCopies(std::vector<Pending>& pending, QStringList&
                     reopened = true;
             }
             if (!projectFailure.isEmpty()) {
-                keepAside(projectFailure);
+                KeepAsideCopy(run, p, projectFailure);
                 continue;
             }
         }
-        // A copy older than its file never goes into it: it opens as a new
-        // document beside it, and the saved file stays as it is.
-        QString target = c.copy.documentPath;
-        const bool beside = olderThanItsFile(c);
-        if (beside) {
-            target = m_frame->AddProjectItemBeside(c.copy.documentPath, c.copy.kind,
-                                                   c.copy.title + QStringLiteral(" (recovered)"));
-            if (target.isEmpty()) {
-                keepAside(QStringLiteral("no new document could be made for it."));
-                continue;
-            }
+        run.toOpen.push_back(i);
+    }
+    return reopened;
+}
+
+bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p)
+{
+    tw::recovery::FoundCopy& c = *p.copy;
+    // The writer may have left the project meanwhile: the copy stays offered.
+    if (!samePath(m_frame->m_Project.filePath, run.project)) {
+        KeepAsideCopy(run, p, QStringLiteral("its project was closed before it was opened."));
+        return false;
+    }
+    // A copy older than its file never goes into it: it opens as a new
+    // document beside it, and the saved file stays as it is.
+    QString target = c.copy.documentPath;
+    const bool beside = olderThanItsFile(c);
+    if (beside) {
+        target = m_frame->AddProjectItemBeside(c.copy.documentPath, c.copy.kind,
+                                               c.copy.title + QStringLiteral(" (recovered)"));
+        if (target.isEmpty()) {
+            KeepAsideCopy(run, p, QStringLiteral("no new document could be made for it."));
+            return false;
         }
-        CChildFrame* child = m_frame->FindOpenDocument(target);
-        if (!child && m_frame->OpenDocumentWindow(target, c.copy.kind))
+    }
+    QString error;
+    const QString folder = run.scratch + QLatin1Char('/') + QFileInfo(c.file).completeBaseName();
+    const QString main = RecoveryStore::ExtractCopy(c.copy, folder, QStringLiteral("recovered"), &error);
+    CChildFrame* child = m_frame->FindOpenDocument(target);
+    bool restored = false;
+    if (!child && !main.isEmpty()) {
+        // A view that can opens straight from the copy: the document's own
+        // file is not read first.
+        m_frame->SetOpenSource(target, main);
+        if (m_frame->OpenDocumentWindow(target, c.copy.kind))
             child = m_frame->FindOpenDocument(target);
-        DocumentView* view = child ? child->ActiveView() : nullptr;
-        if (!view) {
-            keepAside(QStringLiteral("the document could not be opened."));
-            continue;
-        }
-        QString error;
-        const QString folder = scratch + QLatin1Char('/') + QFileInfo(c.file).completeBaseName();
-        const QString main = RecoveryStore::ExtractCopy(c.copy, folder, QStringLiteral("recovered"), &error);
-        if (main.isEmpty() || !view->RestoreRecoveryCopy(main, &error))
-            keepAside(error);
-        else if (beside)
-            notes << QStringLiteral("\"%1\" was saved after its copy was taken: the copy opens as the new document "
+        restored = child && m_frame->OpenSourceTaken();
+        m_frame->SetOpenSource(QString(), QString());
+    }
+    if (!child && m_frame->OpenDocumentWindow(target, c.copy.kind))
+        child = m_frame->FindOpenDocument(target);
+    DocumentView* view = child ? child->ActiveView() : nullptr;
+    bool ok = false;
+    if (!view)
+        KeepAsideCopy(run, p, QStringLiteral("the document could not be opened."));
+    else if (main.isEmpty() || (!restored && !view->RestoreRecoveryCopy(main, &error)))
+        KeepAsideCopy(run, p, error);
+    else
+        ok = true;
+    if (ok && beside)
+        run.notes << QStringLiteral("\"%1\" was saved after its copy was taken: the copy opens as the new document "
                                     "\"%1 (recovered)\", and the saved file is as it was.")
                          .arg(c.copy.title);
-        QDir(folder).removeRecursively();
-    }
-    QDir(scratch).removeRecursively();
-    if (!plain.isEmpty())
-        notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
-                     .arg(titles(plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
-    if (!later.isEmpty())
-        notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(later));
-    return reopened;
+    QDir(folder).removeRecursively();
+    return ok;
 }
 
 // --- closing what cannot be saved ----------------------------------------------

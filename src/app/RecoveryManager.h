@@ -69,6 +69,9 @@ public:
     // until it is restored or discarded. Returns true when a project was
     // reopened this way.
     bool OfferRecovery();
+    // The restored documents are still opening, one a turn of the event loop
+    // (the copies they came from go once all are open and copied again).
+    bool IsRestoring() const { return m_restore != nullptr; }
     // A program started by the desktop session: the project and documents it
     // recorded are opened again. True when a project was opened.
     bool RestoreSessionState();
@@ -115,10 +118,23 @@ private:
         bool keptAside;
         bool chosen = false;
     };
-    // Restores the chosen copies of one project; problems and notes are said
-    // to the writer afterwards. A copy left out of the restore is marked
-    // (whole cleared) so that it stays where it is.
-    bool RestoreCopies(std::vector<Pending>& pending, QStringList& problems, QStringList& notes);
+    // An offer being answered: the copies found, what is said afterwards and
+    // the documents still to open.
+    struct RestoreRun;
+    // Restores the chosen copies of one project: opens the project now and
+    // queues the documents to open; problems and notes are said to the writer
+    // afterwards. A copy left out of the restore is marked (whole cleared) so
+    // that it stays where it is.
+    bool RestoreCopies(RestoreRun& run);
+    // Opens the next queued document with its recovered content; the offer
+    // ends after the last.
+    void RestoreNext();
+    bool RestoreOne(RestoreRun& run, Pending& p);
+    // The copy could not be restored: said afterwards and kept aside.
+    void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
+    // The restored work is copied into this session; the old copies go and
+    // what happened is said.
+    void EndOffer();
     // A save wrote the document's file: its copy goes at once.
     void OnDocumentSaved(const QString& path);
     // Takes and writes a copy of the child's document now, on this thread.
@@ -135,4 +151,5 @@ private:
     std::set<QString> m_closedUnsaved;   // keys of documents closed without saving: their copies stay
     mutable std::shared_ptr<struct RecoveryErrors> m_errors;
     bool m_failureShown = false;
+    std::unique_ptr<RestoreRun> m_restore;
 };

@@ -22,6 +22,9 @@ namespace {
 // Texts larger than this are refused: the editor's positions and the side
 // file's are 32-bit.
 constexpr qint64 kMaxTextBytes = qint64(1) << 30;
+// Texts from this size on are read on a worker: the window answers meanwhile
+// and takes the text whole when it is in.
+constexpr qint64 kBackgroundBytes = qint64(512) << 10;
 
 using tw::WaitCursor;
 
@@ -128,6 +131,29 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
 {
     if (fileExtension(path) != QStringLiteral("txt"))
         return false;
+    const qint64 size = QFileInfo(path).size();
+    if (m_view && size >= kBackgroundBytes && size <= kMaxTextBytes) {
+        // A long text: a file that cannot be opened leaves the editor as it
+        // was; the text is read on a worker.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            tw::ui::messageBox(m_dialogParent,
+                               QStringLiteral("The file could not be opened: %1\n%2").arg(path, file.errorString()),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            return false;
+        }
+        file.close();
+        m_FolderName = parentFolderName(path).toLower();
+        m_view->SetModes(0, 0);
+        DeleteContents();
+        if (m_view->LoadFileInBackground(path, IsReadOnlyFile(path))) {
+            m_bModified = false;
+            m_Tags.RemoveAll();
+            m_WordCount = 0;
+            LoadMeta(path);
+            return true;
+        }
+    }
     // The file is read whole before anything of the open document is given up,
     // so a file that cannot be read leaves the editor as it was.
     std::string bytes;
@@ -316,6 +342,13 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
         m_view->SetTitleAndColorTag(m_Title, revision, colorTag, m_path);
     SetModifiedFlag(true);
     return true;
+}
+
+bool CQuorvelWriterDoc::RestoreRecoveryInto(const QString& documentPath, const QString& path)
+{
+    m_FolderName = parentFolderName(documentPath).toLower();
+    m_path = documentPath;
+    return RestoreRecovery(path);
 }
 
 bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)

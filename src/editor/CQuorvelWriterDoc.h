@@ -82,6 +82,9 @@ public:
     // Takes the recovered text at path (and its side file beside it) as this
     // document's content, modified; the document keeps its own file and item.
     bool RestoreRecovery(const QString& path);
+    // The same for a document not opened yet: it becomes the document at
+    // documentPath with the recovered content (documentPath is not read).
+    bool RestoreRecoveryInto(const QString& documentPath, const QString& path);
 
     void LoadMeta(const QString& path);
     void SerializeMeta(tw::ArchiveWriter& ar);

@@ -1,13 +1,23 @@
 #include "editor/CQuorvelWriterView.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -20,6 +30,7 @@
 
 #include "assistants/AssistantDialogs.h"
 #include "controls/PageSetup.h"
+#include "core/Thread.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorLayer.h"
@@ -31,9 +42,29 @@
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
 #include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/PostEvent.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+
+namespace tw::editor {
+
+// The component's loader: a text of its own that any one thread fills and
+// then gives to an editor (the component's ILoader interface). Declared
+// with external linkage: the objects are the component's, and a class of
+// this file alone would let the compiler take its calls for unreachable.
+class SciLoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~SciLoader() = default;
+};
+
+} // namespace tw::editor
 
 namespace {
 
@@ -123,7 +154,105 @@ bool isArchivedPath(const QString& path)
     return false;
 }
 
+// What a worker reading a file hands to the window thread.
+struct LoadResult {
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    tw::editor::SciLoader* loader = nullptr;   // released here unless an editor took its text
+    bool whole = false;            // the loader holds the whole file
+    bool crlf = false;             // its first line ends with CR LF
+    QString error;
+
+    ~LoadResult()
+    {
+        if (loader)
+            loader->Release();
+    }
+};
+
+// Reads an open file into a loader, in blocks, and says when it is done.
+class FileLoadWorker : public CThread {
+public:
+    FileLoadWorker(int fd, std::shared_ptr<LoadResult> result, std::function<void()> done)
+        : m_fd(fd), m_result(std::move(result)), m_done(std::move(done))
+    {
+    }
+    ~FileLoadWorker() override
+    {
+        StopAndJoin();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void AskToStop() { m_bStop = true; }
+
+protected:
+    void Run() override
+    {
+        constexpr size_t kBlock = size_t(1) << 20;
+        std::vector<char> block(kBlock);
+        QString error;
+        bool lineEndSeen = false, crlf = false;
+        char last = 0;
+        for (;;) {
+            if (StopRequested()) {
+                error = QStringLiteral("stopped");
+                break;
+            }
+            const ssize_t n = ::read(m_fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            if (n == 0)
+                break;
+            if (!lineEndSeen)
+                if (const void* lf = std::memchr(block.data(), '\n', size_t(n))) {
+                    const size_t at = size_t(static_cast<const char*>(lf) - block.data());
+                    crlf = at > 0 ? block[at - 1] == '\r' : last == '\r';
+                    lineEndSeen = true;
+                }
+            last = block[size_t(n) - 1];
+            if (m_result->loader->AddData(block.data(), ptrdiff_t(n)) != 0) {
+                error = QStringLiteral("there is not enough memory for the text");
+                break;
+            }
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        {
+            std::lock_guard<std::mutex> lock(m_result->mutex);
+            m_result->whole = error.isEmpty();
+            m_result->crlf = crlf;
+            m_result->error = error;
+            m_result->finished = true;
+        }
+        m_result->finishedChanged.notify_all();
+        if (m_done)
+            m_done();
+    }
+
+private:
+    int m_fd;
+    std::shared_ptr<LoadResult> m_result;
+    std::function<void()> m_done;
+};
+
 } // namespace
+
+// A file coming in on a worker, and what the document set up meanwhile.
+struct CQuorvelWriterView::BackgroundLoad {
+    std::shared_ptr<LoadResult> result;
+    std::unique_ptr<FileLoadWorker> worker;
+    QString path;
+    bool readOnly = false;
+    bool titled = false;   // the document gave its title and modes
+    std::optional<std::vector<int32_t>> markerStarts, markerEnds, markerKinds, bookmarkLines;
+    int caret = -1;
+    int storedWords = -1;
+};
 
 // The editing control as the highlighter's text and indicators.
 int CQuorvelWriterView::HighlightView::Length()
@@ -177,6 +306,9 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_Ctrl->raise();
     SetupEditor();
     setFocusProxy(m_Ctrl);
+    // The writer's input while a file comes in waits for its text (see eventFilter).
+    m_Ctrl->installEventFilter(this);
+    m_Ctrl->viewport()->installEventFilter(this);
 
     m_LookupTimer.setSingleShot(true);
     m_LookupTimer.setInterval(kLookupDelayMs);
@@ -202,9 +334,12 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
 
 CQuorvelWriterView::~CQuorvelWriterView()
 {
+    CancelLoading();
     // The control outlives the view's members (it goes with the widget): what
     // it still reports must not reach them.
     m_Ctrl->disconnect(this);
+    m_Ctrl->removeEventFilter(this);
+    m_Ctrl->viewport()->removeEventFilter(this);
     m_CountTimer.stop();
     m_LookupTimer.stop();
     m_HighlightTimer.stop();
@@ -218,7 +353,7 @@ CQuorvelWriterView::~CQuorvelWriterView()
 void CQuorvelWriterView::SetupEditor()
 {
     using S = QsciScintillaBase;
-    Sci(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    SetupDocumentSettings();
     for (const MarkerStyle& m : kMarkerStyles) {
         Sci(S::SCI_INDICSETSTYLE, m.indicator, m.style);
         Sci(S::SCI_INDICSETFORE, m.indicator, m.colour);
@@ -228,7 +363,6 @@ void CQuorvelWriterView::SetupEditor()
     Sci(S::SCI_MARKERSETBACK, kBookmarkMarker, 0x6F56E9);
     Sci(S::SCI_MARKERDEFINE, kArrowMarker, S::SC_MARK_ARROWS);
     Sci(S::SCI_MARKERSETFORE, kArrowMarker, 0x0000FF);
-    m_Ctrl->SendScintilla(S::SCI_SETWORDCHARS, 0UL, static_cast<const char*>(kWordChars));
     Sci(S::SCI_USEPOPUP, 0);
     SetupIndicators();
     m_Ctrl->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -256,6 +390,13 @@ void CQuorvelWriterView::SetupEditor()
     connect(m_Ctrl, &QsciScintillaBase::SCN_ZOOM, this, &CQuorvelWriterView::OnZoom);
 }
 
+void CQuorvelWriterView::SetupDocumentSettings()
+{
+    using S = QsciScintillaBase;
+    Sci(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    m_Ctrl->SendScintilla(S::SCI_SETWORDCHARS, 0UL, static_cast<const char*>(kWordChars));
+}
+
 long CQuorvelWriterView::Sci(unsigned int message, unsigned long wParam, long lParam) const
 {
     return m_Ctrl->SendScintilla(message, wParam, lParam);
@@ -267,6 +408,11 @@ bool CQuorvelWriterView::OpenDocument(const QString& path)
         return false;
     m_Doc.SetPathName(path);
     return true;
+}
+
+bool CQuorvelWriterView::OpenRecoveryCopy(const QString& path, const QString& copyPath)
+{
+    return m_Doc.RestoreRecoveryInto(path, copyPath);
 }
 
 int CQuorvelWriterView::DocumentKind() const
@@ -410,6 +556,10 @@ void CQuorvelWriterView::UpdateWordCount()
 
 void CQuorvelWriterView::RestartWordCount(int storedWords)
 {
+    if (m_load) {
+        m_load->storedWords = std::max(0, storedWords);
+        return;
+    }
     m_Count.Restart(unsigned(std::max(0, storedWords)));
     UpdateWordCount();
 }
@@ -494,6 +644,10 @@ void CQuorvelWriterView::OnDoubleClick()
 
 void CQuorvelWriterView::OnModifyAttemptReadOnly()
 {
+    // An empty editor waiting for its text, or one whose file could not be
+    // read, is never written into.
+    if (m_load || m_bLoadFailed)
+        return;
     if (tw::ui::messageBox(this, QStringLiteral("Do you want to allow modification of this read only document?"),
                            QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) == tw::ui::IDYES)
         Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
@@ -548,8 +702,13 @@ void CQuorvelWriterView::SetTitleAndColorTag(const QString& title, int revision,
     // Once for a text that came in and whenever the modes changed; a new
     // title alone (the frame's after opening, a renamed item) keeps the marks.
     if (m_bWholePassDue || highlightMode != m_HighlightMode || spellingMode != m_SpellingMode) {
-        m_bWholePassDue = false;
-        ScheduleRehighlight();
+        if (m_load) {
+            m_bWholePassDue = true;   // once the text is in
+            m_load->titled = true;
+        } else {
+            m_bWholePassDue = false;
+            ScheduleRehighlight();
+        }
     }
 }
 
@@ -564,6 +723,8 @@ void CQuorvelWriterView::OnActivateView(bool activate)
 void CQuorvelWriterView::ClearText()
 {
     using S = QsciScintillaBase;
+    CancelLoading();
+    m_bLoadFailed = false;
     Sci(S::SCI_SETREADONLY, 0);
     Sci(S::SCI_CLEARALL);
     m_Ctrl->FinishChanges();
@@ -578,6 +739,8 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     // up once the text is whole. The component makes room for all of it at
     // once and takes it in one piece (growing as it went, it copied the text
     // over and over and updated its scroll bar for every piece).
+    CancelLoading();
+    m_bLoadFailed = false;
     const long mask = Sci(S::SCI_GETMODEVENTMASK);
     Sci(S::SCI_SETMODEVENTMASK, 0);
     Sci(S::SCI_SETUNDOCOLLECTION, 0);
@@ -603,8 +766,145 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     m_Ctrl->SyncWrapWithVisibility();
 }
 
+bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly)
+{
+    using S = QsciScintillaBase;
+    CancelLoading();
+    // Opened here, so that a file that cannot be opened is said at once (by
+    // the caller) and one removed meanwhile is still read whole.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto* loader = reinterpret_cast<tw::editor::SciLoader*>(m_Ctrl->SendScintillaPtrResult(S::SCI_CREATELOADER));
+    if (!loader) {
+        ::close(fd);
+        return false;
+    }
+    m_bLoadFailed = false;
+    auto load = std::make_unique<BackgroundLoad>();
+    load->result = std::make_shared<LoadResult>();
+    load->result->loader = loader;
+    load->path = path;
+    load->readOnly = readOnly;
+    // The text is taken at the turn of the event loop after the worker is done.
+    std::weak_ptr<LoadResult> which = load->result;
+    QPointer<CQuorvelWriterView> guard(this);
+    load->worker = std::make_unique<FileLoadWorker>(fd, load->result, [guard, which] {
+        tw::postCall(qApp, [guard, which] {
+            if (guard && guard->m_load && guard->m_load->result == which.lock())
+                guard->TakeLoadedText();
+        });
+    });
+    if (!load->worker->Start())
+        return false;   // the worker closes the file and releases the loader
+    m_load = std::move(load);
+    // Nothing goes into the empty editor meanwhile: the writer's input takes
+    // the text first.
+    Sci(S::SCI_SETREADONLY, 1);
+    Sci(S::SCI_SETEMPTYSELECTION, 0);
+    m_LookupContext.clear();
+    m_LookupContextEnd = 0;
+    m_Style.CancelDocument();
+    m_bWholePassDue = true;
+    return true;
+}
+
+void CQuorvelWriterView::FinishLoading() const
+{
+    if (m_load)
+        const_cast<CQuorvelWriterView*>(this)->TakeLoadedText();
+}
+
+void CQuorvelWriterView::CancelLoading()
+{
+    if (!m_load)
+        return;
+    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
+    // The worker ends on its own; the text it read goes with it.
+    load->worker->AskToStop();
+    CThread::HandOff(std::move(load->worker));
+    Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
+}
+
+void CQuorvelWriterView::TakeLoadedText()
+{
+    using S = QsciScintillaBase;
+    if (!m_load)
+        return;
+    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
+    LoadResult& r = *load->result;
+    {
+        std::unique_lock<std::mutex> lock(r.mutex);
+        r.finishedChanged.wait(lock, [&] { return r.finished; });
+    }
+    load->worker.reset();   // its work is done: it ends at once
+    if (r.whole) {
+        // The loaded text becomes the editor's (it holds it from here on).
+        Sci(S::SCI_SETDOCPOINTER, 0, long(reinterpret_cast<intptr_t>(r.loader->ConvertToDocument())));
+        r.loader->Release();
+        r.loader = nullptr;
+        SetupDocumentSettings();
+        Sci(S::SCI_SETUNDOCOLLECTION, 1);
+        Sci(S::SCI_SETEOLMODE, r.crlf ? S::SC_EOL_CRLF : S::SC_EOL_LF);
+        Sci(S::SCI_SETREADONLY, load->readOnly ? 1 : 0);
+        Sci(S::SCI_EMPTYUNDOBUFFER);
+        Sci(S::SCI_SETSAVEPOINT);
+        Sci(S::SCI_SETEMPTYSELECTION, 0);
+        m_Ctrl->SyncWrapWithVisibility();
+    } else {
+        // Read here after all; a file that cannot be read leaves the editor
+        // empty, and it is never written into or saved.
+        std::string bytes;
+        QString error = r.error;
+        if (tw::readWholeFile(load->path, bytes, qint64(1) << 30, &error)) {
+            LoadText(bytes, load->readOnly);
+        } else {
+            m_bLoadFailed = true;
+            tw::ui::messageBox(this, QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            UpdateStatusValues();
+            return;
+        }
+    }
+    if (load->markerStarts)
+        RestoreMarkers(*load->markerStarts, *load->markerEnds, *load->markerKinds);
+    if (load->bookmarkLines)
+        RestoreBookmarks(*load->bookmarkLines);
+    if (load->storedWords >= 0)
+        RestartWordCount(load->storedWords);
+    if (load->caret > 0)
+        GoToPosition(load->caret);
+    if (load->titled && m_bWholePassDue) {
+        m_bWholePassDue = false;
+        ScheduleRehighlight();
+    }
+    UpdateStatusValues();
+}
+
+bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_load && (watched == m_Ctrl || watched == m_Ctrl->viewport())) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            FinishLoading();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 std::string_view CQuorvelWriterView::TextBytes()
 {
+    FinishLoading();
     const auto* p = static_cast<const char*>(m_Ctrl->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     const long n = Sci(QsciScintillaBase::SCI_GETLENGTH);
     return p ? std::string_view(p, size_t(n)) : std::string_view();
@@ -612,22 +912,30 @@ std::string_view CQuorvelWriterView::TextBytes()
 
 bool CQuorvelWriterView::IsTextModified()
 {
+    if (m_load)
+        return false;   // nothing can change it before it is in
     return Sci(QsciScintillaBase::SCI_GETMODIFY) != 0;
 }
 
 void CQuorvelWriterView::SetSavePoint()
 {
+    FinishLoading();
     Sci(QsciScintillaBase::SCI_SETSAVEPOINT);
 }
 
 int CQuorvelWriterView::GetCaretPosition()
 {
+    FinishLoading();
     return int(Sci(QsciScintillaBase::SCI_GETCURRENTPOS));
 }
 
 void CQuorvelWriterView::GoToPosition(int position)
 {
     using S = QsciScintillaBase;
+    if (m_load) {
+        m_load->caret = position;
+        return;
+    }
     if (position < 0 || position >= Sci(S::SCI_GETLENGTH))
         return;
     // No line is ever folded here; asking the component to make a line
@@ -644,6 +952,7 @@ void CQuorvelWriterView::GoToPosition(int position)
 void CQuorvelWriterView::CollectMarkers(int kind, std::vector<int32_t>& starts, std::vector<int32_t>& ends,
                                         std::vector<int32_t>& kinds)
 {
+    FinishLoading();
     CtrlRuns runs(*this);
     CollectIndicatorRanges(runs, kind, starts, ends, kinds);
 }
@@ -651,6 +960,7 @@ void CQuorvelWriterView::CollectMarkers(int kind, std::vector<int32_t>& starts, 
 void CQuorvelWriterView::CollectBookmarks(std::vector<int32_t>& lines)
 {
     using S = QsciScintillaBase;
+    FinishLoading();
     for (long m = Sci(S::SCI_MARKERNEXT, 0, 1 << kBookmarkMarker); m >= 0;
          m = Sci(S::SCI_MARKERNEXT, static_cast<unsigned long>(m + 1), 1 << kBookmarkMarker))
         lines.push_back(int32_t(m));
@@ -660,6 +970,12 @@ void CQuorvelWriterView::RestoreMarkers(const std::vector<int32_t>& starts, cons
                                         const std::vector<int32_t>& kinds)
 {
     using S = QsciScintillaBase;
+    if (m_load) {
+        m_load->markerStarts = starts;
+        m_load->markerEnds = ends;
+        m_load->markerKinds = kinds;
+        return;
+    }
     const int n = int(Sci(S::SCI_GETLENGTH));
     const size_t count = std::min({starts.size(), ends.size(), kinds.size()});
     for (size_t i = 0; i < count; ++i) {
@@ -681,6 +997,10 @@ void CQuorvelWriterView::RestoreMarkers(const std::vector<int32_t>& starts, cons
 void CQuorvelWriterView::RestoreBookmarks(const std::vector<int32_t>& lines)
 {
     using S = QsciScintillaBase;
+    if (m_load) {
+        m_load->bookmarkLines = lines;
+        return;
+    }
     Sci(S::SCI_MARKERDELETEALL, kBookmarkMarker);
     const int lineCount = int(Sci(S::SCI_GETLINECOUNT));
     for (int32_t line : lines)
@@ -850,6 +1170,7 @@ CQuorvelWriterView::CommandState CQuorvelWriterView::GetCommandState(int id)
 
 bool CQuorvelWriterView::OnCommand(int id)
 {
+    FinishLoading();
     switch (id) {
     case ID_TOGGLE_BOOKMARK: ToggleBookmark(); return true;
     case ID_DELETE_BOOKMARK:
@@ -894,6 +1215,7 @@ std::string CQuorvelWriterView::Bytes(int from, int to) const
 
 QString CQuorvelWriterView::GetTextRange(int start, int end) const
 {
+    FinishLoading();
     if (end <= start)
         return {};
     const std::string bytes = Bytes(start, end);
@@ -902,17 +1224,20 @@ QString CQuorvelWriterView::GetTextRange(int start, int end) const
 
 QString CQuorvelWriterView::GetAllText() const
 {
+    FinishLoading();
     return GetTextRange(0, int(Sci(QsciScintillaBase::SCI_GETLENGTH)));
 }
 
 QString CQuorvelWriterView::GetSelectedText() const
 {
+    FinishLoading();
     using S = QsciScintillaBase;
     return GetTextRange(int(Sci(S::SCI_GETSELECTIONSTART)), int(Sci(S::SCI_GETSELECTIONEND)));
 }
 
 QString CQuorvelWriterView::GetTextBeforeSelection() const
 {
+    FinishLoading();
     return GetTextRange(0, int(Sci(QsciScintillaBase::SCI_GETSELECTIONSTART)));
 }
 
@@ -968,6 +1293,7 @@ std::string CQuorvelWriterView::GetWordAtPosition(int position, int* start, int*
 
 std::string CQuorvelWriterView::SelectWordAtCaret()
 {
+    FinishLoading();
     int s = 0, e = 0;
     if (!WordRangeAt(GetCaretPosition(), s, e))
         return {};
@@ -997,6 +1323,7 @@ private:
 
 void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
 {
+    FinishLoading();
     using S = QsciScintillaBase;
     const QByteArray utf8 = text.toUtf8();
     const CommandUndoStep step(m_Ctrl);
@@ -1013,6 +1340,7 @@ void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
 
 bool CQuorvelWriterView::ReplaceSelection(const QByteArray& utf8)
 {
+    FinishLoading();
     using S = QsciScintillaBase;
     const long start = Sci(S::SCI_GETSELECTIONSTART);
     if (!ReplaceTextRange(m_Ctrl, start, Sci(S::SCI_GETSELECTIONEND), utf8))
@@ -1025,6 +1353,7 @@ bool CQuorvelWriterView::ReplaceSelection(const QByteArray& utf8)
 
 void CQuorvelWriterView::InsertWord(const QString& text, int mode)
 {
+    FinishLoading();
     using S = QsciScintillaBase;
     const int s = int(Sci(S::SCI_GETSELECTIONSTART));
     const int e = int(Sci(S::SCI_GETSELECTIONEND));
@@ -1283,6 +1612,7 @@ void CQuorvelWriterView::FillIndicator(int indicator, int from, int length, int 
 
 void CQuorvelWriterView::ShowFindReplace(bool replace)
 {
+    FinishLoading();
     if (!m_findDlg)
         m_findDlg = new FindReplaceDlg(m_Ctrl, this);
     m_findDlg->SetReplaceMode(replace);
@@ -1330,6 +1660,7 @@ private:
 
 void CQuorvelWriterView::Print()
 {
+    FinishLoading();
     QsciPrinter printer;
     setUpPrinter(printer, m_Doc.GetTitle());
     QPrintDialog dialog(&printer, this);
@@ -1348,6 +1679,7 @@ void CQuorvelWriterView::Print()
 
 void CQuorvelWriterView::PrintPreview()
 {
+    FinishLoading();
     QsciPrinter printer;
     setUpPrinter(printer, m_Doc.GetTitle());
     QPrintPreviewDialog preview(&printer, this);
@@ -1392,6 +1724,7 @@ bool CQuorvelWriterView::CanRunEditCommand(EditCommand command)
 
 bool CQuorvelWriterView::RunEditCommand(EditCommand command)
 {
+    FinishLoading();
     using S = QsciScintillaBase;
     if (!CanRunEditCommand(command))
         return false;

@@ -70,6 +70,9 @@ public:
 
     // Opens a file into the view: the document reads it and takes its path.
     bool OpenDocument(const QString& path);
+    // Opens the document at path with the recovered text at copyPath as its
+    // content, modified (its own file is not read).
+    bool OpenRecoveryCopy(const QString& path, const QString& copyPath);
     CQuorvelWriterDoc* GetDocument() { return &m_Doc; }
     CQuorvelWriterCtrl* GetCtrl() const { return m_Ctrl; }
     CTextEditroTopBar* TopBar() const { return m_TopBar; }
@@ -109,6 +112,11 @@ public:
     // --- ManuscriptEditorLink ---
     void ClearText() override;
     void LoadText(std::string_view bytes, bool readOnly) override;
+    bool LoadFileInBackground(const QString& path, bool readOnly) override;
+    // A file is still coming in on a worker (LoadFileInBackground).
+    bool IsLoading() const { return m_load != nullptr; }
+    // Takes a file that is still coming in now, waiting for its worker.
+    void FinishLoading() const;
     std::string_view TextBytes() override;
     bool IsTextModified() override;
     void SetSavePoint() override;
@@ -225,6 +233,7 @@ signals:
     void titleChanged(const QString& title);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -243,6 +252,14 @@ private:
         const CQuorvelWriterView& m_view;
     };
     void SetupEditor();
+    // The settings the component keeps with its text (set again for a text
+    // that came in on a worker).
+    void SetupDocumentSettings();
+    // A file read on a worker: its text replaces the empty one, and what the
+    // document set up meanwhile is applied.
+    struct BackgroundLoad;
+    void TakeLoadedText();
+    void CancelLoading();
     bool OnStyleCommand(int id);
     bool StyleCommandState(int id, CommandState& state);
     void OnReadabilitySettings();
@@ -311,4 +328,6 @@ private:
     int m_VisibleDoneFrom = -1, m_VisibleDoneTo = -1;
     bool m_bTypingPhrase = false;   // edits of phrase typing keep the remembered phrase
     FindReplaceDlg* m_findDlg = nullptr;
+    std::unique_ptr<BackgroundLoad> m_load;   // while a file comes in on a worker
+    bool m_bLoadFailed = false;                // its text could not be read: never edited or saved
 };

@@ -245,6 +245,7 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
 
 std::string CQuorvelWriterView::SelectSentenceAtCaret()
 {
+    FinishLoading();
     HighlightView target(*this);
     const tw::style::SentenceSpan span =
         m_Style.FindSentenceBounds(target, GetCaretPosition(), StyleHighlighter::kCaretSentenceWindow);
@@ -290,6 +291,7 @@ void CQuorvelWriterView::OnEstimateTokens()
 
 void CQuorvelWriterView::TypePhrase(int retry)
 {
+    FinishLoading();
     const EditorHost& host = editorHost();
     const int pos = GetCaretPosition();
     int ws = 0, we = 0;
@@ -330,6 +332,7 @@ void CQuorvelWriterView::TypePhrase(int retry)
 
 void CQuorvelWriterView::BackAndTryAgain()
 {
+    FinishLoading();
     const int n = int(Sci(S::SCI_GETLENGTH));
     if (m_PhraseLength > 0 && m_PhraseStart >= 0 && m_PhraseStart + m_PhraseLength <= n) {
         m_bTypingPhrase = true;
@@ -381,6 +384,7 @@ QMenu* CQuorvelWriterView::CreateContextMenu()
 
 void CQuorvelWriterView::ShowContextMenu(const QPoint& at)
 {
+    FinishLoading();
     QMenu* menu = CreateContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(at);

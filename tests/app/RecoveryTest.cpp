@@ -301,6 +301,7 @@ TEST_F(RecoveryAppTest, AShownStartBeginsItsSessionAfterTheFirstPaintOrWhenWorkI
     auto app = std::make_unique<CQuorvelWriterApp>();
     ASSERT_TRUE(app->InitInstance({}, true));
     EXPECT_TRUE(sessionAtOffer);
+    ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
     ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
     EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
     const QStringList folders = SessionFolders(Root());
@@ -308,6 +309,83 @@ TEST_F(RecoveryAppTest, AShownStartBeginsItsSessionAfterTheFirstPaintOrWhenWorkI
     EXPECT_EQ(Root() + QLatin1Char('/') + folders[0], app->Recovery()->Store().SessionFolder());
     waitUntil([&] { return !app->MainFrame()->IsWorkerBusy() && !app->MainFrame()->IsProjectOpening(); });
     app->MainFrame()->SaveAll();
+    app->ExitInstance();
+}
+
+// Restored manuscripts open one a turn of the event loop (the window answers
+// between them), each with exactly the text its copy holds; the old copies go
+// only once all are open and copied into this session.
+TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
+{
+    std::vector<QString> texts;
+    {
+        ProjectModel model;
+        model.Open(project);
+        for (int i = 0; i < 3; ++i)
+            texts.push_back(model.CreateNewItem(model.GetTypeFolderId(2)));
+        ASSERT_TRUE(model.Save());
+    }
+    std::string novel;
+    while (novel.size() < (1u << 20))
+        novel += "The harbour was cold, and the gulls were loud over the boats.\n";
+    for (const QString& t : texts)
+        ASSERT_TRUE(tw::saveFileAtomic(t, novel));
+    std::map<QString, std::string> typed;
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        before = Snapshot(projectFolder);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!frame->FindOpenDocument(texts[i])) {
+                ASSERT_NE(app->OpenProjectDocument(texts[i], 2), nullptr);
+            }
+            auto* v = ViewOf<CQuorvelWriterView>(frame, texts[i]);
+            ASSERT_TRUE(v);
+            v->InsertTextAtCaret(QStringLiteral("Words of the night, %1. ").arg(i));
+            typed[texts[i]] = std::string(v->TextBytes());
+        }
+        Crash(app, projectFolder, before, int(texts.size()));
+    }
+    Answer(RecoveryAnswer::Restore);
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    ASSERT_TRUE(app->InitInstance({}, false));
+    CMainFrame* frame = app->MainFrame();
+    EXPECT_EQ(frame->m_Project.filePath, project);
+    EXPECT_TRUE(frame->IsProjectOpening());
+    const auto opened = [&] {
+        int n = 0;
+        for (const QString& t : texts)
+            n += frame->FindOpenDocument(t) != nullptr;
+        return n;
+    };
+    for (int turn = 0; app->Recovery()->IsRestoring() && turn < 10000; ++turn) {
+        const int was = opened();
+        QCoreApplication::processEvents();
+        EXPECT_LE(opened() - was, 1);
+        // The old copies stay until the last document is open.
+        if (app->Recovery()->IsRestoring()) {
+            EXPECT_EQ(SessionFolders(Root()).size(), 2u);
+        }
+    }
+    ASSERT_FALSE(app->Recovery()->IsRestoring());
+    EXPECT_FALSE(frame->IsProjectOpening());
+    ASSERT_EQ(opened(), 3);
+    for (const QString& t : texts) {
+        auto* v = ViewOf<CQuorvelWriterView>(frame, t);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(std::string(v->TextBytes()), typed[t]);
+        EXPECT_TRUE(v->IsModified());
+    }
+    EXPECT_EQ(SessionFolders(Root()).size(), 1u);
+    ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));
+    EXPECT_EQ(app->Recovery()->Store().CopyKeys().size(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    frame->SaveAll();
+    for (const QString& t : texts) {
+        std::string bytes;
+        ASSERT_TRUE(tw::readWholeFile(t, bytes));
+        EXPECT_EQ(bytes, typed[t]);
+    }
     app->ExitInstance();
 }
 

@@ -21,6 +21,7 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include "platform/Archive.h"
 
 using namespace edtest;
 
@@ -729,6 +730,32 @@ std::vector<std::string> undoSteps(CQuorvelWriterView& view)
     return steps;
 }
 
+// A novel's worth of text (well over what is read on a worker), each line
+// ending as given.
+std::string longText(const char* lineEnd)
+{
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i)
+        text += "Chapter " + std::to_string(i) + ". The harbour was cold, and the gulls were loud over the boats."
+                + lineEnd;
+    return text;
+}
+
+// The side file of a text: the caret, two markers, a bookmark and a count.
+std::string sideFile(int caret)
+{
+    CQuorvelWriterDoc doc;
+    doc.m_CaretPos = caret;
+    doc.m_MarkerStarts = {10, caret};
+    doc.m_MarkerEnds = {20, caret + 5};
+    doc.m_MarkerKinds = {10, 12};
+    doc.m_BookmarkLines = {3};
+    doc.m_WordCount = 4321;
+    tw::ArchiveWriter ar;
+    doc.SerializeMeta(ar);
+    return ar.take();
+}
+
 } // namespace
 
 TEST_F(ManuscriptViewTest, TypingIsTakenBackAWordOrALineAtATime)
@@ -836,5 +863,75 @@ TEST_F(ManuscriptViewTest, PrintingTakesThePageSetupMargins)
         EXPECT_GT(QFileInfo(pdf).size(), 0);
         for (int indicator = 10; indicator <= 14; ++indicator)
             EXPECT_EQ(sci(*view, S::SCI_INDICGETSTYLE, indicator), screenStyles[size_t(indicator - 10)]);
+    }
+}
+
+// A long text is read on a worker: the view takes it whole at a later turn,
+// byte for byte, with what its side file holds, unmodified and with no undo
+// step; asking for the text, or the writer's key, takes it at once, and
+// another file opened meanwhile wins.
+TEST_F(ManuscriptViewTest, ALongTextComesInWholeFromAWorker)
+{
+    enum class Meanwhile { Nothing, AskForTheText, TypeAKey, OpenAnotherFile };
+    const struct {
+        const char* lineEnd;
+        bool caretNearTheEnd;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"\n", false, Meanwhile::Nothing},
+        {"\r\n", true, Meanwhile::Nothing},
+        {"\n", true, Meanwhile::AskForTheText},
+        {"\n", true, Meanwhile::TypeAKey},
+        {"\n", false, Meanwhile::OpenAnotherFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lineEnd == std::string("\n") ? "LF" : "CRLF") + " case "
+                     + std::to_string(int(c.meanwhile)));
+        const std::string text = longText(c.lineEnd);
+        const int caret = c.caretNearTheEnd ? int(text.size() / 10 * 9) : 0;
+        const QString file = write(text, QStringLiteral("Texts/Novel.txt"));
+        dir.write(QStringLiteral("Texts/Novel.meta"), sideFile(caret));
+        OpenView view(new CQuorvelWriterView(2));
+        view->resize(600, 400);
+        view->show();
+        ASSERT_TRUE(view->OpenDocument(file));
+        ASSERT_TRUE(view->IsLoading());
+        std::string expected = text;
+        switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            TW_WAIT_TRUE(!view->IsLoading(), 20000);
+            break;
+        case Meanwhile::AskForTheText:
+            break;   // TextBytes below
+        case Meanwhile::TypeAKey:
+            view->GetCtrl()->setFocus();
+            QTest::keyClick(view->GetCtrl(), Qt::Key_X);
+            EXPECT_FALSE(view->IsLoading());
+            expected.insert(size_t(caret), "x");
+            break;
+        case Meanwhile::OpenAnotherFile:
+            ASSERT_TRUE(view->ReopenDocument(write(std::string("A short note."), QStringLiteral("Texts/Note.txt"))));
+            expected = "A short note.";
+            QTest::qWait(300);
+            break;
+        }
+        EXPECT_EQ(std::string(view->TextBytes()), expected);
+        EXPECT_FALSE(view->IsLoading());
+        if (c.meanwhile == Meanwhile::OpenAnotherFile)
+            continue;
+        EXPECT_EQ(view->IsModified(), c.meanwhile == Meanwhile::TypeAKey);
+        EXPECT_EQ(sci(*view, S::SCI_CANUNDO), c.meanwhile == Meanwhile::TypeAKey ? 1 : 0);
+        EXPECT_EQ(sci(*view, S::SCI_GETEOLMODE), c.lineEnd == std::string("\n") ? S::SC_EOL_LF : S::SC_EOL_CRLF);
+        EXPECT_EQ(sci(*view, S::SCI_GETCODEPAGE), S::SC_CP_UTF8);
+        EXPECT_EQ(view->GetCaretPosition(), caret + (c.meanwhile == Meanwhile::TypeAKey ? 1 : 0));
+        std::vector<int32_t> starts, ends, kinds, lines;
+        view->CollectMarkers(10, starts, ends, kinds);
+        view->CollectMarkers(12, starts, ends, kinds);
+        view->CollectBookmarks(lines);
+        if (c.meanwhile != Meanwhile::TypeAKey) {
+            EXPECT_EQ(starts, (std::vector<int32_t>{10, caret}));
+            EXPECT_EQ(ends, (std::vector<int32_t>{20, caret + 5}));
+        }
+        EXPECT_EQ(lines, (std::vector<int32_t>{3}));
     }
 }
