@@ -475,6 +475,7 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});   // "Remove all links and tags from this card?"
         dlg->OnRemoveAll();
         QTest::keyClick(dlg, Qt::Key_Return);
     });

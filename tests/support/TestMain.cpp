@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Thread.h"
 #include "support/TestSupport.h"
 
 int main(int argc, char** argv)
@@ -7,5 +8,10 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     twtest::ensureApp();
     twtest::guardDialogs();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program does at its end: a worker a closed window handed off
+    // (a word graph's frame, a picture in hand) ends before the application
+    // and its fonts go.
+    WaitForHandedOffWorkers(CThread::kStopTimeoutMs);
+    return result;
 }
