@@ -27,7 +27,10 @@ bool IsLoopbackHost(std::string host)
     return false;
 }
 
-bool UrlGoesToLoopback(const std::string& url)
+namespace {
+
+// One part of a URL as libcurl reads it; false when the URL or the part is missing.
+bool urlPart(const std::string& url, CURLUPart part, std::string& value)
 {
     struct UrlDeleter {
         void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -36,12 +39,20 @@ bool UrlGoesToLoopback(const std::string& url)
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
                        != CURLUE_OK)
         return false;
-    char* host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), part, &raw, 0) != CURLUE_OK || !raw)
         return false;
-    const std::string text(host);
-    curl_free(host);
-    return IsLoopbackHost(text);
+    value = raw;
+    curl_free(raw);
+    return true;
+}
+
+} // namespace
+
+bool UrlGoesToLoopback(const std::string& url)
+{
+    std::string host;
+    return urlPart(url, CURLUPART_HOST, host) && IsLoopbackHost(host);
 }
 
 void KeepLoopbackOffProxies(CURL* easy, const std::string& url)
@@ -96,23 +107,11 @@ bool noProxyEntryMatches(std::string entry, const std::string& host)
 
 bool TransferUsesProxy(const std::string& url)
 {
-    struct UrlDeleter {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    };
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME)
-                       != CURLUE_OK)
+    std::string scheme, host;
+    if (!urlPart(url, CURLUPART_SCHEME, scheme) || !urlPart(url, CURLUPART_HOST, host))
         return false;
-    char* raw = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK || !raw)
-        return false;
-    const std::string scheme = lowered(raw);
-    curl_free(raw);
-    raw = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK || !raw)
-        return false;
-    std::string host = lowered(raw);
-    curl_free(raw);
+    scheme = lowered(scheme);
+    host = lowered(host);
     if (IsLoopbackHost(host))
         return false;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
