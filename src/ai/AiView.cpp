@@ -375,7 +375,8 @@ bool CAiView::ExportDocument()
 
 bool CAiView::ReopenDocument(const QString& path)
 {
-    if (!SaveModified())
+    // Never read another file in under an answer that still streams.
+    if (m_Busy || !SaveModified())
         return false;
     if (GetFileExtension(path) != QStringLiteral("chat") || !QFileInfo::exists(path))
         return false;
@@ -827,8 +828,9 @@ void CAiView::SetBusy(bool busy)
         run->visible = !busy;
     if (ButtonRendererItem* spin = m_RunButtons.findItem(20))
         spin->visible = busy;
-    // Remove Last, Regenerate, Reverse Roles and Roleplay rebuild the transcript; Continue sends.
-    for (int tool : {7, 9, 10, 11, 12})
+    // The prompt template's "Use now" replaces the transcript; Remove Last,
+    // Regenerate, Reverse Roles and Roleplay rebuild it; Continue sends.
+    for (int tool : {5, 7, 9, 10, 11, 12})
         if (ButtonRendererItem* item = m_ToolButtons.findItem(tool))
             item->enabled = !busy;
     if (busy) {

@@ -102,7 +102,7 @@ public:
     // disabled (IsCommandEnabled).
     bool OnCommand(int id);
     bool IsCommandEnabled(int id) const;
-    // The commands that rebuild the transcript; disabled while a request runs.
+    // The commands that rebuild or replace the transcript; disabled while a request runs.
     static bool RebuildsTranscript(int id);
 
     // ---- Requests (AiViewRequest.cpp) ----

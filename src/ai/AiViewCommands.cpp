@@ -46,7 +46,7 @@ bool CAiView::RebuildsTranscript(int id)
 {
     switch (id) {
     case ID_REMOVE_LAST: case ID_REPEAT: case ID_CLEAR: case ID_REVERSE_ROLES: case ID_SWAP_MESSAGES:
-    case ID_SWAP_TAGS: case ID_SET_ROLEPLAY:
+    case ID_SWAP_TAGS: case ID_SET_ROLEPLAY: case ID_PROMPT_TEMPLATE:   // its "Use now" replaces the transcript
         return true;
     default:
         return false;
@@ -310,7 +310,8 @@ void CAiView::InsertText(const QString& text, int mode)
         setFocus();
         return;
     }
-    if (mode != 0)
+    // The transcript is locked while an answer streams into it.
+    if (mode != 0 || m_Busy)
         return;
     // Never past the end marker.
     const uint64_t marker = m_Transcript.CellCount() - 1;

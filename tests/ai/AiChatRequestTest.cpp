@@ -122,6 +122,22 @@ protected:
         return out;
     }
     static QString text(tw::CAiView& v) { return v.m_Transcript.GetTextWithTagNames(); }
+    // The prompt template dialog answers "Use now" with a text of its own, the
+    // role-play dialog a new user name; opened counts the dialogs.
+    static void answerTemplateAndRoleplay(int* opened = nullptr)
+    {
+        tw::setAiDialogHook([opened](QDialog& d) {
+            if (opened)
+                ++*opened;
+            if (auto* t = dynamic_cast<tw::CTextEntryDlg*>(&d)) {
+                t->m_CloseMode = 1;
+                t->m_TemplateText = "[###User:]From the template";
+            } else if (auto* r = dynamic_cast<tw::CAiRoleplayDlg*>(&d)) {
+                r->m_UserName = "Bob";
+            }
+            return int(QDialog::Accepted);
+        });
+    }
     static void key(QWidget& w, int k, Qt::KeyboardModifiers mods = {})
     {
         QKeyEvent e(QEvent::KeyPress, k, mods);
@@ -356,6 +372,50 @@ TEST_F(ChatRequest, RebuildingCommandsAreOffWhileBusy)
     EXPECT_FALSE(view->IsCommandEnabled(tw::CAiView::ID_STOP));
 }
 
+// Every way of replacing or editing the transcript, tried while an answer
+// streams into it, waits: nothing is written under the stream, no dialog
+// opens, and the answer lands whole after the question it answers.
+TEST_F(ChatRequest, TranscriptCommandsWaitForTheStreamingAnswer)
+{
+    server.setDefaultReply({.body = sseAnswer({"a", "b", "c"}), .pieceSize = 20, .delayBetweenMs = 80});
+    int dialogs = 0;
+    answerTemplateAndRoleplay(&dialogs);
+    using V = tw::CAiView;
+    const struct {
+        const char* what;
+        std::function<void(V&)> run;
+    } cases[] = {
+        {"Use now", [](V& v) { v.OnCommand(V::ID_PROMPT_TEMPLATE); }},
+        {"Prompt Template button", [](V& v) { v.m_ToolButtons.onClick(5); }},
+        {"Clear", [](V& v) { v.OnCommand(V::ID_CLEAR); }},
+        {"Remove Last", [](V& v) { v.OnCommand(V::ID_REMOVE_LAST); }},
+        {"Regenerate", [](V& v) { v.OnCommand(V::ID_REPEAT); }},
+        {"Reverse Roles", [](V& v) { v.OnCommand(V::ID_REVERSE_ROLES); }},
+        {"Swap Messages", [](V& v) { v.OnCommand(V::ID_SWAP_MESSAGES); }},
+        {"Swap Messages and Tags", [](V& v) { v.OnCommand(V::ID_SWAP_TAGS); }},
+        {"Role-play", [](V& v) { v.OnCommand(V::ID_SET_ROLEPLAY); }},
+        {"Roleplay button", [](V& v) { v.m_ToolButtons.onClick(12); }},
+        {"a chosen word", [](V& v) { v.m_Transcript.SetSelection(0, 3); v.InsertText("WORD", 0); }},
+        {"the file read again", [](V& v) { EXPECT_FALSE(v.ReopenDocument(v.DocumentPath())); }},
+    };
+    for (const auto& c : cases) {
+        dialogs = 0;
+        auto view = open("[###User:]Hi[###Assistant:]Hello");
+        view->m_Input.ReplaceText("More");
+        view->OnStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).endsWith("Assistant:a"); }, 10000)) << c.what;
+        ASSERT_TRUE(view->IsBusy()) << c.what;
+        c.run(*view);
+        EXPECT_EQ(dialogs, 0) << c.what;
+        ASSERT_TRUE(waitIdle(*view)) << c.what;
+        EXPECT_EQ(text(*view), "User:Hi\nAssistant:Hello\nUser:More\nAssistant:abc") << c.what;
+        EXPECT_EQ(view->m_Input.GetPlainText(), "") << c.what;
+        // Once the answer is in, the command runs.
+        EXPECT_TRUE(view->IsCommandEnabled(V::ID_PROMPT_TEMPLATE)) << c.what;
+        EXPECT_TRUE(view->m_ToolButtons.findItem(5)->enabled) << c.what;
+    }
+}
+
 // While the answer streams both text areas are locked: no way of pasting,
 // cutting or undoing changes them (keys, the view's commands, the areas' own).
 TEST_F(ChatRequest, LockedAreasRefusePasteAndCutWhileTheAnswerStreams)
@@ -571,15 +631,7 @@ TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
         {"Swap messages and tags", nullptr, tw::CAiView::ID_SWAP_TAGS},
         {"Role-play names", nullptr, tw::CAiView::ID_SET_ROLEPLAY},
     };
-    tw::setAiDialogHook([](QDialog& d) {
-        if (auto* t = dynamic_cast<tw::CTextEntryDlg*>(&d)) {
-            t->m_CloseMode = 1;
-            t->m_TemplateText = "[###User:]From the template";
-        } else if (auto* r = dynamic_cast<tw::CAiRoleplayDlg*>(&d)) {
-            r->m_UserName = "Bob";
-        }
-        return int(QDialog::Accepted);
-    });
+    answerTemplateAndRoleplay();
     for (const auto& c : cases) {
         QDir(dir.file("program/AISettings")).removeRecursively();
         QDir(dir.file("docs/Tamblewick/AISettings")).removeRecursively();
