@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include "app/RecoveryManager.h"
 #include "app/DocumentsWiring.h"
 #include "app/SheetsWiring.h"
+#include "items/DamagedFile.h"
 #include "navigation/FindTagDlg.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/RandMT.h"
@@ -224,15 +226,44 @@ int CQuorvelWriterApp::ExitInstance()
     return 0;
 }
 
+// A list file that could not be read whole is moved aside before anything can
+// be written over it (the entries after the damage are still in it), and said;
+// one that cannot be moved is never saved over while the program runs.
 bool CQuorvelWriterApp::LoadKnownProjects()
 {
     const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
-    return knownprojects::Load(path, m_KnownProjects);
+    if (knownprojects::Load(path, m_KnownProjects))
+        return true;
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return false;   // no list yet
+    const QString aside = tw::KeepDamagedFileAside(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    QString text = QStringLiteral("The list of known projects could not be read:\n%1\n\n").arg(shown);
+    if (aside.isEmpty()) {
+        m_strKnownProjectsKept = info.absoluteFilePath();
+        text += QStringLiteral("It could not be moved aside either, so it will not be saved over; changes to the "
+                               "list are not saved.");
+    } else {
+        text += QStringLiteral("It was kept as:\n%1\n\nThe list shows the projects that could be read; your "
+                               "projects themselves are untouched.")
+                    .arg(QDir::toNativeSeparators(aside));
+    }
+    tw::ui::messageBox(m_pMainWnd, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    return false;
 }
 
 bool CQuorvelWriterApp::SaveKnownProjects()
 {
     const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
+    if (!m_strKnownProjectsKept.isEmpty() && QFileInfo(path).absoluteFilePath() == m_strKnownProjectsKept) {
+        tw::ui::messageBox(m_pMainWnd,
+                           QStringLiteral("The list of known projects was not saved: the damaged file it would "
+                                          "replace is kept as it is:\n%1")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return false;
+    }
     QString error;
     if (knownprojects::Save(path, m_KnownProjects, &error))
         return true;

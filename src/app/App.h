@@ -46,6 +46,8 @@ public:
     int m_nPreviewPages = 0;
     CMyRecentFileList m_RecentFiles;
     QString m_strKnownProjectsPath;   // "" for the default place
+    // A damaged list file that could not be moved aside: never saved over.
+    QString m_strKnownProjectsKept;
 
     bool LoadKnownProjects();
     bool SaveKnownProjects();

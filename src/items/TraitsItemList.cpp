@@ -5,6 +5,7 @@
 #include "core/UserDiffData.h"
 #include "imaging/PictureBudget.h"
 #include "items/ArchiveFile.h"
+#include "items/DamagedFile.h"
 #include "items/SharedItemDictionaries.h"
 #include "platform/Archive.h"
 #include "platform/SafePath.h"
@@ -377,23 +378,6 @@ QSet<QString>& ProtectedDictionaryPaths()
     return paths;
 }
 
-// Renames a file that could not be read to "<name>.damaged-<date>-<time>"
-// beside it, so that nothing is written over it: the new path, or "" when it
-// could not be moved (the file is left where it is).
-QString KeepDamagedFileAside(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 0; n < 100; ++n) {
-        const QString aside = info.absoluteFilePath() + QStringLiteral(".damaged-") + stamp
-                              + (n ? QStringLiteral("-%1").arg(n) : QString());
-        if (QFileInfo::exists(aside))
-            continue;
-        return QFile::rename(path, aside) ? aside : QString();
-    }
-    return QString();
-}
-
 } // namespace
 
 // A damaged user copy is moved aside and said; one that cannot be moved is
@@ -420,7 +404,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
     if (shipped == path)
         return;   // the shipped copy itself is damaged: there is no file of the user's to keep
-    const QString aside = KeepDamagedFileAside(path);
+    const QString aside = tw::KeepDamagedFileAside(path);
     const QString shown = QDir::toNativeSeparators(path);
     if (aside.isEmpty()) {
         ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());

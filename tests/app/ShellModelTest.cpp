@@ -103,6 +103,70 @@ TEST(KnownProjects, FailedSaveIsReported)
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: ")));
 }
 
+TEST(KnownProjects, DamagedListIsKeptAsideBeforeTheNextChangeIsWritten)
+{
+    tw::ArchiveWriter good;
+    knownprojects::Write(good, {QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")});
+    tw::ArchiveWriter three;
+    knownprojects::Write(three, {QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin"), QStringLiteral("/c.korrin")});
+    const struct { const char* name; std::string bytes; bool folder; bool damaged; } cases[] = {
+        {"good", good.data(), false, false},
+        {"damaged", std::string("\x00\xCA\x9A\x3B", 4) + "\x01x", false, true},
+        {"cut short", three.data().substr(0, three.data().size() - 6), false, true},
+        {"unreadable", "", true, true},
+    };
+    for (const auto& c : cases) {
+        ShellTestEnv env;
+        twtest::MessageBoxRecorder boxes;
+        const QString folder = env.dir.file("Documents/Tamblewick");
+        const QString path = folder + "/allprojects.prj";
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(path + "/inside")) << c.name;
+        else
+            env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), c.bytes);
+        CQuorvelWriterApp app;
+        app.m_strKnownProjectsPath = path;
+        EXPECT_EQ(app.LoadKnownProjects(), !c.damaged) << c.name;
+        app.AddKnownProject(QStringLiteral("/x/new.korrin"));
+
+        const QStringList kept = QDir(folder).entryList(QStringList{QStringLiteral("allprojects.prj.damaged-*")},
+                                                         QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList back;
+        EXPECT_TRUE(knownprojects::Load(path, back)) << c.name;
+        EXPECT_EQ(back.value(0), QStringLiteral("/x/new.korrin")) << c.name;
+        if (!c.damaged) {
+            EXPECT_TRUE(kept.isEmpty()) << c.name;
+            EXPECT_TRUE(boxes.requests().empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1) << c.name;
+        const QString aside = folder + "/" + kept.first();
+        if (c.folder)
+            EXPECT_TRUE(QFileInfo(aside + "/inside").isDir()) << c.name;
+        else
+            EXPECT_EQ(twtest::readFile(aside), c.bytes) << c.name;
+        ASSERT_EQ(boxes.requests().size(), 1u) << c.name;
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The list of known projects could not be read")))
+            << c.name;
+        EXPECT_TRUE(boxes.lastText().contains(kept.first())) << c.name;
+    }
+}
+
+TEST(KnownProjects, DamagedListThatCannotBeMovedIsNeverSavedOver)
+{
+    ShellTestEnv env;
+    twtest::MessageBoxRecorder boxes;
+    CQuorvelWriterApp app;
+    // A file of the system's that reads as no list and cannot be renamed.
+    app.m_strKnownProjectsPath = QStringLiteral("/proc/self/status");
+    EXPECT_FALSE(app.LoadKnownProjects());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("could not be moved aside")));
+    app.AddKnownProject(QStringLiteral("/x/new.korrin"));
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The list of known projects was not saved")));
+}
+
 TEST(RecentProjects, MenuShowsTheCapitalisedProjectName)
 {
     ShellTestEnv env;
