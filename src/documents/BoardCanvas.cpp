@@ -431,9 +431,13 @@ int CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
 {
     std::vector<LeftOutFile> leftOut;
     int added = 0;
-    for (const QString& path : paths) {
+    // The files are decoded first, off the window thread, and the pictures
+    // are added together afterwards; stopped, nothing is added.
+    const std::vector<DecodedPicture> decoded = LoadPictureFiles(paths, callbacks.readPictures);
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        const QString& path = paths[qsizetype(i)];
         const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
-        const DecodedPicture read = LoadPictureFile(path);
+        const DecodedPicture& read = decoded[i];
         QString why = read.error;
         if (read.picture && AddPictureAt(name, *read.picture, x, y, &why))
             ++added;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "documents/BrowserDrop.h"
 #include "documents/ImageBoardData.h"
 
 class CBoardCanvas {
@@ -38,6 +39,9 @@ public:
         // Asks a question whose default answer is No; true for Yes. Unset, a
         // message box without a parent.
         std::function<bool(const QString& text)> ask;
+        // Reads chosen picture files off the window thread; unset, they are
+        // read here.
+        OffThreadJob readPictures;
     };
 
     CBoardCanvas();

@@ -220,6 +220,26 @@ DecodedPicture LoadPictureFile(const QString& path)
     return out;
 }
 
+std::vector<DecodedPicture> LoadPictureFiles(const QStringList& paths, const OffThreadJob& run)
+{
+    std::vector<DecodedPicture> read(size_t(paths.size()));
+    const auto job = [&paths, &read](std::atomic<bool>& stop) {
+        const PictureReadStop readStop(&stop);
+        for (qsizetype i = 0; i < paths.size() && !stop.load(); ++i)
+            read[size_t(i)] = LoadPictureFile(paths[i]);
+    };
+    if (!run) {
+        std::atomic<bool> never { false };
+        job(never);
+        return read;
+    }
+    const QString label = paths.size() == 1 ? QStringLiteral("Reading the picture %1...").arg(paths.front())
+                                            : QStringLiteral("Reading the pictures...");
+    if (!run(label, job))
+        return {};
+    return read;
+}
+
 QString LeftOutFilesMessage(const std::vector<LeftOutFile>& leftOut)
 {
     if (leftOut.empty())

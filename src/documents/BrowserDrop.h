@@ -49,6 +49,16 @@ DecodedPicture DecodePicture(const QByteArray& bytes);
 // with a sentence that says why.
 DecodedPicture LoadPictureFile(const QString& path);
 
+// Runs a long job off the window thread while the window goes on answering;
+// false when the user stopped it.
+using OffThreadJob = std::function<bool(const QString& label, const std::function<void(std::atomic<bool>& stop)>& job)>;
+
+// Reads picture files as LoadPictureFile does, through run when it is set (a
+// worker, so that a picture that takes seconds to decode freezes nothing),
+// else here. One result for each path, in order; empty when the reads were
+// stopped.
+std::vector<DecodedPicture> LoadPictureFiles(const QStringList& paths, const OffThreadJob& run);
+
 // Why a picture could not be read, from the image engine's result (IMG_OK:
 // it was read but is too small to show).
 QString PictureReadProblem(int result);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "controls/JobWait.h"
 #include "controls/PictureExport.h"
 #include "core/UserDiffData.h"
 #include "documents/BoardDialogs.h"
@@ -62,6 +63,11 @@ CImageBoardWnd::CImageBoardWnd(QWidget* parent) : QWidget(parent)
     m_canvas.callbacks.ask = [this](const QString& text) {
         return AskDefaultNo(this, text);
     };
+    m_canvas.callbacks.readPictures = [this](const QString& label, const std::function<void(std::atomic<bool>&)>& job) {
+        return tw::RunJobWithProgress(this, {QStringLiteral("Add Image"), label},
+                                      [&job](JobProgress& progress) { job(progress.stopRequested); });
+    };
+
     m_canvas.callbacks.stringDialog = [this](uint32_t& color, int& size) {
         CImageRopeDlg dlg(color, size, this);
         if (sheetui::runModal(dlg) != QDialog::Accepted)

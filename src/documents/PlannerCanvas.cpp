@@ -293,7 +293,10 @@ bool PlannerCanvas::InsertPicture(const QString& path, bool centred)
     if (path.isEmpty())
         return false;
     const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
-    const DecodedPicture read = LoadPictureFile(path);
+    const std::vector<DecodedPicture> decoded = LoadPictureFiles({path}, callbacks.readPictures);
+    if (decoded.empty())
+        return false;   // stopped
+    const DecodedPicture& read = decoded.front();
     if (!read.picture) {
         Tell(LeftOutFilesMessage({{name, read.error}}));
         return false;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "controls/FlatScrollBar.h"
+#include "documents/BrowserDrop.h"
 #include "documents/PlannerData.h"
 
 class QFont;
@@ -48,6 +49,9 @@ public:
         // Asks a question whose default answer is No; true for Yes. Unset, a
         // message box without a parent.
         std::function<bool(const QString& text)> ask;
+        // Reads a chosen picture file off the window thread; unset, it is
+        // read here.
+        OffThreadJob readPictures;
     };
 
     PlannerCanvas();

@@ -10,6 +10,7 @@
 
 #include "controls/DrawHelpers.h"
 #include "controls/InplaceEdit.h"
+#include "controls/JobWait.h"
 #include "documents/BrowserDrop.h"
 #include "documents/Questions.h"
 #include "platform/UiHooks.h"
@@ -37,6 +38,11 @@ CCalendarPlaner::CCalendarPlaner(QWidget* parent) : QWidget(parent)
     m_canvas.callbacks.ask = [this](const QString& text) {
         return AskDefaultNo(this, text);
     };
+    m_canvas.callbacks.readPictures = [this](const QString& label, const std::function<void(std::atomic<bool>&)>& job) {
+        return tw::RunJobWithProgress(this, {QStringLiteral("Insert Picture"), label},
+                                      [&job](JobProgress& progress) { job(progress.stopRequested); });
+    };
+
 }
 
 CCalendarPlaner::~CCalendarPlaner() = default;

@@ -6,8 +6,15 @@
 // first, and the default answer keeps it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -18,6 +25,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <webp/encode.h>
@@ -441,5 +449,54 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
         way.close(dlg);
         EXPECT_TRUE(boxes.requests().empty()) << way.way;
         EXPECT_FALSE(dlg.isVisible()) << way.way;
+    }
+}
+
+// "Add Image" and "Insert Thumbnail" read the chosen file off the window
+// thread: while the read is held (a pipe whose picture comes later) the
+// window thread goes on answering (its timer fires, and hands the picture
+// over), and the picture lands once the read is done.
+TEST_F(BoardWindowsTest, TheWindowAnswersWhileAChosenPictureIsRead)
+{
+    const std::string png = PictureBytes(QStringLiteral("png"));
+    std::vector<Window> windows = Windows();
+    for (Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        const QByteArray pipePath = dir.file(QStringLiteral("held-%1.png").arg(QString::fromLatin1(w.name).replace(u' ', u'-'))).toLocal8Bit();
+        ASSERT_EQ(mkfifo(pipePath.constData(), 0600), 0);
+        chosenPath = QString::fromLocal8Bit(pipePath);
+        std::atomic<bool> answered { false };
+        // Should the read hold the window thread, the timer cannot fire: the
+        // pipe is closed empty after a while, so the test fails, not hangs.
+        std::thread watchdog([&] {
+            for (int i = 0; i < 500 && !answered.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!answered.load()) {
+                const int writer = ::open(pipePath.constData(), O_WRONLY);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        });
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const int writer = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0)
+                return;   // the worker has not opened it yet
+            answered = true;
+            timer.stop();
+            EXPECT_EQ(::write(writer, png.data(), png.size()), ssize_t(png.size()));
+            ::close(writer);
+        });
+        timer.start();
+        twtest::MessageBoxRecorder boxes;
+        w.clearModified();
+        const int before = w.count();
+        w.addImage();
+        watchdog.join();
+        EXPECT_TRUE(answered.load()) << "the window thread waited for the read";
+        EXPECT_EQ(w.count(), before + 1);
+        EXPECT_TRUE(w.modified());
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
     }
 }
