@@ -114,7 +114,8 @@ CQuorvelWriterCtrl::~CQuorvelWriterCtrl()
 
 int CQuorvelWriterCtrl::ModificationEvents(bool accessibilityActive)
 {
-    const int before = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
+    // Container steps are the markers' and bookmarks' undo steps.
+    const int before = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE | SC_MOD_CONTAINER;
     return accessibilityActive ? before | SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT : before;
 }
 

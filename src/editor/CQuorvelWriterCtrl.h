@@ -63,7 +63,8 @@ public:
     // Sends changesMade for the changes made so far, if any.
     void FinishChanges();
     // The modification events the component reports (SCI_SETMODEVENTMASK):
-    // the ones before a change, and while accessibility is active those after it.
+    // the ones before a change, the undo steps of markers and bookmarks, and
+    // while accessibility is active those after a change.
     static int ModificationEvents(bool accessibilityActive);
     // Whether an accessibility client listens, as the platform last told.
     static bool AccessibilityActive();

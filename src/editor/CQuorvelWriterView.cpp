@@ -388,6 +388,11 @@ void CQuorvelWriterView::SetupEditor()
     connect(m_Ctrl, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int) { OnDoubleClick(); });
     connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &CQuorvelWriterView::OnModifyAttemptReadOnly);
     connect(m_Ctrl, &QsciScintillaBase::SCN_ZOOM, this, &CQuorvelWriterView::OnZoom);
+    connect(m_Ctrl, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char*, int, int, int, int, int, int token, int) {
+                if (type & QsciScintillaBase::SC_MOD_CONTAINER)
+                    OnUndoStepOfMarkers(type, token);
+            });
 }
 
 void CQuorvelWriterView::SetupDocumentSettings()
@@ -1020,14 +1025,62 @@ void CQuorvelWriterView::SetMarker(int kind)
         Sci(S::SCI_SETINDICATORVALUE, kind);
         Sci(S::SCI_INDICATORFILLRANGE, s, e - s);
     } else if (kind == -1) {
+        RemovedMarkers removed;
         for (int k = kFirstMarker; k <= kLastMarker; ++k) {
-            Sci(S::SCI_SETINDICATORCURRENT, k);
-            Sci(S::SCI_SETINDICATORVALUE, 0);
-            Sci(S::SCI_INDICATORCLEARRANGE, s, e - s);
+            for (int p = s; p < e;) {
+                const int end = std::min(int(Sci(S::SCI_INDICATOREND, k, p)), e);
+                if (end <= p)
+                    break;
+                if (Sci(S::SCI_INDICATORVALUEAT, k, p) != 0)
+                    removed.runs.push_back({k, p, end});
+                p = end;
+            }
         }
+        if (removed.runs.empty())
+            return;
+        ApplyRemoval(removed, false);
+        RecordRemoval(std::move(removed));
     } else {
         return;
     }
+    m_Doc.SetModifiedFlag(true);
+}
+
+void CQuorvelWriterView::RecordRemoval(RemovedMarkers removed)
+{
+    // A step of its own in the undo history, which keeps the text's steps in
+    // order around it: when it is undone or redone the text is as it was.
+    const int token = ++m_LastRemoval;
+    m_RemovedMarkers[token] = std::move(removed);
+    Sci(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<unsigned long>(token), 0);
+}
+
+void CQuorvelWriterView::ApplyRemoval(const RemovedMarkers& removed, bool restore)
+{
+    using S = QsciScintillaBase;
+    for (const MarkerRun& run : removed.runs) {
+        Sci(S::SCI_SETINDICATORCURRENT, run.kind);
+        Sci(S::SCI_SETINDICATORVALUE, restore ? run.kind : 0);
+        if (restore)
+            Sci(S::SCI_INDICATORFILLRANGE, run.start, run.end - run.start);
+        else
+            Sci(S::SCI_INDICATORCLEARRANGE, run.start, run.end - run.start);
+    }
+    for (int line : removed.bookmarkLines) {
+        if (restore)
+            Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+        else
+            Sci(S::SCI_MARKERDELETE, line, kBookmarkMarker);
+    }
+}
+
+void CQuorvelWriterView::OnUndoStepOfMarkers(int type, int token)
+{
+    using S = QsciScintillaBase;
+    const auto removed = m_RemovedMarkers.find(token);
+    if (removed == m_RemovedMarkers.end() || !(type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO)))
+        return;
+    ApplyRemoval(removed->second, type & S::SC_PERFORMED_UNDO);
     m_Doc.SetModifiedFlag(true);
 }
 
@@ -1094,16 +1147,24 @@ void CQuorvelWriterView::ToggleBookmark()
 {
     using S = QsciScintillaBase;
     const int line = CaretLine();
-    if (Sci(S::SCI_MARKERGET, line) & (1 << kBookmarkMarker))
-        Sci(S::SCI_MARKERDELETE, line, kBookmarkMarker);
-    else
-        Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+    if (Sci(S::SCI_MARKERGET, line) & (1 << kBookmarkMarker)) {
+        DeleteBookmark();
+        return;
+    }
+    Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
     m_Doc.SetModifiedFlag(true);
 }
 
 void CQuorvelWriterView::DeleteBookmark()
 {
-    Sci(QsciScintillaBase::SCI_MARKERDELETE, CaretLine(), kBookmarkMarker);
+    using S = QsciScintillaBase;
+    const int line = CaretLine();
+    if (!(Sci(S::SCI_MARKERGET, line) & (1 << kBookmarkMarker)))
+        return;
+    RemovedMarkers removed;
+    removed.bookmarkLines.push_back(line);
+    ApplyRemoval(removed, false);
+    RecordRemoval(std::move(removed));
     m_Doc.SetModifiedFlag(true);
 }
 

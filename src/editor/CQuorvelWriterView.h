@@ -10,6 +10,7 @@
 // repainted over the ranges RehighlightRange is given) and the mode members.
 // The document top bar (CTextEditroTopBar) has the view as its owner.
 // Window thread only.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +322,20 @@ private:
     bool m_bApplyingZoom = false;
     bool m_bScrollToCaretOnShow = false;
     int m_CaretKept = -1;   // the caret scrolled to, until a paint shows it
+    // Markers and bookmarks a command removed, by their step in the editor's
+    // undo history: Undo puts them back, Redo takes them away again.
+    struct MarkerRun {
+        int kind, start, end;
+    };
+    struct RemovedMarkers {
+        std::vector<MarkerRun> runs;
+        std::vector<int> bookmarkLines;
+    };
+    std::map<int, RemovedMarkers> m_RemovedMarkers;
+    int m_LastRemoval = 0;
+    void RecordRemoval(RemovedMarkers removed);
+    void OnUndoStepOfMarkers(int type, int token);
+    void ApplyRemoval(const RemovedMarkers& removed, bool restore);
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
     QTimer m_HighlightTimer;        // the whole-text walk's next step

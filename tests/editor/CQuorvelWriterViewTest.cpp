@@ -824,6 +824,66 @@ TEST_F(ManuscriptViewTest, AnInsertedWordIsAnUndoStepOfItsOwn)
     }
 }
 
+// Removing markers or a bookmark is one undo step: Undo gives them back, Redo
+// takes them again, the text's own steps stay in order around it, and what
+// Undo gave back is saved with the chapter.
+TEST_F(ManuscriptViewTest, RemovedMarkersAndBookmarksComeBackWithUndo)
+{
+    const std::vector<Marker> marked{{0, 10, 10}, {6, 16, 12}};
+    const struct {
+        const char* what;
+        std::function<void(CQuorvelWriterView&)> remove;
+    } removals[] = {
+        {"remove markers", [](CQuorvelWriterView& v) {
+             select(v, 4, 14);
+             v.OnCommand(CQuorvelWriterView::ID_REMOVE_MARKER);
+         }},
+        {"delete bookmark", [](CQuorvelWriterView& v) {
+             v.GoToPosition(26);
+             v.OnCommand(CQuorvelWriterView::ID_DELETE_BOOKMARK);
+         }},
+        {"toggle bookmark off", [](CQuorvelWriterView& v) {
+             v.GoToPosition(26);
+             v.OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+         }},
+    };
+    for (const auto& r : removals) {
+        const QString file = write("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n",
+                                   QStringLiteral("Texts/%1.txt").arg(QString::fromUtf8(r.what)));
+        {
+            auto view = open(file);
+            select(*view, 0, 10);
+            view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+            select(*view, 6, 16);
+            view->OnCommand(CQuorvelWriterView::ID_MARK_CLARIFY);
+            view->GoToPosition(26);   // line 1
+            view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+            ASSERT_TRUE(view->SaveDocument());
+        }
+        auto view = open(file);
+        view->GetCtrl()->setFocus();
+        // Typed text before the removal keeps its own step.
+        EXPECT_EQ(bookmarks(*view), std::vector<int32_t>{1}) << r.what;
+        select(*view, 48, 48);
+        typeKeys(*view, QStringLiteral(" Iota"));
+        r.remove(*view);
+        EXPECT_NE(std::pair(markers(*view), bookmarks(*view)), std::pair(marked, std::vector<int32_t>{1})) << r.what;
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(markers(*view), marked) << r.what;
+        EXPECT_EQ(bookmarks(*view), std::vector<int32_t>{1}) << r.what;
+        EXPECT_EQ(text(*view), "Alpha beta gamma delta.\nEpsilon zeta.\nEta theta. Iota\n") << r.what;
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_NE(std::pair(markers(*view), bookmarks(*view)), std::pair(marked, std::vector<int32_t>{1})) << r.what;
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(view->GetDocument()->IsModified()) << r.what;
+        ASSERT_TRUE(view->SaveDocument()) << r.what;
+        view.reset();
+        view = open(file);
+        EXPECT_EQ(markers(*view), marked) << r.what;
+        EXPECT_EQ(bookmarks(*view), std::vector<int32_t>{1}) << r.what;
+    }
+}
+
 // A printed chapter has the margins of "Print Setup" (about 25 mm when none
 // were chosen, never the printer's few millimetres), and the markers' screen
 // styles are back once the page is printed.
