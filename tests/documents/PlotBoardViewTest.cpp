@@ -118,6 +118,15 @@ protected:
         return view;
     }
     static void Paint(CPlotBoardView* view) { view->Canvas()->grab(); }
+    // A second card "Beta" / "Calm." at (0.5, 0.5) of 0.3 x 0.2, selected.
+    static void AddBeta(CPlotBoardData& board)
+    {
+        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
+        CPlotCard& beta = *board.GetAt(board.GetCount() - 1);
+        beta.x = beta.y = 0.5;
+        beta.width = 0.3;
+        beta.height = 0.2;
+    }
     static CPlotBoardData& Board(CPlotBoardView* view) { return view->PlotDocument().Board(); }
     // Client point of a fraction of the canvas.
     static QPoint At(CPlotBoardView* view, double fx, double fy)
@@ -308,11 +317,7 @@ TEST_F(PlotBoardViewTest, AnOpenEditEndsBeforeACommandRestacksOrDeletes)
         ASSERT_TRUE(view);
         CPlotBoardWnd* canvas = view->Canvas();
         CPlotBoardData& board = Board(view.get());
-        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
-        CPlotCard& beta = *board.GetAt(1);
-        beta.x = beta.y = 0.5;
-        beta.width = 0.3;
-        beta.height = 0.2;
+        AddBeta(board);
         board.GetAt(0)->title = QStringLiteral("Alpha");
         if (c.alpha == 1)
             board.SendToBack();   // Beta was selected by AddCard: it goes first
@@ -405,11 +410,7 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
         ASSERT_TRUE(view);
         CPlotBoardWnd* canvas = view->Canvas();
         CPlotBoardData& board = Board(view.get());
-        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
-        CPlotCard& beta = *board.GetAt(1);
-        beta.x = beta.y = 0.5;
-        beta.width = 0.3;
-        beta.height = 0.2;
+        AddBeta(board);
         board.ClearUndo();
         TraitsItemList& palette = view->PlotForm()->PaletteList();
         palette.AddColorSwatch(0x202020, 0x202020);
