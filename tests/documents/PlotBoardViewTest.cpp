@@ -371,7 +371,7 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
 {
     // Steps: d delete, t commit a typed title, x type a body text and leave
     // the editor open (the next command commits it), a Add Card, u Undo,
-    // m drag a card, c give a card a palette colour. "after" is the board
+    // m drag a card, c give a card a palette colour, f bring a card to the front. "after" is the board
     // after the step (title/text of each card; null: unchecked).
     struct Step { char op; int card; const char* text; const char* after; };
     const char* const both = "Opening/A storm.|Beta/Calm.";
@@ -390,6 +390,8 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
           {'a', 0, "", nullptr},
           {'u', 0, "", "Opening/Rain|Squall/Calm."},
           {'u', 0, "", nullptr},
+          {'u', 0, "", "Opening/Rain|Squall/Calm."},
+          {'f', 0, "", "Squall/Calm.|Opening/Rain"},
           {'u', 0, "", "Opening/Rain|Squall/Calm."}}},
         {"delete, undo",
          {{'d', 0, "", "Beta/Calm."},
@@ -450,6 +452,7 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
             }
             case 'a': view->RunCommand(ID_ADD_CARD); break;
             case 'u': view->RunCommand(ID_UNDO); break;
+            case 'f': view->RunCommand(ID_BRING_FRONT); break;
             case 'm': {
                 movedFrom = board.GetAt(step.card)->x;
                 const QPoint grab = board.CardRect(*board.GetAt(step.card)).center();
@@ -601,6 +604,7 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
     view->RunCommand(ID_SMART_LINK);
     EXPECT_FALSE(view->IsModified());
+    EXPECT_FALSE(view->Command(ID_UNDO)->isEnabled());
     // Its links removed: the board is unsaved, and its file gets the change.
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
@@ -611,6 +615,10 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     });
     view->RunCommand(ID_SMART_LINK);
     EXPECT_TRUE(view->IsModified());
+    // One Undo brings the links back; a second takes them out again.
+    view->RunCommand(ID_UNDO);
+    EXPECT_EQ(board.GetAt(0)->linkedItems.GetSize(), 1);
+    view->RunCommand(ID_UNDO);
     ASSERT_TRUE(view->OnFileSave());
     auto again = std::unique_ptr<CPlotBoardView>(CPlotBoardView::Open(dir.file(QStringLiteral("plot.plb")), nullptr));
     ASSERT_TRUE(again);
