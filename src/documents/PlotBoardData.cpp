@@ -132,14 +132,21 @@ void CPlotBoardData::ClearUndo()
     undoCards.clear();
 }
 
-void CPlotBoardData::SaveUndo()
+std::vector<std::unique_ptr<CPlotCard>> CPlotBoardData::Snapshot() const
 {
-    ClearUndo();
+    std::vector<std::unique_ptr<CPlotCard>> copies;
+    copies.reserve(cards.size());
     for (const auto& card : cards) {
         auto copy = std::make_unique<CPlotCard>();
         copy->CopyFrom(*card);
-        undoCards.push_back(std::move(copy));
+        copies.push_back(std::move(copy));
     }
+    return copies;
+}
+
+void CPlotBoardData::SaveUndo()
+{
+    undoCards = Snapshot();
 }
 
 void CPlotBoardData::Undo()
@@ -308,8 +315,9 @@ void CPlotBoardData::DragBottomEdge(int index, int top)
 void CPlotBoardData::BringToFront()
 {
     modified = 1;
-    if (!Selected())
+    if (!Selected() || selected == GetCount() - 1)
         return;
+    SaveUndo();
     auto card = std::move(cards[size_t(selected)]);
     cards.erase(cards.begin() + selected);
     cards.push_back(std::move(card));
@@ -319,8 +327,9 @@ void CPlotBoardData::BringToFront()
 void CPlotBoardData::SendToBack()
 {
     modified = 1;
-    if (!Selected())
+    if (!Selected() || selected == 0)
         return;
+    SaveUndo();
     auto card = std::move(cards[size_t(selected)]);
     cards.erase(cards.begin() + selected);
     cards.insert(cards.begin(), std::move(card));
@@ -332,6 +341,7 @@ void CPlotBoardData::BringForward()
     modified = 1;
     if (!Selected() || selected == GetCount() - 1)
         return;
+    SaveUndo();
     std::swap(cards[size_t(selected)], cards[size_t(selected) + 1]);
     ++selected;
 }
@@ -341,6 +351,7 @@ void CPlotBoardData::SendBackward()
     modified = 1;
     if (!Selected() || selected == 0)
         return;
+    SaveUndo();
     std::swap(cards[size_t(selected)], cards[size_t(selected) - 1]);
     --selected;
 }

@@ -96,7 +96,13 @@ public:
 
     void RemoveAll();
     void ClearUndo();
+    // Takes the undo snapshot of the cards; every change to the cards takes it
+    // first, so Undo takes back the latest change (and a second Undo redoes it).
     void SaveUndo();
+    // A copy of the cards as they stand, for a change that may or may not
+    // happen; KeepUndo makes it the undo snapshot once the change happened.
+    std::vector<std::unique_ptr<CPlotCard>> Snapshot() const;
+    void KeepUndo(std::vector<std::unique_ptr<CPlotCard>> snapshot) { undoCards = std::move(snapshot); }
     void Undo();
     // Sizes in canvas pixels. A new card that would hide another card (cover
     // it whole) moves on by kNewCardStep (down and right) until it hides none.

@@ -192,6 +192,7 @@ void CPlotBoardView::OnSwatch(int index)
     const uint32_t color = SheetPalette::SwatchColor(PlotForm()->PaletteList(), index);
     // A swatch with no card selected changes nothing.
     if (CPlotCard* card = board.Selected(); card && card->color != color) {
+        board.SaveUndo();
         card->color = color;
         card->textColor = plotcolor::IsDark(color) ? 0xFFFFFF : 0x000000;
         board.modified = 1;
@@ -238,10 +239,13 @@ bool CPlotBoardView::RunCommand(int id)
             // The dialog edits the card's list in place; a changed list is unsaved work.
             tw::ArchiveWriter before, after;
             card->linkedItems.Write(before);
+            auto snapshot = board.Snapshot();
             EditCardLinks(this, &card->linkedItems);
             card->linkedItems.Write(after);
-            if (before.data() != after.data())
+            if (before.data() != after.data()) {
+                board.KeepUndo(std::move(snapshot));
                 board.modified = 1;
+            }
             canvas->update();
         }
         break;

@@ -158,6 +158,7 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
     setFocus(Qt::MouseFocusReason);
     dragging = 1;
     duplicated = 0;
+    dragUndoTaken = 0;
     // A press only selects; the board is modified by what the drag changes.
     LayoutBars();
     const QPoint pt = e->position().toPoint();
@@ -230,11 +231,17 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     const int index = board->selected;
     const CPlotCard* was = board->Selected();
     const double x0 = was->x, y0 = was->y, w0 = was->width, h0 = was->height;
+    // The first step that moves or resizes the card takes the undo snapshot
+    // of the cards as they were before the drag.
+    std::vector<std::unique_ptr<CPlotCard>> before;
+    if (!dragUndoTaken)
+        before = board->Snapshot();
     switch (dragMode) {
     case 5: {
         if ((e->modifiers() & Qt::ControlModifier) && !duplicated) {
-            board->AddCardCopy(*board->Selected(), false);
+            board->AddCardCopy(*board->Selected(), false);   // takes the snapshot itself
             duplicated = 1;
+            dragUndoTaken = 1;
         }
         CPlotCard* card = board->Selected();
         card->x = double(left) / board->canvasWidth;
@@ -253,8 +260,13 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     default: break;
     }
     if (const CPlotCard* card = board->Selected();
-        card && (card->x != x0 || card->y != y0 || card->width != w0 || card->height != h0))
+        card && (card->x != x0 || card->y != y0 || card->width != w0 || card->height != h0)) {
+        if (!dragUndoTaken) {
+            board->KeepUndo(std::move(before));
+            dragUndoTaken = 1;
+        }
         board->modified = 1;
+    }
     Repaint();
 }
 
@@ -335,7 +347,7 @@ void CPlotBoardWnd::keyPressEvent(QKeyEvent* e)
         UndoLast();
     } else if (e->key() == Qt::Key_Delete) {
         if (board->Selected() &&
-            tw::ui::messageBox(this, QStringLiteral("Delete selected plot card?"), QString(), tw::ui::MB_YESNO) ==
+            tw::ui::messageBox(this, QStringLiteral("Delete selected plot card?"), QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) ==
                 tw::ui::IDYES)
             DeleteSelected();
     } else {
@@ -409,6 +421,7 @@ void CPlotBoardWnd::OnEditFinished(const QString& text)
     if (CPlotCard* card = board->GetAt(editCard)) {
         QString& field = editTitle ? card->title : card->text;
         if (field != text) {
+            board->SaveUndo();
             field = text;
             board->modified = 1;
         }

@@ -90,6 +90,7 @@ private:
     int baseTextSize = 10;
     int lineStep = 18;
     int duplicated = 0;
+    int dragUndoTaken = 0;   // the drag under way has taken its undo snapshot
     CPlotCard clipboardCard;
     int clipboardFull = 0;
     QImage corkPicture;

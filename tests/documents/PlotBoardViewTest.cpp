@@ -2,6 +2,8 @@
 // added, moved, Ctrl-duplicated, edited in place and deleted with the mouse
 // and keys, chips opening their items, the palette, the zoom steps and the
 // picture export.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -116,6 +118,15 @@ protected:
         return view;
     }
     static void Paint(CPlotBoardView* view) { view->Canvas()->grab(); }
+    // A second card "Beta" / "Calm." at (0.5, 0.5) of 0.3 x 0.2, selected.
+    static void AddBeta(CPlotBoardData& board)
+    {
+        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
+        CPlotCard& beta = *board.GetAt(board.GetCount() - 1);
+        beta.x = beta.y = 0.5;
+        beta.width = 0.3;
+        beta.height = 0.2;
+    }
     static CPlotBoardData& Board(CPlotBoardView* view) { return view->PlotDocument().Board(); }
     // Client point of a fraction of the canvas.
     static QPoint At(CPlotBoardView* view, double fx, double fy)
@@ -306,11 +317,7 @@ TEST_F(PlotBoardViewTest, AnOpenEditEndsBeforeACommandRestacksOrDeletes)
         ASSERT_TRUE(view);
         CPlotBoardWnd* canvas = view->Canvas();
         CPlotBoardData& board = Board(view.get());
-        board.AddCard(QStringLiteral("Beta"), QStringLiteral("Calm."), 0, 0, 10, 10);
-        CPlotCard& beta = *board.GetAt(1);
-        beta.x = beta.y = 0.5;
-        beta.width = 0.3;
-        beta.height = 0.2;
+        AddBeta(board);
         board.GetAt(0)->title = QStringLiteral("Alpha");
         if (c.alpha == 1)
             board.SendToBack();   // Beta was selected by AddCard: it goes first
@@ -347,6 +354,8 @@ TEST_F(PlotBoardViewTest, DeleteAsksAndALockedBoardKeepsItsCards)
         Key(canvas, Qt::Key_Delete);
         ASSERT_EQ(answers.requests().size(), 2u);
         EXPECT_EQ(answers.lastText(), QStringLiteral("Delete selected plot card?"));
+        // Enter on the question keeps the card.
+        EXPECT_TRUE(answers.requests()[0].type & tw::ui::MB_DEFBUTTON2);
         EXPECT_EQ(board.GetCount(), locked ? 1 : 0) << locked;
         // A locked board keeps the card selected, but it cannot be restacked.
         EXPECT_EQ(view->Command(ID_DELETE_ITEM)->isEnabled(), locked) << locked;
@@ -355,6 +364,130 @@ TEST_F(PlotBoardViewTest, DeleteAsksAndALockedBoardKeepsItsCards)
             Key(canvas, Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(board.GetCount(), 1);
         }
+    }
+}
+
+TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
+{
+    // Steps: d delete, t commit a typed title, x type a body text and leave
+    // the editor open (the next command commits it), a Add Card, u Undo,
+    // m drag a card, c give a card a palette colour, f bring a card to the front. "after" is the board
+    // after the step (title/text of each card; null: unchecked).
+    struct Step { char op; int card; const char* text; const char* after; };
+    const char* const both = "Opening/A storm.|Beta/Calm.";
+    const struct { const char* name; std::vector<Step> steps; } cases[] = {
+        {"delete, type into another card, undo",
+         {{'d', 1, "", "Opening/A storm."},
+          {'t', 0, "Storm", "Storm/A storm."},
+          {'u', 0, "", "Opening/A storm."},
+          {'u', 0, "", "Storm/A storm."},
+          {'a', 0, "", "Storm/A storm.|<double-click to edit>/<double-click to edit>"},
+          {'u', 0, "", "Storm/A storm."},
+          {'u', 0, "", "Storm/A storm.|<double-click to edit>/<double-click to edit>"}}},
+        {"type, add card, undo",
+         {{'t', 1, "Squall", "Opening/A storm.|Squall/Calm."},
+          {'x', 0, "Rain", nullptr},
+          {'a', 0, "", nullptr},
+          {'u', 0, "", "Opening/Rain|Squall/Calm."},
+          {'u', 0, "", nullptr},
+          {'u', 0, "", "Opening/Rain|Squall/Calm."},
+          {'f', 0, "", "Squall/Calm.|Opening/Rain"},
+          {'u', 0, "", "Opening/Rain|Squall/Calm."}}},
+        {"delete, undo",
+         {{'d', 0, "", "Beta/Calm."},
+          {'u', 0, "", both},
+          {'u', 0, "", "Beta/Calm."},
+          {'u', 0, "", both}}},
+        {"delete, type, move, colour, undo",
+         {{'d', 1, "", "Opening/A storm."},
+          {'t', 0, "Storm", "Storm/A storm."},
+          {'m', 0, "", "Storm/A storm."},
+          {'u', 0, "", "Storm/A storm."},
+          {'c', 0, "", "Storm/A storm."},
+          {'u', 0, "", "Storm/A storm."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = OpenBoard({});
+        ASSERT_TRUE(view);
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        AddBeta(board);
+        board.ClearUndo();
+        TraitsItemList& palette = view->PlotForm()->PaletteList();
+        palette.AddColorSwatch(0x202020, 0x202020);
+        auto state = [&board] {
+            QStringList cards;
+            for (int i = 0; i < board.GetCount(); ++i)
+                cards << board.GetAt(i)->title + u'/' + board.GetAt(i)->text;
+            return cards.join(u'|');
+        };
+        auto holds = [](const std::vector<std::unique_ptr<CPlotCard>>& cards, const QString& text) {
+            return std::any_of(cards.begin(), cards.end(),
+                               [&](const auto& card) { return card->title == text || card->text == text; });
+        };
+        QStringList typed;
+        double movedFrom = -1;
+        uint32_t colourBefore = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::string(1, step.op) + std::to_string(step.card));
+            Paint(view.get());
+            board.selected = step.card;
+            switch (step.op) {
+            case 'd': view->RunCommand(ID_DELETE_ITEM); break;
+            case 't':
+            case 'x': {
+                CPlotCard& card = *board.GetAt(step.card);
+                canvas->EditAt(step.op == 't' ? card.titleRect.center() : card.textRect.center());
+                ASSERT_TRUE(canvas->IsEditing());
+                QWidget* editor = canvas->EditWindow()->editor();
+                if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                    line->setText(QString::fromLatin1(step.text));
+                    Key(line, Qt::Key_Return);
+                } else {
+                    qobject_cast<QPlainTextEdit*>(editor)->setPlainText(QString::fromLatin1(step.text));
+                }
+                typed << QString::fromLatin1(step.text);
+                break;
+            }
+            case 'a': view->RunCommand(ID_ADD_CARD); break;
+            case 'u': view->RunCommand(ID_UNDO); break;
+            case 'f': view->RunCommand(ID_BRING_FRONT); break;
+            case 'm': {
+                movedFrom = board.GetAt(step.card)->x;
+                const QPoint grab = board.CardRect(*board.GetAt(step.card)).center();
+                Send(canvas, QEvent::MouseButtonPress, grab);
+                Send(canvas, QEvent::MouseMove, grab + QPoint(60, 30));
+                Send(canvas, QEvent::MouseMove, grab + QPoint(90, 40));
+                Send(canvas, QEvent::MouseButtonRelease, grab + QPoint(90, 40));
+                ASSERT_GT(board.GetAt(step.card)->x, movedFrom);
+                break;
+            }
+            case 'c':
+                colourBefore = board.GetAt(step.card)->color;
+                view->OnSwatch(palette.GetSize() - 1);
+                ASSERT_EQ(board.GetAt(step.card)->color, 0x202020u);
+                break;
+            }
+            if (step.after) {
+                EXPECT_EQ(state().toStdString(), step.after);
+            }
+            // Whatever was typed is on the board, in the open editor, or
+            // comes back with the next Undo.
+            for (const QString& text : typed)
+                EXPECT_TRUE(holds(board.cards, text) || holds(board.undoCards, text) ||
+                            (canvas->IsEditing() && canvas->EditWindow()->text() == text))
+                    << text.toStdString();
+            // The undo after a move puts the card back; after a colour, the colour.
+            if (step.op == 'u' && movedFrom >= 0) {
+                EXPECT_EQ(board.GetAt(0)->x, movedFrom);
+                movedFrom = -1;
+            } else if (step.op == 'u' && colourBefore) {
+                EXPECT_EQ(board.GetAt(0)->color, colourBefore);
+                colourBefore = 0;
+            }
+        }
+        EXPECT_TRUE(view->Command(ID_UNDO)->isEnabled());
     }
 }
 
@@ -471,6 +604,7 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
     view->RunCommand(ID_SMART_LINK);
     EXPECT_FALSE(view->IsModified());
+    EXPECT_FALSE(view->Command(ID_UNDO)->isEnabled());
     // Its links removed: the board is unsaved, and its file gets the change.
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<CSmartLink2Dlg*>(QApplication::activeModalWidget());
@@ -481,6 +615,10 @@ TEST_F(PlotBoardViewTest, SmartLinkMarksTheBoardOnlyWhenTheLinksChanged)
     });
     view->RunCommand(ID_SMART_LINK);
     EXPECT_TRUE(view->IsModified());
+    // One Undo brings the links back; a second takes them out again.
+    view->RunCommand(ID_UNDO);
+    EXPECT_EQ(board.GetAt(0)->linkedItems.GetSize(), 1);
+    view->RunCommand(ID_UNDO);
     ASSERT_TRUE(view->OnFileSave());
     auto again = std::unique_ptr<CPlotBoardView>(CPlotBoardView::Open(dir.file(QStringLiteral("plot.plb")), nullptr));
     ASSERT_TRUE(again);
