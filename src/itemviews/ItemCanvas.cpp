@@ -30,7 +30,7 @@ COLORREF MixColor(COLORREF a, COLORREF b, double weightOfA)
 
 bool ItemCanvas::ConfirmRemove(const QString& text)
 {
-    const QString what = text.isEmpty() ? QStringLiteral("this picture") : QLatin1Char('"') + text + QLatin1Char('"');
+    const QString what = text.isEmpty() ? QStringLiteral("this item") : QLatin1Char('"') + text + QLatin1Char('"');
     return ui::messageBox(QuestionParent(), QStringLiteral("Remove ") + what + QLatin1Char('?'), QString(),
                           ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) == ui::IDYES;
 }
