@@ -354,8 +354,19 @@ int TraitsItemList::LoadFromFile(const QString& path)
     return LoadArchiveBlockFile(path, [this](tw::ArchiveReader& ar) { Read(ar); });
 }
 
+namespace {
+QSet<QString>& ProtectedDictionaryPaths();
+QString KeepDamagedFileAside(const QString& path);
+} // namespace
+
 int TraitsItemList::SaveToFile(const QString& path)
 {
+    if (ProtectedDictionaryPaths().contains(QFileInfo(path).absoluteFilePath())) {
+        lang::ReportError(QStringLiteral("The colour palette was not saved: the damaged file it would replace is "
+                                         "kept as it is:\n%1")
+                              .arg(QDir::toNativeSeparators(path)));
+        return 0;
+    }
     if (!SaveArchiveBlockFile(path, [this](tw::ArchiveWriter& ar) { Write(ar); }))
         return 0;   // still unsaved
     modified = 0;
@@ -370,8 +381,8 @@ void TraitsItemList::EnsureDictionaryLoaded(const QString& fileName)
 
 namespace {
 
-// User dictionaries that could not be read nor moved aside: never saved over
-// while the program runs. Window thread.
+// User dictionaries and palettes that could not be read nor moved aside:
+// never saved over while the program runs. Window thread.
 QSet<QString>& ProtectedDictionaryPaths()
 {
     static QSet<QString> paths;
@@ -421,6 +432,32 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     }
     if (!shipped.isEmpty())
         dictionary.Load(shipped);
+}
+
+int TraitsItemList::LoadSettingsPalette(const QString& fileName)
+{
+    CUserDiffData data(kProduct, QStringLiteral("Settings"));
+    const QString path = data.FindDataFile(fileName);
+    if (path.isEmpty())
+        return 0;
+    if (LoadFromFile(path))
+        return 1;
+    if (QFileInfo(path).absoluteFilePath() != QFileInfo(data.GetUserFilePath(fileName)).absoluteFilePath())
+        return 0;   // a damaged shipped copy: there is no file of the user's to keep
+    const QString aside = KeepDamagedFileAside(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (aside.isEmpty()) {
+        ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
+        lang::ReportError(QStringLiteral("The colour palette could not be read:\n%1\n\nIt could not be moved aside "
+                                         "either, so it will not be saved over; the default colours are used and "
+                                         "changes to them are not saved.")
+                              .arg(shown));
+    } else {
+        lang::ReportError(QStringLiteral("The colour palette could not be read:\n%1\n\nIt was kept as:\n%2\n\n"
+                                         "The default colours are used in its place.")
+                              .arg(shown, QDir::toNativeSeparators(aside)));
+    }
+    return 0;
 }
 
 bool TraitsItemList::SaveDictionary()

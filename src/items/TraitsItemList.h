@@ -98,6 +98,12 @@ public:
     // temporary file: 0 when it could not be written (the old file is kept).
     int LoadFromFile(const QString& path);
     int SaveToFile(const QString& path);
+    // A palette of the "Settings" data folder: the user's copy, else the
+    // shipped one; 1 when read. A damaged user copy is moved aside as
+    // "<name>.damaged-<date>-<time>" and said, so that the defaults the caller
+    // puts in its place are saved beside it; one that cannot be moved is never
+    // saved over while the program runs (SaveToFile gives 0 and says why).
+    int LoadSettingsPalette(const QString& fileName);
 
     // Item dictionary in the "Dictionaries" data folder: the user's copy, else
     // the shipped one. A damaged user copy is reported and the shipped copy

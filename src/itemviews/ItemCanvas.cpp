@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include "imaging/ImageCollection.h"
+#include "platform/UiHooks.h"
 
 namespace tw {
 
@@ -25,6 +26,13 @@ COLORREF ScaleChannels(COLORREF c, int num)
 COLORREF MixColor(COLORREF a, COLORREF b, double weightOfA)
 {
     return BlendColor(a, b, weightOfA);
+}
+
+bool ItemCanvas::ConfirmRemove(const QString& text)
+{
+    const QString what = text.isEmpty() ? QStringLiteral("this item") : QLatin1Char('"') + text + QLatin1Char('"');
+    return ui::messageBox(QuestionParent(), QStringLiteral("Remove ") + what + QLatin1Char('?'), QString(),
+                          ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
 int MenuFontPixelHeight()

@@ -15,6 +15,7 @@
 
 class CImageCollection;
 class QPainter;
+class QWidget;
 
 namespace tw {
 
@@ -81,6 +82,12 @@ public:
     void PaintShapes(QPainter* p, const QRect& clip, const CImageCollection* images) const;
 
 protected:
+    // Asks before an item is removed ("Remove "<text>"?", Yes and No, No the
+    // default so that Enter keeps it); true for Yes.
+    bool ConfirmRemove(const QString& text);
+    // The window a question is shown over (none for a plain model).
+    virtual QWidget* QuestionParent() { return nullptr; }
+
     int MeasureText(const QString& text, CloudShape::Font font, bool mnemonic) const;
     // The two fonts of a paint: items at -itemHeight pixels, weight 500; the
     // caption (or tabs) at -captionHeight, weight 400.

@@ -62,6 +62,7 @@ protected:
     }
 
     void Post(int code, int id) override { postControlNotify(this, code, id); }
+    QWidget* QuestionParent() override { return this; }
     void Invalidate() override { update(); }
     void RedrawNow() override { repaint(); }
 };

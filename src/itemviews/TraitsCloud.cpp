@@ -563,6 +563,12 @@ void TraitsCloud::OnLButtonUp(QPoint pt)
             m_bDragging = 0;
             if (m_bDeleteMode && m_nSelected >= 0 && m_nSelected < count) {
                 m_bDeleteMode = 0;
+                if (!ConfirmRemove(list->items[size_t(m_nSelected)].text)) {
+                    m_bArrowPressed = 0;
+                    m_nSelected = -1;
+                    Invalidate();
+                    return;
+                }
                 list->DeleteItem(m_nSelected);
                 m_bArrowPressed = 0;
                 m_nSelected = -1;
@@ -705,6 +711,10 @@ void TraitsCloud::OnKeyDown(int qtKey)
         return;
     TraitsItemList* list = List();
     if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {   // nothing selected: nothing marked
+        if (!ConfirmRemove(list->items[size_t(m_nSelected)].text)) {
+            Invalidate();
+            return;
+        }
         list->DeleteItem(m_nSelected);
         m_nSelected = -1;
         MarkModified();

@@ -182,10 +182,8 @@ void CTraitsDlg::InitDialog()
 
 void CTraitsDlg::LoadPalette()
 {
-    CUserDiffData data(kProduct, QStringLiteral("Settings"));
-    const QString path = data.FindDataFile(kPaletteFile);
     TraitsItemList* list = m_palette->List();
-    if (path.isEmpty() || !list->LoadFromFile(path)) {
+    if (!list->LoadSettingsPalette(kPaletteFile)) {
         list->RemoveAll();
         for (COLORREF c : kDefaultSwatches)
             list->AddColorSwatch(c, int(c));

@@ -230,10 +230,12 @@ void TraitsRow::OnLButtonUp(QPoint pt)
     if (m_bDragging && m_bDeleteMode && selValid) {
         m_bDragging = 0;
         m_bDeleteMode = 0;
-        list->items.erase(list->items.begin() + m_nSelected);
+        if (ConfirmRemove(list->items[size_t(m_nSelected)].text)) {
+            list->items.erase(list->items.begin() + m_nSelected);
+            Post(kNotifyEvent, kEventDelete);
+            list->modified = 1;
+        }
         m_nSelected = -1;
-        Post(kNotifyEvent, kEventDelete);
-        list->modified = 1;
     } else if (m_bDragging) {
         m_bDragging = 0;
         m_bDeleteMode = 0;
@@ -273,6 +275,10 @@ void TraitsRow::OnKeyDown(int qtKey)
         return;
     TraitsItemList* list = List();
     if (m_nSelected >= 0 && m_nSelected < list->GetSize()) {   // nothing selected: nothing marked
+        if (!ConfirmRemove(list->items[size_t(m_nSelected)].text)) {
+            Invalidate();
+            return;
+        }
         list->items.erase(list->items.begin() + m_nSelected);
         m_nSelected = -1;
         list->modified = 1;

@@ -67,8 +67,7 @@ QString NewDictionaryPath(const QString& chosenPath)
 
 void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count)
 {
-    const QString path = settingsData().FindDataFile(QString::fromLatin1(kTimeColorsFile));
-    if (path.isEmpty() || !palette.LoadFromFile(path)) {
+    if (!palette.LoadSettingsPalette(QString::fromLatin1(kTimeColorsFile))) {
         palette.RemoveAll();
         for (int i = 0; i < count; ++i)
             palette.AddColorSwatch(defaults[i], int(defaults[i]));

@@ -9,9 +9,7 @@ namespace SheetPalette {
 
 void Load(TraitsItemList& list, const QString& fileName, const uint32_t* colors, int count)
 {
-    CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Settings"));
-    const QString path = data.FindDataFile(fileName);
-    if (!path.isEmpty() && list.LoadFromFile(path)) {
+    if (list.LoadSettingsPalette(fileName)) {
         list.modified = 0;
         return;
     }

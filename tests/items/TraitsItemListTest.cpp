@@ -412,3 +412,53 @@ TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
     }
     EXPECT_TRUE(QFileInfo(user).isDir());
 }
+
+// A damaged palette of the user's is moved aside and said before the default
+// colours can be saved in its place; a damaged shipped one is left alone.
+TEST_F(ItemDictionary, DamagedPaletteIsKeptAsideBeforeTheDefaultsAreSaved)
+{
+    const CUserDiffData settings("Tamblewick", "Settings");
+    const QString user = settings.GetUserFilePath("colors.clr");
+    const QString shipped = settings.GetFactoryFolder() + "/colors.clr";
+    const std::string damaged("\xC1\xD1\0\0damaged", 11);
+    const auto keptFiles = [](const QString& file) {
+        return QDir(QFileInfo(file).absolutePath()).entryList(QStringList{QStringLiteral("colors.clr.damaged-*")});
+    };
+
+    // The shipped copy only: nothing of the user's to keep, nothing moved.
+    QDir().mkpath(settings.GetFactoryFolder());
+    {
+        QFile f(shipped);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged.data(), qint64(damaged.size()));
+    }
+    {
+        TraitsItemList list;
+        EXPECT_EQ(list.LoadSettingsPalette("colors.clr"), 0);
+        EXPECT_TRUE(QFile::exists(shipped));
+        EXPECT_TRUE(keptFiles(shipped).isEmpty());
+    }
+
+    docs.write(QDir(docs.path()).relativeFilePath(user), damaged);
+    TraitsItemList list;
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(list.LoadSettingsPalette("colors.clr"), 0);
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.lastText().contains("It was kept as:")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("colors.clr")) << boxes.lastText().toStdString();
+    }
+    const QStringList kept = keptFiles(user);
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QFileInfo(user).absolutePath() + "/" + kept.first();
+    EXPECT_EQ(twtest::readFile(keptPath), damaged);
+    EXPECT_FALSE(QFile::exists(user));
+
+    list.AddColorSwatch(0x0000FF, 0x0000FF);
+    ASSERT_EQ(list.SaveToFile(user), 1);
+    EXPECT_EQ(twtest::readFile(keptPath), damaged);
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadSettingsPalette("colors.clr"), 1);
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(back.items[0].color, 0x0000FFu);
+}

@@ -9,6 +9,7 @@
 
 #include "ItemViewsTestSupport.h"
 #include "itemviews/TraitsCloud.h"
+#include "itemviews/TraitsRow.h"
 
 using namespace tw;
 using itemviews_test::fixedMeasure;
@@ -336,6 +337,7 @@ TEST_F(CloudInput, PressMoveReleaseSequences)
          {"Axx", "Bxx", "Cxx", "Dxx"}, -1},
     };
     for (const auto& k : cases) {
+        twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
         TestCloud c;
         for (const char* t : {"A", "B", "C", "D"})
             c.add(QString(t) + "xx");
@@ -487,6 +489,7 @@ TEST_F(CloudInput, OnlyAChangeMarksTheList)
                                                    {Step::Up, {58, 30}}}, false},
     };
     for (const auto& c : cases) {
+        twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
         TestCloud one;
         for (const char* t : {"A", "B", "C", "D"})
             one.add(QString(t) + "xx");
@@ -512,6 +515,84 @@ TEST_F(CloudInput, OnlyAChangeMarksTheList)
         palette.OnLButtonDown(add);
         palette.OnLButtonUp(add);
         EXPECT_EQ(palette.List()->modified != 0, picked) << "palette, picked " << picked;
+    }
+}
+
+// Delete and a drop on the delete area ask first: No (the default) keeps the
+// item and the list unmarked, Yes removes it.
+TEST_F(CloudInput, EveryDeleteAsksAndNoKeepsTheItem)
+{
+    struct Row : TraitsRow {
+        Row()
+        {
+            InitSizes(12);
+            m_measure = fixedMeasure;
+            for (const char* t : {"T1", "T2", "T3"})
+                List()->AddItem(t, 0x4080C0, 0, 0, 0);
+            Layout(400, 100);
+        }
+        void Invalidate() override { Layout(400, 100); }
+    };
+    const auto onCloud = [](std::vector<Step> steps) {
+        return [steps]() -> std::pair<QStringList, bool> {
+            TestCloud c;
+            for (const char* t : {"A", "B", "C", "D"})
+                c.add(QString(t) + "xx");
+            c.m_bDeleteByDrop = 1;
+            c.Layout(400, 200);
+            c.List()->modified = 0;
+            runOn(c, steps);
+            return {c.texts(), c.List()->modified != 0};
+        };
+    };
+    const auto onRow = [](bool byKey) {
+        return [byKey]() -> std::pair<QStringList, bool> {
+            Row r;
+            r.List()->modified = 0;
+            r.OnLButtonDown({330, 15});
+            if (byKey) {
+                r.OnLButtonUp({330, 15});
+                r.OnKeyDown(Qt::Key_Delete);
+            } else {
+                r.OnMouseMove({320, 15});
+                r.OnMouseMove({100, 15});
+                r.OnLButtonUp({100, 15});
+            }
+            QStringList texts;
+            for (const auto& it : r.List()->items)
+                texts << it.text;
+            return {texts, r.List()->modified != 0};
+        };
+    };
+    const struct {
+        const char* path;
+        std::function<std::pair<QStringList, bool>()> act;
+        QString item;
+        QStringList removed, kept;
+    } paths[] = {
+        {"cloud: Delete", onCloud({{Step::Down, {50, 30}}, {Step::Up, {50, 30}}, {Step::Key, {}}}), "Bxx",
+         {"Axx", "Cxx", "Dxx"}, {"Axx", "Bxx", "Cxx", "Dxx"}},
+        {"cloud: dropped on the caption",
+         onCloud({{Step::Down, {50, 30}}, {Step::Move, {60, 30}}, {Step::Move, {20, 5}}, {Step::Up, {20, 5}}}), "Bxx",
+         {"Axx", "Cxx", "Dxx"}, {"Axx", "Bxx", "Cxx", "Dxx"}},
+        {"cloud: dropped on the trailing area",
+         onCloud({{Step::Down, {50, 30}}, {Step::Move, {60, 30}}, {Step::Move, {300, 40}}, {Step::Up, {300, 40}}}),
+         "Bxx", {"Axx", "Cxx", "Dxx"}, {"Axx", "Bxx", "Cxx", "Dxx"}},
+        {"row: Delete", onRow(true), "T2", {"T1", "T3"}, {"T1", "T2", "T3"}},
+        {"row: dropped left of the label", onRow(false), "T2", {"T1", "T3"}, {"T1", "T2", "T3"}},
+    };
+    for (const auto& p : paths) {
+        for (const int answer : {int(ui::IDNO), int(ui::IDYES)}) {
+            const bool yes = answer == ui::IDYES;
+            twtest::MessageBoxRecorder boxes({answer});
+            const auto [after, marked] = p.act();
+            const std::string name = std::string(p.path) + (yes ? ", Yes" : ", No");
+            ASSERT_EQ(boxes.requests().size(), 1u) << name;
+            EXPECT_EQ(boxes.lastText(), "Remove \"" + p.item + "\"?") << name;
+            EXPECT_TRUE(boxes.requests().front().type & ui::MB_DEFBUTTON2) << name;
+            EXPECT_EQ(after, yes ? p.removed : p.kept) << name;
+            EXPECT_EQ(marked, yes) << name;
+        }
     }
 }
 

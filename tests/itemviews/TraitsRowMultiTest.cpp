@@ -76,6 +76,7 @@ TEST(TraitsRow, DragsReorderAndDeleteByIndex)
         {"a click on the plus box", {390, 15}, {390, 15}, {390, 15}, {"T1", "T2", "T3"}, {{4, 2000}}},
     };
     for (const auto& k : cases) {
+        twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
         TestRow row;
         row.drag(k.from, k.via, k.to);
         EXPECT_EQ(row.texts(), k.after) << k.name;
@@ -86,6 +87,7 @@ TEST(TraitsRow, DragsReorderAndDeleteByIndex)
 
 TEST(TraitsRow, DeleteKeyAndDoubleClickPostWithoutHitTests)
 {
+    twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
     TestRow row;
     row.OnKeyDown(Qt::Key_Delete);
     row.OnLButtonDblClk({5, 5});
@@ -118,6 +120,7 @@ TEST(TraitsRow, OnlyAChangeMarksTheList)
          true},
     };
     for (const auto& c : cases) {
+        twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
         TestRow row;
         row.List()->modified = 0;
         const QStringList before = row.texts();

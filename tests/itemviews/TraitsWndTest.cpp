@@ -63,6 +63,7 @@ TEST(TraitsWnd, NotificationsArriveQueuedAfterTheEditorClosed)
     cloud.repaint();
     const QPoint item = cloud.List()->items[0].rect.center();
     QTest::mouseClick(&cloud, Qt::LeftButton, {}, item);
+    twtest::MessageBoxRecorder yes({ui::IDYES});   // a delete is asked first
     QTest::keyClick(&cloud, Qt::Key_Delete);
     got = waitForSignals(spy, 3);
     ASSERT_EQ(got.size(), 3);

@@ -185,6 +185,7 @@ TEST_F(SmartTagsDlg, OnlyTheProjectsOwnPlainTagsCanBeDeleted)
         {6, "Anna", false}, {0, "+New Tag", false}, {0, "Mood", true}};
     for (const auto& c : cases) {
         clickItem(dlg->ProjectTagsCloud(), c.kind, c.text);
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});   // a delete is asked first
         QTest::keyClick(cloud, Qt::Key_Delete);
         drainEvents();
         const bool offered = indexOf(*dlg->ProjectTagsCloud()->List(), c.kind, c.text) >= 0;

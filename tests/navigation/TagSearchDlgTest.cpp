@@ -164,6 +164,7 @@ TEST_F(TagSearch, ThePickerAddsTypedAndPickedTags)
     // A click selects a search tag; Delete removes it and clears the selection.
     clickItem(window->SearchCloud(), 1);
     EXPECT_EQ(window->m_Selection, 1);
+    twtest::MessageBoxRecorder yes({tw::ui::IDYES});   // a delete is asked first
     QTest::keyClick(window->SearchCloud(), Qt::Key_Delete);
     drainEvents();
     EXPECT_EQ(window->m_Selection, -1);
