@@ -356,7 +356,6 @@ int TraitsItemList::LoadFromFile(const QString& path)
 
 namespace {
 QSet<QString>& ProtectedDictionaryPaths();
-QString KeepDamagedFileAside(const QString& path);
 } // namespace
 
 int TraitsItemList::SaveToFile(const QString& path)
@@ -444,7 +443,7 @@ int TraitsItemList::LoadSettingsPalette(const QString& fileName)
         return 1;
     if (QFileInfo(path).absoluteFilePath() != QFileInfo(data.GetUserFilePath(fileName)).absoluteFilePath())
         return 0;   // a damaged shipped copy: there is no file of the user's to keep
-    const QString aside = KeepDamagedFileAside(path);
+    const QString aside = tw::KeepDamagedFileAside(path);
     const QString shown = QDir::toNativeSeparators(path);
     if (aside.isEmpty()) {
         ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
