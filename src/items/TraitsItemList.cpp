@@ -358,6 +358,27 @@ namespace {
 QSet<QString>& ProtectedDictionaryPaths();
 } // namespace
 
+namespace {
+
+// Moves a damaged file of the user's aside and says so; one that cannot be
+// moved is never saved over while the program runs.
+void keepDamagedUserFileAside(const QString& path, const QString& what, const QString& unmoved, const QString& kept)
+{
+    const QString aside = tw::KeepDamagedFileAside(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (aside.isEmpty()) {
+        ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
+        lang::ReportError(QStringLiteral("The %1 could not be read:\n%2\n\nIt could not be moved aside either, so it "
+                                         "will not be saved over; %3")
+                              .arg(what, shown, unmoved));
+    } else {
+        lang::ReportError(QStringLiteral("The %1 could not be read:\n%2\n\nIt was kept as:\n%3\n\n%4")
+                              .arg(what, shown, QDir::toNativeSeparators(aside), kept));
+    }
+}
+
+} // namespace
+
 int TraitsItemList::SaveToFile(const QString& path)
 {
     if (ProtectedDictionaryPaths().contains(QFileInfo(path).absoluteFilePath())) {
@@ -414,21 +435,11 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
     if (shipped == path)
         return;   // the shipped copy itself is damaged: there is no file of the user's to keep
-    const QString aside = tw::KeepDamagedFileAside(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (aside.isEmpty()) {
-        ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
-        lang::ReportError(QStringLiteral("The item dictionary could not be read:\n%1\n\nIt could not be moved aside "
-                                         "either, so it will not be saved over; changes made to the dictionary now "
-                                         "are not saved.")
-                              .arg(shown));
-    } else {
-        lang::ReportError(QStringLiteral("The item dictionary could not be read:\n%1\n\nIt was kept as:\n%2\n\n%3")
-                              .arg(shown, QDir::toNativeSeparators(aside),
-                                   shipped.isEmpty() ? QStringLiteral("The dictionary starts empty.")
-                                                     : QStringLiteral("The dictionary shipped with the program is "
-                                                                      "used in its place.")));
-    }
+    keepDamagedUserFileAside(path, QStringLiteral("item dictionary"),
+                             QStringLiteral("changes made to the dictionary now are not saved."),
+                             shipped.isEmpty() ? QStringLiteral("The dictionary starts empty.")
+                                               : QStringLiteral("The dictionary shipped with the program is used in "
+                                                                "its place."));
     if (!shipped.isEmpty())
         dictionary.Load(shipped);
 }
@@ -443,19 +454,9 @@ int TraitsItemList::LoadSettingsPalette(const QString& fileName)
         return 1;
     if (QFileInfo(path).absoluteFilePath() != QFileInfo(data.GetUserFilePath(fileName)).absoluteFilePath())
         return 0;   // a damaged shipped copy: there is no file of the user's to keep
-    const QString aside = tw::KeepDamagedFileAside(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (aside.isEmpty()) {
-        ProtectedDictionaryPaths().insert(QFileInfo(path).absoluteFilePath());
-        lang::ReportError(QStringLiteral("The colour palette could not be read:\n%1\n\nIt could not be moved aside "
-                                         "either, so it will not be saved over; the default colours are used and "
-                                         "changes to them are not saved.")
-                              .arg(shown));
-    } else {
-        lang::ReportError(QStringLiteral("The colour palette could not be read:\n%1\n\nIt was kept as:\n%2\n\n"
-                                         "The default colours are used in its place.")
-                              .arg(shown, QDir::toNativeSeparators(aside)));
-    }
+    keepDamagedUserFileAside(path, QStringLiteral("colour palette"),
+                             QStringLiteral("the default colours are used and changes to them are not saved."),
+                             QStringLiteral("The default colours are used in its place."));
     return 0;
 }
 
