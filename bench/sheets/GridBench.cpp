@@ -5,10 +5,13 @@
 // measured beside the whole work, against the 100 ms budget of a stall.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "core/Disposal.h"
 #include "sheets/GridData.h"
 #include "sheets/GridMetrics.h"
+#include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
 #include "support/FreshProcess.h"
@@ -179,25 +183,50 @@ void BM_CsvImportRealWords(benchmark::State& st)
 }
 BENCHMARK(BM_CsvImportRealWords)->Unit(benchmark::kMillisecond);
 
-// The first import after the program starts, as a user meets it: the floor
-// and the import each in a fresh process (its memory new to it), medians of 5.
-// Goal: the import within three times the floor.
+// The machine's load (one-minute average) and the cores this process may use
+// (taskset), beside the figures.
+void reportLoad(benchmark::State& st)
+{
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        st.counters["machine_load_1min"] = load[0];
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        st.counters["cores"] = CPU_COUNT(&set);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The first import after the program starts, as a writer meets it: the menu
+// command in a sheet window (the file chosen through the file dialog, the
+// reading on a worker behind its progress window, the sheet taking the cells
+// and painting them), against reading and splitting the same file, each in a
+// fresh process of its own (its memory new to it), medians of 7, with the
+// window thread's longest wait during the import. Run it pinned to two cores
+// (taskset -c 0,1). Goal: the import within three times the floor.
 void BM_FirstCsvImportRealWords(benchmark::State& st)
 {
     const std::string path = realWordsCsvPath().toStdString();
-    std::vector<double> floor, import;
+    std::vector<double> floor, import, stall;
     for (auto _ : st)
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             floor.push_back(benchsupport::valueOf(benchsupport::runFresh("read-and-split", {path}), "ms"));
-            import.push_back(benchsupport::valueOf(benchsupport::runFresh("import-csv", {path}), "ms"));
+            const std::string out = benchsupport::runFresh("import-csv-window", {path});
+            import.push_back(benchsupport::valueOf(out, "ms"));
+            stall.push_back(benchsupport::valueOf(out, "stall_ms"));
+            st.counters["cells"] = benchsupport::valueOf(out, "cells");
         }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    };
     st.counters["floor_ms"] = median(floor);
     st.counters["import_ms"] = median(import);
     st.counters["times_floor"] = median(import) / std::max(median(floor), 1e-3);
+    st.counters["stall_ms"] = median(stall);
+    st.counters["worst_stall_ms"] = *std::max_element(stall.begin(), stall.end());
+    reportLoad(st);
 }
 BENCHMARK(BM_FirstCsvImportRealWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -214,9 +243,29 @@ const bool kJobs = [] {
         std::vector<QStringList> rows;
         return timed([&] { rows = readAndSplit(QString::fromStdString(args.at(0))); });
     });
-    benchsupport::registerJob("import-csv", [](const std::vector<std::string>& args) {
-        CGridData g;
-        return timed([&] { g.ImportCsv(QString::fromStdString(args.at(0))); });
+    benchsupport::registerJob("import-csv-window", [](const std::vector<std::string>& args) {
+        app();
+        QTemporaryDir home;
+        tw::Settings::setFile(home.filePath(QStringLiteral("settings.ini")));
+        const QString path = QString::fromStdString(args.at(0));
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
+        hooks.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
+        tw::ui::setHooks(hooks);
+        // The sheet is on screen and painted before the command.
+        CGridWnd grid;
+        grid.resize(1280, 800);
+        grid.show();
+        grid.repaint();
+        QCoreApplication::processEvents();
+        benchsupport::StallMeter meter;
+        std::string out = timed([&] {
+            grid.ImportCsv();
+            grid.repaint();
+        });
+        out += "stall_ms " + std::to_string(meter.LongestMs()) + "\n";
+        out += "cells " + std::to_string(grid.Model().GetCellCount()) + "\n";
+        return out;
     });
     return true;
 }();

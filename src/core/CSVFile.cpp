@@ -1,42 +1,88 @@
 #include "core/CSVFile.h"
 
 #include <string>
+#include <string_view>
+
+#include <QStringDecoder>
 
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 
 namespace {
 
+// What a record is parsed from: a text in UTF-16 (a pasted text), or a file's
+// bytes in UTF-8 or Windows-1252, taken as they are and turned into text one
+// field at a time. Every character the parser looks for (comma, double quote,
+// carriage return, line feed) is a single byte in both encodings, and no byte
+// of a longer UTF-8 sequence is one of them, so a field's text is the same
+// whether the whole file or only the field is converted.
+struct TextUnits {
+    QStringView text;
+    using Buffer = QString;
+
+    qsizetype size() const { return text.size(); }
+    char16_t operator[](qsizetype i) const { return text[i].unicode(); }
+    void append(Buffer& buffer, qsizetype i) const { buffer += text[i]; }
+    QString field(qsizetype from, qsizetype n) const { return text.sliced(from, n).toString(); }
+    static QString field(Buffer&& buffer) { return std::move(buffer); }
+};
+
+struct ByteUnits {
+    std::string_view bytes;
+    bool utf8 = true;
+    using Buffer = std::string;
+
+    qsizetype size() const { return qsizetype(bytes.size()); }
+    char16_t operator[](qsizetype i) const { return static_cast<unsigned char>(bytes[size_t(i)]); }
+    void append(Buffer& buffer, qsizetype i) const { buffer += bytes[size_t(i)]; }
+    QString field(qsizetype from, qsizetype n) const { return convert(bytes.substr(size_t(from), size_t(n))); }
+    QString field(Buffer&& buffer) const { return convert(buffer); }
+
+    QString convert(std::string_view piece) const
+    {
+        if (!utf8)
+            return tw::cp::fromCp1252(piece);
+        // QString::fromUtf8 drops a byte-order mark that starts what it
+        // converts; inside a file such a mark is an ordinary character.
+        if (piece.substr(0, 3) == "\xEF\xBB\xBF") {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            return decoder(QByteArrayView(piece.data(), qsizetype(piece.size())));
+        }
+        return QString::fromUtf8(piece.data(), qsizetype(piece.size()));
+    }
+};
+
 // The length of the line break at pos: "\n", or carriage returns followed by
 // "\n" or by the end of the text. 0 when there is none (a lone carriage return
 // inside a line is an ordinary character).
-qsizetype lineBreakAt(QStringView text, qsizetype pos)
+template <typename Units>
+qsizetype lineBreakAt(const Units& text, qsizetype pos)
 {
     if (pos >= text.size())
         return 0;
-    if (text[pos] == QLatin1Char('\n'))
+    if (text[pos] == u'\n')
         return 1;
     qsizetype end = pos;
-    while (end < text.size() && text[end] == QLatin1Char('\r'))
+    while (end < text.size() && text[end] == u'\r')
         ++end;
     if (end == pos)
         return 0;
     if (end == text.size())
         return end - pos;
-    return text[end] == QLatin1Char('\n') ? end - pos + 1 : 0;
+    return text[end] == u'\n' ? end - pos + 1 : 0;
 }
 
 // Parses one record starting at pos into fields and moves pos past its line
 // break. The caller makes sure pos is before the end.
-void parseRecord(QStringView text, qsizetype& pos, QStringList& fields)
+template <typename Units>
+void parseRecord(const Units& text, qsizetype& pos, QStringList& fields)
 {
-    const QChar quote = QLatin1Char('"');
-    const QChar comma = QLatin1Char(',');
     qsizetype index = 0;
     while (pos < text.size() && lineBreakAt(text, pos) == 0) {
         QString field;
-        if (text[pos] == quote) {
+        if (text[pos] == u'"') {
             ++pos;
+            typename Units::Buffer units;
             // Where the field's own line ends: a quote that is never closed
             // ends the field there, so that it does not swallow the rest of the file.
             qsizetype lineEnd = -1;
@@ -44,19 +90,19 @@ void parseRecord(QStringView text, qsizetype& pos, QStringList& fields)
             for (;;) {
                 if (pos >= text.size()) {
                     if (lineEnd >= 0) {
-                        field.truncate(lineEndLength);
+                        units.resize(lineEndLength);
                         pos = lineEnd;
                     }
                     break;
                 }
-                const QChar c = text[pos];
+                const char16_t c = text[pos];
                 if (lineEnd < 0 && lineBreakAt(text, pos) > 0) {
                     lineEnd = pos;
-                    lineEndLength = field.size();
+                    lineEndLength = qsizetype(units.size());
                 }
-                if (c == quote) {
-                    if (pos + 1 < text.size() && text[pos + 1] == quote) {
-                        field += quote;
+                if (c == u'"') {
+                    if (pos + 1 < text.size() && text[pos + 1] == u'"') {
+                        text.append(units, pos);
                         pos += 2;
                         continue;
                     }
@@ -66,21 +112,21 @@ void parseRecord(QStringView text, qsizetype& pos, QStringList& fields)
                         ++pos;
                     break;
                 }
-                field += c;
+                text.append(units, pos);
                 ++pos;
             }
+            field = text.field(std::move(units));
         } else {
             // A bare field runs to the next comma or line break, taken whole.
-            const QChar* const data = text.data();
             const qsizetype start = pos;
             while (pos < text.size()) {
-                const char16_t c = data[pos].unicode();
+                const char16_t c = text[pos];
                 if (c == u',' || c == u'\n' || (c == u'\r' && lineBreakAt(text, pos) > 0))
                     break;
                 ++pos;
             }
-            field = text.sliced(start, pos - start).toString();
-            if (pos < text.size() && text[pos] == comma)
+            field = text.field(start, pos - start);
+            if (pos < text.size() && text[pos] == u',')
                 ++pos;
         }
         if (index < fields.size())
@@ -99,11 +145,16 @@ CCSVFile::CCSVFile(const QString& path, Mode mode) : m_path(path), m_mode(mode)
 {
     if (mode == Mode::Write)
         return;
-    std::string bytes;
     QString error;
-    if (!tw::readWholeFile(path, bytes, &error))
+    if (!tw::readWholeFile(path, m_bytes, &error))
         throw FileError(QStringLiteral("%1: %2").arg(path, error).toStdString());
-    m_text = tw::cp::decodeText(bytes);
+    // The text is decoded field by field as it is read: as UTF-8 when the
+    // file is valid UTF-8, else as Windows-1252. A UTF-8 file is read from
+    // past its byte-order mark, and past a second one right after it, as
+    // decoding the whole file at once would.
+    m_utf8 = tw::cp::isValidUtf8(m_bytes);
+    for (int mark = 0; m_utf8 && mark < 2 && std::string_view(m_bytes).substr(size_t(m_pos), 3) == "\xEF\xBB\xBF"; ++mark)
+        m_pos += 3;
 }
 
 CCSVFile::~CCSVFile()
@@ -116,9 +167,9 @@ CCSVFile::~CCSVFile()
 
 bool CCSVFile::ReadRow(QStringList& fields)
 {
-    if (m_mode != Mode::Read || m_pos >= m_text.size())
+    if (m_mode != Mode::Read || m_pos >= TextLength())
         return false;
-    parseRecord(m_text, m_pos, fields);
+    parseRecord(ByteUnits{m_bytes, m_utf8}, m_pos, fields);
     return true;
 }
 
@@ -170,12 +221,12 @@ bool CCSVFile::ParseLine(QStringList& fields, QString& text)
 {
     if (text.isEmpty())
         return false;
-    if (const qsizetype br = lineBreakAt(text, 0); br > 0) {
+    if (const qsizetype br = lineBreakAt(TextUnits{text}, 0); br > 0) {
         text.remove(0, br);
         return false;
     }
     qsizetype pos = 0;
-    parseRecord(text, pos, fields);
+    parseRecord(TextUnits{text}, pos, fields);
     text.remove(0, pos);
     return true;
 }
@@ -184,11 +235,11 @@ bool CCSVFile::ParseLineAt(QStringList& fields, QStringView text, qsizetype& pos
 {
     if (pos < 0 || pos >= text.size())
         return false;
-    if (const qsizetype br = lineBreakAt(text, pos); br > 0) {
+    if (const qsizetype br = lineBreakAt(TextUnits{text}, pos); br > 0) {
         pos += br;
         return false;
     }
-    parseRecord(text, pos, fields);
+    parseRecord(TextUnits{text}, pos, fields);
     return true;
 }
 

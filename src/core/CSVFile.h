@@ -9,6 +9,7 @@
 // through a temporary file that replaces the target only when complete.
 // Files are read as UTF-8 when they are valid UTF-8, else as Windows-1252.
 #include <stdexcept>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -35,9 +36,9 @@ public:
     // The next record into fields (replacing what it held). False at the end
     // of the file, leaving fields unchanged. An empty line is an empty record.
     bool ReadRow(QStringList& fields);
-    // How far a reader is: the characters read of all the file's characters.
+    // How far a reader is: the bytes read of all the file's bytes.
     qsizetype ReadPosition() const { return m_pos; }
-    qsizetype TextLength() const { return m_text.size(); }
+    qsizetype TextLength() const { return qsizetype(m_bytes.size()); }
     // Appends one record.
     void WriteRow(const QStringList& fields);
     // Saves a file opened for writing; throws FileError when that fails. Does
@@ -60,7 +61,9 @@ public:
 private:
     QString m_path;
     Mode m_mode;
-    QString m_text;      // read: the decoded file; write: what is to be saved
-    qsizetype m_pos = 0; // read position
+    QString m_text;      // write: what is to be saved
+    std::string m_bytes; // read: the file as it is
+    bool m_utf8 = true;  // read: the file is UTF-8 (else Windows-1252)
+    qsizetype m_pos = 0; // read position in m_bytes
     bool m_closed = false;
 };

@@ -35,12 +35,11 @@ enum GridBorder : uint32_t {
 class CGridCell {
 public:
     CGridCell() = default;
-    virtual ~CGridCell() = default;
     CGridCell(const CGridCell&) = delete;
     CGridCell& operator=(const CGridCell&) = delete;
 
-    virtual bool IsSelected() const { return m_bSelected; }
-    virtual bool IsChanged() const { return m_bChanged; }
+    bool IsSelected() const { return m_bSelected; }
+    bool IsChanged() const { return m_bChanged; }
 
     // The copy every move, undo snapshot and clipboard makes: every field and
     // the text; the screen rectangle emptied; the selected flag as the source
@@ -70,11 +69,15 @@ public:
     uint32_t m_crText = 0;
     int32_t m_nValue = 0;         // gauge 0..100; checkbox 1 checked
     uint32_t m_nBorders = 0;
-    QString m_strText;
+    GridRect m_rcScreen;          // where it was last drawn; never stored
     bool m_bSelected = false;
     bool m_bChanged = false;
-    GridRect m_rcScreen;          // where it was last drawn; never stored
+    QString m_strText;
 };
+// A large sheet holds hundreds of thousands of cells, each its own
+// allocation: the fields are ordered to leave no gaps, so that a cell takes
+// the smallest allocation that holds it.
+static_assert(sizeof(CGridCell) <= 88);
 
 // One column-width entry.
 struct CGridColum {

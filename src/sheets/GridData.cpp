@@ -31,10 +31,13 @@ void GridCellIndex::clear()
     m_count = 0;
 }
 
+// The table is kept at most three quarters full: the keys are spread by the
+// hash, so a look-up stays within a few neighbouring entries, and a large
+// sheet's table takes half the memory a half-full one would.
 void GridCellIndex::reserve(size_t cells)
 {
     size_t size = 64;
-    while (size < cells * 2 + 2)
+    while (size * 3 < (cells + 1) * 4)
         size *= 2;
     if (size <= m_table.size())
         return;
@@ -53,7 +56,7 @@ void GridCellIndex::grow()
 
 void GridCellIndex::emplace(uint64_t key, CGridCell* cell)
 {
-    if ((m_count + 1) * 2 > m_table.size())
+    if ((m_count + 1) * 4 > m_table.size() * 3)
         grow();
     const size_t mask = m_table.size() - 1;
     for (size_t i = slot(key, mask);; i = (i + 1) & mask) {

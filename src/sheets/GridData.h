@@ -242,7 +242,7 @@ public:
     // (the rows read so far stay).
     bool ImportCsv(const QString& path);
     // The same in two steps: ReadCsv on any thread reads the file into cells
-    // of its own (progress gets the characters read of all; returning false
+    // of its own (progress gets the bytes read of all; returning false
     // stops the reading and leaves nothing to take), TakeCsv on the window
     // thread puts them in place of the sheet's cells and answers as ImportCsv.
     // What the sheet held before becomes its undo: one Undo brings it back.

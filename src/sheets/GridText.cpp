@@ -189,6 +189,10 @@ std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
     import->readable = true;
     // The cells of an emptied sheet: columns 1 to the last one it shows.
     const int columnCount = kInitialColumnCount;
+    // Room for every cell the file can give at once (a value takes at least
+    // one byte and a separator), so that the list is never copied as it grows.
+    import->cells.reserve(size_t(std::min<int64_t>(int64_t(kImportRowLimit) * (columnCount - 1),
+                                                   int64_t(file->TextLength()) / 2 + 1)));
     QStringList fields;
     int row = 1;
     try {
@@ -254,6 +258,10 @@ bool CGridData::TakeCsv(CsvImport& import)
     m_cells = std::move(import.cells);
     m_index = std::move(import.index);
     m_indexValid = true;
+    // The read cells have never been drawn: no screen rectangle to empty
+    // before the next paint (the undo's cells get theirs emptied by Undo).
+    m_drawn.clear();
+    m_drawnValid = true;
     if (import.rows >= m_nRowCount)
         m_nRowCount = import.rows + 10;
     // The imported cells replace what the document holds: it must be saved.

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/CSVFile.h"
+#include "platform/CodePage.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -117,6 +118,43 @@ TEST(CSVFile, ReadsOlderFilesAndBareLineFeeds)
     const QString lf = dir.write("lf.csv", "\xEF\xBB\xBFx,\xC3\xA9\ny\n");
     EXPECT_EQ(readAll(lf), (QStringList{QString::fromUtf8("x|é"), "y"}));
     EXPECT_EQ(readAll(dir.write("empty.csv", "")), QStringList{});
+}
+
+// A file is read field by field from its bytes: every record comes out as the
+// whole file decoded at once (UTF-8 when valid, else Windows-1252) and then
+// parsed as text.
+TEST(CSVFile, FileRecordsMatchTheWholeTextDecodedAndParsed)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct { const char* name; std::string bytes; } cases[] = {
+        {"UTF-8 words and quotes", "caf\xC3\xA9,\"na\xC3\xAFve, \"\"quoted\"\"\",\xE2\x82\xAC 5\r\n\xF0\x9F\x98\x80,x\n"},
+        {"a quoted line break", "\"one\r\n\xC3\xA9two\",b\r\nnext\r\n"},
+        {"an open quote of long characters", "a,\"\xE6\x96\x87\xE5\xAD\x97\r\nb,\xC3\xA9\r\n"},
+        {"an open quote to the end", "\"\xE6\x96\x87\xE5\xAD\x97 never closed"},
+        {"Windows-1252", "caf\xE9,\"\x93q\x94\r\n\x80\",\x81\x8D\xFF\r\n"},
+        {"Windows-1252, an open quote", "\"\xE9\xE9\r\nx,\xE9\r\n"},
+        {"a byte-order mark", bom + "x,y\r\n"},
+        {"two byte-order marks", bom + bom + "x\r\n"},
+        {"three byte-order marks", bom + bom + bom + "x\r\n"},
+        {"a mark before a quoted field", bom + "\"a,b\",c\r\n"},
+        {"a mark inside", "a," + bom + "b,\"" + bom + "c\"\r\n" + bom + "\r\n"},
+        {"a mark in Windows-1252", bom + "\xE9\r\n"},
+        {"carriage returns", "a\rb,c\r\r\n\r\nd\r\r"},
+        {"empty lines and separators", "\n\n,\n,,x\n\"\"\n"},
+    };
+    twtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = tw::cp::decodeText(c.bytes);
+        QStringList expected;
+        QStringList fields;
+        for (qsizetype pos = 0; pos < text.size();) {
+            if (!CCSVFile::ParseLineAt(fields, text, pos))
+                fields.clear();   // an empty line: an empty record
+            expected << fields.join(QStringLiteral("|"));
+        }
+        EXPECT_EQ(readAll(dir.write("case.csv", c.bytes)), expected);
+    }
 }
 
 TEST(CSVFile, FailuresAreReportedAndLeaveTheOldFileWhole)
