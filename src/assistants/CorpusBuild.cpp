@@ -11,7 +11,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include <QFile>
+
 #include "assistants/Corpus.h"
+#include "assistants/LargeArray.h"
 #include "core/Disposal.h"
 #include "items/TraitsItemList.h"
 #include "language/PosLexicon.h"
@@ -77,6 +80,10 @@ class PlainWriter {
 public:
     // At most capacity bytes are put.
     explicit PlainWriter(size_t capacity) : m_out(capacity, '\0'), m_at(m_out.data()) {}
+    // Over the text being read, never ahead of the reading (a character
+    // read is never put as more bytes than it took).
+    explicit PlainWriter(std::string&& over) : m_out(std::move(over)), m_at(m_out.data()) {}
+    const char* data() const { return m_out.data(); }
 
     void Put(char c)
     {
@@ -95,7 +102,8 @@ public:
     {
         if (n == 0)
             return;
-        std::memcpy(m_at, bytes, n);
+        if (m_at != bytes)
+            std::memmove(m_at, bytes, n);
         m_at += n;
         m_quote = false;
     }
@@ -130,10 +138,11 @@ std::string plain8(const QString& text)
     return out.Take();
 }
 
-// The same for valid UTF-8, read directly: a character beyond 16 bits (two
-// UTF-16 units) becomes one '?', as in plain8. Runs of ASCII that stay as
-// they are are copied whole.
-std::string plainUtf8(std::string_view bytes)
+// The same for valid UTF-8 from offset `from` on, read directly and written
+// over the text in place: a character beyond 16 bits (two UTF-16 units)
+// becomes one '?', as in plain8. Runs of ASCII that stay as they are are
+// copied whole (and not at all before the first change).
+std::string plainUtf8(std::string&& text, size_t from)
 {
     static const auto kChanged = [] {
         std::array<bool, 256> t{};
@@ -142,9 +151,10 @@ std::string plainUtf8(std::string_view bytes)
         t['"'] = t['`'] = t['|'] = true;
         return t;
     }();
-    PlainWriter out(bytes.size());
+    const size_t n = text.size() - from;
+    PlainWriter out(std::move(text));
+    const std::string_view bytes(out.data() + from, n);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     // Whether eight bytes hold one that Put changes: a byte from 0x80 up, or a
     // quote, back-tick or bar.
     auto anyChanged = [](uint64_t w) {
@@ -212,8 +222,12 @@ inline std::string_view cleanWord(std::string_view token)
 
 } // namespace
 
-std::string DecodeBookText(std::string_view bytes)
+namespace {
+
+// The book's bytes made its text, in their own buffer where they are UTF-8.
+std::string decodeBook(std::string&& owned)
 {
+    const std::string_view bytes = owned;
     if (bytes.empty())
         return {};
     const auto b0 = static_cast<unsigned char>(bytes[0]);
@@ -227,20 +241,43 @@ std::string DecodeBookText(std::string_view bytes)
     if (tw::cp::isValidUtf8(bytes)) {
         // Up to two byte-order marks: the file's, and one more that Qt's decoder
         // would drop as well (so that UTF-8 books read as they always did).
-        std::string_view body = bytes;
-        for (int k = 0; k < 2 && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF"; ++k)
-            body.remove_prefix(3);
-        return plainUtf8(body);
+        size_t from = 0;
+        for (int k = 0; k < 2 && bytes.substr(from, 3) == "\xEF\xBB\xBF"; ++k)
+            from += 3;
+        return plainUtf8(std::move(owned), from);
     }
     return plain8(tw::cp::fromCp1252(bytes));
+}
+
+} // namespace
+
+std::string DecodeBookText(std::string_view bytes)
+{
+    return decodeBook(std::string(bytes));
 }
 
 std::string LoadTextFile(const QString& path)
 {
     std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+    if (path.isEmpty())
         return {};
-    return DecodeBookText(bytes);
+    QFile file(path);
+    const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    if (size > 0) {
+        // Read into memory that the text keeps: the book is decoded in place.
+        // The room past the end lets 2 MB pages reach the end of the text.
+        bytes.reserve(size_t(size) + (size_t(size) >= tw::kLargeArrayBytes ? tw::kLargeArrayBytes : 0));
+        tw::adviseLargePages(bytes.data(), bytes.capacity());
+        bytes.resize(size_t(size));
+        qint64 got = 0;
+        for (qint64 n; got < size && (n = file.read(bytes.data() + got, size - got)) > 0;)
+            got += n;
+        if (got != size)
+            return {};
+    } else if (!tw::readWholeFile(path, bytes)) {   // a file of unknown size (a pipe)
+        return {};
+    }
+    return decodeBook(std::move(bytes));
 }
 
 int CCorpus::LoadText(const QString& path)

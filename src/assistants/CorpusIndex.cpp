@@ -223,7 +223,7 @@ std::function<void(int slot)> CorpusIndex::JoinPending(const CorpusIndex& next, 
                           : RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
     }
     return [this, &next, firstSentence, recordOf = std::move(recordOf)](int slot) {
-        std::vector<Entry>& pending = m_pending[slot];
+        tw::LargeVector<Entry>& pending = m_pending[slot];
         for (const Entry& e : next.m_pending[slot])
             pending.push_back(Entry{e.value + firstSentence, e.flags, recordOf[e.record]});
     };
@@ -242,7 +242,7 @@ void CorpusIndex::ReservePending(const std::vector<const CorpusIndex*>& next)
 void CorpusIndex::DropPending()
 {
     for (auto& pending : m_pending)
-        std::vector<Entry>().swap(pending);
+        tw::LargeVector<Entry>().swap(pending);
 }
 
 void CorpusIndex::FlushPending()
@@ -278,7 +278,7 @@ void CorpusIndex::FlushSlot(int slot)
     // its equals would leave them. A book has a few tens of thousands of
     // distinct hashes for hundreds of thousands of entries: the entries are
     // counted into place by the rank of their hash, newest first.
-    std::vector<Entry> added;
+    tw::LargeVector<Entry> added;
     added.swap(m_pending[slot]);
     if (added.empty())
         return;
@@ -308,10 +308,10 @@ void CorpusIndex::FlushSlot(int slot)
     std::vector<uint32_t> next = runStarts;
     for (size_t i = 0; i < records.size(); ++i)
         countOf[records[i]] = rankOf[i];
-    std::vector<Entry> sorted(added.size());
+    tw::LargeVector<Entry> sorted(added.size());
     for (auto it = added.rbegin(); it != added.rend(); ++it)
         sorted[next[countOf[it->record]]++] = *it;
-    std::vector<Entry>().swap(added);
+    tw::LargeVector<Entry>().swap(added);
 
     Bucket& b = m_buckets[slot];
     if (b.entries.empty()) {
@@ -322,7 +322,7 @@ void CorpusIndex::FlushSlot(int slot)
         b.ordered = true;
         return;
     }
-    std::vector<Entry> kept;
+    tw::LargeVector<Entry> kept;
     kept.swap(b.entries);
     b.entries.reserve(kept.size() + sorted.size());
     size_t a = 0, k = 0;

@@ -21,6 +21,7 @@
 #include <QString>
 
 #include "assistants/InternTable.h"
+#include "assistants/LargeArray.h"
 
 class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -115,7 +116,7 @@ private:
         std::string stored;
     };
     struct Bucket {
-        std::vector<Entry> entries;
+        tw::LargeVector<Entry> entries;
         // Where each run of equal hashes starts, when the entries are in hash order.
         std::vector<uint32_t> runHashes;
         std::vector<uint32_t> runStarts;
@@ -135,6 +136,6 @@ private:
 
     Bucket m_buckets[16];
     std::vector<Record> m_records;
-    std::vector<Entry> m_pending[16];   // per bucket, oldest first
+    tw::LargeVector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
 };

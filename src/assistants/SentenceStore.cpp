@@ -31,7 +31,7 @@ std::shared_ptr<const CCorpusSentence> SentenceStore::Copy(int64_t index) const
 void SentenceStore::Clear()
 {
     std::vector<Sentence>().swap(m_sentences);
-    std::vector<uint32_t>().swap(m_ids);
+    tw::LargeVector<uint32_t>().swap(m_ids);
     std::vector<CCorpusToken>().swap(m_tokens);
     m_lookup.Clear();
 }

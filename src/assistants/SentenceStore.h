@@ -13,6 +13,7 @@
 
 #include "assistants/CorpusSentence.h"
 #include "assistants/InternTable.h"
+#include "assistants/LargeArray.h"
 
 class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -87,7 +88,7 @@ private:
     }
 
     std::vector<Sentence> m_sentences;
-    std::vector<uint32_t> m_ids;
+    tw::LargeVector<uint32_t> m_ids;
     std::vector<CCorpusToken> m_tokens;   // the distinct tokens
     InternTable m_lookup;                 // while building or reading: a token to its number
 };
