@@ -3,11 +3,14 @@
 // - the shipped assistant, built from Jane Austen's six novels (the data of
 //   r-cran-janeaustenr) with the shipped lexicon, in ms per MB of text, its
 //   parse (shared by up to four threads) beside the same parse on one thread;
-// - an assistant from an EPUB of about 5 MB of text made here from the same
-//   novels: the real converter program (a fresh process), LoadTextFile +
-//   SplitSentences with the shipped lexicon, and SaveFile, each stage and the
-//   total in ms per MB of book text (goal: at most 50 ms per MB end to end,
-//   on two processors), and the CPU time it all took;
+// - an assistant from a book through the builder dialog's commands, each
+//   round in a fresh process, as a writer waits for it: an EPUB of about 5 MB
+//   of text made here from the same novels ("Open EPUB", "Convert" with the
+//   real converter program, "Load TXT book" up to the dialog answering with
+//   the assistant built), and beside it the novels as a text file ("Load TXT
+//   book"), in ms per MB of book text (goal: at most 50 ms per MB on two
+//   processors), the window thread's longest wait seen from outside beside
+//   the idle dialog's, and the CPU time it all took;
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
 //   the context at the caret: p50 and p99 of one call, in microseconds of the
@@ -27,27 +30,39 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <zip.h>
 
 #include "RLazyLoad.h"
 #include "assistants/AssistantDialogs.h"
+#include "WindowPinger.h"
 #include "assistants/Corpus.h"
-#include "controls/JobWait.h"
 #include "assistants/CorpusRandom.h"
+#include "assistants/CreateCorpus.h"
+#include "controls/JobWait.h"
 #include "core/RandMT.h"
+#include "core/UserDiffData.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
+#include "platform/Cores.h"
 #include "platform/FileIO.h"
+#include "platform/Settings.h"
+#include "platform/UiHooks.h"
+#include "support/FreshProcess.h"
 #include "support/NovelParagraphs.h"
 #include "support/StallMeter.h"
 
@@ -197,18 +212,6 @@ const GeneratedBook& generatedBook()
     return book;
 }
 
-// Runs the converter as the "EPUB to TXT" command does; the text file's path.
-QString convert(const GeneratedBook& book, const QString& textName)
-{
-    QProcess tvq;
-    tvq.start(QStringLiteral(TW_PROGRAM_DIR "/bin/tvq"),
-              {QStringLiteral("-f"), book.epubName, QStringLiteral("-s"), book.folder, QStringLiteral("-d"),
-               book.folder, QStringLiteral("-o"), textName});
-    if (!tvq.waitForFinished(120000) || tvq.exitStatus() != QProcess::NormalExit || tvq.exitCode() != 0)
-        std::fprintf(stderr, "tvq failed: %s\n", tvq.readAllStandardError().constData());
-    return book.folder + QStringLiteral("/") + textName;
-}
-
 double perMB(double ms, size_t bytes) { return bytes ? ms / (double(bytes) / (1 << 20)) : 0; }
 
 void BM_BuildShippedAssistant(benchmark::State& state)
@@ -257,6 +260,16 @@ std::unique_ptr<CCorpus>& epubAssistant()
     return corpus;
 }
 
+// The novels as a plain-text book (lines wrapped, blank lines between paragraphs).
+QString novelsTextFile(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/Novels by Jane Austen.txt");
+    QString error;
+    if (!QFile::exists(path) && !tw::saveFileAtomic(path, novelsText(), &error))
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+    return path;
+}
+
 // CPU time of this process's threads and of its children that have ended, in ms.
 double cpuWithChildrenMs()
 {
@@ -269,50 +282,184 @@ double cpuWithChildrenMs()
     return ms;
 }
 
+// --- the builder's commands, in a fresh process -------------------------------
+
+// The job run in a fresh process: the builder dialog on the screen (the xcb
+// platform under DISPLAY), the lexicon loaded as the program has it, and then
+// the commands a writer gives, their dialogs answered through the hooks:
+// for an EPUB "Open EPUB" and "Convert" (the real converter, under its
+// progress window), then "Load TXT book", which reads the text and builds the
+// assistant on a worker while the dialog shows its progress, up to the dialog
+// answering with "Finished with ...". The longest wait of the window thread
+// is watched from outside (an X ping), and that of the idle dialog beforehand
+// is the floor. Then "Save", timed apart.
+// args: epub|txt, the book, the text file to convert to, the assistant's file.
+std::string builderCommandJob(const std::vector<std::string>& args)
+{
+    if (args.size() != 4)
+        return {};
+    const bool epub = args[0] == "epub";
+    const QString book = QString::fromStdString(args[1]);
+    const QString text = QString::fromStdString(args[2]);
+    const QString saved = QString::fromStdString(args[3]);
+    const bool onScreen = qEnvironmentVariableIsSet("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", onScreen ? "xcb" : "offscreen");
+    int argc = 1;
+    char name[] = "bench_assistants";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    tw::Settings::setFile(home.filePath(QStringLiteral("Writer.ini")));
+    CUserDiffData::SetDocumentsRootForTesting(home.filePath(QStringLiteral("Documents")));
+    CUserDiffData::SetProgramFolderForTesting(QStringLiteral(TW_PROGRAM_DIR));
+
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    QStringList answers = epub ? QStringList{book, text, text, saved} : QStringList{book, saved};
+    hooks.fileDialog = [&answers](const tw::ui::FileDialogRequest&) {
+        return answers.isEmpty() ? QStringList{} : QStringList{answers.takeFirst()};
+    };
+    QStringList said;
+    hooks.messageBox = [&said](const tw::ui::MessageBoxRequest& r) {
+        said << r.text;
+        return int(tw::ui::IDOK);
+    };
+    tw::ui::setHooks(hooks);
+
+    CCreateCorpus dlg;
+    dlg.m_Corpus.m_pLexicon = &lexicon();
+    // The window thread idles in its event loop as the program's would.
+    auto idleFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    dlg.show();
+    idleFor(300);
+    std::optional<benchsupport::WindowPinger> pinger;
+    if (onScreen)
+        pinger.emplace(dlg.winId());
+    benchsupport::StallMeter timerMeter;   // when there is no screen to ping on
+    auto longest = [&] { return pinger && pinger->ok() ? pinger->LongestMs() : timerMeter.LongestMs(); };
+
+    // The floor: the idle dialog, watched as long as the commands take at most.
+    idleFor(500);
+    const double floorWait = longest();
+    if (pinger)
+        pinger->Restart();
+    benchsupport::StallMeter commandMeter;
+
+    const double cpu0 = cpuWithChildrenMs();
+    const auto t0 = Clock::now();
+    if (epub) {
+        dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
+        dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
+    }
+    const double convertMs = msSince(t0);
+    dlg.loadButton()->click();
+    const double totalMs = msSince(t0);
+    const double cpuMs = cpuWithChildrenMs() - cpu0;
+    const double wait = pinger && pinger->ok() ? pinger->LongestMs() : commandMeter.LongestMs();
+    if (!dlg.statusLine()->text().startsWith(QStringLiteral("Finished with"))) {
+        std::fprintf(stderr, "the builder did not finish: %s / %s\n", qPrintable(dlg.statusLine()->text()),
+                     qPrintable(said.join(QStringLiteral(" / "))));
+        return {};
+    }
+
+    dlg.authorEdit()->setText(QStringLiteral("Novels"));
+    const auto s0 = Clock::now();
+    dlg.saveButton()->click();
+    const double saveMs = msSince(s0);
+    if (dlg.m_strSavedFileName.isEmpty())
+        return {};
+
+    std::string out;
+    auto put = [&out](const char* key, double value) { out += std::string(key) + " " + std::to_string(value) + "\n"; };
+    put("total_ms", totalMs);
+    put("convert_ms", convertMs);
+    put("load_ms", totalMs - convertMs);
+    put("longest_wait_ms", wait);
+    put("floor_wait_ms", floorWait);
+    put("cpu_ms", cpuMs);
+    put("save_ms", saveMs);
+    put("sentences", dlg.m_Corpus.GetSentenceCount());
+    put("pinged", pinger && pinger->ok() ? 1 : 0);
+    return out;
+}
+
+const bool kBuilderJob = (benchsupport::registerJob("builder-command", builderCommandJob), true);
+
+double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// An assistant from a book through the builder's commands, each round in a
+// fresh process, in ms per MB of the book's text: the EPUB (about 5 MB of text,
+// converted by the real converter) or the same novels as a text file. Goal:
+// at most 50 ms per MB on two processors (run under taskset -c 0,1), with the
+// window thread's longest wait beside it and the idle dialog's as its floor.
 void BM_AssistantFromEpub(benchmark::State& state)
 {
-    const CPosLexicon& lex = lexicon();
+    const bool epub = state.range(0) == 0;
     const GeneratedBook& book = generatedBook();
-    double conversion = 0, split = 0, save = 0, cpu = 0;
-    size_t textBytes = 0;
-    int round = 0;
+    const QString txt = novelsTextFile(book.folder);
+    const QString bookPath = epub ? book.folder + QStringLiteral("/") + book.epubName : txt;
+    const QString textPath = book.folder + QStringLiteral("/converted.txt");
+    const QString astPath = book.folder + (epub ? QStringLiteral("/novels.ast") : QStringLiteral("/novels-txt.ast"));
+    std::vector<double> total, convert, load, wait, floorWait, cpu, save, loads;
     for (auto _ : state) {
-        const double cpu0 = cpuWithChildrenMs();
-        auto t0 = Clock::now();
-        const QString text = convert(book, QStringLiteral("novels%1.txt").arg(round++));
-        conversion += msSince(t0);
-        textBytes = size_t(QFile(text).size());
-
-        auto corpus = std::make_unique<CCorpus>();
-        corpus->m_pLexicon = &lex;
-        t0 = Clock::now();
-        corpus->LoadText(text);
-        corpus->StripGutenbergFrame();
-        corpus->SplitSentences();
-        split += msSince(t0);
-
-        corpus->m_strName = QStringLiteral("Novels");
-        t0 = Clock::now();
-        corpus->SaveFile(book.folder + QStringLiteral("/novels.ast"));
-        save += msSince(t0);
-        cpu += cpuWithChildrenMs() - cpu0;
-        state.counters["sentences"] = corpus->GetSentenceCount();
-        state.PauseTiming();
-        epubAssistant() = std::move(corpus);   // the last one's memory is freed outside the timing
-        state.ResumeTiming();
+        loads.push_back(loadAverage());
+        const std::string printed = benchsupport::runFresh(
+            "builder-command", {epub ? "epub" : "txt", bookPath.toStdString(), textPath.toStdString(),
+                                astPath.toStdString()});
+        if (printed.empty()) {
+            state.SkipWithError("the builder's commands failed");
+            return;
+        }
+        total.push_back(benchsupport::valueOf(printed, "total_ms"));
+        convert.push_back(benchsupport::valueOf(printed, "convert_ms"));
+        load.push_back(benchsupport::valueOf(printed, "load_ms"));
+        wait.push_back(benchsupport::valueOf(printed, "longest_wait_ms"));
+        floorWait.push_back(benchsupport::valueOf(printed, "floor_wait_ms"));
+        cpu.push_back(benchsupport::valueOf(printed, "cpu_ms"));
+        save.push_back(benchsupport::valueOf(printed, "save_ms"));
+        state.counters["pinged"] = benchsupport::valueOf(printed, "pinged");
+        state.counters["sentences"] = benchsupport::valueOf(printed, "sentences");
     }
-    const double n = double(state.iterations());
-    state.counters["epub_MB"] = double(book.epubBytes) / (1 << 20);
+    // The book's text as the builder reads it.
+    const size_t textBytes = size_t(QFile(epub ? textPath : txt).size());
     state.counters["text_MB"] = double(textBytes) / (1 << 20);
-    state.counters["convert_ms_per_MB"] = perMB(conversion / n, textBytes);
-    state.counters["split_ms_per_MB"] = perMB(split / n, textBytes);
-    state.counters["save_ms_per_MB"] = perMB(save / n, textBytes);
-    state.counters["total_ms_per_MB"] = perMB((conversion + split + save) / n, textBytes);
-    // The CPU the whole build took (the converter's included): on a machine
-    // shared with other work the wall times above wait for it, this does not.
-    state.counters["cpu_ms_per_MB"] = perMB(cpu / n, textBytes);
+    state.counters["total_ms_per_MB"] = perMB(median(total), textBytes);
+    state.counters["max_total_ms_per_MB"] = perMB(*std::max_element(total.begin(), total.end()), textBytes);
+    if (epub)
+        state.counters["convert_ms_per_MB"] = perMB(median(convert), textBytes);
+    state.counters["load_ms_per_MB"] = perMB(median(load), textBytes);
+    // The CPU the command took (the converter's included): on a machine shared
+    // with other work the wall times above wait for it, this does not.
+    state.counters["cpu_ms_per_MB"] = perMB(median(cpu), textBytes);
+    state.counters["save_ms_per_MB"] = perMB(median(save), textBytes);
+    state.counters["longest_wait_ms"] = *std::max_element(wait.begin(), wait.end());
+    state.counters["floor_wait_ms"] = *std::max_element(floorWait.begin(), floorWait.end());
+    state.counters["load1"] = median(loads);
+    state.counters["processors"] = tw::usableCores();
+    state.SetLabel(epub ? "EPUB" : "TXT");
+
+    if (epub) {
+        // After the timed rounds: the assistant for the look-ups.
+        auto corpus = std::make_unique<CCorpus>();
+        corpus->m_pLexicon = &lexicon();
+        if (corpus->LoadFile(astPath) == 1)
+            epubAssistant() = std::move(corpus);
+    }
 }
-BENCHMARK(BM_AssistantFromEpub)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AssistantFromEpub)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 struct Probe {
     std::string word, previous, context;
@@ -455,6 +602,8 @@ BENCHMARK(BM_WindowStallWhileBuilding)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
+    if (benchsupport::runJobIfAsked(argc, argv))
+        return 0;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -225,13 +225,15 @@ private:
     Tokenizer m_Tokenizer;
 
     // Where a parse puts what it reads: the sentences and word index of this
-    // corpus, or those of a piece of the book parsed on another thread. bulk:
-    // index entries wait to be put in place together at the end.
+    // corpus, or those of a piece of the book parsed on another thread. With
+    // byToken, the index entries are not made one by one: the index record
+    // and bucket of each token met is noted by the token's number, and the
+    // entries are made from the sentences' tokens at the end.
     struct ParseTarget {
         SentenceStore& sentences;
         CorpusIndex& index;
         ParsedWordTable& words;   // what each word becomes, worked out once per parse
-        bool bulk = true;
+        std::vector<CorpusIndex::TokenRecord>* byToken = nullptr;
     };
     // Parses sentences from the tokenizer's place on, the first starting at
     // start, up to the sentence that ends at stopAt or beyond (-1: to the

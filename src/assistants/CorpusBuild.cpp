@@ -11,7 +11,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include <QFile>
+
 #include "assistants/Corpus.h"
+#include "assistants/LargeArray.h"
 #include "core/Disposal.h"
 #include "items/TraitsItemList.h"
 #include "language/PosLexicon.h"
@@ -77,6 +80,10 @@ class PlainWriter {
 public:
     // At most capacity bytes are put.
     explicit PlainWriter(size_t capacity) : m_out(capacity, '\0'), m_at(m_out.data()) {}
+    // Over the text being read, never ahead of the reading (a character
+    // read is never put as more bytes than it took).
+    explicit PlainWriter(std::string&& over) : m_out(std::move(over)), m_at(m_out.data()) {}
+    const char* data() const { return m_out.data(); }
 
     void Put(char c)
     {
@@ -95,7 +102,8 @@ public:
     {
         if (n == 0)
             return;
-        std::memcpy(m_at, bytes, n);
+        if (m_at != bytes)
+            std::memmove(m_at, bytes, n);
         m_at += n;
         m_quote = false;
     }
@@ -130,10 +138,11 @@ std::string plain8(const QString& text)
     return out.Take();
 }
 
-// The same for valid UTF-8, read directly: a character beyond 16 bits (two
-// UTF-16 units) becomes one '?', as in plain8. Runs of ASCII that stay as
-// they are are copied whole.
-std::string plainUtf8(std::string_view bytes)
+// The same for valid UTF-8 from offset `from` on, read directly and written
+// over the text in place: a character beyond 16 bits (two UTF-16 units)
+// becomes one '?', as in plain8. Runs of ASCII that stay as they are are
+// copied whole (and not at all before the first change).
+std::string plainUtf8(std::string&& text, size_t from)
 {
     static const auto kChanged = [] {
         std::array<bool, 256> t{};
@@ -142,9 +151,10 @@ std::string plainUtf8(std::string_view bytes)
         t['"'] = t['`'] = t['|'] = true;
         return t;
     }();
-    PlainWriter out(bytes.size());
+    const size_t n = text.size() - from;
+    PlainWriter out(std::move(text));
+    const std::string_view bytes(out.data() + from, n);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     // Whether eight bytes hold one that Put changes: a byte from 0x80 up, or a
     // quote, back-tick or bar.
     auto anyChanged = [](uint64_t w) {
@@ -212,8 +222,12 @@ inline std::string_view cleanWord(std::string_view token)
 
 } // namespace
 
-std::string DecodeBookText(std::string_view bytes)
+namespace {
+
+// The book's bytes made its text, in their own buffer where they are UTF-8.
+std::string decodeBook(std::string&& owned)
 {
+    const std::string_view bytes = owned;
     if (bytes.empty())
         return {};
     const auto b0 = static_cast<unsigned char>(bytes[0]);
@@ -227,20 +241,43 @@ std::string DecodeBookText(std::string_view bytes)
     if (tw::cp::isValidUtf8(bytes)) {
         // Up to two byte-order marks: the file's, and one more that Qt's decoder
         // would drop as well (so that UTF-8 books read as they always did).
-        std::string_view body = bytes;
-        for (int k = 0; k < 2 && body.size() >= 3 && body.substr(0, 3) == "\xEF\xBB\xBF"; ++k)
-            body.remove_prefix(3);
-        return plainUtf8(body);
+        size_t from = 0;
+        for (int k = 0; k < 2 && bytes.substr(from, 3) == "\xEF\xBB\xBF"; ++k)
+            from += 3;
+        return plainUtf8(std::move(owned), from);
     }
     return plain8(tw::cp::fromCp1252(bytes));
+}
+
+} // namespace
+
+std::string DecodeBookText(std::string_view bytes)
+{
+    return decodeBook(std::string(bytes));
 }
 
 std::string LoadTextFile(const QString& path)
 {
     std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+    if (path.isEmpty())
         return {};
-    return DecodeBookText(bytes);
+    QFile file(path);
+    const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    if (size > 0) {
+        // Read into memory that the text keeps: the book is decoded in place.
+        // The room past the end lets 2 MB pages reach the end of the text.
+        bytes.reserve(size_t(size) + (size_t(size) >= tw::kLargeArrayBytes ? tw::kLargeArrayBytes : 0));
+        tw::adviseLargePages(bytes.data(), bytes.capacity());
+        bytes.resize(size_t(size));
+        qint64 got = 0;
+        for (qint64 n; got < size && (n = file.read(bytes.data() + got, size - got)) > 0;)
+            got += n;
+        if (got != size)
+            return {};
+    } else if (!tw::readWholeFile(path, bytes)) {   // a file of unknown size (a pipe)
+        return {};
+    }
+    return decodeBook(std::move(bytes));
 }
 
 int CCorpus::LoadText(const QString& path)
@@ -523,13 +560,19 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         SentenceStore sentences;
         CorpusIndex index;
         ParsedWordTable words;
+        std::vector<CorpusIndex::TokenRecord> byToken;
         Tokenizer tokenizer;
         std::atomic<int> read{0};    // bytes parsed so far
         int ended = 0;               // where its parse ended; -1 when stopped
     };
+    // The record and bucket of each token of this corpus met in the parse.
+    std::vector<CorpusIndex::TokenRecord> byToken;
     // 1 when parsed, 0 when stopped, -1 when the pieces did not meet where they
     // should have (the parse then has to be made again in one piece).
     auto parse = [&](size_t threads) {
+        // Every word is worked out again, so that each token met is noted.
+        byToken.clear();
+        ForgetParsedWords();
         const size_t piecesWanted = std::min(
             threads, std::max<size_t>(1, text.size() / std::max<size_t>(m_ParseSharing.minPieceBytes, 1)));
         std::vector<std::unique_ptr<Piece>> pieces;
@@ -564,7 +607,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         } stopHelpers{stopped, helpers};
         for (const auto& p : pieces) {
             helpers.push_back(std::async(std::launch::async, [&, piece = p.get()] {
-                ParseTarget target{piece->sentences, piece->index, piece->words, true};
+                ParseTarget target{piece->sentences, piece->index, piece->words, &piece->byToken};
                 const int end = piece->stopAt < 0 ? int(text.size()) : piece->stopAt;
                 target.sentences.ReserveTokens(size_t(std::max(end - piece->begin, 0)) / 5);
                 piece->tokenizer.StartAt(text, piece->begin, piece->lastWord);
@@ -598,7 +641,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             return true;
         };
 
-        ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, true};
+        ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, &byToken};
         // About one word or comma in five bytes of a book.
         m_Sentences.ReserveTokens(text.size() / 5);
         StartTokenizer();
@@ -623,7 +666,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         // The tokens and records of each piece are numbered in the order of
         // the text: those the first piece met are looked up for all pieces at
         // once, the rest are numbered one piece after the other. Then the
-        // pieces are copied in, each on its own thread.
+        // pieces' sentences are copied in on a thread of their own.
         struct Known {
             std::vector<uint32_t> tokens, records;
         };
@@ -634,36 +677,24 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
                 known[i].tokens = m_Sentences.KnownIds(pieces[i]->sentences);
                 known[i].records = m_WordIndex.KnownRecords(pieces[i]->index);
             }));
-        std::vector<const CorpusIndex*> indexes;
-        for (const auto& piece : pieces)
-            indexes.push_back(&piece->index);
-        m_WordIndex.ReservePending(indexes);
         for (auto& l : looking)
             l.get();
         std::vector<std::function<void()>> sentenceCopies;
-        std::vector<std::function<void(int)>> bucketCopies;
-        int32_t first = int32_t(m_Sentences.GetCount());   // the piece's first sentence here
         for (size_t i = 0; i < pieces.size(); ++i) {
-            sentenceCopies.push_back(m_Sentences.Join(pieces[i]->sentences, known[i].tokens));
-            bucketCopies.push_back(m_WordIndex.JoinPending(pieces[i]->index, first, known[i].records));
-            first += int32_t(pieces[i]->sentences.GetCount());
+            Piece& piece = *pieces[i];
+            std::vector<uint32_t> tokenHere;
+            sentenceCopies.push_back(m_Sentences.Join(piece.sentences, known[i].tokens, &tokenHere));
+            const std::vector<uint32_t> recordHere = m_WordIndex.JoinRecords(piece.index, known[i].records);
+            // What the piece noted of its tokens, by their numbers here.
+            byToken.resize(m_Sentences.GetDistinctTokenCount());
+            for (size_t t = 0; t < piece.byToken.size(); ++t)
+                if (piece.byToken[t].slot >= 0)
+                    byToken[tokenHere[t]] = {recordHere[piece.byToken[t].record], piece.byToken[t].slot};
+                else
+                    byToken[tokenHere[t]] = piece.byToken[t];
         }
-        std::vector<std::future<void>> copying;
-        copying.push_back(std::async(std::launch::async, [&] {
-            for (auto& copy : sentenceCopies)
-                copy();
-        }));
-        std::atomic<int> nextBucket{0};
-        auto copyBuckets = [&] {
-            for (int slot = nextBucket++; slot < 16; slot = nextBucket++)
-                for (auto& copy : bucketCopies)
-                    copy(slot);
-        };
-        for (int i = 0; i < 2; ++i)
-            copying.push_back(std::async(std::launch::async, copyBuckets));
-        copyBuckets();
-        for (auto& c : copying)
-            c.get();
+        for (auto& copy : sentenceCopies)
+            copy();
         m_Tokenizer = pieces.back()->tokenizer;
         return 1;
     };
@@ -682,6 +713,9 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         m_Sentences.Truncate(sentencesBefore);
         return 0;
     }
+    // The index entries of the book's sentences, made from their tokens.
+    m_WordIndex.AddSentences(sentencesBefore, m_Sentences.TokenIds(), m_Sentences.TokenStarts(sentencesBefore),
+                             byToken);
     m_WordIndex.Finish();
     m_Sentences.Finish();
     return 1;
@@ -706,6 +740,11 @@ const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string
             w.slot = int8_t(WordSlot(lower.size()));
             w.record = target.index.WordRecord(lower, token.tags);
         }
+        if (target.byToken) {
+            if (w.token >= target.byToken->size())
+                target.byToken->resize(size_t(w.token) + 1);
+            (*target.byToken)[w.token] = {w.record, w.slot};
+        }
     });
 }
 
@@ -717,7 +756,7 @@ void CCorpus::ForgetParsedWords()
 int CCorpus::AddSentence(int start, int end)
 {
     const std::vector<std::string_view> words(m_SentenceTokens.begin(), m_SentenceTokens.end());
-    ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, false};
+    ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords};
     return AddSentenceWords(own, words, start, end);
 }
 
@@ -735,12 +774,8 @@ int CCorpus::AddSentenceWords(ParseTarget& target, const std::vector<std::string
     for (size_t t = 0; t < n; ++t) {
         const ParsedWordTable::Word& w = ParseWord(target, words[t], previousTag);
         previousTag = w.tag;
-        if (w.slot >= 0) {
-            if (target.bulk)
-                target.index.AddPendingRecord(w.slot, si, uint32_t(t), w.record);
-            else
-                target.index.AddRecord(w.slot, si, uint32_t(t), w.record);
-        }
+        if (w.slot >= 0 && !target.byToken)
+            target.index.AddRecord(w.slot, si, uint32_t(t), w.record);
         target.sentences.AddTokenId(w.token);
     }
     return 1;

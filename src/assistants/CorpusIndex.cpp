@@ -10,6 +10,7 @@
 #include "language/DataFiles.h"
 #include "language/WordStore.h"
 #include "platform/Archive.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ std::vector<uint32_t> CorpusIndex::KnownRecords(const CorpusIndex& next) const
     return known;
 }
 
-std::function<void(int slot)> CorpusIndex::JoinPending(const CorpusIndex& next, int32_t firstSentence,
-                                                       const std::vector<uint32_t>& known)
+std::vector<uint32_t> CorpusIndex::JoinRecords(const CorpusIndex& next, const std::vector<uint32_t>& known)
 {
     // Its records in the order it made them: the new ones among them are made
     // here in that order too.
@@ -222,27 +222,115 @@ std::function<void(int slot)> CorpusIndex::JoinPending(const CorpusIndex& next, 
                           ? known[i]
                           : RecordOf(r.hash, r.stored, r.unpackedLength, r.tags);
     }
-    return [this, &next, firstSentence, recordOf = std::move(recordOf)](int slot) {
-        std::vector<Entry>& pending = m_pending[slot];
-        for (const Entry& e : next.m_pending[slot])
-            pending.push_back(Entry{e.value + firstSentence, e.flags, recordOf[e.record]});
-    };
+    return recordOf;
 }
 
-void CorpusIndex::ReservePending(const std::vector<const CorpusIndex*>& next)
+void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const std::vector<uint32_t>& starts,
+                               const std::vector<TokenRecord>& byToken)
 {
-    for (int slot = 0; slot < 16; ++slot) {
-        size_t n = m_pending[slot].size();
-        for (const CorpusIndex* index : next)
-            n += index->m_pending[slot].size();
-        m_pending[slot].reserve(n);
+    if (starts.size() < 2)
+        return;
+    // Each record's entries, counted by the tokens that lead to it.
+    std::vector<uint32_t> perToken(byToken.size(), 0);
+    for (uint32_t i = starts.front(); i < starts.back(); ++i)
+        if (ids[i] < perToken.size())
+            ++perToken[ids[i]];
+    std::vector<uint32_t> countOf(m_records.size(), 0);
+    std::vector<int8_t> slotOf(m_records.size(), -1);
+    for (size_t t = 0; t < byToken.size(); ++t) {
+        if (perToken[t] == 0 || byToken[t].slot < 0)
+            continue;
+        countOf[byToken[t].record] += perToken[t];
+        slotOf[byToken[t].record] = int8_t(byToken[t].slot);
     }
+    std::vector<uint32_t>().swap(perToken);
+    // Per bucket: its distinct hashes in order, where the entries of each
+    // start, and each record's rank among them.
+    struct Plan {
+        std::vector<uint32_t> hashes, runStarts, next;
+        tw::LargeVector<Entry> sorted;
+        size_t entries = 0;
+    };
+    Plan plans[16];
+    for (uint32_t r = 0; r < m_records.size(); ++r)
+        if (countOf[r] > 0) {
+            plans[slotOf[r]].hashes.push_back(m_records[r].hash);
+            plans[slotOf[r]].entries += countOf[r];
+        }
+    for (Plan& p : plans) {
+        std::sort(p.hashes.begin(), p.hashes.end());
+        p.hashes.erase(std::unique(p.hashes.begin(), p.hashes.end()), p.hashes.end());
+        p.runStarts.assign(p.hashes.size() + 1, 0);
+    }
+    std::vector<uint32_t> rankOf(m_records.size(), 0);
+    for (uint32_t r = 0; r < m_records.size(); ++r) {
+        if (countOf[r] == 0)
+            continue;
+        Plan& p = plans[slotOf[r]];
+        rankOf[r] = uint32_t(std::lower_bound(p.hashes.begin(), p.hashes.end(), m_records[r].hash) - p.hashes.begin());
+        p.runStarts[rankOf[r] + 1] += countOf[r];
+    }
+    for (Plan& p : plans) {
+        for (size_t i = 1; i < p.runStarts.size(); ++i)
+            p.runStarts[i] += p.runStarts[i - 1];
+        p.runStarts.pop_back();
+        p.next = p.runStarts;
+    }
+    // The entries are placed from the last sentence back, so that the newest
+    // comes first among equal hashes; each thread places those of its buckets.
+    auto place = [&](const std::vector<int>& share) {
+        bool mine[16] = {};
+        for (const int slot : share) {
+            mine[slot] = true;
+            plans[slot].sorted.resize(plans[slot].entries);
+        }
+        for (size_t s = starts.size() - 1; s-- > 0;) {
+            const int32_t sentence = firstSentence + int32_t(s);
+            for (uint32_t i = starts[s + 1]; i-- > starts[s];) {
+                if (ids[i] >= byToken.size())
+                    continue;
+                const TokenRecord& t = byToken[ids[i]];
+                if (t.slot < 0 || !mine[t.slot])
+                    continue;
+                Plan& p = plans[t.slot];
+                p.sorted[p.next[rankOf[t.record]]++] = Entry{sentence, i - starts[s], t.record};
+            }
+        }
+    };
+    // The buckets in shares of about equal entries, the largest first.
+    std::vector<int> order;
+    size_t total = 0;
+    for (int slot = 0; slot < 16; ++slot)
+        if (plans[slot].entries > 0) {
+            order.push_back(slot);
+            total += plans[slot].entries;
+        }
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return plans[a].entries > plans[b].entries; });
+    const size_t threads = total >= kEntriesPerFlushThread
+                               ? std::min<size_t>({order.size(), size_t(std::max(tw::usableCores(), 1)), 4})
+                               : 1;
+    std::vector<std::vector<int>> shares(std::max<size_t>(threads, 1));
+    std::vector<size_t> shareSize(shares.size(), 0);
+    for (const int slot : order) {
+        const size_t least = size_t(std::min_element(shareSize.begin(), shareSize.end()) - shareSize.begin());
+        shares[least].push_back(slot);
+        shareSize[least] += plans[slot].entries;
+    }
+    std::vector<std::future<void>> helpers;
+    for (size_t i = 1; i < shares.size(); ++i)
+        helpers.push_back(std::async(std::launch::async, place, std::cref(shares[i])));
+    place(shares[0]);
+    for (auto& h : helpers)
+        h.get();
+    for (const int slot : order)
+        PutInBucket(slot, std::move(plans[slot].sorted), std::move(plans[slot].hashes),
+                    std::move(plans[slot].runStarts));
 }
 
 void CorpusIndex::DropPending()
 {
     for (auto& pending : m_pending)
-        std::vector<Entry>().swap(pending);
+        tw::LargeVector<Entry>().swap(pending);
 }
 
 void CorpusIndex::FlushPending()
@@ -278,7 +366,7 @@ void CorpusIndex::FlushSlot(int slot)
     // its equals would leave them. A book has a few tens of thousands of
     // distinct hashes for hundreds of thousands of entries: the entries are
     // counted into place by the rank of their hash, newest first.
-    std::vector<Entry> added;
+    tw::LargeVector<Entry> added;
     added.swap(m_pending[slot]);
     if (added.empty())
         return;
@@ -308,11 +396,16 @@ void CorpusIndex::FlushSlot(int slot)
     std::vector<uint32_t> next = runStarts;
     for (size_t i = 0; i < records.size(); ++i)
         countOf[records[i]] = rankOf[i];
-    std::vector<Entry> sorted(added.size());
+    tw::LargeVector<Entry> sorted(added.size());
     for (auto it = added.rbegin(); it != added.rend(); ++it)
         sorted[next[countOf[it->record]]++] = *it;
-    std::vector<Entry>().swap(added);
+    tw::LargeVector<Entry>().swap(added);
+    PutInBucket(slot, std::move(sorted), std::move(hashes), std::move(runStarts));
+}
 
+void CorpusIndex::PutInBucket(int slot, tw::LargeVector<Entry>&& sorted, std::vector<uint32_t>&& hashes,
+                              std::vector<uint32_t>&& runStarts)
+{
     Bucket& b = m_buckets[slot];
     if (b.entries.empty()) {
         // Its runs are the ranks.
@@ -322,7 +415,7 @@ void CorpusIndex::FlushSlot(int slot)
         b.ordered = true;
         return;
     }
-    std::vector<Entry> kept;
+    tw::LargeVector<Entry> kept;
     kept.swap(b.entries);
     b.entries.reserve(kept.size() + sorted.size());
     size_t a = 0, k = 0;

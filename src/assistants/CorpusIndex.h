@@ -21,6 +21,7 @@
 #include <QString>
 
 #include "assistants/InternTable.h"
+#include "assistants/LargeArray.h"
 
 class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -67,29 +68,31 @@ public:
     void AddPending(const std::string& word, int32_t value, uint32_t flags, const uint8_t* tags);
     void FlushPending();
     void DropPending();
-    // Joins the entries another index keeps aside, built from the sentences
-    // that follow this one's (its sentence numbers count from firstSentence
-    // here), to those kept aside here, as if they had been added here one by
-    // one: its records are numbered here at once. The copy it returns appends
-    // its entries of one bucket; the copies of one bucket run in the order of
-    // the joins, those of different buckets may run at once.
-    // known: what KnownRecords answered for next, when it was asked first.
-    std::function<void(int slot)> JoinPending(const CorpusIndex& next, int32_t firstSentence,
-                                              const std::vector<uint32_t>& known = {});
-    // The numbers here of the records of another index, InternTable::kNone
-    // for those not here; changes nothing, so that several may run at once
-    // (while nothing is added).
-    std::vector<uint32_t> KnownRecords(const CorpusIndex& next) const;
-    // Room for the entries other indexes keep aside, before they are joined.
-    void ReservePending(const std::vector<const CorpusIndex*>& next);
     // The same by the number of the word's record (see WordRecord), for a
     // builder that meets the same word many times; slot is WordSlot of its length.
     uint32_t WordRecord(const std::string& word, const uint8_t* tags);
     void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
-    void AddPendingRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
-    {
-        m_pending[slot].push_back(Entry{value, flags, record});
-    }
+
+    // The record and bucket of a token's word; slot -1 when it is not indexed.
+    struct TokenRecord {
+        uint32_t record = 0;
+        int32_t slot = -1;
+    };
+    // Entries for the words of whole sentences at once, as if each had been
+    // added in text order: sentence i (numbered firstSentence + i) is the
+    // tokens ids[starts[i]] .. ids[starts[i + 1] - 1], and byToken tells the
+    // record and bucket of each token number. Several threads share the work
+    // when there is much of it.
+    void AddSentences(int32_t firstSentence, const uint32_t* ids, const std::vector<uint32_t>& starts,
+                      const std::vector<TokenRecord>& byToken);
+    // The numbers here of the records of another index, InternTable::kNone
+    // for those not here; changes nothing, so that several may run at once
+    // (while nothing is added).
+    std::vector<uint32_t> KnownRecords(const CorpusIndex& next) const;
+    // Numbers another index's records here, as if its words had been added
+    // here one by one (those of known, what KnownRecords answered, are here
+    // already): their numbers here, by their numbers there.
+    std::vector<uint32_t> JoinRecords(const CorpusIndex& next, const std::vector<uint32_t>& known = {});
 
     // The 14 bucket blocks, as the word store writes and reads them. Read stops
     // at the first block with a wrong magic number: it reports "Bad file: old
@@ -115,7 +118,7 @@ private:
         std::string stored;
     };
     struct Bucket {
-        std::vector<Entry> entries;
+        tw::LargeVector<Entry> entries;
         // Where each run of equal hashes starts, when the entries are in hash order.
         std::vector<uint32_t> runHashes;
         std::vector<uint32_t> runStarts;
@@ -130,11 +133,16 @@ private:
     bool ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::function<void()>& tick);
     // Puts the entries kept aside for one bucket in place.
     void FlushSlot(int slot);
+    // Puts entries in hash order (newest first among equal hashes) into a
+    // bucket, in front of its equals there: runStarts, where each of the
+    // distinct hashes starts among them.
+    void PutInBucket(int slot, tw::LargeVector<Entry>&& sorted, std::vector<uint32_t>&& hashes,
+                     std::vector<uint32_t>&& runStarts);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;
     void IndexRuns(Bucket& b);
 
     Bucket m_buckets[16];
     std::vector<Record> m_records;
-    std::vector<Entry> m_pending[16];   // per bucket, oldest first
+    tw::LargeVector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
 };

@@ -17,6 +17,7 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include "assistants/LargeArray.h"
 #include "platform/Cores.h"
 
 namespace epub {
@@ -115,6 +116,9 @@ void forEachElement(xmlNode* node, Fn&& fn, int depth = 0)
 // empty line between two of them; whitespace runs become one space.
 class TextCollector {
 public:
+    TextCollector() = default;
+    // Room for the text of markup of this size (seldom longer than it).
+    explicit TextCollector(size_t markupBytes) { m_out.reserve(markupBytes); }
     void text(const char* s)
     {
         while (*s) {
@@ -274,6 +278,9 @@ public:
         if (!f)
             throw Error("\"" + name + "\" cannot be read: " + zip_strerror(zip));
         std::string out;
+        // Room for what the entry says it holds (checked against the limit above).
+        if (st.valid & ZIP_STAT_SIZE)
+            out.reserve(size_t(st.size));
         char buffer[65536];
         for (;;) {
             const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
@@ -412,7 +419,7 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
                 bool found = false;
                 const std::string markup = reader.read(names[i], found);
                 if (found) {
-                    TextCollector out;
+                    TextCollector out(markup.size());
                     collectDocument(markup, out);
                     parts[i].text = out.take();
                 }
@@ -447,8 +454,10 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
     size_t size = 1;
     for (const Part& p : parts)
         size += p.text.size() + 2;
+    // A book's text is written once: its memory may come in 2 MB pages.
     std::string text;
-    text.reserve(size);
+    text.reserve(size >= tw::kLargeArrayBytes ? size + tw::kLargeArrayBytes : size);
+    tw::adviseLargePages(text.data(), text.capacity());
     for (Part& p : parts) {
         if (p.error)
             std::rethrow_exception(p.error);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assistants/LargeArray.h"
+
 class InternTable {
 public:
     // The number of the value with this hash for which same(number) holds;
@@ -51,7 +53,7 @@ public:
     // Forgets every number (the caller's values stay).
     void Clear()
     {
-        std::vector<uint64_t>().swap(m_slots);
+        tw::LargeVector<uint64_t>().swap(m_slots);
         m_count = 0;
         m_shift = 64;
     }
@@ -102,7 +104,7 @@ private:
     // Fibonacci hashing: the high bits of the product, so that every bit of the hash counts.
     size_t Start(uint32_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
-    std::vector<uint64_t> m_slots;   // (hash << 32) | (number + 1); 0 empty
+    tw::LargeVector<uint64_t> m_slots;   // (hash << 32) | (number + 1); 0 empty
     uint32_t m_count = 0;
     int m_shift = 64;
 };
@@ -121,7 +123,7 @@ inline void InternTable::Restore(uint32_t hash, uint32_t number)
 
 inline void InternTable::Grow()
 {
-    std::vector<uint64_t> old;
+    tw::LargeVector<uint64_t> old;
     old.swap(m_slots);
     m_slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
     m_shift = 64;

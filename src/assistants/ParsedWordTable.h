@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assistants/InternTable.h"
+#include "assistants/LargeArray.h"
 
 class ParsedWordTable {
 public:
@@ -54,7 +55,7 @@ public:
     }
     void Clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        tw::LargeVector<Slot>().swap(m_slots);
         std::string().swap(m_long);
         m_count = 0;
         m_shift = 64;
@@ -106,7 +107,7 @@ private:
     size_t Start(uint32_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift); }
     void Grow()
     {
-        std::vector<Slot> old;
+        tw::LargeVector<Slot> old;
         old.swap(m_slots);
         m_slots.assign(old.empty() ? 4096 : old.size() * 2, Slot{});
         m_shift = 64;
@@ -123,7 +124,7 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots;
+    tw::LargeVector<Slot> m_slots;
     std::string m_long;   // the words longer than kInline, one after the other
     size_t m_count = 0;
     int m_shift = 64;

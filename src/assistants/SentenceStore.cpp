@@ -31,7 +31,7 @@ std::shared_ptr<const CCorpusSentence> SentenceStore::Copy(int64_t index) const
 void SentenceStore::Clear()
 {
     std::vector<Sentence>().swap(m_sentences);
-    std::vector<uint32_t>().swap(m_ids);
+    tw::LargeVector<uint32_t>().swap(m_ids);
     std::vector<CCorpusToken>().swap(m_tokens);
     m_lookup.Clear();
 }
@@ -91,13 +91,28 @@ std::vector<uint32_t> SentenceStore::KnownIds(const SentenceStore& next) const
     return known;
 }
 
-std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::vector<uint32_t>& known)
+std::vector<uint32_t> SentenceStore::TokenStarts(int from) const
+{
+    std::vector<uint32_t> starts;
+    if (from < 0 || from >= GetCount())
+        return starts;
+    starts.reserve(m_sentences.size() - size_t(from) + 1);
+    for (size_t i = size_t(from); i < m_sentences.size(); ++i)
+        starts.push_back(m_sentences[i].first);
+    starts.push_back(uint32_t(m_ids.size()));
+    return starts;
+}
+
+std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::vector<uint32_t>& known,
+                                          std::vector<uint32_t>* numbers)
 {
     // Its tokens in the order it met them first: the new ones among them are
     // met here in that order too.
     std::vector<uint32_t> idOf(next.m_tokens.size());
     for (size_t i = 0; i < next.m_tokens.size(); ++i)
         idOf[i] = i < known.size() && known[i] != InternTable::kNone ? known[i] : TokenId(next.m_tokens[i]);
+    if (numbers)
+        *numbers = idOf;
     return [this, &next, idOf = std::move(idOf)] {
         const uint32_t shift = uint32_t(m_ids.size());
         for (const Sentence& s : next.m_sentences)

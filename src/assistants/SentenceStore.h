@@ -13,6 +13,7 @@
 
 #include "assistants/CorpusSentence.h"
 #include "assistants/InternTable.h"
+#include "assistants/LargeArray.h"
 
 class BlockWriter;
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -21,6 +22,7 @@ class SentenceStore {
 public:
     int GetCount() const { return int(m_sentences.size()); }
     int64_t GetTokenCount() const { return int64_t(m_ids.size()); }
+    size_t GetDistinctTokenCount() const { return m_tokens.size(); }
     bool IsValid(int64_t index) const { return index >= 0 && index < int64_t(m_sentences.size()); }
 
     // The sentence read in place; valid until the store changes. Empty for an
@@ -51,8 +53,14 @@ public:
     // been had its sentences been added here one by one. The copy it returns
     // appends its sentences; the copies of the stores joined run in the order
     // of the joins, one after the other, on any thread.
-    // known: what KnownIds answered for next, when it was asked first.
-    std::function<void()> Join(const SentenceStore& next, const std::vector<uint32_t>& known = {});
+    // known: what KnownIds answered for next, when it was asked first;
+    // numbers, when given, receives the numbers here of next's tokens.
+    std::function<void()> Join(const SentenceStore& next, const std::vector<uint32_t>& known = {},
+                               std::vector<uint32_t>* numbers = nullptr);
+    // The token numbers of all sentences, one after the other, and where
+    // those of each sentence from `from` on start (with the end of the last).
+    const uint32_t* TokenIds() const { return m_ids.data(); }
+    std::vector<uint32_t> TokenStarts(int from) const;
     // The numbers here of the tokens of another store, InternTable::kNone for
     // those not here; changes nothing, so that several may run at once (while
     // nothing is added).
@@ -87,7 +95,7 @@ private:
     }
 
     std::vector<Sentence> m_sentences;
-    std::vector<uint32_t> m_ids;
+    tw::LargeVector<uint32_t> m_ids;
     std::vector<CCorpusToken> m_tokens;   // the distinct tokens
     InternTable m_lookup;                 // while building or reading: a token to its number
 };

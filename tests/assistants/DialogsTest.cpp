@@ -1,8 +1,10 @@
 #include <functional>
+#include <random>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,99 @@ void writeConverter(const QString& folder, const std::string& body)
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+
+// A book of a dozen chapters where every kind of text the builder meets comes
+// often: typographic quotes, dashes and ellipses as characters and entities,
+// accents, characters the 8-bit form lacks, abbreviations, numbers, commas,
+// headings, line breaks, lists, and a chapter of HTML that is not XML. Its
+// paragraphs as the chapters' markup, or as plain text in Windows-1252 with
+// CRLF lines wrapped at 70 and blank lines between paragraphs.
+struct MixedBook {
+    ZipEntries epub;
+    std::string wrapped1252;
+};
+
+MixedBook mixedBook()
+{
+    static const char* const kWords[] = {
+        "the", "a", "and", "she", "he", "was", "walked", "into", "garden", "Elizabeth", "Elizabeth's", "Darcy",
+        "letter", "letters", "wrote", "quickly", "it", "could", "not", "be", "don't", "well-known", "1811", "Mr",
+        "Mrs", "house", "morning", "evening", "said", "replied", "I", "to", "of", "in", "had", "never", "seen",
+        "such", "fine", "day", "'tis", "rock-'n'-roll", "x", "ab", "CHAPTER", "walking", "houses", "'twas'"};
+    // Between two words: {markup, Windows-1252}.
+    static const std::pair<const char*, const char*> kGaps[] = {
+        {" ", " "}, {" ", " "}, {" ", " "}, {" ", " "}, {", ", ", "}, {" &#8212; ", " \x97 "}, {" &amp; ", " & "},
+        {"&#160;", "\xA0"}, {"\xE2\x80\xA6 ", "\x85 "}, {" caf\xC3\xA9 ", " caf\xE9 "}, {" \xE4\xB8\xAD ", " ? "},
+        {" \xF0\x9F\x98\x80 ", " ? "}, {" `", " `"}, {" | ", " | "}, {" &lt;na\xC3\xAFve&gt; ", " <na\xEFve> "},
+        {" \"\" ", " \"\" "}, {" \xE2\x80\x94", " \x97"}};
+    static const char* const kEnds[] = {".", ".", ".", "!", "?", "...", "?!"};
+    std::mt19937 random(7);
+    auto pick = [&random](size_t n) { return size_t(random() % n); };
+    MixedBook book;
+    std::vector<std::string> files;
+    std::string line;   // the wrapped text's line being filled
+    auto wrapTo = [&](const std::string& piece) {
+        for (const char c : piece) {
+            line += c;
+            if (c == ' ' && line.size() >= 70) {
+                book.wrapped1252 += line.substr(0, line.size() - 1) + "\r\n";
+                line.clear();
+            }
+        }
+    };
+    for (int chapter = 1; chapter <= 12; ++chapter) {
+        const bool html = chapter == 5;   // not XML: &nbsp; without a DTD, an unclosed paragraph
+        std::string markup = html ? "<html><head><title>t</title></head><body>"
+                                  : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/"
+                                    "1999/xhtml\"><head><title>Skipped</title></head><body>";
+        markup += "<h2>Chapter " + std::to_string(chapter) + "</h2>\n";
+        book.wrapped1252 += "CHAPTER " + std::to_string(chapter) + "\r\n\r\n";
+        for (int paragraph = 0; paragraph < 40; ++paragraph) {
+            const size_t form = pick(8);
+            markup += form == 0 ? "<ul><li>" : form == 1 ? "<blockquote>" : "<p>";
+            for (size_t sentences = 1 + pick(4); sentences > 0; --sentences) {
+                const bool quoted = pick(4) == 0;
+                markup += quoted ? "&#8220;" : "";
+                wrapTo(quoted ? "\x93" : "");
+                for (size_t words = 1 + pick(14); words > 0; --words) {
+                    const std::string word = kWords[pick(std::size(kWords))];
+                    markup += word;
+                    wrapTo(word);
+                    if (word == "Mr" || word == "Mrs") {
+                        markup += ". ";
+                        wrapTo(". ");
+                    } else if (words > 1) {
+                        const auto& gap = kGaps[pick(std::size(kGaps))];
+                        markup += html && gap.second[0] == '\xA0' ? "&nbsp;" : gap.first;
+                        wrapTo(gap.second);
+                    }
+                }
+                const std::string end = kEnds[pick(std::size(kEnds))];
+                markup += end + (quoted ? "&#8221; " : " ");
+                wrapTo(end + (quoted ? "\x94 " : " "));
+                if (pick(10) == 0)
+                    markup += html ? "<br>" : "<br/>";
+            }
+            markup += form == 0 ? "</li></ul>\n" : form == 1 ? "</blockquote>\n" : html ? "\n" : "</p>\n";
+            book.wrapped1252 += line + "\r\n\r\n";
+            line.clear();
+        }
+        files.push_back("ch" + std::to_string(chapter) + ".xhtml");
+        book.epub.push_back({"OEBPS/" + files.back(), markup + (html ? "</body>" : "</body></html>\n")});
+    }
+    book.epub.push_back({"mimetype", "application/epub+zip"});
+    book.epub.push_back({"META-INF/container.xml", containerXml()});
+    book.epub.push_back({"OEBPS/content.opf", packageXml(files)});
+    return book;
+}
+
+QString sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unreadable");
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
 } // namespace
 
 TEST(BookNames, GuessesAuthorAndTitleFromTheFileName)
@@ -139,6 +234,57 @@ TEST(Builder, TurnsABookIntoAnAssistantThePickerLoads)
     EXPECT_EQ(picker.m_strSelectedName, QStringLiteral("North.ast"));
     EXPECT_EQ(live.Read([](const CCorpus& c) { return c.GetSentenceCount(); }), 4);
     EXPECT_EQ(live.ContainsWord("fox"), 1);
+}
+
+// A book gives the assistant it always gave, to the byte, through the
+// builder's commands: an EPUB through "Convert" (the real converter) and
+// "Load TXT book", and a wrapped Windows-1252 text, each parsed in pieces on
+// three threads and saved. The digests were taken from the builder as it was
+// when these books were first made.
+TEST(Builder, ABookGivesTheAssistantItAlwaysGave)
+{
+    const MixedBook mixed = mixedBook();
+    const struct {
+        const char* what;
+        bool epub;
+        const char* textDigest;   // the converter's text
+        const char* assistantDigest;
+    } cases[] = {
+        {"an EPUB", true, "a0c6fb3c19081150feeffbee4cdcf9da65161ab62d7bc818f3518a5c22805711",
+         "3bae1d46d689a5a709a6c62b265f5f1370ae47fd358e9a3dba327ac9f1cbc2f0"},
+        {"a wrapped Windows-1252 text", false, "",
+         "fbb7a19cf335258dfaa783c5bcb7a1c1844b38045439f261dbfb89efd9231188"},
+    };
+    for (const auto& c : cases) {
+        DialogEnv env;
+        CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+        const QString epub = env.dir.file(QStringLiteral("Mixed.epub"));
+        ASSERT_TRUE(writeZip(epub.toStdString(), mixed.epub));
+        const QString text = c.epub ? env.dir.file(QStringLiteral("Mixed.txt"))
+                                    : env.dir.write(QStringLiteral("Mixed.txt"), mixed.wrapped1252);
+        const QString saved = env.user() + QStringLiteral("/Mixed.ast");
+        FileAnswers files(c.epub ? QStringList{epub, text, text, saved} : QStringList{text, saved});
+        twtest::MessageBoxRecorder boxes;
+        Lexicon lexicon;
+        lexicon.add("the", {12}).add("a", {12}).add("to", {20}).add("garden", {37, 21}).add("house", {21, 37});
+        lexicon.add("letter", {21}).add("Elizabeth", {22}).add("she", {30}).add("said", {38, 39}).add("walk", {38});
+        lexicon.add("morning", {21}).add("fine", {29, 21}).add("quickly", {16});
+        CCreateCorpus dlg;
+        dlg.m_Corpus.m_pLexicon = &lexicon;
+        dlg.m_Corpus.m_ParseSharing.threads = 3;
+        dlg.m_Corpus.m_ParseSharing.minPieceBytes = 8192;
+        if (c.epub) {
+            dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
+            dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
+            EXPECT_EQ(sha256Of(text), QLatin1String(c.textDigest)) << c.what;
+        }
+        dlg.loadButton()->click();
+        EXPECT_EQ(dlg.m_Corpus.m_ParseSharing.lastPieces, 3) << c.what;
+        dlg.authorEdit()->setText(QStringLiteral("Mixed"));
+        dlg.saveButton()->click();
+        ASSERT_EQ(dlg.m_strSavedFileName, QStringLiteral("Mixed.ast")) << c.what;
+        EXPECT_EQ(sha256Of(saved), QLatin1String(c.assistantDigest)) << c.what;
+    }
 }
 
 TEST(Builder, StopEndsAParseWithNothingOfTheBookAdded)
