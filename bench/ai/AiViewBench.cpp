@@ -1,5 +1,5 @@
-// The chat view with a long conversation: opening a 2 or 10 MB transcript up
-// to its first paint, typing in the input box while it is open (the transcript is not
+// The chat view with a long conversation: opening a 2 or 10 MB transcript
+// until it is painted, typing in the input box while it is open (the transcript is not
 // re-wrapped), and painting the whole view at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
@@ -66,10 +66,18 @@ double peakRssMb()
     return double(u.ru_maxrss) / 1024.0;
 }
 
-// Opening a chat of 2 or 10 MB to its first paint, as the program opens it
-// (the view made, the file read, shown at its size): the window thread's
-// time, its longest stall (budget 100 ms) and the process's peak memory (run
-// one size per process for it: --benchmark_filter=OpenChatToFirstPaint/10).
+// A view with a long chat that has come in whole (it comes in on workers).
+void openWhole(tw::CAiView& view, const QString& path)
+{
+    view.OpenDocument(path);
+    view.FinishLoading();
+}
+
+// Opening a chat of 2 or 10 MB until its transcript is painted, as the program
+// opens it (the view made and shown at its size, the file read and laid out
+// while the window goes on): the time, the window thread's longest stall
+// (budget 100 ms) and the process's peak memory (run one size per process for
+// it: --benchmark_filter=OpenChatToFirstPaint/10).
 void OpenChatToFirstPaint(benchmark::State& state)
 {
     isolate();
@@ -80,7 +88,10 @@ void OpenChatToFirstPaint(benchmark::State& state)
         benchsupport::StallMeter meter;
         tw::CAiView view;
         view.resize(image.size());
+        view.show();
         view.OpenDocument(path);
+        while (view.IsLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         paint(view, image);
         stall = std::max(stall, meter.LongestMs());
         state.PauseTiming();
@@ -98,7 +109,7 @@ void TypeInTheInputBesideTwoMegabytes(benchmark::State& state)
     isolate();
     tw::CAiView view;
     view.resize(1280, 860);
-    view.OpenDocument(chatFile(2u << 20));
+    openWhole(view, chatFile(2u << 20));
     QImage image(1280, 860, QImage::Format_RGB32);
     paint(view, image);
     int n = 0;
@@ -119,7 +130,7 @@ void PaintTheWholeViewAt1080p(benchmark::State& state)
     isolate();
     tw::CAiView view;
     view.resize(1920, 1080);
-    view.OpenDocument(chatFile(2u << 20));
+    openWhole(view, chatFile(2u << 20));
     QImage image(1920, 1080, QImage::Format_RGB32);
     paint(view, image);
     for (auto _ : state)

@@ -8,13 +8,19 @@
 //   bar and a text edit.
 // - BM_LoadUntilFirstLookup: from exec to the first look-up answered while the
 //   shipped data loads; the floor reading the same data files whole.
-// - BM_FirstLongChatAfterStart: the window thread's longest stall when the
-//   first 10 MB chat is opened after the start.
+// - BM_FirstLongChatAfterStart: the window thread's waits, seen from outside,
+//   from the click that opens the first 10 MB chat of a session (see there).
 //
 // The shipped files are read from the built program's folder (the benchmark
 // targets build them). Every number printed is finite, so the JSON
 // output (--benchmark_format=json) reads in any JSON reader.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sched.h>
+#include <sys/uio.h>
+
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,25 +32,30 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
-#include "app/AiWiring.h"
+#include "ai/AiView.h"
+#include "app/App.h"
 #include "app/LanguageWorker.h"
 #include "app/MainFrame.h"
+#include "app/ProgramRun.h"
 #include "core/UserDiffData.h"
+#include "navigation/MultiTreeCtrl.h"
 #include "platform/FileIO.h"
-#include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "platform/UiDefaults.h"
+#include "project/ProjectModel.h"
 #include "support/ChatTranscript.h"
 #include "support/FreshProcess.h"
-#include "support/StallMeter.h"
 
 namespace {
 
@@ -170,38 +181,95 @@ std::string readJob(const std::vector<std::string>&)
     return line("read", monotonicNs()) + line("bytes", static_cast<long long>(total));
 }
 
-// The first chat opened after the program starts: the main frame built,
-// shown and settled (its language data loaded), then a long chat (args: its
-// path) opened in a tab as the tree opens it, and the event loop run for two
-// seconds after it. The window thread's longest stall meanwhile.
-std::string firstChatJob(const std::vector<std::string>& args)
-{
-    JobApp<QApplication> app;
-    JobWorld world;
-    tw::setSecretKeyFile(world.home.filePath("Writer.key"));
-    shell::installAiWiring();   // chats open in their views, as in the program
-    auto* frame = new CMainFrame;
-    frame->OnCreate();
-    frame->resize(1280, 860);
-    frame->show();
-    if (args.empty() || !waitUntil([&] { return frame->windowHandle() && frame->windowHandle()->isExposed(); }))
-        return {};
-    waitUntil([&] { return !frame->IsWorkerBusy(); });
-    QElapsedTimer settle;
-    settle.start();
-    waitUntil([&] { return settle.elapsed() > 500; });
-    double stall = 0;
+// The program as it starts on a project (args: the project and its chat), set
+// up as its main sets it up, and running until the benchmark ends it. Once the
+// project has settled (its data loaded, nothing opening) it prints where the
+// chat's row in the Folders pane is in the main window ("click-x", "click-y",
+// then "ready"), and once the chat's view has painted its transcript,
+// "chat-painted"; times as CLOCK_MONOTONIC ns.
+class ChatClickJob : public QObject {
+public:
+    ChatClickJob(CMainFrame* frame, const QString& chat) : m_frame(frame), m_chat(chat)
     {
-        benchsupport::StallMeter meter;
-        if (!frame->OpenDocumentWindow(QString::fromStdString(args[0]), 17))
-            return {};
-        QElapsedTimer after;
-        after.start();
-        waitUntil([&] { return after.elapsed() > 2000; });
-        stall = meter.LongestMs();
+        connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
+        m_poll.start(20);
+        m_settled.start();
     }
-    delete frame;
-    return "stall_us " + std::to_string(llround(stall * 1000)) + "\n";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_ready && !m_painted && event->type() == QEvent::Paint)
+            if (auto* view = qobject_cast<tw::CAiView*>(watched); view && !view->IsLoading()) {
+                m_painted = true;
+                // After this paint has been drawn and handed on.
+                QTimer::singleShot(0, [] { print("chat-painted", monotonicNs()); });
+            }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void print(const char* key, long long value)
+    {
+        std::printf("%s %lld\n", key, value);
+        std::fflush(stdout);
+    }
+
+    void Poll()
+    {
+        if (m_frame->IsWorkerBusy() || m_frame->IsProjectOpening())
+            m_settled.restart();
+        if (m_settled.elapsed() < 500)
+            return;
+        CMultiTreeCtrl* tree = m_frame->Tree();
+        const int id = m_frame->Model().FindItemId(m_chat);
+        if (!tree || id == 0)
+            return;
+        for (int row = 0; row < tree->RowCount(); ++row)
+            if (tree->RowRecord(row) && tree->RowRecord(row)->id == id && !tree->RowIsAddNew(row)) {
+                const QPoint at = tree->mapTo(m_frame, tree->RowRect(row, tree->width()).center());
+                if (!m_frame->rect().contains(at))
+                    return;
+                m_poll.stop();
+                qApp->installEventFilter(this);
+                m_ready = true;
+                print("click-x", at.x());
+                print("click-y", at.y());
+                print("ready", monotonicNs());
+                return;
+            }
+        // The chats' folder opens, as the writer opens it.
+        tree->SetFolderExpanded(m_frame->Model().m_Items.FindById(id), 1);
+        tree->RebuildIfNeeded();
+        tree->update();
+    }
+
+    CMainFrame* m_frame;
+    QString m_chat;
+    QTimer m_poll;
+    QElapsedTimer m_settled;
+    bool m_ready = false;
+    bool m_painted = false;
+};
+
+std::string chatClickJob(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return {};
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    JobApp<QApplication> app;
+    QApplication::setOrganizationName(QStringLiteral("Brackenhyde"));
+    QApplication::setApplicationName(QStringLiteral("Writer"));
+    tw::ui::installWidgetDefaults();
+    tw::ui::keepDialogsOnScreen();
+    InstallThreadSafeMessageBoxes();
+    CUserDiffData::SetProgramFolderForTesting(QStringLiteral(TW_PROGRAM_DIR));
+    CQuorvelWriterApp writer;
+    if (!writer.InitInstance({QString::fromStdString(args[0])}))
+        return {};
+    ChatClickJob job(writer.MainFrame(), QString::fromStdString(args[1]));
+    app.app.exec();
+    return {};
 }
 
 // Runs a job in a fresh process; ms from just before the start to the time it
@@ -261,29 +329,218 @@ void BM_LoadUntilFirstLookup(benchmark::State& state)
 }
 BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One look-up round trip (request to posted result) once the data is loaded.
-// The first 10 MB chat opened after the program starts (see firstChatJob),
-// medians of 5 fresh processes: the window thread's longest stall (budget 100 ms).
+// The first 10 MB chat opened in a session, as the writer opens it: the program
+// started on a project that holds the chat, and once it has settled, a click
+// on the chat's row in the Folders pane. Its window is watched from outside
+// (bench/app/ProgramRun.h): the X pings answered on its window thread from the
+// click until two seconds after the transcript was painted. Beside it the
+// floor, a bare Qt window pinged the same way in the same run. Run it under an
+// X server of its own, pinned to two cores:
+//     taskset -c 0,1 build/bench/bench_shell --benchmark_filter=FirstLongChat
+// Goal: no wait over 100 ms from the click on (MB:10). MB:0 opens a chat of a
+// few words the same way, for what opening any chat costs.
+constexpr long long kWatchAfterPaintNs = 2000000000LL;
+
+// The click comes as the pointer's own: moved to the point and pressed through
+// the server's input test extension (XTEST), so that the program takes it as
+// it takes a writer's click.
+xcb_extension_t g_xtest = {"XTEST", 0};
+
+struct FakeInputRequest {
+    uint8_t majorOpcode;
+    uint8_t minorOpcode;
+    uint16_t length;
+    uint8_t type;
+    uint8_t detail;
+    uint8_t pad0[2];
+    uint32_t time;
+    xcb_window_t root;
+    uint8_t pad1[8];
+    int16_t rootX;
+    int16_t rootY;
+    uint8_t pad2[7];
+    uint8_t deviceid;
+};
+static_assert(sizeof(FakeInputRequest) == 36);
+
+void fakeInput(xcb_connection_t* c, uint8_t type, uint8_t detail, xcb_window_t root, int16_t x, int16_t y)
+{
+    static const xcb_protocol_request_t request = {2, &g_xtest, 2 /* FakeInput */, 1};
+    FakeInputRequest out {};
+    out.type = type;
+    out.detail = detail;
+    out.root = root;
+    out.rootX = x;
+    out.rootY = y;
+    iovec parts[4] {};
+    parts[2].iov_base = &out;
+    parts[2].iov_len = sizeof out;
+    xcb_send_request(c, 0, parts + 2, &request);
+}
+
+// Clicks the left button at (x, y) of the window; false when the server has
+// no input test extension.
+bool clickAt(xcb_window_t window, int x, int y)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_query_extension_reply_t* xtest
+        = xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &g_xtest);
+    xcb_translate_coordinates_reply_t* at = nullptr;
+    if (xtest && xtest->present) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, window, root, int16_t(x), int16_t(y)), nullptr);
+        if (at) {
+            fakeInput(c, XCB_MOTION_NOTIFY, 0, root, at->dst_x, at->dst_y);
+            fakeInput(c, XCB_BUTTON_PRESS, 1, root, 0, 0);
+            fakeInput(c, XCB_BUTTON_RELEASE, 1, root, 0, 0);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));   // all of it taken
+        }
+    }
+    const bool clicked = at != nullptr;
+    free(at);
+    xcb_disconnect(c);
+    return clicked;
+}
+
+struct ChatWaits {
+    std::vector<double> answer, longest, painted, overFrame, floorLongest;
+};
+
+// The floor: a bare window, pinged for as long as a chat is watched, from a
+// second after its first paint.
+bool watchBareWindow(programrun::XWatch& watch, const std::string& home, double seconds, ChatWaits& figures)
+{
+    using namespace programrun;
+    watch.drain();
+    Program floor;
+    if (!floor.start(TW_FLOOR_PROGRAM, {}, home, "watch"))
+        return false;
+    const XWatch::Mapped mapped = watch.waitForMap(floor.pid(), 60000);
+    if (!mapped.ns)
+        return false;
+    watchWaits(watch, floor, mapped.window, monotonicNs() + 20000000000LL,
+               [](const Program& p) { return p.has("window-shown"); });
+    const long long from = monotonicNs() + 1000000000LL;
+    const Waits w = watchWaits(watch, floor, mapped.window, from + (long long)(seconds * 1e9),
+                               [](const Program&) { return false; });
+    if (w.lost || !floor.has("window-shown"))
+        return false;
+    figures.floorLongest.push_back(w.longestFrom(from));
+    return true;
+}
+
+// Starts the program on the project, clicks the chat's row once it is ready
+// and watches the window; the seconds it watched.
+double watchChatClick(programrun::XWatch& watch, const std::string& home, const std::string& project,
+                      const std::string& chat, ChatWaits& figures, std::string& why)
+{
+    using namespace programrun;
+    watch.drain();
+    Program p;
+    why = "the program did not start";
+    if (!p.start("/proc/self/exe", {"--fresh-job", "chat-click", project, chat}, home, "watch"))
+        return -1;
+    const XWatch::Mapped frame = watch.waitForMap(p.pid(), 60000);
+    if (!frame.ns)
+        return -1;
+    why = "the project did not settle, or the chat's row was not seen";
+    const Waits before = watchWaits(watch, p, frame.window, monotonicNs() + 60000000000LL,
+                                    [](const Program& q) { return q.has("ready"); });
+    if (before.lost || !p.has("ready"))
+        return -1;
+    const long long clicked = monotonicNs();
+    why = "the click could not be sent";
+    if (!clickAt(frame.window, int(p.value("click-x")), int(p.value("click-y"))))
+        return -1;
+    why = "the window stopped answering, or the chat was not painted within 30 s of the click";
+    Waits w = watchWaits(watch, p, frame.window, clicked + 30000000000LL,
+                         [](const Program& q) { return q.has("chat-painted"); });
+    const long long painted = p.has("chat-painted") ? p.values["chat-painted"] : 0;
+    if (w.lost || w.pings.empty() || !painted)
+        return -1;
+    const Waits after = watchWaits(watch, p, frame.window, painted + kWatchAfterPaintNs,
+                                   [](const Program&) { return false; });
+    if (after.lost)
+        return -1;
+    w.pings.insert(w.pings.end(), after.pings.begin(), after.pings.end());
+    // The click waits until the window first answers after it.
+    w.pings.insert(w.pings.begin(), {clicked, w.pings.front().answeredNs});
+    // With TW_WAIT_TRACE set, each wait over a frame goes to stderr: when it
+    // began (ms after the click) and how long it was.
+    if (std::getenv("TW_WAIT_TRACE")) {
+        for (const Waits::Ping& ping : w.pings)
+            if (ping.answeredNs - ping.sentNs > 16700000)
+                std::fprintf(stderr, "wait at %8.1f ms: %6.1f ms\n", double(ping.sentNs - clicked) / 1e6,
+                             double(ping.answeredNs - ping.sentNs) / 1e6);
+        std::fprintf(stderr, "painted at %8.1f ms\n", double(painted - clicked) / 1e6);
+    }
+    figures.answer.push_back(double(w.pings.front().answeredNs - clicked) / 1e6);
+    figures.longest.push_back(w.longestFrom(clicked));
+    figures.painted.push_back(double(painted - clicked) / 1e6);
+    figures.overFrame.push_back(w.over(clicked, 1000.0 / 60));
+    return double(monotonicNs() - clicked) / 1e9;
+}
+
 void BM_FirstLongChatAfterStart(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Long.chat"));
-    tw::saveFileAtomic(path, benchsupport::chatTranscript(size_t(10) << 20));
-    std::vector<double> stalls;
-    for (auto _ : state)
-        for (int i = 0; i < 5; ++i) {
-            const std::string out = benchsupport::runFresh("first-chat", {path.toStdString()});
-            if (out.empty()) {
-                state.SkipWithError("the chat did not open in a fresh process");
-                return;
-            }
-            stalls.push_back(benchsupport::valueOf(out, "stall_us") / 1000.0);
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display: run under an X server of its own");
+        return;
+    }
+    programrun::XWatch watch;
+    const std::string transcript = benchsupport::chatTranscript(size_t(state.range(0)) << 20);
+    ChatWaits figures;
+    for (auto _ : state) {
+        // Every start is a first start on a project whose chat was never opened.
+        QTemporaryDir home;
+        QString chat;
+        ProjectModel made;
+        if (made.CreateProject(home.filePath(QStringLiteral("Projects")), QStringLiteral("harbour.korrin")))
+            chat = made.CreateNewItem(made.GetTypeFolderId(17));
+        if (chat.isEmpty() || !made.Save() || !tw::saveFileAtomic(chat, transcript)) {
+            state.SkipWithError("the project with its chat could not be made");
+            return;
         }
-    state.counters["stall_ms"] = median(stalls);
-    state.counters["worst_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+        const std::string path = home.path().toStdString();
+        std::string why;
+        const double seconds
+            = watchChatClick(watch, path, QFileInfo(made.m_FilePath).absoluteFilePath().toStdString(),
+                             QFileInfo(chat).absoluteFilePath().toStdString(), figures, why);
+        if (seconds < 0) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        if (!watchBareWindow(watch, path, seconds, figures)) {
+            state.SkipWithError("the bare window was not seen, or it stopped answering");
+            return;
+        }
+        state.SetIterationTime(figures.longest.back() / 1e3);
+    }
+    // goal: longest_wait_ms at most 100
+    state.counters["click_answered_ms"] = programrun::median(figures.answer);
+    state.counters["longest_wait_ms"] = programrun::median(figures.longest);
+    state.counters["worst_longest_wait_ms"] = *std::max_element(figures.longest.begin(), figures.longest.end());
+    state.counters["transcript_painted_ms"] = programrun::median(figures.painted);
+    state.counters["waits_over_frame"] = programrun::median(figures.overFrame);
+    state.counters["floor_longest_wait_ms"] = programrun::median(figures.floorLongest);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["machine_load_1min"] = load[0];
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        state.counters["cores"] = CPU_COUNT(&set);
 }
-BENCHMARK(BM_FirstLongChatAfterStart)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FirstLongChatAfterStart)
+    ->ArgName("MB")
+    ->Arg(10)
+    ->Arg(0)   // a chat of a few words beside it: what opening any chat costs
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
+// One look-up round trip (request to posted result) once the data is loaded.
 void BM_LookupRoundTrip(benchmark::State& state)
 {
     CLanguageWorker worker;
@@ -308,15 +565,17 @@ BENCHMARK(BM_LookupRoundTrip)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchsupport::registerJob("frame", frameJob);
     benchsupport::registerJob("floor-frame", floorFrameJob);
     benchsupport::registerJob("first-lookup", lookupJob);
     benchsupport::registerJob("read-data", readJob);
-    benchsupport::registerJob("first-chat", firstChatJob);
+    benchsupport::registerJob("chat-click", chatClickJob);
+    // A job started by runFresh inherits the platform set here; the chat's
+    // program, started on its own, draws on the X server.
     if (benchsupport::runJobIfAsked(argc, argv))
         return 0;
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QTemporaryDir home;
     tw::Settings::setFile(home.filePath("Writer.ini"));

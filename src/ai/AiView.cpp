@@ -1,7 +1,10 @@
 #include "ai/AiView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,8 +24,9 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
 #include "ai/UnicodeText.h"
-#include "controls/JobWait.h"
 #include "controls/PageSetup.h"
+#include "core/Disposal.h"
+#include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "editor/CTextEditroTopBar.h"
@@ -70,6 +74,51 @@ COLORREF scaled(COLORREF c, double f)
 QColor qc(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 } // namespace
+
+namespace {
+
+// One step of a chat coming in, on its own thread.
+class ChatLoadStep : public CThread {
+public:
+    explicit ChatLoadStep(std::function<void()> work) : m_work(std::move(work)) {}
+    ~ChatLoadStep() override { StopAndJoin(); }
+    void AskToStop() { m_bStop = true; }
+
+protected:
+    void Run() override
+    {
+        try {
+            m_work();
+        } catch (...) {
+            // Out of memory or the like: the step's results stay as they were set before it.
+        }
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
+// A long chat coming in: the file read and decoded on a worker, then laid out
+// there at the view's width. What the steps make is shared with them, so that
+// a view closed meanwhile lets its worker finish on its own.
+struct CAiView::ChatLoad {
+    struct Made {
+        CellArray cells;
+        std::unique_ptr<HighlightBuffer> copy;   // the codes for the highlighter
+        bool ok = false;
+        QString error;
+        std::shared_ptr<TextRenderer::WrapSetup> setup;   // the layout's, once it was asked for
+        bool laidOut = false;
+    };
+    QString path;
+    std::shared_ptr<Made> made = std::make_shared<Made>();
+    std::unique_ptr<ChatLoadStep> step;
+    std::function<void()> read;   // the first step, until it starts
+    bool tell = false;            // an unreadable file is reported (the view is being opened)
+    int steps = 0;
+};
 
 CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m_LayoutNodes)
 {
@@ -247,6 +296,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
 
 CAiView::~CAiView()
 {
+    CancelLoad();
     EndStreamingForClose();
     m_TopBar->m_Owner = nullptr;
     m_TypingTimer.stop();
@@ -259,15 +309,22 @@ CAiView::~CAiView()
 
 bool CAiView::OpenDocument(const QString& path)
 {
-    if (!m_Doc.OnOpenDocument(path) || m_bLoadStopped)
+    if (!m_Doc.OnOpenDocument(path))
         return false;
+    if (m_Load)
+        m_Load->tell = true;   // said when the file has been read
     if (m_Doc.SaveRefused())
-        ui::messageBox(this,
-                       QStringLiteral("The chat could not be read: ") + path + QStringLiteral("\r\n") + m_Doc.LoadError()
-                           + QStringLiteral("\r\n\r\nIt opens with a new conversation and is not saved over its file; "
-                                            "use Export As to keep a copy."),
-                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
+        TellUnreadable(path, m_Doc.LoadError());
     return true;
+}
+
+void CAiView::TellUnreadable(const QString& path, const QString& error)
+{
+    ui::messageBox(this,
+                   QStringLiteral("The chat could not be read: ") + path + QStringLiteral("\r\n") + error
+                       + QStringLiteral("\r\n\r\nIt opens with a new conversation and is not saved over its file; "
+                                        "use Export As to keep a copy."),
+                   QString(), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 bool CAiView::IsModified() const
@@ -391,11 +448,13 @@ void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorT
 
 QString CAiView::SelectedText() const
 {
+    const_cast<CAiView*>(this)->FinishLoading();
     return const_cast<CAiView*>(this)->Active().GetSelectedText();
 }
 
 QString CAiView::AllText() const
 {
+    const_cast<CAiView*>(this)->FinishLoading();
     return const_cast<CAiView*>(this)->m_Transcript.GetPlainText();
 }
 
@@ -506,7 +565,6 @@ void CAiView::ApplyDefaultPrompt()
 
 bool CAiView::LoadChat(const QString& path, QString* error)
 {
-    m_bLoadStopped = false;
     // The tags' labels first: set on the text before it is read, they cost
     // no layout of a long transcript.
     std::string bytes;
@@ -529,41 +587,51 @@ bool CAiView::LoadChat(const QString& path, QString* error)
     m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
     m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
 
+    CancelLoad();
     bool ok = true;
     const QFileInfo file(path);
     if (file.exists() && file.size() >= kChatReadOnAWorkerBytes) {
-        // A long chat is read and decoded on a worker; the window goes on
-        // meanwhile, and Stop leaves the view unopened.
-        CellArray cells;
-        QString reason;
-        const bool finished = RunJobWithProgress(
-            this, {QStringLiteral("Open"), QStringLiteral("Opening %1...").arg(file.fileName())},
-            [this, &path, &cells, &reason, &ok](JobProgress&) {
-                std::string content;
-                ok = readWholeFile(path, content, &reason);
-                if (ok)
-                    cells = m_Transcript.DecodeCells(std::move(content));
-            },
-            kChatProgressAfterMs);
-        if (!finished) {
-            m_bLoadStopped = true;
-            if (error)
-                *error = QStringLiteral("Stopped.");
-            return false;
-        }
-        if (ok)
-            m_Transcript.TakeLoadedCells(std::move(cells));
-        else if (error)
-            *error = reason;
-        if (!ok)
-            m_Transcript.Clear();
-    } else if (file.exists()) {
+        // A long chat comes in on workers; the view answers meanwhile.
+        m_Transcript.Clear();
+        m_Transcript.ClearUndoHistory();
+        m_Transcript.SetModified(false);
+        m_Transcript.m_bLocked = true;
+        m_Transcript.m_Placeholder = QStringLiteral("Opening the conversation...");
+        m_Load = std::make_unique<ChatLoad>();
+        m_Load->path = path;
+        // Read once the view has been painted (or at once when it is not
+        // shown): the work that opens it goes first.
+        m_LoadPoll.start(5, this);
+        m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames()] {
+            std::string content;
+            QString reason;
+            if (!readWholeFile(path, content, &reason)) {
+                made->error = reason;
+                return;
+            }
+            made->cells = TextRenderer::DecodeCells(std::move(content), tags);
+            made->copy = TextRenderer::CopyForHighlight(made->cells);
+            made->ok = true;
+        };
+        m_bLayoutPending = true;
+        if (isVisible())
+            Relayout();
+        update();
+        return true;
+    }
+    if (file.exists()) {
         ok = m_Transcript.LoadFromFile(path, error);
         if (!ok)
             m_Transcript.Clear();
     } else {
         m_Transcript.Clear();
     }
+    AfterTranscriptRead();
+    return ok;
+}
+
+void CAiView::AfterTranscriptRead()
+{
     m_Transcript.ClearUndoHistory();
     if (m_Transcript.CellCount() < 8) {
         // An empty chat of the project (zero bytes only) leaves nothing behind.
@@ -580,11 +648,121 @@ bool CAiView::LoadChat(const QString& path, QString* error)
     if (isVisible())
         Relayout();
     update();
-    return ok;
+}
+
+void CAiView::StartPendingRead()
+{
+    if (m_Load && m_Load->read)
+        StartLoadStep(std::exchange(m_Load->read, nullptr));
+}
+
+void CAiView::StartLoadStep(std::function<void()> work)
+{
+    ++m_Load->steps;
+    m_Load->step = std::make_unique<ChatLoadStep>(work);
+    if (!m_Load->step->Start()) {
+        // No thread to be had: the step runs here.
+        m_Load->step.reset();
+        work();
+    }
+    m_LoadPoll.start(5, this);
+}
+
+void CAiView::TakeLoadStep()
+{
+    ChatLoad::Made& made = *m_Load->made;
+    m_Load->step.reset();
+    if (!made.ok) {
+        EndLoad(false, made.error);
+        return;
+    }
+    if (!made.setup) {
+        // Read: laid out next at the width the view shows it at, when it has one.
+        if (!isVisible()) {
+            m_Transcript.TakeLoadedCells(std::move(made.cells), nullptr, std::move(made.copy));
+            EndLoad(true, {});
+            return;
+        }
+        if (m_bLayoutPending)
+            Relayout();
+        made.setup = m_Transcript.PrepareWrap();
+    } else if (made.laidOut || m_Load->steps > 4) {
+        // (A layout that did not end after a few rounds is made again here.)
+        m_Transcript.TakeLoadedCells(std::move(made.cells), made.laidOut ? made.setup.get() : nullptr,
+                                     std::move(made.copy));
+        EndLoad(true, {});
+        return;
+    } else {
+        m_Transcript.MeasureUnmet(*made.setup);   // characters it met that were not measured yet
+    }
+    StartLoadStep([load = m_Load->made] { load->laidOut = TextRenderer::WrapWhole(load->cells, *load->setup); });
+}
+
+void CAiView::EndLoad(bool ok, const QString& error)
+{
+    m_LoadPoll.stop();
+    const std::unique_ptr<ChatLoad> load = std::move(m_Load);
+    FreeOnWorker(std::move(load->made));
+    m_Transcript.m_bLocked = m_Busy;
+    m_Transcript.m_Placeholder.clear();
+    if (!ok) {
+        m_Transcript.Clear();
+        m_Doc.RefuseSaving();
+    }
+    AfterTranscriptRead();
+    if (!ok && load->tell)
+        TellUnreadable(load->path, error);
+}
+
+void CAiView::FinishLoading()
+{
+    while (m_Load) {
+        StartPendingRead();
+        // The step ends by itself: no events are handled meanwhile.
+        while (m_Load->step && m_Load->step->IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TakeLoadStep();
+    }
+}
+
+void CAiView::CancelLoad()
+{
+    if (!m_Load)
+        return;
+    m_LoadPoll.stop();
+    if (m_Load->step) {
+        // It ends on its own; what it made goes with it.
+        m_Load->step->AskToStop();
+        CThread::HandOff(std::move(m_Load->step));
+    }
+    FreeOnWorker(std::move(m_Load->made));
+    m_Load.reset();
+    m_Transcript.m_bLocked = m_Busy;
+    m_Transcript.m_Placeholder.clear();
+}
+
+bool CAiView::NeedsTranscript(QEvent* e) const
+{
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        const bool typing = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                            && k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter;
+        return !(InputIsActive() && typing);
+    }
+    case QEvent::InputMethod:
+        return !InputIsActive();
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return !InRect(NodeRect(kInputText), static_cast<const QMouseEvent*>(e)->position().toPoint());
+    default:
+        return false;
+    }
 }
 
 bool CAiView::SaveChat(const QString& path, QString* error)
 {
+    FinishLoading();
     if (!m_Transcript.SaveToFile(path, error))
         return false;
     m_Transcript.SetModified(false);
@@ -637,6 +815,7 @@ void CAiView::UpdateDocumentsLine()
 
 bool CAiView::OnCommand(int id)
 {
+    FinishLoading();
     emit commandRequested(id);
     if (!IsCommandEnabled(id))
         return false;
@@ -776,6 +955,7 @@ void CAiView::DecreaseFont()
 
 bool CAiView::OnExport()
 {
+    FinishLoading();
     const QString name = CAiDoc::ExportFileName(m_Doc.GetTitle());
     const QString folder = QFileInfo(m_Doc.GetPathName()).absolutePath();
     const QString path = ui::getSaveFileName(this, QStringLiteral("Export Chat"), folder + u'/' + name + QStringLiteral(".chat"),
@@ -793,6 +973,7 @@ bool CAiView::OnExport()
 
 void CAiView::PrintTo(QPrinter* printer)
 {
+    FinishLoading();
     QPainter p(printer);
     if (!p.isActive())
         return;
@@ -1009,6 +1190,7 @@ void CAiView::paintEvent(QPaintEvent*)
         m_Transcript.m_bDoubleBuffer = false;
         m_Input.m_bDoubleBuffer = false;
     }
+    StartPendingRead();
 }
 
 void CAiView::resizeEvent(QResizeEvent*)
@@ -1049,6 +1231,8 @@ int CAiView::ShowMenu(QPoint point, const std::vector<TextMenuItem>& items)
 
 bool CAiView::event(QEvent* e)
 {
+    if (m_Load && NeedsTranscript(e))
+        FinishLoading();
     if (e->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->modifiers() & Qt::ControlModifier) {
@@ -1294,6 +1478,14 @@ void CAiView::timerEvent(QTimerEvent* e)
     } else if (e->timerId() == m_PasteTimer.timerId()) {
         m_PasteTimer.stop();
         update();
+    } else if (e->timerId() == m_LoadPoll.timerId()) {
+        if (m_Load && m_Load->read) {
+            if (!isVisible())
+                StartPendingRead();
+        } else if (m_Load && !(m_Load->step && m_Load->step->IsRunning()))
+            TakeLoadStep();
+        else if (!m_Load)
+            m_LoadPoll.stop();
     } else if (e->timerId() == m_Blink.timerId()) {
         Active().ToggleCaretBlink();
         update();
@@ -1306,6 +1498,7 @@ void CAiView::timerEvent(QTimerEvent* e)
 
 bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
 {
+    FinishLoading();
     // A chat whose file could not be read is never saved over it, so what was
     // typed in it since lives only here until it is exported.
     if (!IsModified())
@@ -1327,11 +1520,14 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     const QString realPath = m_Doc.GetPathName();
     // A file that could not be read stays unwritten: the recovered chat is kept by an export.
     const bool refused = m_Doc.SaveRefused();
-    if (!m_Doc.OnOpenDocument(path) || m_Doc.SaveRefused()) {
+    const bool read = m_Doc.OnOpenDocument(path);
+    FinishLoading();
+    if (!read || m_Doc.SaveRefused()) {
         if (error)
             *error = QStringLiteral("The recovered chat could not be read: ") + path;
         // The view shows what it read; its own file is opened again.
         m_Doc.OnOpenDocument(realPath);
+        FinishLoading();
         return false;
     }
     m_Doc.m_OpenedPath = realPath;

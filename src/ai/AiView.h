@@ -8,6 +8,7 @@
 // "Start" puts the transcript together into one request (AiViewRequest.cpp);
 // the answer streams in through m_Request, a worker per request. The
 // transcript commands and role-play live in AiViewCommands.cpp.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,11 +91,18 @@ public:
 
     // AiChatSurface
     void SetChatFontSize(int points) override;
-    // A chat file of this size or more is read on a worker with the progress
-    // window; Stop leaves the view unopened (OpenDocument answers false).
+    // A chat file of this size or more comes in on workers: the view opens at
+    // once with an empty, locked transcript while the file is read and decoded
+    // and then laid out at the view's width, and the conversation appears
+    // whole. Whatever needs the transcript before that (a command, a save, a
+    // recovery copy, a click or a key that reaches it) waits for it; typing
+    // in the input box does not. A file that turns out unreadable is reported
+    // then and never written over.
     static constexpr qint64 kChatReadOnAWorkerBytes = 2 << 20;
-    static constexpr int kChatProgressAfterMs = 400;
     bool LoadChat(const QString& path, QString* error) override;
+    bool IsLoading() const { return m_Load != nullptr; }
+    // Waits for a chat still coming in and puts it in place.
+    void FinishLoading();
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
 
@@ -199,7 +207,6 @@ public:
     int64_t m_ProjectStamp = 0;
     int m_TypingPhase = 0;
     uint8_t m_bRelayout = 0;
-    bool m_bLoadStopped = false;   // the last LoadChat was stopped
     bool m_bLayoutPending = false; // loaded while hidden: laid out when shown or painted
     int m_PadSize = 10;
     int m_MinInputHeight = 100;
@@ -234,6 +241,19 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    struct ChatLoad;
+    // The loading steps (AiView.cpp): the worker's step is looked at by a timer.
+    void StartLoadStep(std::function<void()> work);
+    void StartPendingRead();
+    void TakeLoadStep();
+    void EndLoad(bool ok, const QString& error);
+    // What follows a read of the transcript: the default prompt for a short
+    // one, no undo steps, unmodified, laid out and coloured when shown.
+    void AfterTranscriptRead();
+    void CancelLoad();
+    // Whether the event needs the whole transcript (anything but typing into the input box).
+    bool NeedsTranscript(QEvent* event) const;
+    void TellUnreadable(const QString& path, const QString& error);
     void BeginRebuild();
     void AppendBlock(uint8_t style, const QString& text);
     void FinishRebuild();
@@ -262,6 +282,8 @@ private:
     QBasicTimer m_TypingTimer;   // timer 1, 60 ms
     QBasicTimer m_PasteTimer;    // timer 2, 200 ms, one shot
     QBasicTimer m_Blink;
+    std::unique_ptr<ChatLoad> m_Load;   // a long chat coming in
+    QBasicTimer m_LoadPoll;
     int m_TitleFontHeight = 16;
     int m_TitleRowHeight = 27;
     QMenu* m_Menu = nullptr;

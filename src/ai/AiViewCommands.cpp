@@ -306,6 +306,7 @@ void CAiView::OnGlobalSystem()
 
 void CAiView::InsertText(const QString& text, int mode)
 {
+    FinishLoading();
     if (mode == 3) {
         setFocus();
         return;

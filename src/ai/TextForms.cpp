@@ -209,7 +209,16 @@ void TextRenderer::LoadFromBytes(std::string_view bytes)
     TakeLoadedCells(DecodeCells(std::string(bytes)));
 }
 
-CellArray TextRenderer::DecodeCells(std::string bytes) const
+TextRenderer::TagNames TextRenderer::MarkerTagNames() const
+{
+    TagNames tags;
+    for (uint8_t id : m_StyleOrder)
+        if (!m_Styles[id].style.name.isEmpty())
+            tags.emplace_back(id, m_Styles[id].style.name);
+    return tags;
+}
+
+CellArray TextRenderer::DecodeCells(std::string bytes, const TagNames& tags)
 {
     QString text = DecodeUnicodeText(bytes);
     std::string().swap(bytes);
@@ -219,19 +228,34 @@ CellArray TextRenderer::DecodeCells(std::string bytes) const
         cells.push_back(Cell{0, 0, 0, unit.unicode(), 0, 0});
     text = QString();
     cells.push_back(Cell{0, 0, 0, kEndMarker, 0, 0});   // after the text, whatever its last character
-    ConvertMarkersIn(cells, true);
+    ConvertMarkersWith(cells, true, tags);
     return cells;
 }
 
-void TextRenderer::TakeLoadedCells(CellArray cells)
+std::unique_ptr<HighlightBuffer> TextRenderer::CopyForHighlight(const CellArray& cells)
+{
+    const auto span = HighlightBuffer::LinesOf(cells.begin(), cells.size(), 0, cells.size());
+    return std::make_unique<HighlightBuffer>(cells.begin(), cells.size(), span.first, span.second);
+}
+
+void TextRenderer::TakeLoadedCells(CellArray cells, const WrapSetup* laidOut, std::unique_ptr<HighlightBuffer> copy)
 {
     {
         CellAccess access(*this);
+        // Laid out as this renderer lays out now: nothing changed the width,
+        // the measures or the text since the setup was taken.
+        const bool stillLaidOut = laidOut && PreparedFor(*laidOut);
         ReplaceCells(std::move(cells));
+        if (copy && copy->count() == m_Cells.size())
+            m_WholeCopy = std::move(copy);
+        m_FirstLine = 0;
+        m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
+        if (stillLaidOut) {
+            m_LaidOutFor = CurrentLayoutKey();
+            FinishLayout(true);
+        }
     }
     m_bModified = false;
-    m_FirstLine = 0;
-    m_Caret = m_SelStart = m_SelEnd = m_Anchor = 0;
     ClearUndoHistory();
 }
 
@@ -285,7 +309,7 @@ void TextRenderer::ConvertMarkers(bool fileEscapes)
     TextReplaced();
 }
 
-void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
+void TextRenderer::ConvertMarkersWith(CellArray& cells, bool fileEscapes, const TagNames& tags)
 {
     // The result is never longer than what it replaces, so it is written over
     // the cells as they are read.
@@ -321,8 +345,8 @@ void TextRenderer::ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
             }
             int found = -1;
             if (!name.isEmpty())
-                for (uint8_t id : m_StyleOrder)
-                    if (m_Styles[id].style.name == name) {
+                for (const auto& [id, tagName] : tags)
+                    if (tagName == name) {
                         found = id;
                         break;
                     }

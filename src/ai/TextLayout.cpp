@@ -184,17 +184,18 @@ int TextRenderer::CellWidth(uint64_t i)
 
 // Moves the cells of a finished line for the alignment. wrapped: the line
 // broke at the text width (not at a line break or the end).
-void TextRenderer::FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t last, int wrapped) const
+void TextRenderer::FinishLine(const WrapRules& rules, Cell* cells, uint64_t n, uint64_t first, uint64_t last,
+                              int wrapped)
 {
-    if (m_Alignment == 0 || last == kNone || last < first || last >= n)
+    if (rules.alignment == 0 || last == kNone || last < first || last >= n)
         return;
-    if (m_Alignment == 1) {
+    if (rules.alignment == 1) {
         if (!wrapped)
             return;
         uint64_t lastInk = last;
         while (lastInk > first && isBlank(cells[lastInk].code))
             --lastInk;
-        const int room = m_TextWidth - (cells[lastInk].x + cells[lastInk].width);
+        const int room = rules.textWidth - (cells[lastInk].x + cells[lastInk].width);
         int blanks = 0;
         for (uint64_t j = first + 1; j < lastInk; ++j)
             blanks += isBlank(cells[j].code);
@@ -219,8 +220,8 @@ void TextRenderer::FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t 
     const Cell& end = cells[last];
     const bool breakCell = end.code == kLineFeed || (end.code == kEndMarker && last + 1 == n);
     const int lineEnd = breakCell && !wrapped ? end.x : end.x + end.width;
-    int shift = m_TextWidth - lineEnd;
-    if (m_Alignment == 3)
+    int shift = rules.textWidth - lineEnd;
+    if (rules.alignment == 3)
         shift /= 2;
     if (shift <= 0)
         return;
@@ -234,10 +235,10 @@ void TextRenderer::FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t 
 // a blank that kept its place) past stopAfter, moving the rest up or down.
 // width(i) is a cell's advance. Answers the pen's height at the end.
 template <typename Width>
-int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t end, LayoutPen pen,
-                              uint64_t stopAfter, Width width) const
+int TextRenderer::LayoutRange(const WrapRules& rules, Cell* cells, uint64_t n, uint64_t from, uint64_t end,
+                              LayoutPen pen, uint64_t stopAfter, Width width)
 {
-    const int step = LineStep();
+    const int step = rules.step;
     int x = pen.x, y = pen.y;
     uint64_t lineStart = pen.lineStart;
     uint64_t lastBlank = pen.lastBlank;
@@ -255,7 +256,7 @@ int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t e
             bool same = false;
             if (prev.code == kLineFeed)
                 same = maxVisitedOldY + step == oldY && oldX == 0 && x == 0;
-            else if (m_Alignment == 0 && isBlank(prev.code) && !IsTagCell(prev))
+            else if (rules.alignment == 0 && isBlank(prev.code) && !rules.isTag(prev))
                 same = oldX != 0 && oldX == x && maxVisitedOldY == oldY && prev.y == y &&
                        maxVisitedOldX == prev.x;
             if (same) {
@@ -277,24 +278,24 @@ int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t e
             c.y = y;
             c.width = 12;
             if (c.code == kLineFeed) {
-                FinishLine(cells, n, lineStart, i, 0);
+                FinishLine(rules, cells, n, lineStart, i, 0);
                 y += step;
                 x = 0;
                 lastBlank = kNone;
                 lineStart = i + 1;
             } else if (i + 1 == n) {
-                FinishLine(cells, n, lineStart, i, 0);
+                FinishLine(rules, cells, n, lineStart, i, 0);
             }
             ++i;
             continue;
         }
 
         const int w = width(i);
-        const bool blank = isBlank(c.code) && (c.style == 0 || !IsTagCell(c));
-        if (x + w > m_TextWidth && !blank) {
+        const bool blank = isBlank(c.code) && (c.style == 0 || !rules.isTag(c));
+        if (x + w > rules.textWidth && !blank) {
             if (lastBlank != kNone && i != lastBlank + 1) {
                 // The word moves to the next line; its cells are placed again from there.
-                FinishLine(cells, n, lineStart, lastBlank, 1);
+                FinishLine(rules, cells, n, lineStart, lastBlank, 1);
                 y += step;
                 x = 0;
                 i = lastBlank + 1;
@@ -303,7 +304,7 @@ int TextRenderer::LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t e
                 continue;
             }
             if (x > 0) {
-                FinishLine(cells, n, lineStart, i - 1, 1);
+                FinishLine(rules, cells, n, lineStart, i - 1, 1);
                 y += step;
                 x = 0;
                 lineStart = i;
@@ -328,7 +329,12 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
     const uint64_t n = m_Cells.size();
     from = std::min(from, n - 1);
 
-    if (from == 0 && full && n >= kParallelLayoutCells && LayoutWholeInParallel()) {
+    if (from == 0 && full && n >= kParallelLayoutCells && tw::usableCores() >= 2) {
+        // Paragraphs wrap independently of each other: a long text is laid
+        // out in pieces on several threads.
+        const std::shared_ptr<WrapSetup> setup = PrepareWrap();
+        while (!WrapWhole(m_Cells, *setup))
+            MeasureUnmet(*setup);
         FinishLayout(true);
         return;
     }
@@ -357,7 +363,7 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
     // measurer's table; tags, tabs and surrogates are measured whole.
     const int16_t* const widths = m_Measurer->widthTable();
     Cell* const cells = m_Cells.begin();
-    LayoutRange(cells, n, from, n, pen, full ? kNone : from + changed + 100, [&](uint64_t i) {
+    LayoutRange(CurrentWrapRules(), cells, n, from, n, pen, full ? kNone : from + changed + 100, [&](uint64_t i) {
         const Cell& c = cells[i];
         if (widths && c.style == 0 && c.code != u'\t' && !isHigh(c.code) && !isLow(c.code)) {
             const int w = widths[c.code];
@@ -366,6 +372,17 @@ void TextRenderer::Layout(uint64_t from, bool full, uint64_t changed)
         return std::min(CellWidth(i), 32767);
     });
     FinishLayout(from == 0 && full);
+}
+
+TextRenderer::WrapRules TextRenderer::CurrentWrapRules() const
+{
+    WrapRules rules;
+    rules.textWidth = m_TextWidth;
+    rules.step = LineStep();
+    rules.alignment = m_Alignment;
+    for (int s = 0; s < 256; ++s)
+        rules.tagKind[s] = StyleKindOf(uint8_t(s));
+    return rules;
 }
 
 void TextRenderer::FinishLayout(bool whole)
@@ -381,13 +398,11 @@ void TextRenderer::FinishLayout(bool whole)
     UpdateCaretPosition();
 }
 
-namespace {
-
 // The advances of one whole layout, taken from the measurer before it starts,
 // so that threads lay out without it: the code units measured so far, the tags
 // by style and the tab. A piece that meets a code unit or a surrogate pair not
 // measured yet notes it and is laid out again once it has been measured.
-struct PreparedWidths {
+struct TextRenderer::PreparedWidths {
     std::vector<int16_t> plain;     // per code unit, -1 until measured
     int tag[256];                   // -1: the style draws its code, not a label
     int tab = 0;
@@ -424,7 +439,6 @@ struct PreparedWidths {
     }
 };
 
-} // namespace
 
 void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>& work)
 {
@@ -446,35 +460,26 @@ void TextRenderer::RunOnThreads(size_t count, const std::function<void(size_t)>&
         t.join();
 }
 
-// Paragraphs wrap independently of each other: the text is cut at line
-// breaks into pieces laid out on several threads, each from the top, and then
-// moved down by the height of the pieces above it.
-bool TextRenderer::LayoutWholeInParallel()
+// A whole layout's setup and, between calls of WrapWhole, its pieces.
+struct TextRenderer::WrapSetup {
+    LayoutKey key;
+    WrapRules rules;
+    PreparedWidths widths;
+    std::vector<uint64_t> starts;   // empty until the first call
+    std::vector<int> heights, applied;
+    std::vector<PreparedWidths::Unknown> unknown;
+};
+
+std::shared_ptr<TextRenderer::WrapSetup> TextRenderer::PrepareWrap()
 {
-    const uint64_t n = m_Cells.size();
-    Cell* const cells = m_Cells.begin();
-    if (tw::usableCores() < 2)
-        return false;
-
-    // Pieces of about n / kPieces cells, each starting after a line break.
-    constexpr uint64_t kPieces = 32;
-    std::vector<uint64_t> starts{0};
-    for (uint64_t k = 1; k < kPieces; ++k) {
-        uint64_t at = std::max(starts.back() + 1, n * k / kPieces);
-        while (at < n && cells[at - 1].code != kLineFeed)
-            ++at;
-        if (at >= n)
-            break;
-        starts.push_back(at);
-    }
-    starts.push_back(n);
-    const size_t pieces = starts.size() - 1;
-
+    auto setup = std::make_shared<WrapSetup>();
+    setup->key = CurrentLayoutKey();
+    setup->rules = CurrentWrapRules();
     // Latin text is measured up front, so that a first layout of prose is
     // seldom made twice.
     for (char16_t code = 0x20; code < 0x250; ++code)
         m_Measurer->charWidth(code);
-    PreparedWidths widths;
+    PreparedWidths& widths = setup->widths;
     widths.plain.assign(0x10000, -1);
     if (const int16_t* table = m_Measurer->widthTable())
         std::copy(table, table + 0x10000, widths.plain.begin());
@@ -490,16 +495,62 @@ bool TextRenderer::LayoutWholeInParallel()
         }
     }
     widths.tab = std::min(m_Measurer->charWidth(u' ') * m_TabWidth, 32767);
+    return setup;
+}
+
+bool TextRenderer::PreparedFor(const WrapSetup& setup) const
+{
+    return setup.key == CurrentLayoutKey();
+}
+
+void TextRenderer::MeasureUnmet(WrapSetup& setup)
+{
+    for (const PreparedWidths::Unknown& unknown : setup.unknown) {
+        for (char16_t code : unknown.codes)
+            setup.widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
+        for (uint32_t key : unknown.pairs)
+            setup.widths.pairs[key] = std::min(m_Measurer->pairWidth(char16_t(key >> 16), char16_t(key)), 32767);
+    }
+}
+
+// Paragraphs wrap independently of each other: the text is cut at line
+// breaks into pieces laid out on several threads, each from the top, and then
+// moved down by the height of the pieces above it.
+bool TextRenderer::WrapWhole(CellArray& all, WrapSetup& setup)
+{
+    const uint64_t n = all.size();
+    Cell* const cells = all.begin();
+    std::vector<uint64_t>& starts = setup.starts;
+    const bool again = !starts.empty();
+    if (!again) {
+        // Pieces of about n / kPieces cells, each starting after a line break.
+        constexpr uint64_t kPieces = 32;
+        starts.push_back(0);
+        for (uint64_t k = 1; k < kPieces; ++k) {
+            uint64_t at = std::max(starts.back() + 1, n * k / kPieces);
+            while (at < n && cells[at - 1].code != kLineFeed)
+                ++at;
+            if (at >= n)
+                break;
+            starts.push_back(at);
+        }
+        starts.push_back(n);
+    }
+    const size_t pieces = starts.size() - 1;
 
     // A piece is laid out from the top; it is moved down by the pieces above
     // it as soon as they are all done, while its cells are still at hand.
     // Where a piece above changes after that (laid out again), the pieces
     // below it are moved by the difference at the end.
-    std::vector<int> heights(pieces), offsets(pieces + 1, 0), applied(pieces, 0);
+    std::vector<int>& heights = setup.heights;
+    std::vector<int>& applied = setup.applied;
+    std::vector<int> offsets(pieces + 1, 0);
     std::vector<char> done(pieces, 0);
     size_t frontier = 0;   // pieces [0, frontier) are done: offsets[0..frontier] known
     std::mutex order;
-    std::vector<PreparedWidths::Unknown> unknown(pieces);
+    std::vector<PreparedWidths::Unknown>& unknown = setup.unknown;
+    const WrapRules& rules = setup.rules;
+    const PreparedWidths& widths = setup.widths;
     auto moveDown = [&](size_t k, int by) {
         if (by != 0)
             for (uint64_t i = starts[k]; i < starts[k + 1]; ++i)
@@ -507,8 +558,8 @@ bool TextRenderer::LayoutWholeInParallel()
     };
     auto layPiece = [&](size_t k) {
         unknown[k] = {};
-        const int height = LayoutRange(cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone}, kNone,
-                                       [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
+        const int height = LayoutRange(rules, cells, n, starts[k], starts[k + 1], LayoutPen{0, 0, starts[k], kNone},
+                                       kNone, [&](uint64_t i) { return widths(cells, n, i, unknown[k]); });
         applied[k] = 0;
         bool placed = false;
         int offset = 0;
@@ -528,19 +579,28 @@ bool TextRenderer::LayoutWholeInParallel()
             applied[k] = offset;
         }
     };
-    RunOnThreads(pieces, layPiece);
-    std::vector<size_t> again;
-    for (size_t k = 0; k < pieces; ++k) {
-        if (!unknown[k].any())
-            continue;
-        again.push_back(k);
-        for (char16_t code : unknown[k].codes)
-            widths.plain[code] = int16_t(std::min(m_Measurer->charWidth(code), 32767));
-        for (uint32_t key : unknown[k].pairs)
-            widths.pairs[key] = std::min(m_Measurer->pairWidth(char16_t(key >> 16), char16_t(key)), 32767);
+    if (!again) {
+        heights.assign(pieces, 0);
+        applied.assign(pieces, 0);
+        unknown.assign(pieces, {});
+        RunOnThreads(pieces, layPiece);
+    } else {
+        // The pieces that met code units not measured then, again.
+        std::vector<size_t> unmet;
+        for (size_t k = 0; k < pieces; ++k)
+            if (unknown[k].any())
+                unmet.push_back(k);
+        std::fill(done.begin(), done.end(), 1);
+        for (size_t k : unmet)
+            done[k] = 0;
+        frontier = 0;
+        for (; frontier < pieces && done[frontier]; ++frontier)
+            offsets[frontier + 1] = offsets[frontier] + heights[frontier];
+        RunOnThreads(unmet.size(), [&](size_t j) { layPiece(unmet[j]); });
     }
-    if (!again.empty())
-        RunOnThreads(again.size(), [&](size_t j) { layPiece(again[j]); });
+    for (size_t k = 0; k < pieces; ++k)
+        if (unknown[k].any())
+            return false;
 
     for (size_t k = 1; k < pieces; ++k)
         offsets[k] = offsets[k - 1] + heights[k - 1];

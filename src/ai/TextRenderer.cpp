@@ -1,11 +1,11 @@
 // Content, undo, styles and the highlighter thread of the rich text control.
 #include "ai/TextRenderer.h"
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
 #include "ai/HighlightPasses.h"
+#include "core/Disposal.h"
 
 namespace tw {
 
@@ -627,6 +627,7 @@ bool TextRenderer::SetStyleLabel(uint8_t id, const QString& label)
         return false;
     slot.style.label = label;
     // Labels change the width of their tags.
+    InvalidateLayout();
     if (m_Cells.size() > 1)
         Layout(0, true, 0);
     return true;
@@ -784,6 +785,7 @@ void TextRenderer::EnsureEndMarker()
 
 void TextRenderer::NoteEdit(uint64_t position, uint64_t inserted, uint64_t deleted)
 {
+    DropWholeCopy();
     if (m_Job)
         m_EditsSinceHandover.push_back({position, inserted, deleted});
     // What waits to be handed over moves with the text.
@@ -799,8 +801,15 @@ void TextRenderer::NoteEdit(uint64_t position, uint64_t inserted, uint64_t delet
         }
 }
 
+void TextRenderer::DropWholeCopy()
+{
+    if (m_WholeCopy)
+        FreeOnWorker(std::move(m_WholeCopy));
+}
+
 void TextRenderer::TextReplaced()
 {
+    DropWholeCopy();
     // Positions of the old text mean nothing in the new one.
     if (!m_Job && m_PendingHighlight.empty())
         return;
@@ -868,7 +877,18 @@ void TextRenderer::HandOverHighlight()
     };
     std::vector<Part> parts;
     job->spans.reserve(merged.size());
+    // The copy a long text came with, when the whole of it is asked for.
+    const bool copied = m_WholeCopy && merged.size() == 1 && merged[0].first == m_WholeCopy->first()
+                        && merged[0].second == m_WholeCopy->last() && m_WholeCopy->count() == n;
+    if (copied) {
+        job->spans.push_back(std::move(*m_WholeCopy));
+        job->spans.back().stop = &m_bStopFlag;
+        m_WholeCopy.reset();
+    }
+    DropWholeCopy();
     for (const auto& [first, last] : merged) {
+        if (copied)
+            break;
         HighlightBuffer& buffer = job->spans.emplace_back(n, first, last);
         buffer.stop = &m_bStopFlag;
         for (uint64_t from = buffer.copyBegin(); from < buffer.copyEnd(); from += kCopyPart)

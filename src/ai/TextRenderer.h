@@ -63,6 +63,8 @@ class TextRenderer : public ITextOperations {
 public:
     // Texts of this many cells or more are laid out whole on several threads.
     static constexpr uint64_t kParallelLayoutCells = uint64_t(1) << 20;
+    // What a whole layout needs away from the window thread (see PrepareWrap).
+    struct WrapSetup;
 
     TextRenderer();
     ~TextRenderer() override;
@@ -182,6 +184,17 @@ public:
     // Tests and benchmarks lay out with their own measurer (fonts stay as they are).
     void SetMeasurer(std::unique_ptr<TextMeasurer> measurer);
     void SetViewport(int width, int height);
+    // A whole layout away from the window thread: PrepareWrap takes what it
+    // needs from the renderer (the width, the rules, the advances measured
+    // so far) on the window thread; WrapWhole lays cells out with it on any
+    // thread, in pieces on several threads, and answers false when it met
+    // characters not measured yet: MeasureUnmet measures them on the window
+    // thread and WrapWhole goes on.
+    std::shared_ptr<WrapSetup> PrepareWrap();
+    static bool WrapWhole(CellArray& cells, WrapSetup& setup);
+    void MeasureUnmet(WrapSetup& setup);
+    // Whether the renderer still lays out as it did when the setup was taken.
+    bool PreparedFor(const WrapSetup& setup) const;
     // A new visible height without re-wrapping the text (the width stays).
     void SetVisibleHeight(int height);
     void Layout(uint64_t from, bool full, uint64_t changed);
@@ -232,12 +245,23 @@ public:
     // "[###]###" is the written form of the text "[###"; other files read as
     // they always did.
     void LoadFromBytes(std::string_view bytes);
-    // LoadFromFile in two steps, for a large file: DecodeCells on any thread
-    // (it reads the tag styles, which must not change meanwhile) makes the
-    // cells of a file's bytes, letting go of the bytes once they are decoded;
+    // LoadFromFile in steps, for a large file read away from the window
+    // thread: DecodeCells makes the cells of a file's bytes (letting go of the
+    // bytes once they are decoded), on any thread with the tag names taken
+    // beforehand; WrapWhole may lay them out there too (see PrepareWrap);
     // TakeLoadedCells puts them in place of the text as LoadFromFile does.
-    CellArray DecodeCells(std::string bytes) const;
-    void TakeLoadedCells(CellArray cells);
+    using TagNames = std::vector<std::pair<uint8_t, QString>>;
+    TagNames MarkerTagNames() const;
+    static CellArray DecodeCells(std::string bytes, const TagNames& tags);
+    CellArray DecodeCells(std::string bytes) const { return DecodeCells(std::move(bytes), MarkerTagNames()); }
+    // The highlighter's copy of all the codes of cells, made on any thread.
+    static std::unique_ptr<HighlightBuffer> CopyForHighlight(const CellArray& cells);
+    // laidOut: the setup the cells were laid out with; when the renderer
+    // still lays out as it did then, the text is not laid out again. copy:
+    // their CopyForHighlight, which the first colouring of the whole text
+    // hands over instead of copying the codes on this thread.
+    void TakeLoadedCells(CellArray cells, const WrapSetup* laidOut = nullptr,
+                         std::unique_ptr<HighlightBuffer> copy = nullptr);
     // The clipboard records this renderer would paste.
     TextCells PastableCells(std::string_view records) const;
     // A new text: the undo history goes, unless inside a compound edit.
@@ -335,7 +359,11 @@ private:
     void ReplaceCells(CellArray cells);
     // ConvertMarkersToTags; with fileEscapes, "[###]###" becomes the text "[###".
     void ConvertMarkers(bool fileEscapes);
-    void ConvertMarkersIn(CellArray& cells, bool fileEscapes) const;
+    void ConvertMarkersIn(CellArray& cells, bool fileEscapes) const
+    {
+        ConvertMarkersWith(cells, fileEscapes, MarkerTagNames());
+    }
+    static void ConvertMarkersWith(CellArray& cells, bool fileEscapes, const TagNames& tags);
     bool AutoTagNames(uint8_t kind);
     void CollapseSelection();
     void DeleteSelectionForTyping();
@@ -344,7 +372,19 @@ private:
     uint64_t VisualLineEnd(uint64_t index) const;
     QString ExpandForSelection(uint64_t start, uint64_t end) const;
     QString CellsToText(int mode);
-    void FinishLine(Cell* cells, uint64_t n, uint64_t first, uint64_t last, int wrapped) const;
+    // How lines wrap: the text width, the line step, the alignment and which
+    // styles are tags.
+    struct WrapRules {
+        int textWidth = 400;
+        int step = 1;
+        int alignment = 0;
+        uint8_t tagKind[256] = {};
+        bool isTag(const Cell& c) const { return tagKind[c.style] >= 1 && tagKind[c.style] <= 3; }
+    };
+    WrapRules CurrentWrapRules() const;
+    struct PreparedWidths;
+    static void FinishLine(const WrapRules& rules, Cell* cells, uint64_t n, uint64_t first, uint64_t last,
+                           int wrapped);
     // Where wrapping goes on: the pen's place, the first cell of its visual
     // line and the last blank on it (~0 for none).
     struct LayoutPen {
@@ -354,10 +394,8 @@ private:
         uint64_t lastBlank = ~uint64_t(0);
     };
     template <typename Width>
-    int LayoutRange(Cell* cells, uint64_t n, uint64_t from, uint64_t end, LayoutPen pen, uint64_t stopAfter,
-                    Width width) const;
-    // A whole layout of a long text on several threads; false when there is one core only.
-    bool LayoutWholeInParallel();
+    static int LayoutRange(const WrapRules& rules, Cell* cells, uint64_t n, uint64_t from, uint64_t end,
+                           LayoutPen pen, uint64_t stopAfter, Width width);
     // Runs work(k) for k in [0, count) on this thread and up to three more
     // (only this one when no thread can be made).
     static void RunOnThreads(size_t count, const std::function<void(size_t)>& work);
@@ -374,6 +412,8 @@ private:
     // carries positions on, a replaced text has everything coloured anew.
     void NoteEdit(uint64_t position, uint64_t inserted, uint64_t deleted);
     void TextReplaced();
+    // The copy a loaded text came with is of no use once the text changes.
+    void DropWholeCopy();
     // Puts finished colours in; hands on what waits unless it is long and
     // `all` is false (a long copy is left to the colouring timer, so that it
     // never adds to another stall of the window).
@@ -436,6 +476,7 @@ private:
     bool m_bJobStale = false;                            // the text was replaced since
     std::vector<TextEdit> m_EditsSinceHandover;
     std::vector<std::pair<uint64_t, uint64_t>> m_PendingHighlight;   // first, last
+    std::unique_ptr<HighlightBuffer> m_WholeCopy;                     // of the text as it was taken
     int m_AccessDepth = 0;
     QTimer m_ColourTimer;                                // looks for finished colours meanwhile
     std::function<void()> m_OnColoured;

@@ -1,6 +1,8 @@
-// The chat view: opening (a long chat read on a worker), the default prompt,
+// The chat view: opening (a long chat coming in on workers), the default prompt,
 // layout, keys, wheel, tags, theme, the server and prompt template commands;
 // screenshots.
+#include <sched.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -20,7 +22,7 @@
 #include "ai/ChatBlocks.h"
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
-#include "controls/JobWait.h"
+#include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "navigation/KeywordsDlg.h"
@@ -468,43 +470,149 @@ TEST_F(ChatView, Screenshots)
     }
 }
 
-// A long chat is read on a worker: the view holds what a transcript reading
-// the file itself holds (tags, escapes and all), laid out when shown; Stop leaves the
-// view unopened and the file as it was.
-TEST_F(ChatView, ALongChatIsReadOnAWorkerAndStopOpensNothing)
+namespace {
+
+// A chat longer than the view reads at once: tags, escapes and quotes on every line.
+std::string longTranscript()
 {
     std::string transcript = "\xEF\xBB\xBF";
     for (int turn = 0; transcript.size() < size_t(tw::CAiView::kChatReadOnAWorkerBytes) + 4096; ++turn) {
         transcript += turn % 2 ? "[###Assistant:]" : "[###User:]";
         transcript += "Line " + std::to_string(turn) + " of \"quoted\" words [###]### and *more*\n";
     }
+    return transcript;
+}
+
+bool waitUntilLoaded(tw::CAiView& view)
+{
+    for (int i = 0; i < 4000 && view.IsLoading(); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return !view.IsLoading();
+}
+
+} // namespace
+
+// A long chat comes in on workers while the view answers: once it is in, the
+// view holds what a transcript reading the file itself holds (tags, escapes
+// and all), laid out as the window thread lays it out, with no undo step and
+// nothing modified.
+TEST_F(ChatView, ALongChatComesInOnWorkersAsIfReadAtOnce)
+{
+    const std::string transcript = longTranscript();
     const QString path = dir.write("chats/long.chat", transcript);
     tw::TextRenderer direct;
     tw::DefineChatRoleStyles(direct);
     ASSERT_TRUE(direct.LoadFromFile(path));
 
-    int looks = 0;
-    const tw::JobWaitHook before = tw::SetJobWaitHook([&looks](JobProgress&) { ++looks; });
-    {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "opened before it is shown");
         tw::CAiView view;
         view.resize(900, 700);
+        if (shown)
+            view.show();
         ASSERT_TRUE(view.OpenDocument(path));
-        EXPECT_GE(looks, 1);
-        EXPECT_EQ(view.m_Transcript.GetTextWithTagNames(), direct.GetTextWithTagNames());
+        EXPECT_TRUE(view.IsLoading());
         EXPECT_FALSE(view.IsModified());
+        ASSERT_TRUE(waitUntilLoaded(view));
         view.show();
         QApplication::processEvents();
-        const uint64_t end = view.m_Transcript.CellCount() - 1;
-        EXPECT_GT(view.m_Transcript.CellAt(end).y, 0);   // laid out once shown
+        EXPECT_EQ(view.m_Transcript.GetTextWithTagNames(), direct.GetTextWithTagNames());
+        EXPECT_FALSE(view.IsModified());
+        EXPECT_FALSE(view.m_Transcript.CanUndo());
+        EXPECT_FALSE(view.m_Transcript.m_bLocked);
+        EXPECT_EQ(view.m_Transcript.Caret(), 0u);
+        EXPECT_EQ(view.m_Transcript.FirstLine(), 0);
+        const uint64_t n = view.m_Transcript.CellCount();
+        std::vector<tw::Cell> placed(n);
+        for (uint64_t i = 0; i < n; ++i)
+            placed[i] = view.m_Transcript.CellAt(i);
+        EXPECT_GT(placed.back().y, 0);
+        const int height = view.m_Transcript.ContentHeight();
+        {
+            // Once more on this thread alone, one cell after the other.
+            cpu_set_t all, one;
+            ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+            view.m_Transcript.Layout(0, true, 0);
+            sched_setaffinity(0, sizeof all, &all);
+        }
+        EXPECT_EQ(view.m_Transcript.ContentHeight(), height);
+        uint64_t moved = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+            const tw::Cell c = view.m_Transcript.CellAt(i);
+            moved += c.x != placed[i].x || c.y != placed[i].y || c.width != placed[i].width;
+        }
+        EXPECT_EQ(moved, 0u);
     }
-    tw::SetJobWaitHook([](JobProgress& progress) { progress.stopRequested = true; });
-    {
-        tw::CAiView view;
-        EXPECT_FALSE(view.OpenDocument(path));
-    }
-    tw::SetJobWaitHook(before);
     EXPECT_EQ(twtest::readFile(path), transcript);
-    EXPECT_FALSE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
+}
+
+// What the writer does while a long chat comes in loses nothing: a message
+// typed in the input box stays there, a key in the transcript lands in the
+// whole conversation, a save writes the whole conversation, and a close
+// leaves the file as it was.
+TEST_F(ChatView, TypingSavingOrClosingWhileALongChatComesInLosesNothing)
+{
+    const std::string transcript = longTranscript();
+    const QString path = dir.write("chats/long.chat", transcript);
+    tw::TextRenderer direct;
+    tw::DefineChatRoleStyles(direct);
+    ASSERT_TRUE(direct.LoadFromFile(path));
+    const QString whole = direct.GetTextWithTagNames();
+    const std::string saved = direct.SaveToBytes();
+
+    {
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        view->show();
+        ASSERT_TRUE(view->OpenDocument(path));
+        ASSERT_TRUE(view->IsLoading());
+        for (QChar ch : QStringLiteral("And then?"))
+            key(*view, ch == u' ' ? Qt::Key_Space : Qt::Key_A, {}, QString(ch));
+        EXPECT_TRUE(view->IsLoading());   // typing in the input box does not wait for it
+        ASSERT_TRUE(waitUntilLoaded(*view));
+        EXPECT_EQ(view->m_Input.GetPlainText().remove(QChar(26)), QStringLiteral("And then?"));
+        EXPECT_EQ(text(*view), whole);
+    }
+    {
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        view->show();
+        ASSERT_TRUE(view->OpenDocument(path));
+        view->ActivateInput(false);
+        key(*view, Qt::Key_X, {}, QStringLiteral("x"));
+        EXPECT_FALSE(view->IsLoading());
+        EXPECT_EQ(text(*view), QStringLiteral("x") + whole);
+    }
+    {
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        view->show();
+        ASSERT_TRUE(view->OpenDocument(path));
+        view->GetDocument()->m_bModified = 1;   // the chat's settings changed
+        EXPECT_TRUE(view->SaveModified());
+        EXPECT_EQ(twtest::readFile(path), saved);
+        EXPECT_EQ(text(*view), whole);
+    }
+    for (const bool modified : {false, true}) {
+        dir.write("chats/long.chat", transcript);
+        auto view = std::make_unique<tw::CAiView>();
+        view->show();
+        ASSERT_TRUE(view->OpenDocument(path));
+        view->GetDocument()->m_bModified = modified ? 1 : 0;
+        EXPECT_TRUE(view->SaveBeforeClose());
+        view.reset();   // closed while it comes in, unless the save waited for it
+        EXPECT_TRUE(WaitForHandedOffWorkers(3000));
+        EXPECT_EQ(twtest::readFile(path), modified ? saved : transcript);
+    }
 }
 
 // A chat opened into a view that has no place yet (the tab it goes into is

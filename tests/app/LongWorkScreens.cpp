@@ -289,7 +289,7 @@ void longChat(const QTemporaryDir& dir)
     }
     QElapsedTimer t;
     t.start();
-    while (!view.m_Transcript.HighlightIdle() && t.elapsed() < 30000)
+    while ((view.IsLoading() || !view.m_Transcript.HighlightIdle()) && t.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     settle(200);
     shoot(QStringLiteral("chat-10mb-opened"));
