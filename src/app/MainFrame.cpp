@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/App.h"
@@ -35,7 +36,9 @@
 #include "app/ProjectKeeper.h"
 #include "app/ProjectOperations.h"
 #include "assistants/AssistantNames.h"
+#include "core/Thread.h"
 #include "dictionary_editor/WorkerWait.h"
+#include "imaging/MagickCodec.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
@@ -455,13 +458,39 @@ bool CMainFrame::CreateDockingWindows()
     return true;
 }
 
+namespace {
+
+// Opens the picture decoder module (a long list of libraries to map and
+// relocate) away from the window thread, before the panes' first pictures
+// ask for it.
+class DecoderOpener : public CThread {
+protected:
+    void Run() override { tw::imaging::magickCodec(); }
+};
+
+} // namespace
+
 void CMainFrame::MakePaneContents()
 {
-    // The panes in sight first, then the others.
+    auto opener = std::make_unique<DecoderOpener>();
+    if (opener->Start())
+        CThread::HandOff(std::move(opener));
+    MakeNextPaneContents();
+}
+
+void CMainFrame::MakeNextPaneContents()
+{
+    // The panes in sight first, then the others, one a turn of the event
+    // loop: the window answers in between.
     std::vector<CLazyPane*> panes = {m_wndLeftBar, m_wndProperties, m_wndOutput, m_wndAiDock, m_wndWordMemory};
     std::stable_partition(panes.begin(), panes.end(), [](CLazyPane* p) { return p->isVisible(); });
-    for (CLazyPane* pane : panes)
+    for (CLazyPane* pane : panes) {
+        if (pane->HasContents())
+            continue;
         pane->Contents();
+        QTimer::singleShot(0, this, [this] { MakeNextPaneContents(); });
+        return;
+    }
 }
 
 QDockWidget* CMainFrame::FoldersPane() const

@@ -321,8 +321,9 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     bool CreateDockingWindows();
-    // Makes what every pane shows (after the first paint).
+    // Makes what every pane shows (after the first paint), one pane a turn.
     void MakePaneContents();
+    void MakeNextPaneContents();
     void ReadSettings();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
