@@ -15,10 +15,12 @@
 //   over 50 ms.
 // - BM_WindowWaitsAfterRestore: ten 1 MB manuscripts left unsaved by a program
 //   that ended without cleaning up; the start offers them and the benchmark
-//   answers "Restore" with the Return key. The waits count from that key:
-//   restore_ms is how long the key waited for the window to answer again, and
-//   goal: no wait over 100 ms from it on, while the ten documents open and
-//   nine of them are hidden in their tabs.
+//   answers "Restore" with the Return key, once the start's own work after
+//   the first paint is done (the writer reads the offer first). The waits
+//   count from that key: restore_ms is how long the key waited for the window
+//   to answer again, and goal: no wait over 100 ms from it on, while the
+//   project and the ten documents open and nine of them stay hidden in their
+//   tabs.
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
 //   document, read from outside eight seconds after the first paint. Goal: the
@@ -316,8 +318,14 @@ bool watchRestore(const std::string& file, XWatch& watch, const Home& home, cons
         return false;
     const XWatch::Mapped frame = watch.waitForMap(p.pid(), 60000);
     const XWatch::Mapped offer = frame.ns ? watch.waitForMap(p.pid(), 60000) : XWatch::Mapped {};
-    // Once the offer answers a ping, it has the keyboard.
+    // Once the offer answers a ping, it has the keyboard. The writer reads
+    // it first: the key comes once the start's own work after the first
+    // paint (the panes' contents) is done, so that the waits are the restore's.
     if (!offer.ns || watch.ping(offer.window, 20000) < 0)
+        return false;
+    const Waits reading = watchWaits(watch, p, offer.window, monotonicNs() + 20000000000LL,
+                                     [](const Program& program) { return program.has("panes-ready"); });
+    if (reading.lost || !p.has("panes-ready"))
         return false;
     const long long pressed = monotonicNs();
     if (!watch.pressKey(offer.window, kReturnKey) || !watch.waitForUnmap(offer.window, 20000))

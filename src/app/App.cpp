@@ -188,15 +188,22 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     // A session restart reopens what was open; work left unsaved by a crash is
     // offered back, with its project.
-    bool reopened = m_pRecovery->RestoreSessionState();
-    reopened = m_pRecovery->OfferRecovery() || reopened;
-    if (reopened) {
+    const auto rememberProject = [this, frame] {
         if (!frame->m_Project.filePath.isEmpty()) {
             AddKnownProject(frame->m_Project.filePath);
             m_RecentFiles.Add(frame->m_Project.filePath);
             m_RecentFiles.WriteList();
             frame->RebuildRecentMenu();
         }
+    };
+    // The project of restored work is remembered at a turn of its own, after
+    // the window has answered the restore.
+    QObject::connect(m_pRecovery, &CRecoveryManager::projectReopened, frame, rememberProject);
+    const bool sessionReopened = m_pRecovery->RestoreSessionState();
+    const bool restored = m_pRecovery->OfferRecovery();
+    if (sessionReopened || restored) {
+        if (!restored)
+            rememberProject();
     } else if (projectPath.isEmpty()) {
         // The start dialog comes up over the main window once that is on the
         // screen (its pictures are read then, not before the window's first paint).

@@ -147,12 +147,21 @@ QTabWidget* CMdiTabHost::NewGroup()
     return tabs;
 }
 
-void CMdiTabHost::AddChild(CChildFrame* child)
+void CMdiTabHost::AddChild(CChildFrame* child, CChildFrame* behind)
 {
     if (!m_activeGroup)
         m_activeGroup = Groups().isEmpty() ? NewGroup() : Groups().front();
     const QString title = child->Document() ? child->Document()->Title() : QString();
-    const int index = m_activeGroup->addTab(child, child->FrameIcon(), title);
+    QTabWidget* group = m_activeGroup;
+    int before = -1;
+    if (behind)
+        for (QTabWidget* g : Groups())
+            if (const int i = g->indexOf(behind); i >= 0) {
+                group = g;
+                before = i;
+            }
+    const int index = before < 0 ? group->addTab(child, child->FrameIcon(), title)
+                                  : group->insertTab(before, child, child->FrameIcon(), title);
     if (ShellDocument* doc = child->Document()) {
         connect(doc, &ShellDocument::titleChanged, this, [this, child](const QString& t) {
             for (QTabWidget* g : Groups()) {
@@ -162,7 +171,9 @@ void CMdiTabHost::AddChild(CChildFrame* child)
             }
         });
     }
-    m_activeGroup->setCurrentIndex(index);
+    if (before >= 0)
+        return;   // the tab on the screen stays
+    group->setCurrentIndex(index);
     emit activeChildChanged(child);
 }
 

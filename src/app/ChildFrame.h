@@ -63,7 +63,9 @@ class CMdiTabHost : public QWidget {
     Q_OBJECT
 public:
     explicit CMdiTabHost(QWidget* parent = nullptr);
-    void AddChild(CChildFrame* child);
+    // The child's tab becomes the active one; with behind, it goes just
+    // before that tab instead, which stays active.
+    void AddChild(CChildFrame* child, CChildFrame* behind = nullptr);
     void Activate(CChildFrame* child);
     CChildFrame* ActiveChild() const;
     QList<CChildFrame*> Children() const;

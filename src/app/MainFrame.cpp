@@ -658,10 +658,15 @@ void CMainFrame::OnCommitDataRequest(QSessionManager& manager)
 
 // --- documents and project --------------------------------------------------
 
+void CMainFrame::SetOpenBehind(CChildFrame* shown)
+{
+    m_openBehind = shown;
+}
+
 CChildFrame* CMainFrame::AddDocument(ShellDocument* document, QWidget* view)
 {
     auto* child = new CChildFrame(document, view);
-    m_tabs->AddChild(child);
+    m_tabs->AddChild(child, m_openBehind);
     return child;
 }
 

@@ -226,6 +226,9 @@ public:
         return m_openSource;
     }
     bool OpenSourceTaken() const { return m_openSourceTaken; }
+    // While set, a document window opens behind this one (its tab just
+    // before it), which stays on the screen.
+    void SetOpenBehind(CChildFrame* shown);
     // Writes the project file after each change of the project (ProjectKeeper.h).
     CProjectKeeper* Keeper() const { return m_keeper; }
     void OnUpdateFrameTitle();
@@ -392,6 +395,7 @@ private:
     bool m_bRestoringDocuments = false;
     QString m_openSourcePath, m_openSource;
     bool m_openSourceTaken = false;
+    QPointer<CChildFrame> m_openBehind;
     AssistantJob m_pendingAssistant;
     QTimer* m_idleCheck = nullptr;
     // The thesaurus pane's status line, kept until the pane's contents are made.

@@ -1,6 +1,7 @@
 #include "app/RecoveryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -63,6 +64,13 @@ QString localTime(qint64 ms)
 
 } // namespace
 
+// A copy's files written out for its document to open, on the writer thread.
+struct CRecoveryManager::Extracted {
+    std::atomic<bool> done = false;
+    QString main;    // the main file; "" when they could not be written
+    QString error;
+};
+
 struct CRecoveryManager::RestoreRun {
     std::vector<DeadSession> dead;
     std::vector<tw::recovery::FoundCopy> aside;   // copies an earlier start kept aside
@@ -71,8 +79,14 @@ struct CRecoveryManager::RestoreRun {
     QStringList problems, notes, plain, later;
     QString project;   // the project restored into
     QString scratch;   // the copies' texts are taken out here
-    std::deque<size_t> toOpen;   // indexes into pending
-    bool copiesQueued = false;   // the restored documents' copies are being written
+    // Indexes into pending, the document that ends up on the screen first
+    // (the last to open before): the others open behind it.
+    std::deque<size_t> toOpen;
+    std::map<size_t, std::shared_ptr<Extracted>> extracted;
+    QPointer<CChildFrame> shown;   // the restored document on the screen
+    bool reopened = false;         // the restore opened the project...
+    bool reopenSaid = false;       // ... and said so, at a turn of its own
+    bool stateQueued = false;      // all are open; the session's record is being written
 };
 
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
@@ -448,22 +462,36 @@ void CRecoveryManager::RestoreNext()
     if (!m_restore)
         return;
     RestoreRun& run = *m_restore;
+    if (run.reopened && !run.reopenSaid) {
+        run.reopenSaid = true;
+        emit projectReopened();
+        QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
+        return;
+    }
     if (!run.toOpen.empty()) {
         const size_t i = run.toOpen.front();
+        const std::shared_ptr<Extracted> files = run.extracted[i];
+        if (!files->done.load(std::memory_order_acquire)) {
+            // Its files are still being written out: the window answers meanwhile.
+            QTimer::singleShot(5, this, &CRecoveryManager::RestoreNext);
+            return;
+        }
         run.toOpen.pop_front();
-        RestoreOne(run, run.pending[i]);
+        RestoreOne(run, run.pending[i], *files);
+        if (!run.shown)
+            PutShownFirst(run, false);   // the one meant to be shown did not open
     }
     if (!run.toOpen.empty()) {
         QTimer::singleShot(0, this, &CRecoveryManager::RestoreNext);
         return;
     }
-    if (run.answer == RecoveryAnswer::Restore && !run.copiesQueued) {
-        // The restored work is copied into this session before the old copies
-        // go; the window answers while the copies are written.
-        run.copiesQueued = true;
-        AutosaveNow();
+    if (run.answer == RecoveryAnswer::Restore && !run.stateQueued) {
+        // Each restored document's work was copied into this session as it
+        // opened; the old copies go once those copies are written.
+        run.stateQueued = true;
+        QueueState();
     }
-    if (run.copiesQueued && !m_writer.waitForDone(0)) {
+    if (!m_writer.waitForDone(0)) {
         QTimer::singleShot(10, this, &CRecoveryManager::RestoreNext);
         return;
     }
@@ -478,20 +506,17 @@ void CRecoveryManager::EndOffer()
         return;
     QStringList& problems = run->problems;
     QStringList& notes = run->notes;
+    // The copies' files written out for the documents go on the writer thread.
     if (!run->scratch.isEmpty())
-        QDir(run->scratch).removeRecursively();
+        m_writer.start([scratch = run->scratch] { QDir(scratch).removeRecursively(); });
     if (!run->plain.isEmpty())
         notes << QStringLiteral("Not restored (not ticked): %1.\r\nThe text is kept as plain files in %2")
                      .arg(titles(run->plain), QDir::toNativeSeparators(m_store->KeptAsideFolder()));
     if (!run->later.isEmpty())
         notes << QStringLiteral("Of another project, offered again at the next start: %1.").arg(titles(run->later));
     const RecoveryAnswer answer = run->answer;
-    if (answer == RecoveryAnswer::Restore) {
-        // The restored work is safe in this session's copies before the old ones go.
-        if (!run->copiesQueued)
-            AutosaveNow();
-        WaitForWrites();
-    }
+    // The restored work is safe in this session's copies before the old ones go.
+    WaitForWrites();
     for (DeadSession& s : run->dead) {
         for (auto& c : s.copies) {
             if (answer == RecoveryAnswer::Discard && c.whole && !restorable(c)) {
@@ -565,8 +590,6 @@ bool CRecoveryManager::RestoreCopies(RestoreRun& run)
             newest = &p;
     const QString project = newest ? newest->copy->copy.projectPath : QString();
     run.project = project;
-    bool reopened = false;
-    QString projectFailure;
     run.scratch = m_store->SessionFolder() + QStringLiteral("/restoring");
     for (size_t i = 0; i < run.pending.size(); ++i) {
         Pending& p = run.pending[i];
@@ -594,34 +617,69 @@ bool CRecoveryManager::RestoreCopies(RestoreRun& run)
             c.file.clear();
             continue;
         }
-        if (!projectFailure.isEmpty()) {
-            KeepAsideCopy(run, p, projectFailure);
-            continue;
-        }
-        if (m_frame->m_Project.filePath != project) {
-            if (!m_frame->ClaimProject(project)) {
-                projectFailure = QStringLiteral("its project is open in another program.");
-            } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
-                m_frame->DropClaim();
-                projectFailure = QStringLiteral("the open project could not be closed.");
-            } else {
-                m_frame->OpenProject(project);
-                if (m_frame->m_Project.filePath != project)
-                    projectFailure = QStringLiteral("its project could not be opened.");
-                else
-                    reopened = true;
-            }
-            if (!projectFailure.isEmpty()) {
-                KeepAsideCopy(run, p, projectFailure);
-                continue;
-            }
-        }
         run.toOpen.push_back(i);
     }
-    return reopened;
+    if (run.toOpen.empty())
+        return false;
+    const bool switching = m_frame->m_Project.filePath != project;
+    // A project switch closes every tab; the one shown at the end opens first.
+    PutShownFirst(run, switching);
+    // The copies' files are written out on the writer thread, in the order
+    // they open, while the project opens.
+    for (size_t i : run.toOpen)
+        QueueExtract(run, i);
+    if (!switching)
+        return false;
+    QString projectFailure;
+    if (!m_frame->ClaimProject(project)) {
+        projectFailure = QStringLiteral("its project is open in another program.");
+    } else if (!m_frame->m_Project.filePath.isEmpty() && (!WaitForProjectOpen() || !m_frame->CloseProject())) {
+        m_frame->DropClaim();
+        projectFailure = QStringLiteral("the open project could not be closed.");
+    } else {
+        // The window answers the key that chose the restore before the
+        // project opens, in a piece of its own.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_frame->OpenProject(project);
+        if (m_frame->m_Project.filePath != project)
+            projectFailure = QStringLiteral("its project could not be opened.");
+    }
+    if (projectFailure.isEmpty())
+        return run.reopened = true;
+    for (size_t i : run.toOpen)
+        KeepAsideCopy(run, run.pending[i], projectFailure);
+    run.toOpen.clear();
+    return false;
 }
 
-bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p)
+void CRecoveryManager::PutShownFirst(RestoreRun& run, bool noneOpen)
+{
+    // The last document to open a tab of its own ends up on the screen.
+    for (auto it = run.toOpen.rbegin(); it != run.toOpen.rend(); ++it) {
+        const tw::recovery::FoundCopy& c = *run.pending[*it].copy;
+        if (noneOpen || olderThanItsFile(c) || !m_frame->FindOpenDocument(c.copy.documentPath)) {
+            const size_t shown = *it;
+            run.toOpen.erase(std::next(it).base());
+            run.toOpen.push_front(shown);
+            return;
+        }
+    }
+}
+
+void CRecoveryManager::QueueExtract(RestoreRun& run, size_t i)
+{
+    auto files = std::make_shared<Extracted>();
+    run.extracted[i] = files;
+    const tw::recovery::FoundCopy& c = *run.pending[i].copy;
+    // The run outlives the job: it ends only once the writer is idle.
+    m_writer.start([copy = &c.copy, folder = run.scratch + QLatin1Char('/') + QFileInfo(c.file).completeBaseName(),
+                    files] {
+        files->main = RecoveryStore::ExtractCopy(*copy, folder, QStringLiteral("recovered"), &files->error);
+        files->done.store(true, std::memory_order_release);
+    });
+}
+
+bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p, const Extracted& files)
 {
     tw::recovery::FoundCopy& c = *p.copy;
     // The writer may have left the project meanwhile: the copy stays offered.
@@ -641,15 +699,17 @@ bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p)
             return false;
         }
     }
-    QString error;
-    const QString folder = run.scratch + QLatin1Char('/') + QFileInfo(c.file).completeBaseName();
-    const QString main = RecoveryStore::ExtractCopy(c.copy, folder, QStringLiteral("recovered"), &error);
+    QString error = files.error;
+    const QString& main = files.main;
     CChildFrame* child = m_frame->FindOpenDocument(target);
+    const bool opens = !child;
     bool restored = false;
     if (!child && !main.isEmpty()) {
         // A view that can opens straight from the copy: the document's own
-        // file is not read first.
+        // file is not read first. Behind the document on the screen, it is
+        // neither shown nor laid out now.
         m_frame->SetOpenSource(target, main);
+        m_frame->SetOpenBehind(run.shown);
         if (m_frame->OpenDocumentWindow(target, c.copy.kind))
             child = m_frame->FindOpenDocument(target);
         restored = child && m_frame->OpenSourceTaken();
@@ -657,6 +717,9 @@ bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p)
     }
     if (!child && m_frame->OpenDocumentWindow(target, c.copy.kind))
         child = m_frame->FindOpenDocument(target);
+    m_frame->SetOpenBehind(nullptr);
+    if (opens && child && !run.shown)
+        run.shown = child;
     DocumentView* view = child ? child->ActiveView() : nullptr;
     bool ok = false;
     if (!view)
@@ -665,11 +728,25 @@ bool CRecoveryManager::RestoreOne(RestoreRun& run, Pending& p)
         KeepAsideCopy(run, p, error);
     else
         ok = true;
+    if (ok) {
+        // The restored work is copied into this session as it is (the
+        // document holds nothing else yet).
+        Copy copy;
+        copy.kind = view->DocumentKind() ? view->DocumentKind() : c.copy.kind;
+        copy.title = fullTitle(m_frame, target, child->Document());
+        copy.documentPath = target;
+        copy.projectPath = m_frame->m_Project.filePath;
+        copy.savedAtMs = QDateTime::currentMSecsSinceEpoch();
+        copy.files = std::move(c.copy.files);
+        const QString key = RecoveryStore::KeyFor(target);
+        m_written.insert(key);
+        QueueWrite(key, std::move(copy));
+    }
     if (ok && beside)
         run.notes << QStringLiteral("\"%1\" was saved after its copy was taken: the copy opens as the new document "
                                     "\"%1 (recovered)\", and the saved file is as it was.")
                          .arg(c.copy.title);
-    QDir(folder).removeRecursively();
+    // Its files go with the scratch folder once all are open.
     return ok;
 }
 

@@ -103,6 +103,11 @@ public:
     // "Text", "Note", "AI Chat", ... for a project kind.
     static QString KindName(int kind);
 
+signals:
+    // OfferRecovery opened the project of the restored work; said at a turn
+    // of the event loop of its own, before its documents open.
+    void projectReopened();
+
 private:
     tw::recovery::SessionState CurrentState() const;
     void WriteSessionEnd(QSessionManager& manager);
@@ -121,15 +126,23 @@ private:
     // An offer being answered: the copies found, what is said afterwards and
     // the documents still to open.
     struct RestoreRun;
-    // Restores the chosen copies of one project: opens the project now and
-    // queues the documents to open; problems and notes are said to the writer
-    // afterwards. A copy left out of the restore is marked (whole cleared) so
-    // that it stays where it is.
+    struct Extracted;
+    // Restores the chosen copies of one project: opens the project now (the
+    // window answers first) and queues the documents to open, their copies'
+    // files written out meanwhile on the writer thread; problems and notes
+    // are said to the writer afterwards. A copy left out of the restore is
+    // marked (whole cleared) so that it stays where it is. True when the
+    // project was opened.
     bool RestoreCopies(RestoreRun& run);
-    // Opens the next queued document with its recovered content; the offer
-    // ends after the last.
+    // Moves the document that will be on the screen at the end (the last to
+    // open a tab of its own) to the front: the others open behind it.
+    // noneOpen: no document is open (the project is switched).
+    void PutShownFirst(RestoreRun& run, bool noneOpen);
+    void QueueExtract(RestoreRun& run, size_t i);
+    // Opens the next queued document with its recovered content, once its
+    // files are written out; the offer ends after the last.
     void RestoreNext();
-    bool RestoreOne(RestoreRun& run, Pending& p);
+    bool RestoreOne(RestoreRun& run, Pending& p, const Extracted& files);
     // The copy could not be restored: said afterwards and kept aside.
     void KeepAsideCopy(RestoreRun& run, Pending& p, const QString& why);
     // The restored work is copied into this session; the old copies go and

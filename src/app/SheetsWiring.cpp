@@ -121,6 +121,7 @@ void InstallSheetsWiring(CMainFrame* frame)
         f->Model().GetItemInfo(path, revision, oldTag, kind);   // the revision stays as it is
         f->SetItemColorTag(path, revision, colorTag);
     };
+    host.takeRecoveredSource = [f](const QString& path) { return f ? f->TakeOpenSource(path) : QString(); };
     host.tagColor = [](int tag) { return CMainFrame::TagColor(tag); };
     host.setDocumentTitle = [f](QObject* view, const QString& title) {
         if (CChildFrame* child = f ? frameOfView(f, view) : nullptr)

@@ -44,6 +44,20 @@ bool KindDocument::OnOpenDocument(const QString& path, QString* error)
             *error = QStringLiteral("File is corrupted: %1\n%2").arg(path, QString::fromUtf8(e.what()));
         return false;
     }
+    TakePath(path);
+    return true;
+}
+
+bool KindDocument::OnOpenRecoveryCopy(const QString& path, const QString& copyPath, QString* error)
+{
+    if (!OnOpenDocument(copyPath, error))
+        return false;
+    TakePath(path);
+    return true;
+}
+
+void KindDocument::TakePath(const QString& path)
+{
     m_strPathName = path;
     int marker = 0, colorTag = 0, kind = 0;
     QString title;
@@ -53,7 +67,6 @@ bool KindDocument::OnOpenDocument(const QString& path, QString* error)
     m_nItemKind = kind;
     m_nItemMarker = marker;
     m_nItemColorTag = colorTag;
-    return true;
 }
 
 bool KindDocument::DoSave(const QString& path, bool replace, QString* error)

@@ -49,6 +49,9 @@ public:
     // *error ("File is corrupted: " and the path) and nothing is changed on disk.
     // On success takes the path and asks the host for the project item.
     bool OnOpenDocument(const QString& path, QString* error);
+    // The same with the record of a recovery copy (at copyPath) for the
+    // document at path, whose file is not read.
+    bool OnOpenRecoveryCopy(const QString& path, const QString& copyPath, QString* error);
     // Stores the record at path; with replace the path becomes the document's.
     bool DoSave(const QString& path, bool replace, QString* error);
     // "Save": writes the document's file, also when the file was deleted
@@ -72,5 +75,8 @@ public:
     int m_nItemColorTag = 0;
 
 private:
+    // Takes the path and asks the host for its project item.
+    void TakePath(const QString& path);
+
     QString m_strPathName;
 };

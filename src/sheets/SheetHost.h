@@ -26,6 +26,9 @@ struct SheetHost {
     std::function<void(QObject* view, const QString& title)> setDocumentTitle;
     // Closes the tab of a view as its tab's x does (its document is asked first).
     std::function<void(QObject* view)> closeView;
+    // A document being restored: the main file of its recovery copy, read in
+    // place of its own file, given once; "" for an ordinary open.
+    std::function<QString(const QString& path)> takeRecoveredSource;
 
     // "Search in Assistant", "Search in Thesaurus" and "Assistant's Suggestions".
     std::function<void(const QString& text)> thesaurusLookup;

@@ -302,13 +302,23 @@ void CSheetKindView::AddPrintCommands(QMenu* menu)
 bool CSheetKindView::OpenDocument(const QString& path)
 {
     QString error;
-    if (!m_doc->OnOpenDocument(path, &error)) {
+    // A document being restored reads its recovery copy, modified, and not
+    // its own file; a copy that cannot be read is left to the caller to say.
+    const auto& take = sheetHost().takeRecoveredSource;
+    const QString copy = take ? take(path) : QString();
+    if (!copy.isEmpty()) {
+        if (!m_doc->OnOpenRecoveryCopy(path, copy, &error))
+            return false;
+        m_doc->SetModifiedFlag();
+    } else if (!m_doc->OnOpenDocument(path, &error)) {
         tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
         return false;
     }
     m_doc->m_strTitle = QFileInfo(path).completeBaseName();
     DocumentOpened();
     SetTitleAndColorTag(m_doc->m_strItemTitle, m_doc->m_nItemMarker, m_doc->m_nItemColorTag, path);
+    if (!copy.isEmpty())
+        m_doc->SetModifiedFlag();
     TellPlaceholders();
     return true;
 }

@@ -358,6 +358,7 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
             n += frame->FindOpenDocument(t) != nullptr;
         return n;
     };
+    CChildFrame* shown = nullptr;
     for (int turn = 0; app->Recovery()->IsRestoring() && turn < 10000; ++turn) {
         const int was = opened();
         QCoreApplication::processEvents();
@@ -366,10 +367,20 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
         if (app->Recovery()->IsRestoring()) {
             EXPECT_EQ(SessionFolders(Root()).size(), 2u);
         }
+        // The document on the screen at the end opens first; the others open
+        // behind it.
+        if (!shown)
+            shown = frame->TabHost()->ActiveChild();
+        else
+            EXPECT_EQ(frame->TabHost()->ActiveChild(), shown);
     }
     ASSERT_FALSE(app->Recovery()->IsRestoring());
     EXPECT_FALSE(frame->IsProjectOpening());
     ASSERT_EQ(opened(), 3);
+    // Its tab is the last, as when each opened in front of the one before.
+    QTabWidget* tabs = frame->TabHost()->Groups().front();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->widget(2), shown);
     for (const QString& t : texts) {
         auto* v = ViewOf<CQuorvelWriterView>(frame, t);
         ASSERT_TRUE(v);
@@ -387,6 +398,110 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
         EXPECT_EQ(bytes, typed[t]);
     }
     app->ExitInstance();
+}
+
+// A restored document opens straight from its copy, its own file unread: it
+// is the same, byte for byte, as the document opened from its file with the
+// copy put over it, for each family of views that keeps copies.
+TEST_F(RecoveryAppTest, ADocumentOpenedFromItsCopyIsTheOneTheCopyPutOverItsFile)
+{
+    QString board;
+    std::map<QString, int> kinds;
+    std::map<QString, Copy> copies;   // what the round keeps of each
+    {
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        board = frame->Model().CreateNewItem(frame->Model().GetTypeFolderId(16));
+        kinds = {{text, 2}, {chat, 17}, {sheet, 15}, {board, 16}};
+        for (const auto& [path, kind] : kinds)
+            if (!frame->FindOpenDocument(path)) {
+                ASSERT_NE(app->OpenProjectDocument(path, kind), nullptr) << kind;
+            }
+        frame->Model().Save();
+        before = Snapshot(projectFolder);
+        ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Unsaved words of the night. "));
+        auto* c = ViewOf<tw::CAiView>(frame, chat);
+        c->m_Transcript.InsertTextAt(0, QStringLiteral("Chat words never saved. "));
+        c->m_Transcript.SetModified(true);
+        auto* s = ViewOf<CSheetKindView>(frame, sheet);
+        SheetData(s).SetCellText(1, 1, QStringLiteral("unsaved cell"));
+        SheetData(s).SetModified();
+        ViewOf<CSheetKindView>(frame, board)->Document().SetModifiedFlag();
+        for (const auto& [path, kind] : kinds) {
+            auto* v = dynamic_cast<DocumentView*>(frame->FindOpenDocument(path)->ViewWidget());
+            ASSERT_TRUE(v && v->CaptureRecoveryCopy(copies[path].files)) << kind;
+            ASSERT_TRUE(finishCopy(copies[path], nullptr)) << kind;
+        }
+        Crash(app, projectFolder, before, int(kinds.size()));
+    }
+    Answer(RecoveryAnswer::Restore);
+    auto app = Start({});
+    CMainFrame* frame = app->MainFrame();
+    const auto filesOf = [](DocumentView* v) {
+        Copy copy;
+        EXPECT_TRUE(v->CaptureRecoveryCopy(copy.files));
+        EXPECT_TRUE(finishCopy(copy, nullptr));
+        std::vector<std::pair<QString, std::string>> files;
+        for (const tw::recovery::File& f : copy.files)
+            files.emplace_back(f.suffix, f.bytes);
+        return files;
+    };
+    for (const auto& [path, kind] : kinds) {
+        CChildFrame* child = frame->FindOpenDocument(path);
+        auto* restored = child ? dynamic_cast<DocumentView*>(child->ViewWidget()) : nullptr;
+        ASSERT_NE(restored, nullptr) << kind;
+        const QString main = RecoveryStore::ExtractCopy(copies[path], env.dir.file("old/%1").arg(kind),
+                                                        QStringLiteral("recovered"), nullptr);
+        std::unique_ptr<QWidget> widget(shell::services().createView(kind, path, nullptr));
+        auto* old = dynamic_cast<DocumentView*>(widget.get());
+        ASSERT_NE(old, nullptr) << kind;
+        QString error;
+        ASSERT_TRUE(old->RestoreRecoveryCopy(main, &error)) << error.toStdString();
+        EXPECT_EQ(filesOf(restored), filesOf(old)) << kind;
+        EXPECT_TRUE(restored->IsModified()) << kind;
+        EXPECT_EQ(restored->DocumentPath(), path);
+        EXPECT_EQ(restored->DocumentKind(), old->DocumentKind());
+    }
+    auto documentsOnly = [&](std::map<QString, std::string> files) {
+        files.erase(project);
+        return files;
+    };
+    EXPECT_EQ(documentsOnly(Snapshot(projectFolder)), documentsOnly(before));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The copies' files cannot be written out for the restore (a file holds the
+// place of their folder): each document opens from its own file, its copy is
+// kept aside and said, and the next start offers it again.
+TEST_F(RecoveryAppTest, CopiesThatCannotBeWrittenOutForTheRestoreAreKeptAndOfferedAgain)
+{
+    RunAndCrash();
+    auto app = std::make_unique<CQuorvelWriterApp>();
+    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
+        offered = rows;
+        EXPECT_TRUE(tw::saveFileAtomic(app->Recovery()->Store().SessionFolder() + QStringLiteral("/restoring"), "x"));
+        return RecoveryAnswer::Restore;
+    });
+    ASSERT_TRUE(app->InitInstance({}, false));
+    ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+    ASSERT_EQ(offered.size(), 3u);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].count(QStringLiteral("could not be restored")), 3) << messages[0].toStdString();
+    auto* t = ViewOf<CQuorvelWriterView>(app->MainFrame(), text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+    EXPECT_FALSE(t->IsModified());
+    app->ExitInstance();
+    app.reset();
+
+    messages.clear();
+    Answer(RecoveryAnswer::Restore);
+    auto again = Start({});
+    ASSERT_EQ(offered.size(), 3u);
+    t = ViewOf<CQuorvelWriterView>(again->MainFrame(), text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(RecoveryAppTest, DiscardRemovesTheCopiesAndLaterOffersThemAgain)
