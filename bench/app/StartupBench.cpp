@@ -6,7 +6,7 @@
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
 //   window, the program and the floor alternating, medians of 7; goal: the
-//   program within 1.25x the floor. Also when each first paint was flushed,
+//   program within 1.15x the floor. Also when each first paint was flushed,
 //   and when the program's panes had their contents (made after that paint).
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
 //   language data was ready.
@@ -20,6 +20,8 @@
 // there); one start before the timed ones opens the shipped introduction
 // project and is closed as the user closes the window, so that the settings,
 // the saved window layout and the project lists are there as after a first use.
+// Each benchmark prints the machine's 1-minute load average at its end
+// (machine_load_1min) beside its figures.
 // With TW_BASELINE_PROGRAM naming another build of the program (an earlier
 // one), BM_ExecToMapped starts it too, in the same alternation.
 #include <benchmark/benchmark.h>
@@ -36,6 +38,13 @@ using namespace programrun;
 
 const std::string kProgram = TW_PROGRAM;
 const std::string kFloor = TW_FLOOR_PROGRAM;
+
+void countLoad(benchmark::State& state)
+{
+    double load = 0;
+    if (getloadavg(&load, 1) == 1)
+        state.counters["machine_load_1min"] = load;
+}
 
 bool haveDisplay(benchmark::State& state)
 {
@@ -81,7 +90,7 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     state.counters["program_mapped_ms"] = median(program);
     state.counters["floor_mapped_ms"] = median(floor);
-    state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.25
+    state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.15
     state.counters["program_painted_ms"] = median(programShown);
     // The panes' contents are made right after the first paint.
     state.counters["program_panes_ms"] = median(programPanes);
@@ -90,6 +99,7 @@ void BM_ExecToMapped(benchmark::State& state)
         state.counters["baseline_mapped_ms"] = median(before);
         state.counters["baseline_ratio_mapped"] = median(before) / median(floor);
     }
+    countLoad(state);
 }
 BENCHMARK(BM_ExecToMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -117,6 +127,7 @@ void BM_StartFromExec(benchmark::State& state)
     state.counters["dataReadyMs"] = median(ready);
     state.counters["worstWindowShownMs"] = *std::max_element(shown.begin(), shown.end());
     state.counters["worstDataReadyMs"] = *std::max_element(ready.begin(), ready.end());
+    countLoad(state);
 }
 BENCHMARK(BM_StartFromExec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -167,6 +178,7 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["with_project_MB"] = median(project);     // what stays
     state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 100
     state.counters["assistant_ready_ms"] = median(assistantMs);
+    countLoad(state);
 }
 BENCHMARK(BM_ResidentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -262,7 +262,9 @@ void CommandCustomizer::Restore()
     // A frame key an earlier version kept that a document's key also answers
     // silences both: the document keeps it, and the writer is told once (the
     // layout is saved without it, so the next start finds nothing to say).
-    const QList<KeyClash> clashes = m_layout.ResolveDocumentClashes(viewKindKeys());
+    // The views' keys are only gathered when there is a changed key to check.
+    const QList<KeyClash> clashes =
+        m_layout.ChangedKeys().isEmpty() ? QList<KeyClash>() : m_layout.ResolveDocumentClashes(viewKindKeys());
     ApplyAll();
     if (clashes.isEmpty())
         return;
