@@ -5,13 +5,10 @@
 // measured beside the whole work, against the 100 ms budget of a stall.
 #include <benchmark/benchmark.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +28,7 @@
 #include "platform/UiHooks.h"
 #include "sheets/GridWnd.h"
 #include "support/FreshProcess.h"
+#include "support/MachineLoad.h"
 #include "support/StallMeter.h"
 
 namespace {
@@ -183,19 +181,6 @@ void BM_CsvImportRealWords(benchmark::State& st)
 }
 BENCHMARK(BM_CsvImportRealWords)->Unit(benchmark::kMillisecond);
 
-// The machine's load (one-minute average) and the cores this process may use
-// (taskset), beside the figures.
-void reportLoad(benchmark::State& st)
-{
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        st.counters["machine_load_1min"] = load[0];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        st.counters["cores"] = CPU_COUNT(&set);
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -226,7 +211,7 @@ void BM_FirstCsvImportRealWords(benchmark::State& st)
     st.counters["times_floor"] = median(import) / std::max(median(floor), 1e-3);
     st.counters["stall_ms"] = median(stall);
     st.counters["worst_stall_ms"] = *std::max_element(stall.begin(), stall.end());
-    reportLoad(st);
+    benchsupport::reportLoad(st);
 }
 BENCHMARK(BM_FirstCsvImportRealWords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
