@@ -7,12 +7,15 @@
 // as a key pressed at the same moment would. Run under an X server of its own.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +43,19 @@ inline long long monotonicNs()
     timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// The machine's load (one-minute average) and the cores the benchmark may use,
+// beside the figures.
+inline void reportLoad(benchmark::State& state)
+{
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["machine_load_1min"] = load[0];
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        state.counters["cores"] = CPU_COUNT(&set);
 }
 
 inline double median(std::vector<double> v)

@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sched.h>
 #include <sys/uio.h>
 
 #include <xcb/xcbext.h>
@@ -524,13 +523,7 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
     state.counters["transcript_painted_ms"] = programrun::median(figures.painted);
     state.counters["waits_over_frame"] = programrun::median(figures.overFrame);
     state.counters["floor_longest_wait_ms"] = programrun::median(figures.floorLongest);
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["machine_load_1min"] = load[0];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        state.counters["cores"] = CPU_COUNT(&set);
+    programrun::reportLoad(state);
 }
 BENCHMARK(BM_FirstLongChatAfterStart)
     ->ArgName("MB")

@@ -220,19 +220,6 @@ void report(benchmark::State& state, const char* who, const WaitFigures& f)
     state.counters[p + "_waits_over_frame"] = median(f.overFrame);
 }
 
-// The machine's load (one-minute average) and the cores the benchmark may use,
-// beside the figures.
-void reportLoad(benchmark::State& state)
-{
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["machine_load_1min"] = load[0];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        state.counters["cores"] = CPU_COUNT(&set);
-}
-
 // Starts the program on the project and watches it from before its first
 // paint until `seconds` after it; the figures count from the first paint.
 bool watchProgramStart(const std::string& file, XWatch& watch, const Home& home, double seconds, WaitFigures& figures,
