@@ -5,17 +5,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictCrawlers.h"
+#include "controls/SmallControls.h"
+#include "dictionary_editor/DictionaryEditorIds.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "dictionary_editor/ThesaurusDlg.h"
 #include "dictionary_editor/WordIndex.h"
+#include "language/PosLexicon.h"
+#include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "support/FreshProcess.h"
 #include "support/StallMeter.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgress.h"
@@ -117,31 +130,110 @@ struct PumpingProgress : NullProgress {
     void Pump() override { QCoreApplication::processEvents(); }
 };
 
+double machineLoad()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
+// In a fresh process: the dictionary editor open on the shipped thesaurus,
+// with the shipped lexicon, as the program opens it. "Load Index" is pressed
+// on its look-up strip and the 5 MB book chosen in the file dialog (through
+// its hook); timed from the press until the window answers again after the
+// command, with the window thread's longest wait meanwhile and the idle
+// window's for as long after it.
+std::string loadIndexJob(const std::vector<std::string>& args)
+{
+    int argc = 1;
+    char name[] = "bench_word_index";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    tw::Settings::setFile(home.filePath(QStringLiteral("Writer.ini")));
+    CUserDiffData::SetDocumentsRootForTesting(home.filePath(QStringLiteral("Documents")));
+    const QString book = QString::fromStdString(args.at(0));
+    tw::ui::Hooks h;
+    h.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
+    h.fileDialog = [book](const tw::ui::FileDialogRequest&) { return QStringList {book}; };
+    tw::ui::setHooks(h);
+    CDictionary dict;
+    CPosLexicon lexicon;
+    if (!dict.Load(kThesaurus) || !lexicon.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/lexicon.pos")))
+        return {};
+    CThesaurusDlg dlg;
+    dlg.model().m_Dictionary = &dict;
+    dlg.model().m_Lexicon = &lexicon;
+    dlg.model().m_MainThesaurusMode = 0;
+    dlg.model().m_FileName = QStringLiteral("bench.dic");
+    dlg.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const std::vector<unsigned>& tags = dlg.lookupStrip()->m_tags;
+    const auto loadIndex = std::find(tags.begin(), tags.end(), 3u);
+    if (loadIndex == tags.end())
+        return {};
+    double totalMs = 0, waitMs = 0;
+    {
+        benchsupport::StallMeter meter;
+        QElapsedTimer total;
+        total.start();
+        dlg.lookupStrip()->m_nLastPressed = int(loadIndex - tags.begin());
+        emit dlg.lookupStrip()->command(dicted::kLookupStripCommand);
+        QCoreApplication::processEvents();
+        totalMs = double(total.nsecsElapsed()) / 1e6;
+        waitMs = meter.LongestMs();
+    }
+    benchsupport::StallMeter idle;
+    QElapsedTimer stretch;
+    stretch.start();
+    while (double(stretch.nsecsElapsed()) / 1e6 < totalMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double idleMs = idle.LongestMs();
+    const int words = dlg.model().m_WordIndex.GetSize();
+    dlg.model().m_Modified = 0;
+    dlg.reject();
+    CUserDiffData::SetDocumentsRootForTesting(QString());
+    tw::Settings::setFile(QString());
+    auto us = [](const char* key, double ms) { return std::string(key) + " " + std::to_string(llround(ms * 1000)) + "\n"; };
+    return us("total_us", totalMs) + us("wait_us", waitMs) + us("idle_wait_us", idleMs)
+           + "index_words " + std::to_string(words) + "\n";
+}
+const bool kLoadIndexJob = (benchsupport::registerJob("load-index", loadIndexJob), true);
+
+// "Load Index" of a 5 MB book as the writer gives it, each run a fresh
+// process (loadIndexJob): total_ms from the press to the window answering
+// after the command, wait_ms the window thread's longest wait meanwhile (goal
+// 50 ms), idle_wait_ms the idle window's in the same process.
 static void BM_LoadIndex5MB(benchmark::State& state)
 {
-    quietHooks();
     QTemporaryDir dir;
     const QString path = writeBook(dir);
-    double longest = 0;
-    int words = 0;
+    std::map<std::string, std::vector<double>> ms;
+    double words = 0, load = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        CDictionary dict;
-        dicted::DictionaryEditorModel m;
-        m.m_Dictionary = &dict;
-        m.makeProgress = [] { return std::make_unique<PumpingProgress>(); };
-        dicted::WordIndexer ix(m);
-        ix.m_SettingsFolder = dir.path();
-        state.ResumeTiming();
-        benchsupport::StallMeter meter;
-        ix.LoadIndexFromText(path, false);
-        longest = std::max(longest, meter.LongestMs());
-        words = m.m_WordIndex.GetSize();
+        load = std::max(load, machineLoad());
+        const std::string out = benchsupport::runFresh("load-index", {path.toStdString()});
+        if (out.empty()) {
+            state.SkipWithError("the editor did not load the index in a fresh process");
+            return;
+        }
+        for (const char* key : {"total", "wait", "idle_wait"})
+            ms[key].push_back(benchsupport::valueOf(out, std::string(key) + "_us") / 1000.0);
+        words = benchsupport::valueOf(out, "index_words");
+        state.SetIterationTime(ms["total"].back() / 1e3);
     }
-    state.counters["longest_wait_ms"] = longest;
+    for (auto& [key, values] : ms) {
+        std::sort(values.begin(), values.end());
+        state.counters[key + "_ms"] = values[values.size() / 2];
+        state.counters["worst_" + key + "_ms"] = values.back();
+    }
     state.counters["index_words"] = words;
+    state.counters["machine_load_1min"] = std::max(load, machineLoad());
 }
-BENCHMARK(BM_LoadIndex5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadIndex5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The passes along the index on the shipped thesaurus, with the 5 MB book's
 // words in the index: "Deep Clean (via Index)" and "Remove all synonyms that
@@ -227,7 +319,11 @@ BENCHMARK(BM_DeepCleanAllShipped)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (benchsupport::runJobIfAsked(argc, argv))
+        return 0;
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

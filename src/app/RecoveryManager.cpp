@@ -89,6 +89,12 @@ struct CRecoveryManager::RestoreRun {
     bool stateQueued = false;      // all are open; the session's record is being written
 };
 
+struct CRecoveryManager::Round {
+    std::vector<QPointer<CChildFrame>> children;   // in tab order, as the round began
+    size_t next = 0;
+    std::set<QString> live;
+};
+
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     : QObject(frame), m_frame(frame), m_store(std::make_unique<RecoveryStore>(root)),
       m_errors(std::make_shared<RecoveryErrors>())
@@ -96,7 +102,7 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     m_writer.setMaxThreadCount(1);   // one writer: a removal never overtakes the write before it
     m_timer = new QTimer(this);
     m_timer->setInterval(IntervalMs());
-    connect(m_timer, &QTimer::timeout, this, [this] { AutosaveNow(); });
+    connect(m_timer, &QTimer::timeout, this, &CRecoveryManager::StartRound);
     connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::saved, this, &CRecoveryManager::OnDocumentSaved);
 }
 
@@ -168,6 +174,7 @@ SessionState CRecoveryManager::CurrentState() const
 
 int CRecoveryManager::AutosaveNow()
 {
+    m_round.reset();   // this round takes every document at once
     if (!m_store->HasSession())
         return 0;
     // The project file is written in a slice of its own (it syncs the disk):
@@ -177,29 +184,41 @@ int CRecoveryManager::AutosaveNow()
     std::set<QString> live;
     int taken = 0;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    for (CChildFrame* child : m_frame->TabHost()->Children()) {
-        DocumentView* view = child->ActiveView();
-        ShellDocument* doc = child->Document();
-        if (!view || !doc)
-            continue;
-        const QString path = view->DocumentPath().isEmpty() ? doc->Path() : view->DocumentPath();
-        const QString key = RecoveryStore::KeyFor(path);
-        if (key.isEmpty() || live.count(key))
-            continue;
-        // The view says whether anything is unsaved (a modified document, or
-        // an in-place editor still open over it).
-        Copy copy;
-        if (!view->CaptureRecoveryCopy(copy.files) || copy.files.empty())
-            continue;
-        copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
-        copy.title = fullTitle(m_frame, path, doc);
-        copy.documentPath = path;
-        copy.projectPath = m_frame->m_Project.filePath;
-        copy.savedAtMs = now;
-        live.insert(key);
-        QueueWrite(key, std::move(copy));
-        ++taken;
-    }
+    for (CChildFrame* child : m_frame->TabHost()->Children())
+        taken += TakeCopy(child, now, live) ? 1 : 0;
+    EndRound(live);
+    return taken;
+}
+
+bool CRecoveryManager::TakeCopy(CChildFrame* child, qint64 now, std::set<QString>& live)
+{
+    DocumentView* view = child->ActiveView();
+    ShellDocument* doc = child->Document();
+    if (!view || !doc)
+        return false;
+    const QString path = view->DocumentPath().isEmpty() ? doc->Path() : view->DocumentPath();
+    const QString key = RecoveryStore::KeyFor(path);
+    if (key.isEmpty() || live.count(key))
+        return false;
+    // The view says whether anything is unsaved (a modified document, or
+    // an in-place editor still open over it).
+    Copy copy;
+    if (!view->CaptureRecoveryCopy(copy.files) || copy.files.empty())
+        return false;
+    copy.kind = view->DocumentKind() ? view->DocumentKind() : doc->Kind();
+    copy.title = fullTitle(m_frame, path, doc);
+    copy.documentPath = path;
+    copy.projectPath = m_frame->m_Project.filePath;
+    copy.savedAtMs = now;
+    live.insert(key);
+    // Known as written from now on: a save before the write drops it.
+    m_written.insert(key);
+    QueueWrite(key, std::move(copy));
+    return true;
+}
+
+void CRecoveryManager::EndRound(const std::set<QString>& live)
+{
     // Saved or closed since the last round: the real file holds the work now
     // (a document closed without saving keeps its copy).
     for (auto it = m_written.begin(); it != m_written.end();) {
@@ -210,9 +229,39 @@ int CRecoveryManager::AutosaveNow()
             ++it;
         }
     }
-    m_written.insert(live.begin(), live.end());
     QueueState();
-    return taken;
+}
+
+void CRecoveryManager::StartRound()
+{
+    if (m_round || !m_store->HasSession())
+        return;
+    if (CProjectKeeper* keeper = m_frame->Keeper())
+        keeper->Schedule();
+    m_round = std::make_unique<Round>();
+    for (CChildFrame* child : m_frame->TabHost()->Children())
+        m_round->children.emplace_back(child);
+    RoundStep();
+}
+
+void CRecoveryManager::RoundStep()
+{
+    if (!m_round)
+        return;   // ended by a round that took everything at once
+    Round& round = *m_round;
+    // One copy a turn; a document with nothing unsaved costs next to nothing.
+    while (round.next < round.children.size()) {
+        CChildFrame* child = round.children[round.next++];
+        // Closed meanwhile: its copy stays only when it was closed without saving.
+        if (child && TakeCopy(child, QDateTime::currentMSecsSinceEpoch(), round.live))
+            break;
+    }
+    if (round.next < round.children.size()) {
+        QTimer::singleShot(0, this, &CRecoveryManager::RoundStep);
+        return;
+    }
+    const std::unique_ptr<Round> ended = std::move(m_round);
+    EndRound(ended->live);
 }
 
 void CRecoveryManager::QueueWrite(const QString& key, Copy copy)

@@ -51,6 +51,13 @@ public:
     // documents that are no longer modified go, but those of documents
     // closed without saving stay. Returns the number of documents taken.
     int AutosaveNow();
+    // The round of the interval: the same as AutosaveNow, but the documents
+    // are taken one a turn of the event loop (the first at once), so that the
+    // window never waits for more than one document's content. Each document
+    // is taken as it is when its turn comes; one closed before its turn is
+    // left out. Nothing happens while a round is still running.
+    void StartRound();
+    bool RoundRunning() const { return m_round != nullptr; }
     // Waits until the queued writes are done; false on a time-out.
     bool WaitForWrites(int timeoutMs = -1);
     // The last write failure ("" when the last writes worked).
@@ -111,6 +118,14 @@ signals:
 private:
     tw::recovery::SessionState CurrentState() const;
     void WriteSessionEnd(QSessionManager& manager);
+    // Takes the child's copy (taken at `now`) when it has unsaved work and
+    // queues its write; live gets its key.
+    bool TakeCopy(CChildFrame* child, qint64 now, std::set<QString>& live);
+    // The copies of documents not taken by the round (live) go, and the open
+    // documents are recorded.
+    void EndRound(const std::set<QString>& live);
+    struct Round;
+    void RoundStep();
     void QueueWrite(const QString& key, tw::recovery::Copy copy);
     void QueueRemove(const QString& key);
     void QueueState();
@@ -165,4 +180,5 @@ private:
     mutable std::shared_ptr<struct RecoveryErrors> m_errors;
     bool m_failureShown = false;
     std::unique_ptr<RestoreRun> m_restore;
+    std::unique_ptr<Round> m_round;   // a round taking a document a turn
 };

@@ -43,6 +43,7 @@ struct GraphFrame {
         bool shown = false;   // the node stands for a picture of the collection
         int width = 0, height = 0;
         QImage image;         // a copy; null when the picture draws nothing
+        friend bool operator==(const Picture&, const Picture&) = default;
     };
     std::vector<Node> nodes;
     std::vector<Picture> pictures;
@@ -55,6 +56,7 @@ struct GraphFrame {
     int hover = -1;
     QFont labelFont;
     QFont captionFont;
+    friend bool operator==(const GraphFrame&, const GraphFrame&) = default;
 };
 
 namespace {
@@ -186,6 +188,19 @@ void paintFrame(QPainter& target, const GraphFrame& f)
     drawGraph(dc.painter(), f);
 }
 
+// The frame as a picture of the window's size; null when there is no memory for it.
+QImage framePicture(const GraphFrame& f)
+{
+    QImage picture(f.client * f.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return picture;
+    picture.setDevicePixelRatio(f.pixelRatio);
+    picture.fill(Qt::white);
+    QPainter target(&picture);
+    paintFrame(target, f);
+    return picture;
+}
+
 } // namespace
 
 // The worker that draws the animation's pictures: it takes the newest frame
@@ -261,15 +276,9 @@ private:
 
     void Draw(const GraphFrame& frame, quint64 version)
     {
-        QImage picture(frame.client * frame.pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        const QImage picture = framePicture(frame);
         if (picture.isNull())
             return;
-        picture.setDevicePixelRatio(frame.pixelRatio);
-        picture.fill(Qt::white);
-        {
-            QPainter target(&picture);
-            paintFrame(target, frame);
-        }
         if (m_bStop.load())
             return;   // the graph is gone
         tw::postCall(QCoreApplication::instance(), [mailbox = m_mailbox, version, picture] {
@@ -710,7 +719,18 @@ void CFroceDirectedGraph::paintEvent(QPaintEvent*)
         return;
     }
     computeGeometry(size());
-    paintFrame(target, captureFrame());
+    GraphFrame frame = captureFrame();
+    // The same frame as the last paint (the window disabled or uncovered): its picture again.
+    if (!m_paintedFrame || !(*m_paintedFrame == frame)) {
+        m_painted = framePicture(frame);
+        if (m_painted.isNull()) {
+            m_paintedFrame.reset();
+            paintFrame(target, frame);
+            return;
+        }
+        m_paintedFrame = std::make_unique<GraphFrame>(std::move(frame));
+    }
+    target.drawImage(QPoint(0, 0), m_painted);
 }
 
 QPoint CFroceDirectedGraph::toCanvas(const QPointF& pt) const

@@ -7,10 +7,13 @@
 // of the animation (drawn four times larger and scaled down) are drawn by a
 // worker from a copy of the nodes and shown when they are ready, so that no
 // step waits for a paint; a graph changed through its calls (or painted by
-// grab() and render() without a step) is drawn on the window thread as before.
+// grab() and render() without a step) is drawn on the window thread as before,
+// and a repaint of what it drew last (the window disabled or uncovered) shows
+// that picture again.
 #include <memory>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +44,7 @@ struct Node {
     bool overlapped = false;
     COLORREF color = 0xC2DFFF;
     int imageIndex = -1;
+    friend bool operator==(const Node&, const Node&) = default;
 };
 
 class CFroceDirectedGraph : public NotifyingWidget {
@@ -137,6 +141,9 @@ private:
     quint64 m_requestedVersion = 0;
     quint64 m_firstCurrentVersion = 1;
     bool m_bShowFrames = false;
+    // The window thread's last picture and the frame it shows.
+    QImage m_painted;
+    std::unique_ptr<GraphFrame> m_paintedFrame;
 };
 
 } // namespace tw

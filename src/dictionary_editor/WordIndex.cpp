@@ -3,15 +3,25 @@
 // word lists with their files.
 #include "dictionary_editor/WordIndex.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 
 #include "assistants/Corpus.h"
 #include "core/Disposal.h"
+#include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "items/TraitsItemList.h"
+#include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -188,16 +198,273 @@ void WordIndexer::LoadIndex()
     LoadIndexFromText(path, append);
 }
 
+namespace {
+
+// A load of the index from a book, shared by the window thread and the worker
+// that reads, counts and sorts. What the worker shows in the progress window
+// comes over in frames, each ended by a pump; the window thread shows them in
+// order. The worker never touches the window, the index or the model.
+class IndexLoad {
+public:
+    using Show = std::function<void(FetchProgress&)>;
+
+    // ---- the worker's side ----
+    // Reads the book and builds the new index from its words (with the old
+    // words when appending), sorted by count.
+    void Build(const QString& path, const CPosLexicon* lexicon, bool append, CWordList old,
+               std::chrono::milliseconds pace);
+
+    // ---- the window thread's side ----
+    // Waits, the window answering meanwhile (input held back), until the book
+    // was read: true when it held text.
+    bool WaitForText();
+    // Shows the frames in the window until the worker is done: each frame
+    // with a pump of its own (eachFrame), or what came since the last pump
+    // in one. The window is pumped at least every few milliseconds.
+    void ShowUntilDone(FetchProgress& window, bool eachFrame);
+    // What the worker left (after ShowUntilDone). Rethrows its failure.
+    CWordList TakeIndex(int* vocabularySize);
+
+private:
+    // The worker's side of the progress window: each call is kept for the
+    // window thread, each pump ends a frame.
+    class Feed : public FetchProgress {
+    public:
+        explicit Feed(IndexLoad& load) : m_load(load) {}
+        void SetCaption(const QString& t) override { keep([t](FetchProgress& w) { w.SetCaption(t); }); }
+        void SetTitle(const QString& t) override { keep([t](FetchProgress& w) { w.SetTitle(t); }); }
+        void SetMessage(const QString& t) override { keep([t](FetchProgress& w) { w.SetMessage(t); }); }
+        void SetRange(int low, int high) override { keep([=](FetchProgress& w) { w.SetRange(low, high); }); }
+        void SetPos(int pos) override { keep([pos](FetchProgress& w) { w.SetPos(pos); }); }
+        void ShowCount(int done, int total) override { keep([=](FetchProgress& w) { w.ShowCount(done, total); }); }
+        void SetCloudText(const QString& t, uint32_t c) override { keep([=](FetchProgress& w) { w.SetCloudText(t, c); }); }
+        void AddCloudText(const QString& t, uint32_t c) override { keep([=](FetchProgress& w) { w.AddCloudText(t, c); }); }
+        void AddCloudNumber(int n, uint32_t c) override { keep([=](FetchProgress& w) { w.AddCloudNumber(n, c); }); }
+        bool AskToStart(const QString&) override { return false; }   // a load asks nothing
+        void Pump() override { m_load.endFrame(std::move(m_frame)); m_frame.clear(); }
+
+    private:
+        void keep(Show show) { m_frame.push_back(std::move(show)); }
+        IndexLoad& m_load;
+        std::vector<Show> m_frame;
+    };
+
+    void endFrame(std::vector<Show> frame);
+    void setRead(bool hasText);
+    void setDone(CWordList index, int vocabularySize, std::exception_ptr failure);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Show>> m_frames;
+    bool m_read = false;
+    bool m_hasText = false;
+    bool m_done = false;
+    CWordList m_index;
+    int m_vocabularySize = 0;
+    std::exception_ptr m_failure;
+};
+
+// Between two looks at the worker: short against the 50 ms a window may wait.
+constexpr auto kLookEvery = std::chrono::milliseconds(5);
+
+void IndexLoad::Build(const QString& path, const CPosLexicon* lexicon, bool append, CWordList old,
+                      std::chrono::milliseconds pace)
+{
+    try {
+        CCorpus corpus;
+        corpus.m_pLexicon = lexicon;
+        corpus.LoadText(path);
+        setRead(!corpus.m_CorpusText.empty());
+        if (corpus.m_CorpusText.empty()) {
+            setDone({}, 0, nullptr);
+            return;
+        }
+        Feed progress(*this);
+        corpus.StripGutenbergFrame();
+        progress.Pump();
+
+        // The vocabulary build draws its count into a cloud of its own; every
+        // repaint shows that cloud's items in the progress window.
+        TraitsItemList vocabularyCloud;
+        CorpusProgress corpusProgress;
+        corpusProgress.pump = [&progress] { progress.Pump(); };
+        corpusProgress.cloud = &vocabularyCloud;
+        corpusProgress.repaintCloud = [&progress, &vocabularyCloud] {
+            for (size_t i = 0; i < vocabularyCloud.items.size(); ++i) {
+                const TraitsItem& item = vocabularyCloud.items[i];
+                if (i == 0)
+                    progress.SetCloudText(item.text, item.color);
+                else
+                    progress.AddCloudText(item.text, item.color);
+            }
+        };
+        corpus.BuildVocabulary(&corpusProgress);
+        CWordBucket& vocabulary = corpus.m_Vocabulary;
+        if (append)
+            for (int i = 0; i < old.GetSize(); ++i)
+                vocabulary.AddWordOccurrence(old.GetWord(i), 0, old.GetWord(i));
+        old.RemoveAll();
+
+        CWordList index;
+        const int size = vocabulary.GetSize();
+        progress.SetRange(0, size);
+        // Every fifth word may be shown, at the pace of the window's refreshes.
+        ProgressPacer pacer(pace);
+        for (int i = 0; i < size; ++i) {
+            if (i % 5 == 0 && pacer.Due()) {
+                const uint32_t blue = 255;
+                const uint32_t green = 194 + uint32_t(i % 3000) * 30 / 3000;
+                const uint32_t red = 207 + uint32_t(i % 2000) * 30 / 2000;
+                progress.SetCloudText(QStringLiteral("Index"), 0xC5C5FB);
+                progress.AddCloudNumber(i, (blue << 16) | (green << 8) | red);
+                progress.AddCloudText(QStringLiteral("words"), 0xFFC2CF);
+                progress.SetPos(i);
+                progress.Pump();
+            }
+            const DictionaryEntry* entry = vocabulary.GetAt(i);
+            const std::string word = entry->GetText();
+            if (word.empty())
+                continue;
+            const uint32_t count = entry->flags;
+            if (word[0] >= 'A' && word[0] <= 'Z' && count > 5)
+                continue;
+            if (word.find("--") != std::string::npos)
+                continue;
+            index.Add(word, count);
+        }
+        progress.AddCloudText(QStringLiteral("Sorting..."), 0xA4EBFF);
+        progress.SetPos(size);
+        progress.Pump();
+        if (index.GetSize() >= 2)
+            index.QuickSortByCount();
+
+        // A book's vocabulary is hundreds of thousands of entries: freed on the freeing worker.
+        auto vocabularyLeft = std::make_unique<CWordBucket>();
+        vocabularyLeft->SwapEntries(vocabulary);
+        tw::FreeOnWorker(std::move(vocabularyLeft));
+        setDone(std::move(index), size, nullptr);
+    } catch (...) {
+        setRead(false);
+        setDone({}, 0, std::current_exception());
+    }
+}
+
+void IndexLoad::endFrame(std::vector<Show> frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(std::move(frame));
+    }
+    m_changed.notify_one();
+}
+
+void IndexLoad::setRead(bool hasText)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_read)
+            return;
+        m_read = true;
+        m_hasText = hasText;
+    }
+    m_changed.notify_one();
+}
+
+void IndexLoad::setDone(CWordList index, int vocabularySize, std::exception_ptr failure)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_index = std::move(index);
+        m_vocabularySize = vocabularySize;
+        m_failure = std::move(failure);
+        m_done = true;
+    }
+    m_changed.notify_one();
+}
+
+bool IndexLoad::WaitForText()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_read) {
+        lock.unlock();
+        // No window of the load is up yet: input waits until it is.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        lock.lock();
+        m_changed.wait_for(lock, kLookEvery, [this] { return m_read; });
+    }
+    return m_hasText;
+}
+
+void IndexLoad::ShowUntilDone(FetchProgress& window, bool eachFrame)
+{
+    for (;;) {
+        std::deque<std::vector<Show>> frames;
+        bool done = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, kLookEvery, [this] { return m_done || !m_frames.empty(); });
+            frames.swap(m_frames);
+            done = m_done;
+        }
+        for (const std::vector<Show>& frame : frames) {
+            for (const Show& show : frame)
+                show(window);
+            if (eachFrame)
+                window.Pump();
+        }
+        if (done && eachFrame)
+            return;
+        window.Pump();
+        if (done)
+            return;
+    }
+}
+
+CWordList IndexLoad::TakeIndex(int* vocabularySize)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    *vocabularySize = m_vocabularySize;
+    return std::move(m_index);
+}
+
+class IndexLoadWorker : public CThread {
+public:
+    explicit IndexLoadWorker(std::function<void()> job) : m_job(std::move(job)) {}
+    ~IndexLoadWorker() override { StopAndJoin(); }   // Run() uses m_job
+    // Runs the job here when no thread could be started.
+    void StartOrRunHere()
+    {
+        if (!Start())
+            m_job();
+    }
+
+private:
+    void Run() override { m_job(); }
+    std::function<void()> m_job;
+};
+
+} // namespace
+
 void WordIndexer::LoadIndexFromText(const QString& path, bool append)
 {
     CWordList& index = m.m_WordIndex;
-    CCorpus corpus;
-    corpus.m_pLexicon = m.m_Lexicon;
+    // The book is read, counted and sorted on a worker; the window thread
+    // shows its progress and stays answered throughout.
+    IndexLoad load;
+    IndexLoadWorker worker([&load, path, lexicon = m.m_Lexicon, append, old = append ? index : CWordList(),
+                            pace = m_PumpInterval]() mutable { load.Build(path, lexicon, append, std::move(old), pace); });
+    bool hasText = false;
     {
         tw::WaitCursor wait;
-        corpus.LoadText(path);
+        worker.StartOrRunHere();
+        hasText = load.WaitForText();
     }
-    if (corpus.m_CorpusText.empty()) {
+    if (!hasText) {
+        worker.StopAndJoin();   // it ends as soon as it found nothing
+        int ignored = 0;
+        load.TakeIndex(&ignored);   // a failure to read is reported as one
         // Nothing to read (a missing, unreadable or empty file): the index stays as it was.
         m.m_Status = QStringLiteral("Nothing was read from %1: the index was not changed").arg(QDir::toNativeSeparators(path));
         tw::ui::messageBox(m.m_ParentWindow,
@@ -206,8 +473,6 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
     }
-    if (!append)
-        index.RemoveAll();
     LoadWordLists();
 
     std::unique_ptr<FetchProgress> progress = OpenProgress();
@@ -216,75 +481,12 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     progress->SetTitle(QStringLiteral("Adding words to Index"));
     progress->SetMessage(
         QStringLiteral("This will create Index from the words in the TXT file (could be an entire book)."));
-
     m.m_Graph.ClearHistory();
-    {
-        tw::WaitCursor wait;
-        corpus.StripGutenbergFrame();
-    }
     m.m_Status = QStringLiteral("Parsing the file - please wait");
-    progress->Pump();
+    load.ShowUntilDone(*progress, m_PumpInterval.count() == 0);
 
-    // The vocabulary build draws its count into a cloud of its own; every
-    // repaint shows that cloud's items in the progress window.
-    TraitsItemList vocabularyCloud;
-    CorpusProgress corpusProgress;
-    corpusProgress.pump = [&progress] { progress->Pump(); };
-    corpusProgress.cloud = &vocabularyCloud;
-    corpusProgress.repaintCloud = [&progress, &vocabularyCloud] {
-        for (size_t i = 0; i < vocabularyCloud.items.size(); ++i) {
-            const TraitsItem& item = vocabularyCloud.items[i];
-            if (i == 0)
-                progress->SetCloudText(item.text, item.color);
-            else
-                progress->AddCloudText(item.text, item.color);
-        }
-    };
-    corpus.BuildVocabulary(&corpusProgress);
-    CWordBucket& vocabulary = corpus.m_Vocabulary;
-    if (append) {
-        for (int i = 0; i < index.GetSize(); ++i)
-            vocabulary.AddWordOccurrence(index.GetWord(i), 0, index.GetWord(i));
-        index.RemoveAll();
-    }
-
-    const int size = vocabulary.GetSize();
-    progress->SetRange(0, size);
-    // Every fifth word may be shown, at the pace of the window's refreshes.
-    ProgressPacer pacer(m_PumpInterval);
-    for (int i = 0; i < size; ++i) {
-        if (i % 5 == 0 && pacer.Due()) {
-            const uint32_t blue = 255;
-            const uint32_t green = 194 + uint32_t(i % 3000) * 30 / 3000;
-            const uint32_t red = 207 + uint32_t(i % 2000) * 30 / 2000;
-            progress->SetCloudText(QStringLiteral("Index"), 0xC5C5FB);
-            progress->AddCloudNumber(i, (blue << 16) | (green << 8) | red);
-            progress->AddCloudText(QStringLiteral("words"), 0xFFC2CF);
-            progress->SetPos(i);
-            progress->Pump();
-        }
-        const DictionaryEntry* entry = vocabulary.GetAt(i);
-        const std::string word = entry->GetText();
-        if (word.empty())
-            continue;
-        const uint32_t count = entry->flags;
-        if (word[0] >= 'A' && word[0] <= 'Z' && count > 5)
-            continue;
-        if (word.find("--") != std::string::npos)
-            continue;
-        index.Add(word, count);
-    }
-    progress->AddCloudText(QStringLiteral("Sorting..."), 0xA4EBFF);
-    progress->SetPos(size);
-    progress->Pump();
-    if (index.GetSize() >= 2)
-        index.QuickSortByCount();
-
-    // A book's vocabulary is hundreds of thousands of entries: freed on the freeing worker.
-    auto vocabularyLeft = std::make_unique<CWordBucket>();
-    vocabularyLeft->SwapEntries(vocabulary);
-    tw::FreeOnWorker(std::move(vocabularyLeft));
-
+    int size = 0;
+    index = load.TakeIndex(&size);
     m.m_IndexPosition = 0;
     m_BatchRunning = 0;
     m.m_Status = QStringLiteral("Index populated with %1 entries").arg(size);

@@ -1003,6 +1003,53 @@ TEST_F(RecoveryAppTest, TakingACopyLeavesTheDocumentAsItWas)
     app->ExitInstance();
 }
 
+// The interval's round takes a document a turn: each copy holds its document
+// as it was when its turn came. A board changed before its turn (a picture
+// gone, another added) is kept as changed; changed after it, while the writer
+// encodes its pictures, it is kept as it was at its turn.
+TEST_F(RecoveryAppTest, ARoundTakesEachDocumentAsItIsWhenItsTurnComes)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
+    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    ASSERT_NE(board, nullptr);
+    CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
+    auto addPicture = [&](uint32_t colour) {
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(400, 300, 24), IMG_OK);
+        picture.Fill(colour);
+        data.AddImageItem(QStringLiteral("p.png"), picture, 10, 10, 80, 60);
+    };
+    for (uint32_t colour : {0x2040C0u, 0x30A030u, 0x808000u})
+        addPicture(colour);
+    board->Document().SetModifiedFlag();
+    ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words of the round. "));
+
+    CRecoveryManager* rec = app->Recovery();
+    rec->StartRound();   // the text's turn comes at once, the board's at a later turn
+    ASSERT_TRUE(rec->RoundRunning());
+    data.DeleteItem(0);
+    addPicture(0xC02020);
+    tw::ArchiveWriter expected;
+    board->Document().StoreRecord(expected);
+    board->Document().SetModifiedFlag();
+    ASSERT_TRUE(waitUntil([&] { return !rec->RoundRunning(); }));
+    data.GetAt(0)->m_image.Fill(0xFFFFFF);
+    data.DeleteItem(1);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+
+    ASSERT_EQ(rec->Store().CopyKeys().size(), 2);
+    Copy copy;
+    const QString key = RecoveryStore::KeyFor(board->DocumentPath());
+    ASSERT_TRUE(decodeCopy(twtest::readFile(rec->Store().SessionFolder() + u'/' + key + QStringLiteral(".twrc")), copy,
+                           nullptr));
+    ASSERT_EQ(copy.files.size(), 1u);
+    EXPECT_EQ(copy.files[0].bytes, expected.data());
+    app->ExitInstance();
+}
+
 // The recovery folder taken away under the program: the round's failure is
 // said in the status bar and nothing is marked saved; once the folder is
 // back, the next round keeps the copies, pictures encoded by the writer.

@@ -101,13 +101,19 @@ TEST(ThesaurusDlgOps, LoadIndexShowsItsProgressWithStopTurnedOff)
     twtest::TempDir dir;
     const QString book = dir.write("book.txt", "The ship sailed far. The ship came home at last, and the crew sang.");
     bool sawWindow = false, stopEnabled = true;
-    QMetaObject::invokeMethod(qApp, [&] {
+    // The book is read before the window comes up, the events flowing
+    // meanwhile: look at every turn until it is there.
+    QTimer look;
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<CFetchProgressDlg*>(w); p && p->isVisible()) {
                 sawWindow = p->windowTitle() == QStringLiteral("Word Parser");
                 stopEnabled = p->m_Stop->isEnabled();
+                look.stop();
             }
-    }, Qt::QueuedConnection);
+    });
+    look.start();
     e.dlg.run([&] { e.dlg.indexer().LoadIndexFromText(book, false); });
     EXPECT_TRUE(sawWindow);
     EXPECT_FALSE(stopEnabled);
