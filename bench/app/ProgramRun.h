@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/MachineLoad.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -45,18 +47,7 @@ inline long long monotonicNs()
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-// The machine's load (one-minute average) and the cores the benchmark may use,
-// beside the figures.
-inline void reportLoad(benchmark::State& state)
-{
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["machine_load_1min"] = load[0];
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        state.counters["cores"] = CPU_COUNT(&set);
-}
+using benchsupport::reportLoad;
 
 inline double median(std::vector<double> v)
 {

@@ -4,6 +4,8 @@
 // window thread's longest wait is taken over the whole round.
 #include <benchmark/benchmark.h>
 
+#include "support/MachineLoad.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -111,12 +113,6 @@ RoundFigures timeRound(CRecoveryManager& rec)
     return f;
 }
 
-double machineLoad()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : 0;
-}
-
 // Times the rounds: modify (untimed) makes the documents unsaved again. The
 // averages of taken_ms and written_ms, the worst wait_ms and idle_wait_ms.
 void TimeRounds(benchmark::State& state, CRecoveryManager& rec, const std::function<void()>& modify)
@@ -141,7 +137,7 @@ void TimeRounds(benchmark::State& state, CRecoveryManager& rec, const std::funct
     state.counters["wait_ms"] = longestWait;
     state.counters["idle_wait_ms"] = idleWait;
     state.counters["written_ms"] = writtenMs / rounds;
-    state.counters["machine_load_1min"] = machineLoad();
+    state.counters["machine_load_1min"] = benchsupport::machineLoad();
     rec.Finish();
 }
 
@@ -280,7 +276,7 @@ void BM_AutosaveBoardOfThirtyPictures(benchmark::State& state)
                           "later_wait", "later_idle_wait", "later_taken", "later_written"};
     double copies = 0, load = 0;
     for (auto _ : state) {
-        load = std::max(load, machineLoad());
+        load = std::max(load, benchsupport::machineLoad());
         const std::string out = benchsupport::runFresh("board-rounds");
         if (out.empty()) {
             state.SkipWithError("the rounds did not run in a fresh process");
@@ -298,7 +294,7 @@ void BM_AutosaveBoardOfThirtyPictures(benchmark::State& state)
             state.counters["worst_" + key + "_ms"] = values.back();
     }
     state.counters["copies"] = copies;
-    state.counters["machine_load_1min"] = std::max(load, machineLoad());
+    state.counters["machine_load_1min"] = std::max(load, benchsupport::machineLoad());
 }
 BENCHMARK(BM_AutosaveBoardOfThirtyPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

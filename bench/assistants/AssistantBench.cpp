@@ -24,6 +24,8 @@
 // program has them loaded when the builder opens).
 #include <benchmark/benchmark.h>
 
+#include "support/MachineLoad.h"
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -388,12 +390,6 @@ std::string builderCommandJob(const std::vector<std::string>& args)
 
 const bool kBuilderJob = (benchsupport::registerJob("builder-command", builderCommandJob), true);
 
-double loadAverage()
-{
-    double load[1] = {-1};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -415,7 +411,7 @@ void BM_AssistantFromEpub(benchmark::State& state)
     const QString astPath = book.folder + (epub ? QStringLiteral("/novels.ast") : QStringLiteral("/novels-txt.ast"));
     std::vector<double> total, convert, load, wait, floorWait, cpu, save, loads;
     for (auto _ : state) {
-        loads.push_back(loadAverage());
+        loads.push_back(benchsupport::machineLoad());
         const std::string printed = benchsupport::runFresh(
             "builder-command", {epub ? "epub" : "txt", bookPath.toStdString(), textPath.toStdString(),
                                 astPath.toStdString()});

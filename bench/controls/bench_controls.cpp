@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "support/MachineLoad.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -100,12 +102,6 @@ static void BM_BrowserThumbnails(benchmark::State& st)
 }
 BENCHMARK(BM_BrowserThumbnails)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-static double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 static double sinceMs(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -133,7 +129,7 @@ static void BM_CloseWithWorkerInFlight(benchmark::State& st)
     }
     st.counters["close_ms"] = close;
     st.counters["stall_ms"] = stall;
-    st.counters["load_1min"] = loadAverage();
+    st.counters["load_1min"] = benchsupport::machineLoad();
 }
 BENCHMARK(BM_CloseWithWorkerInFlight)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 // cost per word (look-ups, merges, entry display and graph rebuild).
 #include <benchmark/benchmark.h>
 
+#include "support/MachineLoad.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -130,12 +132,6 @@ struct PumpingProgress : NullProgress {
     void Pump() override { QCoreApplication::processEvents(); }
 };
 
-double machineLoad()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : 0;
-}
-
 // In a fresh process: the dictionary editor open on the shipped thesaurus,
 // with the shipped lexicon, as the program opens it. "Load Index" is pressed
 // on its look-up strip and the 5 MB book chosen in the file dialog (through
@@ -214,7 +210,7 @@ static void BM_LoadIndex5MB(benchmark::State& state)
     std::map<std::string, std::vector<double>> ms;
     double words = 0, load = 0;
     for (auto _ : state) {
-        load = std::max(load, machineLoad());
+        load = std::max(load, benchsupport::machineLoad());
         const std::string out = benchsupport::runFresh("load-index", {path.toStdString()});
         if (out.empty()) {
             state.SkipWithError("the editor did not load the index in a fresh process");
@@ -231,7 +227,7 @@ static void BM_LoadIndex5MB(benchmark::State& state)
         state.counters["worst_" + key + "_ms"] = values.back();
     }
     state.counters["index_words"] = words;
-    state.counters["machine_load_1min"] = std::max(load, machineLoad());
+    state.counters["machine_load_1min"] = std::max(load, benchsupport::machineLoad());
 }
 BENCHMARK(BM_LoadIndex5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -9,11 +9,17 @@
 
 namespace benchsupport {
 
+// The one-minute load average, or -1 when the system does not say.
+inline double machineLoad()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 inline void reportLoad(benchmark::State& state)
 {
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1)
-        state.counters["machine_load_1min"] = load[0];
+    if (const double load = machineLoad(); load >= 0)
+        state.counters["machine_load_1min"] = load;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
