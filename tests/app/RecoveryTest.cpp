@@ -141,6 +141,12 @@ protected:
         return child ? dynamic_cast<View*>(child->ViewWidget()) : nullptr;
     }
     static CGridData& SheetData(CSheetKindView* v) { return static_cast<CGridDoc&>(v->Document()).Data(); }
+    // A new image board added to the project, its view the active one (null if none came).
+    static CSheetKindView* AddImageBoard(CMainFrame* frame)
+    {
+        frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
+        return dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    }
 
     // A run that changes the three documents, keeps recovery copies and then
     // dies: its files are as a killed program leaves them.
@@ -975,8 +981,7 @@ TEST_F(RecoveryAppTest, TakingACopyLeavesTheDocumentAsItWas)
     ASSERT_TRUE(t->SaveModified());
     EXPECT_FALSE(t->IsModified());
 
-    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
-    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    auto* board = AddImageBoard(frame);
     ASSERT_NE(board, nullptr);
     CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
     for (uint32_t colour : {0x2040C0u, 0x30A030u, 0xC02020u}) {
@@ -1012,8 +1017,7 @@ TEST_F(RecoveryAppTest, ARoundTakesEachDocumentAsItIsWhenItsTurnComes)
     auto app = Start({project});
     CMainFrame* frame = app->MainFrame();
     ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
-    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
-    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    auto* board = AddImageBoard(frame);
     ASSERT_NE(board, nullptr);
     CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
     auto addPicture = [&](uint32_t colour) {
@@ -1058,8 +1062,7 @@ TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
     auto app = Start({project});
     CMainFrame* frame = app->MainFrame();
     ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
-    frame->AddNewProjectItem(frame->Model().GetTypeFolderId(3), 3);
-    auto* board = dynamic_cast<CSheetKindView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    auto* board = AddImageBoard(frame);
     ASSERT_NE(board, nullptr);
     ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words in a storm. "));
     CISImageEx picture;
