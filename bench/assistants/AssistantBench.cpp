@@ -284,6 +284,15 @@ double cpuWithChildrenMs()
     return ms;
 }
 
+// Page faults (minor and major) of this process's threads, or of its children
+// that have ended: fresh memory and copy-on-write, which the load does not change.
+double faultsOf(int who)
+{
+    rusage u {};
+    getrusage(who, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+}
+
 // --- the builder's commands, in a fresh process -------------------------------
 
 // The job run in a fresh process: the builder dialog on the screen (the xcb
@@ -351,14 +360,17 @@ std::string builderCommandJob(const std::vector<std::string>& args)
     benchsupport::StallMeter commandMeter;
 
     const double cpu0 = cpuWithChildrenMs();
+    const double faults0 = faultsOf(RUSAGE_SELF);
     const auto t0 = Clock::now();
     if (epub) {
         dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
         dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
     }
     const double convertMs = msSince(t0);
+    const double faults1 = faultsOf(RUSAGE_SELF);
     dlg.loadButton()->click();
     const double totalMs = msSince(t0);
+    const double faults2 = faultsOf(RUSAGE_SELF);
     const double cpuMs = cpuWithChildrenMs() - cpu0;
     const double wait = pinger && pinger->ok() ? pinger->LongestMs() : commandMeter.LongestMs();
     if (!dlg.statusLine()->text().startsWith(QStringLiteral("Finished with"))) {
@@ -382,6 +394,9 @@ std::string builderCommandJob(const std::vector<std::string>& args)
     put("longest_wait_ms", wait);
     put("floor_wait_ms", floorWait);
     put("cpu_ms", cpuMs);
+    put("convert_faults", faults1 - faults0);
+    put("load_faults", faults2 - faults1);
+    put("converter_faults", faultsOf(RUSAGE_CHILDREN));
     put("save_ms", saveMs);
     put("sentences", dlg.m_Corpus.GetSentenceCount());
     put("pinged", pinger && pinger->ok() ? 1 : 0);
@@ -409,7 +424,8 @@ void BM_AssistantFromEpub(benchmark::State& state)
     const QString bookPath = epub ? book.folder + QStringLiteral("/") + book.epubName : txt;
     const QString textPath = book.folder + QStringLiteral("/converted.txt");
     const QString astPath = book.folder + (epub ? QStringLiteral("/novels.ast") : QStringLiteral("/novels-txt.ast"));
-    std::vector<double> total, convert, load, wait, floorWait, cpu, save, loads;
+    std::vector<double> total, convert, load, wait, floorWait, cpu, save, loads, convertFaults, loadFaults,
+        converterFaults;
     for (auto _ : state) {
         loads.push_back(benchsupport::machineLoad());
         const std::string printed = benchsupport::runFresh(
@@ -426,6 +442,9 @@ void BM_AssistantFromEpub(benchmark::State& state)
         floorWait.push_back(benchsupport::valueOf(printed, "floor_wait_ms"));
         cpu.push_back(benchsupport::valueOf(printed, "cpu_ms"));
         save.push_back(benchsupport::valueOf(printed, "save_ms"));
+        convertFaults.push_back(benchsupport::valueOf(printed, "convert_faults"));
+        loadFaults.push_back(benchsupport::valueOf(printed, "load_faults"));
+        converterFaults.push_back(benchsupport::valueOf(printed, "converter_faults"));
         state.counters["pinged"] = benchsupport::valueOf(printed, "pinged");
         state.counters["sentences"] = benchsupport::valueOf(printed, "sentences");
     }
@@ -441,6 +460,13 @@ void BM_AssistantFromEpub(benchmark::State& state)
     // with other work the wall times above wait for it, this does not.
     state.counters["cpu_ms_per_MB"] = perMB(median(cpu), textBytes);
     state.counters["save_ms_per_MB"] = perMB(median(save), textBytes);
+    // Page faults, which the machine's load does not change: the builder's
+    // own while converting and while loading, and the converter's.
+    if (epub) {
+        state.counters["convert_faults"] = median(convertFaults);
+        state.counters["converter_faults"] = median(converterFaults);
+    }
+    state.counters["load_faults"] = median(loadFaults);
     state.counters["longest_wait_ms"] = *std::max_element(wait.begin(), wait.end());
     state.counters["floor_wait_ms"] = *std::max_element(floorWait.begin(), floorWait.end());
     state.counters["load1"] = median(loads);

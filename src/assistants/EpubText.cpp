@@ -112,13 +112,12 @@ void forEachElement(xmlNode* node, Fn&& fn, int depth = 0)
 
 // --- text of a content document ---------------------------------------------
 
-// The paragraphs of the text, written straight into the output with an
-// empty line between two of them; whitespace runs become one space.
+// The paragraphs of a document's text, written straight after what the
+// shelf already holds, with an empty line between two of them; whitespace
+// runs become one space.
 class TextCollector {
 public:
-    TextCollector() = default;
-    // Room for the text of markup of this size (seldom longer than it).
-    explicit TextCollector(size_t markupBytes) { m_out.reserve(markupBytes); }
+    explicit TextCollector(TextShelf& out) : m_out(out), m_start(out.size()) {}
     void text(const char* s)
     {
         while (*s) {
@@ -130,11 +129,11 @@ public:
                 continue;
             }
             if (!m_inParagraph) {
-                if (!m_out.empty())
-                    m_out += "\n\n";
+                if (m_out.size() > m_start)
+                    append("\n\n", 2);
                 m_inParagraph = true;
             } else if (m_space) {
-                m_out += ' ';
+                m_out.push_back(' ');
             }
             m_space = false;
             // Words with single blanks between them stay as they are: copied whole.
@@ -146,7 +145,7 @@ public:
                     break;
                 ++s;
             }
-            m_out.append(start, size_t(s - start));
+            append(start, size_t(s - start));
         }
     }
     void flush()
@@ -154,13 +153,13 @@ public:
         m_inParagraph = false;
         m_space = false;
     }
-    std::string take()
-    {
-        flush();
-        return std::move(m_out);
-    }
+    // Where the document's text lies on the shelf.
+    size_t start() const { return m_start; }
+    size_t size() const { return m_out.size() - m_start; }
 
 private:
+    void append(const char* s, size_t n) { m_out.insert(m_out.end(), s, s + n); }
+
     enum Kind : uint8_t { kText, kSpace, kEnd };
     static Kind kindOf(char c)
     {
@@ -174,7 +173,8 @@ private:
         return kinds[static_cast<unsigned char>(c)];
     }
 
-    std::string m_out;
+    TextShelf& m_out;
+    size_t m_start;
     bool m_inParagraph = false;   // the paragraph being collected has text
     bool m_space = false;         // whitespace came after its last text
 };
@@ -261,14 +261,20 @@ public:
     // The entry's bytes, or "" with found = false when there is no such entry.
     std::string read(const std::string& name, bool& found)
     {
+        std::string out;
+        found = readInto(name, out);
+        return out;
+    }
+
+    // The entry's bytes into out, whose room is kept for the next entry;
+    // false (out empty) when there is no such entry.
+    bool readInto(const std::string& name, std::string& out)
+    {
         zip_t* zip = m_zip.get();
-        found = false;
-        zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+        out.clear();
+        const zip_int64_t index = locate(name);
         if (index < 0)
-            index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0)
-            return {};
-        found = true;
+            return false;
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
@@ -277,7 +283,6 @@ public:
         zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!f)
             throw Error("\"" + name + "\" cannot be read: " + zip_strerror(zip));
-        std::string out;
         // Room for what the entry says it holds (checked against the limit above).
         if (st.valid & ZIP_STAT_SIZE)
             out.reserve(size_t(st.size));
@@ -303,13 +308,30 @@ public:
             out.append(buffer, size_t(n));
         }
         zip_fclose(f);
-        return out;
+        return true;
+    }
+
+    // What the entry says it holds once inflated (0 when there is no such entry).
+    size_t statedSize(const std::string& name)
+    {
+        const zip_int64_t index = locate(name);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(m_zip.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return 0;
+        return size_t(std::min<zip_uint64_t>(st.size, m_limits.maxEntryBytes));
     }
 
     const Limits& limits() const { return m_limits; }
     std::atomic<size_t>& total() const { return m_total; }
 
 private:
+    zip_int64_t locate(const std::string& name)
+    {
+        const zip_int64_t index = zip_name_locate(m_zip.get(), name.c_str(), 0);
+        return index >= 0 ? index : zip_name_locate(m_zip.get(), name.c_str(), ZIP_FL_NOCASE);
+    }
+
     ZipPtr m_zip;
     Limits m_limits;
     std::atomic<size_t>& m_total;
@@ -396,18 +418,31 @@ std::string packagePath(Book& book)
 }
 
 // The text of each content document, read and parsed by up to four threads
-// (each with a handle of its own on the book), joined in reading order. What
-// fails first in reading order is thrown, as one reader after the other would.
-std::string documentsText(Book& book, const ZipOpener& open, const std::vector<std::string>& names)
+// (each with a handle of its own on the book), in reading order. What fails
+// first in reading order is thrown, as one reader after the other would.
+// Each thread reads its documents into one buffer and writes their texts one
+// after the other on a shelf of its own, whose memory may come in 2 MB pages:
+// the book's text is written once, and no document's memory is fresh.
+BookText documentsText(Book& book, const ZipOpener& open, const std::vector<std::string>& names)
 {
     struct Part {
-        std::string text;
+        const TextShelf* shelf = nullptr;
+        size_t start = 0, size = 0;
         std::exception_ptr error;
     };
+    if (names.empty())
+        return {};
     std::vector<Part> parts(names.size());
+    size_t stated = 0;
+    for (const std::string& name : names)
+        stated += book.statedSize(name);
+    // A shelf's room: the text is seldom longer than its markup.
+    const size_t room = std::max(std::min(stated + stated / 8, book.limits().maxBookBytes), tw::kLargeArrayBytes);
     std::atomic<size_t> next{0};
     std::atomic<size_t> firstFailure{names.size()};
-    auto work = [&](Book& reader) {
+    auto work = [&](Book& reader, TextShelf& shelf) {
+        shelf.reserve(room);
+        std::string markup;
         for (;;) {
             const size_t i = next++;
             if (i >= names.size())
@@ -416,12 +451,12 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
             if (i > firstFailure.load())
                 continue;
             try {
-                bool found = false;
-                const std::string markup = reader.read(names[i], found);
-                if (found) {
-                    TextCollector out(markup.size());
+                if (reader.readInto(names[i], markup)) {
+                    TextCollector out(shelf);
                     collectDocument(markup, out);
-                    parts[i].text = out.take();
+                    parts[i].shelf = &shelf;
+                    parts[i].start = out.start();
+                    parts[i].size = out.size();
                 }
             } catch (...) {
                 parts[i].error = std::current_exception();
@@ -432,13 +467,14 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
         }
     };
     const size_t helpers = std::min<size_t>(names.size(), std::clamp<size_t>(size_t(tw::usableCores()), 1, 4)) - 1;
+    std::vector<TextShelf> shelves(helpers + 1);
     std::vector<std::thread> threads;
     for (size_t k = 0; k < helpers; ++k) {
         try {
-            threads.emplace_back([&] {
+            threads.emplace_back([&, k] {
                 try {
                     Book reader(open(), book.limits(), book.total());
-                    work(reader);
+                    work(reader, shelves[k + 1]);
                 } catch (...) {
                     // No handle of its own: the other threads read its documents.
                 }
@@ -447,33 +483,27 @@ std::string documentsText(Book& book, const ZipOpener& open, const std::vector<s
             break;
         }
     }
-    work(book);
+    work(book, shelves[0]);
     for (std::thread& t : threads)
         t.join();
 
-    size_t size = 1;
-    for (const Part& p : parts)
-        size += p.text.size() + 2;
-    // A book's text is written once: its memory may come in 2 MB pages.
-    std::string text;
-    text.reserve(size >= tw::kLargeArrayBytes ? size + tw::kLargeArrayBytes : size);
-    tw::adviseLargePages(text.data(), text.capacity());
-    for (Part& p : parts) {
+    static constexpr std::string_view kBetween = "\n\n", kEnd = "\n";
+    std::vector<std::string_view> pieces;
+    for (const Part& p : parts) {
         if (p.error)
             std::rethrow_exception(p.error);
-        if (p.text.empty())
+        if (p.size == 0)
             continue;
-        if (!text.empty())
-            text += "\n\n";
-        text += p.text;
-        std::string().swap(p.text);
+        if (!pieces.empty())
+            pieces.push_back(kBetween);
+        pieces.emplace_back(p.shelf->data() + p.start, p.size);
     }
-    if (!text.empty())
-        text += '\n';
-    return text;
+    if (!pieces.empty())
+        pieces.push_back(kEnd);
+    return BookText(std::move(shelves), std::move(pieces));
 }
 
-std::string bookText(const ZipOpener& open, const Limits& limits)
+BookText bookText(const ZipOpener& open, const Limits& limits)
 {
     std::atomic<size_t> total{0};
     Book book(open(), limits, total);
@@ -518,14 +548,40 @@ std::string bookText(const ZipOpener& open, const Limits& limits)
 
 } // namespace
 
+size_t BookText::size() const
+{
+    size_t size = 0;
+    for (const std::string_view piece : m_pieces)
+        size += piece.size();
+    return size;
+}
+
+std::string BookText::joined() const
+{
+    const size_t size = this->size();
+    // A book's text is written once: its memory may come in 2 MB pages.
+    std::string text;
+    text.reserve(size >= tw::kLargeArrayBytes ? size + tw::kLargeArrayBytes : size);
+    tw::adviseLargePages(text.data(), text.capacity());
+    for (const std::string_view piece : m_pieces)
+        text += piece;
+    return text;
+}
+
 std::string DocumentText(std::string_view markup)
 {
-    TextCollector out;
+    TextShelf shelf;
+    TextCollector out(shelf);
     collectDocument(markup, out);
-    return out.take();
+    return std::string(shelf.begin(), shelf.end());
 }
 
 std::string BookTextFromFile(const std::string& path, const Limits& limits)
+{
+    return BookTextPiecesFromFile(path, limits).joined();
+}
+
+BookText BookTextPiecesFromFile(const std::string& path, const Limits& limits)
 {
     return bookText(
         [&path] {
@@ -564,7 +620,8 @@ std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits)
             zip_error_fini(&error);
             return zip;
         },
-        limits);
+        limits)
+        .joined();
 }
 
 } // namespace epub

@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "assistants/LargeArray.h"
 
 namespace epub {
 
@@ -23,9 +26,39 @@ struct Limits {
     size_t maxBookBytes = size_t(512) << 20;    // all entries read, together
 };
 
+// Where the texts of a book's documents are written, one after the other.
+using TextShelf = tw::LargeVector<char>;
+
+// A book's text in the pieces it was made in: one after the other (the empty
+// lines between documents among them) they are the text, which can so be
+// written out without first being copied whole into one string.
+class BookText {
+public:
+    BookText() = default;
+    // The pieces point into the shelves (or at text that outlives them).
+    BookText(std::vector<TextShelf> shelves, std::vector<std::string_view> pieces)
+        : m_shelves(std::move(shelves)), m_pieces(std::move(pieces))
+    {
+    }
+    BookText(BookText&&) = default;
+    BookText& operator=(BookText&&) = default;
+    BookText(const BookText&) = delete;
+    BookText& operator=(const BookText&) = delete;
+
+    const std::vector<std::string_view>& pieces() const { return m_pieces; }
+    size_t size() const;
+    std::string joined() const;
+
+private:
+    std::vector<TextShelf> m_shelves;
+    std::vector<std::string_view> m_pieces;
+};
+
 // The book at path, or in memory. Throws epub::Error with a one-line reason.
 std::string BookTextFromFile(const std::string& path, const Limits& limits = {});
 std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits = {});
+// The same text in pieces, for writing it out.
+BookText BookTextPiecesFromFile(const std::string& path, const Limits& limits = {});
 
 // One content document (XHTML, or lenient HTML when it is not well-formed XML)
 // as paragraphs separated by an empty line; "" when it holds no text.

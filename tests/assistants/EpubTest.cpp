@@ -159,6 +159,20 @@ TEST(Tvq, WritesTheBookAsTextThroughATemporaryFile)
     EXPECT_EQ(bad.errors.count(QLatin1Char('\n')), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.txt"))));
     EXPECT_EQ(runTvq({QStringLiteral("-f")}).code, 2);
+
+    // A reading order of nothing but a style sheet: no text, said at once.
+    const std::string styleOnly =
+        "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\"><manifest>"
+        "<item id=\"s\" href=\"style.css\" media-type=\"text/css\"/></manifest><spine><itemref idref=\"s\"/>"
+        "</spine></package>";
+    const QString styles = dir.file(QStringLiteral("styles.epub"));
+    ASSERT_TRUE(writeZip(styles.toStdString(), {{"META-INF/container.xml", containerXml()},
+                                                {"OEBPS/content.opf", styleOnly},
+                                                {"OEBPS/style.css", "p { margin: 0 }"}}));
+    const TvqRun empty = runTvq(EpubConverterArguments(styles, dir.file(QStringLiteral("x.txt"))));
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_TRUE(empty.errors.contains(QStringLiteral("holds no text"))) << empty.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("x.txt"))));
 }
 
 TEST(EpubConversionPaths, SplitsAndQuotesNothing)

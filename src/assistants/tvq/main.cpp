@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ std::string joinPath(const std::string& folder, const std::string& name)
     std::exit(code);
 }
 
-void writeAtomically(const std::string& path, const std::string& text)
+void writeAtomically(const std::string& path, const epub::BookText& text)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -47,18 +48,20 @@ void writeAtomically(const std::string& path, const std::string& text)
     if (fd < 0)
         fail(1, "cannot write in \"" + folder + "\": " + std::strerror(errno));
     temp = name.data();
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            fail(1, "cannot write \"" + path + "\": " + reason);
+    for (const std::string_view piece : text.pieces()) {
+        size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                const std::string reason = std::strerror(errno);
+                ::close(fd);
+                ::unlink(temp.c_str());
+                fail(1, "cannot write \"" + path + "\": " + reason);
+            }
+            done += size_t(n);
         }
-        done += size_t(n);
     }
     if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
         const std::string reason = std::strerror(errno);
@@ -99,15 +102,15 @@ int main(int argc, char** argv)
     }
     if (!haveFile || file.empty() || !haveOutput || output.empty())
         fail(2, "use -f <book> -s <folder> -d <folder> -o <text>");
-    std::string text;
+    epub::BookText text;
     try {
-        text = epub::BookTextFromFile(joinPath(source, file));
+        text = epub::BookTextPiecesFromFile(joinPath(source, file));
     } catch (const epub::Error& e) {
         fail(1, e.what());
     } catch (const std::bad_alloc&) {
         fail(1, "out of memory");
     }
-    if (text.empty())
+    if (text.pieces().empty())
         fail(1, "the book holds no text");
     writeAtomically(joinPath(destination, output), text);
     return 0;
