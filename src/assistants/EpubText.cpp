@@ -133,7 +133,7 @@ public:
                     append("\n\n", 2);
                 m_inParagraph = true;
             } else if (m_space) {
-                m_out.push_back(' ');
+                append(" ", 1);
             }
             m_space = false;
             // Words with single blanks between them stay as they are: copied whole.
@@ -158,7 +158,7 @@ public:
     size_t size() const { return m_out.size() - m_start; }
 
 private:
-    void append(const char* s, size_t n) { m_out.insert(m_out.end(), s, s + n); }
+    void append(const char* s, size_t n) { m_out.append(s, n); }
 
     enum Kind : uint8_t { kText, kSpace, kEnd };
     static Kind kindOf(char c)
@@ -548,6 +548,20 @@ BookText bookText(const ZipOpener& open, const Limits& limits)
 
 } // namespace
 
+void TextShelf::reserve(size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    tw::LargeArrayAllocator<char> memory;
+    char* data = memory.allocate(capacity);
+    if (m_size)
+        std::memcpy(data, m_data, m_size);
+    if (m_data)
+        memory.deallocate(m_data, m_capacity);
+    m_data = data;
+    m_capacity = capacity;
+}
+
 size_t BookText::size() const
 {
     size_t size = 0;
@@ -573,7 +587,7 @@ std::string DocumentText(std::string_view markup)
     TextShelf shelf;
     TextCollector out(shelf);
     collectDocument(markup, out);
-    return std::string(shelf.begin(), shelf.end());
+    return std::string(shelf.data(), shelf.size());
 }
 
 std::string BookTextFromFile(const std::string& path, const Limits& limits)

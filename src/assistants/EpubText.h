@@ -6,10 +6,13 @@
 //
 // Nothing is extracted to disk; each entry's inflated size and the book's total
 // are bounded; libxml2 loads no DTD, no external entity and nothing from the network.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assistants/LargeArray.h"
@@ -26,8 +29,46 @@ struct Limits {
     size_t maxBookBytes = size_t(512) << 20;    // all entries read, together
 };
 
-// Where the texts of a book's documents are written, one after the other.
-using TextShelf = tw::LargeVector<char>;
+// Where the texts of a book's documents are written, one after the other;
+// large shelves may come in 2 MB pages.
+class TextShelf {
+public:
+    TextShelf() = default;
+    TextShelf(TextShelf&& other) noexcept { swap(other); }
+    TextShelf& operator=(TextShelf&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~TextShelf()
+    {
+        if (m_data)
+            tw::LargeArrayAllocator<char>().deallocate(m_data, m_capacity);
+    }
+
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    void reserve(size_t capacity);
+    void append(const char* s, size_t n)
+    {
+        if (n > m_capacity - m_size)
+            reserve(std::max(m_size + n, 2 * m_capacity));
+        std::memcpy(m_data + m_size, s, n);
+        m_size += n;
+    }
+
+private:
+    void swap(TextShelf& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // A book's text in the pieces it was made in: one after the other (the empty
 // lines between documents among them) they are the text, which can so be
