@@ -14,6 +14,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libdeflate.h>
 #include <libxml/tree.h>
 #include <zip.h>
 
@@ -257,6 +258,13 @@ public:
         : m_zip(std::move(zip)), m_limits(limits), m_total(total)
     {
     }
+    ~Book()
+    {
+        if (m_inflater)
+            libdeflate_free_decompressor(m_inflater);
+    }
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
 
     // The entry's bytes, or "" with found = false when there is no such entry.
     std::string read(const std::string& name, bool& found)
@@ -280,6 +288,11 @@ public:
         if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
             && st.size > m_limits.maxEntryBytes)
             throw Error("\"" + name + "\" is too large");
+        if (inflateWhole(index, st, out)) {
+            if (m_total.fetch_add(out.size()) + out.size() > m_limits.maxBookBytes)
+                throw Error("the book is too large");
+            return true;
+        }
         zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
         if (!f)
             throw Error("\"" + name + "\" cannot be read: " + zip_strerror(zip));
@@ -326,6 +339,44 @@ public:
     std::atomic<size_t>& total() const { return m_total; }
 
 private:
+    // A deflated entry inflated in one piece into out, which then holds
+    // exactly the size and CRC the entry states; false (out empty) for any
+    // other entry, or one that does not inflate so: libzip reads those as it
+    // always has, with its own reasons for what is wrong.
+    bool inflateWhole(zip_int64_t index, const zip_stat_t& st, std::string& out)
+    {
+        constexpr zip_uint64_t kStated =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        if ((st.valid & kStated) != kStated || st.comp_method != ZIP_CM_DEFLATE
+            || st.encryption_method != ZIP_EM_NONE || st.size > m_limits.maxEntryBytes
+            || st.comp_size > m_limits.maxEntryBytes)
+            return false;
+        if (!m_inflater && !(m_inflater = libdeflate_alloc_decompressor()))
+            return false;
+        zip_file_t* f = zip_fopen_index(m_zip.get(), zip_uint64_t(index), ZIP_FL_COMPRESSED);
+        if (!f)
+            return false;
+        m_packed.resize(size_t(st.comp_size));
+        size_t got = 0;
+        while (got < m_packed.size()) {
+            const zip_int64_t n = zip_fread(f, m_packed.data() + got, m_packed.size() - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        zip_fclose(f);
+        if (got != m_packed.size())
+            return false;
+        out.resize(size_t(st.size));
+        if (libdeflate_deflate_decompress(m_inflater, m_packed.data(), m_packed.size(), out.data(), out.size(), nullptr)
+                != LIBDEFLATE_SUCCESS
+            || libdeflate_crc32(0, out.data(), out.size()) != st.crc) {
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+
     zip_int64_t locate(const std::string& name)
     {
         const zip_int64_t index = zip_name_locate(m_zip.get(), name.c_str(), 0);
@@ -335,6 +386,8 @@ private:
     ZipPtr m_zip;
     Limits m_limits;
     std::atomic<size_t>& m_total;
+    libdeflate_decompressor* m_inflater = nullptr;
+    std::string m_packed;   // a deflated entry as stored
 };
 
 std::string percentDecoded(const std::string& s)
