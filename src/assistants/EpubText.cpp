@@ -12,9 +12,13 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <libdeflate.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libdeflate.h>
 #include <libxml/tree.h>
 #include <zip.h>
 
@@ -121,6 +125,7 @@ public:
     explicit TextCollector(TextShelf& out) : m_out(out), m_start(out.size()) {}
     void text(const char* s)
     {
+        const char* const end = s + std::strlen(s);
         while (*s) {
             if (kindOf(*s) == kSpace) {
                 while (kindOf(*s) == kSpace)
@@ -139,13 +144,7 @@ public:
             m_space = false;
             // Words with single blanks between them stay as they are: copied whole.
             const char* start = s;
-            for (;;) {
-                while (kindOf(*s) == kText)
-                    ++s;
-                if (s[0] != ' ' || kindOf(s[1]) != kText)
-                    break;
-                ++s;
-            }
+            s = endOfWords(s, end);
             append(start, size_t(s - start));
         }
     }
@@ -160,6 +159,41 @@ public:
 
 private:
     void append(const char* s, size_t n) { m_out.append(s, n); }
+
+    // The end of the words from s on (s is text; end is where the string's
+    // terminating zero is): the first character that is not text and not a
+    // single blank between two pieces of text.
+    static const char* endOfWords(const char* s, [[maybe_unused]] const char* end)
+    {
+#if defined(__SSE2__)
+        // Sixteen characters at a time while they and the one after them
+        // lie before the end of the string.
+        const __m128i blank = _mm_set1_epi8(' '), zero = _mm_setzero_si128(), tab = _mm_set1_epi8('\t'),
+                      lineFeed = _mm_set1_epi8('\n'), formFeed = _mm_set1_epi8('\f'), ret = _mm_set1_epi8('\r');
+        auto notText = [&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, zero)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lineFeed))),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, formFeed), _mm_cmpeq_epi8(v, ret)));
+        };
+        while (end - s >= 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+            const __m128i isBlank = _mm_cmpeq_epi8(here, blank);
+            const __m128i stop = _mm_or_si128(_mm_andnot_si128(isBlank, notText(here)),
+                                              _mm_and_si128(isBlank, notText(next)));
+            if (const int mask = _mm_movemask_epi8(stop))
+                return s + __builtin_ctz(unsigned(mask));
+            s += 16;
+        }
+#endif
+        for (;;) {
+            while (kindOf(*s) == kText)
+                ++s;
+            if (s[0] != ' ' || kindOf(s[1]) != kText)
+                return s;
+            ++s;
+        }
+    }
 
     enum Kind : uint8_t { kText, kSpace, kEnd };
     static Kind kindOf(char c)
