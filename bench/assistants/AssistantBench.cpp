@@ -10,7 +10,8 @@
 //   the assistant built), and beside it the novels as a text file ("Load TXT
 //   book"), in ms per MB of book text (goal: at most 50 ms per MB on two
 //   processors), the window thread's longest wait seen from outside beside
-//   the idle dialog's, and the CPU time it all took;
+//   the idle dialog's, the CPU time it all took, and the page faults of the
+//   builder while converting and while loading and those of the converter;
 // - FindSuggestions and PredictPhrase for the 50 most frequent words of that
 //   assistant, each word with the words before it in one of its sentences as
 //   the context at the caret: p50 and p99 of one call, in microseconds of the
