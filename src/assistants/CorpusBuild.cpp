@@ -551,6 +551,9 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     int shown = -1;
     m_ParseSharing.lastPieces = 0;
 
+    // A book brings a new word (with the kind of tag before it) about every
+    // this many bytes: what the tables of its words are first made for.
+    constexpr size_t kBytesPerDistinctWord = 128;
     // The pieces after the first (which this thread parses into the corpus),
     // each parsed on a thread of its own into a store and index of its own.
     struct Piece {
@@ -610,6 +613,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
                 ParseTarget target{piece->sentences, piece->index, piece->words, &piece->byToken};
                 const int end = piece->stopAt < 0 ? int(text.size()) : piece->stopAt;
                 target.sentences.ReserveTokens(size_t(std::max(end - piece->begin, 0)) / 5);
+                target.words.Reserve(size_t(std::max(end - piece->begin, 0)) / kBytesPerDistinctWord);
                 piece->tokenizer.StartAt(text, piece->begin, piece->lastWord);
                 piece->ended = ParsePiece(target, piece->tokenizer, piece->tokenizer.readPosition, piece->stopAt,
                                           [&](int at) {
@@ -646,6 +650,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         m_Sentences.ReserveTokens(text.size() / 5);
         StartTokenizer();
         const int ownStop = pieces.empty() ? -1 : pieces.front()->begin + 1;
+        m_ParsedWords.Reserve(size_t(ownStop < 0 ? int(text.size()) : ownStop) / kBytesPerDistinctWord);
         const int ended = ParsePiece(own, m_Tokenizer, 0, ownStop, report);
         if (ended < 0)
             return 0;

@@ -525,7 +525,7 @@ void CorpusIndex::Finish()
     m_lookup.Clear();
     m_records.shrink_to_fit();
     for (Bucket& b : m_buckets)
-        b.entries.shrink_to_fit();
+        tw::shrinkToFit(b.entries);
 }
 
 size_t CorpusIndex::BytesUsed() const

@@ -189,7 +189,7 @@ void SentenceStore::Finish()
 {
     m_lookup.Clear();
     m_sentences.shrink_to_fit();
-    m_ids.shrink_to_fit();
+    tw::shrinkToFit(m_ids);
     m_tokens.shrink_to_fit();
 }
 
