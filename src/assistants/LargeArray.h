@@ -91,13 +91,15 @@ struct LargeArrayAllocator {
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
-// Gives back the room past the end, unless it lies in the 2 MB pages the
-// elements take anyway: copying a large array into fresh memory costs more
-// than the few pages it would free.
+// Gives back the room past the end, unless it is little (at most an eighth)
+// or lies in the 2 MB pages the elements take anyway: copying an array into
+// fresh memory costs more than the few pages it would free.
 template <class T>
 void shrinkToFit(LargeVector<T>& v)
 {
     const size_t used = v.size() * sizeof(T), room = v.capacity() * sizeof(T);
+    if (room - used <= room / 8)
+        return;
     if (used >= kLargeArrayMinBytes && largeArrayMapping(used) == largeArrayMapping(room))
         return;
     v.shrink_to_fit();
