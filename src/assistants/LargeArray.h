@@ -91,16 +91,17 @@ struct LargeArrayAllocator {
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
-// Gives back the room past the end, unless it is little (at most an eighth)
-// or lies in the 2 MB pages the elements take anyway: copying an array into
-// fresh memory costs more than the few pages it would free.
+// Gives back the room past the end, unless it is little: at most an eighth,
+// or within the 2 MB pages that the elements fill at least a quarter of.
+// Copying an array into fresh memory costs more than the pages it would free.
 template <class T>
 void shrinkToFit(LargeVector<T>& v)
 {
     const size_t used = v.size() * sizeof(T), room = v.capacity() * sizeof(T);
     if (room - used <= room / 8)
         return;
-    if (used >= kLargeArrayMinBytes && largeArrayMapping(used) == largeArrayMapping(room))
+    if (room >= kLargeArrayMinBytes && used >= kLargeArrayBytes / 4
+        && largeArrayMapping(used) == largeArrayMapping(room))
         return;
     v.shrink_to_fit();
 }
