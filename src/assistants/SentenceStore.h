@@ -97,5 +97,5 @@ private:
     tw::LargeVector<Sentence> m_sentences;
     tw::LargeVector<uint32_t> m_ids;
     tw::LargeVector<CCorpusToken> m_tokens;   // the distinct tokens
-    InternTable m_lookup;                 // while building or reading: a token to its number
+    InternTable m_lookup;                     // while building or reading: a token to its number
 };
