@@ -551,6 +551,15 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     int shown = -1;
     m_ParseSharing.lastPieces = 0;
 
+    // Room for what a text of this many bytes brings, so that its arrays are
+    // not copied again and again as they grow: about one word or comma in five
+    // bytes, a sentence in a hundred, and a new word (with the kind of tag
+    // before it, or a new token or index record) in 128 at most.
+    auto reserveFor = [](ParseTarget& target, size_t bytes) {
+        target.sentences.Reserve(bytes / 5, bytes / 100, bytes / 128);
+        target.index.ReserveRecords(bytes / 128);
+        target.words.Reserve(bytes / 128);
+    };
     // The pieces after the first (which this thread parses into the corpus),
     // each parsed on a thread of its own into a store and index of its own.
     struct Piece {
@@ -609,7 +618,7 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
             helpers.push_back(std::async(std::launch::async, [&, piece = p.get()] {
                 ParseTarget target{piece->sentences, piece->index, piece->words, &piece->byToken};
                 const int end = piece->stopAt < 0 ? int(text.size()) : piece->stopAt;
-                target.sentences.ReserveTokens(size_t(std::max(end - piece->begin, 0)) / 5);
+                reserveFor(target, size_t(std::max(end - piece->begin, 0)));
                 piece->tokenizer.StartAt(text, piece->begin, piece->lastWord);
                 piece->ended = ParsePiece(target, piece->tokenizer, piece->tokenizer.readPosition, piece->stopAt,
                                           [&](int at) {
@@ -642,8 +651,8 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         };
 
         ParseTarget own{m_Sentences, m_WordIndex, m_ParsedWords, &byToken};
-        // About one word or comma in five bytes of a book.
-        m_Sentences.ReserveTokens(text.size() / 5);
+        // The pieces' sentences, tokens and records join this thread's.
+        reserveFor(own, text.size());
         StartTokenizer();
         const int ownStop = pieces.empty() ? -1 : pieces.front()->begin + 1;
         const int ended = ParsePiece(own, m_Tokenizer, 0, ownStop, report);

@@ -109,7 +109,7 @@ void CorpusIndex::RemoveAll()
 {
     for (Bucket& b : m_buckets)
         b = Bucket{};
-    std::vector<Record>().swap(m_records);
+    tw::LargeVector<Record>().swap(m_records);
     DropPending();
     m_lookup.Clear();
 }
@@ -523,9 +523,9 @@ void CorpusIndex::Finish()
 {
     FlushPending();
     m_lookup.Clear();
-    m_records.shrink_to_fit();
+    tw::shrinkToFit(m_records);
     for (Bucket& b : m_buckets)
-        b.entries.shrink_to_fit();
+        tw::shrinkToFit(b.entries);
 }
 
 size_t CorpusIndex::BytesUsed() const

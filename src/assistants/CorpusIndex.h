@@ -72,6 +72,8 @@ public:
     // builder that meets the same word many times; slot is WordSlot of its length.
     uint32_t WordRecord(const std::string& word, const uint8_t* tags);
     void AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record);
+    // Room for this many more records.
+    void ReserveRecords(size_t more) { m_records.reserve(m_records.size() + more); }
 
     // The record and bucket of a token's word; slot -1 when it is not indexed.
     struct TokenRecord {
@@ -142,7 +144,7 @@ private:
     void IndexRuns(Bucket& b);
 
     Bucket m_buckets[16];
-    std::vector<Record> m_records;
+    tw::LargeVector<Record> m_records;
     tw::LargeVector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
 };

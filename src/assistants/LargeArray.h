@@ -15,13 +15,16 @@ namespace tw {
 
 // What an array of at least kLargeArrayBytes takes: whole 2 MB pages.
 inline constexpr size_t kLargeArrayBytes = size_t(2) << 20;
+// From this size on an array is mapped so too, rounded up to whole 2 MB
+// pages: one fault instead of hundreds for at most as much room again.
+inline constexpr size_t kLargeArrayMinBytes = size_t(1) << 20;
 
 inline size_t largeArrayMapping(size_t bytes)
 {
     return (bytes + kLargeArrayBytes - 1) & ~(kLargeArrayBytes - 1);
 }
 
-// Memory for at least kLargeArrayBytes, aligned on 2 MB; throws std::bad_alloc.
+// Memory for at least kLargeArrayMinBytes, aligned on 2 MB; throws std::bad_alloc.
 inline void* allocateLargeArray(size_t bytes)
 {
     const size_t size = largeArrayMapping(bytes);
@@ -70,14 +73,14 @@ struct LargeArrayAllocator {
         if (n > size_t(-1) / sizeof(T))
             throw std::bad_alloc();
         const size_t bytes = n * sizeof(T);
-        if (bytes < kLargeArrayBytes)
+        if (bytes < kLargeArrayMinBytes)
             return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
         return static_cast<T*>(allocateLargeArray(bytes));
     }
     void deallocate(T* p, size_t n) noexcept
     {
         const size_t bytes = n * sizeof(T);
-        if (bytes < kLargeArrayBytes)
+        if (bytes < kLargeArrayMinBytes)
             ::operator delete(p, std::align_val_t(alignof(T)));
         else
             freeLargeArray(p, bytes);
@@ -87,5 +90,20 @@ struct LargeArrayAllocator {
 
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
+
+// Gives back the room past the end, unless it is little: at most an eighth,
+// or within the 2 MB pages that the elements fill at least a quarter of.
+// Copying an array into fresh memory costs more than the pages it would free.
+template <class T>
+void shrinkToFit(LargeVector<T>& v)
+{
+    const size_t used = v.size() * sizeof(T), room = v.capacity() * sizeof(T);
+    if (room - used <= room / 8)
+        return;
+    if (room >= kLargeArrayMinBytes && used >= kLargeArrayBytes / 4
+        && largeArrayMapping(used) == largeArrayMapping(room))
+        return;
+    v.shrink_to_fit();
+}
 
 } // namespace tw

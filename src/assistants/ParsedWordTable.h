@@ -53,6 +53,18 @@ public:
                 return s.word;
         }
     }
+    // Room for about this many distinct words before the table first grows;
+    // for an empty table only.
+    void Reserve(size_t words)
+    {
+        if (m_count != 0)
+            return;
+        size_t size = 4096;
+        while (size < size_t(1) << 16 && size * 3 < words * 4)
+            size *= 2;
+        if (size > m_slots.size())
+            Resize(size);
+    }
     void Clear()
     {
         tw::LargeVector<Slot>().swap(m_slots);
@@ -105,11 +117,12 @@ private:
     }
     // Fibonacci hashing: the high bits of the product.
     size_t Start(uint32_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    void Grow()
+    void Grow() { Resize(m_slots.empty() ? 4096 : m_slots.size() * 2); }
+    void Resize(size_t size)
     {
         tw::LargeVector<Slot> old;
         old.swap(m_slots);
-        m_slots.assign(old.empty() ? 4096 : old.size() * 2, Slot{});
+        m_slots.assign(size, Slot{});
         m_shift = 64;
         for (size_t n = m_slots.size(); n > 1; n >>= 1)
             --m_shift;

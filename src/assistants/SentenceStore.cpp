@@ -30,9 +30,9 @@ std::shared_ptr<const CCorpusSentence> SentenceStore::Copy(int64_t index) const
 
 void SentenceStore::Clear()
 {
-    std::vector<Sentence>().swap(m_sentences);
+    tw::LargeVector<Sentence>().swap(m_sentences);
     tw::LargeVector<uint32_t>().swap(m_ids);
-    std::vector<CCorpusToken>().swap(m_tokens);
+    tw::LargeVector<CCorpusToken>().swap(m_tokens);
     m_lookup.Clear();
 }
 
@@ -50,6 +50,13 @@ void SentenceStore::Swap(SentenceStore& other) noexcept
     m_ids.swap(other.m_ids);
     m_tokens.swap(other.m_tokens);
     std::swap(m_lookup, other.m_lookup);
+}
+
+void SentenceStore::Reserve(size_t tokens, size_t sentences, size_t distinct)
+{
+    m_ids.reserve(m_ids.size() + tokens);
+    m_sentences.reserve(m_sentences.size() + sentences);
+    m_tokens.reserve(m_tokens.size() + distinct);
 }
 
 void SentenceStore::BeginSentence(int32_t start, int32_t end)
@@ -188,9 +195,9 @@ uint64_t SentenceStore::StoredSize() const
 void SentenceStore::Finish()
 {
     m_lookup.Clear();
-    m_sentences.shrink_to_fit();
-    m_ids.shrink_to_fit();
-    m_tokens.shrink_to_fit();
+    tw::shrinkToFit(m_sentences);
+    tw::shrinkToFit(m_ids);
+    tw::shrinkToFit(m_tokens);
 }
 
 size_t SentenceStore::BytesUsed() const

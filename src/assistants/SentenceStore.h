@@ -46,8 +46,8 @@ public:
     // and a token added by that number.
     uint32_t TokenId(const CCorpusToken& token);
     void AddTokenId(uint32_t id) { m_ids.push_back(id); }
-    // Room for this many more tokens.
-    void ReserveTokens(size_t more) { m_ids.reserve(m_ids.size() + more); }
+    // Room for this many more tokens, sentences and distinct tokens.
+    void Reserve(size_t tokens, size_t sentences, size_t distinct);
     // Joins the sentences of another store built from the text that follows
     // this one's: its tokens are numbered here at once, as they would have
     // been had its sentences been added here one by one. The copy it returns
@@ -94,8 +94,8 @@ private:
         return index + 1 < m_sentences.size() ? m_sentences[index + 1].first : uint32_t(m_ids.size());
     }
 
-    std::vector<Sentence> m_sentences;
+    tw::LargeVector<Sentence> m_sentences;
     tw::LargeVector<uint32_t> m_ids;
-    std::vector<CCorpusToken> m_tokens;   // the distinct tokens
-    InternTable m_lookup;                 // while building or reading: a token to its number
+    tw::LargeVector<CCorpusToken> m_tokens;   // the distinct tokens
+    InternTable m_lookup;                     // while building or reading: a token to its number
 };

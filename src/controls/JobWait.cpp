@@ -1,9 +1,10 @@
 #include "controls/JobWait.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,6 +29,13 @@ public:
     JobThread(const std::function<void(JobProgress&)>& job, JobProgress& progress) : m_job(job), m_progress(progress) {}
     ~JobThread() override { StopAndJoin(); }
 
+    // Waits up to ms for the job to end; true once it has.
+    bool WaitForEnd(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_jobDone; });
+    }
+
 private:
     void Run() override
     {
@@ -36,10 +44,17 @@ private:
         } catch (...) {
             // Out of memory or the like: the job's results stay as they were set before it.
         }
+        // The window thread hears of the end at once, not at its next look.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobDone = true;
+        m_ended.notify_all();
     }
 
     const std::function<void(JobProgress&)>& m_job;
     JobProgress& m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_jobDone = false;
 };
 
 JobWaitHook& waitHook()
@@ -114,9 +129,9 @@ void RunJob(JobProgress& progress, const std::function<void(JobProgress&)>& job,
         return;
     }
     lookedAt(progress);
-    while (worker.IsRunning()) {
+    for (bool ended = worker.WaitForEnd(0); !ended;) {
         round();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        ended = worker.WaitForEnd(kPollMs);
         lookedAt(progress);
     }
 }
