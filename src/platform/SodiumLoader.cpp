@@ -13,12 +13,12 @@
 
 #include "platform/SodiumLoader.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "platform/LibraryLoader.h"
 
 namespace {
 
@@ -32,13 +32,6 @@ struct Api {
                 const unsigned char*);
 };
 
-template <class F>
-bool resolve(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const char* g_LibraryFile = "libsodium.so.23";
 // Why the library cannot be used; set once, when loading it failed.
 std::string g_Problem;
@@ -50,26 +43,16 @@ const Api* api()
     static const Api* loaded = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = dlopen(g_LibraryFile, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            g_Problem = std::string("the security library (") + g_LibraryFile + ") could not be loaded: "
-                        + (why ? why : "unknown reason");
-        } else {
-            Api& a = functions;
-            const bool all = resolve(lib, "sodium_init", a.init) && resolve(lib, "sodium_memzero", a.memzero)
-                             && resolve(lib, "randombytes_buf", a.random)
-                             && resolve(lib, "crypto_secretbox_easy", a.seal)
-                             && resolve(lib, "crypto_secretbox_open_easy", a.open);
-            // The library stays loaded for the life of the program.
-            if (all)
-                loaded = &functions;
-            else
-                g_Problem = std::string("the security library (") + g_LibraryFile
-                            + ") lacks functions this program uses";
+        tw::LibraryLoader lib(g_LibraryFile, "the security library");
+        Api& a = functions;
+        if (lib.resolve("sodium_init", a.init) && lib.resolve("sodium_memzero", a.memzero)
+            && lib.resolve("randombytes_buf", a.random) && lib.resolve("crypto_secretbox_easy", a.seal)
+            && lib.resolve("crypto_secretbox_open_easy", a.open)) {
+            loaded = &functions;
+            return;
         }
-        if (!loaded)
-            std::fprintf(stderr, "No secret can be stored or read: %s\n", g_Problem.c_str());
+        g_Problem = lib.problem();
+        std::fprintf(stderr, "No secret can be stored or read: %s\n", g_Problem.c_str());
     });
     return loaded;
 }

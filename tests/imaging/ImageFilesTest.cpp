@@ -933,8 +933,9 @@ TEST(ImageFiles, WithoutTheWebPLibraryWebPReadsFailClearly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case { const char* name; const char* library; const char* reason; };
     const Case cases[] = {
-        {"missing", "/nonexistent/libwebp.so.7", "WebP decoder could not be opened \\(/nonexistent/libwebp.so.7.*cannot open"},
-        {"another library", "libz.so.1", "WebP decoder could not be opened \\(libz.so.1 lacks functions"},
+        {"missing", "/nonexistent/libwebp.so.7",
+         "WebP decoder could not be opened: the WebP library \\(/nonexistent/libwebp.so.7\\) could not be loaded"},
+        {"another library", "libz.so.1", "WebP decoder could not be opened: the WebP library \\(libz.so.1\\) lacks functions"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
