@@ -110,7 +110,7 @@ QWidget* createAiPanel(QWidget* parent)
     host.server = [f] {
         tw::AiPanelHost::Server s;
         if (f)
-            s = {f->m_strApiUrl, f->m_strApiKey, f->m_strModel, f->m_nMaxTokens};
+            s = {f->m_strApiUrl, f->ApiKey(), f->m_strModel, f->m_nMaxTokens};
         return s;
     };
     host.setCurrentTemplate = [f](int index) {

@@ -51,6 +51,7 @@
 #include "project/ProjectLock.h"
 #include "project/ProjectModel.h"
 #include "platform/Secrets.h"
+#include "platform/SodiumLoader.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
@@ -103,6 +104,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
     ReadSettings();
+    tw::AfterFirstPaint(this, [this] { ApiKey(); });
     connect(m_worker.get(), &CLanguageWorker::lookupDone, this, &CMainFrame::OnLookupDone);
     connect(m_worker.get(), &CLanguageWorker::dictionariesLoaded, this, &CMainFrame::OnDictionariesLoaded);
     connect(m_worker.get(), &CLanguageWorker::assistantLoaded, this, &CMainFrame::OnAssistantLoaded);
@@ -122,6 +124,18 @@ CMainFrame::~CMainFrame()
 void CMainFrame::ReadSettings()
 {
     m_strApiUrl = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_API"));
+    m_strModel = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_Model"));
+    m_nApiType = tw::Settings::getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
+    m_nMaxTokens = tw::Settings::getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
+    m_nPredictWords = tw::Settings::getInt(kSettings, QStringLiteral("PredictWords"), 2);
+    m_nPredictRand = tw::Settings::getInt(kSettings, QStringLiteral("PredictRand"), 1);
+}
+
+const QString& CMainFrame::ApiKey()
+{
+    if (m_bApiKeyRead)
+        return m_strApiKey;
+    m_bApiKeyRead = true;
     const QString stored = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_APIkey"));
     m_strApiKey = tw::unprotectSecret(stored);
     if (!stored.isEmpty() && !stored.startsWith(QStringLiteral("dpapi:"))) {
@@ -130,11 +144,7 @@ void CMainFrame::ReadSettings()
         if (!sealed.isEmpty())
             tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
     }
-    m_strModel = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_Model"));
-    m_nApiType = tw::Settings::getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
-    m_nMaxTokens = tw::Settings::getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
-    m_nPredictWords = tw::Settings::getInt(kSettings, QStringLiteral("PredictWords"), 2);
-    m_nPredictRand = tw::Settings::getInt(kSettings, QStringLiteral("PredictRand"), 1);
+    return m_strApiKey;
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key)
@@ -1127,7 +1137,7 @@ void CMainFrame::OnServerSettings()
     s.models = m_ModelNames;
     if (!m_strApiUrl.isEmpty()) {
         s.url = m_strApiUrl;
-        s.key = m_strApiKey;
+        s.key = ApiKey();
         s.model = m_strModel;
         s.kind = m_nApiType;
     }
@@ -1135,14 +1145,19 @@ void CMainFrame::OnServerSettings()
         return;
     m_strApiUrl = s.url;
     m_strApiKey = s.key;
+    m_bApiKeyRead = true;
     m_strModel = s.model;
     m_nApiType = s.kind;
     tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), m_strApiUrl);
     const QString sealed = tw::protectSecret(m_strApiKey);
-    if (!m_strApiKey.isEmpty() && sealed.isEmpty())
-        tw::ui::messageBox(this, QStringLiteral("The server key could not be stored safely and was not saved."),
+    if (!m_strApiKey.isEmpty() && sealed.isEmpty()) {
+        // Without the security library the reason follows.
+        const std::string why = tw::SodiumProblem();
+        tw::ui::messageBox(this,
+                           QStringLiteral("The server key could not be stored safely and was not saved.")
+                               + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    else
+    } else
         tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
     tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), m_strModel);
     tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), m_nApiType);

@@ -104,7 +104,11 @@ public:
     }
 
     // AI server settings ("Settings" section).
-    QString m_strApiUrl, m_strApiKey, m_strModel;
+    QString m_strApiUrl, m_strModel;
+    // The server key. Its stored form is opened on the first use or right
+    // after the window's first paint, whichever comes first: opening it loads
+    // the security library, which the first window does not need.
+    const QString& ApiKey();
     int m_nApiType = 3;
     int m_bOverrideTemperature = 0, m_bOverrideTopP = 0;
     double m_dTemperature = 1.0, m_dTopP = 1.0;
@@ -328,6 +332,8 @@ private:
     void MakePaneContents();
     void MakeNextPaneContents();
     void ReadSettings();
+    QString m_strApiKey;
+    bool m_bApiKeyRead = false;
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
     // --- editing, find and print (EditCommands.cpp) ---

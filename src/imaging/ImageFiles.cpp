@@ -2,7 +2,7 @@
 // resolution kept with an image and the decoder set-up. Decoding and encoding
 // run in the decoder module (MagickCodec.h, on Magick++) with every coder named
 // explicitly (file contents never choose a coder); WebP is decoded with libwebp
-// and never encoded.
+// (WebPDecoder.h, opened on the first WebP read) and never encoded.
 #include "imaging/ImageFiles.h"
 
 #include <algorithm>
@@ -12,8 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include <webp/decode.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +20,7 @@
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
 #include "imaging/MagickCodec.h"
+#include "imaging/WebPDecoder.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -945,9 +944,14 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
     if (StartsWith(b, "\xFF\xD8\xFF"))
         return ReadFromSource(img, b, IMGTYPE_JPEG);
     if (StartsWith(b, "RIFF") && b.substr(8, 4) == "WEBP") {
+        const tw::imaging::WebPDecoder* webp = tw::imaging::webpDecoder();
+        if (!webp) {
+            PostReadDepth(img);
+            return IMG_NO_DECODER;
+        }
         int w = 0, h = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(b.data());
-        if (WebPGetInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
+        if (webp->getInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
             // Held to the decoder's limits like every other format, and
             // decoded straight into the picture's own buffer.
             if (OverDecoderLimits(uint64_t(w), uint64_t(h))) {
@@ -955,7 +959,7 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
                 return IMG_TOO_LARGE;
             }
             if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK &&
-                WebPDecodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
+                webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
                 img.SetTypeCode(IMGTYPE_WEBP);
             else
                 img.Free();

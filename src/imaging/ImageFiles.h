@@ -24,9 +24,9 @@ int GetImageTypeFromBytes(std::string_view bytes, const QString& path);
 // for a file of fileWidth x fileHeight read toward desiredWidth x desiredHeight.
 int JpegScaleFactor(int fileWidth, int fileHeight, int desiredWidth, int desiredHeight);
 
-// Why no picture can be read or written (IMG_NO_DECODER): the decoder module
-// that could not be opened and the reason; empty while the decoder works or
-// before it was first needed.
+// Why no picture can be read or written (IMG_NO_DECODER): the decoder module,
+// or the WebP decoder, that could not be opened and the reason; empty while
+// the decoders work or before they were first needed.
 QString DecoderProblem();
 
 // While it lives, every picture read on the thread that made it ends early

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "imaging/ImageFiles.h"
+#include "imaging/WebPDecoder.h"
 
 namespace tw::imaging {
 
@@ -101,6 +102,13 @@ void SetDecoderModuleForTests(const std::string& path)
 
 QString DecoderProblem()
 {
-    const std::lock_guard<std::mutex> lock(tw::imaging::g_problemLock);
-    return tw::imaging::g_problem;
+    QString problem;
+    {
+        const std::lock_guard<std::mutex> lock(tw::imaging::g_problemLock);
+        problem = tw::imaging::g_problem;
+    }
+    const QString webp = tw::imaging::WebPProblem();
+    if (problem.isEmpty() || webp.isEmpty())
+        return problem + webp;
+    return problem + QLatin1Char('\n') + webp;
 }

@@ -13,11 +13,11 @@
 
 #include "platform/CurlLoader.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <mutex>
 #include <string>
+
+#include "platform/LibraryLoader.h"
 
 namespace {
 
@@ -46,13 +46,6 @@ struct Api {
     void (*free)(void*);
 };
 
-template <class F>
-bool resolve(void* library, const char* name, F& function)
-{
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
 const char* g_LibraryFile = "libcurl.so.4";
 // Why the library cannot be used; set once, when loading it failed.
 std::string g_Problem;
@@ -64,38 +57,31 @@ const Api* api()
     static const Api* loaded = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* lib = dlopen(g_LibraryFile, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            const char* why = dlerror();
-            g_Problem = std::string("the network library (") + g_LibraryFile + ") could not be loaded: "
-                        + (why ? why : "unknown reason");
-            return;
-        }
+        tw::LibraryLoader lib(g_LibraryFile, "the network library");
         Api& a = functions;
-        const bool all = resolve(lib, "curl_global_init", a.global_init) && resolve(lib, "curl_easy_init", a.easy_init)
-                         && resolve(lib, "curl_easy_setopt", a.easy_setopt)
-                         && resolve(lib, "curl_easy_perform", a.easy_perform)
-                         && resolve(lib, "curl_easy_cleanup", a.easy_cleanup)
-                         && resolve(lib, "curl_easy_getinfo", a.easy_getinfo)
-                         && resolve(lib, "curl_easy_strerror", a.easy_strerror)
-                         && resolve(lib, "curl_multi_init", a.multi_init)
-                         && resolve(lib, "curl_multi_add_handle", a.multi_add_handle)
-                         && resolve(lib, "curl_multi_remove_handle", a.multi_remove_handle)
-                         && resolve(lib, "curl_multi_perform", a.multi_perform)
-                         && resolve(lib, "curl_multi_poll", a.multi_poll)
-                         && resolve(lib, "curl_multi_info_read", a.multi_info_read)
-                         && resolve(lib, "curl_multi_cleanup", a.multi_cleanup)
-                         && resolve(lib, "curl_multi_strerror", a.multi_strerror)
-                         && resolve(lib, "curl_slist_append", a.slist_append)
-                         && resolve(lib, "curl_slist_free_all", a.slist_free_all) && resolve(lib, "curl_url", a.url)
-                         && resolve(lib, "curl_url_cleanup", a.url_cleanup)
-                         && resolve(lib, "curl_url_set", a.url_set) && resolve(lib, "curl_url_get", a.url_get)
-                         && resolve(lib, "curl_free", a.free);
-        // The library stays loaded for the life of the program.
+        const bool all = lib.resolve("curl_global_init", a.global_init) && lib.resolve("curl_easy_init", a.easy_init)
+                         && lib.resolve("curl_easy_setopt", a.easy_setopt)
+                         && lib.resolve("curl_easy_perform", a.easy_perform)
+                         && lib.resolve("curl_easy_cleanup", a.easy_cleanup)
+                         && lib.resolve("curl_easy_getinfo", a.easy_getinfo)
+                         && lib.resolve("curl_easy_strerror", a.easy_strerror)
+                         && lib.resolve("curl_multi_init", a.multi_init)
+                         && lib.resolve("curl_multi_add_handle", a.multi_add_handle)
+                         && lib.resolve("curl_multi_remove_handle", a.multi_remove_handle)
+                         && lib.resolve("curl_multi_perform", a.multi_perform)
+                         && lib.resolve("curl_multi_poll", a.multi_poll)
+                         && lib.resolve("curl_multi_info_read", a.multi_info_read)
+                         && lib.resolve("curl_multi_cleanup", a.multi_cleanup)
+                         && lib.resolve("curl_multi_strerror", a.multi_strerror)
+                         && lib.resolve("curl_slist_append", a.slist_append)
+                         && lib.resolve("curl_slist_free_all", a.slist_free_all) && lib.resolve("curl_url", a.url)
+                         && lib.resolve("curl_url_cleanup", a.url_cleanup)
+                         && lib.resolve("curl_url_set", a.url_set) && lib.resolve("curl_url_get", a.url_get)
+                         && lib.resolve("curl_free", a.free);
         if (all)
             loaded = &functions;
         else
-            g_Problem = std::string("the network library (") + g_LibraryFile + ") lacks functions this program uses";
+            g_Problem = lib.problem();
     });
     return loaded;
 }

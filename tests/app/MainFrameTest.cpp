@@ -209,7 +209,7 @@ TEST_F(FrameTest, SettingsCommandsWriteTheirKeys)
 
     // A later start reads the key back.
     CMainFrame again;
-    EXPECT_EQ(again.m_strApiKey, "sk-secret-123");
+    EXPECT_EQ(again.ApiKey(), "sk-secret-123");
     EXPECT_EQ(again.m_nMaxTokens, 8192);
     EXPECT_DOUBLE_EQ(again.m_dTemperature, 1.0);
 }
@@ -246,13 +246,23 @@ TEST_F(FrameTest, TemplateEditorWritesToTheUserFolderAndHearsOfAFailure)
     EXPECT_TRUE(boxes.requests().empty());
 }
 
+// The stored key is opened on its first use, or after the window's first
+// paint when nothing used it before (a frame never shown: the first turn of
+// the event loop).
 TEST_F(FrameTest, PlainKeyOfAnEarlierVersionIsStoredProtected)
 {
-    tw::Settings::setString("Settings", "GLBCurrent_APIkey", "sk-plain-old");
-    CMainFrame f;
-    EXPECT_EQ(f.m_strApiKey, "sk-plain-old");
-    EXPECT_TRUE(tw::Settings::getString("Settings", "GLBCurrent_APIkey").startsWith("dpapi:"));
-    EXPECT_EQ(twtest::readFile(tw::Settings::fileName()).find("sk-plain-old"), std::string::npos);
+    for (const bool used : {true, false}) {
+        SCOPED_TRACE(used ? "used at once" : "not used");
+        tw::Settings::setString("Settings", "GLBCurrent_APIkey", "sk-plain-old");
+        CMainFrame f;
+        if (used)
+            EXPECT_EQ(f.ApiKey(), "sk-plain-old");
+        else
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(tw::Settings::getString("Settings", "GLBCurrent_APIkey").startsWith("dpapi:"));
+        EXPECT_EQ(twtest::readFile(tw::Settings::fileName()).find("sk-plain-old"), std::string::npos);
+        EXPECT_EQ(f.ApiKey(), "sk-plain-old");
+    }
 }
 
 TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)

@@ -24,6 +24,7 @@
 #include "imaging/ImagingInternal.h"
 #include "imaging/MagickCodec.h"
 #include "imaging/PictureBudget.h"
+#include "imaging/WebPDecoder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -917,6 +918,46 @@ TEST(ImageFiles, WithoutTheDecoderModuleReadsAndWritesFailClearly)
                                 made.SaveToDest(bytes, IMGTYPE_JPEG) == IMG_NO_DECODER &&
                                 made.Save(dir.file("x.png")) == IMG_NO_DECODER && !QFile::exists(dir.file("x.png")) &&
                                 DecoderProblem().contains(QStringLiteral("libtw_magick.so"));
+                std::fprintf(stderr, "%s\n", DecoderProblem().toLocal8Bit().constData());
+                std::exit(ok ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), c.reason);
+    }
+}
+
+// Without libwebp a WebP picture fails with IMG_NO_DECODER and the reason,
+// and other pictures read as before. A process of its own for each case, which
+// has not opened the library yet.
+TEST(ImageFiles, WithoutTheWebPLibraryWebPReadsFailClearly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { const char* name; const char* library; const char* reason; };
+    const Case cases[] = {
+        {"missing", "/nonexistent/libwebp.so.7",
+         "WebP decoder could not be opened: the WebP library \\(/nonexistent/libwebp.so.7\\) could not be loaded"},
+        {"another library", "libz.so.1", "WebP decoder could not be opened: the WebP library \\(libz.so.1\\) lacks functions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                tw::imaging::SetWebPLibraryForTests(c.library);
+                twtest::TempDir dir;
+                CISImageEx src;
+                MakeEightColours(src);
+                uint8_t* encoded = nullptr;
+                const size_t n = WebPEncodeLosslessRGB(src.Pixels(), 16, 8, 48, &encoded);
+                const std::string webp(reinterpret_cast<const char*>(encoded), n);
+                WebPFree(encoded);
+                std::string png;
+                CISImageEx byName;
+                CISImageEx byBytes;
+                CISImageEx other;
+                const bool ok = n > 0 && byName.Load(dir.write("a.webp", webp)) == IMG_NO_DECODER && byName.IsEmpty()
+                                && byBytes.LoadFromMemory(webp.data(), webp.size(), IMGTYPE_WEBP) == IMG_NO_DECODER
+                                && byBytes.IsEmpty() && src.SaveToDest(png, 6) == IMG_OK
+                                && other.LoadFromMemory(png.data(), png.size()) == IMG_OK && !other.IsEmpty()
+                                && DecoderProblem().startsWith(QStringLiteral("The WebP decoder"));
                 std::fprintf(stderr, "%s\n", DecoderProblem().toLocal8Bit().constData());
                 std::exit(ok ? 0 : 1);
             },

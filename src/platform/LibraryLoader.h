@@ -1,0 +1,45 @@
+#pragma once
+// A system library the program opens on its first use instead of linking it
+// (libcurl, libsodium, libwebp): opened once, with its symbols kept to
+// itself, and left open for the rest of the run.
+#include <dlfcn.h>
+
+#include <string>
+
+namespace tw {
+
+class LibraryLoader {
+public:
+    // Opens `file`; `what` names the library in the reasons ("the network
+    // library").
+    LibraryLoader(const char* file, const char* what) : m_file(file), m_what(what)
+    {
+        m_handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle) {
+            const char* why = dlerror();
+            m_problem = m_what + " (" + m_file + ") could not be loaded: " + (why ? why : "unknown reason");
+        }
+    }
+
+    // Stores the library's function `name` in `function`; false when the
+    // library is not open or lacks it (problem() then says so).
+    template <class F>
+    bool resolve(const char* name, F& function)
+    {
+        function = m_handle ? reinterpret_cast<F>(dlsym(m_handle, name)) : nullptr;
+        if (!function && m_problem.empty())
+            m_problem = m_what + " (" + m_file + ") lacks functions this program uses";
+        return function != nullptr;
+    }
+
+    // Why the library cannot be used, or empty.
+    const std::string& problem() const { return m_problem; }
+
+private:
+    std::string m_file;
+    std::string m_what;
+    void* m_handle = nullptr;
+    std::string m_problem;
+};
+
+} // namespace tw
