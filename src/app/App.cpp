@@ -100,6 +100,7 @@ void InstallThreadSafeMessageBoxes()
 CQuorvelWriterApp::CQuorvelWriterApp()
 {
     s_app = this;
+    m_listWriter.setMaxThreadCount(1);
 }
 
 CQuorvelWriterApp::~CQuorvelWriterApp()
@@ -188,22 +189,15 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     }
     // A session restart reopens what was open; work left unsaved by a crash is
     // offered back, with its project.
-    const auto rememberProject = [this, frame] {
-        if (!frame->m_Project.filePath.isEmpty()) {
-            AddKnownProject(frame->m_Project.filePath);
-            m_RecentFiles.Add(frame->m_Project.filePath);
-            m_RecentFiles.WriteList();
-            frame->RebuildRecentMenu();
-        }
-    };
     // The project of restored work is remembered at a turn of its own, after
     // the window has answered the restore.
-    QObject::connect(m_pRecovery, &CRecoveryManager::projectReopened, frame, rememberProject);
+    QObject::connect(m_pRecovery, &CRecoveryManager::projectReopened, this,
+                     [this, frame] { RememberProjectInBackground(frame->m_Project.filePath); });
     const bool sessionReopened = m_pRecovery->RestoreSessionState();
     const bool restored = m_pRecovery->OfferRecovery();
     if (sessionReopened || restored) {
         if (!restored)
-            rememberProject();
+            RememberProjectInBackground(frame->m_Project.filePath);
     } else if (projectPath.isEmpty()) {
         // The start dialog comes up over the main window once that is on the
         // screen (its pictures are read then, not before the window's first paint).
@@ -229,7 +223,7 @@ int CQuorvelWriterApp::ExitInstance()
 {
     if (m_pRecovery)
         m_pRecovery->Finish();
-    m_RecentFiles.WriteList();
+    WriteRecentList();
     return 0;
 }
 
@@ -260,22 +254,37 @@ bool CQuorvelWriterApp::LoadKnownProjects()
     return false;
 }
 
+namespace {
+
+QString knownListNotSaved(const QString& path, const QString& error)
+{
+    return QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error;
+}
+
+} // namespace
+
+bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
+{
+    if (m_strKnownProjectsKept.isEmpty() || QFileInfo(path).absoluteFilePath() != m_strKnownProjectsKept)
+        return true;
+    tw::ui::messageBox(m_pMainWnd,
+                       QStringLiteral("The list of known projects was not saved: the damaged file it would "
+                                      "replace is kept as it is:\n%1")
+                           .arg(QDir::toNativeSeparators(path)),
+                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    return false;
+}
+
 bool CQuorvelWriterApp::SaveKnownProjects()
 {
     const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
-    if (!m_strKnownProjectsKept.isEmpty() && QFileInfo(path).absoluteFilePath() == m_strKnownProjectsKept) {
-        tw::ui::messageBox(m_pMainWnd,
-                           QStringLiteral("The list of known projects was not saved: the damaged file it would "
-                                          "replace is kept as it is:\n%1")
-                               .arg(QDir::toNativeSeparators(path)),
-                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    WaitForListWrites();
+    if (!KnownProjectsMaySaveOver(path))
         return false;
-    }
     QString error;
     if (knownprojects::Save(path, m_KnownProjects, &error))
         return true;
-    tw::ui::messageBox(m_pMainWnd, QStringLiteral("File could not be saved: ") + path + QStringLiteral("\r\n") + error,
-                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    tw::ui::messageBox(m_pMainWnd, knownListNotSaved(path, error), QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
     return false;
 }
 
@@ -285,9 +294,45 @@ void CQuorvelWriterApp::AddKnownProject(const QString& path)
         SaveKnownProjects();
 }
 
+void CQuorvelWriterApp::RememberProjectInBackground(const QString& project)
+{
+    if (project.isEmpty())
+        return;
+    QString listPath;
+    if (knownprojects::AddAtHead(m_KnownProjects, project)) {
+        const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
+        if (KnownProjectsMaySaveOver(path))
+            listPath = path;
+    }
+    m_RecentFiles.Add(project);
+    if (m_pMainWnd)
+        m_pMainWnd->RebuildRecentMenu();
+    // The lists as they are now: a later change waits for these writes first.
+    m_listWriter.start([self = QPointer<CQuorvelWriterApp>(this), listPath, known = m_KnownProjects,
+                        recent = m_RecentFiles] {
+        QString error;
+        if (!listPath.isEmpty() && !knownprojects::Save(listPath, known, &error))
+            tw::postCall(QCoreApplication::instance(), [self, listPath, error] {
+                tw::ui::messageBox(self ? self->m_pMainWnd : nullptr, knownListNotSaved(listPath, error), QString(),
+                                   tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            });
+        recent.WriteList();
+    });
+}
+
+void CQuorvelWriterApp::WaitForListWrites() { m_listWriter.waitForDone(); }
+
+void CQuorvelWriterApp::WriteRecentList()
+{
+    WaitForListWrites();
+    m_RecentFiles.WriteList();
+}
+
 void CQuorvelWriterApp::SwitchProject(const QString& path)
 {
     CMainFrame* frame = m_pMainWnd;
+    // The lists' writes of the project being left land before it closes.
+    WaitForListWrites();
     // A project another program holds is refused before anything closes.
     if (!frame->ClaimProject(path))
         return;
@@ -300,7 +345,7 @@ void CQuorvelWriterApp::SwitchProject(const QString& path)
         return;   // not opened (reported): the lists keep their order
     AddKnownProject(path);
     m_RecentFiles.Add(path);
-    m_RecentFiles.WriteList();
+    WriteRecentList();
     frame->RebuildRecentMenu();
     if (last.isEmpty() || !FileExists(last))
         return;
@@ -349,7 +394,7 @@ void CQuorvelWriterApp::OnOpenRecentFile(int index)
         return;
     if (!OpenProjectFile(m_RecentFiles[index])) {
         m_RecentFiles.Remove(index);
-        m_RecentFiles.WriteList();
+        WriteRecentList();
         if (m_pMainWnd)
             m_pMainWnd->RebuildRecentMenu();
     }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include "app/KnownProjects.h"
 
@@ -52,6 +53,11 @@ public:
     bool LoadKnownProjects();
     bool SaveKnownProjects();
     void AddKnownProject(const QString& path);
+    // Puts the project at the head of the known-project and recent lists; the
+    // files are written on the lists' writer thread (a failure is said on the
+    // window thread). Every other write of the lists waits for it first.
+    void RememberProjectInBackground(const QString& project);
+    void WaitForListWrites();
 
     // Commands.
     void OnFileNew();
@@ -66,6 +72,12 @@ public:
 
 private:
     void SwitchProject(const QString& path);
+    // False (said) when the list file is a damaged one kept as it is.
+    bool KnownProjectsMaySaveOver(const QString& path);
+    void WriteRecentList();
+
+    // One thread: the lists' files are written in the order they were asked for.
+    QThreadPool m_listWriter;
 
     CMainFrame* m_pMainWnd = nullptr;
     CRecoveryManager* m_pRecovery = nullptr;   // a child of the main frame

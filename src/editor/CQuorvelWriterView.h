@@ -62,8 +62,10 @@ public:
     static constexpr int kFirstMarker = 10, kLastMarker = 14;
     static constexpr int kBookmarkMarker = 0, kArrowMarker = 1;
     static constexpr int kLookupDelayMs = 200, kCountDelayMs = 100;
-    // The whole-text re-highlighting: steps of this many ms, put off this long by an edit.
-    static constexpr int kHighlightStepMs = 8, kTypingPauseMs = 300, kHighlightStepBytes = 16 << 10;
+    // The whole-text re-highlighting: steps of this many ms, put off this long by an edit,
+    // walked this many bytes at a time (small enough that a step keeps to its time
+    // when the cores are shared).
+    static constexpr int kHighlightStepMs = 8, kTypingPauseMs = 300, kHighlightStepBytes = 4 << 10;
 
     // kind: the project kind the document was opened as (2, 5, 7 or 14).
     explicit CQuorvelWriterView(int kind = 2, QWidget* parent = nullptr);

@@ -103,6 +103,55 @@ TEST(KnownProjects, FailedSaveIsReported)
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("File could not be saved: ")));
 }
 
+TEST(KnownProjects, ARememberedProjectIsWrittenBehindTheWindowAndAFailureIsSaid)
+{
+    const QString project = QStringLiteral("/x/restored.korrin");
+    tw::ArchiveWriter old;
+    knownprojects::Write(old, {QStringLiteral("/a.korrin")});
+    const struct { const char* name; bool folderRemoved; int64_t fileLimit; } cases[] = {
+        {"written", false, 0},
+        {"its folder removed", true, 0},
+        {"a full disk", false, 1},
+    };
+    for (const auto& c : cases) {
+        ShellTestEnv env;
+        const QString folder = env.dir.file("Documents/Tamblewick");
+        const QString path = folder + "/allprojects.prj";
+        env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), old.data());
+        const bool fails = c.folderRemoved || c.fileLimit > 0;
+        const std::string result = twtest::inChild(
+            [&]() -> std::string {
+                twtest::MessageBoxRecorder boxes;
+                CQuorvelWriterApp app;
+                app.m_strKnownProjectsPath = path;
+                app.LoadKnownProjects();
+                if (c.folderRemoved)
+                    QDir(folder).removeRecursively();
+                app.RememberProjectInBackground(project);
+                const QStringList both{project, QStringLiteral("/a.korrin")};
+                if (app.m_KnownProjects != both || app.m_RecentFiles.GetSize() != 1 || app.m_RecentFiles[0] != project)
+                    return "the lists in the program do not hold the project first";
+                app.WaitForListWrites();
+                // The failure is said on the window thread.
+                QCoreApplication::processEvents();
+                QStringList back;
+                const bool read = knownprojects::Load(path, back);
+                if (!fails)
+                    return read && back == both && boxes.requests().empty() &&
+                                   tw::Settings::getString("Recent File List", "File1") == project
+                               ? ""
+                               : "the lists were not written";
+                if (boxes.requests().size() != 1 || !boxes.lastText().startsWith("File could not be saved: " + path))
+                    return "the failure was not said";
+                if (c.folderRemoved ? QFileInfo::exists(path) : twtest::readFile(path) != old.data())
+                    return "the list file on the disk changed";
+                return "";
+            },
+            {c.fileLimit, 0});
+        EXPECT_EQ(result, "") << c.name;
+    }
+}
+
 TEST(KnownProjects, DamagedListIsKeptAsideBeforeTheNextChangeIsWritten)
 {
     tw::ArchiveWriter good;
