@@ -1,10 +1,8 @@
 #pragma once
 // The program as a user starts it, watched from outside: fresh processes with a
 // home folder of their own (settings and lists stay there), the X map events
-// of their windows, and the window thread's waits. A wait is timed with the
-// window manager's ping (_NET_WM_PING): the process answers it on its window
-// thread when that thread next takes input, so a ping waits exactly as long
-// as a key pressed at the same moment would. Run under an X server of its own.
+// of their windows, and the window thread's waits, timed with the window
+// manager's ping (support/XPing.h). Run under an X server of its own.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -26,6 +24,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,15 +36,11 @@
 #include <QTemporaryDir>
 
 #include "support/FreshProcess.h"
+#include "support/XPing.h"
 
 namespace programrun {
 
-inline long long monotonicNs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+using benchsupport::monotonicNs;
 
 using benchsupport::reportLoad;
 
@@ -83,16 +78,11 @@ public:
         for (int i = 0; i < screenNumber; ++i)
             xcb_screen_next(&it);
         m_root = it.data->root;
-        // Substructure notifications bring the maps; a client sends its answer
-        // to a ping to the root window, for structure notifications (Qt 6) or
-        // substructure notifications (as EWMH has it).
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &mask);
-        m_pidAtom = atom("_NET_WM_PID");
-        m_protocolsAtom = atom("WM_PROTOCOLS");
-        m_pingAtom = atom("_NET_WM_PING");
-        xcb_flush(m_c);
-        m_ok = m_pidAtom != XCB_NONE && m_protocolsAtom != XCB_NONE && m_pingAtom != XCB_NONE;
+        // Substructure notifications of the root bring the maps, as they
+        // bring the answers to pings.
+        m_ping.emplace(m_c, m_root);
+        m_pidAtom = m_ping->atom("_NET_WM_PID");
+        m_ok = m_pidAtom != XCB_NONE && m_ping->ok();
     }
     ~XWatch()
     {
@@ -148,26 +138,13 @@ public:
 
     // Pings the window and waits for the answer: the time it took in ns, or
     // -1 when none came within timeoutMs.
-    long long ping(xcb_window_t window, int timeoutMs)
+    long long ping(xcb_window_t window, int timeoutMs) { return m_ping->ping(window, timeoutMs, keep()); }
+    // One ping after the other (XPing::pingOnAndOn); the maps and unmaps
+    // that come meanwhile are kept.
+    template <typename More, typename Took>
+    bool pingOnAndOn(xcb_window_t window, int timeoutMs, More&& more, Took&& took)
     {
-        xcb_client_message_event_t e {};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = window;
-        e.type = m_protocolsAtom;
-        e.data.data32[0] = m_pingAtom;
-        e.data.data32[1] = ++m_pingSerial;
-        e.data.data32[2] = window;
-        const long long sent = monotonicNs();
-        xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-        xcb_flush(m_c);
-        const long long end = sent + timeoutMs * 1000000LL;
-        while (m_pongSerial != m_pingSerial) {
-            const long long left = (end - monotonicNs()) / 1000000LL;
-            if (left <= 0 || !pump(int(left)))
-                return -1;
-        }
-        return m_pongNs - sent;
+        return m_ping->pingOnAndOn(window, timeoutMs, more, took, keep());
     }
 
     // Presses and releases the key of keysym (XK_Return is 0xff0d) in the window.
@@ -193,13 +170,9 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name)
+    benchsupport::XPing::OtherEvent keep()
     {
-        xcb_intern_atom_reply_t* r
-            = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_NONE;
-        free(r);
-        return a;
+        return [this](xcb_generic_event_t* e, long long at) { take(e, at); };
     }
 
     // Takes the events that came, waiting up to timeoutMs for the first;
@@ -236,14 +209,6 @@ private:
         case XCB_UNMAP_NOTIFY: {
             auto* u = reinterpret_cast<xcb_unmap_notify_event_t*>(e);
             m_unmaps.push_back({at, u->window});
-            break;
-        }
-        case XCB_CLIENT_MESSAGE: {
-            auto* c = reinterpret_cast<xcb_client_message_event_t*>(e);
-            if (c->type == m_protocolsAtom && c->data.data32[0] == m_pingAtom) {
-                m_pongSerial = c->data.data32[1];
-                m_pongNs = at;
-            }
             break;
         }
         default:
@@ -284,15 +249,11 @@ private:
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
+    std::optional<benchsupport::XPing> m_ping;
     xcb_atom_t m_pidAtom = XCB_NONE;
-    xcb_atom_t m_protocolsAtom = XCB_NONE;
-    xcb_atom_t m_pingAtom = XCB_NONE;
     bool m_ok = false;
     std::deque<Mapped> m_maps;
     std::deque<Mapped> m_unmaps;
-    uint32_t m_pingSerial = 0;
-    uint32_t m_pongSerial = 0;
-    long long m_pongNs = 0;
 };
 
 // The lines "key value" a program printed (TW_STARTUP_TIMINGS, see
@@ -534,20 +495,13 @@ template <typename Stop>
 Waits watchWaits(XWatch& watch, Program& program, xcb_window_t window, long long until, Stop stop)
 {
     Waits w;
-    while (monotonicNs() < until) {
-        program.readAvailable();
-        if (stop(program))
-            break;
-        const long long sent = monotonicNs();
-        const long long took = watch.ping(window, 20000);
-        if (took < 0) {
-            w.lost = true;
-            break;
-        }
-        w.pings.push_back({sent, sent + took});
-        const timespec gap {0, 1000000};
-        nanosleep(&gap, nullptr);
-    }
+    w.lost = !watch.pingOnAndOn(
+        window, 20000,
+        [&] {
+            program.readAvailable();
+            return monotonicNs() < until && !stop(program);
+        },
+        [&](long long sent, long long took) { w.pings.push_back({sent, sent + took}); });
     program.readAvailable();
     return w;
 }

@@ -6,6 +6,7 @@
 
 #include "ai/HighlightPasses.h"
 #include "core/Disposal.h"
+#include "platform/ThreadPriority.h"
 
 namespace tw {
 
@@ -756,6 +757,7 @@ bool TextRenderer::HighlightIdle()
 
 void TextRenderer::HighlighterLoop()
 {
+    tw::makeThisThreadBackground();
     for (;;) {
         const uint32_t seen = m_HighlighterWake.load();
         if (m_bStopFlag.load())

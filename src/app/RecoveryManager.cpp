@@ -22,6 +22,7 @@
 #include "app/RecoveryDlg.h"
 #include "navigation/DocumentView.h"
 #include "platform/Settings.h"
+#include "platform/ThreadPriority.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 #include "project/DocumentWrites.h"
@@ -100,6 +101,10 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
       m_errors(std::make_shared<RecoveryErrors>())
 {
     m_writer.setMaxThreadCount(1);   // one writer: a removal never overtakes the write before it
+    // The writer's one thread stays for the program's life and gives way to
+    // the window thread.
+    m_writer.setExpiryTimeout(-1);
+    m_writer.start([] { tw::makeThisThreadBackground(); });
     m_timer = new QTimer(this);
     m_timer->setInterval(IntervalMs());
     connect(m_timer, &QTimer::timeout, this, &CRecoveryManager::StartRound);

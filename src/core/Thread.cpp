@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include "platform/ThreadPriority.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -101,6 +103,8 @@ bool CThread::Start()
     m_state->running.store(true);
     try {
         m_thread = std::thread([this, state = m_state] {
+            // The window thread comes first when both want a processor.
+            tw::makeThisThreadBackground();
             try {
                 Run();
             } catch (const std::exception& e) {

@@ -5,14 +5,12 @@
 // single question. Also: the keys of every window have one meaning each.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <typeinfo>
 
-#include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -92,24 +90,6 @@ const PathCase kPaths[] = {
 enum class Disk { Working, Full, FolderGone };
 const std::pair<Disk, const char*> kDisks[] = {
     {Disk::Working, "working disk"}, {Disk::Full, "full disk"}, {Disk::FolderGone, "folder replaced by a file"}};
-
-// No file of the process may grow: every write fails as on a full disk
-// (SIGXFSZ is ignored, so the write returns EFBIG).
-class FullDisk {
-public:
-    FullDisk()
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit none = m_old;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~FullDisk() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 // The folder of a document is taken away and a file of its name put in its
 // place (as root no file mode stops a write); its files come back afterwards.
@@ -375,10 +355,10 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
                 ASSERT_FALSE(onDisk());
                 result.reset();
                 {
-                    std::unique_ptr<FullDisk> full;
+                    std::unique_ptr<twtest::FullDisk> full;
                     std::unique_ptr<FolderGone> gone;
                     if (disk == Disk::Full)
-                        full = std::make_unique<FullDisk>();
+                        full = std::make_unique<twtest::FullDisk>();
                     else if (disk == Disk::FolderGone)
                         gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
                     Close(p.path, path, k.kind);
@@ -496,7 +476,7 @@ TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
     ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
     Change(2, path);
     {
-        FullDisk full;
+        twtest::FullDisk full;
         Close(ClosePath::CloseWindow, path, 2);
     }
     const QString said = messages.join('\n');

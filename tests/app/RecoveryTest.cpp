@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ProjectKeeper.h"
 #include "app/RecoveryDlg.h"
 #include "app/RecoveryManager.h"
 #include "controls/InplaceEdit.h"
@@ -476,38 +478,65 @@ TEST_F(RecoveryAppTest, ADocumentOpenedFromItsCopyIsTheOneTheCopyPutOverItsFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-// The copies' files cannot be written out for the restore (a file holds the
-// place of their folder): each document opens from its own file, its copy is
-// kept aside and said, and the next start offers it again.
+// The copies' files cannot be written out for the restore by the writer
+// thread (a file holds the place of their folder or of the whole session
+// folder, or the disk is full): each document opens from its own file, its
+// copy is kept aside and said, and the next start offers it again.
 TEST_F(RecoveryAppTest, CopiesThatCannotBeWrittenOutForTheRestoreAreKeptAndOfferedAgain)
 {
-    RunAndCrash();
-    auto app = std::make_unique<CQuorvelWriterApp>();
-    CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
-        offered = rows;
-        EXPECT_TRUE(tw::saveFileAtomic(app->Recovery()->Store().SessionFolder() + QStringLiteral("/restoring"), "x"));
-        return RecoveryAnswer::Restore;
-    });
-    ASSERT_TRUE(app->InitInstance({}, false));
-    ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
-    ASSERT_EQ(offered.size(), 3u);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].count(QStringLiteral("could not be restored")), 3) << messages[0].toStdString();
-    auto* t = ViewOf<CQuorvelWriterView>(app->MainFrame(), text);
-    ASSERT_NE(t, nullptr);
-    EXPECT_FALSE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
-    EXPECT_FALSE(t->IsModified());
-    app->ExitInstance();
-    app.reset();
+    enum class Failure { ScratchBlocked, SessionFolderGone, FullDisk };
+    for (Failure failure : {Failure::ScratchBlocked, Failure::SessionFolderGone, Failure::FullDisk}) {
+        SCOPED_TRACE(int(failure));
+        RunAndCrash();
+        messages.clear();
+        auto app = std::make_unique<CQuorvelWriterApp>();
+        std::optional<twtest::FullDisk> fullDisk;
+        CRecoveryManager::SetChoiceHook([&](const std::vector<RecoveryRow>& rows) {
+            offered = rows;
+            const QString session = app->Recovery()->Store().SessionFolder();
+            if (failure == Failure::ScratchBlocked) {
+                EXPECT_TRUE(tw::saveFileAtomic(session + QStringLiteral("/restoring"), "x"));
+            }
+            if (failure == Failure::SessionFolderGone) {
+                EXPECT_TRUE(QDir(session).removeRecursively());
+                EXPECT_TRUE(tw::saveFileAtomic(session, "x"));
+            }
+            if (failure == Failure::FullDisk)
+                fullDisk.emplace();
+            return RecoveryAnswer::Restore;
+        });
+        ASSERT_TRUE(app->InitInstance({}, false));
+        ASSERT_TRUE(waitUntil([&] { return !app->Recovery()->IsRestoring(); }));
+        fullDisk.reset();
+        ASSERT_EQ(offered.size(), 3u);
+        // On a full disk the list of known projects cannot be written either, and says so.
+        if (failure != Failure::FullDisk) {
+            EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        }
+        const QStringList restoreSaid = messages.filter(QStringLiteral("could not be restored"));
+        ASSERT_EQ(restoreSaid.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_EQ(restoreSaid[0].count(QStringLiteral("could not be restored")), 3) << restoreSaid[0].toStdString();
+        auto* t = ViewOf<CQuorvelWriterView>(app->MainFrame(), text);
+        ASSERT_NE(t, nullptr);
+        EXPECT_FALSE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+        EXPECT_FALSE(t->IsModified());
+        app->ExitInstance();
+        app.reset();
 
-    messages.clear();
-    Answer(RecoveryAnswer::Restore);
-    auto again = Start({});
-    ASSERT_EQ(offered.size(), 3u);
-    t = ViewOf<CQuorvelWriterView>(again->MainFrame(), text);
-    ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        messages.clear();
+        Answer(RecoveryAnswer::Restore);
+        auto again = Start({});
+        ASSERT_EQ(offered.size(), 3u);
+        t = ViewOf<CQuorvelWriterView>(again->MainFrame(), text);
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->AllText().contains(QStringLiteral("Unsaved words of the night.")));
+        EXPECT_TRUE(t->IsModified());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        again->ExitInstance();
+        again.reset();
+        // The next case starts from a crash of its own.
+        ASSERT_TRUE(QDir(Root()).removeRecursively());
+    }
 }
 
 TEST_F(RecoveryAppTest, DiscardRemovesTheCopiesAndLaterOffersThemAgain)
@@ -1091,6 +1120,83 @@ TEST_F(RecoveryAppTest, ARoundThatCannotWriteSaysSoAndTheNextOneKeepsTheWork)
         EXPECT_FALSE(copy.files[0].bytes.empty());
     }
     app->ExitInstance();
+}
+
+// A round of the interval that cannot write its copies (the disk full, or
+// the session folder gone) says so in the status bar; the copies of the round
+// before stay whole, nothing is marked saved, and once the disk works again
+// the next round keeps the work.
+TEST_F(RecoveryAppTest, ARoundOnAFailingDiskKeepsTheCopiesItHadAndSaysSo)
+{
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full disk" : "session folder gone");
+        auto app = Start({project});
+        CMainFrame* frame = app->MainFrame();
+        ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+        auto* board = AddImageBoard(frame);
+        ASSERT_NE(board, nullptr);
+        auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+        CImageBoardData& data = static_cast<CImageDoc&>(board->Document()).Board();
+        auto change = [&](const QString& words, uint32_t colour) {
+            t->InsertTextAtCaret(words);
+            CISImageEx picture;
+            ASSERT_EQ(picture.Create(320, 200, 24), IMG_OK);
+            picture.Fill(colour);
+            data.AddImageItem(QStringLiteral("p.png"), picture, 0, 0, 64, 48);
+            board->Document().SetModifiedFlag();
+        };
+        CRecoveryManager* rec = app->Recovery();
+        auto round = [&] {
+            rec->StartRound();
+            ASSERT_TRUE(waitUntil([&] { return !rec->RoundRunning(); }));
+            ASSERT_TRUE(rec->WaitForWrites(10000));
+        };
+        const QString session = rec->Store().SessionFolder();
+        change(QStringLiteral("Words kept by a round. "), 0x2040C0);
+        round();
+        ASSERT_TRUE(rec->LastError().isEmpty()) << rec->LastError().toStdString();
+        ASSERT_EQ(rec->Store().CopyKeys().size(), 2);
+        frame->Keeper()->WriteNow();
+        const std::map<QString, std::string> kept = Snapshot(session);
+
+        change(QStringLiteral("Words the disk refused. "), 0x30A030);
+        {
+            std::optional<twtest::FullDisk> fullDisk;
+            if (full)
+                fullDisk.emplace();
+            else
+                ASSERT_TRUE(QDir(session).removeRecursively());
+            round();
+        }
+        EXPECT_FALSE(rec->LastError().isEmpty());
+        EXPECT_TRUE(waitUntil([&] {
+            return frame->statusBar()->currentMessage().contains(QStringLiteral("could not be written"));
+        }));
+        if (full) {
+            EXPECT_EQ(Snapshot(session), kept);
+        }
+        EXPECT_TRUE(t->IsModified());
+        EXPECT_TRUE(board->IsModified());
+
+        ASSERT_TRUE(QDir().mkpath(session));
+        round();
+        EXPECT_TRUE(rec->LastError().isEmpty()) << rec->LastError().toStdString();
+        Copy copy;
+        ASSERT_TRUE(decodeCopy(twtest::readFile(session + u'/' + RecoveryStore::KeyFor(text) + QStringLiteral(".twrc")),
+                               copy, nullptr));
+        EXPECT_NE(copy.files[0].bytes.find("Words the disk refused."), std::string::npos);
+        tw::ArchiveWriter record;
+        board->Document().StoreRecord(record);
+        board->Document().SetModifiedFlag();
+        ASSERT_TRUE(decodeCopy(
+            twtest::readFile(session + u'/' + RecoveryStore::KeyFor(board->DocumentPath()) + QStringLiteral(".twrc")),
+            copy, nullptr));
+        EXPECT_EQ(copy.files[0].bytes, record.data());
+        app->ExitInstance();
+        app.reset();
+        // The next case starts with no copies to offer.
+        ASSERT_TRUE(QDir(Root()).removeRecursively());
+    }
 }
 
 // A save removes the document's copy at once, without waiting for the next

@@ -42,6 +42,24 @@ std::string readFile(const QString& path)
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
+FullDisk::FullDisk()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    m_oldCur = old.rlim_cur;
+    m_oldMax = old.rlim_max;
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+}
+
+FullDisk::~FullDisk()
+{
+    rlimit old{rlim_t(m_oldCur), rlim_t(m_oldMax)};
+    ::setrlimit(RLIMIT_FSIZE, &old);
+}
+
 std::string inChild(const std::function<std::string()>& body, const ChildLimits& limits)
 {
     int fds[2];

@@ -58,6 +58,20 @@ struct ChildLimits {
     int64_t addressSpaceBytes = 0;  // all the memory the child may map
 };
 
+// While it lives, no file of the process may grow: every write fails as on a
+// full disk (SIGXFSZ is ignored, so the write returns EFBIG). Process-wide:
+// the program's worker threads are limited too.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    uint64_t m_oldCur = 0, m_oldMax = 0;
+};
+
 // Runs body in a forked child under the limits and returns what it returned:
 // "" when its checks passed, else what failed (or how the child ended). The
 // runner itself is never limited. SIGXFSZ is ignored in the child, so a write
