@@ -171,6 +171,14 @@ struct LoadResult {
     }
 };
 
+// Files come in one at a time: loaders side by side only took turns at the
+// processors, and kept the process's memory map busy for the window thread.
+std::mutex& fileLoadTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
 // Reads an open file into a loader, in blocks, and says when it is done.
 class FileLoadWorker : public CThread {
 public:
@@ -189,6 +197,7 @@ public:
 protected:
     void Run() override
     {
+        std::unique_lock<std::mutex> turn(fileLoadTurn());
         constexpr size_t kBlock = size_t(1) << 20;
         std::vector<char> block(kBlock);
         QString error;
@@ -842,7 +851,9 @@ void CQuorvelWriterView::TakeLoadedText()
         std::unique_lock<std::mutex> lock(r.mutex);
         r.finishedChanged.wait(lock, [&] { return r.finished; });
     }
-    load->worker.reset();   // its work is done: it ends at once
+    // Its work is done: it ends on its own, and its thread's end is not
+    // waited for here.
+    CThread::HandOff(std::move(load->worker));
     if (r.whole) {
         // The loaded text becomes the editor's (it holds it from here on).
         Sci(S::SCI_SETDOCPOINTER, 0, long(reinterpret_cast<intptr_t>(r.loader->ConvertToDocument())));

@@ -283,3 +283,45 @@ TEST(Thread, AHandedOffWorkerEndsOnItsOwnAndIsDestroyedOnItsThread)
     CThread::HandOff(std::make_unique<Gated>(gate, destroyedOn));   // never started
     EXPECT_TRUE(WaitForHandedOffWorkers(0));
 }
+
+TEST(Thread, HandingOffAWorkerWhoseRunIsOverDoesNotWaitForItsThreadToEnd)
+{
+    // The end of the worker's thread (a thread-local object's destructor,
+    // after Run()) is held until it is let go.
+    static std::atomic<bool> endMayGo;
+    struct HoldsTheEnd {
+        ~HoldsTheEnd()
+        {
+            while (!endMayGo)
+                std::this_thread::sleep_for(1ms);
+        }
+    };
+    class Quick : public CThread {
+    public:
+        ~Quick() override { StopAndJoin(); }
+
+    protected:
+        void Run() override
+        {
+            thread_local HoldsTheEnd hold;
+            (void)hold;
+        }
+    };
+    endMayGo = false;
+    auto worker = std::make_unique<Quick>();
+    ASSERT_TRUE(worker->Start());
+    while (worker->IsRunning())
+        std::this_thread::sleep_for(1ms);
+    std::atomic<bool> handedOff { false };
+    std::thread letGo([&] {
+        const auto until = Clock::now() + 5s;
+        while (!handedOff && Clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        endMayGo = true;
+    });
+    CThread::HandOff(std::move(worker));
+    const bool returnedFirst = !endMayGo;
+    handedOff = true;
+    letGo.join();
+    EXPECT_TRUE(returnedFirst) << "the worker's run was over: HandOff returns without its thread's end";
+}
