@@ -94,6 +94,9 @@ struct CRecoveryManager::Round {
     std::vector<QPointer<CChildFrame>> children;   // in tab order, as the round began
     size_t next = 0;
     std::set<QString> live;
+    // The copies there were when the round began: one written meanwhile (a
+    // restored document's, a closed one's) is newer than the round's view.
+    std::set<QString> before;
 };
 
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
@@ -191,7 +194,7 @@ int CRecoveryManager::AutosaveNow()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (CChildFrame* child : m_frame->TabHost()->Children())
         taken += TakeCopy(child, now, live) ? 1 : 0;
-    EndRound(live);
+    EndRound(live, nullptr);
     return taken;
 }
 
@@ -222,12 +225,12 @@ bool CRecoveryManager::TakeCopy(CChildFrame* child, qint64 now, std::set<QString
     return true;
 }
 
-void CRecoveryManager::EndRound(const std::set<QString>& live)
+void CRecoveryManager::EndRound(const std::set<QString>& live, const std::set<QString>* before)
 {
     // Saved or closed since the last round: the real file holds the work now
     // (a document closed without saving keeps its copy).
     for (auto it = m_written.begin(); it != m_written.end();) {
-        if (!live.count(*it) && !m_closedUnsaved.count(*it)) {
+        if ((!before || before->count(*it)) && !live.count(*it) && !m_closedUnsaved.count(*it)) {
             QueueRemove(*it);
             it = m_written.erase(it);
         } else {
@@ -244,6 +247,7 @@ void CRecoveryManager::StartRound()
     if (CProjectKeeper* keeper = m_frame->Keeper())
         keeper->Schedule();
     m_round = std::make_unique<Round>();
+    m_round->before = m_written;
     for (CChildFrame* child : m_frame->TabHost()->Children())
         m_round->children.emplace_back(child);
     RoundStep();
@@ -266,7 +270,7 @@ void CRecoveryManager::RoundStep()
         return;
     }
     const std::unique_ptr<Round> ended = std::move(m_round);
-    EndRound(ended->live);
+    EndRound(ended->live, &ended->before);
 }
 
 void CRecoveryManager::QueueWrite(const QString& key, Copy copy)

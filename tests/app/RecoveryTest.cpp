@@ -367,7 +367,17 @@ TEST_F(RecoveryAppTest, RestoredManuscriptsOpenOneATurnWithTheTextOfTheirCopies)
         return n;
     };
     CChildFrame* shown = nullptr;
-    for (int turn = 0; app->Recovery()->IsRestoring() && turn < 10000; ++turn) {
+    bool roundStarted = false;
+    for (int turn = 0; (app->Recovery()->IsRestoring() || app->Recovery()->RoundRunning()) && turn < 10000; ++turn) {
+        // The interval's round comes while the last document is still to
+        // open: that document opens during the round, whose end must not
+        // take its new copy for one of a document saved or closed.
+        if (!roundStarted && opened() == 2) {
+            roundStarted = true;
+            ASSERT_TRUE(app->Recovery()->WaitForWrites(10000));   // the last document's files are out
+            app->Recovery()->StartRound();
+            EXPECT_TRUE(app->Recovery()->RoundRunning());
+        }
         const int was = opened();
         QCoreApplication::processEvents();
         EXPECT_LE(opened() - was, 1);
