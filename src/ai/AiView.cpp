@@ -701,6 +701,8 @@ void CAiView::TakeLoadStep()
 void CAiView::EndLoad(bool ok, const QString& error)
 {
     m_LoadPoll.stop();
+    // The reason may lie in what the steps made, which goes to a worker now.
+    const QString why = error;
     const std::unique_ptr<ChatLoad> load = std::move(m_Load);
     FreeOnWorker(std::move(load->made));
     m_Transcript.m_bLocked = m_Busy;
@@ -711,7 +713,7 @@ void CAiView::EndLoad(bool ok, const QString& error)
     }
     AfterTranscriptRead();
     if (!ok && load->tell)
-        TellUnreadable(load->path, error);
+        TellUnreadable(load->path, why);
 }
 
 void CAiView::FinishLoading()
@@ -762,7 +764,15 @@ bool CAiView::NeedsTranscript(QEvent* e) const
 
 bool CAiView::SaveChat(const QString& path, QString* error)
 {
+    const bool wasLoading = IsLoading();
     FinishLoading();
+    if (wasLoading && m_Doc.SaveRefused()) {
+        // The file turned out unreadable as it came in: the view holds none
+        // of its conversation, and nothing is written.
+        if (error)
+            *error = QStringLiteral("The chat could not be read, so it is not saved over its file.");
+        return false;
+    }
     if (!m_Transcript.SaveToFile(path, error))
         return false;
     m_Transcript.SetModified(false);

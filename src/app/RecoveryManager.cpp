@@ -94,6 +94,9 @@ struct CRecoveryManager::Round {
     std::vector<QPointer<CChildFrame>> children;   // in tab order, as the round began
     size_t next = 0;
     std::set<QString> live;
+    // The copies there were when the round began: one written meanwhile (a
+    // restored document's, a closed one's) is newer than the round's view.
+    std::set<QString> before;
 };
 
 CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
@@ -108,6 +111,10 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     m_timer = new QTimer(this);
     m_timer->setInterval(IntervalMs());
     connect(m_timer, &QTimer::timeout, this, &CRecoveryManager::StartRound);
+    m_stepTimer = new QTimer(this);
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setInterval(0);
+    connect(m_stepTimer, &QTimer::timeout, this, &CRecoveryManager::RoundStep);
     connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::saved, this, &CRecoveryManager::OnDocumentSaved);
 }
 
@@ -191,7 +198,7 @@ int CRecoveryManager::AutosaveNow()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (CChildFrame* child : m_frame->TabHost()->Children())
         taken += TakeCopy(child, now, live) ? 1 : 0;
-    EndRound(live);
+    EndRound(live, nullptr);
     return taken;
 }
 
@@ -222,12 +229,12 @@ bool CRecoveryManager::TakeCopy(CChildFrame* child, qint64 now, std::set<QString
     return true;
 }
 
-void CRecoveryManager::EndRound(const std::set<QString>& live)
+void CRecoveryManager::EndRound(const std::set<QString>& live, const std::set<QString>* before)
 {
     // Saved or closed since the last round: the real file holds the work now
     // (a document closed without saving keeps its copy).
     for (auto it = m_written.begin(); it != m_written.end();) {
-        if (!live.count(*it) && !m_closedUnsaved.count(*it)) {
+        if ((!before || before->count(*it)) && !live.count(*it) && !m_closedUnsaved.count(*it)) {
             QueueRemove(*it);
             it = m_written.erase(it);
         } else {
@@ -244,9 +251,32 @@ void CRecoveryManager::StartRound()
     if (CProjectKeeper* keeper = m_frame->Keeper())
         keeper->Schedule();
     m_round = std::make_unique<Round>();
+    m_round->before = m_written;
     for (CChildFrame* child : m_frame->TabHost()->Children())
         m_round->children.emplace_back(child);
-    RoundStep();
+    // The writer first makes room for the large copies, in memory it touches
+    // itself: taking a copy into fresh pages would keep the window waiting.
+    std::vector<std::pair<std::shared_ptr<tw::recovery::SpareBytes>, size_t>> room;
+    for (CChildFrame* child : m_frame->TabHost()->Children()) {
+        size_t size = 0;
+        if (DocumentView* view = child->ActiveView())
+            if (auto spare = view->RecoverySpare(size))
+                room.emplace_back(std::move(spare), size);
+    }
+    if (room.empty()) {
+        RoundStep();
+        return;
+    }
+    QPointer<CRecoveryManager> self(this);
+    const Round* round = m_round.get();
+    m_writer.start([room = std::move(room), self, round] {
+        for (const auto& [spare, size] : room)
+            spare->Prepare(size);
+        QMetaObject::invokeMethod(self, [self, round] {
+            if (self && self->m_round.get() == round)
+                self->m_stepTimer->start();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void CRecoveryManager::RoundStep()
@@ -262,11 +292,13 @@ void CRecoveryManager::RoundStep()
             break;
     }
     if (round.next < round.children.size()) {
-        QTimer::singleShot(0, this, &CRecoveryManager::RoundStep);
+        // A timer, not a posted call: the window's own timers and input come
+        // between two copies.
+        m_stepTimer->start();
         return;
     }
     const std::unique_ptr<Round> ended = std::move(m_round);
-    EndRound(ended->live);
+    EndRound(ended->live, &ended->before);
 }
 
 void CRecoveryManager::QueueWrite(const QString& key, Copy copy)
@@ -283,13 +315,16 @@ void CRecoveryManager::QueueWrite(const QString& key, Copy copy)
         {
             // Saved since the copy was taken: the file holds the work.
             std::lock_guard g(shared->m);
-            if (shared->dropped[key] != generation)
+            if (shared->dropped[key] != generation) {
+                tw::recovery::giveBackBytes(copy);
                 return;
+            }
         }
         QString error;
         // The pictures of a board or sheet are encoded here, off the window
         // thread, and a chat's embedding is read here.
         const bool ok = tw::recovery::finishCopy(copy, &error) && store->WriteCopy(key, copy, &error);
+        tw::recovery::giveBackBytes(copy);
         {
             std::lock_guard g(shared->m);
             if (ok && shared->dropped[key] != generation) {

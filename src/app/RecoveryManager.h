@@ -121,9 +121,10 @@ private:
     // Takes the child's copy (taken at `now`) when it has unsaved work and
     // queues its write; live gets its key.
     bool TakeCopy(CChildFrame* child, qint64 now, std::set<QString>& live);
-    // The copies of documents not taken by the round (live) go, and the open
-    // documents are recorded.
-    void EndRound(const std::set<QString>& live);
+    // The copies of documents not taken by the round (live) go, of those
+    // there were when it began (before; null: all), and the open documents
+    // are recorded.
+    void EndRound(const std::set<QString>& live, const std::set<QString>* before);
     struct Round;
     void RoundStep();
     void QueueWrite(const QString& key, tw::recovery::Copy copy);
@@ -174,6 +175,7 @@ private:
     CMainFrame* m_frame;
     std::unique_ptr<tw::recovery::RecoveryStore> m_store;
     QTimer* m_timer = nullptr;
+    QTimer* m_stepTimer = nullptr;   // a round's next document
     QThreadPool m_writer;
     std::set<QString> m_written;   // keys with a copy on disk (or queued)
     std::set<QString> m_closedUnsaved;   // keys of documents closed without saving: their copies stay

@@ -474,13 +474,24 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
 {
     if (!IsModified())
         return false;
-    tw::recovery::File text{QStringLiteral(".txt"), {}};
+    tw::recovery::File text{QStringLiteral(".txt"), m_RecoverySpare->Take()};
+    text.spare = m_RecoverySpare;
     tw::recovery::File meta{QStringLiteral(".meta"), {}};
-    if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes))
+    if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes)) {
+        m_RecoverySpare->Keep(std::move(text.bytes));
         return false;
+    }
     files.push_back(std::move(text));
     files.push_back(std::move(meta));
     return true;
+}
+
+std::shared_ptr<tw::recovery::SpareBytes> CQuorvelWriterView::RecoverySpare(size_t& size)
+{
+    if (m_load || !IsModified())
+        return nullptr;
+    size = size_t(Sci(QsciScintillaBase::SCI_GETLENGTH));
+    return m_RecoverySpare;
 }
 
 bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error)

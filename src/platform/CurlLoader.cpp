@@ -14,7 +14,6 @@
 #include "platform/CurlLoader.h"
 
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 #include "platform/LibraryLoader.h"
@@ -46,44 +45,30 @@ struct Api {
     void (*free)(void*);
 };
 
-const char* g_LibraryFile = "libcurl.so.4";
-// Why the library cannot be used; set once, when loading it failed.
-std::string g_Problem;
+bool resolveAll(tw::LibraryLoader& lib, Api& a)
+{
+    return lib.resolve("curl_global_init", a.global_init) && lib.resolve("curl_easy_init", a.easy_init)
+           && lib.resolve("curl_easy_setopt", a.easy_setopt) && lib.resolve("curl_easy_perform", a.easy_perform)
+           && lib.resolve("curl_easy_cleanup", a.easy_cleanup) && lib.resolve("curl_easy_getinfo", a.easy_getinfo)
+           && lib.resolve("curl_easy_strerror", a.easy_strerror) && lib.resolve("curl_multi_init", a.multi_init)
+           && lib.resolve("curl_multi_add_handle", a.multi_add_handle)
+           && lib.resolve("curl_multi_remove_handle", a.multi_remove_handle)
+           && lib.resolve("curl_multi_perform", a.multi_perform) && lib.resolve("curl_multi_poll", a.multi_poll)
+           && lib.resolve("curl_multi_info_read", a.multi_info_read)
+           && lib.resolve("curl_multi_cleanup", a.multi_cleanup)
+           && lib.resolve("curl_multi_strerror", a.multi_strerror)
+           && lib.resolve("curl_slist_append", a.slist_append) && lib.resolve("curl_slist_free_all", a.slist_free_all)
+           && lib.resolve("curl_url", a.url) && lib.resolve("curl_url_cleanup", a.url_cleanup)
+           && lib.resolve("curl_url_set", a.url_set) && lib.resolve("curl_url_get", a.url_get)
+           && lib.resolve("curl_free", a.free);
+}
+
+constinit tw::LazyLibrary<Api> g_library("libcurl.so.4", "the network library", resolveAll);
 
 // The library's functions, or null when it cannot be opened.
 const Api* api()
 {
-    static Api functions {};
-    static const Api* loaded = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        tw::LibraryLoader lib(g_LibraryFile, "the network library");
-        Api& a = functions;
-        const bool all = lib.resolve("curl_global_init", a.global_init) && lib.resolve("curl_easy_init", a.easy_init)
-                         && lib.resolve("curl_easy_setopt", a.easy_setopt)
-                         && lib.resolve("curl_easy_perform", a.easy_perform)
-                         && lib.resolve("curl_easy_cleanup", a.easy_cleanup)
-                         && lib.resolve("curl_easy_getinfo", a.easy_getinfo)
-                         && lib.resolve("curl_easy_strerror", a.easy_strerror)
-                         && lib.resolve("curl_multi_init", a.multi_init)
-                         && lib.resolve("curl_multi_add_handle", a.multi_add_handle)
-                         && lib.resolve("curl_multi_remove_handle", a.multi_remove_handle)
-                         && lib.resolve("curl_multi_perform", a.multi_perform)
-                         && lib.resolve("curl_multi_poll", a.multi_poll)
-                         && lib.resolve("curl_multi_info_read", a.multi_info_read)
-                         && lib.resolve("curl_multi_cleanup", a.multi_cleanup)
-                         && lib.resolve("curl_multi_strerror", a.multi_strerror)
-                         && lib.resolve("curl_slist_append", a.slist_append)
-                         && lib.resolve("curl_slist_free_all", a.slist_free_all) && lib.resolve("curl_url", a.url)
-                         && lib.resolve("curl_url_cleanup", a.url_cleanup)
-                         && lib.resolve("curl_url_set", a.url_set) && lib.resolve("curl_url_get", a.url_get)
-                         && lib.resolve("curl_free", a.free);
-        if (all)
-            loaded = &functions;
-        else
-            g_Problem = lib.problem();
-    });
-    return loaded;
+    return g_library.api();
 }
 
 } // namespace
@@ -92,12 +77,12 @@ namespace tw {
 
 std::string CurlProblem()
 {
-    return api() ? std::string() : g_Problem;
+    return g_library.problem();
 }
 
 void SetCurlLibraryForTests(const char* file)
 {
-    g_LibraryFile = file;
+    g_library.setFileForTests(file);
 }
 
 } // namespace tw
@@ -168,7 +153,7 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
 const char* curl_easy_strerror(CURLcode code)
 {
     const Api* a = api();
-    return a ? a->easy_strerror(code) : g_Problem.c_str();
+    return a ? a->easy_strerror(code) : g_library.problem().c_str();
 }
 
 CURLM* curl_multi_init(void)
@@ -216,7 +201,7 @@ CURLMcode curl_multi_cleanup(CURLM* multi)
 const char* curl_multi_strerror(CURLMcode code)
 {
     const Api* a = api();
-    return a ? a->multi_strerror(code) : g_Problem.c_str();
+    return a ? a->multi_strerror(code) : g_library.problem().c_str();
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text)

@@ -4,6 +4,7 @@
 // itself, and left open for the rest of the run.
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 namespace tw {
@@ -40,6 +41,50 @@ private:
     std::string m_what;
     void* m_handle = nullptr;
     std::string m_problem;
+};
+
+// A library opened on its first use, from any thread, once: Api holds the
+// functions resolveAll finds in it (false when one is missing).
+template <class Api>
+class LazyLibrary {
+public:
+    constexpr LazyLibrary(const char* file, const char* what, bool (*resolveAll)(LibraryLoader&, Api&))
+        : m_file(file), m_what(what), m_resolveAll(resolveAll)
+    {
+    }
+
+    // The library's functions, or null when it cannot be used.
+    const Api* api()
+    {
+        std::call_once(m_once, [this] {
+            LibraryLoader lib(m_file, m_what);
+            if (m_resolveAll(lib, m_functions))
+                m_loaded = true;
+            else
+                m_problem = lib.problem();
+        });
+        return m_loaded ? &m_functions : nullptr;
+    }
+
+    // Why the library cannot be used, or empty when it can. Opens it when it
+    // is not open yet.
+    const std::string& problem()
+    {
+        api();
+        return m_problem;
+    }
+
+    // Tests: the file opened instead; only before the first use.
+    void setFileForTests(const char* file) { m_file = file; }
+
+private:
+    const char* m_file;
+    const char* m_what;
+    bool (*m_resolveAll)(LibraryLoader&, Api&);
+    std::once_flag m_once;
+    Api m_functions {};
+    bool m_loaded = false;
+    std::string m_problem;   // set once, when opening it failed
 };
 
 } // namespace tw

@@ -32,29 +32,25 @@ struct Api {
                 const unsigned char*);
 };
 
-const char* g_LibraryFile = "libsodium.so.23";
-// Why the library cannot be used; set once, when loading it failed.
-std::string g_Problem;
+bool resolveAll(tw::LibraryLoader& lib, Api& a)
+{
+    return lib.resolve("sodium_init", a.init) && lib.resolve("sodium_memzero", a.memzero)
+           && lib.resolve("randombytes_buf", a.random) && lib.resolve("crypto_secretbox_easy", a.seal)
+           && lib.resolve("crypto_secretbox_open_easy", a.open);
+}
 
-// The library's functions, or null when it cannot be opened.
+constinit tw::LazyLibrary<Api> g_library("libsodium.so.23", "the security library", resolveAll);
+
+// The library's functions, or null when it cannot be opened (said once).
 const Api* api()
 {
-    static Api functions {};
-    static const Api* loaded = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        tw::LibraryLoader lib(g_LibraryFile, "the security library");
-        Api& a = functions;
-        if (lib.resolve("sodium_init", a.init) && lib.resolve("sodium_memzero", a.memzero)
-            && lib.resolve("randombytes_buf", a.random) && lib.resolve("crypto_secretbox_easy", a.seal)
-            && lib.resolve("crypto_secretbox_open_easy", a.open)) {
-            loaded = &functions;
-            return;
-        }
-        g_Problem = lib.problem();
-        std::fprintf(stderr, "No secret can be stored or read: %s\n", g_Problem.c_str());
-    });
-    return loaded;
+    const Api* a = g_library.api();
+    static std::once_flag said;
+    if (!a)
+        std::call_once(said, [] {
+            std::fprintf(stderr, "No secret can be stored or read: %s\n", g_library.problem().c_str());
+        });
+    return a;
 }
 
 } // namespace
@@ -63,12 +59,12 @@ namespace tw {
 
 std::string SodiumProblem()
 {
-    return api() ? std::string() : g_Problem;
+    return g_library.problem();
 }
 
 void SetSodiumLibraryForTests(const char* file)
 {
-    g_LibraryFile = file;
+    g_library.setFileForTests(file);
 }
 
 } // namespace tw

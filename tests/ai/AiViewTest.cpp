@@ -2,6 +2,7 @@
 // layout, keys, wheel, tags, theme, the server and prompt template commands;
 // screenshots.
 #include <sched.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -612,6 +613,65 @@ TEST_F(ChatView, TypingSavingOrClosingWhileALongChatComesInLosesNothing)
         view.reset();   // closed while it comes in, unless the save waited for it
         EXPECT_TRUE(WaitForHandedOffWorkers(3000));
         EXPECT_EQ(twtest::readFile(path), modified ? saved : transcript);
+    }
+}
+
+// A long chat whose file turns out unreadable only when it comes in, at a
+// save or close that waits for it, is written over by neither: the save
+// fails and says why, and the file keeps its conversation.
+TEST_F(ChatView, ALongChatFoundUnreadableByTheSaveThatWaitsForItIsNeverWrittenOver)
+{
+    const std::string transcript = longTranscript();
+    const QString path = dir.write("chats/long.chat", transcript);
+    // The folders stay open to everyone: only the file cannot be read. Root
+    // reads any file, so it acts as another user while the chat comes in.
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+                      | QFile::ExeOther | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), open));
+    ASSERT_TRUE(QFile::setPermissions(dir.file("chats"), open));
+    struct Unprivileged {
+        Unprivileged() { ok = geteuid() != 0 || seteuid(65534) == 0; }
+        ~Unprivileged()
+        {
+            if (getuid() == 0)
+                EXPECT_EQ(seteuid(0), 0);
+        }
+        bool ok = false;
+    };
+    const struct {
+        const char* what;
+        bool (tw::CAiView::*close)();
+    } cases[] = {
+        {"saved", &tw::CAiView::SaveModified},
+        {"closed", &tw::CAiView::SaveBeforeClose},
+    };
+    for (const auto& c : cases) {
+        dir.write("chats/long.chat", transcript);
+        twtest::MessageBoxRecorder boxes;
+        {
+            auto view = std::make_unique<tw::CAiView>();
+            view->resize(900, 700);
+            view->show();
+            ASSERT_TRUE(view->OpenDocument(path)) << c.what;
+            ASSERT_TRUE(view->IsLoading()) << c.what;
+            view->GetDocument()->m_bModified = 1;   // the chat's settings changed
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+            {
+                const Unprivileged as;
+                ASSERT_TRUE(as.ok) << c.what;
+                EXPECT_FALSE(((*view).*c.close)()) << c.what;
+            }
+            EXPECT_FALSE(view->IsLoading()) << c.what;
+            EXPECT_TRUE(view->GetDocument()->SaveRefused()) << c.what;
+            // The file's own reason is said, and the failed save after it.
+            ASSERT_EQ(boxes.requests().size(), 2u) << c.what;
+            EXPECT_TRUE(boxes.requests()[0].text.contains("Permission denied"))
+                << c.what << ": " << boxes.requests()[0].text.toStdString();
+            EXPECT_TRUE(boxes.lastText().contains("could not be saved")) << c.what << ": " << boxes.lastText().toStdString();
+        }
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        const std::string kept = twtest::readFile(path);
+        EXPECT_TRUE(kept == transcript) << c.what << ": " << kept.size() << " bytes: " << kept.substr(0, 80);
     }
 }
 
