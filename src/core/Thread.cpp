@@ -169,12 +169,7 @@ void CThread::HandOff(std::unique_ptr<CThread> worker)
             return;
         }
     }
-    // Its run is over: the rest of its thread's end touches nothing of the
-    // object, and nobody waits for it here (a thread's end can wait for the
-    // process's memory map behind other workers).
-    if (worker->m_thread.joinable() && worker->m_thread.get_id() != std::this_thread::get_id())
-        worker->m_thread.detach();
-    worker.reset();
+    worker.reset();   // not running: only the end of its thread is waited for
 }
 
 bool WaitForHandedOffWorkers(unsigned timeoutMs)

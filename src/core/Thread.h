@@ -51,7 +51,7 @@ public:
 
     // Lets go of a worker for good without waiting for it: it is destroyed on
     // its own thread as soon as Run() has returned (at once, here, when it is
-    // not running; the end of its thread is not waited for either). The stop flag is left as it is: a worker whose result is
+    // not running). The stop flag is left as it is: a worker whose result is
     // no longer wanted is asked to stop first. What Run() still delivers must
     // reach its receiver through a guard that outlives the receiver.
     static void HandOff(std::unique_ptr<CThread> worker);

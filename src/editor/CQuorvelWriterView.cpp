@@ -197,11 +197,30 @@ public:
 protected:
     void Run() override
     {
+        QString error;
+        bool crlf = false;
+        ReadAll(error, crlf);
+        {
+            std::lock_guard<std::mutex> lock(m_result->mutex);
+            m_result->whole = error.isEmpty();
+            m_result->crlf = crlf;
+            m_result->error = error;
+            m_result->finished = true;
+        }
+        m_result->finishedChanged.notify_all();
+        if (m_done)
+            m_done();
+    }
+
+private:
+    // The block read into is given back, and the turn passed on, before the
+    // text is said to be there: what is left of the worker then ends at once.
+    void ReadAll(QString& error, bool& crlf)
+    {
         std::unique_lock<std::mutex> turn(fileLoadTurn());
         constexpr size_t kBlock = size_t(1) << 20;
         std::vector<char> block(kBlock);
-        QString error;
-        bool lineEndSeen = false, crlf = false;
+        bool lineEndSeen = false;
         char last = 0;
         for (;;) {
             if (StopRequested()) {
@@ -231,19 +250,8 @@ protected:
         }
         ::close(m_fd);
         m_fd = -1;
-        {
-            std::lock_guard<std::mutex> lock(m_result->mutex);
-            m_result->whole = error.isEmpty();
-            m_result->crlf = crlf;
-            m_result->error = error;
-            m_result->finished = true;
-        }
-        m_result->finishedChanged.notify_all();
-        if (m_done)
-            m_done();
     }
 
-private:
     int m_fd;
     std::shared_ptr<LoadResult> m_result;
     std::function<void()> m_done;
@@ -862,8 +870,8 @@ void CQuorvelWriterView::TakeLoadedText()
         std::unique_lock<std::mutex> lock(r.mutex);
         r.finishedChanged.wait(lock, [&] { return r.finished; });
     }
-    // Its work is done: it ends on its own, and its thread's end is not
-    // waited for here.
+    // Its work is done: it ends on its own (nothing is waited for here
+    // while it is still returning).
     CThread::HandOff(std::move(load->worker));
     if (r.whole) {
         // The loaded text becomes the editor's (it holds it from here on).
