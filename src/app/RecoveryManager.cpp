@@ -111,6 +111,10 @@ CRecoveryManager::CRecoveryManager(CMainFrame* frame, const QString& root)
     m_timer = new QTimer(this);
     m_timer->setInterval(IntervalMs());
     connect(m_timer, &QTimer::timeout, this, &CRecoveryManager::StartRound);
+    m_stepTimer = new QTimer(this);
+    m_stepTimer->setSingleShot(true);
+    m_stepTimer->setInterval(0);
+    connect(m_stepTimer, &QTimer::timeout, this, &CRecoveryManager::RoundStep);
     connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::saved, this, &CRecoveryManager::OnDocumentSaved);
 }
 
@@ -250,7 +254,29 @@ void CRecoveryManager::StartRound()
     m_round->before = m_written;
     for (CChildFrame* child : m_frame->TabHost()->Children())
         m_round->children.emplace_back(child);
-    RoundStep();
+    // The writer first makes room for the large copies, in memory it touches
+    // itself: taking a copy into fresh pages would keep the window waiting.
+    std::vector<std::pair<std::shared_ptr<tw::recovery::SpareBytes>, size_t>> room;
+    for (CChildFrame* child : m_frame->TabHost()->Children()) {
+        size_t size = 0;
+        if (DocumentView* view = child->ActiveView())
+            if (auto spare = view->RecoverySpare(size))
+                room.emplace_back(std::move(spare), size);
+    }
+    if (room.empty()) {
+        RoundStep();
+        return;
+    }
+    QPointer<CRecoveryManager> self(this);
+    const Round* round = m_round.get();
+    m_writer.start([room = std::move(room), self, round] {
+        for (const auto& [spare, size] : room)
+            spare->Prepare(size);
+        QMetaObject::invokeMethod(self, [self, round] {
+            if (self && self->m_round.get() == round)
+                self->m_stepTimer->start();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void CRecoveryManager::RoundStep()
@@ -266,7 +292,9 @@ void CRecoveryManager::RoundStep()
             break;
     }
     if (round.next < round.children.size()) {
-        QTimer::singleShot(0, this, &CRecoveryManager::RoundStep);
+        // A timer, not a posted call: the window's own timers and input come
+        // between two copies.
+        m_stepTimer->start();
         return;
     }
     const std::unique_ptr<Round> ended = std::move(m_round);
@@ -287,13 +315,16 @@ void CRecoveryManager::QueueWrite(const QString& key, Copy copy)
         {
             // Saved since the copy was taken: the file holds the work.
             std::lock_guard g(shared->m);
-            if (shared->dropped[key] != generation)
+            if (shared->dropped[key] != generation) {
+                tw::recovery::giveBackBytes(copy);
                 return;
+            }
         }
         QString error;
         // The pictures of a board or sheet are encoded here, off the window
         // thread, and a chat's embedding is read here.
         const bool ok = tw::recovery::finishCopy(copy, &error) && store->WriteCopy(key, copy, &error);
+        tw::recovery::giveBackBytes(copy);
         {
             std::lock_guard g(shared->m);
             if (ok && shared->dropped[key] != generation) {

@@ -175,6 +175,7 @@ private:
     CMainFrame* m_frame;
     std::unique_ptr<tw::recovery::RecoveryStore> m_store;
     QTimer* m_timer = nullptr;
+    QTimer* m_stepTimer = nullptr;   // a round's next document
     QThreadPool m_writer;
     std::set<QString> m_written;   // keys with a copy on disk (or queued)
     std::set<QString> m_closedUnsaved;   // keys of documents closed without saving: their copies stay

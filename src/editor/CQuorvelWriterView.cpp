@@ -171,6 +171,14 @@ struct LoadResult {
     }
 };
 
+// Files come in one at a time: loaders side by side only took turns at the
+// processors, and kept the process's memory map busy for the window thread.
+std::mutex& fileLoadTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
 // Reads an open file into a loader, in blocks, and says when it is done.
 class FileLoadWorker : public CThread {
 public:
@@ -189,10 +197,30 @@ public:
 protected:
     void Run() override
     {
+        QString error;
+        bool crlf = false;
+        ReadAll(error, crlf);
+        {
+            std::lock_guard<std::mutex> lock(m_result->mutex);
+            m_result->whole = error.isEmpty();
+            m_result->crlf = crlf;
+            m_result->error = error;
+            m_result->finished = true;
+        }
+        m_result->finishedChanged.notify_all();
+        if (m_done)
+            m_done();
+    }
+
+private:
+    // The block read into is given back, and the turn passed on, before the
+    // text is said to be there: what is left of the worker then ends at once.
+    void ReadAll(QString& error, bool& crlf)
+    {
+        std::unique_lock<std::mutex> turn(fileLoadTurn());
         constexpr size_t kBlock = size_t(1) << 20;
         std::vector<char> block(kBlock);
-        QString error;
-        bool lineEndSeen = false, crlf = false;
+        bool lineEndSeen = false;
         char last = 0;
         for (;;) {
             if (StopRequested()) {
@@ -222,19 +250,8 @@ protected:
         }
         ::close(m_fd);
         m_fd = -1;
-        {
-            std::lock_guard<std::mutex> lock(m_result->mutex);
-            m_result->whole = error.isEmpty();
-            m_result->crlf = crlf;
-            m_result->error = error;
-            m_result->finished = true;
-        }
-        m_result->finishedChanged.notify_all();
-        if (m_done)
-            m_done();
     }
 
-private:
     int m_fd;
     std::shared_ptr<LoadResult> m_result;
     std::function<void()> m_done;
@@ -465,13 +482,24 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
 {
     if (!IsModified())
         return false;
-    tw::recovery::File text{QStringLiteral(".txt"), {}};
+    tw::recovery::File text{QStringLiteral(".txt"), m_RecoverySpare->Take()};
+    text.spare = m_RecoverySpare;
     tw::recovery::File meta{QStringLiteral(".meta"), {}};
-    if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes))
+    if (!m_Doc.CaptureRecovery(text.bytes, meta.bytes)) {
+        m_RecoverySpare->Keep(std::move(text.bytes));
         return false;
+    }
     files.push_back(std::move(text));
     files.push_back(std::move(meta));
     return true;
+}
+
+std::shared_ptr<tw::recovery::SpareBytes> CQuorvelWriterView::RecoverySpare(size_t& size)
+{
+    if (m_load || !IsModified())
+        return nullptr;
+    size = size_t(Sci(QsciScintillaBase::SCI_GETLENGTH));
+    return m_RecoverySpare;
 }
 
 bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error)
@@ -842,7 +870,9 @@ void CQuorvelWriterView::TakeLoadedText()
         std::unique_lock<std::mutex> lock(r.mutex);
         r.finishedChanged.wait(lock, [&] { return r.finished; });
     }
-    load->worker.reset();   // its work is done: it ends at once
+    // Its work is done: it ends on its own (nothing is waited for here
+    // while it is still returning).
+    CThread::HandOff(std::move(load->worker));
     if (r.whole) {
         // The loaded text becomes the editor's (it holds it from here on).
         Sci(S::SCI_SETDOCPOINTER, 0, long(reinterpret_cast<intptr_t>(r.loader->ConvertToDocument())));

@@ -100,6 +100,7 @@ public:
     bool ExportDocument() override;
     bool ReopenDocument(const QString& path) override;
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
+    std::shared_ptr<tw::recovery::SpareBytes> RecoverySpare(size_t& size) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
     void InsertText(const QString& text, int mode) override { InsertWord(text, mode); }
@@ -301,6 +302,8 @@ private:
     int CaretLine() const;
 
     CQuorvelWriterDoc m_Doc;
+    // The memory the text's recovery copies are taken into, round after round.
+    std::shared_ptr<tw::recovery::SpareBytes> m_RecoverySpare = std::make_shared<tw::recovery::SpareBytes>();
     int m_kind;
     CQuorvelWriterCtrl* m_Ctrl = nullptr;
     CTextEditroTopBar* m_TopBar = nullptr;

@@ -72,6 +72,10 @@ public:
     // anything or changing the document: the writing happens elsewhere. The
     // main file comes first. False when the view keeps no copies.
     virtual bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& /*files*/) { return false; }
+    // The memory the next capture takes its main file into, with the size it
+    // needs now (the writer prepares it ahead of a round); none when the
+    // view keeps none or has nothing unsaved.
+    virtual std::shared_ptr<tw::recovery::SpareBytes> RecoverySpare(size_t& /*size*/) { return nullptr; }
     // Takes the content of a recovery copy (its main file at path, side files
     // beside it) as the document's own, modified; the document keeps its file,
     // which is not touched. False, with the reason, when it could not be read.

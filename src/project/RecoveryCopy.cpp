@@ -37,6 +37,43 @@ bool unsealed(std::string_view bytes, std::string_view& body)
 
 } // namespace
 
+std::string SpareBytes::Take()
+{
+    std::lock_guard g(m_mutex);
+    std::string bytes = std::move(m_bytes);
+    m_bytes = std::string();
+    bytes.clear();
+    return bytes;
+}
+
+void SpareBytes::Keep(std::string bytes)
+{
+    std::lock_guard g(m_mutex);
+    if (bytes.capacity() > m_bytes.capacity())
+        m_bytes = std::move(bytes);
+}
+
+void SpareBytes::Prepare(size_t size)
+{
+    {
+        std::lock_guard g(m_mutex);
+        if (m_bytes.capacity() >= size)
+            return;
+    }
+    // Room for some typing before the copy is taken; every page written once.
+    std::string room;
+    room.resize(size + size / 16 + 4096);
+    room.clear();
+    Keep(std::move(room));
+}
+
+void giveBackBytes(Copy& copy)
+{
+    for (File& f : copy.files)
+        if (f.spare)
+            f.spare->Keep(std::move(f.bytes));
+}
+
 bool finishCopy(Copy& copy, QString* error)
 {
     std::erase_if(copy.files, [](File& f) {

@@ -11,6 +11,7 @@
 // No windows; safe on any thread.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,25 @@
 namespace tw { class ArchiveWriter; }
 
 namespace tw::recovery {
+
+// The memory a part's bytes were last taken into, kept for its next copy: a
+// first touch of fresh pages costs more than the copy itself, so the window
+// thread takes each copy into memory the writer has already touched. Any
+// thread.
+class SpareBytes {
+public:
+    // The kept memory as an empty string (its capacity stays), or none.
+    std::string Take();
+    // Keeps bytes' memory for the next copy when it is the larger.
+    void Keep(std::string bytes);
+    // Makes sure a copy of size bytes fits the kept memory without any page
+    // being touched for the first time (for the writer, ahead of a copy).
+    void Prepare(size_t size);
+
+private:
+    std::mutex m_mutex;
+    std::string m_bytes;
+};
 
 struct File {
     // Appended to the copy's base name: ".txt", ".meta", ".chat", ".xbl".
@@ -35,6 +55,8 @@ struct File {
     // is missing or larger leaves this part out of the copy.
     QString readFrom {};
     qint64 readLimit = 0;
+    // Where the bytes' memory goes once the copy is stored (giveBackBytes).
+    std::shared_ptr<SpareBytes> spare {};
 };
 
 struct Copy {
@@ -51,6 +73,8 @@ struct Copy {
 // be made; the copy is then not to be stored.
 bool finishCopy(Copy& copy, QString* error);
 std::string encodeCopy(const Copy& copy);
+// Hands each part's memory to its spare, once the copy is stored or dropped.
+void giveBackBytes(Copy& copy);
 // False, with the reason, for anything but a whole copy.
 bool decodeCopy(std::string_view bytes, Copy& copy, QString* error);
 

@@ -41,6 +41,7 @@
 #include "documents/RecordView.h"
 #include "documents/SheetDocuments.h"
 #include "documents/TimelineView.h"
+#include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterDoc.h"
 #include "imaging/ISImageEx.h"
 #include "editor/CQuorvelWriterView.h"
@@ -1071,7 +1072,7 @@ TEST_F(RecoveryAppTest, ARoundTakesEachDocumentAsItIsWhenItsTurnComes)
     ViewOf<CQuorvelWriterView>(frame, text)->InsertTextAtCaret(QStringLiteral("Words of the round. "));
 
     CRecoveryManager* rec = app->Recovery();
-    rec->StartRound();   // the text's turn comes at once, the board's at a later turn
+    rec->StartRound();   // the text's turn comes first, the board's at a later turn
     ASSERT_TRUE(rec->RoundRunning());
     data.DeleteItem(0);
     addPicture(0xC02020);
@@ -1207,6 +1208,69 @@ TEST_F(RecoveryAppTest, ARoundOnAFailingDiskKeepsTheCopiesItHadAndSaysSo)
         // The next case starts with no copies to offer.
         ASSERT_TRUE(QDir(Root()).removeRecursively());
     }
+}
+
+// Each round takes the text into the memory of the copy before it, once the
+// writer is done with it: a copy holds its text and nothing of an earlier,
+// longer one, whether the earlier copy was written or refused by a full disk.
+TEST_F(RecoveryAppTest, ACopyTakenIntoTheMemoryOfAnEarlierOneHoldsOnlyItsOwnText)
+{
+    auto app = Start({project});
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_NE(app->OpenProjectDocument(text, 2), nullptr);
+    auto* t = ViewOf<CQuorvelWriterView>(frame, text);
+    CRecoveryManager* rec = app->Recovery();
+    const QString copyFile = rec->Store().SessionFolder() + u'/' + RecoveryStore::KeyFor(text) + QStringLiteral(".twrc");
+    auto words = [](const char* line, int times) {
+        QString all;
+        for (int i = 0; i < times; ++i)
+            all += QString::fromLatin1(line);
+        return all;
+    };
+    struct Case {
+        const char* what;
+        QString words;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"a long text", words("The harbour lights went out one by one. ", 6000), false},
+        {"a short one after it", QStringLiteral("Only this is left."), false},
+        {"longer than any before", words("Nobody came to the door that night. ", 12000), false},
+        {"short again, on a full disk", QStringLiteral("Refused."), true},
+        {"shorter still, the disk back", QStringLiteral("Kept."), false},
+        {"nothing at all", QString(), false},
+    };
+    std::string lastKept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+        t->InsertTextAtCaret(c.words);
+        if (c.words.isEmpty())
+            t->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        ASSERT_TRUE(t->IsModified());
+        const std::string expected = c.words.toStdString();
+        ASSERT_EQ(std::string(t->TextBytes()), expected);
+        {
+            std::optional<twtest::FullDisk> fullDisk;
+            if (c.fullDisk)
+                fullDisk.emplace();
+            rec->StartRound();
+            ASSERT_TRUE(waitUntil([&] { return !rec->RoundRunning(); }));
+            ASSERT_TRUE(rec->WaitForWrites(10000));
+        }
+        EXPECT_EQ(rec->LastError().isEmpty(), !c.fullDisk) << rec->LastError().toStdString();
+        Copy copy;
+        ASSERT_TRUE(decodeCopy(twtest::readFile(copyFile), copy, nullptr));
+        ASSERT_FALSE(copy.files.empty());
+        EXPECT_EQ(copy.files[0].suffix, QStringLiteral(".txt"));
+        if (c.fullDisk) {
+            EXPECT_EQ(copy.files[0].bytes, lastKept);
+        } else {
+            EXPECT_EQ(copy.files[0].bytes, expected);
+            lastKept = expected;
+        }
+    }
+    app->ExitInstance();
 }
 
 // A save removes the document's copy at once, without waiting for the next
