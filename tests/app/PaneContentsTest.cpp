@@ -43,6 +43,7 @@ struct Place {
     Qt::DockWidgetArea area;
     bool visible;
     int size;   // width of a side pane, height of a bottom one
+    bool operator==(const Place&) const = default;
 };
 
 std::map<QString, Place> placesOf(CMainFrame& f)
@@ -100,6 +101,13 @@ TEST(PaneContents, MadeRightAfterTheFirstPaintInTheLayoutTheUserLeft)
         f.WordBoardPane()->show();
         f.resizeDocks({f.FoldersPane()}, {300}, Qt::Horizontal);
         ASSERT_TRUE(waitUntil([&] { return f.FoldersPane()->width() == 300; }));
+        // The docks settle over a few turns (more of them in a slow build):
+        // the layout kept is the one that holds still.
+        ASSERT_TRUE(waitUntil([&] {
+            const std::map<QString, Place> before = placesOf(f);
+            QTest::qWait(50);
+            return placesOf(f) == before;
+        }));
         left = placesOf(f);
         f.SaveState();
         ASSERT_TRUE(waitUntil([&] { return !f.IsWorkerBusy(); }));
