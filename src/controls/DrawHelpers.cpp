@@ -1,7 +1,6 @@
 #include "controls/DrawHelpers.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include <QGuiApplication>
@@ -88,45 +87,6 @@ QFont menuFont()
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The buffers of the last few paints on this thread, for the next paint of
-// the same size: a large image is mapped afresh each time it is made, and
-// touching its new pages costs more than the paint. A buffer in use is out of
-// the list, so two buffers alive at once never share their pixels.
-class SpareBuffers {
-public:
-    QImage take(const QSize& size)
-    {
-        for (auto spare = m_spares.begin(); spare != m_spares.end(); ++spare) {
-            if (!spare->isNull() && spare->size() == size && spare->isDetached()) {
-                QImage found;
-                found.swap(*spare);
-                std::rotate(spare, spare + 1, m_spares.end());   // the empty place goes last
-                return found;
-            }
-        }
-        return QImage(size, QImage::Format_ARGB32_Premultiplied);
-    }
-    // Takes the image of a finished paint; the oldest spare makes way.
-    void giveBack(QImage& image)
-    {
-        std::rotate(m_spares.rbegin(), m_spares.rbegin() + 1, m_spares.rend());
-        m_spares.front().swap(image);
-    }
-
-private:
-    std::array<QImage, 4> m_spares;
-};
-
-SpareBuffers& spareBuffers()
-{
-    thread_local SpareBuffers spares;
-    return spares;
-}
-
-} // namespace
-
 CMemDC2::CMemDC2(QPainter* target, const QRect& rect)
 {
     init(target, rect);
@@ -158,7 +118,7 @@ void CMemDC2::init(QPainter* target, const QRect& rect)
     const qreal dpr = dev ? std::max<qreal>(1.0, dev->devicePixelRatioF()) : 1.0;
     const QSize size = rect.isValid() ? rect.size() : QSize(0, 0);
     if (!size.isEmpty()) {
-        m_image = spareBuffers().take(size * dpr);
+        m_image = QImage(size * dpr, QImage::Format_ARGB32_Premultiplied);
         m_image.setDevicePixelRatio(dpr);
         m_image.fill(Qt::transparent);
         m_own = std::make_unique<QPainter>(&m_image);
@@ -196,7 +156,6 @@ CMemDC2::~CMemDC2()
         m_target->setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_target->drawImage(QRectF(dst), m_image, QRectF(0, 0, m_image.width(), m_image.height()));
     m_target->restore();
-    spareBuffers().giveBack(m_image);
 }
 
 // ---------------------------------------------------------------------------
