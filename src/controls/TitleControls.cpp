@@ -1,5 +1,6 @@
 #include "controls/TitleControls.h"
 
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
@@ -155,10 +156,23 @@ void CTitleWnd::LoadDictionaryPictures(const QString& name, const QString& secon
 
 void CTitleWnd::LoadPictureFile(const QString& path)
 {
-    picture.Load(path, IMGTYPE_UNKNOWN);
-    if (picture.IsEmpty())
-        return;
-    picture.ConvertTo24Bit();
+    const QFileInfo file(path);
+    const qint64 size = file.exists() ? file.size() : -1;
+    const QDateTime modified = file.lastModified();
+    if (!m_lastFile.image.IsEmpty() && size >= 0 && path == m_lastFile.path && size == m_lastFile.size &&
+        modified == m_lastFile.modified) {
+        picture.ShareFrom(m_lastFile.image);
+    } else {
+        m_lastFile.image.Free();
+        picture.Load(path, IMGTYPE_UNKNOWN);
+        if (picture.IsEmpty())
+            return;
+        picture.ConvertTo24Bit();
+        m_lastFile.path = path;
+        m_lastFile.size = size;
+        m_lastFile.modified = modified;
+        m_lastFile.image.ShareFrom(picture);
+    }
     textOverPicture = 1;
     pictureMode = 1;
     if (picture.Width() > 0 && picture.Height() > 0 && height() > 0)

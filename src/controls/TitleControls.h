@@ -2,6 +2,7 @@
 // The title edit (a single-line edit with a grey cue text while empty) and
 // the title banner (bold title, subtitle, picture, underline or highlight,
 // click notification).
+#include <QDateTime>
 #include <QLineEdit>
 
 #include "controls/DrawHelpers.h"
@@ -53,6 +54,8 @@ public:
 
     void SetTitle(const QString& title, const QString& subtitle, int underline, COLORREF band);
     void LoadDictionaryPictures(const QString& name, const QString& secondName);
+    // Shows the picture file to the right under the text. The same file, of the
+    // same size and modification time as the last one read, is not decoded again.
     void LoadPictureFile(const QString& path);
     COLORREF PickTextColor();
     // Sets the sizes from a menu-font height (the constructor uses the real one).
@@ -90,6 +93,17 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
+
+private:
+    // The last picture file read, decoded and made 24-bit, before it is fitted
+    // to the banner's height.
+    struct DecodedFile {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        CISImageEx image;
+    };
+    DecodedFile m_lastFile;
 };
 
 } // namespace tw

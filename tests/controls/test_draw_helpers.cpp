@@ -81,6 +81,43 @@ TEST(MemDC, UnscaledCopyIsPixelExactAndUsesTargetCoordinates)
     EXPECT_EQ(target.pixelColor(0, 0), QColor(Qt::white));
 }
 
+// Each paint starts on a clear buffer, and a paint inside another never
+// draws on the outer one's buffer.
+TEST(MemDC, EachPaintStartsClearAndAPaintInsideAnotherHasItsOwnBuffer)
+{
+    const QRect left(0, 0, 20, 20), right(20, 0, 20, 20);
+    QImage target(40, 20, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    {
+        QPainter p(&target);
+        {
+            CMemDC2 dc(&p, left);
+            dc->fillRect(left, Qt::red);
+        }
+        CMemDC2 dc(&p, right);   // draws one pixel only: the rest stays as it was
+        dc->fillRect(QRect(25, 5, 1, 1), Qt::green);
+    }
+    EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(target.pixelColor(25, 5), QColor(Qt::green));
+    EXPECT_EQ(target.pixelColor(30, 10), QColor(Qt::white));
+
+    target.fill(Qt::white);
+    {
+        QPainter p(&target);
+        CMemDC2 outer(&p, left);
+        outer->fillRect(left, Qt::blue);
+        {
+            CMemDC2 inner(&p, right);
+            inner->fillRect(QRect(30, 10, 1, 1), Qt::yellow);
+        }
+        outer->fillRect(QRect(1, 1, 1, 1), Qt::green);
+    }
+    EXPECT_EQ(target.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(target.pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_EQ(target.pixelColor(30, 10), QColor(Qt::yellow));
+    EXPECT_EQ(target.pixelColor(25, 5), QColor(Qt::white));
+}
+
 TEST(MemDC, PrintingDrawsStraightToTheTarget)
 {
     twtest::TempDir dir;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -150,6 +152,75 @@ TEST(TitleWnd, GeometryColoursAndClick)
     QTest::mouseClick(&t, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
+}
+
+
+// The banner keeps the last picture file it decoded: the same file, of the
+// same size and modification time, is shown again without being read, and a
+// file that changed or went missing is read again.
+TEST(TitleWnd, APictureFileIsReadAgainOnlyWhenItChanged)
+{
+    twtest::ensureApp();
+    twtest::TempDir dir;
+    const QString path = dir.file("assistant.bmp");
+    const auto write = [&path](const QColor& colour, int width, const QDateTime& modified) {
+        QImage img(width, 20, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(path, "BMP"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-60);
+    CTitleWnd t;
+    t.resize(300, 50);
+    const auto shownColour = [&t] {
+        t.PickTextColor();
+        return t.background;
+    };
+
+    write(QColor(40, 60, 200), 40, when);
+    t.LoadPictureFile(path);
+    EXPECT_EQ(shownColour(), RGB(40, 60, 200));
+    EXPECT_EQ(int(t.picture.Width()), 100);
+
+    // Other pixels of the same size under the same time: taken for the same file.
+    write(QColor(200, 30, 30), 40, when);
+    t.LoadPictureFile(path);
+    EXPECT_EQ(shownColour(), RGB(40, 60, 200));
+    EXPECT_EQ(int(t.picture.Width()), 100);
+    EXPECT_EQ(int(t.picture.Height()), 50);
+
+    struct Case {
+        const char* change;
+        QColor colour;
+        int width;
+        QDateTime modified;
+        int shownWidth;
+    };
+    const Case cases[] = {
+        {"same size, later time", QColor(200, 30, 30), 40, when.addSecs(10), 100},
+        {"other size, same time", QColor(30, 160, 30), 60, when.addSecs(10), 150},
+        {"other size, earlier time", QColor(90, 90, 90), 20, when, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        write(c.colour, c.width, c.modified);
+        t.LoadPictureFile(path);
+        EXPECT_EQ(shownColour(), RGB(c.colour.red(), c.colour.green(), c.colour.blue()));
+        EXPECT_EQ(int(t.picture.Width()), c.shownWidth);
+        EXPECT_EQ(t.pictureMode, 1);
+        EXPECT_EQ(t.textOverPicture, 1);
+    }
+
+    // A missing file shows no picture, and is read again once it is back.
+    ASSERT_TRUE(QFile::remove(path));
+    t.LoadPictureFile(path);
+    EXPECT_TRUE(t.picture.IsEmpty());
+    write(QColor(90, 90, 90), 20, when);
+    t.LoadPictureFile(path);
+    EXPECT_EQ(shownColour(), RGB(90, 90, 90));
+    EXPECT_EQ(int(t.picture.Width()), 50);
 }
 
 
