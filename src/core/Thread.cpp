@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <system_error>
 #include <functional>
 
 #include <QCoreApplication>
@@ -20,11 +22,71 @@ struct EndSignal {
     std::mutex mutex;
     std::condition_variable signal;
     std::atomic<int> handedOff { 0 };   // handed-off workers whose thread has not ended
+    std::atomic<int> unjoined { 0 };    // threads of destroyed workers not yet gone
 };
 EndSignal& ends()
 {
     static EndSignal* e = new EndSignal;
     return *e;
+}
+
+// Joins the threads of workers destroyed on their own thread (handed off, or
+// ending their own run). Such a thread still has its own clean-up to do after
+// the worker is gone, the libraries' thread data among it; the program's end
+// waits until it is over, or that clean-up would run into the libraries being
+// torn down. Never destroyed, like the end signal; it touches no library.
+class Reaper {
+public:
+    // False when no joining thread could be started: the caller detaches.
+    bool Take(std::thread& t)
+    {
+        std::lock_guard g(m_mutex);
+        if (!m_started) {
+            try {
+                std::thread([this] { Loop(); }).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            m_started = true;
+        }
+        {
+            std::lock_guard e(ends().mutex);
+            ++ends().unjoined;
+        }
+        m_threads.push_back(std::move(t));
+        m_more.notify_one();
+        return true;
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::thread t;
+            {
+                std::unique_lock g(m_mutex);
+                m_more.wait(g, [this] { return !m_threads.empty(); });
+                t = std::move(m_threads.front());
+                m_threads.pop_front();
+            }
+            t.join();
+            {
+                std::lock_guard e(ends().mutex);
+                --ends().unjoined;
+            }
+            ends().signal.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_more;
+    std::deque<std::thread> m_threads;
+    bool m_started = false;
+};
+Reaper& reaper()
+{
+    static Reaper* r = new Reaper;
+    return *r;
 }
 
 // How long a waiter on the user-interface thread sleeps between two rounds of
@@ -75,7 +137,8 @@ CThread::~CThread()
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
         // Destroyed from its own Run() or handed off: the thread cannot wait
         // for itself, and touches nothing of the object from here on.
-        m_thread.detach();
+        if (!reaper().Take(m_thread))
+            m_thread.detach();
         return;
     }
     if (m_thread.joinable())
@@ -174,7 +237,7 @@ void CThread::HandOff(std::unique_ptr<CThread> worker)
 
 bool WaitForHandedOffWorkers(unsigned timeoutMs)
 {
-    return waitFor([] { return ends().handedOff.load() == 0; }, timeoutMs, false);
+    return waitFor([] { return ends().handedOff.load() == 0 && ends().unjoined.load() == 0; }, timeoutMs, false);
 }
 
 bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs)

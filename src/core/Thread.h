@@ -84,9 +84,10 @@ private:
     std::thread m_thread;
 };
 
-// Waits, handling no events, until every worker handed off has ended, or up to
-// timeoutMs. True when none runs any more. For the end of the program, after
-// its windows are gone.
+// Waits, handling no events, until every worker handed off has ended and the
+// thread of every worker destroyed on its own thread is gone (its own clean-up
+// included), or up to timeoutMs. True when none runs any more. For the end of
+// the program, after its windows are gone.
 bool WaitForHandedOffWorkers(unsigned timeoutMs);
 
 // Waits up to timeoutMs for the worker to end, dispatching the events of the

@@ -283,3 +283,65 @@ TEST(Thread, AHandedOffWorkerEndsOnItsOwnAndIsDestroyedOnItsThread)
     CThread::HandOff(std::make_unique<Gated>(gate, destroyedOn));   // never started
     EXPECT_TRUE(WaitForHandedOffWorkers(0));
 }
+
+namespace {
+
+// What a thread still does after its worker is gone: the libraries' own
+// clean-up of the thread's data, here a slow one.
+struct Cleanup {
+    std::atomic<bool>* done = nullptr;
+    ~Cleanup()
+    {
+        if (!done)
+            return;
+        std::this_thread::sleep_for(100ms);
+        *done = true;
+    }
+};
+thread_local Cleanup cleanup;
+
+} // namespace
+
+TEST(Thread, TheEndWaitsForAHandedOffWorkersThreadToBeGone)
+{
+    class LeavesCleanup : public CThread {
+    public:
+        explicit LeavesCleanup(std::atomic<bool>& done) : m_done(done) {}
+        ~LeavesCleanup() override { StopAndJoin(); }
+
+    protected:
+        void Run() override
+        {
+            cleanup.done = &m_done;
+            std::this_thread::sleep_for(20ms);
+        }
+
+    private:
+        std::atomic<bool>& m_done;
+    };
+    // Handed off while running, and one destroying itself at the end of its run.
+    for (const bool handedOff : {true, false}) {
+        SCOPED_TRACE(handedOff ? "handed off" : "destroys itself");
+        std::atomic<bool> done { false };
+        if (handedOff) {
+            auto worker = std::make_unique<LeavesCleanup>(done);
+            ASSERT_TRUE(worker->Start());
+            CThread::HandOff(std::move(worker));
+        } else {
+            class SelfEnding : public LeavesCleanup {
+            public:
+                using LeavesCleanup::LeavesCleanup;
+            protected:
+                void Run() override
+                {
+                    LeavesCleanup::Run();
+                    delete this;
+                }
+            };
+            ASSERT_TRUE((new SelfEnding(done))->Start());
+            std::this_thread::sleep_for(50ms);   // its run is over, its clean-up is not
+        }
+        EXPECT_TRUE(WaitForHandedOffWorkers(5000));
+        EXPECT_TRUE(done) << "the wait ended before the thread was gone";
+    }
+}
