@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QCoreApplication>
@@ -16,18 +18,83 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A worker that runs until stopped, or for a fixed time when it ignores the flag.
+// Opens once; waiters wait without limit.
+class Gate {
+public:
+    void Open()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    bool IsOpen()
+    {
+        std::lock_guard g(m_mutex);
+        return m_open;
+    }
+    void Wait()
+    {
+        std::unique_lock g(m_mutex);
+        m_changed.wait(g, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Counts up; waiters wait without limit for a count to be reached.
+class Counter {
+public:
+    void Up()
+    {
+        {
+            std::lock_guard g(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_all();
+    }
+    void WaitFor(int count)
+    {
+        std::unique_lock g(m_mutex);
+        m_changed.wait(g, [&] { return m_count >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+// A worker that runs until stopped. One made stubborn notices the flag only
+// once its gate is open (or, given a time, after running that long).
 class Worker : public CThread {
 public:
-    explicit Worker(std::chrono::milliseconds ignoreStopFor = 0ms, std::chrono::milliseconds runFor = 1h)
-        : m_ignore(ignoreStopFor), m_runFor(runFor) {}
-    ~Worker() override { StopAndJoin(); }
+    Worker() = default;
+    explicit Worker(std::chrono::milliseconds ignoreStopFor) : m_ignoreFor(ignoreStopFor) {}
+    ~Worker() override
+    {
+        stubbornness.Open();
+        StopAndJoin();
+    }
 
     std::atomic<int> runs { 0 };
     std::atomic<int> concurrent { 0 };
     std::atomic<int> maxConcurrent { 0 };
     std::atomic<bool> sawStopAtStart { false };
     std::atomic<bool> finishedCleanly { false };
+    Counter started;        // counts the runs begun
+    Gate stubbornness;      // open: the flag is noticed
+    Gate endOfRun;          // open: the run ends by itself
+
+    Worker& Stubborn()
+    {
+        m_stubborn = true;
+        return *this;
+    }
 
 protected:
     void Run() override
@@ -37,9 +104,10 @@ protected:
         if (now > maxConcurrent)
             maxConcurrent = now;
         sawStopAtStart = m_bStop.load();
+        started.Up();
         const auto start = Clock::now();
-        while (Clock::now() - start < m_runFor) {
-            if (m_bStop && Clock::now() - start >= m_ignore)
+        while (!endOfRun.IsOpen()) {
+            if (m_bStop && (!m_stubborn || stubbornness.IsOpen()) && Clock::now() - start >= m_ignoreFor)
                 break;
             std::this_thread::sleep_for(1ms);
         }
@@ -48,8 +116,8 @@ protected:
     }
 
 private:
-    std::chrono::milliseconds m_ignore;
-    std::chrono::milliseconds m_runFor;
+    std::chrono::milliseconds m_ignoreFor { 0 };
+    bool m_stubborn = false;
 };
 
 } // namespace
@@ -60,10 +128,8 @@ TEST(Thread, StopWhileBusyEndsTheWorkerByItsFlag)
     EXPECT_TRUE(w.Stop()) << "idle object";
     ASSERT_TRUE(w.Start());
     EXPECT_TRUE(w.IsRunning());
-    std::this_thread::sleep_for(20ms);
-    const auto t0 = Clock::now();
-    EXPECT_TRUE(w.Stop());
-    EXPECT_LT(Clock::now() - t0, 1000ms);
+    w.started.WaitFor(1);
+    EXPECT_TRUE(w.Stop(CThread::kWaitForever));
     EXPECT_FALSE(w.IsRunning());
     EXPECT_TRUE(w.finishedCleanly);
     EXPECT_FALSE(w.sawStopAtStart);
@@ -71,11 +137,13 @@ TEST(Thread, StopWhileBusyEndsTheWorkerByItsFlag)
 
 TEST(Thread, AWorkerThatIgnoresTheFlagIsNeverKilled)
 {
-    Worker w(400ms);
+    Worker w;
+    w.Stubborn();
     ASSERT_TRUE(w.Start());
     EXPECT_FALSE(w.Stop(50)) << "still running after the time-out";
     EXPECT_TRUE(w.IsRunning());
     EXPECT_FALSE(w.finishedCleanly);
+    w.stubbornness.Open();
     EXPECT_TRUE(w.Stop(CThread::kWaitForever));
     EXPECT_TRUE(w.finishedCleanly);
 }
@@ -84,8 +152,9 @@ TEST(Thread, StartTwiceStopsTheFirstRunAndRunsOneAtATime)
 {
     Worker w;
     ASSERT_TRUE(w.Start());
+    w.started.WaitFor(1);
     ASSERT_TRUE(w.Start());
-    std::this_thread::sleep_for(20ms);
+    w.started.WaitFor(2);
     EXPECT_EQ(w.runs, 2);
     EXPECT_EQ(w.maxConcurrent, 1);
     EXPECT_FALSE(w.sawStopAtStart) << "the stop flag is cleared for the new run";
@@ -94,7 +163,8 @@ TEST(Thread, StartTwiceStopsTheFirstRunAndRunsOneAtATime)
 
 TEST(Thread, StartRefusesWhileAStubbornWorkerStillRuns)
 {
-    Worker w(CThread::kStopTimeoutMs * 1ms + 1500ms, CThread::kStopTimeoutMs * 1ms + 1500ms);
+    Worker w;
+    w.Stubborn();
     ASSERT_TRUE(w.Start());
     EXPECT_FALSE(w.Start());
     EXPECT_EQ(w.runs, 1);
@@ -107,46 +177,46 @@ TEST(Thread, AWorkerMayDestroyItselfAtTheEndOfItsRun)
     // object may be touched after that.
     class SelfEnding : public CThread {
     public:
-        SelfEnding(std::atomic<bool>& go, std::atomic<bool>& done) : m_go(go), m_done(done) {}
+        SelfEnding(Gate& go, Gate& done) : m_go(go), m_done(done) {}
 
     protected:
         void Run() override
         {
-            while (!m_go)
-                std::this_thread::sleep_for(1ms);
-            std::atomic<bool>& done = m_done;
+            m_go.Wait();
+            Gate& done = m_done;
             delete this;
-            done = true;
+            done.Open();
         }
 
     private:
-        std::atomic<bool>& m_go;
-        std::atomic<bool>& m_done;
+        Gate& m_go;
+        Gate& m_done;
     };
-    std::atomic<bool> go { false };
-    std::atomic<bool> done { false };
+    Gate go;
+    Gate done;
     ASSERT_TRUE((new SelfEnding(go, done))->Start());
-    go = true;
-    const auto t0 = Clock::now();
-    while (!done && Clock::now() - t0 < 5s)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(done);
-    std::this_thread::sleep_for(50ms); // the detached thread winds down
+    go.Open();
+    done.Wait();
+    // The thread is gone before the gates are.
+    EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
 }
 
-TEST(Thread, WaitForThreadExitShortTimeOuts)
+TEST(Thread, WaitForThreadExitReturnsWhenTheWorkerEndsOrTheTimeIsUp)
 {
-    struct Case { std::chrono::milliseconds runFor; bool stillRuns; };
-    for (const Case& c : {Case{5ms, false}, Case{1h, true}}) {
-        Worker w(0ms, c.runFor);
+    {
+        Worker w;
+        w.Stubborn();
         ASSERT_TRUE(w.Start());
         const auto t0 = Clock::now();
-        EXPECT_EQ(WaitForThreadExit(w, 10 + (c.stillRuns ? 0 : 200)), c.stillRuns);
-        const auto waited = Clock::now() - t0;
-        if (c.stillRuns)
-            EXPECT_GE(waited, 10ms);
-        else
-            EXPECT_LT(waited, 150ms) << "returns as soon as the worker ends";
+        EXPECT_TRUE(WaitForThreadExit(w, 10)) << "still runs";
+        EXPECT_GE(Clock::now() - t0, 10ms);
+    }
+    {
+        Worker w;
+        ASSERT_TRUE(w.Start());
+        w.endOfRun.Open();
+        EXPECT_FALSE(WaitForThreadExit(w, CThread::kWaitForever)) << "returns once the worker has ended";
+        EXPECT_TRUE(w.finishedCleanly);
     }
 }
 
@@ -160,15 +230,20 @@ TEST(Thread, WaitForThreadExitOnIdleAndZeroTimeOut)
 
 TEST(Thread, WaitingKeepsDispatchingUiEvents)
 {
+    // Each worker ends only when an event handled during the wait says so.
     Worker w;
     ASSERT_TRUE(w.Start());
     bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
-    EXPECT_TRUE(WaitForThreadExit(w, 100));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { fired = true; w.endOfRun.Open(); }, Qt::QueuedConnection);
+    EXPECT_FALSE(WaitForThreadExit(w, CThread::kWaitForever));
     EXPECT_TRUE(fired);
     // A stop asked for from an event handler that runs during the wait.
-    QTimer::singleShot(10, [&] { w.Stop(0); });
-    EXPECT_FALSE(WaitForThreadExit(w, 2000));
+    Worker v;
+    ASSERT_TRUE(v.Start());
+    QTimer::singleShot(10, [&] { v.Stop(0); });
+    EXPECT_FALSE(WaitForThreadExit(v, CThread::kWaitForever));
+    EXPECT_TRUE(v.finishedCleanly);
 }
 
 TEST(Thread, LockIsExclusiveRecursiveAndKeepsEventsFlowing)
@@ -181,24 +256,25 @@ TEST(Thread, LockIsExclusiveRecursiveAndKeepsEventsFlowing)
     ASSERT_TRUE(lock.Lock()) << "the holder may lock again";
     lock.Unlock();
 
-    std::atomic<bool> workerHas { false };
-    std::atomic<bool> release { false };
+    Gate trying;
+    Gate workerHas;
+    Gate release;
     std::thread other([&] {
+        trying.Open();
         lock.Lock();
-        workerHas = true;
-        while (!release)
-            std::this_thread::sleep_for(1ms);
+        workerHas.Open();
+        release.Wait();
         lock.Unlock();
     });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(workerHas) << "still held by the first holder";
+    trying.Wait();
+    EXPECT_FALSE(workerHas.IsOpen()) << "still held by the first holder";
     lock.Unlock();
-    while (!workerHas)
-        std::this_thread::sleep_for(1ms);
+    workerHas.Wait();
 
+    // The holder lets go only when an event handled during the wait says so.
     bool fired = false;
-    QTimer::singleShot(10, [&] { fired = true; });
-    QTimer::singleShot(40, [&] { release = true; });
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { fired = true; release.Open(); }, Qt::QueuedConnection);
     EXPECT_TRUE(lock.Lock());
     EXPECT_TRUE(fired);
     lock.Unlock();
@@ -239,7 +315,7 @@ TEST(Thread, AHandedOffWorkerEndsOnItsOwnAndIsDestroyedOnItsThread)
 {
     class Gated : public CThread {
     public:
-        Gated(std::atomic<bool>& gate, std::atomic<int>& destroyedOn) : m_gate(gate), m_destroyedOn(destroyedOn) {}
+        Gated(Gate& gate, std::atomic<int>& destroyedOn) : m_gate(gate), m_destroyedOn(destroyedOn) {}
         ~Gated() override
         {
             StopAndJoin();
@@ -250,34 +326,30 @@ TEST(Thread, AHandedOffWorkerEndsOnItsOwnAndIsDestroyedOnItsThread)
         void Run() override
         {
             m_ranOn = std::this_thread::get_id();
-            while (!m_gate)
-                std::this_thread::sleep_for(1ms);
+            m_gate.Wait();
         }
 
     private:
-        std::atomic<bool>& m_gate;
+        Gate& m_gate;
         std::atomic<int>& m_destroyedOn;   // 1 on the worker's thread, 2 elsewhere
         std::thread::id m_ranOn;
     };
-    std::atomic<bool> gate { false };
+    Gate gate;
     std::atomic<int> destroyedOn { 0 };
     auto worker = std::make_unique<Gated>(gate, destroyedOn);
     ASSERT_TRUE(worker->Start());
-    const auto t0 = Clock::now();
-    CThread::HandOff(std::move(worker));
-    EXPECT_LT(Clock::now() - t0, 1s) << "nobody waits for a handed-off worker";
+    CThread::HandOff(std::move(worker));   // returns while the gate is shut: nobody waits
     EXPECT_EQ(destroyedOn, 0) << "still running";
     EXPECT_FALSE(WaitForHandedOffWorkers(20));
-    gate = true;
-    EXPECT_TRUE(WaitForHandedOffWorkers(5000));
+    gate.Open();
+    EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
     EXPECT_EQ(destroyedOn, 1);
 
     // One that is not running any more is destroyed at once.
     destroyedOn = 0;
     worker = std::make_unique<Gated>(gate, destroyedOn);
     ASSERT_TRUE(worker->Start());
-    while (worker->IsRunning())
-        std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(WaitForThreadExit(*worker, CThread::kWaitForever));
     CThread::HandOff(std::move(worker));
     EXPECT_EQ(destroyedOn, 2) << "destroyed at once, here: its run is over";
     CThread::HandOff(std::make_unique<Gated>(gate, destroyedOn));   // never started
@@ -306,42 +378,90 @@ TEST(Thread, TheEndWaitsForAHandedOffWorkersThreadToBeGone)
 {
     class LeavesCleanup : public CThread {
     public:
-        explicit LeavesCleanup(std::atomic<bool>& done) : m_done(done) {}
+        LeavesCleanup(std::atomic<bool>& done, Gate& go) : m_done(done), m_go(go) {}
         ~LeavesCleanup() override { StopAndJoin(); }
 
     protected:
         void Run() override
         {
             cleanup.done = &m_done;
-            std::this_thread::sleep_for(20ms);
+            m_go.Wait();
         }
 
     private:
         std::atomic<bool>& m_done;
+        Gate& m_go;
     };
     // Handed off while running, and one destroying itself at the end of its run.
     for (const bool handedOff : {true, false}) {
         SCOPED_TRACE(handedOff ? "handed off" : "destroys itself");
         std::atomic<bool> done { false };
+        Gate go;
         if (handedOff) {
-            auto worker = std::make_unique<LeavesCleanup>(done);
+            auto worker = std::make_unique<LeavesCleanup>(done, go);
             ASSERT_TRUE(worker->Start());
             CThread::HandOff(std::move(worker));
+            go.Open();
         } else {
             class SelfEnding : public LeavesCleanup {
             public:
-                using LeavesCleanup::LeavesCleanup;
+                SelfEnding(std::atomic<bool>& done, Gate& go, Gate& gone) : LeavesCleanup(done, go), m_gone(gone) {}
             protected:
                 void Run() override
                 {
                     LeavesCleanup::Run();
+                    Gate& gone = m_gone;
                     delete this;
+                    gone.Open();
                 }
+            private:
+                Gate& m_gone;
             };
-            ASSERT_TRUE((new SelfEnding(done))->Start());
-            std::this_thread::sleep_for(50ms);   // its run is over, its clean-up is not
+            Gate gone;
+            ASSERT_TRUE((new SelfEnding(done, go, gone))->Start());
+            go.Open();
+            gone.Wait();   // its run is over, its clean-up may not be
         }
-        EXPECT_TRUE(WaitForHandedOffWorkers(5000));
+        EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
         EXPECT_TRUE(done) << "the wait ended before the thread was gone";
     }
+}
+
+TEST(ThreadDeathTest, TheProgramEndsBeforeWhatAStillRunningWorkerWritesIntoIsGone)
+{
+    // A handed-off worker that has not ended within the wait at the end of the
+    // program: the static data it writes into is torn down only if the program
+    // goes on to the end of main(). The data's destructor lets the worker run
+    // and waits: the worker ends the process with its own code when it finds
+    // the data being destroyed.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static Gate* const release = new Gate;
+            struct Data {
+                std::atomic<bool> alive { true };
+                ~Data()
+                {
+                    alive = false;
+                    release->Open();
+                    Gate().Wait();   // until the worker ends the process
+                }
+            };
+            static Data data;
+            class Writer : public CThread {
+            protected:
+                void Run() override
+                {
+                    release->Wait();
+                    if (!data.alive)
+                        std::_Exit(3);
+                }
+            };
+            auto writer = std::make_unique<Writer>();
+            if (!writer->Start())
+                std::_Exit(4);
+            CThread::HandOff(std::move(writer));
+            std::exit(EndOnceHandedOffWorkersAreDone(0, 10));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
