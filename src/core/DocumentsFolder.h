@@ -2,7 +2,8 @@
 // Where the user's data folder lives. GetDocumentsFolder (UserDiffData.h)
 // decides it at the first start and remembers it (setting "DocumentsFolder",
 // section "Settings"), so the data stays where it is when a Documents folder
-// appears or goes later.
+// appears or goes later. While the remembered folder is missing, another
+// stands in for that run only (the user is told) and the setting is kept.
 #include <QString>
 
 // The decision: the remembered folder while it exists; else the Documents

@@ -154,15 +154,26 @@ QString GetDocumentsFolder()
     const QString chosen =
         ChooseDocumentsFolder(remembered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                               QDir::homePath());
-    // Remembered so that a Documents folder made later does not start a
-    // second, empty data tree; a setting that cannot be written is decided
-    // the same way at the next start as long as the data stays where it is.
-    if (chosen != remembered)
+    // Remembered at the first start so that a Documents folder made later
+    // does not start a second, empty data tree; a setting that cannot be
+    // written is decided the same way at the next start as long as the data
+    // stays where it is. A remembered folder that is missing (unmounted,
+    // renamed) stays remembered: another one stands in for this run only.
+    const bool standIn = !remembered.isEmpty() && !QFileInfo(remembered).isDir();
+    if (remembered.isEmpty())
         tw::Settings::setString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"), chosen);
-    std::lock_guard g(s_rootMutex);
-    if (s_decidedDocuments.isEmpty())
+    {
+        std::lock_guard g(s_rootMutex);
+        if (!s_decidedDocuments.isEmpty())
+            return s_decidedDocuments;
         s_decidedDocuments = chosen;
-    return s_decidedDocuments;
+    }
+    if (standIn)
+        tw::ui::messageBox(QStringLiteral("The data folder %1 cannot be found.\r\nFor this run the data goes to %2. "
+                                          "The next start uses %1 again when it is there.")
+                               .arg(QDir::toNativeSeparators(remembered), QDir::toNativeSeparators(chosen)),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    return chosen;
 }
 
 QString ChooseDocumentsFolder(const QString& remembered, const QString& documents, const QString& home)

@@ -6,6 +6,7 @@
 #include "core/DocumentsFolder.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
+#include "platform/UiHooks.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -314,6 +315,42 @@ TEST(PathHelpers, TheDataFolderIsTheOneThatHoldsTheData)
             make(f);
         EXPECT_EQ(ChooseDocumentsFolder(c.remembered, c.documents, home), c.chosen) << c.name;
     }
+}
+
+TEST(PathHelpers, AMissingDataFolderStaysRememberedAndAnotherStandsInForThisRunOnly)
+{
+    twtest::TempDir dir;
+    const QString settings = tw::Settings::fileName();
+    tw::Settings::setFile(dir.file("Writer.ini"));
+    const QString mine = dir.file("mine");   // unmounted, or renamed for now
+    tw::Settings::setString("Settings", "DocumentsFolder", mine);
+    QStringList said;
+    tw::ui::Hooks hooks;
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+        said << r.text;
+        return tw::ui::IDOK;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+
+    CUserDiffData::SetDocumentsRootForTesting({});
+    const QString standIn = GetDocumentsFolder();
+    EXPECT_NE(standIn, mine);
+    EXPECT_TRUE(QFileInfo(standIn).isDir());
+    EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), mine) << "kept";
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(mine) && said[0].contains(standIn)) << said[0].toStdString();
+    EXPECT_EQ(GetDocumentsFolder(), standIn) << "the same for the whole run, said once";
+    EXPECT_EQ(said.size(), 1);
+
+    // Back at the next start: the data is found where it was.
+    QDir().mkpath(mine);
+    CUserDiffData::SetDocumentsRootForTesting({});
+    EXPECT_EQ(GetDocumentsFolder(), mine);
+    EXPECT_EQ(said.size(), 1);
+
+    tw::ui::setHooks(old);
+    CUserDiffData::SetDocumentsRootForTesting({});
+    tw::Settings::setFile(settings);
 }
 
 TEST(PathHelpers, TheDataFolderIsDecidedOnceAndRemembered)
