@@ -20,6 +20,8 @@ namespace {
 // A lock file is made empty and then gets its system lock and its contents
 // at once; one younger than this and still empty may be in the making.
 constexpr auto kMaking = std::chrono::milliseconds(1000);
+// How often an empty one is looked at again meanwhile.
+constexpr auto kRecheck = std::chrono::milliseconds(20);
 
 struct Fd {
     int fd = -1;
@@ -49,7 +51,7 @@ enum class Verdict { Held, Abandoned, Unknown };
 Verdict judge(const QByteArray& name, Fd& fd, struct stat& st)
 {
     fd.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0)
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return Verdict::Unknown;
     if (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
         // EWOULDBLOCK: a running program holds it. Anything else: the file
@@ -66,9 +68,14 @@ QByteArray readHead(int fd)
 }
 
 // Judges the lock file at path and, when abandoned, leaves it locked in fd.
+// An empty one is given up to kMaking, on this program's own clock, to be
+// locked or written by the program making it; one dated longer ago than that
+// is judged at once. Its date never lengthens the wait: a clock set back
+// leaves lock files dated ahead of it.
 bool abandoned(const QString& path, Fd& fd, struct stat& st)
 {
     const QByteArray name = QFile::encodeName(path);
+    const auto deadline = std::chrono::steady_clock::now() + kMaking;
     for (;;) {
         if (judge(name, fd, st) != Verdict::Abandoned)
             return false;
@@ -79,11 +86,11 @@ bool abandoned(const QString& path, Fd& fd, struct stat& st)
         const auto age = std::chrono::system_clock::now() -
                          std::chrono::system_clock::from_time_t(st.st_mtime) -
                          std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-        if (age >= kMaking)
+        if (age >= kMaking || std::chrono::steady_clock::now() >= deadline)
             return true;
         ::close(fd.fd);
         fd.fd = -1;
-        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(kMaking - age, kMaking));
+        std::this_thread::sleep_for(kRecheck);
     }
 }
 
@@ -96,14 +103,28 @@ bool isAbandonedLockFile(const QString& path)
     return abandoned(path, fd, st);
 }
 
-bool tryLockTakingOver(QLockFile& lock)
+bool tryLockTakingOver(QLockFile& lock, QString* cannotMake)
 {
+    if (cannotMake)
+        cannotMake->clear();
     // Never stale by age: a project stays open for days.
     lock.setStaleLockTime(0);
     if (lock.tryLock(0))
         return true;
     if (lock.error() != QLockFile::LockFailedError)
         return false;
+    {
+        // Qt takes anything in the lock file's place for a lock held.
+        struct stat there {};
+        if (::lstat(QFile::encodeName(lock.fileName()).constData(), &there) == 0 && !S_ISREG(there.st_mode)) {
+            if (cannotMake)
+                *cannotMake = S_ISDIR(there.st_mode)
+                                  ? QStringLiteral("a folder of the same name is in its place: %1").arg(lock.fileName())
+                                  : QStringLiteral("something that is not a file is in its place: %1")
+                                        .arg(lock.fileName());
+            return false;
+        }
+    }
     {
         Fd fd;
         struct stat st {};

@@ -15,8 +15,10 @@ namespace tw {
 // process number now belongs to another process, this one included) is
 // removed and the lock taken. A lock named by a program on another computer
 // is left alone. false when another program holds it or no lock file can be
-// made; lock.error() tells which.
-bool tryLockTakingOver(QLockFile& lock);
+// made; lock.error() tells which, except for something other than a file in
+// the lock file's place (a folder): then lock.error() says "held" and
+// *cannotMake the reason. *cannotMake is emptied otherwise.
+bool tryLockTakingOver(QLockFile& lock, QString* cannotMake = nullptr);
 
 // True when the lock file at path exists and no running program on this
 // computer holds it (the test behind tryLockTakingOver; removes nothing).

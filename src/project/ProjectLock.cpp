@@ -24,12 +24,18 @@ ProjectLock::Result ProjectLock::Lock(const QString& projectPath, QString* holde
     auto lock = std::make_unique<QLockFile>(LockPathFor(projectPath));
     // A lock file no running program holds (even an empty one, or one naming
     // a process number that is now another process) is taken over.
-    if (tw::tryLockTakingOver(*lock)) {
+    QString cannotMake;
+    if (tw::tryLockTakingOver(*lock, &cannotMake)) {
         if (m_lock)
             m_lock->unlock();
         m_lock = std::move(lock);
         m_projectPath = projectPath;
         return Result::Locked;
+    }
+    if (!cannotMake.isEmpty()) {
+        if (holder)
+            *holder = QStringLiteral("the lock file cannot be made: ") + cannotMake;
+        return Result::NotLockable;
     }
     if (lock->error() != QLockFile::LockFailedError) {
         if (holder)

@@ -1,6 +1,6 @@
 #pragma once
-// Lock files as programs leave them: empty (killed before it wrote its name),
-// damaged, naming a process that is gone or this very process, naming another
+// Lock files as programs leave them: empty (killed before it wrote its name;
+// also dated ahead of the clock, as a clock set back leaves it), damaged, naming a process that is gone or this very process, naming another
 // computer, and one held by a program that still runs (a forked child).
 #include <csignal>
 #include <string>
@@ -16,7 +16,7 @@
 
 namespace locktest {
 
-enum class Left { Empty, JustMadeEmpty, Damaged, OwnProcess, GoneProcess, OtherComputer };
+enum class Left { Empty, JustMadeEmpty, EmptyDatedAhead, Damaged, OwnProcess, GoneProcess, OtherComputer };
 
 struct LeftCase {
     const char* name;
@@ -27,6 +27,7 @@ struct LeftCase {
 inline const LeftCase kLeftCases[] = {
     {"empty", Left::Empty, true},
     {"empty, made this moment", Left::JustMadeEmpty, true},
+    {"empty, dated a day ahead of the clock", Left::EmptyDatedAhead, true},
     {"damaged", Left::Damaged, true},
     {"names this process", Left::OwnProcess, true},
     {"names a process that is gone", Left::GoneProcess, true},
@@ -49,7 +50,8 @@ inline void leave(const QString& path, Left left)
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     switch (left) {
     case Left::Empty:
-    case Left::JustMadeEmpty: break;
+    case Left::JustMadeEmpty:
+    case Left::EmptyDatedAhead: break;
     case Left::Damaged: bytes = "\x01\xff\xfe not a lock\n"; break;
     case Left::OwnProcess:
         bytes = QByteArray::number(QCoreApplication::applicationPid()) + "\ntamblewick\n" + host + "\n";
@@ -61,7 +63,9 @@ inline void leave(const QString& path, Left left)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     f.write(bytes);
-    if (left != Left::JustMadeEmpty)
+    if (left == Left::EmptyDatedAhead)
+        f.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime);
+    else if (left != Left::JustMadeEmpty)
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
 }
 

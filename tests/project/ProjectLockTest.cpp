@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -48,6 +49,15 @@ TEST(ProjectLock, HeldByARunningProgramItIsRefusedAndLeftByADeadOneItIsTakenOver
     // A folder where no lock can be made: the project opens unlocked.
     tw::ProjectLock nowhere;
     EXPECT_EQ(nowhere.Lock(dir.file("Gone/gone.korrin"), nullptr), tw::ProjectLock::Result::NotLockable);
+
+    // A folder in the lock file's place: no program holds it, and no lock
+    // file can be made there; the reason is given.
+    ASSERT_TRUE(QDir().mkpath(lockPath));
+    tw::ProjectLock blocked;
+    QString why;
+    EXPECT_EQ(blocked.Lock(project, &why), tw::ProjectLock::Result::NotLockable);
+    EXPECT_TRUE(why.contains("cannot be made") && why.contains("folder")) << why.toStdString();
+    EXPECT_TRUE(QFileInfo(lockPath).isDir()) << "left as it is";
 }
 
 TEST(ProjectLock, ALockFileNoRunningProgramHoldsIsTakenOver)
