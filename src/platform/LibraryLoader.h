@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tw {
@@ -70,8 +71,9 @@ public:
     // is not open yet.
     const std::string& problem()
     {
+        static const std::string none;
         api();
-        return m_problem;
+        return m_problem ? *m_problem : none;
     }
 
     // Tests: the file opened instead; only before the first use.
@@ -84,7 +86,9 @@ private:
     std::once_flag m_once;
     Api m_functions {};
     bool m_loaded = false;
-    std::string m_problem;   // set once, when opening it failed
+    // Set once, when opening it failed. Optional so that the object is made
+    // before any code runs (constinit), with every compiler's string.
+    std::optional<std::string> m_problem;
 };
 
 } // namespace tw
