@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     const int code = app.exec();
     const int exit = writer.ExitInstance();
     // Workers that their closed windows let go of (a picture still being
-    // fetched) end before the program does, within a bounded wait.
-    WaitForHandedOffWorkers(CThread::kStopTimeoutMs);
-    return code != 0 ? code : exit;
+    // fetched) end before the program does, within a bounded wait; one that
+    // has not ended by then ends with the process, before anything it writes
+    // into is torn down.
+    return EndOnceHandedOffWorkersAreDone(code != 0 ? code : exit, CThread::kStopTimeoutMs);
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <system_error>
 #include <functional>
@@ -238,6 +240,15 @@ void CThread::HandOff(std::unique_ptr<CThread> worker)
 bool WaitForHandedOffWorkers(unsigned timeoutMs)
 {
     return waitFor([] { return ends().handedOff.load() == 0 && ends().unjoined.load() == 0; }, timeoutMs, false);
+}
+
+int EndOnceHandedOffWorkersAreDone(int code, unsigned timeoutMs)
+{
+    if (WaitForHandedOffWorkers(timeoutMs))
+        return code;
+    qWarning("A background task was still running at the end of the program");
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 bool WaitForThreadExit(const CThread& thread, unsigned timeoutMs)

@@ -90,6 +90,13 @@ private:
 // the program, after its windows are gone.
 bool WaitForHandedOffWorkers(unsigned timeoutMs);
 
+// The end of the program, after its windows are gone: waits as
+// WaitForHandedOffWorkers does. When a worker still runs after that, the
+// process ends here with the given code, its output flushed, before the
+// program's and the libraries' data that the worker may still write into are
+// torn down. Returns the code otherwise, for main() to return.
+int EndOnceHandedOffWorkersAreDone(int code, unsigned timeoutMs);
+
 // Waits up to timeoutMs for the worker to end, dispatching the events of the
 // user-interface thread meanwhile when called on it. Returns false as soon as
 // the worker is not running (also at once for an idle one), true when it still
