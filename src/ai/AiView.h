@@ -117,7 +117,9 @@ public:
     void OnStart();
     // text: the new user message. showInput writes it into the transcript
     // with a new Assistant tag; otherwise the answer continues the last block.
-    void SendRequest(const QString& text, bool showInput);
+    // False when nothing was sent (busy, or too long for the context: said in
+    // the transcript).
+    bool SendRequest(const QString& text, bool showInput);
     void InsertContextDocuments(std::vector<ChatBlock>& blocks);
     std::string GetRolePrefix(int kind) const;
     std::string GetRoleName(int kind) const;
@@ -254,7 +256,10 @@ private:
     // Whether the event needs the whole transcript (anything but typing into the input box).
     bool NeedsTranscript(QEvent* event) const;
     void TellUnreadable(const QString& path, const QString& error);
+    // One undo step begins, and the transcript's blocks go (RemoveBlocks).
     void BeginRebuild();
+    // Removes every tag and the text after it; the text before the first tag stays.
+    void RemoveBlocks();
     void AppendBlock(uint8_t style, const QString& text);
     void FinishRebuild();
     void SwapMessages(bool withTags);

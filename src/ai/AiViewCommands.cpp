@@ -70,7 +70,21 @@ void CAiView::BeginRebuild()
 {
     m_Transcript.BeginCompound();
     m_Transcript.m_bSuspendHighlight = true;
-    m_Transcript.Clear();
+    RemoveBlocks();
+}
+
+void CAiView::RemoveBlocks()
+{
+    // The text before the first tag belongs to no block: a rebuild keeps it
+    // where it is and puts the blocks after it.
+    const uint64_t end = m_Transcript.CellCount() - 1;   // the end marker
+    uint64_t first = 0;
+    while (first < end && !m_Transcript.IsTagCell(m_Transcript.CellAt(first)))
+        ++first;
+    if (first == 0)
+        m_Transcript.Clear();
+    else
+        m_Transcript.DeleteRange(first, end);
 }
 
 void CAiView::AppendBlock(uint8_t style, const QString& text)
@@ -94,14 +108,15 @@ void CAiView::OnContinue()
     if (m_Busy || !MayUseServer())
         return;
     m_TypingTimer.stop();
+    if (!SendRequest(m_Doc.m_UserName.isEmpty() ? QStringLiteral("Continue writing...")
+                                                : QStringLiteral("[narrator] Continue writing..."),
+                     false))
+        return;
     // What was typed and not sent goes with one undo step of the input.
     m_Input.BeginCompound();
     m_Input.Clear();
     m_Input.EndCompound();
     update();
-    SendRequest(m_Doc.m_UserName.isEmpty() ? QStringLiteral("Continue writing...")
-                                           : QStringLiteral("[narrator] Continue writing..."),
-                false);
 }
 
 void CAiView::OnRemoveLast()
@@ -137,7 +152,9 @@ void CAiView::OnClear()
     const QString file = aiData().FindDataFile(QStringLiteral("DefaultPrompt.txt"));
     if (!file.isEmpty())
         ReadUnicodeTextFile(file, text);
-    // The conversation before it comes back with one undo step.
+    // What Clear leaves is worked out first and put back: a conversation goes
+    // only when the writer says so, since its undo step goes with the tab.
+    const TextCells before = m_Transcript.GetTextRange(0, m_Transcript.CellCount());
     m_Transcript.BeginCompound();
     if (!text.isEmpty()) {
         m_Transcript.LoadFromString(StripLineComments(text));
@@ -145,6 +162,21 @@ void CAiView::OnClear()
         m_Transcript.Clear();
         ApplyDefaultPrompt();
     }
+    const TextCells cleared = m_Transcript.GetTextRange(0, m_Transcript.CellCount());
+    m_Transcript.CancelCompound();
+    if (cleared == before)
+        return;   // nothing to clear: no question and no undo step
+    if (ui::messageBox(this,
+                       QStringLiteral("Clear this conversation?\r\n\r\nIt is replaced by the default prompt. Undo "
+                                      "brings it back only while the chat stays open."),
+                       QStringLiteral("Clear"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2,
+                       {QStringLiteral("Clear"), QStringLiteral("Keep")})
+        != ui::IDYES)
+        return;
+    // The conversation before it comes back with one undo step.
+    m_Transcript.BeginCompound();
+    m_Transcript.SetText(cleared);
+    m_Transcript.SetSelection(0, 0);
     m_Transcript.EndCompound();
     m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
     Relayout();
@@ -217,7 +249,7 @@ void CAiView::SwapMessages(bool withTags)
             std::swap(first.tag, blocks[i].tag);
         open = -1;
     }
-    m_Transcript.Clear();
+    RemoveBlocks();
     for (const AiTemplateBlock& b : blocks)
         if (rebuildable(b.tag))
             AppendBlock(b.tag, b.text);

@@ -68,9 +68,11 @@ void CAiView::OnStart()
             OnRemoveLast();
         }
     }
-    m_Input.Clear();
+    // A message that is not sent (too long for the context) stays in the
+    // input with its undo steps; one that is sent is in the transcript now.
+    if (SendRequest(text, true))
+        m_Input.Clear();
     update();
-    SendRequest(text, true);
 }
 
 void CAiView::InsertContextDocuments(std::vector<ChatBlock>& blocks)
@@ -100,10 +102,10 @@ void CAiView::InsertContextDocuments(std::vector<ChatBlock>& blocks)
     blocks.insert(at + 1, inserted.begin(), inserted.end());
 }
 
-void CAiView::SendRequest(const QString& text, bool showInput)
+bool CAiView::SendRequest(const QString& text, bool showInput)
 {
     if (m_Busy)
-        return;
+        return false;
     std::vector<ChatBlock> blocks = m_Transcript.GetBlocks();
     const uint64_t inputTokens = EstimateTokens(text);
     InsertContextDocuments(blocks);
@@ -128,7 +130,7 @@ void CAiView::SendRequest(const QString& text, bool showInput)
                                 kChatErrorText);
         m_Transcript.MoveCaretToEnd();
         update();
-        return;
+        return false;
     }
     bool truncated = false;
     const std::vector<ChatBlock> kept = FitBlocksToBudget(blocks, budget, truncated);
@@ -185,6 +187,7 @@ void CAiView::SendRequest(const QString& text, bool showInput)
     m_Client = client;
     m_Request.Start(std::move(client), assembly.prompt, sampling);
     update();
+    return true;
 }
 
 void CAiView::OnChatPiece(quint64 number, const QString& text, bool isError)

@@ -249,7 +249,8 @@ void CTextEntryDlg::OnSetAsDefault()
 void CTextEntryDlg::OnUseNow()
 {
     if (ui::messageBox(this, QStringLiteral("This will replace the current chat with this template."),
-                       QStringLiteral("Confirm Replace"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+                       QStringLiteral("Confirm Replace"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
+        != ui::IDYES)
         return;
     m_CloseMode = 1;
     m_TemplateText = m_TextWnd->m_Renderer.GetMarkedText();

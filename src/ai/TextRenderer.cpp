@@ -278,6 +278,7 @@ void TextRenderer::BeginCompound()
 {
     CellAccess access(*this);
     m_CompoundSnapshot = AllTextCells();
+    m_CompoundStart = {m_bModified, m_Caret, m_SelStart, m_SelEnd, m_Anchor, m_FirstLine};
     m_bCompound = true;
 }
 
@@ -299,6 +300,23 @@ void TextRenderer::EndCompound()
     m_bCompound = false;
     PushCommand(std::make_unique<SetTextCommand>(this, std::move(m_CompoundSnapshot), std::move(current)));
     m_CompoundSnapshot.clear();
+}
+
+void TextRenderer::CancelCompound()
+{
+    if (!m_bCompound)
+        return;
+    m_bCompound = false;
+    SetText(m_CompoundSnapshot);
+    m_CompoundSnapshot.clear();
+    const CompoundStart& was = m_CompoundStart;
+    const uint64_t last = m_Cells.empty() ? 0 : m_Cells.size() - 1;
+    m_Caret = std::min(was.caret, last);
+    m_SelStart = std::min(was.selStart, last);
+    m_SelEnd = std::min(was.selEnd, last);
+    m_Anchor = std::min(was.anchor, last);
+    m_FirstLine = was.firstLine;
+    m_bModified = was.modified;
 }
 
 void TextRenderer::EndCompoundInsert()

@@ -90,6 +90,11 @@ public:
     void BeginCompoundInsert(uint64_t position);
     void EndCompound();
     void EndCompoundInsert();
+    // Ends a compound edit (BeginCompound) by putting back the text, the
+    // caret, the selection, the scroll and the modified flag it began with:
+    // no undo step. For a command that works out what it would make before
+    // it asks.
+    void CancelCompound();
 
     // ---- Editing operations for callers (each one undo step) ----
     void InsertTextAt(uint64_t position, const QString& text, uint8_t style = 0);
@@ -455,6 +460,12 @@ private:
     bool m_bNoUndo = false;
     TextCells m_CompoundSnapshot;
     uint64_t m_CompoundInsertStart = 0;
+    // What CancelCompound puts back besides the text.
+    struct CompoundStart {
+        bool modified = false;
+        uint64_t caret = 0, selStart = 0, selEnd = 0, anchor = 0;
+        int64_t firstLine = 0;
+    } m_CompoundStart;
 
     StyleSlot m_Styles[256];
     StyleSlot m_HighlightStyles[256];

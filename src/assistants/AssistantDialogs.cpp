@@ -37,7 +37,9 @@ int runFileWork(QWidget* over, const QString& label, const std::function<int(Cor
 bool closeAfterAsking(QWidget* dialog, const QString& question, const QString& store, const QString& discard,
                       const std::function<bool()>& storeNow)
 {
-    const int answer = tw::ui::messageBox(dialog, question, QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING,
+    // Enter keeps the window and the work: "Keep editing" is the default.
+    const int answer = tw::ui::messageBox(dialog, question, QString(),
+                                          tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON3,
                                           {store, discard, QStringLiteral("Keep editing")});
     if (answer == tw::ui::IDYES)
         return storeNow();   // not stored (cancelled, or it failed and said why): the window stays

@@ -24,7 +24,7 @@ void setModalHook(std::function<int(QDialog&)> hook);
 int runFileWork(QWidget* over, const QString& label, const std::function<int(CorpusProgress*)>& work);
 
 // Before a dialog closes on work not stored: asks question with the buttons
-// store (e.g. "Save"), discard and "Keep editing". Returns true when the dialog
+// store (e.g. "Save"), discard and "Keep editing" (the default). Returns true when the dialog
 // may close: the writer chose discard, or store and storeNow() says it stored.
 bool closeAfterAsking(QWidget* dialog, const QString& question, const QString& store, const QString& discard,
                       const std::function<bool()>& storeNow);

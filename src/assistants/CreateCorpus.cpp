@@ -122,12 +122,8 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     m_prompt->setText(m_Corpus.m_strSuggestionPrompt);
     m_unknown->setText(m_Corpus.m_strUnknownWord);
 
-    // A name typed for a built assistant is part of what Save writes.
-    for (QLineEdit* field : {m_author, m_title, m_prompt, m_unknown})
-        connect(field, &QLineEdit::textEdited, this, [this] {
-            if (m_Corpus.GetSentenceCount() > 0)
-                m_bUnsaved = true;
-        });
+    // What Save would write of the fields: nothing of them is unsaved yet.
+    m_stored = CurrentFields();
     connect(m_load, &QPushButton::clicked, this, &CCreateCorpus::OnLoadBook);
     connect(m_save, &QPushButton::clicked, this, &CCreateCorpus::OnSave);
     connect(m_close, &QPushButton::clicked, this, &CCreateCorpus::OnClose);
@@ -171,10 +167,11 @@ void CCreateCorpus::OnLoadBook()
     }
     bool clearFirst = false;
     if (m_Corpus.GetSentenceCount() >= 1) {
+        // Enter keeps the assistant as it is: Cancel is the default.
         const int answer = tw::ui::messageBox(this,
                                               QStringLiteral("There is already assistant in memory\r\n\r\nYES - Clear, "
                                                              "start new one\r\nNO - Append to the exisiting"),
-                                              QString(), tw::ui::MB_YESNOCANCEL);
+                                              QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_DEFBUTTON3);
         if (answer == tw::ui::IDCANCEL)
             return;
         clearFirst = answer == tw::ui::IDYES;
@@ -242,9 +239,36 @@ void CCreateCorpus::OnLoadBook()
     m_status->setText(QStringLiteral("Finished with %1 sentences and %2 indexed words")
                           .arg(m_Corpus.GetSentenceCount())
                           .arg(m_Corpus.GetIndexCount()));
-    const BookNames names = GuessAuthorAndTitle(path, m_title->text());
-    m_author->setText(names.author);
-    m_title->setText(names.title);
+    FillGuessedNames(path, !clearFirst && m_Corpus.GetSentenceCount() > parsed);
+}
+
+CCreateCorpus::Fields CCreateCorpus::CurrentFields() const
+{
+    return {m_author->text(), m_title->text(), m_prompt->text(), m_unknown->text()};
+}
+
+void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
+{
+    const BookNames names = GuessAuthorAndTitle(bookPath, m_title->text());
+    bool kept = false;
+    const struct {
+        QLineEdit* field;
+        QString guess;
+        QString* last;
+    } fields[] = {{m_author, names.author, &m_guessed.author}, {m_title, names.title, &m_guessed.title}};
+    for (const auto& f : fields) {
+        const QString typed = f.field->text();
+        // A book appended keeps the names of the assistant it joins.
+        const bool mine = typed.isEmpty() || (!appended && typed == *f.last);
+        if (!mine) {
+            kept = kept || (typed != *f.last && typed != f.guess);   // the writer's own
+            continue;
+        }
+        f.field->setText(f.guess);
+        *f.last = f.guess;
+    }
+    if (kept)
+        m_status->setText(m_status->text() + QStringLiteral(" - the names typed were kept"));
 }
 
 void CCreateCorpus::OnSave()
@@ -281,12 +305,13 @@ void CCreateCorpus::OnSave()
     }
     m_strSavedFileName = SplitFolderAndName(path).name;
     m_bUnsaved = false;
+    m_stored = CurrentFields();
     m_status->setText(QStringLiteral("*********** Saved %1 *************").arg(m_author->text()));
 }
 
 bool CCreateCorpus::HasUnsavedAssistant() const
 {
-    return m_bUnsaved && m_Corpus.GetSentenceCount() > 0;
+    return (m_bUnsaved && m_Corpus.GetSentenceCount() > 0) || CurrentFields() != m_stored;
 }
 
 void CCreateCorpus::OnClose()
@@ -300,10 +325,11 @@ void CCreateCorpus::OnClose()
     }
     // A book takes minutes to parse: the assistant built from it goes only
     // when the writer says so.
+    const QString what = m_bUnsaved && m_Corpus.GetSentenceCount() > 0
+        ? QStringLiteral("The assistant built from the book is not saved.")
+        : QStringLiteral("The assistant's names typed here are not saved.");
     if (HasUnsavedAssistant() &&
-        !assistants::closeAfterAsking(this,
-                                      QStringLiteral("The assistant built from the book is not saved.\r\n\r\n"
-                                                     "Save it before closing the window?"),
+        !assistants::closeAfterAsking(this, what + QStringLiteral("\r\n\r\nSave it before closing the window?"),
                                       QStringLiteral("Save"), QStringLiteral("Close without saving"), [this] {
                                           OnSave();
                                           return !HasUnsavedAssistant();
@@ -312,6 +338,7 @@ void CCreateCorpus::OnClose()
     WaitCursor wait;
     m_Corpus.Clear();
     m_bUnsaved = false;
+    m_stored = CurrentFields();
     QDialog::reject();
 }
 

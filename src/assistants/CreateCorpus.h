@@ -6,10 +6,13 @@
 // The opener sets the corpus's lexicon before running the dialog and reads
 // m_strSavedFileName afterwards (the file name of the last successful save).
 // Close, Escape and the close box ask before an assistant built and not saved
-// since (or whose names were changed since) goes: save, close without saving,
-// or keep editing.
+// since, or fields that differ from what was last saved, go: save, close
+// without saving, or keep editing (the default). "Load TXT book" fills in the
+// author and title guessed from the book's file name only where the writer
+// typed none.
 #include <QDialog>
 
+#include "assistants/AssistantNames.h"
 #include "assistants/Corpus.h"
 #include "core/JobProgress.h"
 
@@ -32,7 +35,8 @@ public:
     void OnSave();
     void OnClose();
     void reject() override;
-    // A book was parsed (or a name typed) since the assistant was last saved.
+    // A book was parsed since the assistant was last saved, or a field differs
+    // from what was last saved (from what the window opened with, before a save).
     bool HasUnsavedAssistant() const;
 
     QLineEdit* authorEdit() const { return m_author; }
@@ -46,7 +50,15 @@ public:
     EpubRow& epubRow() { return *m_epub; }
 
 private:
+    struct Fields {
+        QString author, title, prompt, unknown;
+        friend bool operator==(const Fields&, const Fields&) = default;
+    };
     void SetBusy(bool busy);
+    Fields CurrentFields() const;
+    // After a book was read: the names guessed from its file name go into the
+    // fields the writer did not type (empty, or still holding the last guess).
+    void FillGuessedNames(const QString& bookPath, bool appended);
 
     QLineEdit* m_author;
     QLineEdit* m_title;
@@ -63,5 +75,7 @@ private:
     bool m_bParsing = false;
     JobProgress* m_job = nullptr;   // the parse under way
     bool m_closeAfterParse = false;   // a close asked for during the parse
-    bool m_bUnsaved = false;
+    bool m_bUnsaved = false;   // a book was parsed since the last save
+    Fields m_stored;           // the fields as last saved (as first shown, before a save)
+    BookNames m_guessed;       // the names the last load put in the fields
 };

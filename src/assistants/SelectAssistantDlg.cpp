@@ -178,7 +178,7 @@ void CSelectAssistantDlg::OnSelect()
 {
     if (m_bModified == 1
         && tw::ui::messageBox(this, QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"),
-                              QString(), tw::ui::MB_YESNO) != tw::ui::IDYES)
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
     accept();
 }

@@ -199,7 +199,10 @@ TEST_F(ChatRequest, StartSendsTheTranscriptCutToTheContextLength)
         else
             EXPECT_EQ(sent(), c.sent) << c.what;
         EXPECT_EQ(text(*view), c.transcriptAfter) << c.what;
-        EXPECT_TRUE(view->m_Input.GetPlainText().isEmpty()) << c.what;
+        // A message that was not sent stays in the input, with its undo step.
+        EXPECT_EQ(view->m_Input.GetPlainText(), c.sent.empty() ? c.input : QString()) << c.what;
+        if (c.sent.empty())
+            EXPECT_TRUE(view->m_Input.CanUndo()) << c.what;
     }
 }
 
@@ -581,7 +584,7 @@ TEST_F(ChatRequest, RemoveLastRepeatAndContinue)
 {
     auto view = open("Lead text[###User:]Q1[###Assistant:]A1[###User:]\nQ2\n[###Assistant:]A2[###System Message:]oops");
     view->OnCommand(tw::CAiView::ID_REMOVE_LAST);
-    EXPECT_EQ(text(*view), "User:Q1\nAssistant:A1");
+    EXPECT_EQ(text(*view), "Lead text\nUser:Q1\nAssistant:A1");
     EXPECT_EQ(view->m_Input.GetPlainText(), "Q2");
     view->m_Transcript.Undo();
     EXPECT_EQ(text(*view), "Lead text\nUser:Q1\nAssistant:A1\nUser:\nQ2\n\nAssistant:A2\nSystem Message:oops");
@@ -632,6 +635,8 @@ TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
         {"Role-play names", nullptr, tw::CAiView::ID_SET_ROLEPLAY},
     };
     answerTemplateAndRoleplay();
+    // Clear asks first; here the writer lets the conversation go.
+    twtest::MessageBoxRecorder clearAnswers(std::vector<int>(8, tw::ui::IDYES));
     for (const auto& c : cases) {
         QDir(dir.file("program/AISettings")).removeRecursively();
         QDir(dir.file("docs/Tamblewick/AISettings")).removeRecursively();
@@ -689,6 +694,33 @@ TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
     EXPECT_EQ(view->m_Input.GetPlainText(), "typed, not sent");
 }
 
+// The text before the first tag belongs to no block: every command that
+// rebuilds the transcript from its blocks keeps it where it was.
+TEST_F(ChatRequest, RebuildsKeepTheTextBeforeTheFirstTag)
+{
+    answerTemplateAndRoleplay();
+    const struct { const char* what; int command; const char* result; } cases[] = {
+        {"Role-play names", tw::CAiView::ID_SET_ROLEPLAY,
+         "Notes first,\nnot tagged.\nRoleplay:{user=Bob}\nUser:Q\nAssistant:A"},
+        {"Remove Last", tw::CAiView::ID_REMOVE_LAST, "Notes first,\nnot tagged.\nRoleplay:{user = Ann}"},
+        {"Reverse roles", tw::CAiView::ID_REVERSE_ROLES,
+         "Notes first,\nnot tagged.\nRoleplay:{assistant = Ann}\nAssistant:Q"},
+        {"Swap messages", tw::CAiView::ID_SWAP_MESSAGES,
+         "Notes first,\nnot tagged.\nRoleplay:{user = Ann}\nUser:A\nAssistant:Q"},
+        {"Swap messages and tags", tw::CAiView::ID_SWAP_TAGS,
+         "Notes first,\nnot tagged.\nRoleplay:{user = Ann}\nAssistant:A\nUser:Q"},
+    };
+    for (const auto& c : cases) {
+        auto view = open("Notes first,\nnot tagged.[###Roleplay:]{user = Ann}[###User:]Q[###Assistant:]A");
+        view->GetDocument()->m_UserName = "Ann";
+        const QString before = text(*view);
+        view->OnCommand(c.command);
+        EXPECT_EQ(text(*view), c.result) << c.what;
+        view->m_Transcript.Undo();
+        EXPECT_EQ(text(*view), before) << c.what;
+    }
+}
+
 TEST_F(ChatRequest, ReverseRolesAndSwaps)
 {
     auto view = open("[###System:]S[###Roleplay:]{user = Bob}[###User:]Question[###Assistant:]Answer");
@@ -721,7 +753,10 @@ TEST_F(ChatRequest, ClearFontLimitsAndContextSettings)
 {
     dir.write("program/AISettings/DefaultPrompt.txt", "// only a comment\n// and another\n");
     auto view = open("[###User:]Q");
-    view->OnCommand(tw::CAiView::ID_CLEAR);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        view->OnCommand(tw::CAiView::ID_CLEAR);
+    }
     EXPECT_EQ(text(*view), "");
 
     for (int i = 0; i < 30; ++i)
@@ -826,7 +861,7 @@ TEST_F(ChatRequest, RoleplayNamesRewriteTagsAndDirectives)
             return dlg.result();
         });
         view->OnCommand(tw::CAiView::ID_SET_ROLEPLAY);
-        EXPECT_EQ(text(*view), QString("Roleplay:") + c.result + "\nUser:Hi") << c.what;
+        EXPECT_EQ(text(*view), QString("Lead\nRoleplay:") + c.result + "\nUser:Hi") << c.what;
         const QString user = c.reset ? QString() : QString(c.user);
         EXPECT_EQ(view->GetDocument()->m_UserName, user) << c.what;
         EXPECT_EQ(view->m_Transcript.GetStyle(1).label, user) << c.what;

@@ -192,6 +192,45 @@ TEST_F(ChatView, SavesTheTranscriptAndSideFileBeforeItCloses)
     EXPECT_TRUE(QFileInfo::exists(tw::CAiDoc::MetaPath(path)));
 }
 
+// Clear asks before a conversation goes, since its undo step goes with the
+// tab: "Keep", the default, leaves the chat, its undo steps and its file as
+// they were; "Clear" is one undo step. A chat that holds only what Clear
+// leaves is not asked about, and Clear takes no step there.
+TEST_F(ChatView, ClearAsksBeforeTheConversationGoes)
+{
+    const std::string chat = "[###User:]Where does the keeper live?\n[###Assistant:]On the rock, alone.";
+    auto view = open(chat);
+    const QString path = view->DocumentPath();
+    const QString before = text(*view);
+    ASSERT_FALSE(view->IsModified());
+    const size_t steps = view->m_Transcript.UndoCount();
+    {
+        twtest::MessageBoxRecorder boxes;   // not answered: the default
+        view->OnCommand(tw::CAiView::ID_CLEAR);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+        EXPECT_EQ(asked.type & 0x0Fu, unsigned(tw::ui::MB_YESNO));
+        EXPECT_EQ(asked.type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));
+        EXPECT_EQ(asked.buttonTexts, QStringList({"Clear", "Keep"}));
+        EXPECT_EQ(text(*view), before);
+        EXPECT_EQ(view->m_Transcript.UndoCount(), steps);
+        EXPECT_FALSE(view->IsModified());
+        EXPECT_TRUE(view->SaveBeforeClose());
+        EXPECT_EQ(twtest::readFile(path), chat);
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    view->OnCommand(tw::CAiView::ID_CLEAR);
+    const QString cleared = "System:You are an expert writing assistant.\nAssistant:What are we working on today?\n";
+    EXPECT_EQ(text(*view), cleared);
+    EXPECT_EQ(view->m_Transcript.UndoCount(), steps + 1);
+    EXPECT_TRUE(view->IsModified());
+    view->OnCommand(tw::CAiView::ID_CLEAR);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(view->m_Transcript.UndoCount(), steps + 1);
+    view->m_Transcript.Undo();
+    EXPECT_EQ(text(*view), before);
+}
+
 // A side file that cannot be replaced fails the save before the transcript
 // is written: the chat file keeps what it had and the chat stays modified.
 TEST_F(ChatView, AReadOnlySideFileFailsTheSaveBeforeTheTranscriptIsWritten)

@@ -448,6 +448,88 @@ TEST(Builder, ClosingAsksBeforeAnUnsavedAssistantGoes)
     }
 }
 
+// Fields that differ from what was last saved are asked about on every close
+// path, a book or none; "Keep editing" is the default. Set back to what was
+// saved, they close without a word.
+TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
+{
+    DialogEnv env;
+    const QString book = env.dir.write(QStringLiteral("books/Tide by Ann Lee.txt"), "The tide came in. She waited.");
+    const QString saved = env.user() + QStringLiteral("/Tide.ast");
+    const std::function<void(CCreateCorpus&)> closePaths[] = {
+        [](CCreateCorpus& d) { d.closeButton()->click(); },
+        [](CCreateCorpus& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CCreateCorpus& d) { d.close(); },
+    };
+    for (const bool withBook : {true, false}) {
+        for (const auto& closeIt : closePaths) {
+            SCOPED_TRACE(withBook ? "a book" : "no book");
+            FileAnswers files(withBook ? QStringList{book, saved} : QStringList{saved});
+            CCreateCorpus dlg;
+            dlg.show();
+            if (withBook)
+                dlg.loadButton()->click();
+            else
+                dlg.authorEdit()->setText(QStringLiteral("Ann Lee"));
+            dlg.saveButton()->click();
+            ASSERT_EQ(dlg.m_strSavedFileName, QStringLiteral("Tide.ast"));
+            const QString title = dlg.titleEdit()->text();
+            QTest::keyClicks(dlg.titleEdit(), QStringLiteral(" again"));
+            {
+                twtest::MessageBoxRecorder boxes;   // not answered: the default
+                closeIt(dlg);
+                ASSERT_EQ(boxes.requests().size(), 1u);
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON3));
+                EXPECT_EQ(boxes.requests().front().buttonTexts.value(2), QStringLiteral("Keep editing"));
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_EQ(dlg.titleEdit()->text(), title + QStringLiteral(" again"));
+            }
+            // A field set back to what was saved holds nothing unsaved.
+            dlg.titleEdit()->setText(title);
+            twtest::MessageBoxRecorder boxes;
+            closeIt(dlg);
+            EXPECT_TRUE(boxes.requests().empty());
+            EXPECT_FALSE(dlg.isVisible());
+            QFile::remove(saved);
+        }
+    }
+}
+
+// "Load TXT book" fills in the names guessed from the book's file name only
+// where the writer typed none: a typed author stays, a guessed title follows
+// the next book. Over an assistant in memory Load asks, and Enter (Cancel,
+// the default) keeps it as it is.
+TEST(Builder, LoadKeepsTheNamesTheWriterTyped)
+{
+    DialogEnv env;
+    const QString north = env.dir.write(QStringLiteral("books/North by Some Author.txt"), "The fox ran home. It slept.");
+    const QString south = env.dir.write(QStringLiteral("books/South by Other Writer.txt"), "A hen sat still.");
+    FileAnswers files({north, south, south});
+    CCreateCorpus dlg;
+    dlg.show();
+    QTest::keyClicks(dlg.authorEdit(), QStringLiteral("My Pen Name"));
+    dlg.loadButton()->click();
+    ASSERT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+    EXPECT_EQ(dlg.authorEdit()->text(), QStringLiteral("My Pen Name"));
+    EXPECT_EQ(dlg.titleEdit()->text(), QStringLiteral("North"));
+    EXPECT_TRUE(dlg.statusLine()->text().contains(QStringLiteral("the names typed were kept")));
+    {
+        twtest::MessageBoxRecorder boxes;   // not answered: the default
+        dlg.loadButton()->click();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.requests().front().type & 0x0Fu, unsigned(tw::ui::MB_YESNOCANCEL));
+        EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON3));
+        EXPECT_EQ(dlg.m_Corpus.GetSentenceCount(), 2);
+    }
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDNO});   // clear, start anew; then close without saving
+    dlg.loadButton()->click();
+    EXPECT_EQ(dlg.m_Corpus.GetSentenceCount(), 1);
+    EXPECT_EQ(dlg.authorEdit()->text(), QStringLiteral("My Pen Name"));
+    EXPECT_EQ(dlg.titleEdit()->text(), QStringLiteral("South"));
+    dlg.closeButton()->click();
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
 {
     DialogEnv env;
