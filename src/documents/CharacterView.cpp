@@ -362,7 +362,7 @@ void CCharacterView::ImportTemplate()
         const int answer = tw::ui::messageBox(
             this,
             QStringLiteral("Importing the template \"%1\" replaces everything on this wordsheet.\n\n"
-                           "Replace the wordsheet's contents? (Undo brings them back.)")
+                           "Replace the wordsheet's contents? (Undo brings them back until the wordsheet's next change.)")
                 .arg(name),
             QStringLiteral("Import Template"), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2);
         if (answer != tw::ui::IDYES)

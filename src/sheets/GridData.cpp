@@ -163,10 +163,13 @@ void CGridData::RemoveAll()
     m_cells.clear();
     m_index.clear();
     m_indexValid = true;
-    m_undoCells.clear();
-    m_undoWidths.clear();
-    m_undoRowCount = m_undoColumnCount = 0;
-    m_cellUndo = {};
+    m_undo = {};
+    m_hasUndo = false;
+    ResetLayout();
+}
+
+void CGridData::ResetLayout()
+{
     m_widths.clear();
     m_rcCopyMarquee.setEmpty();
     m_rcSelection.setEmpty();
@@ -200,62 +203,161 @@ void CGridData::ClearModified()
 
 // --- undo ---------------------------------------------------------------------
 
-void CGridData::SaveCellUndo(int column, int row)
+namespace {
+
+// Whether two cells say the same: every field the file keeps but the
+// selected flag (a selection is no change).
+bool sameCell(const CGridCell& a, const CGridCell& b)
 {
-    DiscardUndo();
-    m_cellUndo.active = true;
-    m_cellUndo.column = column;
-    m_cellUndo.row = row;
-    if (const CGridCell* c = FindCell(column, row)) {
-        m_cellUndo.cell = std::make_unique<CGridCell>();
-        m_cellUndo.cell->CopyFrom(*c);
-    }
+    return a.m_nRow == b.m_nRow && a.m_nColumn == b.m_nColumn && a.m_nReservedA == b.m_nReservedA
+           && a.m_nReservedB == b.m_nReservedB && a.m_nNumberKind == b.m_nNumberKind && a.m_nType == b.m_nType
+           && a.m_nAlign == b.m_nAlign && a.m_crBack == b.m_crBack && a.m_crText == b.m_crText
+           && a.m_nValue == b.m_nValue && a.m_nBorders == b.m_nBorders && a.m_strText == b.m_strText;
 }
 
-bool CGridData::UndoCellEdit()
+bool sameWidths(const std::vector<CGridColum>& a, const std::vector<CGridColum>& b)
 {
-    if (!m_cellUndo.active)
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CGridColum& x, const CGridColum& y) {
+        return x.m_nColumn == y.m_nColumn && x.m_nWidth == y.m_nWidth;
+    });
+}
+
+std::unique_ptr<CGridCell> copyOf(const CGridCell& cell)
+{
+    auto copy = std::make_unique<CGridCell>();
+    copy->CopyFrom(cell);
+    return copy;
+}
+
+// Frees a state's cells (a large sheet's on the freeing worker).
+void dropState(CGridData::UndoState&& state)
+{
+    if (state.cells.size() > 1024)
+        tw::FreeOnWorker(std::move(state.cells));
+}
+
+} // namespace
+
+CGridData::UndoStep::UndoStep(CGridData& sheet) : m_sheet(&sheet), m_before(sheet.CaptureSheet())
+{
+    if (!sheet.m_openStep)
+        sheet.m_openStep = this;
+}
+
+CGridData::UndoStep::UndoStep(CGridData& sheet, int column, int row)
+    : m_sheet(&sheet), m_before(sheet.CaptureCell(column, row))
+{
+    if (!sheet.m_openStep)
+        sheet.m_openStep = this;
+}
+
+void CGridData::UndoStep::Close()
+{
+    CGridData* sheet = std::exchange(m_sheet, nullptr);
+    if (!sheet)
+        return;
+    sheet->CommitStep(std::move(m_before), this);
+    if (sheet->m_openStep == this)
+        sheet->m_openStep = nullptr;
+}
+
+void CGridData::UndoStep::Revert()
+{
+    if (!m_sheet)
+        return;
+    m_sheet->ExchangeWith(m_before);
+    Close();
+}
+
+CGridData::UndoState CGridData::CaptureSheet() const
+{
+    UndoState s;
+    s.whole = true;
+    s.cells.reserve(m_cells.size());
+    for (const auto& c : m_cells)
+        s.cells.push_back(copyOf(*c));
+    s.widths = m_widths;
+    s.rowCount = m_nRowCount;
+    s.columnCount = m_nColumnCount;
+    s.title = m_strTitle;
+    s.zoom = m_nZoom;
+    s.defaultColumnWidth = m_nDefaultColumnWidth;
+    return s;
+}
+
+CGridData::UndoState CGridData::CaptureCell(int column, int row) const
+{
+    UndoState s;
+    s.column = column;
+    s.row = row;
+    if (const CGridCell* c = FindCell(column, row))
+        s.cells.push_back(copyOf(*c));
+    return s;
+}
+
+CGridData::UndoState CGridData::StateWithCells(std::vector<std::unique_ptr<CGridCell>> cells) const
+{
+    UndoState s;
+    s.whole = true;
+    s.cells = std::move(cells);
+    s.widths = m_widths;
+    s.rowCount = m_nRowCount;
+    s.columnCount = m_nColumnCount;
+    s.title = m_strTitle;
+    s.zoom = m_nZoom;
+    s.defaultColumnWidth = m_nDefaultColumnWidth;
+    return s;
+}
+
+bool CGridData::Matches(const UndoState& state) const
+{
+    if (!state.whole) {
+        const CGridCell* now = FindCell(state.column, state.row);
+        if (state.cells.empty())
+            return now == nullptr;
+        return now && sameCell(*now, *state.cells.front());
+    }
+    // The size the sheet shows grows by itself as cells are written: only
+    // what the writer sees and the file keeps counts.
+    if (state.title != m_strTitle || state.zoom != m_nZoom || state.defaultColumnWidth != m_nDefaultColumnWidth
+        || state.columnCount != m_nColumnCount || !sameWidths(state.widths, m_widths)
+        || state.cells.size() != m_cells.size())
         return false;
-    // The cell as it is now becomes the redo.
-    std::unique_ptr<CGridCell> now;
-    if (const CGridCell* c = FindCell(m_cellUndo.column, m_cellUndo.row)) {
-        now = std::make_unique<CGridCell>();
-        now->CopyFrom(*c);
+    size_t i = 0;
+    while (i < m_cells.size() && sameCell(*m_cells[i], *state.cells[i]))
+        ++i;
+    if (i == m_cells.size())
+        return true;
+    // The same cells in another order (a command that took cells out and put
+    // them back): each position's cell is compared. A sheet holding two cells
+    // at one position is taken as changed.
+    GridCellIndex before;
+    before.reserve(state.cells.size());
+    size_t positions = 0;
+    for (const auto& c : state.cells) {
+        if (before.find(Key(c->m_nColumn, c->m_nRow)))
+            return false;   // two cells at one position before
+        before.emplace(Key(c->m_nColumn, c->m_nRow), c.get());
+        ++positions;
     }
-    if (m_cellUndo.cell)
-        GetOrCreateCell(m_cellUndo.column, m_cellUndo.row)->CopyFrom(*m_cellUndo.cell);
-    else
-        DeleteCell(m_cellUndo.column, m_cellUndo.row);
-    m_cellUndo.cell = std::move(now);
-    m_bModified = 1;
-    return true;
-}
-
-void CGridData::SaveUndo()
-{
-    m_cellUndo = {};
-    m_drawnValid = false;
-    m_undoCells.clear();
-    m_undoCells.reserve(m_cells.size());
     for (const auto& c : m_cells) {
-        auto copy = std::make_unique<CGridCell>();
-        copy->CopyFrom(*c);
-        m_undoCells.push_back(std::move(copy));
+        const CGridCell* old = before.find(Key(c->m_nColumn, c->m_nRow));
+        if (!old || !sameCell(*old, *c) || FindCell(c->m_nColumn, c->m_nRow) != c.get())
+            return false;   // a new position, another cell, or two cells at one position now
     }
-    m_undoWidths = m_widths;
-    m_undoRowCount = m_nRowCount;
-    m_undoColumnCount = m_nColumnCount;
+    return positions == m_cells.size();
 }
 
-void CGridData::KeepForUndo(std::vector<std::unique_ptr<CGridCell>> cells)
+void CGridData::CommitStep(UndoState before, const UndoStep* by)
 {
-    m_cellUndo = {};
-    m_drawnValid = false;
-    tw::FreeOnWorker(std::move(m_undoCells));
-    m_undoCells = std::move(cells);
-    m_undoWidths = m_widths;
-    m_undoRowCount = m_nRowCount;
-    m_undoColumnCount = m_nColumnCount;
+    // Inside another open step, or nothing changed: the undo before it stays.
+    if ((m_openStep && m_openStep != by) || Matches(before)) {
+        dropState(std::move(before));
+        return;
+    }
+    std::swap(m_undo, before);
+    dropState(std::move(before));
+    m_hasUndo = true;
 }
 
 void CGridData::GrowToShowCells()
@@ -267,40 +369,55 @@ void CGridData::GrowToShowCells()
     }
 }
 
-void CGridData::Undo()
+void CGridData::ExchangeWith(UndoState& state)
 {
-    if (UndoCellEdit())
+    m_drawnValid = false;
+    if (!state.whole) {
+        // The cell as it is now goes into the state.
+        std::vector<std::unique_ptr<CGridCell>> now;
+        if (const CGridCell* c = FindCell(state.column, state.row))
+            now.push_back(copyOf(*c));
+        if (!state.cells.empty())
+            GetOrCreateCell(state.column, state.row)->CopyFrom(*state.cells.front());
+        else
+            DeleteCell(state.column, state.row);
+        state.cells = std::move(now);
+        m_bModified = 1;
         return;
-    if (m_undoCells.empty())
-        return;
+    }
     // The exchange copies in both directions: every cell on either side comes
     // out as a fresh copy, changed and without a screen rectangle.
-    m_drawnValid = false;
-    std::swap(m_cells, m_undoCells);
-    for (auto* side : {&m_cells, &m_undoCells})
+    std::swap(m_cells, state.cells);
+    for (auto* side : {&m_cells, &state.cells})
         for (auto& c : *side) {
             c->m_bChanged = true;
             c->m_rcScreen.setEmpty();
         }
-    if (!m_undoWidths.empty())
-        std::swap(m_widths, m_undoWidths);
+    std::swap(m_widths, state.widths);
+    std::swap(m_strTitle, state.title);
+    std::swap(m_nZoom, state.zoom);
+    std::swap(m_nDefaultColumnWidth, state.defaultColumnWidth);
     // The sheet takes back its size (at least what shows every cell).
-    if (m_undoRowCount > 0 && m_undoColumnCount > 0) {
-        std::swap(m_nRowCount, m_undoRowCount);
-        std::swap(m_nColumnCount, m_undoColumnCount);
-    }
+    std::swap(m_nRowCount, state.rowCount);
+    std::swap(m_nColumnCount, state.columnCount);
     GrowToShowCells();
     m_indexValid = false;
     m_bModified = 1;
 }
 
+void CGridData::Undo()
+{
+    if (m_openStep || !m_hasUndo)
+        return;
+    ExchangeWith(m_undo);
+}
+
 void CGridData::DiscardUndo()
 {
-    m_cellUndo = {};
     m_drawnValid = false;
-    m_undoCells.clear();
-    m_undoWidths.clear();
-    m_undoRowCount = m_undoColumnCount = 0;
+    dropState(std::move(m_undo));
+    m_undo = {};
+    m_hasUndo = false;
 }
 
 // --- cells --------------------------------------------------------------------
@@ -666,16 +783,13 @@ bool CGridData::ReplaceFromBody(std::string_view bytes, QString* reason)
 
 void CGridData::TakeSheet(CGridData& loaded)
 {
-    // What the sheet held becomes its undo, with its widths and size.
-    std::vector<std::unique_ptr<CGridCell>> old = std::move(m_cells);
-    std::vector<CGridColum> oldWidths = std::move(m_widths);
-    const int oldRows = m_nRowCount, oldColumns = m_nColumnCount;
-    RemoveAll();
+    // What the sheet held becomes its undo step, with its widths, size,
+    // title, zoom and default column width.
+    UndoState before = StateWithCells(std::move(m_cells));
+    m_cells.clear();
+    m_drawnValid = false;
+    ResetLayout();
     m_strTitle = loaded.m_strTitle;
-    m_nRowCount = oldRows;
-    m_nColumnCount = oldColumns;
-    m_widths = std::move(oldWidths);
-    KeepForUndo(std::move(old));
     m_nRowCount = loaded.m_nRowCount;
     m_nColumnCount = loaded.m_nColumnCount;
     m_bSelection = loaded.m_bSelection;
@@ -686,4 +800,5 @@ void CGridData::TakeSheet(CGridData& loaded)
     m_widths.swap(loaded.m_widths);
     m_indexValid = false;
     m_bModified = 1;
+    CommitStep(std::move(before), nullptr);
 }

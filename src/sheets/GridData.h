@@ -69,6 +69,8 @@ public:
     // The last row a cell may take and the file still loads (the sheet shows
     // one row past its last cell).
     static constexpr int kLastRow = int(kMaxRows) - 1;
+    // The last column a cell may take and the sheet still show it.
+    static constexpr int kLastColumn = int(kMaxColumns) - 1;
     // A range text beyond this many positions is taken over the used cells only
     // (every row of the largest sheet at its usual width fits).
     static constexpr int64_t kMaxRangePositions = kMaxRows * 27;
@@ -88,15 +90,54 @@ public:
     void ClearModified();
 
     // --- undo ----------------------------------------------------------------
-    void SaveUndo();
-    // Exchanges the sheet's cells, column widths and size with the snapshot (a
-    // second call redoes).
+    // What one undo step holds: the whole sheet as it was (its cells, column
+    // widths, size, title, zoom and default column width), or one cell as it
+    // was (or its absence).
+    struct UndoState {
+        bool whole = false;
+        std::vector<std::unique_ptr<CGridCell>> cells;   // one cell: the cell, or none
+        std::vector<CGridColum> widths;
+        int rowCount = 0, columnCount = 0;
+        QString title;
+        int zoom = 0, defaultColumnWidth = 0;
+        int column = 0, row = 0;                        // one cell: its position
+    };
+    // The one way a command takes the sheet's undo step: it opens a step
+    // before it changes anything, and the step closes when the command ends
+    // (or the step goes out of scope). The sheet keeps it as its undo only
+    // when the command changed something; a command that changed nothing
+    // leaves the step before it. A step opened while another is open (a
+    // crawl that writes as its answers come) becomes part of that one, and
+    // Undo waits until the open step closes.
+    class UndoStep {
+    public:
+        // A step over the whole sheet.
+        explicit UndoStep(CGridData& sheet);
+        // A step over one cell (an edit of that cell).
+        UndoStep(CGridData& sheet, int column, int row);
+        ~UndoStep() { Close(); }
+        UndoStep(const UndoStep&) = delete;
+        UndoStep& operator=(const UndoStep&) = delete;
+        // Ends the step now.
+        void Close();
+        // Puts the sheet back as it was when the step opened and ends the
+        // step: nothing changed, so the step before it stays.
+        void Revert();
+
+    private:
+        CGridData* m_sheet = nullptr;
+        UndoState m_before;
+    };
+    // Exchanges the sheet (or the cell of a one-cell step) with the undo step
+    // (a second call redoes). Waits (does nothing) while a step is open.
     void Undo();
     void DiscardUndo();
-    bool HasUndo() const { return !m_undoCells.empty() || m_cellUndo.active; }
-    // Makes the cell at a position (or its absence) the undo, for an edit of
-    // that one cell: the snapshot goes, and Undo exchanges just that cell.
-    void SaveCellUndo(int column, int row);
+    bool HasUndo() const { return m_hasUndo; }
+    // A step is open: Undo waits until it closes.
+    bool UndoWaits() const { return m_openStep != nullptr; }
+    // Whether the sheet is as the state holds it (the "changed anything?"
+    // check every step goes through before it is kept).
+    bool Matches(const UndoState& state) const;
 
     // --- cells -------------------------------------------------------------
     int GetCellCount() const { return int(m_cells.size()); }
@@ -184,8 +225,16 @@ public:
     void SetBordersAroundSelection();
 
     // --- rows, columns and cells ------------------------------------------------
-    void ShiftRows(int from, int to);
-    void ShiftColumns(int from, int to);
+    // Moves the cells that `moves` picks by (columns, rows): the one way
+    // commands move cells. A cell never goes past the sheet's last row or
+    // column: when one would, nothing moves, the reason is kept for
+    // TakeRefusal and false is returned. The sheet grows to show every cell.
+    bool MoveCells(const std::function<bool(const CGridCell&)>& moves, int columns, int rows);
+    // Why the last command refused to move cells ("" when none did), once.
+    QString TakeRefusal();
+    // False (nothing moved) when cells would pass the sheet's edge.
+    bool ShiftRows(int from, int to);
+    bool ShiftColumns(int from, int to);
     void RemoveRows(int first, int end);
     void RemoveColumns(int first, int end);
     void InsertCells();
@@ -312,6 +361,7 @@ public:
     int m_bModified = 0;
     GridRect m_rcHeaderBand;
     GridRect m_rcSelectionFrame;
+    QString m_strRefusal;
     int m_nDragMode = 0;          // 0 none, 1 moving columns, 2 moving rows
     int m_nGrabOffset = 0;
     int m_nDropTarget = -1;
@@ -352,30 +402,34 @@ private:
         return (uint64_t(uint32_t(column)) << 32) | uint32_t(row);
     }
     void GrowColumnsFor(int column);
+    // Empties the widths, the selection, the cursor and the find position and
+    // gives the sheet the size, zoom and column width of a new one.
+    void ResetLayout();
     void ApplyHeaderRules(int modifiers);
     void ResetCursorState();
     void EraseCellsIf(const std::function<bool(const CGridCell&)>& pred, bool markModified);
-    // Makes the given cells the undo snapshot, with the sheet's widths and size
-    // as they are now (the cells the snapshot held go to the freeing worker).
-    void KeepForUndo(std::vector<std::unique_ptr<CGridCell>> cells);
+    // The sheet as it is, for an undo step; the cells are copied.
+    UndoState CaptureSheet() const;
+    UndoState CaptureCell(int column, int row) const;
+    // The sheet's state with the given cells in place of its own (which a
+    // replacing command has already taken away).
+    UndoState StateWithCells(std::vector<std::unique_ptr<CGridCell>> cells) const;
+    // Ends a step: the state becomes the sheet's undo when the sheet no
+    // longer matches it and no other step is open; otherwise it goes, and
+    // the undo before it stays.
+    void CommitStep(UndoState before, const UndoStep* by);
+    // Puts a state in place of the sheet (or its cell) and keeps what was
+    // there in the state.
+    void ExchangeWith(UndoState& state);
     // Grows the sheet's size to show every cell it holds.
     void GrowToShowCells();
     // The rows of the selection as operations visit them (see GetLastUsedRow).
     std::pair<int, int> SelectionRows(bool raiseToOne) const;
 
     std::vector<std::unique_ptr<CGridCell>> m_cells;
-    std::vector<std::unique_ptr<CGridCell>> m_undoCells;
-    std::vector<CGridColum> m_undoWidths;
-    int m_undoRowCount = 0, m_undoColumnCount = 0;
-    // The undo of an edit of one cell (see SaveCellUndo): the cell as it was,
-    // or null when there was none.
-    struct CellUndo {
-        bool active = false;
-        int column = 0, row = 0;
-        std::unique_ptr<CGridCell> cell;
-    };
-    CellUndo m_cellUndo;
-    bool UndoCellEdit();
+    UndoState m_undo;
+    bool m_hasUndo = false;
+    const UndoStep* m_openStep = nullptr;
     std::vector<CGridColum> m_widths;
     mutable GridCellIndex m_index;
     mutable bool m_indexValid = false;

@@ -103,7 +103,7 @@ void CGridData::SetHeaderText(int column, int row, const QString& text)
 {
     if (column < 0 || row < 0 || !isHeader(column, row) || column >= m_nColumnCount)
         return;
-    SaveCellUndo(column, row);
+    UndoStep step(*this, column, row);
     if (CGridCell* c = FindCell(column, row)) {
         c->m_strText = text;
         c->m_nAlign = 1;
@@ -119,11 +119,9 @@ void CGridData::SetHeaderText(int column, int row, const QString& text)
 
 void CGridData::SetCellText(int column, int row, const QString& text)
 {
-    if (!IsDataCell(column, row)) {
-        DiscardUndo();
+    if (!IsDataCell(column, row))
         return;
-    }
-    SaveCellUndo(column, row);
+    UndoStep step(*this, column, row);
     const int kind = DetectNumberKind(text);
     if (CGridCell* c = FindCell(column, row)) {
         c->m_strText = text;
@@ -211,7 +209,7 @@ void CGridData::InsertTextAtCursor(const QString& text, int mode)
 
 void CGridData::SetGaugeOnSelection(uint32_t color, int percent)
 {
-    SaveUndo();
+    UndoStep step(*this);
     if (!m_bSelection) {
         SetGauge(m_nCursorColumn, m_nCursorRow, color, percent);
         return;
@@ -271,7 +269,7 @@ void CGridData::SetCheckbox(int column, int row, uint32_t color)
 
 void CGridData::SetColorOnSelection(uint32_t color)
 {
-    SaveUndo();
+    UndoStep step(*this);
     if (!m_bSelection) {
         SetCellColor(m_nCursorColumn, m_nCursorRow, color);
         return;
@@ -365,37 +363,73 @@ void CGridData::SetBordersAroundSelection()
 
 // --- rows, columns and cells ----------------------------------------------------
 
-void CGridData::ShiftRows(int from, int to)
+bool CGridData::MoveCells(const std::function<bool(const CGridCell&)>& moves, int columns, int rows)
 {
-    const int delta = to - from;
-    for (auto& c : m_cells) {
-        c->m_bSelected = false;
-        if (c->m_nRow >= from) {
-            c->m_nRow += delta;
-            if (c->m_nRow >= m_nRowCount - 1)
-                m_nRowCount = int(std::min<int64_t>(int64_t(c->m_nRow) + 2, kMaxRows));
-        }
+    // Every cell a command moves stays inside the sheet, or none moves: a
+    // cell past the last row or column would make the saved sheet unreadable.
+    bool pastRow = false, pastColumn = false;
+    for (const auto& c : m_cells) {
+        if (!moves(*c))
+            continue;
+        const int64_t column = int64_t(c->m_nColumn) + columns, row = int64_t(c->m_nRow) + rows;
+        pastRow = pastRow || row > kLastRow;
+        pastColumn = pastColumn || column > kLastColumn;
     }
-    m_indexValid = false;
-    m_bModified = 1;
+    if (pastRow || pastColumn) {
+        m_strRefusal = pastRow ? QStringLiteral("Nothing was moved: cells would be pushed past the sheet's last row "
+                                                "(row %1).").arg(kLastRow)
+                               : QStringLiteral("Nothing was moved: cells would be pushed past the sheet's last "
+                                                "column (column %1).").arg(kLastColumn);
+        return false;
+    }
+    bool moved = false;
+    for (auto& c : m_cells) {
+        if (!moves(*c))
+            continue;
+        c->m_nColumn += columns;
+        c->m_nRow += rows;
+        moved = moved || columns != 0 || rows != 0;
+    }
+    if (moved) {
+        m_indexValid = false;
+        m_drawnValid = false;
+        m_bModified = 1;
+        GrowToShowCells();
+    }
+    return true;
 }
 
-void CGridData::ShiftColumns(int from, int to)
+QString CGridData::TakeRefusal()
 {
-    const int delta = to - from;
-    int highest = 0;
-    for (auto& c : m_cells) {
+    return std::exchange(m_strRefusal, QString());
+}
+
+bool CGridData::ShiftRows(int from, int to)
+{
+    for (auto& c : m_cells)
         c->m_bSelected = false;
-        if (c->m_nColumn >= from)
-            c->m_nColumn += delta;
-        highest = std::max(highest, c->m_nColumn);
-    }
+    if (!MoveCells([from](const CGridCell& c) { return c.m_nRow >= from; }, 0, to - from))
+        return false;
+    // One row more than the last cell's shows below it.
+    const int highest = GetMaxRow();
+    if (highest >= m_nRowCount - 1)
+        m_nRowCount = int(std::min<int64_t>(int64_t(highest) + 2, kMaxRows));
+    m_bModified = 1;
+    return true;
+}
+
+bool CGridData::ShiftColumns(int from, int to)
+{
+    for (auto& c : m_cells)
+        c->m_bSelected = false;
+    if (!MoveCells([from](const CGridCell& c) { return c.m_nColumn >= from; }, to - from, 0))
+        return false;
+    const int delta = to - from;
     for (CGridColum& e : m_widths)
         if (e.m_nColumn >= from)
             e.m_nColumn += delta;
-    GrowColumnsFor(highest);
-    m_indexValid = false;
     m_bModified = 1;
+    return true;
 }
 
 void CGridData::RemoveRows(int first, int end)
@@ -403,9 +437,7 @@ void CGridData::RemoveRows(int first, int end)
     for (auto& c : m_cells)
         c->m_bSelected = false;
     EraseCellsIf([&](const CGridCell& c) { return c.m_nRow >= first && c.m_nRow < end; }, false);
-    for (auto& c : m_cells)
-        if (c->m_nRow >= end)
-            c->m_nRow -= end - first;
+    MoveCells([end](const CGridCell& c) { return c.m_nRow >= end; }, 0, -(end - first));
     m_indexValid = false;
     m_bModified = 1;
 }
@@ -415,9 +447,7 @@ void CGridData::RemoveColumns(int first, int end)
     for (auto& c : m_cells)
         c->m_bSelected = false;
     EraseCellsIf([&](const CGridCell& c) { return c.m_nColumn >= first && c.m_nColumn < end; }, false);
-    for (auto& c : m_cells)
-        if (c->m_nColumn >= end)
-            c->m_nColumn -= end - first;
+    MoveCells([end](const CGridCell& c) { return c.m_nColumn >= end; }, -(end - first), 0);
     std::erase_if(m_widths, [&](const CGridColum& e) { return e.m_nColumn >= first && e.m_nColumn < end; });
     for (CGridColum& e : m_widths)
         if (e.m_nColumn >= end)
@@ -428,7 +458,7 @@ void CGridData::RemoveColumns(int first, int end)
 
 void CGridData::InsertCells()
 {
-    SaveUndo();
+    UndoStep step(*this);
     int firstRow, lastRow, firstColumn, count;
     if (m_bSelection) {
         const GridRect s = NormalizedSelection();
@@ -444,25 +474,13 @@ void CGridData::InsertCells()
     }
     if (count <= 0 || lastRow < firstRow)
         return;
-    bool moved = false;
-    int highest = 0;
-    for (auto& c : m_cells) {
-        if (c->m_nRow >= firstRow && c->m_nRow <= lastRow && c->m_nColumn >= firstColumn) {
-            c->m_nColumn += count;
-            highest = std::max(highest, c->m_nColumn);
-            moved = true;
-        }
-    }
-    if (moved) {
-        GrowColumnsFor(highest);
-        m_indexValid = false;
-        m_bModified = 1;
-    }
+    MoveCells([&](const CGridCell& c) { return c.m_nRow >= firstRow && c.m_nRow <= lastRow && c.m_nColumn >= firstColumn; },
+              count, 0);
 }
 
 void CGridData::DeleteCells()
 {
-    SaveUndo();
+    UndoStep step(*this);
     int firstRow, lastRow, firstColumn, lastColumn;
     if (m_bSelection) {
         const GridRect s = NormalizedSelection();
@@ -483,17 +501,9 @@ void CGridData::DeleteCells()
     EraseCellsIf([&](const CGridCell& c) {
         return inRows(c) && c.m_nColumn >= firstColumn && c.m_nColumn <= lastColumn;
     }, false);
-    bool changed = m_cells.size() != before;
-    for (auto& c : m_cells) {
-        if (inRows(*c) && c->m_nColumn > lastColumn) {
-            c->m_nColumn -= count;
-            changed = true;
-        }
-    }
-    if (changed) {
-        m_indexValid = false;
+    if (m_cells.size() != before)
         m_bModified = 1;
-    }
+    MoveCells([&](const CGridCell& c) { return inRows(c) && c.m_nColumn > lastColumn; }, -count, 0);
 }
 
 // --- sorting and summing ------------------------------------------------------------
@@ -601,10 +611,12 @@ bool CGridData::ComputeSort(SortJob& job, const std::function<bool()>& stop)
 
 void CGridData::ApplySort(SortJob& job)
 {
-    KeepForUndo(std::move(job.undo));   // the snapshot it replaces goes to the freeing worker
+    // The cells as they were become the undo step when the sort moved any.
+    UndoState before = StateWithCells(std::move(job.undo));
     const int last = job.last;
     if (last < 2) {
         MarkSelectedCells();
+        CommitStep(std::move(before), nullptr);
         return;
     }
     // One walk over the cells: each is marked by the selection at its old
@@ -627,6 +639,7 @@ void CGridData::ApplySort(SortJob& job)
     m_index = std::move(job.index);
     m_indexValid = true;
     m_bModified = 1;
+    CommitStep(std::move(before), nullptr);
 }
 
 void CGridData::SumColumn(int column, int row)
@@ -691,7 +704,7 @@ void CGridData::ReplaceInSelection(const QString& findText, const QString& repla
 {
     if (!m_bSelection)
         return;
-    SaveUndo();
+    UndoStep step(*this);
     MarkSelectedCells();
     const bool replacing = replaceText != findText && !findText.isEmpty();
     bool changed = false;
@@ -795,7 +808,7 @@ bool CGridData::PasteFromClipboardGrid()
     CGridData* buffer = CopyBuffer();
     if (!buffer || buffer == this)
         return false;
-    SaveUndo();
+    UndoStep step(*this);
     int column, row;
     if (m_bSelection) {
         m_rcSelection = NormalizedSelection();
@@ -856,7 +869,7 @@ void CGridData::PasteCellsAt(const CGridData& source, int columnOffset, int rowO
     for (const auto& c : source.m_cells) {
         const int64_t column = int64_t(c->m_nColumn) + columnOffset;
         const int64_t row = int64_t(c->m_nRow) + rowOffset;
-        if (column <= 0 || row <= 0 || column > kMaxColumns || row > kMaxRows)
+        if (column <= 0 || row <= 0 || column > kLastColumn || row > kLastRow)
             continue;
         placeCopy(*this, *c, int(column), int(row));
         highestColumn = std::max(highestColumn, int(column));

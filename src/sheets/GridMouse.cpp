@@ -6,7 +6,6 @@
 
 #include "sheets/GridData.h"
 
-#include "platform/UiHooks.h"
 
 namespace {
 
@@ -298,13 +297,13 @@ bool CGridData::MouseUp(int modifiers)
         const bool copying = (modifiers & kModCtrl) != 0;
         if ((m_nDragMode == 2 || m_nDragMode == 1) && m_nDropTarget >= 0) {
             const bool rows = m_nDragMode == 2;
-            SaveUndo();
             if (m_nDropTarget == (rows ? s.top : s.left)) {
                 m_rcCopyMarquee.setEmpty();
                 m_nDropTarget = -1;
                 m_nDragMode = 0;
                 return true;
             }
+            UndoStep step(*this);
             MarkSelectedCells();
             CGridData block;
             for (const auto& c : m_cells) {
@@ -321,39 +320,45 @@ bool CGridData::MouseUp(int modifiers)
             block.m_bModified = 1;
             block.DropCellsOutside(int(kMaxColumns));
             const int drop = m_nDropTarget;
+            const GridRect before = s;
+            bool opened;
             if (rows) {
                 if (!copying)
                     RemoveRows(s.top, s.bottom + 1);
                 const int h = s.bottom - s.top;
                 s.top = drop;
                 s.bottom = drop + h;
-                ShiftRows(drop, drop + h + 1);
-                PasteShiftedRows(block, drop);
+                opened = ShiftRows(drop, drop + h + 1);
+                if (opened)
+                    PasteShiftedRows(block, drop);
             } else {
                 if (!copying)
                     RemoveColumns(s.left, s.right + 1);
                 const int w = s.right - s.left;
                 s.left = drop;
                 s.right = drop + w;
-                ShiftColumns(drop, drop + w + 1);
-                PasteShiftedColumns(block, drop);
+                opened = ShiftColumns(drop, drop + w + 1);
+                if (opened)
+                    PasteShiftedColumns(block, drop);
             }
-            MarkSelectedCells();
-            // A copy that pushes cells past the last row or column a sheet
-            // holds is taken back whole; otherwise the sheet grows to show
-            // every cell it now has.
-            const bool beyond = std::any_of(m_cells.begin(), m_cells.end(), [](const auto& c) {
-                return c->m_nRow > kLastRow || c->m_nColumn >= kMaxColumns;
+            // A move or copy that would push cells past the last row or
+            // column a sheet holds is taken back whole, and says why.
+            const bool beyond = !opened || std::any_of(m_cells.begin(), m_cells.end(), [](const auto& c) {
+                return c->m_nRow > kLastRow || c->m_nColumn > kLastColumn;
             });
             if (beyond) {
-                Undo();
-                DiscardUndo();
-                ClearSelection();
-                tw::ui::beep(tw::ui::MB_ICONWARNING);
+                step.Revert();
+                m_rcSelection = before;
+                if (m_strRefusal.isEmpty())
+                    m_strRefusal = rows ? QStringLiteral("Nothing was moved: cells would be pushed past the "
+                                                         "sheet's last row (row %1).").arg(kLastRow)
+                                        : QStringLiteral("Nothing was moved: cells would be pushed past the "
+                                                         "sheet's last column (column %1).").arg(kLastColumn);
             } else {
                 GrowToShowCells();
+                m_bModified = 1;
             }
-            m_bModified = 1;
+            MarkSelectedCells();
             m_rcCopyMarquee.setEmpty();
             m_nDragMode = 0;
         } else if (s.left == s.right && s.top == s.bottom) {

@@ -1,7 +1,6 @@
 // A sheet as text and text as cells: the whole sheet and the selection for
 // the rest of the program, the clipboard's text, and CSV files.
 #include <algorithm>
-#include <tuple>
 
 #include "core/CSVFile.h"
 #include "core/Disposal.h"
@@ -137,13 +136,22 @@ QString CGridData::PasteText(const QString& text)
     }
     column = std::max(1, column);
     row = std::max(1, row);
-    SaveUndo();
+    UndoStep step(*this);
     bool written = false;
     int columnsLeftOut = 0;
     int64_t rowsLeftOut = 0;
     QStringList fields;
     qsizetype pos = 0;
-    while (CCSVFile::ParseLineAt(fields, text, pos)) {
+    while (pos < text.size()) {
+        const qsizetype at = pos;
+        if (!CCSVFile::ParseLineAt(fields, text, pos)) {
+            if (pos == at)
+                break;
+            // An empty line is an empty row: the lines after it are pasted too.
+            if (row <= kImportRowLimit)
+                ++row;
+            continue;
+        }
         if (row > kImportRowLimit) {
             // Past the last row a paste writes: only counted.
             if (std::any_of(fields.begin(), fields.end(), [](const QString& f) { return !f.isEmpty(); }))
@@ -241,20 +249,12 @@ bool CGridData::TakeCsv(CsvImport& import)
 {
     if (!import.readable || import.stopped)
         return false;
-    // The sheet's old cells become its undo; the undo they replace and the old
-    // index go to the freeing worker.
-    std::vector<std::unique_ptr<CGridCell>> old = std::move(m_cells);
-    std::vector<CGridColum> oldWidths = std::move(m_widths);
-    const int oldRows = m_nRowCount, oldColumns = m_nColumnCount;
-    tw::FreeOnWorker(std::make_tuple(std::move(m_undoCells), std::move(m_index)));
-    RemoveAll();
-    m_widths = std::move(oldWidths);
-    m_nRowCount = oldRows;
-    m_nColumnCount = oldColumns;
-    KeepForUndo(std::move(old));
-    m_widths.clear();
-    m_nRowCount = m_nInitialRowCount;
-    m_nColumnCount = kInitialColumnCount;
+    // The sheet's old cells become its undo step; the old index goes to the
+    // freeing worker.
+    UndoState before = StateWithCells(std::move(m_cells));
+    m_cells.clear();
+    tw::FreeOnWorker(std::move(m_index));
+    ResetLayout();
     m_cells = std::move(import.cells);
     m_index = std::move(import.index);
     m_indexValid = true;
@@ -266,6 +266,7 @@ bool CGridData::TakeCsv(CsvImport& import)
         m_nRowCount = import.rows + 10;
     // The imported cells replace what the document holds: it must be saved.
     m_bModified = 1;
+    CommitStep(std::move(before), nullptr);
     return import.complete;
 }
 

@@ -348,14 +348,15 @@ bool CGridView::RunCommand(int id)
     case ID_RIGHT: grid->SetAlignment(2); break;
     case ID_BORDER_NONE: grid->SetBorder(-1, 0); break;
     case ID_BORDER_ALL: grid->SetBorder(200, 1); break;
-    case ID_BORDER_AROUND:
-        g.SaveUndo();
+    case ID_BORDER_AROUND: {
+        CGridData::UndoStep step(g);
         if (g.m_bSelection)
             g.SetBordersAroundSelection();
         else
             g.SetCellBorder(g.m_nCursorColumn, g.m_nCursorRow, 100, true);   // the cursor cell's frame
         grid->update();
         break;
+    }
     case ID_BORDER_BOTTOM: grid->SetBorder(0, 1); break;
     case ID_BORDER_LEFT: grid->SetBorder(1, 1); break;
     case ID_BORDER_TOP: grid->SetBorder(2, 1); break;

@@ -71,6 +71,7 @@ GridWebCrawl::~GridWebCrawl()
 {
     m_running = false;
     m_fetcher.reset();
+    m_step.reset();
 }
 
 QString GridWebCrawl::NoRoomMessage(int column) const
@@ -109,8 +110,9 @@ bool GridWebCrawl::Start()
     m_column = column;
     m_firstRow = row;
     // The whole crawl is one undo step: the lists go over whatever is to the
-    // right of the words.
-    m_model.SaveUndo();
+    // right of the words. It stays open while the crawl runs, so that what is
+    // written into the sheet meanwhile joins it rather than replacing it.
+    m_step = std::make_unique<CGridData::UndoStep>(m_model);
     m_sink.SetRange(int(m_words.size()));
     m_model.SetColumnWidth(m_column + 1, 30);
     m_model.SetColumnWidth(m_column + 3, 40);
@@ -127,12 +129,14 @@ void GridWebCrawl::Stop()
         return;
     m_fetcher.reset();   // stops the look-up; its answer never arrives
     m_running = false;
+    m_step.reset();
     emit finished();
 }
 
 void GridWebCrawl::Finish()
 {
     m_running = false;
+    m_step.reset();
     // The look-up that just answered may still be on the stack: it goes later.
     if (GridWebFetcher* done = m_fetcher.release())
         QTimer::singleShot(0, [done] { delete done; });

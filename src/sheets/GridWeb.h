@@ -9,9 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "sheets/GridData.h"
 #include "sheets/GridWebFetcher.h"
-
-class CGridData;
 
 // The search settings of the section "Search".
 struct GridSearchSettings {
@@ -100,4 +99,6 @@ private:
     bool m_running = false;
     QString m_failure;
     std::unique_ptr<GridWebFetcher> m_fetcher;
+    // The crawl's undo step, open while it runs.
+    std::unique_ptr<CGridData::UndoStep> m_step;
 };

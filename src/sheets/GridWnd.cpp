@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 
 #include "controls/InplaceEdit.h"
+#include "platform/UiHooks.h"
 #include "sheets/GridCrawlDialog.h"
 #include "sheets/GridDialogs.h"
 #include "sheets/GridMetrics.h"
@@ -89,6 +91,9 @@ void CGridWnd::Refresh()
 {
     update();
     emit changed();
+    // A command that refused to move cells says why.
+    if (const QString refusal = Model().TakeRefusal(); !refusal.isEmpty())
+        tw::ui::messageBox(this, refusal, QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }
 
 // --- painting -----------------------------------------------------------------------
@@ -364,7 +369,7 @@ bool CGridWnd::focusNextPrevChild(bool)
 void CGridWnd::DeleteKey()
 {
     CGridData& g = Model();
-    g.SaveUndo();
+    CGridData::UndoStep step(g);
     if (g.m_bSelection) {
         g.MarkSelectedCells();
         g.DeleteSelectedCells();
@@ -603,11 +608,18 @@ std::function<void()> CGridWnd::PutOpenEditForCopy()
 
 void CGridWnd::OnEditEnded(int key, const QString& text)
 {
+    // An editor that ends while it holds the focus (Enter, Escape) gives it
+    // back to the grid, so that the keys go on moving and typing in the sheet.
+    if (m_pEditor && m_pEditor->editor() && m_pEditor->editor()->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     CGridData& g = Model();
     if (m_nEditColumn == 0 || m_nEditRow == 0) {
         g.SetHeaderText(m_nEditColumn, m_nEditRow, text);
     } else if (m_nEditColumn > 0 && m_nEditRow > 0) {
-        g.SetCellText(m_nEditColumn, m_nEditRow, text);
+        // An editor closed empty on an empty position (Escape, or nothing
+        // typed) leaves nothing there.
+        if (!text.isEmpty() || g.FindCell(m_nEditColumn, m_nEditRow))
+            g.SetCellText(m_nEditColumn, m_nEditRow, text);
         if (key == 13)
             MoveCursor(0, 1);
     }
@@ -628,7 +640,7 @@ void CGridWnd::OnEditorWidened(int width)
 void CGridWnd::InsertText(const QString& text, int mode)
 {
     CGridData& g = Model();
-    g.SaveUndo();   // the text may replace what the cells hold: one undo step
+    std::optional<CGridData::UndoStep> step(std::in_place, g);   // the text may replace what the cells hold: one undo step
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (g.m_bSelection) {
@@ -661,6 +673,7 @@ void CGridWnd::InsertText(const QString& text, int mode)
         ++g.m_nCursorRow;
         grow();
     }
+    step.reset();
     ScrollCellIntoView(g.m_nCursorColumn, g.m_nCursorRow);
     Refresh();
 }
@@ -678,15 +691,17 @@ bool CGridWnd::ColumnsSelected() const
 void CGridWnd::SetCheckboxOnSelection()
 {
     CGridData& g = Model();
-    g.SaveUndo();
-    if (g.m_bSelection) {
-        const GridRect s = g.NormalizedSelection();
-        const int last = g.m_rcSelection.top == 0 ? g.GetLastUsedRow() - 1 : s.bottom;
-        for (int r = s.top; r <= last; ++r)
-            for (int c = s.left; c <= s.right; ++c)
-                g.SetCheckbox(c, r, 0x4040EB);
-    } else {
-        g.SetCheckbox(g.m_nCursorColumn, g.m_nCursorRow, 0x4040EB);
+    {
+        CGridData::UndoStep step(g);
+        if (g.m_bSelection) {
+            const GridRect s = g.NormalizedSelection();
+            const int last = g.m_rcSelection.top == 0 ? g.GetLastUsedRow() - 1 : s.bottom;
+            for (int r = s.top; r <= last; ++r)
+                for (int c = s.left; c <= s.right; ++c)
+                    g.SetCheckbox(c, r, 0x4040EB);
+        } else {
+            g.SetCheckbox(g.m_nCursorColumn, g.m_nCursorRow, 0x4040EB);
+        }
     }
     Refresh();
 }
@@ -695,7 +710,7 @@ void CGridWnd::InsertRows()
 {
     CGridData& g = Model();
     if (RowsSelected()) {
-        g.SaveUndo();
+        CGridData::UndoStep step(g);
         const GridRect s = g.NormalizedSelection();
         const int first = std::max(1, s.top);
         g.ShiftRows(first, first + (s.bottom - first + 1));
@@ -707,7 +722,7 @@ void CGridWnd::DeleteRows()
 {
     CGridData& g = Model();
     if (RowsSelected()) {
-        g.SaveUndo();
+        CGridData::UndoStep step(g);
         const GridRect s = g.NormalizedSelection();
         g.RemoveRows(std::max(1, s.top), s.bottom + 1);
     }
@@ -718,7 +733,7 @@ void CGridWnd::InsertColumns()
 {
     CGridData& g = Model();
     if (ColumnsSelected()) {
-        g.SaveUndo();
+        CGridData::UndoStep step(g);
         const GridRect s = g.NormalizedSelection();
         const int first = std::max(1, s.left);
         g.ShiftColumns(first, first + (s.right - first + 1));
@@ -730,7 +745,7 @@ void CGridWnd::DeleteColumns()
 {
     CGridData& g = Model();
     if (ColumnsSelected()) {
-        g.SaveUndo();
+        CGridData::UndoStep step(g);
         const GridRect s = g.NormalizedSelection();
         g.RemoveColumns(std::max(1, s.left), s.right + 1);
     }
@@ -740,22 +755,24 @@ void CGridWnd::DeleteColumns()
 void CGridWnd::SetAlignment(int alignment)
 {
     CGridData& g = Model();
-    g.SaveUndo();
-    if (g.m_bSelection) {
-        const GridRect s = g.NormalizedSelection();
-        for (int i = 0; i < g.GetCellCount(); ++i) {
-            CGridCell* c = g.GetCellAt(i);
-            if (c->m_nRow >= 1 && c->m_nColumn >= 1 && c->m_nColumn >= s.left && c->m_nColumn <= s.right
-                && c->m_nRow >= s.top && c->m_nRow <= s.bottom) {
-                c->m_nAlign = alignment;
-                g.SetModified();
+    {
+        CGridData::UndoStep step(g);
+        if (g.m_bSelection) {
+            const GridRect s = g.NormalizedSelection();
+            for (int i = 0; i < g.GetCellCount(); ++i) {
+                CGridCell* c = g.GetCellAt(i);
+                if (c->m_nRow >= 1 && c->m_nColumn >= 1 && c->m_nColumn >= s.left && c->m_nColumn <= s.right
+                    && c->m_nRow >= s.top && c->m_nRow <= s.bottom) {
+                    c->m_nAlign = alignment;
+                    g.SetModified();
+                }
             }
+            g.m_nCursorAlign = -1;
+        } else if (CGridCell* c = g.CursorOnData() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr) {
+            c->m_nAlign = alignment;
+            g.m_nCursorAlign = alignment;
+            g.SetModified();
         }
-        g.m_nCursorAlign = -1;
-    } else if (CGridCell* c = g.CursorOnData() ? g.FindCell(g.m_nCursorColumn, g.m_nCursorRow) : nullptr) {
-        c->m_nAlign = alignment;
-        g.m_nCursorAlign = alignment;
-        g.SetModified();
     }
     Refresh();
 }
@@ -763,18 +780,20 @@ void CGridWnd::SetAlignment(int alignment)
 void CGridWnd::SetBorder(int type, int on)
 {
     CGridData& g = Model();
-    g.SaveUndo();
-    if (!g.m_bSelection) {
-        g.SetCellBorder(g.m_nCursorColumn, g.m_nCursorRow, type, on != 0);
-    } else if (type == 100) {
-        g.SetBordersAroundSelection();
-    } else {
-        const GridRect s = g.NormalizedSelection();
-        const int last = g.m_rcSelection.top == 0 ? g.GetLastUsedRow() - 1 : s.bottom;
-        for (int r = std::max(1, s.top); r <= last; ++r)
-            for (int c = std::max(1, s.left); c <= s.right; ++c)
-                g.SetCellBorder(c, r, type, on != 0);
-        g.m_nCursorBorders = 0;
+    {
+        CGridData::UndoStep step(g);
+        if (!g.m_bSelection) {
+            g.SetCellBorder(g.m_nCursorColumn, g.m_nCursorRow, type, on != 0);
+        } else if (type == 100) {
+            g.SetBordersAroundSelection();
+        } else {
+            const GridRect s = g.NormalizedSelection();
+            const int last = g.m_rcSelection.top == 0 ? g.GetLastUsedRow() - 1 : s.bottom;
+            for (int r = std::max(1, s.top); r <= last; ++r)
+                for (int c = std::max(1, s.left); c <= s.right; ++c)
+                    g.SetCellBorder(c, r, type, on != 0);
+            g.m_nCursorBorders = 0;
+        }
     }
     Refresh();
 }

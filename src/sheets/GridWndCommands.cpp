@@ -305,7 +305,7 @@ int CGridWnd::ImportCsv()
                                  ? QStringLiteral("\"%1\" holds nothing a sheet can show: importing it empties the sheet.")
                                  : QStringLiteral("Importing \"%1\" replaces everything the sheet holds.");
         const int answer = tw::ui::messageBox(
-            this, what.arg(name) + QStringLiteral("\n\nReplace the sheet's contents? (Undo brings them back.)"),
+            this, what.arg(name) + QStringLiteral("\n\nReplace the sheet's contents? (Undo brings them back until the sheet's next change.)"),
             QStringLiteral("Import CSV"), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2);
         if (answer != tw::ui::IDYES)
             return 1;
@@ -316,7 +316,7 @@ int CGridWnd::ImportCsv()
     if (!complete)
         tw::ui::messageBox(this,
                            QStringLiteral("The file could not be read to its end: %1\nThe rows read before that were "
-                                          "imported; Undo brings back what the sheet held.")
+                                          "imported; until the sheet's next change, Undo brings back what it held.")
                                .arg(path),
                            QStringLiteral("Import CSV"), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     else if (!leftOut.isEmpty())

@@ -533,11 +533,22 @@ void CSheetKindView::SetTitleAndColorTag(const QString& title, int, int colorTag
 
 // --- printing ---------------------------------------------------------------------------
 
+void CSheetKindView::SetUpPrinter(QPrinter& printer) const
+{
+    tw::print::ApplyPageSetup(printer);
+    // A print to a file is named after the sheet: the title it shows, else
+    // its file's name.
+    QString name = m_form && m_form->TitleEdit() ? m_form->TitleEdit()->windowText().trimmed() : QString();
+    if (name.isEmpty())
+        name = m_doc->m_strTitle;
+    printer.setDocName(KindDocument::SuggestedExportName(name));
+}
+
 void CSheetKindView::OnFilePrint()
 {
     FinishPendingWork();
     QPrinter printer(QPrinter::HighResolution);
-    tw::print::ApplyPageSetup(printer);
+    SetUpPrinter(printer);
     QPrintDialog dialog(&printer, this);
     if (sheetui::runModal(dialog) != QDialog::Accepted)
         return;
@@ -548,7 +559,7 @@ void CSheetKindView::OnFilePrintPreview()
 {
     FinishPendingWork();
     QPrinter printer(QPrinter::HighResolution);
-    tw::print::ApplyPageSetup(printer);
+    SetUpPrinter(printer);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintDocument(*p); });
     sheetui::runModal(preview);

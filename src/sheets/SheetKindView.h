@@ -127,6 +127,8 @@ public:
     // "Print..." and "Print Preview".
     void OnFilePrint();
     void OnFilePrintPreview();
+    // The stored page and the sheet's name (a print to a file is named after it).
+    void SetUpPrinter(QPrinter& printer) const;
     // The document's and its item's new title (the title edit's change).
     void RenameViewDocument(const QString& title);
 

@@ -316,6 +316,7 @@ TEST_F(DocumentViewsTest, CharacterPageCommandsAndCard)
 TEST_F(DocumentViewsTest, ImportTemplateMarksTheCharacterModified)
 {
     CGridData sheet;
+    sheet.m_strTitle = QStringLiteral("Template");
     sheet.SetCellText(1, 1, QStringLiteral("Height"));
     const QString xbl = dir.write(QStringLiteral("t.xbl"), Bytes(sheet));
     std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
@@ -399,6 +400,7 @@ TEST_F(DocumentViewsTest, ImportTemplateThatDoesNotLoadKeepsTheSheetAndItsUndo)
 TEST_F(DocumentViewsTest, ImportTemplateOverAFilledSheetAsksAndIsUndone)
 {
     CGridData sheet;
+    sheet.m_strTitle = QStringLiteral("Template");
     sheet.SetCellText(1, 1, QStringLiteral("Height"));
     const QString xbl = dir.write(QStringLiteral("t.xbl"), Bytes(sheet));
     const struct { const char* name; int answer; bool replaced; } cases[] = {
@@ -409,6 +411,7 @@ TEST_F(DocumentViewsTest, ImportTemplateOverAFilledSheetAsksAndIsUndone)
         SCOPED_TRACE(c.name);
         std::unique_ptr<CCharacterView> view(CCharacterView::Open(WriteCharacter(), nullptr));
         CGridData& own = view->Record().m_sheet;
+        own.m_strTitle = QStringLiteral("Own sheet");
         own.SetCellText(3, 2, QStringLiteral("Scar over the left eye"));
         own.ClearModified();
         view->Record().m_bModified = 0;
@@ -426,10 +429,16 @@ TEST_F(DocumentViewsTest, ImportTemplateOverAFilledSheetAsksAndIsUndone)
         EXPECT_EQ(view->IsModified(), c.replaced);
         if (c.replaced) {
             EXPECT_EQ(own.FindCell(1, 1)->m_strText, QStringLiteral("Height"));
+            EXPECT_EQ(own.m_strTitle, QStringLiteral("Template"));
+            // A command that changes nothing leaves the template's undo step.
+            own.m_nCursorColumn = 6;
+            own.m_nCursorRow = 30;
+            view->Grid()->RunContextItem(QStringLiteral("Insert Empty (Shift Cells >>)"));
             own.Undo();
         }
         ASSERT_NE(own.FindCell(3, 2), nullptr);
         EXPECT_EQ(own.FindCell(3, 2)->m_strText, QStringLiteral("Scar over the left eye"));
+        EXPECT_EQ(own.m_strTitle, QStringLiteral("Own sheet"));
     }
 }
 

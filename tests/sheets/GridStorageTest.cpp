@@ -220,16 +220,20 @@ TEST(GridModel, NewModelAndGeometry)
 TEST(GridUndo, SnapshotExchangeAndDoubleUndo)
 {
     CGridData empty;
-    empty.SaveUndo();
-    empty.SetColumnWidth(2, 300);
-    empty.Undo();   // no cells in the snapshot: nothing at all
-    EXPECT_EQ(empty.GetColumnWidth(2), 300);
+    {
+        CGridData::UndoStep step(empty);
+        empty.SetColumnWidth(2, 300);
+    }
+    empty.Undo();   // a sheet without cells has its widths back too
+    EXPECT_EQ(empty.GetColumnWidth(2), 100);
 
     CGridData g;
     sheettest::text(g, 1, 1, QStringLiteral("before"));
     g.ClearModified();
-    g.SaveUndo();
-    g.FindCell(1, 1)->m_strText = QStringLiteral("after");
+    {
+        CGridData::UndoStep step(g);
+        g.FindCell(1, 1)->m_strText = QStringLiteral("after");
+    }
     g.Undo();
     EXPECT_EQ(g.FindCell(1, 1)->m_strText, QStringLiteral("before"));
     EXPECT_TRUE(g.IsModified());

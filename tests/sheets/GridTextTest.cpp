@@ -75,14 +75,39 @@ TEST(GridText, PasteTextAtTheSelectionOrCursor)
 {
     CGridData g;
     cursor(g, 2, 3);
-    g.PasteText(QStringLiteral("x,,y\r\n\"a,b\",45%\n\nignored"));
+    EXPECT_EQ(g.PasteText(QStringLiteral("x,,y\r\n\"a,b\",45%\n\nafter an empty line")), QString());
     EXPECT_EQ(g.FindCell(2, 3)->m_strText, QStringLiteral("x"));
     EXPECT_EQ(g.FindCell(3, 3), nullptr);
     EXPECT_EQ(g.FindCell(4, 3)->m_strText, QStringLiteral("y"));
     EXPECT_EQ(g.FindCell(2, 4)->m_strText, QStringLiteral("a,b"));
     EXPECT_EQ(g.FindCell(3, 4)->m_nType, kCellGauge);
-    EXPECT_EQ(g.GetCellCount(), 4);   // an empty line ends the paste
+    // An empty line is an empty row: the lines after it are pasted too.
+    ASSERT_NE(g.FindCell(2, 6), nullptr);
+    EXPECT_EQ(g.FindCell(2, 6)->m_strText, QStringLiteral("after an empty line"));
+    EXPECT_EQ(g.GetCellCount(), 5);
     EXPECT_TRUE(g.IsModified());
+}
+
+// Every line of a pasted text comes into the sheet, however many empty
+// lines stand between them.
+TEST(GridText, PasteTextTakesEveryLine)
+{
+    const struct { const char* name; const char* text; QStringList rows; } cases[] = {
+        {"one empty line", "a\n\nb", {"a", "-", "b"}},
+        {"empty lines in a row", "a\r\n\r\n\r\nb,c\r\n", {"a", "-", "-", "b"}},
+        {"an empty first line", "\na\nb", {"-", "a", "b"}},
+        {"blank lines at the end", "a\nb\n\n\n", {"a", "b", "-", "-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGridData g;
+        cursor(g, 1, 1);
+        EXPECT_EQ(g.PasteText(QString::fromLatin1(c.text)), QString());
+        QStringList rows;
+        for (int r = 1; r <= int(c.rows.size()); ++r)
+            rows << (g.FindCell(1, r) ? g.FindCell(1, r)->m_strText : QStringLiteral("-"));
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
 TEST(GridText, CsvImport)
@@ -164,7 +189,7 @@ TEST(GridText, WhatDoesNotFitIsCountedAndNamed)
     }
 }
 
-// Pasted text is one undo step; a text with an empty line stops there.
+// Pasted text is one undo step.
 TEST(GridText, PasteTextIsOneUndoStep)
 {
     CGridData g;

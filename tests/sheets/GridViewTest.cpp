@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include "sheets/GridWnd.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetTestUtil.h"
+#include "sheets/SheetUi.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchData.h"
@@ -369,4 +372,113 @@ TEST_F(GridViewTest, CommandStatesAndSetAroundWithoutSelection)
     view->RunCommand(32917);
     EXPECT_EQ(g.m_crEmptyCell, 0xECE6E2u);
     EXPECT_TRUE(view->Command(32917)->isChecked());
+}
+
+namespace {
+
+// Runs the events until the condition holds.
+template <typename Condition>
+void waitFor(Condition condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A key typed where the keyboard focus is, as a writer types.
+void typeKey(Qt::Key key)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "no widget has the keyboard focus";
+    QTest::keyClick(target, key);
+}
+
+} // namespace
+
+// After Return ends a cell's editing, the keys go on in the sheet: the arrows
+// move the cursor and typing opens the next cell, with no click between.
+TEST_F(GridViewTest, AfterReturnTheKeysGoOnInTheSheet)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    view->resize(900, 600);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    CGridWnd* grid = view->Grid();
+    CGridData& g = view->Sheet();
+    cursor(g, 1, 2);
+    grid->TakeFocus();
+    grid->repaint();
+    const struct { Qt::Key key; int column, row; } steps[] = {
+        {Qt::Key_B, 1, 2}, {Qt::Key_Return, 1, 3}, {Qt::Key_Right, 2, 3}, {Qt::Key_C, 2, 3}, {Qt::Key_Escape, 2, 3},
+        {Qt::Key_Right, 3, 3}, {Qt::Key_D, 3, 3}, {Qt::Key_Return, 3, 4},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(s.key)));
+        typeKey(s.key);
+        waitFor([&] { return s.key != Qt::Key_Return && s.key != Qt::Key_Escape ? true : !grid->EditorOpen(); });
+        grid->repaint();
+        EXPECT_EQ(g.m_nCursorColumn, s.column);
+        EXPECT_EQ(g.m_nCursorRow, s.row);
+    }
+    EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("b"));
+    EXPECT_EQ(g.FindCell(2, 3), nullptr);   // Escape took back the "c" and left no cell
+    ASSERT_NE(g.FindCell(3, 3), nullptr);
+    EXPECT_EQ(g.FindCell(3, 3)->m_strText, QStringLiteral("d"));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+// Printing to a file offers a file named after the sheet, not "print.pdf".
+TEST_F(GridViewTest, APrintToAFileIsNamedAfterTheSheet)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    const struct { QString title; QString name; } cases[] = {
+        {itemTitle, itemTitle},
+        {QStringLiteral("Names: the north"), QStringLiteral("Names")},   // no separator in a file name
+        {QString(), QStringLiteral("names")},                            // the file's name without a title
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        view->SetTitleAndColorTag(c.title, 0, 0, path);
+        QStringList names;
+        sheetui::setModalHook([&](QDialog& d) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(&d))
+                names << dialog->printer()->docName();
+            return int(QDialog::Rejected);
+        });
+        view->OnFilePrint();
+        sheetui::setModalHook([](QDialog&) { ADD_FAILURE() << "unexpected dialog"; return int(QDialog::Rejected); });
+        EXPECT_EQ(names, QStringList{c.name});
+    }
+}
+
+// Insert Row by a sheet's last row would push a cell off the sheet: the sheet
+// says so and moves nothing, and the saved sheet opens again.
+TEST_F(GridViewTest, InsertRowAtTheSheetsEdgeSaysWhyAndMovesNothing)
+{
+    std::unique_ptr<CGridView> view(CGridView::Open(path, nullptr));
+    ASSERT_TRUE(view);
+    CGridData& g = view->Sheet();
+    g.m_nColumnCount = CGridData::kLastColumn + 1;
+    text(g, 2, CGridData::kLastRow, QStringLiteral("last"));
+    text(g, CGridData::kLastColumn, 3, QStringLiteral("far right"));
+    const struct { const char* name; int command; int left, top, right, bottom; } cases[] = {
+        {"Insert Row", 32924, 0, 5, g.m_nColumnCount, 5},
+        {"Insert Column", 32925, 1, 0, 1, g.m_nRowCount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(g, c.left, c.top, c.right, c.bottom);
+        twtest::MessageBoxRecorder boxes;
+        view->RunCommand(c.command);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Nothing was moved"))) << boxes.lastText().toStdString();
+        ASSERT_NE(g.FindCell(2, CGridData::kLastRow), nullptr);
+    }
+    ASSERT_TRUE(view->OnFileSave());
+    CGridDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path, nullptr));
+    ASSERT_NE(back.Data().FindCell(2, CGridData::kLastRow), nullptr);
+    EXPECT_EQ(back.Data().FindCell(2, CGridData::kLastRow)->m_strText, QStringLiteral("last"));
 }

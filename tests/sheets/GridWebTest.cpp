@@ -437,3 +437,51 @@ TEST(GridWebCrawl, NotesOverwrittenByTheCrawlComeBackWithOneUndo)
     EXPECT_EQ(g.FindCell(2, 1), nullptr);
     EXPECT_EQ(g.GetColumnWidth(2), 120);
 }
+
+namespace {
+
+// A look-up that answers only when the test says so.
+class HeldFetcher : public GridWebFetcher {
+public:
+    explicit HeldFetcher(std::function<void(GridFetchLists)>* held) : m_held(held) {}
+    void Start(const std::string&, std::function<void(GridFetchLists)> done) override { *m_held = std::move(done); }
+
+private:
+    std::function<void(GridFetchLists)>* m_held;
+};
+
+} // namespace
+
+// A cell written while the crawl waits for its answer joins the crawl's undo
+// step: one Undo after the crawl gives back every note it wrote over.
+TEST(GridWebCrawl, ACellWrittenWhileTheCrawlRunsKeepsTheCrawlsUndo)
+{
+    CGridData g;
+    text(g, 1, 1, QStringLiteral("quick"));
+    for (int r = 1; r <= 3; ++r)
+        text(g, 3, r, QStringLiteral("note %1").arg(r));
+    select(g, 1, 1, 1, 1);
+    std::function<void(GridFetchLists)> held;
+    RecordingSink sink;
+    GridWebCrawl crawl(
+        g, [&] { return std::make_unique<HeldFetcher>(&held); }, [](const std::string&) { return 21; }, sink);
+    bool finished = false;
+    QObject::connect(&crawl, &GridWebCrawl::finished, [&] { finished = true; });
+    ASSERT_TRUE(crawl.Start());
+    ASSERT_TRUE(held);
+    g.SetCellText(1, 6, QStringLiteral("typed meanwhile"));
+    GridFetchLists lists;
+    lists.lists[1].AddOrCountCommaSeparated("fast,rapid");
+    lists.lists[2].AddOrCountCommaSeparated("hurry,rush,dash");
+    held(std::move(lists));
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int overwritten = 0;
+    for (int r = 1; r <= 3; ++r)
+        overwritten += g.FindCell(3, r)->m_strText != QStringLiteral("note %1").arg(r) ? 1 : 0;
+    ASSERT_GT(overwritten, 0);
+    g.Undo();
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(g.FindCell(3, r)->m_strText, QStringLiteral("note %1").arg(r));
+    EXPECT_EQ(g.FindCell(1, 6), nullptr);
+}

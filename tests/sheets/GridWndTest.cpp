@@ -826,3 +826,70 @@ TEST_F(GridWndTest, PrintsThePagesChosen)
         EXPECT_EQ(printer.fromPage(), c.from);   // the choice stays as it was made
     }
 }
+
+// The grid's own commands that find nothing to change take no undo step: the
+// step before them (here an import) still gives the old cells back.
+TEST_F(GridWndTest, CommandsThatChangeNothingKeepTheStepBeforeThem)
+{
+    twtest::TempDir dir;
+    const QString csv = dir.write(QStringLiteral("in.csv"), "new,cells\nmore\n");
+    const struct {
+        const char* name;
+        std::function<void(CGridWnd&, CGridData&)> act;
+    } cases[] = {
+        {"Delete on an empty cell", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 5, 9);
+             QTest::keyClick(&w, Qt::Key_Delete);
+         }},
+        {"Align on an empty cell", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 5, 9);
+             w.SetAlignment(2);
+         }},
+        {"Border None on an empty cell", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 5, 9);
+             w.SetBorder(-1, 0);
+         }},
+        {"Checkbox on a text", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 1, 1);
+             w.SetCheckboxOnSelection();
+         }},
+        {"Insert Empty from the menu on an empty cell", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 5, 9);
+             w.RunContextItem(QStringLiteral("Insert Empty (Shift Cells >>)"));
+         }},
+        {"Delete Rows below every cell", [](CGridWnd& w, CGridData& g) {
+             select(g, 0, 50, g.m_nColumnCount, 52);
+             w.DeleteRows();
+         }},
+        {"a cell opened and closed with Return", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 1, 1);
+             w.repaint();
+             QTest::keyClick(&w, Qt::Key_Return);
+             ASSERT_TRUE(w.EditorOpen());
+             QTest::keyClick(w.Editor()->editor(), Qt::Key_Return);
+             while (w.EditorOpen())
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+         }},
+        {"an empty cell opened by typing and closed with Escape", [](CGridWnd& w, CGridData& g) {
+             cursor(g, 5, 9);
+             w.repaint();
+             QTest::keyClick(&w, Qt::Key_Q);
+             ASSERT_TRUE(w.EditorOpen());
+             QTest::keyClick(w.Editor()->editor(), Qt::Key_Escape);
+             while (w.EditorOpen())
+                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().RemoveAll();
+        for (int r = 1; r <= 3; ++r)
+            text(g(), 2, r, QStringLiteral("old %1").arg(r));
+        const QStringList before = Cells(g());
+        ASSERT_TRUE(g().ImportCsv(csv));
+        g().ClearSelection();
+        c.act(grid, g());
+        grid.Undo();
+        EXPECT_EQ(Cells(g()), before);
+    }
+}
