@@ -94,28 +94,37 @@ std::string tooLargeText(std::size_t limit)
     return "The server's answer is larger than " + std::to_string(limit / 1024) + " KB and was cut off.";
 }
 
-// The text for a proxy's own refusal: it never passed the request on, or
-// could not get an answer from the server.
-std::string proxyErrorText(long status)
+// The text for a proxy's own answer: it never passed the request on, or
+// could not get an answer from the server. The proxy's own plain words, when
+// it gave some, are quoted.
+std::string proxyErrorText(long status, std::string_view words = {})
 {
     const std::string code = std::to_string(status);
     if (status == 407)
         return "The proxy answered with HTTP status 407: it asks for a proxy login. The request did not reach the server.";
+    if (!words.empty()) {
+        const char last = words.back();
+        return "The proxy answered with HTTP status " + code + ": " + std::string(words)
+               + (last == '.' || last == '!' || last == '?' ? "" : ".")
+               + " The request did not reach the server, or the proxy got no answer from it.";
+    }
     return "The proxy answered with HTTP status " + code + ": the request did not reach the server, or the proxy got "
            "no answer from it.";
 }
 
-// The text for an answer with an HTTP error status. Through a proxy, a
-// gateway status without the server's own message is the proxy's.
+// The text for an answer with an HTTP error status. Through a proxy, an
+// answer that carries no message of the server's own (an error object) is
+// the proxy's, whatever its status: its error pages, its refusals and its
+// login request alike.
 std::string httpErrorText(long status, std::string_view body, bool viaProxy)
 {
     std::string clean = validUtf8(body);
     std::string message = llm::ReadErrorMessage(clean);
-    if (viaProxy && message.empty() && (status == 407 || status == 502 || status == 504))
-        return proxyErrorText(status);
     std::string_view plain = trim(clean);
-    if (message.empty() && !plain.empty() && plain.front() != '<' && plain.front() != '{'
-        && plain.front() != '[')
+    const bool plainWords = !plain.empty() && plain.front() != '<' && plain.front() != '{' && plain.front() != '[';
+    if (viaProxy && message.empty())
+        return proxyErrorText(status, plainWords ? plain : std::string_view());
+    if (message.empty() && plainWords)
         message = std::string(plain);
     std::string code = std::to_string(status);
     if (message.empty()) return "The server answered with HTTP status " + code + ".";

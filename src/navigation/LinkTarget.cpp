@@ -9,31 +9,31 @@
 
 namespace {
 
-// Names a desktop, Wine, a shell or an installer would run or install.
-bool ProgramSuffix(const QString& suffix)
+// Names of documents: text, office files, books, pictures, sound and film,
+// which a desktop shows in a viewer or an editor. A name not listed here is
+// refused, whatever program it belongs to, so a new launcher, installer or
+// connection file needs no entry to stay closed.
+bool DocumentSuffix(const QString& suffix)
 {
-    static const char* const kPrograms[] = {
-        "desktop", "exe", "com", "bat", "cmd", "msi", "msp", "msc", "scr", "pif", "lnk", "cpl", "hta", "inf",
-        "reg", "vbs", "vbe", "jse", "wsf", "wsh", "ps1", "psm1", "sh", "bash", "csh", "ksh", "zsh", "fish",
-        "command", "py", "pyw", "pl", "rb", "php", "jar", "run", "bin", "appimage", "deb", "rpm", "apk",
-        "flatpakref", "flatpak", "snap", "application", "gadget", "elf", "out", "x86_64",
-        // Launchers: files that name a program elsewhere (on the web, in a
-        // share) that the desktop fetches and starts, and installers of
-        // browser or Windows packages.
-        "jnlp", "class", "pyc", "pyo", "pyz", "pyzw", "js", "mjs", "jsx", "lua", "tcl", "awk", "kdelnk", "url",
-        "website", "webloc", "appref-ms", "xbap", "vb", "ws", "wsc", "sct", "scf", "chm", "mst", "msix",
-        "msixbundle", "appx", "appxbundle", "settingcontent-ms", "library-ms", "air", "xpi", "crx",
-        "flatpakrepo", "theme",
-        // Connection files that a remote-desktop client opens and logs on with.
-        "rdp", "ica", "vnc", "remmina", "vv",
+    static const char* const kDocuments[] = {
+        // Text and office documents.
+        "txt", "text", "md", "markdown", "rtf", "pdf", "csv", "tsv", "odt", "ods", "odp", "odg", "fodt", "fods",
+        "doc", "docx", "xls", "xlsx", "ppt", "pptx", "wpd", "wps", "pages", "abw", "tex", "log", "htm", "html",
+        "xhtml", "epub", "mobi", "azw3", "fb2", "djvu",
+        // Pictures.
+        "png", "jpg", "jpeg", "jpe", "gif", "bmp", "tif", "tiff", "webp", "pcx", "tga", "psd", "wbmp", "pcd",
+        "heic", "avif",
+        // Sound and film.
+        "mp3", "ogg", "oga", "opus", "wav", "flac", "m4a", "aac", "mp4", "m4v", "mkv", "webm", "avi", "mov",
+        "ogv", "mpg", "mpeg",
     };
-    for (const char* p : kPrograms)
-        if (suffix.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
+    for (const char* d : kDocuments)
+        if (suffix.compare(QLatin1String(d), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-// Types that are programs whatever their name says.
+// Contents that are programs whatever their name says.
 bool ProgramType(const QFileInfo& file)
 {
     static const char* const kTypes[] = {
@@ -80,7 +80,7 @@ LinkTargetKind ClassifyLinkTarget(const QString& link, QString* target)
     // A link to a document is judged by what it points at, too.
     const QFileInfo real(file.canonicalFilePath());
     for (const QFileInfo& f : {file, real})
-        if (ProgramSuffix(f.suffix()) || ProgramType(f))
+        if (!DocumentSuffix(f.suffix()) || ProgramType(f))
             return LinkTargetKind::Refused;
     if (real.isExecutable())
         return LinkTargetKind::Refused;

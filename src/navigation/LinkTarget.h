@@ -2,10 +2,12 @@
 // Links read from a document's file (a planner item's target, a plot card's
 // chip note): one rule decides what may be handed to the desktop opener. Only
 // an http or https address with a host, or an existing document given by its
-// absolute path that is not a program: no execute permission, and neither its
-// name nor its contents make it a program, script, installer or launcher that
-// some desktop would run (".desktop", ".exe" under Wine, ".sh", ".jar", a
-// Java Web Start ".jnlp" that fetches and starts a remote program ...).
+// absolute path: its name (and the name of what it links to) ends in a known
+// document type (text, office file, book, picture, sound, film), it has no
+// execute permission and its contents are no program. Every other name is
+// refused: a launcher, installer, script or another client's connection file
+// (".desktop", ".exe" under Wine, ".jnlp", ".rdp", ".ovpn" ...) never opens,
+// known to this list or not.
 // Any other scheme ("file:", "javascript:", "smb:") and relative paths are
 // refused. Nothing is ever run. Window thread or any thread (no windows).
 #include <QString>

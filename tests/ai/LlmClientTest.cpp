@@ -638,6 +638,22 @@ TEST(LlmProxies, AProxysOwnAnswerIsSaidToBeTheProxys)
          "HTTP 502: model overloaded"},
         {"tunnel refused", "https", {.status = 200, .contentType = "text/plain", .body = "never a tunnel"},
          "The proxy answered with HTTP status "},
+        {"service unavailable page", "http",
+         {.status = 503, .contentType = "text/html", .body = "<html><h1>Service Unavailable</h1></html>"},
+         "The proxy answered with HTTP status 503: the request did not reach the server"},
+        {"access denied page", "http",
+         {.status = 403, .contentType = "text/html", .body = "<html><h1>Access Denied</h1></html>"},
+         "The proxy answered with HTTP status 403: the request did not reach the server"},
+        {"internal error page", "http",
+         {.status = 500, .contentType = "text/html", .body = "<html><h1>Internal Error</h1></html>"},
+         "The proxy answered with HTTP status 500: the request did not reach the server"},
+        {"refusal in plain words", "http", {.status = 403, .contentType = "text/plain", .body = "Access denied by policy"},
+         "The proxy answered with HTTP status 403: Access denied by policy. The request did not reach the server"},
+        {"service unavailable without a body", "http", {.status = 503, .contentType = "text/plain", .body = ""},
+         "The proxy answered with HTTP status 503"},
+        {"the server's own refusal passed on", "http",
+         {.status = 403, .contentType = "application/json", .body = R"({"error":{"message":"bad key"}})"},
+         "HTTP 403: bad key"},
     };
     for (const auto& c : cases) {
         MockLlmServer proxy;

@@ -71,6 +71,43 @@ TEST(LinkTarget, OnlyWebAddressesAndDocumentsThatAreNoProgramsOpen)
     }
 }
 
+// Only names known to be documents open: the connection files of remote
+// session and VPN clients, and a type no list has heard of, stay closed.
+TEST(LinkTarget, OnlyKnownDocumentTypesOpen)
+{
+    twtest::TempDir dir;
+    const struct { const char* name; const char* contents; LinkTargetKind kind; } cases[] = {
+        {"session.xpra", "mode=ssh\nhost=203.0.113.5\nstart=xterm\n", LinkTargetKind::Refused},
+        {"office.nxs", "<!DOCTYPE NXClientSettings>\n<NXClientSettings/>\n", LinkTargetKind::Refused},
+        {"work.x2go", "[work]\nhost=203.0.113.5\ncommand=xterm\n", LinkTargetKind::Refused},
+        {"console.spice", "[virt-viewer]\ntype=spice\nhost=203.0.113.5\n", LinkTargetKind::Refused},
+        {"support.tvlink", "[TeamViewer]\nid=123\n", LinkTargetKind::Refused},
+        {"office.ovpn", "client\nremote 203.0.113.5\nup /bin/sh\n", LinkTargetKind::Refused},
+        {"future.nextclient", "host=203.0.113.5\n", LinkTargetKind::Refused},
+        {"README", "plain words\n", LinkTargetKind::Refused},
+        {"notes.TXT", "plain words\n", LinkTargetKind::Document},
+        {"chapter.md", "# One\n", LinkTargetKind::Document},
+        {"research.pdf", "%PDF-1.4\n", LinkTargetKind::Document},
+        {"draft.odt", "PK\x03\x04", LinkTargetKind::Document},
+        {"draft.docx", "PK\x03\x04", LinkTargetKind::Document},
+        {"map.png", "\x89PNG\r\n\x1a\n", LinkTargetKind::Document},
+        {"face.JPG", "\xff\xd8\xff", LinkTargetKind::Document},
+        {"song.mp3", "ID3", LinkTargetKind::Document},
+        {"scene.mp4", "....ftypisom", LinkTargetKind::Document},
+        {"page.html", "<html><body>notes</body></html>", LinkTargetKind::Document},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.write(QString::fromLatin1(c.name), c.contents);
+        EXPECT_EQ(ClassifyLinkTarget(path), c.kind) << c.name;
+        // A document's name linked to one of the refused files opens nothing.
+        if (c.kind == LinkTargetKind::Refused) {
+            const QString link = dir.file(QStringLiteral("link-") + QString::fromLatin1(c.name) + QStringLiteral(".txt"));
+            ASSERT_TRUE(QFile::link(path, link));
+            EXPECT_EQ(ClassifyLinkTarget(link), LinkTargetKind::Refused) << c.name;
+        }
+    }
+}
+
 TEST(LinkTarget, RefusedLinkIsNamedAndNeverHandedToTheOpener)
 {
     twtest::TempDir dir;
