@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -157,6 +159,41 @@ void BM_SpellingSuggestions(benchmark::State& state)
     state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_SpellingSuggestions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// Suggestions for one run of letters of the length given (a key held down, a
+// line pasted without spaces): the thesaurus pane and the spelling cloud ask
+// for them on the window thread. Goal: 50 ms at most for any length. The
+// process's peak memory is reported too (run one length alone to read it).
+void BM_SpellingSuggestionsLongRun(benchmark::State& state)
+{
+    static const CPosLexicon* lx = [] {
+        auto* l = new CPosLexicon(false);
+        l->m_Autocorrect.Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/autocorrect.dcc"));
+        l->Load(QStringLiteral(TW_PROGRAM_DIR "/Dictionaries/lexicon.pos"));
+        return l;
+    }();
+    if (lx->m_Words.GetCount() == 0) {
+        state.SkipWithError("no shipped lexicon");
+        return;
+    }
+    const std::string pattern = "incomprehensibilities";
+    std::string run;
+    while (run.size() < size_t(state.range(0)))
+        run += pattern;
+    run.resize(size_t(state.range(0)));
+    size_t answered = 0;
+    for (auto _ : state) {
+        const std::string s = lx->GetSpellingSuggestions(run, true);
+        benchmark::DoNotOptimize(s.data());
+        ++answered;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["ms_per_word"] = benchmark::Counter(double(answered) * 1000.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SpellingSuggestionsLongRun)->Arg(20)->Arg(64)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 std::string SampleText(size_t bytes)
 {

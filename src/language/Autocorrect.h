@@ -12,6 +12,8 @@ public:
 
     // The corrected word; the rule path returns it in lower case; "" for "".
     std::string CorrectWord(const std::string& word) const;
+    // Whether the loaded table lists the word (as it stands) as a misspelling.
+    bool ListsMisspelling(const std::string& word) const { return loaded && wordStore.Lookup(word) != nullptr; }
 };
 
 std::string FixMisspelledStem(std::string word);

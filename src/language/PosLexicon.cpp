@@ -377,12 +377,38 @@ bool KeepsEBeforeIng(const std::string& stem)
     return stem.size() <= 2 || EndsWith(stem, "ee") || EndsWith(stem, "ye") || EndsWith(stem, "oe");
 }
 
-// Stems whose "e" may stay or go before "ing": cueing and cuing, bingeing and binging.
-bool MayKeepEBeforeIng(const std::string& stem) { return EndsWith(stem, "ue") || EndsWith(stem, "inge"); }
+// Stems whose "e" may stay or go before "ing": cueing and cuing, glueing,
+// queueing, bingeing and binging. A longer stem in "ue" drops it: arguing,
+// continuing (argueing is a slip).
+bool MayKeepEBeforeIng(const std::string& stem)
+{
+    if (EndsWith(stem, "inge") || EndsWith(stem, "queue"))
+        return true;
+    return EndsWith(stem, "ue") && std::none_of(stem.begin(), stem.end() - 2, IsVowel);
+}
 
-// The spelling test's last step for a word ending in "d" or "g": a known
-// word plus "ed" or "ing", spelt as English spells that ending on that stem.
-template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Known)
+// A stem ending in a consonant and "y" (carry, baby): English turns the "y"
+// into "i" before "ed" and "es" (carried, babies), and keeps it only after a
+// vowel (played, days).
+bool EndsConsonantY(const std::string& stem)
+{
+    const size_t n = stem.size();
+    return n >= 2 && stem[n - 1] == 'y' && !IsVowel(stem[n - 2]);
+}
+
+// A stem that takes "es" for its plural or third person: church, box, bus, buzz, wish.
+bool TakesEs(const std::string& stem)
+{
+    return EndsWith(stem, "s") || EndsWith(stem, "x") || EndsWith(stem, "z") || EndsWith(stem, "ch")
+           || EndsWith(stem, "sh");
+}
+
+} // namespace
+
+// The spelling test's last step for a word the lexicon does not list: a known
+// word with "ed", "ing", "s" or "ly", spelt as English spells that ending on
+// that stem.
+bool CPosLexicon::KnownByEnding(const std::string& word) const
 {
     if (word.empty())
         return false;
@@ -391,17 +417,21 @@ template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Kno
         if (!EndsWith(word, "ed") || word.size() < 4)
             return false;
         const std::string stem = word.substr(0, word.size() - 2);
+        // A stem in "y" after a consonant takes "ied": sallied, reapplied (carryed is a slip).
+        if (EndsWith(word, "ied") && stem.size() >= 2 && EndsConsonantY(stem.substr(0, stem.size() - 1) + "y")
+            && Known(stem.substr(0, stem.size() - 1) + "y"))
+            return TakesRegularPast(stem.substr(0, stem.size() - 1) + "y", word);
         // A stem ending in "e" takes "d" alone: hoped, agreed, freed (hopeed is a slip).
-        if (Known(word.substr(0, word.size() - 1)))
-            return true;
-        if (stem.back() == 'e')
+        if (const std::string e = word.substr(0, word.size() - 1); Known(e))
+            return TakesRegularPast(e, word);
+        if (stem.back() == 'e' || EndsConsonantY(stem))
             return false;
         if (Known(stem))
-            return !DoublesLastConsonant(stem);   // needed, walked; not woned
+            return !DoublesLastConsonant(stem) && TakesRegularPast(stem, word);   // needed, walked; not woned
         // The doubled consonant of a short stem: stopped.
         const std::string single = stem.substr(0, stem.size() - 1);
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
-               && Known(single);
+               && Known(single) && TakesRegularPast(single, word);
     }
     case 'g': {
         if (!EndsWith(word, "ing") || word.size() < 5)
@@ -420,12 +450,51 @@ template <class KnownFn> bool KnownByEnding(const std::string& word, KnownFn Kno
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
                && Known(single);
     }
+    case 's': {
+        if (word.size() < 3)
+            return false;
+        const std::string stem = word.substr(0, word.size() - 1);
+        // "ies" for a stem in "y" after a consonant (sallies), "es" for one
+        // ending in s, x, z, ch or sh (reapproaches); the plain "s" for neither
+        // (babys and churchs are slips).
+        if (EndsWith(word, "ies")) {
+            const std::string y = word.substr(0, word.size() - 3) + "y";
+            if (EndsConsonantY(y) && Known(y))
+                return true;
+        }
+        if (EndsWith(word, "es") && TakesEs(word.substr(0, word.size() - 2)) && Known(word.substr(0, word.size() - 2)))
+            return true;
+        return Known(stem) && !EndsConsonantY(stem) && !TakesEs(stem);
+    }
+    case 'y':
+        return !StripSimpleSuffix(word).empty();
     default:
         return false;
     }
 }
 
-} // namespace
+// Whether the verb (or noun) stem makes its past with the regular ending
+// form: not a verb whose recorded past and participle are both other words
+// (goed, thinked), nor a word that is neither verb nor, first of all, noun
+// (safed; bearded and hooded come from nouns).
+bool CPosLexicon::TakesRegularPast(const std::string& stem, const std::string& form) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(stem);
+    if (!e)
+        return false;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    bool verb = false;
+    for (uint32_t i = 0; i < n; ++i)
+        verb = verb || GetWordGroupOfTag(e->tags[i]) == 37;
+    if (!verb)
+        return n == 0 || GetWordGroupOfTag(e->tags[0]) == 21;
+    const std::vector<std::string>& bases = m_VerbTable.baseForms;
+    for (size_t i = 0; i < bases.size(); ++i)
+        if (bases[i] == stem)
+            return m_VerbTable.pastForms[i] == form || m_VerbTable.thirdForms[i] == form
+                   || (m_VerbTable.pastForms[i].empty() && m_VerbTable.thirdForms[i].empty());
+    return true;
+}
 
 int CPosLexicon::IsKnownWord(std::string word) const
 {
@@ -447,9 +516,11 @@ int CPosLexicon::IsKnownWord(std::string word) const
     }
     if (std::all_of(word.begin(), word.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
         return 1;
-    if (word.back() != 'd' && word.back() != 'g')
-        return StripSimpleSuffix(word).empty() ? 0 : 1;
-    return KnownByEnding(word, [this](const std::string& w) { return Known(w); }) ? 1 : 0;
+    // A word the misspelling table lists is a slip, however well it is built
+    // of a known word and an ending (occured, begining, truely).
+    if (m_Autocorrect.ListsMisspelling(word))
+        return 0;
+    return KnownByEnding(word) ? 1 : 0;
 }
 
 
@@ -680,6 +751,11 @@ std::string CPosLexicon::GetSpellingSuggestions(const std::string& word, bool co
     const std::string w = lower8(word);
     const size_t n = w.size();
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
+    CWordList result;
+    if (!a.empty()) result.Add(a, 1);
+    // No known word lies one edit away from a run of letters longer than any
+    // word: its candidates are not made (each would be as long as the run).
+    if (n > kLongestSpelledWord + 1) return comma ? result.JoinComma() : result.JoinLines();
 
     // The candidates in the order they are made, each with how likely it is
     // the meant word: how often the word occurs (the lexicon's count) times
@@ -692,11 +768,12 @@ std::string CPosLexicon::GetSpellingSuggestions(const std::string& word, bool co
         int64_t likelihood;
     };
     std::vector<Candidate> found;
+    // Only the known candidates are kept: a handful, whatever the word.
     std::unordered_set<std::string> seen;
-    seen.reserve(64 * (n + 1));
     const auto offer = [&](std::string c, int64_t slip) {
-        if (c.empty() || c == a || !seen.insert(c).second) return;
-        if (const DictionaryEntry* e = m_Words.Lookup(c))
+        if (c.empty() || c == a) return;
+        const DictionaryEntry* e = m_Words.Lookup(c);
+        if (e && seen.insert(c).second)
             found.push_back({std::move(c), (int64_t(std::max(e->value, 0)) + 1) * slip});
     };
     for (size_t i = 0; i < n; ++i)
@@ -719,8 +796,6 @@ std::string CPosLexicon::GetSpellingSuggestions(const std::string& word, bool co
     // Most likely first; equals keep the order they were made in.
     std::stable_sort(found.begin(), found.end(),
                      [](const Candidate& x, const Candidate& y) { return x.likelihood > y.likelihood; });
-    CWordList result;
-    if (!a.empty()) result.Add(a, 1);
     for (Candidate& c : found) result.Add(std::move(c.word), 1);
     return comma ? result.JoinComma() : result.JoinLines();
 }

@@ -4,6 +4,7 @@
 //
 // Queries may run on the look-up worker and the window thread at once: they only
 // read, and each keeps its look-up position to itself. Loading must not overlap them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 
 class CPosLexicon {
 public:
+    // The longest word the spelling suggestions look for: no English word is
+    // longer than a few dozen letters (the longest in a dictionary has 45).
+    static constexpr size_t kLongestSpelledWord = 64;
+
     // Builds the lexicon; with loadDataFiles the verb table and the autocorrect
     // dictionary are loaded from their data files.
     explicit CPosLexicon(bool loadDataFiles = true);
@@ -56,6 +61,8 @@ public:
 
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
+    bool KnownByEnding(const std::string& word) const;
+    bool TakesRegularPast(const std::string& stem, const std::string& form) const;
     std::string IrregularBase(const std::string& word) const;
     // The first rule result the lexicon knows; with a group given, one that the
     // lexicon tags with that word group (or otherGroup) is preferred.

@@ -1,4 +1,7 @@
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "LangTestUtil.h"
 #include "language/Dictionary.h"
@@ -27,6 +30,19 @@ struct Lexicon : CPosLexicon {
         return *this;
     }
 };
+
+// The memory the process has mapped now.
+int64_t MappedBytes()
+{
+    int64_t mapped = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0;
+        if (std::fscanf(f, "%ld", &pages) == 1)
+            mapped = int64_t(pages) * sysconf(_SC_PAGESIZE);
+        std::fclose(f);
+    }
+    return mapped;
+}
 
 std::string tagsOf(const uint8_t t[5], int count)
 {
@@ -148,6 +164,48 @@ TEST(PosLexicon, KnownWordsFollowEnglishEndings)
                       K{"winning", 1}, K{"moves", 1}, K{"cueing", 1}, K{"cuing", 1}, K{"bingeing", 1},
                       K{"binging", 1}})
         EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
+}
+
+// The commonest misspellings are unknown, however well they are built of a
+// known word and an ending: those the misspelling table lists, a "y" kept
+// before "ed" or "s" after a consonant, "s" where English writes "es", a
+// regular past of a verb whose past is another word, "ed" on an adjective,
+// "ue" kept before "ing" by a longer stem. And a stem in "y" takes "ied" and
+// "ies" as English does.
+TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
+{
+    Lexicon lx;
+    lx.add("occur", {37}).add("refer", {37}).add("begin", {37}).add("commit", {37}).add("true", {16, 29})
+      .add("argue", {37}).add("carry", {37, 21}).add("baby", {21}).add("church", {21}).add("go", {37, 21})
+      .add("think", {37}).add("safe", {16, 21}).add("sally", {21, 37}).add("reapply", {37}).add("resupply", {37, 21})
+      .add("hope", {37, 21}).add("walk", {37, 21}).add("beard", {21}).add("play", {37, 21}).add("day", {21})
+      .add("box", {21, 37}).add("wish", {21, 37}).add("cue", {21, 37}).add("glue", {21, 37}).add("continue", {37})
+      .add("approach", {37, 21}).add("blind", {16, 37});
+    for (const char* slip : {"occured", "refered", "begining", "commited", "truely"})
+        lx.m_Autocorrect.wordStore.AddEntry(slip, "x", 0, 0, 0);
+    lx.m_Autocorrect.loaded = 1;
+    const std::string rows[][3] = {{"go", "went", "gone"}, {"think", "thought", "thought"}};
+    for (const auto& r : rows) {
+        lx.m_VerbTable.baseForms.push_back(r[0]);
+        lx.m_VerbTable.pastForms.push_back(r[1]);
+        lx.m_VerbTable.thirdForms.push_back(r[2]);
+    }
+    struct K { const char* word; int known; };
+    for (const K k : {// slips
+                      K{"occured", 0}, K{"refered", 0}, K{"begining", 0}, K{"commited", 0}, K{"truely", 0},
+                      K{"argueing", 0}, K{"continueing", 0}, K{"carryed", 0}, K{"babys", 0}, K{"churchs", 0},
+                      K{"goed", 0}, K{"thinked", 0}, K{"safed", 0}, K{"boxs", 0}, K{"wishs", 0},
+                      // real forms
+                      K{"occurs", 1}, K{"begins", 1}, K{"arguing", 1}, K{"continuing", 1},
+                      K{"carried", 1}, K{"carries", 1}, K{"babies", 1}, K{"churches", 1}, K{"sallied", 1},
+                      K{"sallies", 1}, K{"reapplied", 1}, K{"resupplied", 1}, K{"resupplies", 1}, K{"hoped", 1},
+                      K{"walked", 1}, K{"bearded", 1}, K{"played", 1}, K{"days", 1}, K{"boxes", 1}, K{"wished", 1},
+                      K{"cueing", 1}, K{"glueing", 1}, K{"gluing", 1}, K{"approaches", 1}, K{"blinded", 1},
+                      K{"thinks", 1}, K{"going", 1}})
+        EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
+    // Without its table the lexicon still judges by the rules alone.
+    lx.m_Autocorrect.loaded = 0;
+    EXPECT_EQ(lx.IsKnownWord("occured"), 1);
 }
 
 TEST(PosLexicon, GoldenFileLoadsAndBadFilesKeepTheWords)
@@ -307,6 +365,34 @@ TEST(SpellingSuggestions, EditsInOrderAndTheCorrectionFirst)
     EXPECT_EQ(lx.GetSpellingSuggestions("seperate", true), "separate");
     EXPECT_EQ(lx.GetSpellingSuggestions("thign", true), "thing");
     EXPECT_EQ(lx.GetSpellingSuggestions("garanteez", true), "");
+}
+
+// A run of letters longer than any word (a key held down, a line pasted
+// without spaces) is asked about by the thesaurus pane and the spelling cloud
+// like any word: it gets no suggestions, within a few megabytes, however long
+// it is; the longest words still get theirs.
+TEST(SpellingSuggestions, ARunLongerThanAnyWordTakesLittleMemory)
+{
+    Lexicon lx;
+    const std::string longest = "pneumonoultramicroscopicsilicovolcanoconiosis";
+    lx.words({"the", "tea", longest.c_str()});
+    std::string slip = longest;
+    std::swap(slip[10], slip[11]);
+    EXPECT_EQ(lx.GetSpellingSuggestions(slip, true), longest);
+    EXPECT_EQ(lx.GetSpellingSuggestions(longest + "s", true), longest);
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the address space cannot be limited under the sanitizer";
+    const int64_t mapped = MappedBytes();
+    ASSERT_GT(mapped, 0);
+    for (const std::string& run : {std::string(4000, 'e'), std::string(65, 't') + "he", longest + longest}) {
+        const std::string failed = twtest::inChild(
+            [&]() -> std::string {
+                const std::string s = lx.GetSpellingSuggestions(run, true);
+                return s.empty() ? std::string() : "suggested " + s.substr(0, 60);
+            },
+            {.addressSpaceBytes = mapped + (int64_t(48) << 20)});
+        EXPECT_EQ(failed, "") << run.size() << " letters";
+    }
 }
 
 TEST(SpellingSuggestions, CommonWordsAndCommonSlipsComeFirst)
