@@ -131,8 +131,9 @@ TEST_F(ProgressDlg, AskingToStartAnswersCancelFromTheKeyboardAndStartsOnlyOnStar
         });
         EXPECT_EQ(dlg.AskToStart(QStringLiteral("[Click Start or Cancel]")), c.started);
         EXPECT_TRUE(asked);
-        if (c.started)
+        if (c.started) {
             EXPECT_FALSE(dlg.Cancelled()) << "a started job is not stopped before it begins";
+        }
         EXPECT_TRUE(dlg.m_Stop->isVisible());
         EXPECT_FALSE(dlg.m_Start->isVisible());
         EXPECT_FALSE(dlg.m_CancelButton->isVisible());
