@@ -14,6 +14,7 @@
 #include "dictionary_editor/WordIndex.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
+#include "platform/SafePath.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
@@ -289,6 +290,8 @@ void DictCrawler::OnFunctionKey(int key)
         tw::ui::messageBox(m.m_ParentWindow, NoWebSourceMessage(), QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
         return;
     }
+    if (!m.LeaveEntry())   // the pass shows the head word's entries again
+        return;
     std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(key == 4 ? QStringLiteral("Antonyms") : QStringLiteral("Web Pass %1").arg(pass));
@@ -372,6 +375,11 @@ void DictCrawler::OnLookupMenu(int code)
         return;
     // Every command of the strip but its settings works on the edited dictionary.
     if (code >= 0 && code <= 12 && code != 8 && !m.DictionaryReady())
+        return;
+    // The commands that show other entries first settle what was typed into
+    // the entry box; "Grab" reads it, and loading the index or the settings
+    // leave it alone.
+    if (code != 2 && code != 3 && code != 8 && !m.LeaveEntry())
         return;
     switch (code) {
     case 0: ix.PreviousIndexWord(); break;
@@ -603,9 +611,16 @@ bool DictCrawler::SaveCrawledDictionary(QString& status)
         status = QStringLiteral("Dictionary not saved: it has no file name");
         return false;
     }
-    const QString path = DictionaryEditorModel::UserDictionaryPath(name);
-    if (path.isEmpty()) {
+    if (!tw::paths::isSafeComponent(m.m_FileName)) {
         status = QStringLiteral("Dictionary not saved: the file name must be a single name: ") + name;
+        return false;
+    }
+    // A crawl runs unattended: it writes the dictionary's own file, and leaves
+    // any other file for the writer's Save to ask about.
+    QString refusal;
+    const QString path = m.SaveTarget(false, &refusal);
+    if (path.isEmpty()) {
+        status = refusal;
         return false;
     }
     if (!m.m_Dictionary->Save(path)) {
@@ -613,6 +628,7 @@ bool DictCrawler::SaveCrawledDictionary(QString& status)
         return false;
     }
     m.FileWritten(path);
+    m.SetOwnFile(path);
     m.m_Modified = 0;
     status = DictionaryEditorModel::SavedStatusText(path);
     return true;

@@ -61,6 +61,36 @@ QString tagText(int tag)
     return w(GetPosTagDescription(tag)).remove(u',');
 }
 
+// The lexicon tags the entry box names (one description a line or comma
+// separated), up to five; returns how many.
+int tagsOfText(QString text, uint8_t tags[5])
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(","));
+    CWordList pieces;
+    pieces.AddOrCountCommaSeparated(n8(text));
+    std::fill(tags, tags + 5, uint8_t(0));
+    int stored = 0;
+    for (int i = 0; i < pieces.GetSize() && i < 5; ++i) {
+        const int id = GetPosTagIdByDescription(pieces.GetWord(i));
+        if (id > 0)
+            tags[stored++] = uint8_t(id);
+    }
+    return stored;
+}
+
+// The words "Update Entry" stores for what the entry box holds.
+std::string entryWordsOf(const QString& typed)
+{
+    CWordList words;
+    words.AddOrCountCommaSeparatedNoCase(n8(DictionaryEditorModel::NormaliseEntryText(typed)));
+    // The country abbreviations the web look-ups bring go as words of their
+    // own only: "USB" and "us" stay.
+    for (int i = words.GetSize() - 1; i >= 0; --i)
+        if (words.GetWord(i) == "US" || words.GetWord(i) == "UK" || words.GetWord(i).empty())
+            words.RemoveAt(i);
+    return words.JoinComma();
+}
+
 const QString kNoStartEntry =
     QStringLiteral("You need to create Start Entry.\r\nThat is the entry point of the dictionary.");
 
@@ -284,6 +314,9 @@ void DictionaryEditorModel::OnInitDialog()
     }
     if (m_MainThesaurusMode) {
         CUserDiffData(kProduct, kSubfolder);   // makes the user's folder
+        // The thesaurus read the user's copy when there is one: that copy is its own file.
+        if (m_FilePath.isEmpty() && !m_FileName.isEmpty())
+            m_FilePath = UserDictionaryPath(m_FileName);
         show(kLoad, false);
         show(kCreateNew, false);
         enable(kStartEntryEdit, false);
@@ -314,6 +347,8 @@ void DictionaryEditorModel::OnInitDialog()
 
 void DictionaryEditorModel::OnSearch()
 {
+    if (!LeaveEntry())
+        return;
     m_SearchText = m_SearchText.trimmed();
     const std::string word = n8(m_SearchText);
     m_Graph.ClearHistory();
@@ -424,25 +459,23 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
     if (nouns > 1 || verbs > 1 || adjectives > 1 || adverbs > 1 || antonyms > 1)
         m_CleanUpAdvised = 1;
     if (select >= 0)
-        OnSelectEntry(select);
+        selectEntry(select);
     return m_HeadHash != 0 ? 1 : 0;
 }
 
 void DictionaryEditorModel::OnSelectEntry(int index)
 {
+    if (!LeaveEntry())
+        return;
+    selectEntry(index);
+}
+
+void DictionaryEditorModel::selectEntry(int index)
+{
     m_SelectedEntry = index >= 0 && index < m_EntryTexts.size() ? index : -1;
     if (m_SelectedEntry >= 0) {
-        m_EntryText = m_EntryTexts[m_SelectedEntry];
+        m_EntryText = storedEntryText();
         if (m_LexiconMode) {
-            const std::vector<DictionaryEntry*> entries = EntriesOf(m_HeadWord);
-            if (!entries.empty()) {
-                const DictionaryEntry* e = entries.front();
-                QString text;
-                const int n = int(std::min<uint32_t>(e->flags, 5));
-                for (int t = 0; t < n; ++t)
-                    text += tagText(e->tags[t]) + QStringLiteral("\r\n");
-                m_EntryText = trimEnd(text);
-            }
             ShowTagPalette();
         } else {
             const int kind = m_EntryKinds[size_t(m_SelectedEntry)];
@@ -545,7 +578,7 @@ static int kindAt(const std::vector<int>& codes, int index)
 
 void DictionaryEditorModel::OnAddHeadWord()
 {
-    if (m_SearchText.isEmpty() || !m_Dictionary)
+    if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry())
         return;
     m_HeadWord = trim8(n8(m_SearchText));
     if (m_LexiconMode) {
@@ -566,7 +599,7 @@ void DictionaryEditorModel::OnAddHeadWord()
 
 void DictionaryEditorModel::OnAddEntry()
 {
-    if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode)
+    if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode || !LeaveEntry())
         return;
     if (m_HeadHash == 0) {
         if (ask(m_ParentWindow,
@@ -621,67 +654,126 @@ void DictionaryEditorModel::OnDeleteEntry()
 
 void DictionaryEditorModel::OnUpdateEntry()
 {
+    updateEntry();
+}
+
+bool DictionaryEditorModel::updateEntry()
+{
     if (m_HeadHash == 0 || !m_Dictionary)
-        return;
+        return false;
     auto cleaned = [this] {
-        m_EntryText = NormaliseEntryText(m_EntryText);
-        CWordList words;
-        words.AddOrCountCommaSeparatedNoCase(n8(m_EntryText));
-        // The country abbreviations the web look-ups bring go as words of their
-        // own only: "USB" and "us" stay.
-        for (int i = words.GetSize() - 1; i >= 0; --i)
-            if (words.GetWord(i) == "US" || words.GetWord(i) == "UK" || words.GetWord(i).empty())
-                words.RemoveAt(i);
-        m_EntryText = w(words.JoinComma());
-        return words.JoinComma();
+        const std::string words = entryWordsOf(m_EntryText);
+        m_EntryText = w(words);
+        return words;
     };
     if (m_FoundEntryMode && m_FoundEntry.IsSet()) {
         DictionaryEntry* found = foundEntry();
         if (!found)
-            return;
+            return false;
         const std::string text = cleaned();
         found->SetText(text);
         m_FoundEntry.text = text;
         m_Modified = 1;
         m_Status = QStringLiteral("Item Updated");
-        return;
+        return true;
     }
     if (m_SelectedEntry < 0 || m_HeadWord.empty())
-        return;
+        return false;
     const std::string head = m_HeadWord;
     if (m_LexiconMode) {
         // The tags belong to the head word's first entry, whichever line is selected.
         if (m_EntryKeys.empty())
-            return;
+            return false;
         m_SelectedEntry = 0;
         DictionaryEntry* e = selectedEntry();
         if (!e)
-            return;
-        QString text = m_EntryText;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(","));
-        CWordList pieces;
-        pieces.AddOrCountCommaSeparated(n8(text));
-        uint8_t tags[5] = {0, 0, 0, 0, 0};
-        int stored = 0;
-        for (int i = 0; i < pieces.GetSize() && i < 5; ++i) {
-            const int id = GetPosTagIdByDescription(pieces.GetWord(i));
-            if (id > 0)
-                tags[stored++] = uint8_t(id);
-        }
+            return false;
+        uint8_t tags[5];
+        const int stored = tagsOfText(m_EntryText, tags);
         std::copy(tags, tags + 5, e->tags);
         e->flags = uint32_t(stored);
         ShowEntries(head, 0);
         m_Modified = 1;
-        return;
+        return true;
     }
     const int kind = kindAt(m_KindCodes, m_KindIndex);
     DictionaryEntry* e = selectedEntry();
     if (!e)
-        return;
+        return false;
     e->SetText(cleaned());
     e->tags[0] = uint8_t(kind);
     ShowEntries(head, 0);
     m_Modified = 1;
+    return true;
+}
+
+QString DictionaryEditorModel::storedEntryText() const
+{
+    if (!m_Dictionary)
+        return {};
+    if (m_FoundEntryMode && m_FoundEntry.IsSet())
+        return w(m_FoundEntry.text);
+    if (m_SelectedEntry < 0 || m_SelectedEntry >= m_EntryTexts.size())
+        return {};
+    if (!m_LexiconMode)
+        return m_EntryTexts[m_SelectedEntry];
+    // A lexicon word's tags, one description a line, from its first entry.
+    const std::vector<DictionaryEntry*> entries = EntriesOf(m_HeadWord);
+    if (entries.empty())
+        return m_EntryTexts[m_SelectedEntry];
+    const DictionaryEntry* e = entries.front();
+    QString text;
+    const int n = int(std::min<uint32_t>(e->flags, 5));
+    for (int t = 0; t < n; ++t)
+        text += tagText(e->tags[t]) + QStringLiteral("\r\n");
+    return trimEnd(text);
+}
+
+int DictionaryEditorModel::storedEntryKind() const
+{
+    if (m_FoundEntryMode && m_FoundEntry.IsSet())
+        return m_FoundEntry.kind;
+    if (m_SelectedEntry < 0 || size_t(m_SelectedEntry) >= m_EntryKinds.size())
+        return -1;
+    return m_EntryKinds[size_t(m_SelectedEntry)];
+}
+
+bool DictionaryEditorModel::EntryUnsaved() const
+{
+    const bool found = m_FoundEntryMode && m_FoundEntry.IsSet();
+    if (!m_Dictionary || (!found && m_SelectedEntry < 0))
+        return false;
+    const QString stored = storedEntryText();
+    if (m_LexiconMode) {
+        uint8_t typedTags[5], storedTags[5];
+        const int typed = tagsOfText(m_EntryText, typedTags);
+        return typed != tagsOfText(stored, storedTags) || !std::equal(typedTags, typedTags + 5, storedTags);
+    }
+    // A line break or a blank more is no change: "Update Entry" would store the same words.
+    if (m_EntryText != stored && w(entryWordsOf(m_EntryText)) != stored)
+        return true;
+    // The kind counts when the combo can show the stored one.
+    const int kind = storedEntryKind();
+    const bool listed = std::find(m_KindCodes.begin(), m_KindCodes.end(), kind) != m_KindCodes.end();
+    return listed && m_KindIndex >= 0 && kindAt(m_KindCodes, m_KindIndex) != kind;
+}
+
+bool DictionaryEditorModel::LeaveEntry()
+{
+    if (!EntryUnsaved())
+        return true;
+    const int answer = tw::ui::messageBox(
+        m_ParentWindow,
+        QStringLiteral("The entry holds words that \"Update Entry\" has not stored yet:\r\n") + m_EntryText +
+            QStringLiteral("\r\n\r\nStore them in the entry?"),
+        QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_DEFBUTTON3 | tw::ui::MB_ICONQUESTION,
+        {QStringLiteral("Store"), QStringLiteral("Drop them"), QStringLiteral("Keep editing")});
+    if (answer == tw::ui::IDYES)
+        return updateEntry();   // not stored (told why): the writer goes on editing
+    if (answer != tw::ui::IDNO)
+        return false;
+    m_EntryText = storedEntryText();   // dropped: the box shows the entry as stored
+    return true;
 }
 
 void DictionaryEditorModel::OnSelfReference()
@@ -822,6 +914,8 @@ void DictionaryEditorModel::OnGraphClick(const QString& clicked)
             m_EntryText += QStringLiteral("\r\n") + word;
         return;
     }
+    if (!LeaveEntry())
+        return;
     ShowEntries(n8(clicked), 0);
     m_SearchText = clicked;
 }
@@ -844,12 +938,14 @@ void DictionaryEditorModel::OnUnlockStartEntry()
 
 void DictionaryEditorModel::OnGoToRoot()
 {
+    if (!LeaveEntry())
+        return;
     ShowEntries(n8(m_StartEntry.trimmed()), 0);
 }
 
 void DictionaryEditorModel::OnDeleteHeadWord()
 {
-    if (!m_Dictionary)
+    if (!m_Dictionary || !LeaveEntry())
         return;
     if (m_FoundEntryMode && m_FoundEntry.IsSet()) {
         if (!foundEntry())
@@ -910,6 +1006,8 @@ void DictionaryEditorModel::OnCopyHeadWord()
         m_CopyMode = 1;
         return;
     }
+    if (!m_NewHeadWord.isEmpty() && !LeaveEntry())
+        return;   // the new head word waits in its box
     show(kNewHeadWordEdit, false);
     m_CopyCaption = QStringLiteral("Copy");
     m_CopyMode = 0;
@@ -1009,7 +1107,7 @@ void DictionaryEditorModel::OnToolsMenu(int code)
 
 void DictionaryEditorModel::OnFindBiggest()
 {
-    if (!m_Dictionary || m_LexiconMode)
+    if (!m_Dictionary || m_LexiconMode || !LeaveEntry())
         return;
     m_FoundEntryMode = 0;
     m_FoundEntry = {};
@@ -1170,7 +1268,7 @@ void DictionaryEditorModel::LoadDictionaryFile(const QString& fileName)
         m_LexiconMode = 1;
         m_Caption = QStringLiteral("POS Lexicon");
     }
-    m_FileName = tw::paths::lastComponent(path);
+    SetOwnFile(path);
     refreshAfterLoad();
 }
 
@@ -1198,6 +1296,8 @@ bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString&
 
 bool DictionaryEditorModel::askSaveChanges()
 {
+    if (!LeaveEntry())
+        return false;
     if (!m_Modified)
         return true;
     const int answer = ask(m_ParentWindow,
@@ -1255,7 +1355,7 @@ void DictionaryEditorModel::OnLoad()
     if (!readDictionaryFile(m_OwnDictionary, path))
         return;
     m_LexiconMode = 0;
-    m_FileName = tw::paths::lastComponent(path);
+    SetOwnFile(path);
     if (m_FileName == QStringLiteral("en_thesaurus.userdc"))
         ask(m_ParentWindow,
             QStringLiteral("You are editing User Thesaurus file.\r\nEntries in User Thesaurus will display instead of "
@@ -1300,7 +1400,7 @@ void DictionaryEditorModel::OnCreateNew()
     m_OwnDictionary.loaded = 0;
     m_Dictionary = &m_OwnDictionary;
     writeDictionary(path);
-    m_FileName = tw::paths::lastComponent(path);
+    SetOwnFile(path);
     m_Status = QStringLiteral("Number of entries 0");
     m_Modified = 0;
     m_HeadHash = 0;
@@ -1354,6 +1454,72 @@ QString DictionaryEditorModel::SavedStatusText(const QString& path)
     return QStringLiteral("Dictionary saved: %1 in %2").arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
 }
 
+namespace {
+
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo x(a), y(b);
+    if (x.exists() && y.exists())
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
+}
+
+} // namespace
+
+QString DictionaryEditorModel::ownPathOf(const QString& path)
+{
+    const CUserDiffData data(kProduct, kSubfolder);
+    if (tw::paths::isInside(data.GetFactoryFolder(), path))
+        return UserDictionaryPath(tw::paths::lastComponent(path));
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString DictionaryEditorModel::SaveTarget(bool mayAsk, QString* refusal)
+{
+    refusal->clear();
+    if (m_FileName.trimmed().isEmpty()) {
+        *refusal = QStringLiteral("The dictionary has no file name.\r\nType a file name before saving.");
+        return {};
+    }
+    if (!tw::paths::isSafeComponent(m_FileName)) {
+        *refusal = QStringLiteral("The file name must be a single name, without folders: ") + m_FileName;
+        return {};
+    }
+    // A name typed into the File Name box goes beside the dictionary's own file.
+    QString target = m_FilePath;
+    if (target.isEmpty() || tw::paths::lastComponent(target) != m_FileName) {
+        const QString folder = m_FilePath.isEmpty() ? CUserDiffData(kProduct, kSubfolder).GetUserFolder()
+                                                    : QFileInfo(m_FilePath).absolutePath();
+        target = tw::paths::childPath(folder, m_FileName);
+    }
+    // Only a file can be written over: anything else there makes the write fail and say why.
+    if (sameFile(target, m_FilePath) || !QFileInfo(target).isFile())
+        return target;
+    const QFileInfo info(target);
+    const QString where = info.fileName() + QStringLiteral(" in ") + QDir::toNativeSeparators(info.absolutePath());
+    if (!mayAsk) {
+        *refusal = QStringLiteral("Dictionary not saved: ") + where +
+                   QStringLiteral(" is another file; Save asks before replacing it");
+        return {};
+    }
+    const int answer = ask(m_ParentWindow,
+                           QStringLiteral("%1 is another file than the dictionary you are editing.\r\n\r\n"
+                                          "Replace it with this dictionary?")
+                               .arg(where),
+                           tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2 | tw::ui::MB_ICONWARNING);
+    if (answer != tw::ui::IDYES)
+        return {};
+    return target;
+}
+
+void DictionaryEditorModel::SetOwnFile(const QString& path)
+{
+    m_FilePath = ownPathOf(path);
+    m_FileName = tw::paths::lastComponent(path);
+}
+
 int DictionaryEditorModel::SaveDictionary()
 {
     if (!m_Dictionary)
@@ -1371,20 +1537,16 @@ int DictionaryEditorModel::SaveDictionary()
         return 0;
     }
     // Nothing written must never be reported as saved.
-    if (m_FileName.trimmed().isEmpty()) {
-        ask(m_ParentWindow, QStringLiteral("The dictionary has no file name.\r\nType a file name before saving."),
-            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-        return 0;
-    }
-    const QString path = UserDictionaryPath(m_FileName);
+    QString refusal;
+    const QString path = SaveTarget(true, &refusal);
     if (path.isEmpty()) {
-        ask(m_ParentWindow,
-            QStringLiteral("The file name must be a single name, without folders: ") + m_FileName,
-            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        if (!refusal.isEmpty())
+            ask(m_ParentWindow, refusal, tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return 0;
     }
     if (!writeDictionary(path))
         return 0;
+    SetOwnFile(path);
     m_Status = SavedStatusText(path);
     m_Modified = 0;
     return 1;
@@ -1428,14 +1590,14 @@ void DictionaryEditorModel::OnSaveAs()
     // The new name is taken only when the file was written.
     if (!writeDictionary(path))
         return;
-    m_FileName = name;
+    SetOwnFile(path);
     m_Status = SavedStatusText(path);
     m_Modified = 0;
 }
 
 bool DictionaryEditorModel::OnCloseButton(const std::function<FetchProgress*()>& openProgress)
 {
-    if (m_Modified && !askSaveChanges())
+    if (!askSaveChanges())
         return false;
     m_Graph.StopLayout();
     FetchProgress* progress = openProgress ? openProgress() : nullptr;

@@ -143,6 +143,10 @@ public:
     int m_LookupStrict = 0, m_LookupIgnoreHyph = 0, m_LookVerifyLex = 0, m_LookupMaxFetch = 35;
     int m_CleanUpAdvised = 0;
     QString m_FileName;
+    // The file the dictionary was read from or last written to, which "Save"
+    // writes (a shipped dictionary's is its copy in the user's folder); empty
+    // until there is one.
+    QString m_FilePath;
     QString m_StartEntry;
     QString m_Description;
     QString m_NewHeadWord;
@@ -183,6 +187,8 @@ public:
     void OnInitDialog();
     void OnSearch();
     int ShowEntries(const std::string& word, int selectFirstEmpty, int unused = 0);
+    // Another line of the entry list, chosen by the writer: what was typed into
+    // the entry box is stored or dropped first (see LeaveEntry).
     void OnSelectEntry(int index);
     void OnSelectKind();
     int ShowTagPalette();
@@ -198,6 +204,13 @@ public:
     void OnAddEntry();
     void OnDeleteEntry();
     void OnUpdateEntry();
+    // Whether the entry box holds text (or a kind) that differs from what is
+    // stored for the entry it shows: what "Update Entry" has not stored yet.
+    bool EntryUnsaved() const;
+    // Before a command empties or refills the entry box: with an unsaved entry
+    // the writer is asked to store it ("Update Entry"), drop it or keep
+    // editing (the default). true when the command may go on.
+    bool LeaveEntry();
     void OnMarkUncountable();
     void OnSelfReference();
     void MergeIntoEntry(const std::string& headWord, const std::string& words, int kind, int split);
@@ -212,6 +225,15 @@ public:
     void OnCreateNew();
     // 1 saved (or nothing to save), 0 not saved (reported to the user).
     int SaveDictionary();
+    // The file a save of the dictionary writes: its own file (m_FilePath), or
+    // a name typed into the File Name box beside it. Any other file already
+    // there is written over only when the writer says so (the default keeps
+    // it); without mayAsk it is left alone. "" when nothing may be written,
+    // with the reason in *refusal (empty when the writer declined).
+    QString SaveTarget(bool mayAsk, QString* refusal);
+    // After the dictionary was read from or written to path: that file is its
+    // own from now on, and the File Name box shows its name.
+    void SetOwnFile(const QString& path);
     void OnSave();
     void OnSaveAs();
     // true when the editor may end (the dictionary emptied); false keeps it open.
@@ -282,12 +304,23 @@ private:
     void setKindFromLexicon();
     void setStartEntryIfFirst();
     void lockStartEntryUnlessEmpty() { enable(kStartEntryEdit, m_StartEntry.isEmpty()); }
-    bool askSaveChanges();   // false: the command stops
+    // Before the edited dictionary is left (Load, Create New, Close): the
+    // unsaved entry, then the unsaved dictionary. false: the command stops.
+    bool askSaveChanges();
+    void selectEntry(int index);
+    // The text of the entry as stored, in the form the entry box shows it, and its kind.
+    QString storedEntryText() const;
+    int storedEntryKind() const;
+    // Stores the entry box ("Update Entry"); false when nothing was stored.
+    bool updateEntry();
     // The path chooseDictionaryFile (or the file dialog) gives; "" when cancelled.
     QString chooseDictionary(const QString& caption, const QString& extensions, const QString& filter);
     // Reads a dictionary file; false (the user told why) leaves `into` as it was.
     bool readDictionaryFile(CDictionary& into, const QString& path);
     int writeDictionary(const QString& path);
+    // Where the dictionary read from path is saved: path itself, or the user's
+    // copy of a shipped file.
+    static QString ownPathOf(const QString& path);
     void mergeIntoEntry(const std::string& headWord, const std::string& words, int kind, int split, bool quiet);
 };
 

@@ -118,7 +118,7 @@ void DictionaryEditorModel::OnFindDups()
 
 void DictionaryEditorModel::OnCleanUp()
 {
-    if (!m_Dictionary)
+    if (!m_Dictionary || !LeaveEntry())
         return;
     const bool content = ctrlHeld ? ctrlHeld() : ctrlDown();
     // In lexicon mode Clean Up empties the text of every entry: asked first, No by default.

@@ -48,7 +48,7 @@ int DictionaryEditorModel::AddImageFile(const QString& path)
 
 void DictionaryEditorModel::OnAddImage()
 {
-    if (!pictureHeadWordReady())
+    if (!LeaveEntry() || !pictureHeadWordReady())
         return;
     const QString path =
         tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), kPictureFilter,
@@ -64,7 +64,7 @@ void DictionaryEditorModel::OnAddImage()
 
 void DictionaryEditorModel::OnDropFiles(const QString& path)
 {
-    if (path.isEmpty() || !pictureHeadWordReady())
+    if (path.isEmpty() || !LeaveEntry() || !pictureHeadWordReady())
         return;
     if (AddImageFile(path) && m_Dictionary->GetEntryCount() == 1) {
         m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
@@ -75,7 +75,7 @@ void DictionaryEditorModel::OnDropFiles(const QString& path)
 
 void DictionaryEditorModel::OnAllImages()
 {
-    if (m_LexiconMode || m_MainThesaurusMode || !m_Dictionary)
+    if (m_LexiconMode || m_MainThesaurusMode || !m_Dictionary || !LeaveEntry())
         return;
     PutAllImagesEntry(*m_Dictionary);
     m_SearchText.clear();

@@ -58,8 +58,15 @@ CFetchProgressDlg::CFetchProgressDlg()
     m_Start->hide();
     m_CancelButton->hide();
     connect(m_Stop, &QPushButton::clicked, this, &CFetchProgressDlg::OnCancel);
-    connect(m_Start, &QPushButton::clicked, this, [this] { m_Answer = 1; });
-    connect(m_CancelButton, &QPushButton::clicked, this, [this] { m_Answer = 2; });
+    // The first answer counts.
+    connect(m_Start, &QPushButton::clicked, this, [this] {
+        if (m_Answer == 0)
+            m_Answer = 1;
+    });
+    connect(m_CancelButton, &QPushButton::clicked, this, [this] {
+        if (m_Answer == 0)
+            m_Answer = 2;
+    });
 
     // The cloud shows counts only: no caption band, no add box, the newest row kept in view.
     m_Cloud->m_strCaption.clear();
@@ -191,7 +198,11 @@ bool CFetchProgressDlg::AskToStart(const QString& prompt)
     m_Start->show();
     m_CancelButton->show();
     m_Answer = 0;
-    m_Start->setFocus();
+    // The job may remove what it works on: the keyboard's answer (Space,
+    // Enter, Escape, the close box) is Cancel, and Start takes a click or Tab.
+    m_CancelButton->setDefault(true);
+    m_CancelButton->setFocus();
+    m_Asking = true;
     bool blinkOn = false;
     for (int i = 1; m_Answer == 0; ++i) {
         Pump();
@@ -212,10 +223,16 @@ bool CFetchProgressDlg::AskToStart(const QString& prompt)
             SetCloudText(prompt, blinkOn ? kBlinkColour : kAskColour);
         }
     }
+    m_Asking = false;
+    m_CancelButton->setDefault(false);
     m_Stop->show();
     m_Start->hide();
     m_CancelButton->hide();
-    return m_Answer != 2;
+    if (m_Answer == 2)
+        return false;
+    // Started by the writer: the job starts unstopped.
+    ClearCancelled();
+    return !Cancelled();
 }
 
 void CFetchProgressDlg::Pump()
@@ -232,6 +249,14 @@ void CFetchProgressDlg::EnableStop(bool enabled)
 void CFetchProgressDlg::OnCancel()
 {
     m_Cancelled = 1;
+    // While the job waits to be started, Escape and the close box answer Cancel.
+    if (Asking())
+        m_Answer = 2;
+}
+
+bool CFetchProgressDlg::Asking() const
+{
+    return m_Asking && m_Answer == 0;
 }
 
 void CFetchProgressDlg::closeEvent(QCloseEvent* e)

@@ -42,9 +42,13 @@ public:
     void Pump() override;
     void EnableStop(bool enabled) override;
 
-    // "Stop", Escape and the close box: raise the cancelled flag; the window stays.
+    // "Stop", Escape and the close box: raise the cancelled flag; the window
+    // stays for the job to end. While the job asks to be started they answer
+    // Cancel, and the job ends without starting.
     void OnCancel();
-    // Enter does nothing.
+    // Whether the window asks to start the job ("Start" and "Cancel" shown).
+    bool Asking() const;
+    // Enter does nothing while the job runs; while it asks, it answers Cancel.
     void accept() override {}
     void reject() override { OnCancel(); }
     // Enables the owner again (when this dialog disabled it) and hides the window.
@@ -53,6 +57,7 @@ public:
     QPointer<QWidget> m_Owner;
     int m_OwnerDisabled = 0;
     int m_Answer = 0;   // 0 while asking, 1 "Start", 2 "Cancel"
+    bool m_Asking = false;
 
     tw::CTraitsWnd* m_Cloud;
     QProgressBar* m_Progress;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "DictFixtures.h"
 #include "core/UserDiffData.h"
@@ -718,4 +719,54 @@ TEST_F(CrawlFixture, EmptyingTheNoSearchListLooksItsWordsUpAgain)
     crawler.LookupWithIndex();
     EXPECT_EQ(modesAsked(), std::vector<int>{1});
     EXPECT_EQ(entriesOf(dict, "qwxyv"), (std::vector<Entry>{{"found", 21}}));
+}
+
+// A crawl saves the dictionary into the file it was loaded from; a file of the
+// name typed into the File Name box that is another dictionary is left alone
+// (Save asks about it), and the status says so.
+TEST_F(CrawlFixture, CrawlSavesWriteTheDictionarysOwnFileAndLeaveAnotherOne)
+{
+    CDictionary other, start;
+    add(other, "bird", {{"robin", 21}});
+    other.description = "bird";
+    add(start, "home", {{"house", 21}});
+    start.description = "home";
+    const QString users = DictionaryEditorModel::UserDictionaryPath("crawl.dic");
+    const QString elsewhere = dir.file("elsewhere/crawl.dic");
+    const QString keep = dir.file("elsewhere/keep.dic");
+    QDir().mkpath(QFileInfo(users).absolutePath());
+    QDir().mkpath(dir.file("elsewhere"));
+    ASSERT_EQ(other.Save(users), 1);
+    ASSERT_EQ(other.Save(keep), 1);
+    ASSERT_EQ(start.Save(elsewhere), 1);
+    const std::string otherBytes = twtest::readFile(users);
+    m.chooseDictionaryFile = [&](const DictionaryChoice&) { return elsewhere; };
+    m.OnLoad();
+    ASSERT_EQ(m.m_Dictionary, &m.m_OwnDictionary);
+    ASSERT_EQ(m.m_FileName, "crawl.dic");
+
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    m.m_WordIndex.Add("abode", 1);
+    answer(1, "abode", {{0, {"dwelling"}}});
+    crawler.LookupWithIndex();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    EXPECT_EQ(twtest::readFile(users), otherBytes) << "the user's crawl.dic is another dictionary";
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(elsewhere), 1);
+    EXPECT_EQ(entriesOf(saved, "abode"), (std::vector<Entry>{{"dwelling", 21}}));
+
+    m.m_FileName = "keep.dic";   // typed
+    m.m_IndexPosition = 0;
+    m.m_WordIndex.Add("shelter", 1);
+    answer(1, "shelter", {{0, {"refuge"}}});
+    twtest::MessageBoxRecorder boxes;
+    crawler.LookupWithIndex();
+    EXPECT_EQ(m.m_Status, "Done all - Dictionary not saved: keep.dic in " +
+                              QDir::toNativeSeparators(dir.file("elsewhere")) +
+                              " is another file; Save asks before replacing it");
+    EXPECT_EQ(twtest::readFile(keep), otherBytes);
+    EXPECT_EQ(twtest::readFile(users), otherBytes);
+    EXPECT_TRUE(boxes.requests().empty()) << "an unattended crawl asks nothing";
+    EXPECT_EQ(m.m_Modified, 1);
 }

@@ -1000,3 +1000,248 @@ TEST_F(EditorTest, TheFourOpeningsSetTheirModes)
         EXPECT_TRUE(e.isShown(kLoad));
     }
 }
+
+// "Save" writes the file the dictionary was read from or last saved to, and a
+// different dictionary of the same name in the user's folder stays as it is.
+TEST_F(EditorTest, SaveWritesTheDictionarysOwnFileNotTheUsersOneOfThatName)
+{
+    auto write = [](const QString& path, const char* start) {
+        CDictionary d;
+        d.wordStore.AddEntry(start, "other words", int32_t(strlen(start)), 0, 21);
+        d.description = QString::fromLatin1(start);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(d.Save(path), 1);
+    };
+    const QString users = userFolder() + "/pets.dcc";
+    const QString elsewhere = docs.path() + "/elsewhere/pets.dcc";
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } cases[] = {
+        {"after Save As into another folder",
+         [&] {
+             openOwn();
+             dict().wordStore.AddEntry("cat", "dog", 3, 0, 21);
+             m->m_StartEntry = "cat";
+             m->m_FileName = "pets.dcc";
+             FileDialogAnswers files({elsewhere});
+             m->OnSaveAs();
+         }},
+        {"after Load from another folder",
+         [&] {
+             write(elsewhere, "cat");
+             openOwn();
+             FileDialogAnswers files({elsewhere});
+             m->OnLoad();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QFile::remove(elsewhere);
+        QDir().mkpath(docs.path() + "/elsewhere");
+        write(users, "bird");
+        const std::string before = twtest::readFile(users);
+        m = std::make_unique<DictionaryEditorModel>();
+        m->m_AddDate = 0;
+        c.open();
+        ASSERT_EQ(m->m_FileName, "pets.dcc");
+        dict().wordStore.AddEntry("hen", "chicken", 3, 0, 21);
+        m->m_Modified = 1;
+        twtest::MessageBoxRecorder answers;
+        ASSERT_EQ(m->SaveDictionary(), 1);
+        EXPECT_TRUE(answers.requests().empty()) << answers.lastText().toStdString();
+        EXPECT_EQ(twtest::readFile(users), before) << "the user's own pets.dcc is another dictionary";
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(elsewhere), 1);
+        EXPECT_EQ(saved.GetEntryText("hen"), "chicken");
+        EXPECT_EQ(m->m_Status, "Dictionary saved: pets.dcc in " + QDir::toNativeSeparators(docs.path() + "/elsewhere"));
+    }
+}
+
+// A name typed into the File Name box is written beside the dictionary's own
+// file; another file of that name is replaced only when the writer says so.
+TEST_F(EditorTest, ATypedNameOfAnotherFileIsAskedAboutAndNoKeepsThatFile)
+{
+    QDir().mkpath(userFolder());
+    CDictionary a, other;
+    a.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    a.description = "cat";
+    other.wordStore.AddEntry("bird", "robin", 4, 0, 21);
+    other.description = "bird";
+    ASSERT_EQ(a.Save(userFolder() + "/a.dcc"), 1);
+    ASSERT_EQ(other.Save(userFolder() + "/pets.dcc"), 1);
+    const std::string aBytes = twtest::readFile(userFolder() + "/a.dcc");
+    const std::string petsBytes = twtest::readFile(userFolder() + "/pets.dcc");
+    openOwn();
+    {
+        FileDialogAnswers files({userFolder() + "/a.dcc"});
+        m->OnLoad();
+    }
+    dict().wordStore.AddEntry("hen", "chicken", 3, 0, 21);
+    m->m_Modified = 1;
+    m->m_FileName = "pets.dcc";   // typed
+    {
+        twtest::MessageBoxRecorder answers;   // the default answer
+        m->m_Status = "before";
+        EXPECT_EQ(m->SaveDictionary(), 0);
+        ASSERT_EQ(answers.requests().size(), 1u);
+        const tw::ui::MessageBoxRequest& r = answers.requests().front();
+        EXPECT_TRUE(r.text.contains("pets.dcc")) << r.text.toStdString();
+        EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON2) << "No, which keeps the file, is the default";
+        EXPECT_EQ(twtest::readFile(userFolder() + "/pets.dcc"), petsBytes);
+        EXPECT_EQ(twtest::readFile(userFolder() + "/a.dcc"), aBytes);
+        EXPECT_EQ(m->m_Modified, 1);
+        EXPECT_EQ(m->m_Status, "before");
+    }
+    {   // Closing asks the same, and No keeps the file and the editor open.
+        twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDNO});
+        EXPECT_FALSE(m->OnCloseButton());
+        EXPECT_EQ(twtest::readFile(userFolder() + "/pets.dcc"), petsBytes);
+        EXPECT_EQ(dict().GetEntryText("hen"), "chicken");
+    }
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+        EXPECT_EQ(m->SaveDictionary(), 1);
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userFolder() + "/pets.dcc"), 1);
+        EXPECT_EQ(saved.GetEntryText("hen"), "chicken");
+    }
+    {   // pets.dcc is the dictionary's own file now; a new name is written without a question.
+        twtest::MessageBoxRecorder answers;
+        EXPECT_EQ(m->SaveDictionary(), 1);
+        m->m_FileName = "new.dcc";
+        EXPECT_EQ(m->SaveDictionary(), 1);
+        EXPECT_TRUE(answers.requests().empty());
+        EXPECT_TRUE(QFileInfo(userFolder() + "/new.dcc").isFile());
+        EXPECT_EQ(twtest::readFile(userFolder() + "/a.dcc"), aBytes);
+    }
+}
+
+// Words typed into the entry box and not stored with "Update Entry" are asked
+// about before a command shows another entry: store them, drop them, or keep
+// editing (the default, which leaves everything as it was).
+TEST_F(EditorTest, TypedEntryWordsAreAskedAboutBeforeTheBoxShowsAnotherEntry)
+{
+    const struct {
+        const char* how;
+        std::function<void(DictionaryEditorModel&)> leave;
+        std::function<bool(DictionaryEditorModel&)> wentOn;
+    } paths[] = {
+        {"another entry", [](DictionaryEditorModel& e) { e.OnSelectEntry(1); },
+         [](DictionaryEditorModel& e) { return e.m_SelectedEntry == 1 && e.m_EntryText == "feline"; }},
+        {"a new search",
+         [](DictionaryEditorModel& e) {
+             e.m_SearchText = "dog";
+             e.OnSearch();
+         },
+         [](DictionaryEditorModel& e) { return e.m_HeadWord == "dog"; }},
+        {"a click in the graph", [](DictionaryEditorModel& e) { e.OnGraphClick("dog"); },
+         [](DictionaryEditorModel& e) { return e.m_HeadWord == "dog"; }},
+        {"Find Biggest", [](DictionaryEditorModel& e) { e.OnFindBiggest(); },
+         [](DictionaryEditorModel& e) { return e.m_FoundEntryMode == 1; }},
+    };
+    const struct {
+        int answer;
+        const char* stored;   // the entry's text afterwards
+        bool wentOn;
+    } answers[] = {
+        {0, "tomcat", false},   // the default answer
+        {tw::ui::IDCANCEL, "tomcat", false},
+        {tw::ui::IDNO, "tomcat", true},
+        {tw::ui::IDYES, "tomcat, mouser", true},
+    };
+    for (const auto& p : paths) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(p.how) + ", answer " + std::to_string(a.answer));
+            m = std::make_unique<DictionaryEditorModel>();
+            m->m_AddDate = 0;
+            openOwn();
+            dict().wordStore.AddEntry("cat", "feline", 3, 0, 21);
+            dict().wordStore.AddEntry("cat", "tomcat", 3, 0, 21);
+            dict().wordStore.AddEntry("dog", "hound, canine, puppy, doggy, mutt, pooch", 3, 0, 21);
+            m->m_SearchText = "cat";
+            m->OnSearch();
+            m->OnSelectEntry(0);
+            ASSERT_EQ(m->m_EntryText, "tomcat");
+            EXPECT_FALSE(m->EntryUnsaved());
+            m->m_EntryText = "tomcat,\r\nmouser";   // typed
+            EXPECT_TRUE(m->EntryUnsaved());
+            twtest::MessageBoxRecorder recorder(a.answer ? std::vector<int>{a.answer} : std::vector<int>{});
+            p.leave(*m);
+            ASSERT_EQ(recorder.requests().size(), 1u);
+            const tw::ui::MessageBoxRequest& r = recorder.requests().front();
+            EXPECT_TRUE(r.text.contains("Update Entry")) << r.text.toStdString();
+            EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
+            EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON3) << "Keep editing is the default";
+            EXPECT_EQ(r.buttonTexts.value(2), "Keep editing");
+            EXPECT_EQ(textsOf(*m, "cat"), (std::vector<std::string>{a.stored, "feline"}));
+            EXPECT_EQ(p.wentOn(*m), a.wentOn);
+            if (!a.wentOn) {
+                EXPECT_EQ(m->m_EntryText, "tomcat,\r\nmouser");
+                EXPECT_EQ(m->m_SelectedEntry, 0);
+                EXPECT_EQ(m->m_HeadWord, "cat");
+            }
+        }
+    }
+}
+
+// The box counts as unsaved only while it differs from what is stored: a line
+// break or blank that "Update Entry" would clean away is no change, a kind is.
+TEST_F(EditorTest, OnlyWhatUpdateEntryWouldChangeCountsAsUnsaved)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "dog, kitten", 3, 0, 21);
+    m->m_SearchText = "cat";
+    m->OnSearch();
+    EXPECT_FALSE(m->EntryUnsaved()) << "no entry in the box";
+    m->OnSelectEntry(0);
+    const struct { const char* typed; int kindIndex; bool unsaved; } cases[] = {
+        {"dog, kitten", 1, false},
+        {"dog,\r\nkitten  ", 1, false},
+        {"dog, kitten, puss", 1, true},
+        {"dog", 1, true},
+        {"", 1, true},
+        {"dog, kitten", 2, true},   // Verb
+    };
+    ASSERT_EQ(m->m_KindCodes[1], 21);
+    for (const auto& c : cases) {
+        m->m_EntryText = c.typed;
+        m->m_KindIndex = c.kindIndex;
+        EXPECT_EQ(m->EntryUnsaved(), c.unsaved) << c.typed << " kind " << c.kindIndex;
+    }
+}
+
+// "+ Add Entry", typed words, Close: the words are offered for storing before
+// the dictionary is saved, so that the saved entry holds them.
+TEST_F(EditorTest, CloseStoresTypedWordsOfANewEntryBeforeTheDictionaryIsSaved)
+{
+    openOwn();
+    dict().wordStore.AddEntry("cat", "feline", 3, 0, 21);
+    m->m_StartEntry = "cat";
+    m->m_FileName = "pets.dcc";
+    m->m_SearchText = "cat";
+    m->OnSearch();
+    m->OnAddEntry();
+    ASSERT_GE(m->m_SelectedEntry, 0);
+    ASSERT_TRUE(m->m_EntryText.isEmpty());
+    m->m_EntryText = "tomcat, mouser";   // typed
+    {   // Keep editing: nothing happens.
+        twtest::MessageBoxRecorder answers;
+        EXPECT_FALSE(m->OnCloseButton());
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_EQ(m->m_EntryText, "tomcat, mouser");
+    }
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDYES});
+    EXPECT_TRUE(m->OnCloseButton());
+    ASSERT_EQ(answers.requests().size(), 2u);
+    EXPECT_TRUE(answers.requests()[1].text.startsWith("The dictionary had been changed."));
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(userFolder() + "/pets.dcc"), 1);
+    std::vector<std::string> texts;
+    WordCursor cursor;
+    for (const DictionaryEntry* e = saved.wordStore.FindFirst("cat", cursor); e; e = saved.wordStore.FindNext(cursor))
+        texts.push_back(e->GetText());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"feline", "tomcat, mouser"}));
+}

@@ -10,9 +10,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "controls/SmallControls.h"
@@ -118,6 +120,45 @@ TEST_F(DlgTest, CloseAsksAboutEditsAndStaysOpenOnCancel)
     click(kClose);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dict.GetEntryCount(), 2);   // the main thesaurus stays as edited
+}
+
+// Words typed into the entry box and not stored are asked about by Escape, the
+// close box and "Close" alike; the default keeps the editor open with the words.
+TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
+{
+    const struct {
+        const char* how;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape",
+         [this] {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(ctl<QPlainTextEdit>(kEntryEdit), &press);
+         }},
+        {"the close box", [this] { dlg.close(); }},
+        {"Close", [this] { click(kClose); }},
+    };
+    ctl<QLineEdit>(kSearchEdit)->setText("dog");
+    click(kSearch);
+    ctl<QListWidget>(kEntryList)->setCurrentRow(0);
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        ctl<QPlainTextEdit>(kEntryEdit)->setFocus();
+        ctl<QPlainTextEdit>(kEntryEdit)->setPlainText("hound, canine");
+        twtest::MessageBoxRecorder answers;   // the default answer
+        w.leave();
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_TRUE(answers.requests()[0].text.contains("Update Entry"));
+        EXPECT_TRUE(answers.requests()[0].type & tw::ui::MB_DEFBUTTON3);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(ctl<QPlainTextEdit>(kEntryEdit)->toPlainText(), "hound, canine");
+        EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+    }
+    // Dropped: the editor closes and the entry stays as stored.
+    twtest::MessageBoxRecorder answers({tw::ui::IDNO});
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound");
 }
 
 TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)

@@ -1,6 +1,8 @@
 // The progress window of the long thesaurus jobs, offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -83,39 +85,83 @@ TEST_F(ProgressDlg, EnterDoesNothing)
     EXPECT_EQ(dlg.result(), 0);
 }
 
-TEST_F(ProgressDlg, StopWhileAskingIsSeenAfterStart)
+// While the window asks to start a job that may remove what it works on, the
+// keyboard's answer is Cancel: the focus and the default are on "Cancel", and
+// Space, Escape and the close box end the question as Cancel. Only a click on
+// "Start" starts the job, and it starts unstopped.
+TEST_F(ProgressDlg, AskingToStartAnswersCancelFromTheKeyboardAndStartsOnlyOnStart)
 {
-    // Stop, Escape and the close box while the question blinks; then the answer.
-    const struct { int answer; bool started; } cases[] = {{1, true}, {2, false}};
+    const struct {
+        const char* how;
+        std::function<void(CFetchProgressDlg&)> act;
+        bool started;
+    } cases[] = {
+        {"space on the focused button",
+         [](CFetchProgressDlg& d) {
+             QWidget* focused = d.focusWidget();
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+             QApplication::sendEvent(focused, &press);
+             QApplication::sendEvent(focused, &release);
+         },
+         false},
+        {"escape", [](CFetchProgressDlg& d) { sendKey(&d, Qt::Key_Escape); }, false},
+        {"close box", [](CFetchProgressDlg& d) { d.close(); }, false},
+        {"cancel", [](CFetchProgressDlg& d) { d.m_CancelButton->click(); }, false},
+        {"start", [](CFetchProgressDlg& d) { d.m_Start->click(); }, true},
+        {"escape, then start", [](CFetchProgressDlg& d) {
+             sendKey(&d, Qt::Key_Escape);
+             d.m_Start->click();
+         }, false},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
         CFetchProgressDlg dlg;
         dlg.ShowModeless(&owner);
-        QTimer::singleShot(0, &dlg, [&dlg] { dlg.m_Stop->click(); });
-        QTimer::singleShot(10, &dlg, [&dlg] { sendKey(&dlg, Qt::Key_Escape); });
-        QTimer::singleShot(20, &dlg, [&dlg] { dlg.close(); });
-        // Answer once the prompt has blinked (shown again in the other colour).
-        bool blinked = false;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, &dlg, [&] {
-            if (dlg.m_Cloud->List()->items[0].color != 0xFAFAFAu)
-                return;
-            blinked = true;
-            answer.stop();
+        bool asked = false;
+        // Runs in the question's first round of events, with the buttons shown.
+        QTimer::singleShot(0, &dlg, [&] {
+            asked = true;
             EXPECT_TRUE(dlg.m_Start->isVisible());
             EXPECT_FALSE(dlg.m_Stop->isVisible());
-            (c.answer == 1 ? dlg.m_Start : dlg.m_CancelButton)->click();
+            EXPECT_EQ(dlg.focusWidget(), dlg.m_CancelButton);
+            EXPECT_TRUE(dlg.m_CancelButton->isDefault());
+            EXPECT_FALSE(dlg.m_Start->isDefault());
+            c.act(dlg);
         });
-        answer.start(20);
-        // A safety net: the question must end even if the click went astray.
-        QTimer::singleShot(5000, &dlg, [&dlg] { dlg.m_Answer = 2; });
-        EXPECT_EQ(dlg.AskToStart(QStringLiteral("Delete all entries?")), c.started);
-        EXPECT_TRUE(dlg.Cancelled());
+        EXPECT_EQ(dlg.AskToStart(QStringLiteral("[Click Start or Cancel]")), c.started);
+        EXPECT_TRUE(asked);
+        if (c.started) {
+            EXPECT_FALSE(dlg.Cancelled()) << "a started job is not stopped before it begins";
+        }
         EXPECT_TRUE(dlg.m_Stop->isVisible());
         EXPECT_FALSE(dlg.m_Start->isVisible());
         EXPECT_FALSE(dlg.m_CancelButton->isVisible());
-        EXPECT_TRUE(blinked);
-        EXPECT_EQ(cloudTexts(dlg), QStringList{"Delete all entries?"});
+        EXPECT_FALSE(dlg.m_CancelButton->isDefault());
+        EXPECT_EQ(cloudTexts(dlg), QStringList{"[Click Start or Cancel]"});
     }
+}
+
+// A Stop raised before the question (the job's earlier step) does not stop a
+// job the writer then starts; one that abandons the window answers Cancel.
+TEST_F(ProgressDlg, StartAfterAnEarlierStopStartsUnstoppedAndAbandonAnswersCancel)
+{
+    {
+        CFetchProgressDlg dlg;
+        dlg.ShowModeless(&owner);
+        dlg.m_Stop->click();
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.m_Start->click(); });
+        EXPECT_TRUE(dlg.AskToStart(QStringLiteral("Go?")));
+        EXPECT_FALSE(dlg.Cancelled());
+    }
+    CFetchProgressDlg dlg;
+    dlg.ShowModeless(&owner);
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        dlg.Abandon();
+        dlg.m_Start->click();
+    });
+    EXPECT_FALSE(dlg.AskToStart(QStringLiteral("Go?")));
+    EXPECT_TRUE(dlg.Cancelled());
 }
 
 TEST_F(ProgressDlg, CloudShowsCountsAndBuildsOneLine)
