@@ -230,7 +230,8 @@ public:
     // column: when one would, nothing moves, the reason is kept for
     // TakeRefusal and false is returned. The sheet grows to show every cell.
     bool MoveCells(const std::function<bool(const CGridCell&)>& moves, int columns, int rows);
-    // Why the last command refused to move cells ("" when none did), once.
+    // Why the last command moved no cells, or which cells a paste left out
+    // ("" when none), once: the grid control shows it.
     QString TakeRefusal();
     // False (nothing moved) when cells would pass the sheet's edge.
     bool ShiftRows(int from, int to);

@@ -866,11 +866,14 @@ void placeCopy(CGridData& target, const CGridCell& source, int column, int row)
 void CGridData::PasteCellsAt(const CGridData& source, int columnOffset, int rowOffset)
 {
     int highestColumn = 0, highestRow = 0;
+    int64_t leftOut = 0;
     for (const auto& c : source.m_cells) {
         const int64_t column = int64_t(c->m_nColumn) + columnOffset;
         const int64_t row = int64_t(c->m_nRow) + rowOffset;
-        if (column <= 0 || row <= 0 || column > kLastColumn || row > kLastRow)
+        if (column <= 0 || row <= 0 || column > kLastColumn || row > kLastRow) {
+            ++leftOut;
             continue;
+        }
         placeCopy(*this, *c, int(column), int(row));
         highestColumn = std::max(highestColumn, int(column));
         highestRow = std::max(highestRow, int(row));
@@ -880,6 +883,12 @@ void CGridData::PasteCellsAt(const CGridData& source, int columnOffset, int rowO
     if (highestRow >= m_nRowCount)
         m_nRowCount = highestRow + 1;
     m_bModified = 1;
+    if (leftOut > 0)
+        m_strRefusal = QStringLiteral("Left out of the paste: %1 past the sheet's last row (row %2) or column "
+                                      "(column %3).")
+                           .arg(leftOut == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(leftOut))
+                           .arg(kLastRow)
+                           .arg(kLastColumn);
 }
 
 void CGridData::PasteShiftedRows(const CGridData& source, int rowOffset)

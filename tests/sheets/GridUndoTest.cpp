@@ -304,3 +304,24 @@ TEST(GridEdge, CommandsThatMoveCellsKeepThemInside)
     EXPECT_EQ(g.FindCell(3, 7)->m_strText, QStringLiteral("x"));
     EXPECT_TRUE(g.TakeRefusal().isEmpty());
 }
+
+// A paste near the sheet's edge says how many cells it left out.
+TEST(GridEdge, APasteSaysWhatItLeftOut)
+{
+    CGridData source;
+    text(source, 1, 1, QStringLiteral("a"));
+    text(source, 2, 1, QStringLiteral("b"));
+    text(source, 1, 2, QStringLiteral("c"));
+    select(source, 1, 1, 2, 2);
+    source.CopyToClipboardGrid();
+    CGridData g;
+    g.m_nColumnCount = CGridData::kLastColumn + 1;
+    cursor(g, CGridData::kLastColumn, 5);
+    ASSERT_TRUE(g.PasteFromClipboardGrid());
+    EXPECT_EQ(g.FindCell(CGridData::kLastColumn, 5)->m_strText, QStringLiteral("a"));
+    EXPECT_EQ(g.GetCellCount(), 2);
+    EXPECT_TRUE(g.TakeRefusal().startsWith(QStringLiteral("Left out of the paste: 1 cell")));
+    cursor(g, 1, 1);
+    ASSERT_TRUE(g.PasteFromClipboardGrid());
+    EXPECT_TRUE(g.TakeRefusal().isEmpty());
+}
