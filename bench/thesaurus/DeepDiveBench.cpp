@@ -10,6 +10,7 @@
 #include "controls/WordGraph.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
+#include "support/DidWork.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 
 namespace {
@@ -51,6 +52,7 @@ void BM_DeepDiveOpenToFirstPaint(benchmark::State& st)
         nodes = int(dlg.m_Graph->m_nodes.size());
     }
     st.counters["nodes"] = nodes;
+    benchsupport::requireWork(st, nodes, "nodes laid out");
 }
 BENCHMARK(BM_DeepDiveOpenToFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -81,6 +83,7 @@ void BM_DeepDiveAnimationFrame(benchmark::State& st)
         dlg.m_Graph->render(&target);
     }
     st.counters["nodes"] = double(dlg.m_Graph->m_nodes.size());
+    benchsupport::requireWork(st, st.counters["nodes"], "nodes laid out");
 }
 BENCHMARK(BM_DeepDiveAnimationFrame)
     ->Args({950, 700, 1})->Args({950, 700, 0})->Args({1920, 1050, 1})->Args({1920, 1050, 0})
