@@ -2,6 +2,7 @@
 // thesaurus and lexicon (the 121-node cap keeps the graph small), for a few
 // words with large entries.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -44,6 +45,19 @@ void BM_DeepDiveOpenToFirstPaint(benchmark::State& st)
     r.word = words[st.range(0)];
     QImage target(950, 700, QImage::Format_ARGB32_Premultiplied);
     int nodes = 0;
+    // The first dialog of the process also sets up what every later one finds
+    // ready (the fonts and their glyphs, the dialog's first allocations): in
+    // the program the main window has done that by the time the dialog opens.
+    // Timed alone, as first_open_ms, so that the iterations time the dialog.
+    {
+        QElapsedTimer first;
+        first.start();
+        CDeepDiveSynDlg dlg(r);
+        dlg.resize(950, 700);
+        dlg.m_Graph->StopLayout();
+        dlg.render(&target);
+        st.counters["first_open_ms"] = double(first.nsecsElapsed()) / 1e6;
+    }
     for (auto _ : st) {
         CDeepDiveSynDlg dlg(r);
         dlg.resize(950, 700);
