@@ -12,6 +12,7 @@
 #include "ai/LlmRequest.h"
 #include "MockLlmServer.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void BM_PaneRunWithFullText(benchmark::State& state)
         QTest::qWaitFor([&] { return !panel.IsBusy(); }, 60000);
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, double(server.requests().size()), "requests sent");
 }
 BENCHMARK(BM_PaneRunWithFullText)->Arg(4096)->Arg(4000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,6 +19,7 @@
 #include "support/ChatTranscript.h"
 #include "support/QtBenchmarkMain.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void OpenChatToFirstPaint(benchmark::State& state)
     isolate();
     const QString path = chatFile(size_t(state.range(0)) << 20);
     QImage image(1280, 860, QImage::Format_RGB32);
-    double stall = 0;
+    double stall = 0, cells = 0;
     for (auto _ : state) {
         benchsupport::StallMeter meter;
         tw::CAiView view;
@@ -94,6 +95,7 @@ void OpenChatToFirstPaint(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         paint(view, image);
         stall = std::max(stall, meter.LongestMs());
+        cells = double(view.m_Transcript.CellCount());
         state.PauseTiming();
         view.GetDocument()->m_bModified = 0;
         view.m_Transcript.SetModified(false);
@@ -101,6 +103,7 @@ void OpenChatToFirstPaint(benchmark::State& state)
     }
     state.counters["peak_rss_MB"] = peakRssMb();
     state.counters["stall_ms"] = stall;
+    benchsupport::requireWork(state, cells, "the chat's cells laid out");
 }
 BENCHMARK(OpenChatToFirstPaint)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -120,6 +123,8 @@ void TypeInTheInputBesideTwoMegabytes(benchmark::State& state)
         QApplication::sendEvent(&view, &key);
         paint(view, image);
     }
+    benchsupport::requireWork(state, double(view.m_Transcript.CellCount()), "the chat's cells beside the input");
+    benchsupport::requireWork(state, double(view.m_Input.CellCount()), "the typed input");
     view.GetDocument()->m_bModified = 0;
     view.m_Transcript.SetModified(false);
 }
@@ -135,6 +140,7 @@ void PaintTheWholeViewAt1080p(benchmark::State& state)
     paint(view, image);
     for (auto _ : state)
         paint(view, image);
+    benchsupport::requireWork(state, double(view.m_Transcript.CellCount()), "the chat's cells painted");
     view.GetDocument()->m_bModified = 0;
     view.m_Transcript.SetModified(false);
 }

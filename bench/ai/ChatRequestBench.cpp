@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "platform/Settings.h"
 #include "project/ProjectModel.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -103,6 +105,7 @@ struct Holder {
     std::mutex mutex;
     std::condition_variable wake;
     bool open = false;
+    std::atomic<size_t> requestBytes { 0 };   // the size of the request the worker got
     void release()
     {
         std::lock_guard lock(mutex);
@@ -111,8 +114,9 @@ struct Holder {
     }
     tw::LlmRequest::Runner runner()
     {
-        return [this](LlmClient&, const std::string&, const tw::LlmSampling&, const LlmClient::ChunkCallback&,
+        return [this](LlmClient&, const std::string& request, const tw::LlmSampling&, const LlmClient::ChunkCallback&,
                       const LlmClient::DoneCallback&) {
+            requestBytes = request.size();
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return open; });
         };
@@ -142,6 +146,7 @@ void BM_AssembleRequest(benchmark::State& state)
     }
     view.GetDocument()->m_ContextLength = 16384;
     const QString marked = conversation();
+    double sent = 0;
     for (auto _ : state) {
         state.PauseTiming();
         view.m_Transcript.LoadFromString(marked);
@@ -153,8 +158,10 @@ void BM_AssembleRequest(benchmark::State& state)
         state.PauseTiming();
         holder.release();
         waitIdle(view);
+        sent = double(holder.requestBytes.load());
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, sent, "the request's bytes");
 }
 BENCHMARK(BM_AssembleRequest)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -220,6 +227,7 @@ void BM_StreamPieces(benchmark::State& state)
     state.counters["max_cpu_us_per_piece"] = worstCpu;
     state.counters["worst_piece_index"] = worstAt;
     state.counters["longest_handoff_cpu_us"] = double(view.m_Transcript.LongestHandoffNs()) / 1000.0;
+    benchsupport::requireWork(state, double(pieces), "pieces appended");
 }
 BENCHMARK(BM_StreamPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -9,6 +9,7 @@
 #include "ai/LlmProtocol.h"
 #include "ai/LlmText.h"
 #include "ai/SseStream.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void BM_ParseStream(benchmark::State& state)
     state.counters["ns_per_piece"] = benchmark::Counter(
         double(kEvents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["text_bytes"] = double(textBytes);
+    benchsupport::requireWork(state, double(textBytes), "the answer's text");
 }
 BENCHMARK(BM_ParseStream)->Arg(1)->Arg(64)->Arg(1400)->Arg(16384)->Unit(benchmark::kMillisecond);
 
@@ -83,8 +85,12 @@ void BM_LoopbackArrival(benchmark::State& state)
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 102400L);
         curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("transfer failed");
+        const bool failed = curl_easy_perform(h) != CURLE_OK;
         curl_easy_cleanup(h);
+        if (failed) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(state.iterations() * stream().size());
@@ -100,12 +106,16 @@ void BM_ChatOverLoopback(benchmark::State& state)
         LlmClient client("bench-key", srv.baseUrl(), "m");
         std::size_t calls = 0;
         std::string reply = client.Chat("q", [&](const std::string&) { ++calls; }, nullptr, -1, 0, -1);
-        if (!client.lastError.empty() || calls != kEvents) state.SkipWithError("chat failed");
+        if (!client.lastError.empty() || calls != kEvents) {
+            state.SkipWithError("chat failed");
+            break;
+        }
         got = reply.size();
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
     state.SetBytesProcessed(state.iterations() * stream().size());
     state.counters["text_bytes"] = double(got);
+    benchsupport::requireWork(state, double(got), "the answer's text");
 }
 BENCHMARK(BM_ChatOverLoopback)->Unit(benchmark::kMillisecond);
 

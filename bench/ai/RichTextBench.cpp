@@ -20,6 +20,7 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextRenderer.h"
 #include "ai/UnicodeText.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void LoadChat(benchmark::State& state)
         state.counters["cells"] = double(r->CellCount());
     }
     state.counters["peak_rss_MB"] = peakRssMb();
+    benchsupport::requireWork(state, state.counters["cells"], "the chat's cells");
 }
 BENCHMARK(LoadChat)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -100,6 +102,7 @@ void WrapWholeTranscript(benchmark::State& state)
         width = width == 900 ? 901 : 900;
     }
     state.counters["cells"] = double(r->CellCount());
+    benchsupport::requireWork(state, state.counters["cells"], "the cells wrapped");
 }
 BENCHMARK(WrapWholeTranscript)->Arg(2)->Arg(10)->Unit(benchmark::kMillisecond);
 
@@ -116,6 +119,7 @@ void PaintLastScreen(benchmark::State& state)
         QPainter p(&target);
         r->Paint(p, target.rect());
     }
+    benchsupport::requireWork(state, double(r->CellCount()), "the cells painted");
 }
 BENCHMARK(PaintLastScreen)->Unit(benchmark::kMillisecond);
 
@@ -134,6 +138,7 @@ void TypeInTheMiddle(benchmark::State& state)
                                             std::chrono::steady_clock::now() - t0).count() / 2);
     }
     state.counters["longest_key_us"] = longestUs;
+    benchsupport::requireWork(state, double(r->CellCount()), "the cells typed among");
 }
 BENCHMARK(TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
 
@@ -152,6 +157,7 @@ void RelayoutAfterAKey(benchmark::State& state)
         r->DeleteText(middle, middle + 1);
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, double(middle), "the cells before the key");
 }
 BENCHMARK(RelayoutAfterAKey)->Unit(benchmark::kMicrosecond);
 
@@ -197,6 +203,7 @@ void StreamAnAnswer(benchmark::State& state)
         state.counters["longest_piece_us"] = pieceUs.back();
         state.counters["longest_handoff_cpu_us"] = double(r->LongestHandoffNs()) / 1000.0;
         state.counters["highlighter_total_ms"] = double(r->HighlighterBusyNs() - busyBefore) / 1e6;
+        benchsupport::requireWork(state, double(r->CellCount() > answer.size()), "the answer appended");
     }
 }
 BENCHMARK(StreamAnAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);

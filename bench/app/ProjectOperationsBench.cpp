@@ -13,6 +13,7 @@
 #include "app/MainFrame.h"
 #include "navigation/DocumentView.h"
 #include "project/ProjectModel.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void BM_UpdateTabColors(benchmark::State& state)
     }
     state.counters["tabs"] = double(frame.TabHost()->Children().size());
     state.counters["records"] = double(model.m_Items.GetSize());
+    benchsupport::requireWork(state, state.counters["tabs"], "tabs coloured");
 }
 BENCHMARK(BM_UpdateTabColors)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +113,7 @@ void BM_NewDocumentsInAGrowingFolder(benchmark::State& state)
         state.counters["records"] = double(model.m_Items.GetSize());
         state.counters["tree"] = frame.Tree() ? 1 : 0;
     }
+    benchsupport::requireWork(state, state.counters["records"] >= 2000, "the new documents' records");
 }
 BENCHMARK(BM_NewDocumentsInAGrowingFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -43,6 +43,7 @@
 #include "sheets/SheetKindView.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void TimeRounds(benchmark::State& state, CRecoveryManager& rec, const std::funct
     state.counters["idle_wait_ms"] = idleWait;
     state.counters["written_ms"] = writtenMs / rounds;
     state.counters["machine_load_1min"] = benchsupport::machineLoad();
+    benchsupport::requireWork(state, state.counters["copies"], "copies written");
     rec.Finish();
 }
 
@@ -309,6 +311,7 @@ void BM_AutosaveBoardOfThirtyPictures(benchmark::State& state)
     }
     state.counters["copies"] = copies;
     state.counters["machine_load_1min"] = std::max(load, benchsupport::machineLoad());
+    benchsupport::requireWork(state, copies, "copies written");
 }
 BENCHMARK(BM_AutosaveBoardOfThirtyPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

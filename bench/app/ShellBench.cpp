@@ -55,6 +55,7 @@
 #include "project/ProjectModel.h"
 #include "support/ChatTranscript.h"
 #include "support/FreshProcess.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ void BM_StartupToWindowShown(benchmark::State& state)
     state.counters["frame_shown_ms"] = median(program);
     state.counters["floor_shown_ms"] = median(floor);
     state.counters["ratio"] = median(program) / std::max(median(floor), 1e-3);
+    benchsupport::requireWork(state, double(program.size()), "starts timed");
 }
 BENCHMARK(BM_StartupToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -325,6 +327,7 @@ void BM_LoadUntilFirstLookup(benchmark::State& state)
     state.counters["first_lookup_ms"] = median(answered);
     state.counters["floor_read_ms"] = median(floor);
     state.counters["entries"] = entries;
+    benchsupport::requireWork(state, entries, "entries loaded");
 }
 BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -524,6 +527,7 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
     state.counters["waits_over_frame"] = programrun::median(figures.overFrame);
     state.counters["floor_longest_wait_ms"] = programrun::median(figures.floorLongest);
     programrun::reportLoad(state);
+    benchsupport::requireWork(state, state.counters["transcript_painted_ms"], "the transcript painted");
 }
 BENCHMARK(BM_FirstLongChatAfterStart)
     ->ArgName("MB")
@@ -551,6 +555,7 @@ void BM_LookupRoundTrip(benchmark::State& state)
         worker.RequestThesaurusLookup(words[i++ % std::size(words)], "", true);
         waitUntil([&] { return answers > before && !worker.IsBusy(); });
     }
+    benchsupport::requireWork(state, answers, "look-ups answered");
 }
 BENCHMARK(BM_LookupRoundTrip)->Unit(benchmark::kMicrosecond);
 

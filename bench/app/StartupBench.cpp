@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/ProgramRun.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ void BM_ExecToMapped(benchmark::State& state)
     state.counters["program_mapped_ms"] = median(program);
     state.counters["floor_mapped_ms"] = median(floor);
     state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.15
+    benchsupport::requireWork(state, double(program.size()), "starts watched");
     state.counters["program_painted_ms"] = median(programShown);
     // The panes' contents are made right after the first paint.
     state.counters["program_panes_ms"] = median(programPanes);
@@ -127,6 +129,7 @@ void BM_StartFromExec(benchmark::State& state)
     state.counters["dataReadyMs"] = median(ready);
     state.counters["worstWindowShownMs"] = *std::max_element(shown.begin(), shown.end());
     state.counters["worstDataReadyMs"] = *std::max_element(ready.begin(), ready.end());
+    benchsupport::requireWork(state, double(shown.size()), "starts timed");
     countLoad(state);
 }
 BENCHMARK(BM_StartFromExec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
@@ -178,6 +181,7 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["with_project_MB"] = median(project);     // what stays
     state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 100
     state.counters["assistant_ready_ms"] = median(assistantMs);
+    benchsupport::requireWork(state, double(project.size()), "starts with the project measured");
     countLoad(state);
 }
 BENCHMARK(BM_ResidentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

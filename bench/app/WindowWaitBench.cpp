@@ -47,6 +47,7 @@
 #include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
 #include "support/NovelParagraphs.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ void BM_WindowWaitsWithLongLastDocument(benchmark::State& state)
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
     reportLoad(state);
+    benchsupport::requireWork(state, double(figures["program"].longest.size()), "the program's starts watched");
 }
 BENCHMARK(BM_WindowWaitsWithLongLastDocument)
     ->ArgName("caret_near_end")
@@ -358,6 +360,7 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
     reportLoad(state);
     for (const auto& [name, ms] : restoreMs)
         state.counters[name + "_restore_ms"] = median(ms);
+    benchsupport::requireWork(state, double(restoreMs["program"].size()), "the restores watched");
 }
 BENCHMARK(BM_WindowWaitsAfterRestore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -404,6 +407,7 @@ void BM_LongDocumentMemory(benchmark::State& state)
         state.counters[name + "_peak_growth_per_size"] = (median(m.peakLong) - median(m.peak)) / mb;
         state.counters[name + "_resident_growth_per_size"] = (median(m.residentLong) - median(m.resident)) / mb;
     }
+    benchsupport::requireWork(state, double(memory["program"].peakLong.size()), "the program's starts measured");
 }
 BENCHMARK(BM_LongDocumentMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

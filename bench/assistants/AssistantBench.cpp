@@ -68,6 +68,7 @@
 #include "support/FreshProcess.h"
 #include "support/NovelParagraphs.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ void BM_BuildShippedAssistant(benchmark::State& state)
     state.counters["split_one_thread_ms_per_MB"] = perMB(oneThread / n, text.size());
     state.counters["save_ms_per_MB"] = perMB(save / n, text.size());
     state.counters["total_ms_per_MB"] = perMB((split + save) / n, text.size());
+    benchsupport::requireWork(state, state.counters["sentences"], "sentences split");
 }
 BENCHMARK(BM_BuildShippedAssistant)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -449,6 +451,7 @@ void BM_AssistantFromEpub(benchmark::State& state)
         state.counters["pinged"] = benchsupport::valueOf(printed, "pinged");
         state.counters["sentences"] = benchsupport::valueOf(printed, "sentences");
     }
+    benchsupport::requireWork(state, state.counters["sentences"], "sentences built");
     // The book's text as the builder reads it.
     const size_t textBytes = size_t(QFile(epub ? textPath : txt).size());
     state.counters["text_MB"] = double(textBytes) / (1 << 20);
@@ -558,6 +561,7 @@ void BM_FindSuggestionsTop50(benchmark::State& state)
             us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
+    benchsupport::requireWork(state, double(probes.size()), "words asked about");
     reportPercentiles(state, std::move(us));
 }
 BENCHMARK(BM_FindSuggestionsTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -580,6 +584,7 @@ void BM_PredictPhraseTop50(benchmark::State& state)
             us.push_back((threadCpuMs() - t0) * 1000);
         }
     }
+    benchsupport::requireWork(state, double(probes.size()), "words asked about");
     reportPercentiles(state, std::move(us));
 }
 BENCHMARK(BM_PredictPhraseTop50)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -591,7 +596,7 @@ void BM_WindowStallWhileBuilding(benchmark::State& state)
     const std::string& text = novelsText();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("built.ast"));
-    double worst = 0;
+    double worst = 0, sentences = 0;
     for (auto _ : state) {
         CCorpus corpus;
         corpus.m_pLexicon = &lex;
@@ -614,9 +619,11 @@ void BM_WindowStallWhileBuilding(benchmark::State& state)
             corpus.SaveFile(path);
         }
         worst = std::max(worst, meter.LongestMs());
+        sentences = corpus.GetSentenceCount();
     }
     state.counters["longest_stall_ms"] = worst;   // budget: 100
     state.counters["MB"] = double(text.size()) / (1 << 20);
+    benchsupport::requireWork(state, sentences, "sentences built");
     state.SetLabel(onWorker ? "worker" : "window thread");
 }
 BENCHMARK(BM_WindowStallWhileBuilding)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

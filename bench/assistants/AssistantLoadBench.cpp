@@ -21,6 +21,7 @@
 #include "assistants/LiveCorpus.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void BM_LoadShippedAssistant(benchmark::State& state)
     state.counters["resident_growth_MB"] = median(growth);
     state.counters["sentences"] = sentences;
     state.counters["index_entries"] = entries;
+    benchsupport::requireWork(state, sentences, "sentences loaded");
 }
 BENCHMARK(BM_LoadShippedAssistant)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
@@ -100,6 +102,7 @@ void BM_WindowStallWhileLoading(benchmark::State& state)
     }
     state.counters["longest_stall_ms"] = worst;   // budget: 100
     state.SetLabel(onWorker ? "worker" : "window thread");
+    benchsupport::requireWork(state, live.Read([](const CCorpus& c) { return c.GetSentenceCount(); }), "sentences loaded");
 }
 BENCHMARK(BM_WindowStallWhileLoading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

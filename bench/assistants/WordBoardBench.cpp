@@ -13,6 +13,7 @@
 #include "assistants/AssistantWnd.h"
 #include "assistants/CorpusMatchList.h"
 #include "assistants/CorpusSentence.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -48,10 +49,13 @@ void BM_BoardPaint(benchmark::State& st)
     board.m_MatchList = &m.list;
     board.ShowWord("ship", 21, int(st.range(0)));
     QImage target(1280, 300, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    const QImage blank = target;
     for (auto _ : st) {
         QPainter p(&target);
         board.PaintTo(&p);
     }
+    benchsupport::requireWork(st, target != blank, "the board painted");
 }
 BENCHMARK(BM_BoardPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -75,6 +79,7 @@ void BM_BoardScrollStep(benchmark::State& st)
         QPainter p(&target);
         board.PaintTo(&p);
     }
+    benchsupport::requireWork(st, board.m_ScrollRange, "the board's scroll range");
 }
 BENCHMARK(BM_BoardScrollStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

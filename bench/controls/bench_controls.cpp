@@ -17,6 +17,7 @@
 #include "controls/WordGraph.h"
 #include "core/Thread.h"
 #include "support/FreshProcess.h"
+#include "support/DidWork.h"
 #include "support/StallMeter.h"
 
 using namespace tw;
@@ -24,11 +25,13 @@ using namespace tw;
 static void BM_MemDCCopy(benchmark::State& st)
 {
     QImage target(800, 600, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
     for (auto _ : st) {
         QPainter p(&target);
         CMemDC2 dc(&p, QRect(0, 0, 800, 600));
         dc->fillRect(QRect(0, 0, 800, 600), Qt::gray);
     }
+    benchsupport::requireWork(st, target.pixel(400, 300) == QColor(Qt::gray).rgb(), "the copy to the target");
 }
 BENCHMARK(BM_MemDCCopy);
 
@@ -46,9 +49,12 @@ static void BM_WordGraphPaint(benchmark::State& st)
     for (int i = 0; i < 101; ++i)
         g.step();
     QImage target(g.size(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    const QImage blank = target;
     for (auto _ : st)
         g.render(&target);
     st.counters["supersample"] = g.m_dSupersample;
+    benchsupport::requireWork(st, double(g.m_nodes.size() == 21 && target != blank), "the graph painted");
 }
 BENCHMARK(BM_WordGraphPaint)->Arg(100)->Arg(151)->Unit(benchmark::kMillisecond);
 
@@ -61,6 +67,7 @@ static void BM_ColorWheelBuild(benchmark::State& st)
         w.BuildWheel();
         benchmark::DoNotOptimize(w.ring.constBits());
     }
+    benchsupport::requireWork(st, double(!w.ring.isNull()), "the wheel built");
 }
 BENCHMARK(BM_ColorWheelBuild)->Arg(200)->Arg(300)->Unit(benchmark::kMillisecond);
 
@@ -99,6 +106,7 @@ static void BM_BrowserThumbnails(benchmark::State& st)
         b.stopLoader();
     }
     st.counters["thumbs_per_s"] = benchmark::Counter(200.0 * double(st.iterations()) / total);
+    benchsupport::requireWork(st, total, "thumbnails made");
 }
 BENCHMARK(BM_BrowserThumbnails)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -130,6 +138,7 @@ static void BM_CloseWithWorkerInFlight(benchmark::State& st)
     st.counters["close_ms"] = close;
     st.counters["stall_ms"] = stall;
     st.counters["load_1min"] = benchsupport::machineLoad();
+    benchsupport::requireWork(st, close, "windows closed");
 }
 BENCHMARK(BM_CloseWithWorkerInFlight)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include "core/CSVFile.h"
 #include "core/RandMT.h"
 #include "core/UserDiffData.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void CsvRoundTrip(benchmark::State& state)
     const QString path = dir.filePath("t.csv");
     const QStringList row{"word", "a field, with comma", "say \"hi\"", "plain text of some length",
                           "line\nbreak", QString::fromUtf8("café"), "", "42"};
+    int n = 0;
     for (auto _ : state) {
         {
             CCSVFile out(path, CCSVFile::Mode::Write);
@@ -25,21 +27,27 @@ void CsvRoundTrip(benchmark::State& state)
         }
         CCSVFile in(path, CCSVFile::Mode::Read);
         QStringList fields;
-        int n = 0;
+        n = 0;
         while (in.ReadRow(fields))
             ++n;
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    benchsupport::requireWork(state, n == state.range(0), "rows read back");
 }
 BENCHMARK(CsvRoundTrip)->Arg(10000);
 
 void RandomDraw(benchmark::State& state)
 {
     CRandMT::SeedFromClock(12345);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CRandMT::NextUInt32());
+    uint32_t any = 0;
+    for (auto _ : state) {
+        const uint32_t drawn = CRandMT::NextUInt32();
+        any |= drawn;
+        benchmark::DoNotOptimize(drawn);
+    }
     state.SetItemsProcessed(state.iterations());
+    benchsupport::requireWork(state, any, "bits drawn");
 }
 BENCHMARK(RandomDraw);
 
@@ -55,11 +63,14 @@ void ListDataFiles(benchmark::State& state)
         QFile(dir.filePath(QString("docs/Tamblewick/Dictionaries/u%1.dic").arg(i))).open(QIODevice::WriteOnly);
         QFile(dir.filePath(QString("bin/Dictionaries/u%1.dic").arg(i * 2))).open(QIODevice::WriteOnly);
     }
+    qsizetype listed = 0;
     for (auto _ : state) {
         QStringList list;
         data.ListFiles("*.dic", list, "", true);
-        benchmark::DoNotOptimize(list.size());
+        listed = list.size();
+        benchmark::DoNotOptimize(listed);
     }
+    benchsupport::requireWork(state, double(listed), "files listed");
     CUserDiffData::SetDocumentsRootForTesting(QString());
     CUserDiffData::SetProgramFolderForTesting(QString());
 }

@@ -29,6 +29,7 @@
 #include "RLazyLoad.h"
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void BM_CheckNovelsShippedLexicon(benchmark::State& state)
     }
     state.counters["tokens"] = double(words.size());
     state.counters["rejected"] = double(rejected);
+    benchsupport::requireWork(state, double(words.size() - rejected), "words known");
 }
 BENCHMARK(BM_CheckNovelsShippedLexicon)->Unit(benchmark::kMillisecond);
 
@@ -127,6 +129,7 @@ void BM_CheckNovelsHunspell(benchmark::State& state)
     }
     state.counters["tokens"] = double(words.size());
     state.counters["rejected"] = double(rejected);
+    benchsupport::requireWork(state, double(words.size() - rejected), "words known");
 }
 BENCHMARK(BM_CheckNovelsHunspell)->Unit(benchmark::kMillisecond);
 
@@ -175,6 +178,7 @@ void BM_CoverageSideBySide(benchmark::State& state)
     state.counters["hunspellOnlyPct"] = 100.0 * double(hunspellOnly) / n;
     state.counters["oursOnlyPct"] = 100.0 * double(oursOnly) / n;
     state.counters["bothRejectPct"] = 100.0 * double(bothReject) / n;
+    benchsupport::requireWork(state, double(verdicts.size()), "words judged");
     printTop("accepted by Hunspell only", onlyHunspell);
     printTop("accepted by the shipped lexicon only", onlyOurs);
 }
@@ -342,6 +346,7 @@ void BM_SuggestionsSideBySide(benchmark::State& state)
     state.counters["hunspell_first_pct"] = 100.0 * theirsFirst / n;
     state.counters["hunspell_top5_pct"] = 100.0 * theirsTop5 / n;
     state.counters["us_per_word"] = oursUs / n;
+    benchsupport::requireWork(state, double(oursTop5), "misspellings whose word was suggested");
     std::fprintf(stderr, "%s, seed %d, %d letters or more, not first:", state.range(0) ? "any letters" : "slips",
                  int(state.range(1)), int(state.range(2)));
     std::fprintf(stderr, "%s, seed %d, not first:", state.range(0) ? "any letters" : "slips", int(state.range(1)));

@@ -16,6 +16,7 @@
 #include <mythes.hxx>
 
 #include "language/Dictionary.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -50,20 +51,26 @@ const std::vector<std::string>& words()
 
 void BM_LoadShippedThesaurus(benchmark::State& state)
 {
+    int entries = 0;
     for (auto _ : state) {
         CDictionary d;
         benchmark::DoNotOptimize(d.Load(QString::fromStdString(kOurs)));
-        benchmark::DoNotOptimize(d.GetEntryCount());
+        entries = d.GetEntryCount();
+        benchmark::DoNotOptimize(entries);
     }
+    benchsupport::requireWork(state, entries, "entries loaded");
 }
 BENCHMARK(BM_LoadShippedThesaurus)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMyThes(benchmark::State& state)
 {
+    bool read = false;
     for (auto _ : state) {
         MyThes t(kIdx.c_str(), kDat.c_str());
-        benchmark::DoNotOptimize(t.get_th_encoding());
+        read = t.get_th_encoding() != nullptr;
+        benchmark::DoNotOptimize(read);
     }
+    benchsupport::requireWork(state, read, "the index read");
 }
 BENCHMARK(BM_LoadMyThes)->Unit(benchmark::kMillisecond);
 
@@ -82,6 +89,7 @@ void BM_LookUp10000ShippedThesaurus(benchmark::State& state)
         }
     }
     state.counters["found"] = double(found);
+    benchsupport::requireWork(state, double(found), "words found");
 }
 BENCHMARK(BM_LookUp10000ShippedThesaurus)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +108,7 @@ void BM_LookUp10000MyThes(benchmark::State& state)
         }
     }
     state.counters["found"] = double(found);
+    benchsupport::requireWork(state, double(found), "words found");
 }
 BENCHMARK(BM_LookUp10000MyThes)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "platform/UiHooks.h"
 #include "thesaurus/FetchProgress.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -39,14 +40,17 @@ void open(dicted::DictionaryEditorModel& m)
 void BM_OpenShippedThesaurus(benchmark::State& st)
 {
     static Setup setup;
+    qsizetype lines = 0;
     for (auto _ : st) {
         dicted::DictionaryEditorModel m;
         open(m);
         benchmark::DoNotOptimize(m.m_ListLines);
+        lines = m.m_ListLines.size();
         st.PauseTiming();
         m.OnCloseButton();
         st.ResumeTiming();
     }
+    benchsupport::requireWork(st, double(lines), "head words listed");
 }
 BENCHMARK(BM_OpenShippedThesaurus)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -58,6 +62,7 @@ void BM_ShowLargeHeadWords(benchmark::State& st)
     for (auto _ : st)
         for (const char* w : {"run", "light", "break", "set", "good"})
             benchmark::DoNotOptimize(m.ShowEntries(w, 0));
+    benchsupport::requireWork(st, double(m.m_ListLines.size()), "head words listed");
 }
 BENCHMARK(BM_ShowLargeHeadWords)->Unit(benchmark::kMillisecond);
 
@@ -65,6 +70,7 @@ void BM_Close(benchmark::State& st)
 {
     static Setup setup;
     int64_t pumps = 0;
+    bool closed = false;
     for (auto _ : st) {
         st.PauseTiming();
         dicted::DictionaryEditorModel m;
@@ -75,8 +81,10 @@ void BM_Close(benchmark::State& st)
             ++pumps;
         };
         st.ResumeTiming();
-        benchmark::DoNotOptimize(m.OnCloseButton([&progress]() -> FetchProgress* { return &progress; }));
+        closed = m.OnCloseButton([&progress]() -> FetchProgress* { return &progress; });
+        benchmark::DoNotOptimize(closed);
     }
+    benchsupport::requireWork(st, closed, "the editor closed");
     st.counters["progress_steps"] = double(pumps) / double(st.iterations());
 }
 BENCHMARK(BM_Close)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -87,8 +95,12 @@ void BM_SaveShippedThesaurus(benchmark::State& st)
     dicted::DictionaryEditorModel m;
     open(m);
     m.m_Modified = 1;
-    for (auto _ : st)
-        benchmark::DoNotOptimize(m.SaveDictionary());
+    int saved = 0;
+    for (auto _ : st) {
+        saved = m.SaveDictionary();
+        benchmark::DoNotOptimize(saved);
+    }
+    benchsupport::requireWork(st, saved, "the thesaurus saved");
 }
 BENCHMARK(BM_SaveShippedThesaurus)->Unit(benchmark::kMillisecond)->Iterations(3);
 

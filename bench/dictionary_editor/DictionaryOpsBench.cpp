@@ -10,6 +10,7 @@
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
 #include "language/Dictionary.h"
+#include "support/DidWork.h"
 
 namespace {
 const QString kThesaurus = QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic");
@@ -43,23 +44,28 @@ using CountingProgress = NullProgress;
 
 static void BM_FindDups(benchmark::State& state)
 {
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = loadThesaurus();
+        entries = d->GetEntryCount();
         state.ResumeTiming();
         benchmark::DoNotOptimize(dicted::RemoveDuplicateEntries(*d));
         state.PauseTiming();
         d.reset();
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, entries, "entries worked on");
 }
 BENCHMARK(BM_FindDups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_CleanUp(benchmark::State& state)
 {
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = loadThesaurus();
+        entries = d->GetEntryCount();
         d->secondFormat = 0;   // the shipped file links its entries, which Clean Up refuses
         CountingProgress progress;
         state.ResumeTiming();
@@ -70,6 +76,7 @@ static void BM_CleanUp(benchmark::State& state)
         d.reset();
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, entries, "entries worked on");
 }
 BENCHMARK(BM_CleanUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -83,9 +90,11 @@ static void BM_CleanUpPumped(benchmark::State& state)
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     (void)app;
     double pumping = 0, total = 0;
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = loadThesaurus();
+        entries = d->GetEntryCount();
         d->secondFormat = 0;
         NullProgress progress;
         progress.m_OnPump = [&](NullProgress&) {
@@ -101,6 +110,7 @@ static void BM_CleanUpPumped(benchmark::State& state)
         d.reset();
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, entries, "entries worked on");
     state.counters["pump_share"] = total > 0 ? pumping / total : 0;
 }
 BENCHMARK(BM_CleanUpPumped)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -113,6 +123,7 @@ static void BM_CountVocabulary(benchmark::State& state)
         state.counters["unique"] = c.unique;
         state.counters["entries"] = c.entries;
     }
+    benchsupport::requireWork(state, state.counters["unique"], "words counted");
 }
 BENCHMARK(BM_CountVocabulary)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -120,15 +131,18 @@ static void BM_Merge(benchmark::State& state)
 {
     auto base = loadThesaurus();
     auto other = reversedCopy(*base);
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = loadThesaurus();
+        entries = d->GetEntryCount();
         state.ResumeTiming();
         benchmark::DoNotOptimize(dicted::MergeDictionaries(*d, *other, state.range(0) != 0).added);
         state.PauseTiming();
         d.reset();
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, entries, "entries worked on");
 }
 BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -136,15 +150,18 @@ BENCHMARK(BM_Merge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2
 static void BM_RemoveEverything(benchmark::State& state)
 {
     auto other = loadThesaurus();
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto d = loadThesaurus();
+        entries = d->GetEntryCount();
         state.ResumeTiming();
         benchmark::DoNotOptimize(dicted::SubtractDictionary(*d, *other).removedWords);
         state.PauseTiming();
         d.reset();
         state.ResumeTiming();
     }
+    benchsupport::requireWork(state, entries, "entries worked on");
 }
 BENCHMARK(BM_RemoveEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -22,6 +22,7 @@
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
 #include "support/QtBenchmarkMain.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void BM_OpenEditorDuringALoad(benchmark::State& state)
     state.counters["waited_ms"] = waited;
     state.counters["progress_shown_ms"] = shown;
     state.counters["longest_stall_ms"] = stall;
+    benchsupport::requireWork(state, waited, "the wait for the load");
 }
 BENCHMARK(BM_OpenEditorDuringALoad)
     ->ArgNames({"load_ms", "progress"})

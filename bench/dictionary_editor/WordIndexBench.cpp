@@ -34,6 +34,7 @@
 #include "support/StallMeter.h"
 #include "thesaurus/FetchData.h"
 #include "thesaurus/FetchProgress.h"
+#include "support/DidWork.h"
 
 namespace {
 const QString kThesaurus = QStringLiteral(TW_SHIPPED_DICTIONARIES "/en_thesaurus.dic");
@@ -80,6 +81,7 @@ static void BM_CrawlPerWord(benchmark::State& state)
         const std::string w = "crawl" + std::to_string(i);
         script->Set(1, w, {{{0, {"alpha", "beta", "gamma"}}, {2, {"delta"}}}, {}});
     }
+    int entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDictionary dict;
@@ -98,7 +100,9 @@ static void BM_CrawlPerWord(benchmark::State& state)
             m.m_WordIndex.Add("crawl" + std::to_string(i), 1);
         state.ResumeTiming();
         crawler.LookupWithIndex();
+        entries = dict.GetEntryCount();
     }
+    benchsupport::requireWork(state, entries, "entries crawled");
     state.counters["per_word_us"] =
         benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     CUserDiffData::SetDocumentsRootForTesting(QString());
@@ -228,6 +232,7 @@ static void BM_LoadIndex5MB(benchmark::State& state)
     }
     state.counters["index_words"] = words;
     state.counters["machine_load_1min"] = std::max(load, benchsupport::machineLoad());
+    benchsupport::requireWork(state, words, "words indexed");
 }
 BENCHMARK(BM_LoadIndex5MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -248,11 +253,12 @@ static void BM_IndexPassesShipped(benchmark::State& state)
         ix.LoadIndexFromText(writeBook(dir), false);
         bookIndex = m.m_WordIndex;
     }
-    double longest = 0;
+    double longest = 0, entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDictionary dict;
         dict.Load(kThesaurus);
+        entries = dict.GetEntryCount();
         dicted::DictionaryEditorModel m;
         m.m_Dictionary = &dict;
         m.m_MainThesaurusMode = 0;
@@ -278,6 +284,8 @@ static void BM_IndexPassesShipped(benchmark::State& state)
     }
     state.SetLabel(state.range(0) == 0 ? "Deep Clean via Index" : "Remove synonyms not in Index");
     state.counters["longest_wait_ms"] = longest;
+    benchsupport::requireWork(state, entries, "entries passed along the index");
+    benchsupport::requireWork(state, double(bookIndex.GetSize()), "the book's words in the index");
 }
 BENCHMARK(BM_IndexPassesShipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -289,10 +297,12 @@ static void BM_DeepCleanAllShipped(benchmark::State& state)
     quietHooks();
     PumpFigures pumping;
     std::chrono::nanoseconds total{0};
+    double entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDictionary dict;
         dict.Load(kThesaurus);
+        entries = dict.GetEntryCount();
         dicted::DictionaryEditorModel m;
         m.m_Dictionary = &dict;
         m.m_MainThesaurusMode = 0;
@@ -310,6 +320,7 @@ static void BM_DeepCleanAllShipped(benchmark::State& state)
         total.count() ? 100.0 * double(pumping.spent.count()) / double(total.count()) : 0.0;
     state.counters["pumps"] = double(pumping.pumps);
     state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(pumping.longestGap).count();
+    benchsupport::requireWork(state, entries, "entries cleaned");
 }
 BENCHMARK(BM_DeepCleanAllShipped)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include "documents/BoardCanvas.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -63,11 +64,14 @@ void BM_BoardPaint(benchmark::State& state)
     CBoardCanvas canvas;
     FillBoard(canvas, 30, 10, state.range(0) != 0);
     QImage buffer(1216, 900, QImage::Format_RGB32);
+    buffer.fill(Qt::black);
+    const QImage blank = buffer;
     for (auto _ : state) {
         QPainter dc(&buffer);
         canvas.Paint(dc);
         benchmark::DoNotOptimize(buffer.constBits());
     }
+    benchsupport::requireWork(state, buffer != blank, "the board painted");
 }
 BENCHMARK(BM_BoardPaint)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
@@ -76,8 +80,13 @@ void BM_StringStep(benchmark::State& state)
     CRopeSystem ropes;
     for (int i = 0; i < 100; ++i)
         ropes.AddRope(0.01 * (i % 50), 0.005 * i, 0.02);
+    const double before = ropes.m_ropes.empty() ? 0 : ropes.m_ropes.back()->m_points.back()->x
+                                                        + ropes.m_ropes.back()->m_points.back()->y;
     for (auto _ : state)
         ropes.Step();
+    const double after = ropes.m_ropes.empty() ? 0 : ropes.m_ropes.back()->m_points.back()->x
+                                                       + ropes.m_ropes.back()->m_points.back()->y;
+    benchsupport::requireWork(state, double(ropes.m_ropes.size() == 100 && after != before), "the strings moved");
 }
 BENCHMARK(BM_StringStep)->Unit(benchmark::kMicrosecond);
 
@@ -88,12 +97,15 @@ void BM_SheetBoardExport(benchmark::State& state)
     canvas.m_nHeightFactor = 4;
     canvas.m_nUnit = 12;
     FillBoard(canvas, 30, 10);
+    int width = 0;
     for (auto _ : state) {
         const QImage image = canvas.RenderExport(2000);
         CISImageEx picture;
         picture.FromQImage(image);
         benchmark::DoNotOptimize(picture.Pixels());
+        width = image.width();
     }
+    benchsupport::requireWork(state, width, "the picture exported");
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;

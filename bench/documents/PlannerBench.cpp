@@ -13,6 +13,7 @@
 
 #include "documents/PlannerCanvas.h"
 #include "platform/Archive.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -66,11 +67,14 @@ void Paint(benchmark::State& state, bool atEnd)
     PlannerCanvas canvas;
     Fill(canvas.Data());
     QImage image = Prepare(canvas, atEnd);
+    image.fill(Qt::black);
+    const QImage blank = image;
     for (auto _ : state) {
         QPainter dc(&image);
         canvas.Paint(dc);
         benchmark::DoNotOptimize(image.constBits());
     }
+    benchsupport::requireWork(state, canvas.Data().GetCount() > 0 && image != blank, "the planner painted");
 }
 
 void BM_PlannerPaintScale32(benchmark::State& state)
@@ -107,6 +111,7 @@ void BM_PlannerPaintHugeRangeAtTheEnd(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["days_kept"] = double(canvas.Data().m_nDays);
+    benchsupport::requireWork(state, canvas.Data().GetCount() * state.counters["days_kept"], "the items painted");
 }
 // 3,652,059 days: 1 January 2020 to well past the calendar's last day.
 BENCHMARK(BM_PlannerPaintHugeRangeAtTheEnd)->Arg(3652059)->Arg(100000000)->Unit(benchmark::kMillisecond)
@@ -119,12 +124,15 @@ void BM_PlannerFirstLoad(benchmark::State& state)
     tw::ArchiveWriter ar;
     source.Serialize(ar);
     const std::string bytes = ar.take();
+    int items = 0;
     for (auto _ : state) {
         CPlannerData planner;
         tw::ArchiveReader in(bytes);
         planner.Serialize(in);
-        benchmark::DoNotOptimize(planner.GetCount());
+        items = planner.GetCount();
+        benchmark::DoNotOptimize(items);
     }
+    benchsupport::requireWork(state, items, "items read");
 }
 BENCHMARK(BM_PlannerFirstLoad)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "imaging/ISImageEx.h"
 #include "platform/UiHooks.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -62,12 +64,15 @@ void BM_PlotBoardRenderZoom2(benchmark::State& state)
     app();
     CPlotBoardData board;
     FillBoard(board);
+    int width = 0;
     for (auto _ : state) {
         board.UpdateGeometry(12);
         const QImage image = board.RenderCanvas(nullptr, 0);
         benchmark::DoNotOptimize(image.constBits());
+        width = image.width();
     }
     PeakMemory(state);
+    benchsupport::requireWork(state, width, "the board drawn");
 }
 BENCHMARK(BM_PlotBoardRenderZoom2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -83,10 +88,13 @@ void BM_PlotBoardExportZoom2(benchmark::State& state)
         const QImage image = board.RenderCanvas(nullptr, 0);
         CISImageEx picture;
         picture.FromQImage(image);
-        if (picture.Save(path) != IMG_OK)
+        if (picture.Save(path) != IMG_OK) {
             state.SkipWithError("the picture was not written");
+            break;
+        }
     }
     PeakMemory(state);
+    benchsupport::requireWork(state, double(QFileInfo(path).size()), "the picture written");
 }
 BENCHMARK(BM_PlotBoardExportZoom2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -110,6 +118,7 @@ void BM_PlotBoardExportThroughTheWindow(benchmark::State& state)
     }
     tw::ui::setHooks(old);
     state.counters["stall_ms"] = stall;
+    benchsupport::requireWork(state, double(QFileInfo(path).size()), "the picture written");
 }
 BENCHMARK(BM_PlotBoardExportThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

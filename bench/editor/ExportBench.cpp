@@ -19,6 +19,7 @@
 #include "project/ExportSettings.h"
 #include "project/ProjectModel.h"
 #include "support/FreshProcess.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -60,9 +61,14 @@ bool resetPeak()
 void BM_BreakLines1MB(benchmark::State& state)
 {
     const std::string body = prose(1 << 20, 5);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BreakLines(body, 60));
+    size_t broken = 0;
+    for (auto _ : state) {
+        const auto lines = BreakLines(body, 60);
+        broken = lines.size();
+        benchmark::DoNotOptimize(lines);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+    benchsupport::requireWork(state, double(broken), "the text broken into lines");
 }
 BENCHMARK(BM_BreakLines1MB)->Unit(benchmark::kMillisecond);
 
@@ -102,8 +108,10 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
         const long before = statusKb("VmRSS");
         state.ResumeTiming();
         QString error;
-        if (!WriteManuscriptExport(settings, project, included, out, &error))
+        if (!WriteManuscriptExport(settings, project, included, out, &error)) {
             state.SkipWithError(qPrintable(error));
+            break;
+        }
         growth = std::max(growth, statusKb("VmHWM") - before);
     }
     // The export's peak above what was resident when it started, beside the
@@ -111,6 +119,7 @@ void BM_ExportBook200Documents10MB(benchmark::State& state)
     state.counters["peak_growth_kb"] = double(growth);
     state.counters["largest_document_kb"] = double(largest) / 1024;
     state.counters["output_mb"] = double(QFile(out).size()) / (1 << 20);
+    benchsupport::requireWork(state, double(QFile(out).size() >= qint64(9) << 20), "the book written");
 }
 BENCHMARK(BM_ExportBook200Documents10MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 

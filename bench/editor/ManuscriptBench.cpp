@@ -27,6 +27,7 @@
 #include "editor/CQuorvelWriterView.h"
 #include "editor/IndicatorRuns.h"
 #include "platform/FileIO.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -117,8 +118,9 @@ std::unique_ptr<QsciScintillaBase> bareControl()
     return ctrl;
 }
 
-// Reading the file into a bare control and its first paint, in CPU ms of the window thread.
-double bareOpenToFirstPaint(const QString& path)
+// Reading the file into a bare control and its first paint, in CPU ms of the
+// window thread; *length: the bytes of text it showed.
+double bareOpenToFirstPaint(const QString& path, long* length = nullptr)
 {
     const double t0 = novel::ThreadCpuMs();
     auto ctrl = bareControl();
@@ -126,7 +128,10 @@ double bareOpenToFirstPaint(const QString& path)
     tw::readWholeFile(path, bytes);
     ctrl->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
     showUntilPainted(ctrl.get(), ctrl.get());
-    return novel::ThreadCpuMs() - t0;
+    const double ms = novel::ThreadCpuMs() - t0;
+    if (length)
+        *length = ctrl->SendScintilla(S::SCI_GETLENGTH);
+    return ms;
 }
 
 // A manuscript as the program opens it: the view reads the file and its side
@@ -136,7 +141,7 @@ double bareOpenToFirstPaint(const QString& path)
 // in from a worker); in CPU ms of the window thread. longestPieceMs: the most
 // CPU the window thread spent in one piece (the open, or one turn of the
 // event loop) on the way, which is what a key pressed meanwhile waits for.
-double programOpenToFirstPaint(const QString& path, double* longestPieceMs = nullptr)
+double programOpenToFirstPaint(const QString& path, double* longestPieceMs = nullptr, long* length = nullptr)
 {
     const double t0 = novel::ThreadCpuMs();
     auto view = std::make_unique<CQuorvelWriterView>(2);
@@ -160,6 +165,8 @@ double programOpenToFirstPaint(const QString& path, double* longestPieceMs = nul
     if (longestPieceMs)
         *longestPieceMs = longest;
     const double ms = novel::ThreadCpuMs() - t0;
+    if (length)
+        *length = painted ? novel::TextLength(*view) : 0;
     view->GetDocument()->SetModifiedFlag(false);
     return ms;
 }
@@ -183,13 +190,16 @@ void BM_OpenToFirstPaint(benchmark::State& state)
     const QString path = novel::ManuscriptFile(int(state.range(0)));
     writeModes(path, 2, 1);
     std::vector<double> program, bare, pieces;
+    long shown = 0, bareShown = 0;
     for (auto _ : state) {
-        bare.push_back(bareOpenToFirstPaint(path));
+        bare.push_back(bareOpenToFirstPaint(path, &bareShown));
         double piece = 0;
-        program.push_back(programOpenToFirstPaint(path, &piece));
+        program.push_back(programOpenToFirstPaint(path, &piece, &shown));
         pieces.push_back(piece);
         state.SetIterationTime(program.back() / 1e3);
     }
+    benchsupport::requireWork(state, double(shown), "the text the program painted");
+    benchsupport::requireWork(state, double(bareShown), "the text the bare control painted");
     state.counters["program_ms"] = median(program);
     state.counters["program_longest_piece_ms"] = median(pieces);
     double load = 0;
@@ -205,8 +215,10 @@ BENCHMARK(BM_OpenToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(7)->
 void BM_SetTextToFirstPaint(benchmark::State& state)
 {
     const QString path = novel::ManuscriptFile(int(state.range(0)));
+    long shown = 0;
     for (auto _ : state)
-        state.SetIterationTime(bareOpenToFirstPaint(path) / 1e3);
+        state.SetIterationTime(bareOpenToFirstPaint(path, &shown) / 1e3);
+    benchsupport::requireWork(state, double(shown), "the text painted");
 }
 BENCHMARK(BM_SetTextToFirstPaint)->Arg(1)->Arg(5)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
@@ -266,6 +278,7 @@ void BM_KeyAtStartAndEnd(benchmark::State& state)
     view->resize(1000, 800);
     view->OpenDocument(path);
     view->SetTitleAndColorTag(QStringLiteral("Novel"), 0, 0, path);
+    novel::WaitForText(*view);
     showUntilPainted(view.get(), view->GetCtrl());
     view->FinishHighlighting();   // typing in a text marked to its end
     auto bare = bareControl();
@@ -292,6 +305,7 @@ void BM_KeyAtStartAndEnd(benchmark::State& state)
     state.counters["end_over_start"] = median(atEnd) / std::max(median(atStart), 1e-6);
     state.counters["bare_start_ms"] = median(bareStart);
     state.counters["bare_end_ms"] = median(bareEnd);
+    benchsupport::requireWork(state, double(novel::TextLength(*view) >= end), "the program's text past the key near its end");
     view->GetDocument()->SetModifiedFlag(false);
 }
 BENCHMARK(BM_KeyAtStartAndEnd)->Arg(5)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
@@ -302,17 +316,21 @@ std::unique_ptr<CQuorvelWriterView> openedView(size_t mb)
     QFile::remove(CQuorvelWriterDoc::MetaPathFor(fixture().path(mb)));
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->OpenDocument(fixture().path(mb));
+    novel::WaitForText(*view);
     return view;
 }
 
 void BM_WordCountTick(benchmark::State& state)
 {
     auto view = openedView(5);
+    double words = 0;
     for (auto _ : state) {
         view->UpdateWordCount();
+        words = std::max(words, double(view->WordCount().m_CountTotal));
         if (view->WordCount().m_CountDone)
             view->RestartWordCount(0);
     }
+    benchsupport::requireWork(state, words, "words counted");
     view->GetDocument()->SetModifiedFlag(false);
 }
 BENCHMARK(BM_WordCountTick)->Unit(benchmark::kMicrosecond);
@@ -327,6 +345,8 @@ void BM_CompleteCount(benchmark::State& state)
             view->UpdateWordCount();
     }
     state.counters["words"] = double(view->WordCount().m_Words);
+    benchsupport::requireWork(state, state.counters["words"], "words counted");
+    view->GetDocument()->SetModifiedFlag(false);
 }
 BENCHMARK(BM_CompleteCount)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
@@ -390,8 +410,9 @@ void BM_FindNextMarkerPerPosition5MB(benchmark::State& state)
     const int n = int(view->Sci(S::SCI_GETLENGTH));
     view->Sci(S::SCI_SETSEL, n - 20, n - 10);
     view->SetMarker(12);
+    int p = 0;
     for (auto _ : state) {
-        int p = 0;
+        p = 0;
         for (; p < n; ++p) {
             bool marked = false;
             for (int k = 10; k <= 14 && !marked; ++k)
@@ -401,6 +422,8 @@ void BM_FindNextMarkerPerPosition5MB(benchmark::State& state)
         }
         benchmark::DoNotOptimize(p);
     }
+    if (p != n - 20)
+        state.SkipWithError("the marker was not found");
     view->GetDocument()->SetModifiedFlag(false);
 }
 BENCHMARK(BM_FindNextMarkerPerPosition5MB)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -418,6 +441,7 @@ void BM_SaveWith10000Markers(benchmark::State& state)
     for (auto _ : state)
         doc.OnSaveDocument(doc.GetPathName());
     state.counters["markers"] = double(doc.m_MarkerStarts.size());
+    benchsupport::requireWork(state, state.counters["markers"], "markers saved");
     doc.SetModifiedFlag(false);
 }
 BENCHMARK(BM_SaveWith10000Markers)->Unit(benchmark::kMillisecond);

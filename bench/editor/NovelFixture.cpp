@@ -7,11 +7,15 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <Qsci/qsciscintillabase.h>
+
 #include "assistants/LiveCorpus.h"
+#include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
@@ -95,6 +99,17 @@ void InstallLanguage()
     setProjectHost(&host);
     editorHost().styleCorpus = []() -> const LiveCorpus* { return &ShippedAssistant(); };
     editorHost().styleLexicon = []() -> const CPosLexicon* { return &ShippedLexicon(); };
+}
+
+void WaitForText(CQuorvelWriterView& view)
+{
+    while (view.IsLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+long TextLength(CQuorvelWriterView& view)
+{
+    return view.Sci(QsciScintillaBase::SCI_GETLENGTH);
 }
 
 double ThreadCpuMs()

@@ -14,6 +14,7 @@
 #include "project/ProjectModel.h"
 
 class CPosLexicon;
+class CQuorvelWriterView;
 class LiveCorpus;
 
 namespace novel {
@@ -26,6 +27,12 @@ const CPosLexicon& ShippedLexicon();
 const LiveCorpus& ShippedAssistant();
 // Puts the shipped lexicon and assistant and an empty project under the editor.
 void InstallLanguage();
+
+// Runs the event loop until the text the view opened is in it: a long text
+// comes in from a worker, which tells the window thread when it is done.
+void WaitForText(CQuorvelWriterView& view);
+// The length of the view's text in bytes.
+long TextLength(CQuorvelWriterView& view);
 
 // CPU time of the calling thread.
 double ThreadCpuMs();

@@ -19,6 +19,7 @@
 #include "NovelFixture.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
+#include "support/DidWork.h"
 #include "support/QtBenchmarkMain.h"
 
 namespace {
@@ -30,6 +31,7 @@ std::unique_ptr<CQuorvelWriterView> openNovel(int mb)
     novel::InstallLanguage();
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->OpenDocument(novel::ManuscriptFile(mb));
+    novel::WaitForText(*view);
     view->resize(900, 700);
     return view;
 }
@@ -45,6 +47,7 @@ void BM_RehighlightDocument(benchmark::State& state)
     for (auto _ : state)
         view->RehighlightRange(0, n);
     state.counters["MB"] = double(n) / (1 << 20);
+    benchsupport::requireWork(state, n, "the text highlighted");
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -59,6 +62,7 @@ void BM_RehighlightDocumentInSteps(benchmark::State& state)
         view->ScheduleRehighlight();
         view->FinishHighlighting();
     }
+    benchsupport::requireWork(state, double(novel::TextLength(*view)), "the text highlighted");
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -130,6 +134,7 @@ void BM_TypeInTheMiddle(benchmark::State& state)
     }
     state.counters["key_max_ms"] = keyMax;
     state.counters["pause_ms"] = pause;
+    benchsupport::requireWork(state, double(novel::TextLength(*view) > kKeys), "the text typed into");
     view->GetDocument()->SetModifiedFlag(false);
 }
 

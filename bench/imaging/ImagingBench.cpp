@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
+#include "support/DidWork.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
 #include "imaging/ISImageEx.h"
@@ -68,8 +69,10 @@ void BM_DecodeJpeg12Mp(benchmark::State& state)
         CISImageEx img;
         img.m_nDesiredWidth = desired;
         img.m_nDesiredHeight = desired * 3 / 4;
-        if (img.LoadFromMemory(jpg.data(), jpg.size()) != IMG_OK)
+        if (img.LoadFromMemory(jpg.data(), jpg.size()) != IMG_OK) {
             state.SkipWithError("decode failed");
+            break;
+        }
         benchmark::DoNotOptimize(img.Pixels());
     }
     state.counters["file_MB"] = double(jpg.size()) / 1e6;
@@ -85,8 +88,10 @@ void BM_RefuseTruncatedJpeg12Mp(benchmark::State& state)
     const std::string jpg = whole.substr(0, whole.size() * size_t(state.range(0)) / 100);
     for (auto _ : state) {
         CISImageEx img;
-        if (img.LoadFromMemory(jpg.data(), jpg.size()) == IMG_OK)
+        if (img.LoadFromMemory(jpg.data(), jpg.size()) == IMG_OK) {
             state.SkipWithError("a cut file was taken as whole");
+            break;
+        }
         benchmark::DoNotOptimize(img.Pixels());
     }
 }
@@ -101,6 +106,8 @@ void BM_Resample4000x3000To400x300(benchmark::State& state)
         tw::resample::ScaleBytes(src.Pixels(), 4000, 3000, dst.data(), 400, 300, 3);
         benchmark::DoNotOptimize(dst.data());
     }
+    benchsupport::requireWork(state, double(std::count_if(dst.begin(), dst.end(), [](uint8_t v) { return v != 0; })),
+                              "pixels scaled");
     state.counters["source_MP_per_s"] =
         benchmark::Counter(12.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -123,21 +130,25 @@ void BM_DocumentWith20PhotoBlocks(benchmark::State& state)
     Add20Photos(photos);
     QTemporaryDir dir;
     const QString path = dir.filePath("board.img");
-    size_t bytes = 0;
+    size_t bytes = 0, blocks = 0;
     for (auto _ : state) {
         tw::ArchiveWriter w;
         photos.Serialize(w);
-        if (!tw::saveFileAtomic(path, w.data()))
+        if (!tw::saveFileAtomic(path, w.data())) {
             state.SkipWithError("save failed");
+            break;
+        }
         bytes = w.size();
         std::string data;
         tw::readWholeFile(path, data);
         tw::ArchiveReader r(data);
         CImageCollection loaded;
         loaded.Serialize(r);
-        benchmark::DoNotOptimize(loaded.m_entries.size());
+        blocks = loaded.m_entries.size();
+        benchmark::DoNotOptimize(blocks);
     }
     state.counters["file_MB"] = double(bytes) / 1e6;
+    benchsupport::requireWork(state, double(blocks == 20), "the 20 blocks read back");
 }
 BENCHMARK(BM_DocumentWith20PhotoBlocks)->Unit(benchmark::kMillisecond);
 
@@ -147,12 +158,15 @@ void BM_DocumentWith20PhotoBlocksLoadOnly(benchmark::State& state)
     Add20Photos(photos);
     tw::ArchiveWriter w;
     photos.Serialize(w);
+    size_t blocks = 0;
     for (auto _ : state) {
         tw::ArchiveReader r(w.data());
         CImageCollection loaded;
         loaded.Serialize(r);
-        benchmark::DoNotOptimize(loaded.m_entries.size());
+        blocks = loaded.m_entries.size();
+        benchmark::DoNotOptimize(blocks);
     }
+    benchsupport::requireWork(state, double(blocks == 20), "the 20 blocks read back");
 }
 BENCHMARK(BM_DocumentWith20PhotoBlocksLoadOnly)->Unit(benchmark::kMillisecond);
 
@@ -166,8 +180,10 @@ void BM_TinyFileDeclaringAHugePicture(benchmark::State& state)
     for (auto _ : state) {
         CISImageEx img;
         const int r = img.LoadFromMemory(bytes.data(), bytes.size());
-        if (r == IMG_OK)
+        if (r == IMG_OK) {
             state.SkipWithError("read as a picture");
+            break;
+        }
         benchmark::DoNotOptimize(r);
     }
 }
@@ -317,6 +333,7 @@ void BM_WindowThreadWhileAWorkerDecodes(benchmark::State& state)
     state.counters["stall_ms"] = stall;
     state.counters["worker_reads"] = reads;
     state.counters["load_1min"] = LoadAverage();
+    benchsupport::requireWork(state, reads, "reads on the worker");
 }
 BENCHMARK(BM_WindowThreadWhileAWorkerDecodes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 
 #include "imaging/ISImageEx.h"
 #include "itemviews/TraitsCloud.h"
+#include "support/DidWork.h"
 
 using namespace tw;
 
@@ -42,11 +43,14 @@ void BM_CloudPaint(benchmark::State& st)
     }
     cloud.StartFlash(count / 2);
     QImage target(900, 260, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    const QImage blank = target;
     for (auto _ : st) {
         cloud.Layout(target.width(), target.height());
         QPainter p(&target);
         cloud.Paint(&p, QRect());
     }
+    benchsupport::requireWork(st, list->GetSize() == count && target != blank, "the items painted");
 }
 BENCHMARK(BM_CloudPaint)->Args({500, 0})->Args({500, 50})->Args({2000, 0})->Args({2000, 50})->Unit(benchmark::kMillisecond);
 

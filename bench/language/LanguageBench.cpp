@@ -20,6 +20,7 @@
 #include "language/PosLexicon.h"
 #include "language/Shoco.h"
 #include "language/WordList.h"
+#include "support/DidWork.h"
 #include "support/FreshProcess.h"
 
 namespace {
@@ -85,6 +86,7 @@ void BM_LoadDictionary150k(benchmark::State& state)
         return;
     }
     state.counters["entries"] = entries;
+    benchsupport::requireWork(state, entries, "entries loaded");
     state.counters["resident_growth_MB"] = benchsupport::valueOf(fresh, "growth_kb") / 1024.0;
     state.counters["fresh_load_ms"] = benchsupport::valueOf(fresh, "load_ms");
 }
@@ -116,6 +118,9 @@ void BM_LookUp(benchmark::State& state)
     }
     benchmark::DoNotOptimize(found);
     state.SetLabel(hits ? "hits" : "misses");
+    benchsupport::requireWork(state, double(d.GetEntryCount()), "entries looked in");
+    if (hits)
+        benchsupport::requireWork(state, double(found), "words found");
 }
 BENCHMARK(BM_LookUp)->Arg(1)->Arg(0);
 
@@ -156,6 +161,7 @@ void BM_SpellingSuggestions(benchmark::State& state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["suggestions_per_word"] = double(suggested) / double(words.size());
     state.counters["words_without"] = double(without);
+    benchsupport::requireWork(state, double(suggested), "suggestions made");
     state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_SpellingSuggestions)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
@@ -210,8 +216,13 @@ void BM_Pack(benchmark::State& state)
 {
     const std::string in = SampleText(64);
     std::string out(in.size() * 2, '\0');
-    for (auto _ : state) benchmark::DoNotOptimize(ShocoCompress(in.data(), in.size(), out.data(), out.size()));
+    size_t packed = 0;
+    for (auto _ : state) {
+        packed = ShocoCompress(in.data(), in.size(), out.data(), out.size());
+        benchmark::DoNotOptimize(packed);
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    benchsupport::requireWork(state, double(packed), "bytes packed");
 }
 BENCHMARK(BM_Pack);
 
@@ -223,6 +234,7 @@ void BM_Unpack(benchmark::State& state)
     std::string out(in.size(), '\0');
     for (auto _ : state) benchmark::DoNotOptimize(ShocoDecompress(packed.data(), packed.size(), out.data(), out.size()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    benchsupport::requireWork(state, out == in, "the text unpacked");
 }
 BENCHMARK(BM_Unpack);
 
@@ -238,11 +250,14 @@ void BM_CountWords5MB(benchmark::State& state)
         text.push_back(&w);
         bytes += w.size() + 1;
     }
+    double counted = 0;
     for (auto _ : state) {
         CWordList list;
         for (const std::string* w : text) list.AddOrCount(*w);
-        benchmark::DoNotOptimize(list.GetSize());
+        counted = double(list.GetSize());
+        benchmark::DoNotOptimize(counted);
     }
+    benchsupport::requireWork(state, counted, "different words counted");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_CountWords5MB)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "navigation/DocumentLists.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "project/ProjectItem.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void BM_TreeRebuildAndPaint(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["rows"] = tree.RowCount();
+    benchsupport::requireWork(state, state.counters["rows"], "rows shown");
 }
 BENCHMARK(BM_TreeRebuildAndPaint)->Unit(benchmark::kMillisecond);
 
@@ -60,11 +62,14 @@ void BM_BuildDocumentTagList(benchmark::State& state)
 {
     ProjectItemArray items;
     fill(items, 5000);
+    int tags = 0;
     for (auto _ : state) {
         TraitsItemList list;
         BuildDocumentTagList(items, list, true, nullptr, [] { return RandomLightColor(); });
-        benchmark::DoNotOptimize(list.GetSize());
+        tags = list.GetSize();
+        benchmark::DoNotOptimize(tags);
     }
+    benchsupport::requireWork(state, tags, "tags listed");
 }
 BENCHMARK(BM_BuildDocumentTagList)->Unit(benchmark::kMillisecond);
 

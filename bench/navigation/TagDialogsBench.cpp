@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsRLWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/DocumentLists.h"
@@ -12,6 +13,7 @@
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
 #include "project/ProjectModel.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ void BM_TagSearchWithPaintedResults(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["found"] = results.m_List.GetSize();
+    benchsupport::requireWork(state, state.counters["found"], "documents found");
 }
 BENCHMARK(BM_TagSearchWithPaintedResults)->Unit(benchmark::kMillisecond);
 
@@ -77,15 +80,18 @@ void BM_SmartTagsDialogToFirstPaint(benchmark::State& state)
     ScopedProjectHost scoped(&host);
     tw::CTraitsRLWnd row;
     row.List()->AddItem("Hero", 0xF8E1CF, 0, 0, 0);
+    int projectTags = 0;
     for (auto _ : state) {
         CKeywordsDlg dlg;
         dlg.SetTagRow(&row);
         dlg.OnInitDialog();
+        projectTags = dlg.ProjectTagsCloud()->List()->GetSize();
         dlg.resize(900, 700);
         QImage image(dlg.size(), QImage::Format_RGB32);
         dlg.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    benchsupport::requireWork(state, projectTags, "the project's tags listed");
 }
 BENCHMARK(BM_SmartTagsDialogToFirstPaint)->Unit(benchmark::kMillisecond);
 

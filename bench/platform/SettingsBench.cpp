@@ -4,6 +4,7 @@
 
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -22,8 +23,12 @@ struct Store {
 void SettingsRead(benchmark::State& state)
 {
     Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tw::Settings::getInt("Settings", "Value7", 0));
+    QString read;
+    for (auto _ : state) {
+        read = tw::Settings::getString("Settings", "Value7", QString());
+        benchmark::DoNotOptimize(read);
+    }
+    benchsupport::requireWork(state, read == QStringLiteral("text 7"), "the value read back");
 }
 BENCHMARK(SettingsRead);
 
@@ -33,6 +38,7 @@ void SettingsWrite(benchmark::State& state)
     int i = 0;
     for (auto _ : state)
         tw::Settings::setInt("Settings", "Counter", ++i);
+    benchsupport::requireWork(state, tw::Settings::getInt("Settings", "Counter", 0) == i, "the value written");
 }
 BENCHMARK(SettingsWrite);
 
@@ -40,8 +46,13 @@ void SecretRoundTrip(benchmark::State& state)
 {
     QTemporaryDir dir;
     tw::setSecretKeyFile(dir.filePath("Writer.key"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tw::unprotectSecret(tw::protectSecret("sk-0123456789abcdef")));
+    bool same = false;
+    for (auto _ : state) {
+        const auto back = tw::unprotectSecret(tw::protectSecret("sk-0123456789abcdef"));
+        same = back == QStringLiteral("sk-0123456789abcdef");
+        benchmark::DoNotOptimize(back);
+    }
+    benchsupport::requireWork(state, same, "the secret read back");
     tw::setSecretKeyFile(QString());
 }
 BENCHMARK(SecretRoundTrip);

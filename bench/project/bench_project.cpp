@@ -10,6 +10,7 @@
 #include "platform/UiHooks.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void BM_OpenProject2000(benchmark::State& state)
         items = m.m_Items.GetSize();
     }
     state.counters["records"] = items;
+    benchsupport::requireWork(state, items >= 2000, "the records read");
 }
 BENCHMARK(BM_OpenProject2000)->Unit(benchmark::kMillisecond);
 
@@ -67,8 +69,12 @@ void BM_SaveProject2000(benchmark::State& state)
     const QString path = makeProject(2000);
     ProjectModel m;
     m.Open(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(m.Save());
+    bool saved = false;
+    for (auto _ : state) {
+        saved = m.Save();
+        benchmark::DoNotOptimize(saved);
+    }
+    benchsupport::requireWork(state, saved && m.m_Items.GetSize() >= 2000, "the records saved");
 }
 BENCHMARK(BM_SaveProject2000)->Unit(benchmark::kMillisecond);
 
@@ -88,6 +94,14 @@ void BM_KeepProjectCurrent2000(benchmark::State& state)
         benchmark::DoNotOptimize(m.WriteIfChanged(nullptr));
     }
     state.SetLabel(changed ? "after a rename" : "nothing changed");
+    benchsupport::requireWork(state, m.m_Items.GetSize() >= 2000, "the records kept");
+    if (changed) {
+        ProjectModel written;
+        written.Open(path);
+        benchsupport::requireWork(state, written.m_Items.GetAt(written.m_Items.GetSize() - 1)->title
+                                             == QStringLiteral("Chapter %1").arg(n),
+                                  "the renamed record written");
+    }
 }
 BENCHMARK(BM_KeepProjectCurrent2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -114,6 +128,7 @@ void BM_RecoverOrphans2000(benchmark::State& state)
         m.FindOrphanFiles();
         state.counters["records"] = m.m_Items.GetSize();
     }
+    benchsupport::requireWork(state, state.counters["records"] >= 2000, "the orphans recovered");
 }
 BENCHMARK(BM_RecoverOrphans2000)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "support/FreshProcess.h"
 #include "support/MachineLoad.h"
 #include "support/StallMeter.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -88,11 +90,14 @@ void BM_CsvImport(benchmark::State& st)
 {
     app();
     const QString path = csvPath();
+    double cells = 0;
     for (auto _ : st) {
         CGridData g;
         g.ImportCsv(path);
-        benchmark::DoNotOptimize(g.GetCellCount());
+        cells = double(g.GetCellCount());
+        benchmark::DoNotOptimize(cells);
     }
+    benchsupport::requireWork(st, cells, "cells imported");
 }
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond);
 
@@ -160,6 +165,7 @@ void BM_CsvReadAndSplitRealWords(benchmark::State& st)
         st.ResumeTiming();
     }
     st.counters["fields"] = double(fields);
+    benchsupport::requireWork(st, st.counters["fields"], "fields split");
 }
 BENCHMARK(BM_CsvReadAndSplitRealWords)->Unit(benchmark::kMillisecond);
 
@@ -178,6 +184,7 @@ void BM_CsvImportRealWords(benchmark::State& st)
         tw::WaitForFreeing();
         st.ResumeTiming();
     }
+    benchsupport::requireWork(st, st.counters["cells"], "cells imported");
 }
 BENCHMARK(BM_CsvImportRealWords)->Unit(benchmark::kMillisecond);
 
@@ -190,22 +197,27 @@ double median(std::vector<double> v)
 // The first import after the program starts, as a writer meets it: the menu
 // command in a sheet window (the file chosen through the file dialog, the
 // reading on a worker behind its progress window, the sheet taking the cells
-// and painting them), against reading and splitting the same file, each in a
-// fresh process of its own (its memory new to it), medians of 7, with the
-// window thread's longest wait during the import. Run it pinned to two cores
+// and painting them), each in a fresh process of its own, against reading and
+// splitting the same file in that same process just before, once it is warm
+// (the second of two reads: the file in the page cache and the allocator's
+// memory in use, as the import finds them), medians of 7, with the window
+// thread's longest wait during the import. Run it pinned to two cores
 // (taskset -c 0,1). Goal: the import within three times the floor.
 void BM_FirstCsvImportRealWords(benchmark::State& st)
 {
     const std::string path = realWordsCsvPath().toStdString();
-    std::vector<double> floor, import, stall;
+    std::vector<double> floor, coldFloor, import, stall;
     for (auto _ : st)
         for (int i = 0; i < 7; ++i) {
-            floor.push_back(benchsupport::valueOf(benchsupport::runFresh("read-and-split", {path}), "ms"));
             const std::string out = benchsupport::runFresh("import-csv-window", {path});
+            coldFloor.push_back(benchsupport::valueOf(out, "first_floor_ms"));
+            floor.push_back(benchsupport::valueOf(out, "floor_ms"));
             import.push_back(benchsupport::valueOf(out, "ms"));
             stall.push_back(benchsupport::valueOf(out, "stall_ms"));
             st.counters["cells"] = benchsupport::valueOf(out, "cells");
         }
+    benchsupport::requireWork(st, st.counters["cells"], "cells imported");
+    st.counters["first_floor_ms"] = median(coldFloor);
     st.counters["floor_ms"] = median(floor);
     st.counters["import_ms"] = median(import);
     st.counters["times_floor"] = median(import) / std::max(median(floor), 1e-3);
@@ -237,6 +249,15 @@ const bool kJobs = [] {
         hooks.fileDialog = [path](const tw::ui::FileDialogRequest&) { return QStringList{path}; };
         hooks.messageBox = [](const tw::ui::MessageBoxRequest&) { return tw::ui::IDYES; };
         tw::ui::setHooks(hooks);
+        // The floor in this same process: the first read, and the second once warm.
+        const auto floorMs = [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            std::vector<QStringList> rows = readAndSplit(path);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            return rows.empty() ? 0.0 : ms;
+        };
+        const double firstFloor = floorMs();
+        const double floor = floorMs();
         // The sheet is on screen and painted before the command.
         CGridWnd grid;
         grid.resize(1280, 800);
@@ -250,6 +271,8 @@ const bool kJobs = [] {
         });
         out += "stall_ms " + std::to_string(meter.LongestMs()) + "\n";
         out += "cells " + std::to_string(grid.Model().GetCellCount()) + "\n";
+        out += "first_floor_ms " + std::to_string(firstFloor) + "\n";
+        out += "floor_ms " + std::to_string(floor) + "\n";
         return out;
     });
     return true;
@@ -286,6 +309,7 @@ void BM_CsvImportRealWordsThroughTheWindow(benchmark::State& st)
     }
     tw::ui::setHooks(old);
     st.counters["stall_ms"] = stall;
+    benchsupport::requireWork(st, st.counters["cells"], "cells imported");
 }
 BENCHMARK(BM_CsvImportRealWordsThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -305,6 +329,7 @@ void BM_CsvImportWindowPart(benchmark::State& st)
         st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     st.counters["cells"] = g.GetCellCount();
+    benchsupport::requireWork(st, st.counters["cells"], "cells taken");
 }
 BENCHMARK(BM_CsvImportWindowPart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -326,6 +351,7 @@ void BM_PaintScrolledToBottom(benchmark::State& st)
         grid.render(&p);
     }
     st.counters["scrollY"] = grid.ScrollY();
+    benchsupport::requireWork(st, st.counters["scrollY"], "the rows scrolled past");
 }
 BENCHMARK(BM_PaintScrolledToBottom)->Unit(benchmark::kMillisecond);
 
@@ -340,6 +366,7 @@ void BM_SortByOneColumn(benchmark::State& st)
         g.SortByColumn(ascending);
         ascending = !ascending;
     }
+    benchsupport::requireWork(st, double(g.GetCellCount()), "cells sorted");
 }
 BENCHMARK(BM_SortByOneColumn)->Unit(benchmark::kMillisecond);
 
@@ -364,6 +391,7 @@ void BM_SortWindowPart(benchmark::State& st)
         st.SetIterationTime(seconds);
         ascending = !ascending;
     }
+    benchsupport::requireWork(st, double(g.GetCellCount()), "cells sorted");
 }
 BENCHMARK(BM_SortWindowPart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -376,6 +404,7 @@ void BM_CsvExport(benchmark::State& st)
     const QString out = dir.filePath(QStringLiteral("out.csv"));
     for (auto _ : st)
         g.ExportCsv(out);
+    benchsupport::requireWork(st, double(QFileInfo(out).size()), "bytes written");
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 
@@ -409,6 +438,7 @@ void BM_ImportAndSortThroughTheWindow(benchmark::State& st)
     tw::ui::setHooks(old);
     st.counters["import_stall_ms"] = importStall;
     st.counters["sort_stall_ms"] = sortStall;
+    benchsupport::requireWork(st, st.counters["cells"], "cells imported and sorted");
 }
 BENCHMARK(BM_ImportAndSortThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -2,6 +2,7 @@
 // thesaurus and lexicon (the 121-node cap keeps the graph small), for a few
 // words with large entries.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -10,6 +11,7 @@
 #include "controls/WordGraph.h"
 #include "language/Dictionary.h"
 #include "language/PosLexicon.h"
+#include "support/DidWork.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 
 namespace {
@@ -43,6 +45,19 @@ void BM_DeepDiveOpenToFirstPaint(benchmark::State& st)
     r.word = words[st.range(0)];
     QImage target(950, 700, QImage::Format_ARGB32_Premultiplied);
     int nodes = 0;
+    // The first dialog of the process also sets up what every later one finds
+    // ready (the fonts and their glyphs, the dialog's first allocations): in
+    // the program the main window has done that by the time the dialog opens.
+    // Timed alone, as first_open_ms, so that the iterations time the dialog.
+    {
+        QElapsedTimer first;
+        first.start();
+        CDeepDiveSynDlg dlg(r);
+        dlg.resize(950, 700);
+        dlg.m_Graph->StopLayout();
+        dlg.render(&target);
+        st.counters["first_open_ms"] = double(first.nsecsElapsed()) / 1e6;
+    }
     for (auto _ : st) {
         CDeepDiveSynDlg dlg(r);
         dlg.resize(950, 700);
@@ -51,6 +66,7 @@ void BM_DeepDiveOpenToFirstPaint(benchmark::State& st)
         nodes = int(dlg.m_Graph->m_nodes.size());
     }
     st.counters["nodes"] = nodes;
+    benchsupport::requireWork(st, nodes, "nodes laid out");
 }
 BENCHMARK(BM_DeepDiveOpenToFirstPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
@@ -81,6 +97,7 @@ void BM_DeepDiveAnimationFrame(benchmark::State& st)
         dlg.m_Graph->render(&target);
     }
     st.counters["nodes"] = double(dlg.m_Graph->m_nodes.size());
+    benchsupport::requireWork(st, st.counters["nodes"], "nodes laid out");
 }
 BENCHMARK(BM_DeepDiveAnimationFrame)
     ->Args({950, 700, 1})->Args({950, 700, 0})->Args({1920, 1050, 1})->Args({1920, 1050, 0})

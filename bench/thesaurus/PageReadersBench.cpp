@@ -13,6 +13,7 @@
 
 #include "thesaurus/FetchData.h"
 #include "thesaurus/WebSources.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void BM_PageReader(benchmark::State& state)
 {
     const int mode = int(state.range(0));
     const std::string page = makePage(mode, size_t(state.range(1)) << 20, state.range(2) != 0);
+    double words = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string copy = page;
@@ -89,9 +91,11 @@ void BM_PageReader(benchmark::State& state)
         case 7: webread::ParsePageMode7(f, markers(), std::move(copy), "walk"); break;
         case 8: webread::ParsePageMode8(f, markers(), std::move(copy), "walk", 50); break;
         }
-        benchmark::DoNotOptimize(f.TotalWords());
+        words = double(f.TotalWords());
+        benchmark::DoNotOptimize(words);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+    benchsupport::requireWork(state, words, "words read from the page");
 }
 // Arguments: the mode, the page's megabytes, every word new (1) or not (0).
 BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 16}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -100,13 +104,15 @@ BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 16}, {0,
 void BM_PageScanFloor(benchmark::State& state)
 {
     const std::string page = makePage(1, size_t(state.range(0)) << 20, false);
+    size_t lines = 0;
     for (auto _ : state) {
-        size_t lines = 0;
+        lines = 0;
         for (const char* p = page.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(page.data() + page.size() - p)))); ++p)
             ++lines;
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+    benchsupport::requireWork(state, double(lines), "lines scanned");
 }
 BENCHMARK(BM_PageScanFloor)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

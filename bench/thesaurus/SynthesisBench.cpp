@@ -16,6 +16,7 @@
 #include "language/PosLexicon.h"
 #include "platform/FileIO.h"
 #include "thesaurus/ThesaurusSynthesis.h"
+#include "support/DidWork.h"
 
 namespace {
 
@@ -107,17 +108,21 @@ void BM_SynthesisOfABook(benchmark::State& st)
     st.counters["unknown"] = synth.m_UnknownWords.GetSize();
     st.counters["s_per_pass"] = total / double(synth.m_Depth + 1);
     st.counters["pump_share"] = total > 0 ? pumping / total : 0;
+    benchsupport::requireWork(st, st.counters["entries"], "entries made");
 }
 BENCHMARK(BM_SynthesisOfABook)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadingTheBook(benchmark::State& st)
 {
+    double words = 0;
     for (auto _ : st) {
         ThesaurusSynthesis synth;
         synth.m_pLexicon = lexicon();
         synth.AddBookText(book(), QStringLiteral("Book.txt"), false);
-        benchmark::DoNotOptimize(synth.m_WordIndex.GetSize());
+        words = double(synth.m_WordIndex.GetSize());
+        benchmark::DoNotOptimize(words);
     }
+    benchsupport::requireWork(st, words, "the book's words indexed");
 }
 BENCHMARK(BM_LoadingTheBook)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -155,6 +160,7 @@ void BM_CsvImport(benchmark::State& st)
         entries = synth.m_Dictionary.GetEntryCount();
     }
     st.counters["entries"] = entries;
+    benchsupport::requireWork(st, entries, "entries imported");
 }
 BENCHMARK(BM_CsvImport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
