@@ -305,8 +305,12 @@ QVariant unescapeValue(QByteArrayView str)
         values.append(stringToVariant(s));
         allStrings = allStrings && values.back().typeId() == QMetaType::QString;
     }
-    if (allStrings)
-        return QVariant(list);
+    if (allStrings) {
+        QStringList strings;   // as read: "@@" stands for "@"
+        for (const QVariant& v : values)
+            strings.append(v.toString());
+        return QVariant(strings);
+    }
     return QVariant(values);
 }
 
