@@ -221,7 +221,8 @@ QVariant unescapeValue(QByteArrayView str)
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    // A U+FEFF after an escape is a character of the value, not a mark to skip.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     qsizetype i = 0;
     const qsizetype n = str.size();
     auto skipSpaces = [&] {

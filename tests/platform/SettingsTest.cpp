@@ -245,3 +245,14 @@ TEST(IniFile, AListItemThatBeginsWithAtKeepsItsTextAcrossSaves)
     EXPECT_EQ(tw::ini::parse("[S]\nk=@@a, b\n").at(QStringLiteral("S/k")).toStringList(),
               (QStringList {QStringLiteral("@a"), QStringLiteral("b")}));
 }
+
+TEST(IniFile, AZeroWidthNoBreakSpaceInAValueIsKept)
+{
+    // After an escape it begins a run of plain text, where it is no byte
+    // order mark to skip.
+    const QString value = QStringLiteral("\t") + QChar(0xFEFF) + QStringLiteral("x");
+    EXPECT_EQ(tw::ini::parse("[S]\nk=\\t\xEF\xBB\xBFx\n").at(QStringLiteral("S/k")).toString(), value);
+    tw::ini::Entries entries;
+    entries[QStringLiteral("S/k")] = value;
+    EXPECT_EQ(tw::ini::parse(tw::ini::serialize(entries)).at(QStringLiteral("S/k")).toString(), value);
+}
