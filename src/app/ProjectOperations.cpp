@@ -92,7 +92,15 @@ bool CMainFrame::ClaimProject(const QString& path)
         return true;
     case tw::ProjectLock::Result::NotLockable:
         // Nothing can be written there either; the open says what it finds.
+        // Only something in the lock file's place is said here: the project
+        // itself can be written, by two programs at once.
         qWarning("The project is opened without a lock: %s (%s)", qPrintable(path), qPrintable(holder));
+        if (QFileInfo::exists(tw::ProjectLock::LockPathFor(path)))
+            tw::ui::messageBox(this,
+                               QStringLiteral("The project is opened without a lock: %1\r\n%2.\r\n\r\n"
+                                              "Another program could open it at the same time.")
+                                   .arg(QDir::toNativeSeparators(path), holder),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         m_claimedLock.reset();
         return true;
     case tw::ProjectLock::Result::HeldElsewhere:

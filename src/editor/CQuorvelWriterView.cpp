@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include <QApplication>
@@ -47,24 +49,6 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
-
-namespace tw::editor {
-
-// The component's loader: a text of its own that any one thread fills and
-// then gives to an editor (the component's ILoader interface). Declared
-// with external linkage: the objects are the component's, and a class of
-// this file alone would let the compiler take its calls for unreachable.
-class SciLoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-
-protected:
-    ~SciLoader() = default;
-};
-
-} // namespace tw::editor
 
 namespace {
 
@@ -154,22 +138,21 @@ bool isArchivedPath(const QString& path)
     return false;
 }
 
-// What a worker reading a file hands to the window thread.
+// What a worker reading a file hands to the window thread: the file's bytes
+// in blocks, which the window thread puts into a text of its own a few at a
+// turn of the event loop.
 struct LoadResult {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
-    tw::editor::SciLoader* loader = nullptr;   // released here unless an editor took its text
-    bool whole = false;            // the loader holds the whole file
+    std::deque<std::string> blocks;   // the file, in order
+    bool whole = false;            // the blocks hold the whole file
     bool crlf = false;             // its first line ends with CR LF
     QString error;
-
-    ~LoadResult()
-    {
-        if (loader)
-            loader->Release();
-    }
 };
+
+// A file is read, and put into the text, in blocks of this size.
+constexpr size_t kLoadBlock = size_t(1) << 20;
 
 // Files come in one at a time: loaders side by side only took turns at the
 // processors, and kept the process's memory map busy for the window thread.
@@ -218,13 +201,18 @@ private:
     void ReadAll(QString& error, bool& crlf)
     {
         std::unique_lock<std::mutex> turn(fileLoadTurn());
-        constexpr size_t kBlock = size_t(1) << 20;
-        std::vector<char> block(kBlock);
         bool lineEndSeen = false;
         char last = 0;
         for (;;) {
             if (StopRequested()) {
                 error = QStringLiteral("stopped");
+                break;
+            }
+            std::string block;
+            try {
+                block.resize(kLoadBlock);
+            } catch (const std::bad_alloc&) {
+                error = QStringLiteral("there is not enough memory for the text");
                 break;
             }
             const ssize_t n = ::read(m_fd, block.data(), block.size());
@@ -243,7 +231,10 @@ private:
                     lineEndSeen = true;
                 }
             last = block[size_t(n) - 1];
-            if (m_result->loader->AddData(block.data(), ptrdiff_t(n)) != 0) {
+            block.resize(size_t(n));
+            try {
+                m_result->blocks.push_back(std::move(block));
+            } catch (const std::bad_alloc&) {
                 error = QStringLiteral("there is not enough memory for the text");
                 break;
             }
@@ -263,6 +254,9 @@ private:
 struct CQuorvelWriterView::BackgroundLoad {
     std::shared_ptr<LoadResult> result;
     std::unique_ptr<FileLoadWorker> worker;
+    // The text the blocks go into, in an editor of its own that is never
+    // shown; the view's editor takes it when it is whole.
+    std::unique_ptr<QsciScintillaBase> filler;
     QString path;
     bool readOnly = false;
     bool titled = false;   // the document gave its title and modes
@@ -808,15 +802,9 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    auto* loader = reinterpret_cast<tw::editor::SciLoader*>(m_Ctrl->SendScintillaPtrResult(S::SCI_CREATELOADER));
-    if (!loader) {
-        ::close(fd);
-        return false;
-    }
     m_bLoadFailed = false;
     auto load = std::make_unique<BackgroundLoad>();
     load->result = std::make_shared<LoadResult>();
-    load->result->loader = loader;
     load->path = path;
     load->readOnly = readOnly;
     // The text is taken at the turn of the event loop after the worker is done.
@@ -825,7 +813,7 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     load->worker = std::make_unique<FileLoadWorker>(fd, load->result, [guard, which] {
         tw::postCall(qApp, [guard, which] {
             if (guard && guard->m_load && guard->m_load->result == which.lock())
-                guard->TakeLoadedText();
+                guard->TakeLoadedText(false);
         });
     });
     if (!load->worker->Start())
@@ -845,7 +833,7 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
 void CQuorvelWriterView::FinishLoading() const
 {
     if (m_load)
-        const_cast<CQuorvelWriterView*>(this)->TakeLoadedText();
+        const_cast<CQuorvelWriterView*>(this)->TakeLoadedText(true);
 }
 
 void CQuorvelWriterView::CancelLoading()
@@ -854,30 +842,71 @@ void CQuorvelWriterView::CancelLoading()
         return;
     std::unique_ptr<BackgroundLoad> load = std::move(m_load);
     // The worker ends on its own; the text it read goes with it.
-    load->worker->AskToStop();
-    CThread::HandOff(std::move(load->worker));
+    if (load->worker) {
+        load->worker->AskToStop();
+        CThread::HandOff(std::move(load->worker));
+    }
     Sci(QsciScintillaBase::SCI_SETREADONLY, 0);
 }
 
-void CQuorvelWriterView::TakeLoadedText()
+bool CQuorvelWriterView::FillLoadedText(bool all)
+{
+    using S = QsciScintillaBase;
+    BackgroundLoad& load = *m_load;
+    LoadResult& r = *load.result;
+    if (!load.filler) {
+        load.filler = std::make_unique<QsciScintillaBase>();
+        load.filler->SendScintilla(S::SCI_SETUNDOCOLLECTION, 0UL);
+        load.filler->SendScintilla(S::SCI_SETMODEVENTMASK, 0UL);
+        size_t bytes = 0;
+        for (const std::string& block : r.blocks)
+            bytes += block.size();
+        load.filler->SendScintilla(S::SCI_ALLOCATE, static_cast<unsigned long>(bytes));
+    }
+    // A turn of the event loop takes a few blocks: the window answers in
+    // between.
+    constexpr int kBlocksATurn = 2;
+    for (int taken = 0; !r.blocks.empty() && (all || taken < kBlocksATurn); ++taken) {
+        const std::string& block = r.blocks.front();
+        load.filler->SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(block.size()), block.data());
+        r.blocks.pop_front();
+    }
+    if (r.blocks.empty())
+        return true;
+    QPointer<CQuorvelWriterView> guard(this);
+    std::weak_ptr<LoadResult> which = load.result;
+    tw::postCall(this, [guard, which] {
+        if (guard && guard->m_load && guard->m_load->result == which.lock())
+            guard->TakeLoadedText(false);
+    });
+    return false;
+}
+
+void CQuorvelWriterView::TakeLoadedText(bool all)
 {
     using S = QsciScintillaBase;
     if (!m_load)
         return;
-    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
-    LoadResult& r = *load->result;
+    LoadResult& r = *m_load->result;
     {
         std::unique_lock<std::mutex> lock(r.mutex);
         r.finishedChanged.wait(lock, [&] { return r.finished; });
     }
     // Its work is done: it ends on its own (nothing is waited for here
     // while it is still returning).
-    CThread::HandOff(std::move(load->worker));
+    if (m_load->worker)
+        CThread::HandOff(std::move(m_load->worker));
+    if (r.whole && !FillLoadedText(all))
+        return;   // the rest at the next turns
+    std::unique_ptr<BackgroundLoad> load = std::move(m_load);
     if (r.whole) {
-        // The loaded text becomes the editor's (it holds it from here on).
-        Sci(S::SCI_SETDOCPOINTER, 0, long(reinterpret_cast<intptr_t>(r.loader->ConvertToDocument())));
-        r.loader->Release();
-        r.loader = nullptr;
+        // The text filled becomes the editor's (it holds it from here on).
+        const long doc = load->filler->SendScintilla(S::SCI_GETDOCPOINTER);
+        load->filler->SendScintilla(S::SCI_ADDREFDOCUMENT, 0UL, doc);
+        load->filler->SendScintilla(S::SCI_SETDOCPOINTER, 0UL, 0L);
+        Sci(S::SCI_SETDOCPOINTER, 0, doc);
+        load->filler->SendScintilla(S::SCI_RELEASEDOCUMENT, 0UL, doc);
+        load->filler.reset();
         SetupDocumentSettings();
         Sci(S::SCI_SETUNDOCOLLECTION, 1);
         Sci(S::SCI_SETEOLMODE, r.crlf ? S::SC_EOL_CRLF : S::SC_EOL_LF);

@@ -262,7 +262,11 @@ private:
     // A file read on a worker: its text replaces the empty one, and what the
     // document set up meanwhile is applied.
     struct BackgroundLoad;
-    void TakeLoadedText();
+    // Puts the text read into the editor: all of it, or (all false) a few
+    // blocks now and the rest at the next turns of the event loop.
+    void TakeLoadedText(bool all);
+    // Puts blocks read into the text being filled; true when it is whole.
+    bool FillLoadedText(bool all);
     void CancelLoading();
     bool OnStyleCommand(int id);
     bool StyleCommandState(int id, CommandState& state);

@@ -221,7 +221,8 @@ QVariant unescapeValue(QByteArrayView str)
     bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    // A U+FEFF after an escape is a character of the value, not a mark to skip.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     qsizetype i = 0;
     const qsizetype n = str.size();
     auto skipSpaces = [&] {
@@ -305,8 +306,12 @@ QVariant unescapeValue(QByteArrayView str)
         values.append(stringToVariant(s));
         allStrings = allStrings && values.back().typeId() == QMetaType::QString;
     }
-    if (allStrings)
-        return QVariant(list);
+    if (allStrings) {
+        QStringList strings;   // as read: "@@" stands for "@"
+        for (const QVariant& v : values)
+            strings.append(v.toString());
+        return QVariant(strings);
+    }
     return QVariant(values);
 }
 

@@ -21,6 +21,7 @@
 #include "controls/OwnerButtons.h"
 #include "controls/SelectorWindow.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
     static QString command(CAiAssistantPanel& p) { return p.m_CommandBox->m_Renderer.GetPlainText(); }
     static bool waitIdle(CAiAssistantPanel& p)
     {
-        return QTest::qWaitFor([&] { return !p.IsBusy(); }, 10000);
+        return twtest::waitFor([&] { return !p.IsBusy(); });
     }
     // The messages of the n-th chat request the server received.
     nlohmann::json sent(size_t n = 0)
@@ -315,7 +316,7 @@ TEST_F(AiPane, AStopThatTimesOutLetsANewRunReceiveNothingOfTheOldRequest)
     p->OnRun();
     ASSERT_TRUE(waitIdle(*p));
     release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p->Request().WorkersAlive() == 0; }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return p->Request().WorkersAlive() == 0; }));
     QTest::qWait(50);
     EXPECT_EQ(output(*p), "new");
 }

@@ -34,6 +34,7 @@
 #include "platform/Settings.h"
 #include "project/ProjectModel.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -98,9 +99,9 @@ protected:
         view->m_Transcript.LoadFromString(lines);
         return view;
     }
-    static bool waitIdle(tw::CAiView& v, int ms = 10000)
+    static bool waitIdle(tw::CAiView& v)
     {
-        return QTest::qWaitFor([&] { return !v.IsBusy() && !v.m_Request.IsRunning(); }, ms);
+        return twtest::waitFor([&] { return !v.IsBusy() && !v.m_Request.IsRunning(); });
     }
     static void send(tw::CAiView& v, const QString& input)
     {
@@ -288,10 +289,10 @@ TEST_F(ChatRequest, StopKeepsTheTextAsOneUndoStep)
     auto view = open("[###User:]Hi");
     view->m_Input.ReplaceText("Tell");
     view->OnStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains(" w3"); }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return text(*view).contains(" w3"); }));
     EXPECT_TRUE(view->IsBusy());
     view->OnCommand(tw::CAiView::ID_STOP);
-    ASSERT_TRUE(waitIdle(*view, 4000));
+    ASSERT_TRUE(waitIdle(*view));
     const QString all = text(*view);
     EXPECT_TRUE(all.contains("Assistant: w0 w1 w2 w3")) << all.toStdString();
     EXPECT_TRUE(all.endsWith("\nSystem Message:The answer was stopped.")) << all.toStdString();
@@ -328,9 +329,9 @@ TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
     struct Guard { std::function<void()> f; ~Guard() { f(); } } guard{release};
     view->m_Input.ReplaceText("first");
     view->OnStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return inside.load(); }));
     view->OnStop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsBusy(); }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return !view->IsBusy(); }));
     EXPECT_TRUE(view->m_RunButtons.findItem(10)->visible);
 
     view->m_Request.SetRunner([](LlmClient& c, const std::string& prompt, const tw::LlmSampling& s,
@@ -340,7 +341,7 @@ TEST_F(ChatRequest, TimedOutStopLeavesTheNextRequestAlone)
     view->m_Input.ReplaceText("second");
     view->OnStart();
     release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_Request.WorkersAlive() == 0 && !view->IsBusy(); }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return view->m_Request.WorkersAlive() == 0 && !view->IsBusy(); }));
     QTest::qWait(50);
     EXPECT_EQ(text(*view), "User:Hi\nUser:first\nUser:second\nAssistant:Fine.");
 }
@@ -406,7 +407,7 @@ TEST_F(ChatRequest, TranscriptCommandsWaitForTheStreamingAnswer)
         auto view = open("[###User:]Hi[###Assistant:]Hello");
         view->m_Input.ReplaceText("More");
         view->OnStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).endsWith("Assistant:a"); }, 10000)) << c.what;
+        ASSERT_TRUE(twtest::waitFor([&] { return text(*view).endsWith("Assistant:a"); })) << c.what;
         ASSERT_TRUE(view->IsBusy()) << c.what;
         c.run(*view);
         EXPECT_EQ(dialogs, 0) << c.what;
@@ -569,7 +570,7 @@ TEST_F(ChatRequest, ClosingWhileStreamingStopsAndSaves)
         path = view->DocumentPath();
         view->m_Input.ReplaceText("Go");
         view->OnStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("part one"); }, 10000));
+        ASSERT_TRUE(twtest::waitFor([&] { return text(*view).contains("part one"); }));
         EXPECT_TRUE(view->SaveBeforeClose());
         EXPECT_FALSE(view->IsBusy());
     }
@@ -905,7 +906,7 @@ TEST_F(ChatRequest, Screenshots)
     view->show();
     view->m_Input.ReplaceText("And his daughter?");
     view->OnStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text(*view).contains("Wren."); }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return text(*view).contains("Wren."); }));
     view->Relayout();
     QTest::qWait(100);
     keep(view->grab().toImage(), QStringLiteral("chat-streaming.png"));

@@ -502,7 +502,7 @@ TEST_F(ChatView, Screenshots)
         view->resize(1000, 640);
         view->show();
         view->Relayout();
-        for (int i = 0; i < 200 && !view->m_Transcript.HighlightIdle(); ++i)
+        while (!view->m_Transcript.HighlightIdle())
             QThread::msleep(5);
         const QImage shot = view->grab().toImage();
         EXPECT_FALSE(shot.isNull());
@@ -525,7 +525,7 @@ std::string longTranscript()
 
 bool waitUntilLoaded(tw::CAiView& view)
 {
-    for (int i = 0; i < 4000 && view.IsLoading(); ++i) {
+    while (view.IsLoading()) {
         QApplication::processEvents();
         QThread::msleep(2);
     }
@@ -650,7 +650,7 @@ TEST_F(ChatView, TypingSavingOrClosingWhileALongChatComesInLosesNothing)
         view->GetDocument()->m_bModified = modified ? 1 : 0;
         EXPECT_TRUE(view->SaveBeforeClose());
         view.reset();   // closed while it comes in, unless the save waited for it
-        EXPECT_TRUE(WaitForHandedOffWorkers(3000));
+        EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
         EXPECT_EQ(twtest::readFile(path), modified ? saved : transcript);
     }
 }

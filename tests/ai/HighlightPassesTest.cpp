@@ -12,6 +12,8 @@
 #include "RichTextTestUtil.h"
 #include "ai/HighlightPasses.h"
 #include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 using richtest::makeRenderer;
 
@@ -119,9 +121,7 @@ TEST(Highlighter, ColoursWhatIsTypedInTheBackground)
     r->AddHighlightWord("user", 10);
     r->StartHighlighter();
     richtest::type(*r, "the user said \"go\" *now*");
-    QElapsedTimer timer;
-    timer.start();
-    while (!r->HighlightIdle() && timer.elapsed() < 10000)
+    while (!r->HighlightIdle())
         QThread::msleep(1);
     ASSERT_TRUE(r->HighlightIdle());
     EXPECT_EQ(ids(*r), "....aaaa......5555.77777");
@@ -151,9 +151,7 @@ TEST(Highlighter, EditingWhileItRunsKeepsTheCellsWhole)
         r->OnLButtonDblClk(QPoint(40, 30));
         r->AppendTag(0);
     }
-    QElapsedTimer timer;
-    timer.start();
-    while (!r->HighlightIdle() && timer.elapsed() < 20000)
+    while (!r->HighlightIdle())
         QThread::msleep(1);
     EXPECT_TRUE(r->HighlightIdle());
     EXPECT_EQ(r->CellAt(r->CellCount() - 1).code, tw::kEndMarker);
@@ -196,9 +194,7 @@ TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
                     ;
             }
         }
-        QElapsedTimer timer;
-        timer.start();
-        while (!r->HighlightIdle() && timer.elapsed() < 20000)
+        while (!r->HighlightIdle())
             QThread::msleep(1);
         ASSERT_TRUE(r->HighlightIdle());
         auto fresh = makeRenderer(300, 200);
@@ -226,7 +222,7 @@ TEST(Highlighter, TellsTheHostWhenColoursArriveOnTheirOwn)
         for (int i = 0; i < repeat; ++i)
             text += QStringLiteral("the user said ");
         r->AppendText(text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 20000)) << repeat;
+        ASSERT_TRUE(twtest::waitFor([&] { return told > 0; })) << repeat;
         EXPECT_EQ(r->CellAt(r->CellCount() - 11).highlight, 10) << repeat;
         EXPECT_EQ(r->CellAt(4).highlight, 10) << repeat;
     }

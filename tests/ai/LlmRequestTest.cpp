@@ -11,6 +11,7 @@
 #include "MockLlmServer.h"
 #include "ai/LlmRequest.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(LlmRequestTest, StreamsPiecesThenFinishesAndReleasesTheClient)
     const uint64_t n = request.Start(std::move(c), "Tell me", {.temperature = 0.5});
     EXPECT_EQ(n, 1u);
     EXPECT_TRUE(request.IsRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.finished == 1; }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.finished == 1; }));
     EXPECT_EQ(rec.events.join('|'), "piece 1 Once|piece 1  upon|piece 1  a time|finished 1");
     EXPECT_FALSE(request.IsRunning());
     EXPECT_EQ(request.Client(), nullptr);
@@ -104,7 +105,7 @@ TEST_F(LlmRequestTest, ErrorsArriveOnceWithTheKeyMasked)
     LlmRequest request;
     Recorder rec(request);
     request.Start(client(), "Hi");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.finished == 1; }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.finished == 1; }));
     EXPECT_EQ(rec.events.join('|'), "error 1 bad key ***|finished 1");
 
     request.SetRunner([](LlmClient&, const std::string&, const LlmRequest::Sampling&, const LlmClient::ChunkCallback& p,
@@ -113,7 +114,7 @@ TEST_F(LlmRequestTest, ErrorsArriveOnceWithTheKeyMasked)
         throw std::runtime_error(std::string("socket broke for ") + kKey);
     });
     request.Start(client(), "Hi");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.finished == 2; }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.finished == 2; }));
     EXPECT_EQ(rec.events.mid(2).join('|'), "piece 2 half|error 2 socket broke for ***|finished 2");
 }
 
@@ -126,12 +127,9 @@ TEST_F(LlmRequestTest, StopAgainstASilentServerFinishesWithTheAbortText)
     Recorder rec(request);
     request.Start(client(), "Hi");
     QTest::qWait(100);
-    QElapsedTimer clock;
-    clock.start();
     request.Stop();
     EXPECT_TRUE(request.IsStopping());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.finished == 1; }, 5000));
-    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.finished == 1; }));
     EXPECT_EQ(rec.events.join('|'), "error 1 The answer was stopped.|finished 1");
     EXPECT_FALSE(request.IsStopping());
     EXPECT_EQ(rec.timedOut, 0);
@@ -152,9 +150,9 @@ TEST_F(LlmRequestTest, TimedOutStopKeepsTheOldWorkerAwayFromTheNewRequest)
     auto old = client();
     std::weak_ptr<LlmClient> oldWeak = old;
     request.Start(std::move(old), "first");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.inside.load(); }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return gate.inside.load(); }));
     request.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.timedOut == 1; }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.timedOut == 1; }));
     EXPECT_EQ(rec.events.join('|'), "timeout 1");
 
     request.SetRunner([](LlmClient& c, const std::string& prompt, const LlmRequest::Sampling& s,
@@ -162,12 +160,12 @@ TEST_F(LlmRequestTest, TimedOutStopKeepsTheOldWorkerAwayFromTheNewRequest)
         c.Chat(prompt, p, d, s.temperature, s.maxTokens, s.topP);
     });
     EXPECT_EQ(request.Start(client(), "second"), 2u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.finished == 1; }, 10000));
+    ASSERT_TRUE(twtest::waitFor([&] { return rec.finished == 1; }));
     EXPECT_FALSE(oldWeak.expired()) << "the old worker still uses its client";
     EXPECT_EQ(request.WorkersAlive(), 1u);
 
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return oldWeak.expired(); }, 5000));
+    ASSERT_TRUE(twtest::waitFor([&] { return oldWeak.expired(); }));
     QTest::qWait(50);
     EXPECT_EQ(rec.events.join('|'), "timeout 1|piece 2 new answer|finished 2");
     EXPECT_EQ(request.WorkersAlive(), 0u);

@@ -52,7 +52,7 @@ MockLlmServer::MockLlmServer() : m_server(std::make_unique<httplib::Server>())
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("mock server: no free port on 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    for (int i = 0; i < 400 && !m_server->is_running(); ++i)
+    while (!m_server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

@@ -144,7 +144,7 @@ TEST_F(LookupPanes, LookUpsRepaintsAndAssistantSwapsSideBySide)
         panel->m_Board->grab();
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
     panel->m_Board->grab();
     EXPECT_GT(frame->Worker().CompletedLookups(), 0);
 }

@@ -745,7 +745,7 @@ TEST(ProjectSwitch, AnEarlierAssistantResultIsNotShownWhileTheNextOneLoads)
     // The first project's assistant loads; its result is still on its way when
     // the user switches to the second project, whose assistant takes a while.
     frame.OpenProject(paths[0]);
-    for (int i = 0; i < 5000 && frame.Worker().IsRunning(); ++i)
+    while (frame.Worker().IsRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     {
         std::lock_guard g(shared->m);
@@ -753,7 +753,7 @@ TEST(ProjectSwitch, AnEarlierAssistantResultIsNotShownWhileTheNextOneLoads)
     }
     frame.CloseProject();
     frame.OpenProject(paths[1]);
-    for (int i = 0; i < 5000 && !shared->loading; ++i)
+    while (!shared->loading)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(shared->readsWhileLoading.load(), 0);
@@ -812,7 +812,7 @@ TEST(AppStartup, AShownWindowIsBuiltBeforeItsLanguageDataLoads)
         EXPECT_FALSE(frame.IsWorkerBusy());
         frame.StartLoadingData();
         EXPECT_TRUE(frame.IsWorkerBusy());
-        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !frame.IsWorkerBusy(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !frame.IsWorkerBusy(); }));
         // Asked again (a second show), nothing is loaded twice.
         frame.StartLoadingData();
         EXPECT_FALSE(frame.IsWorkerBusy());
@@ -828,7 +828,7 @@ TEST(AppStartup, AShownWindowIsBuiltBeforeItsLanguageDataLoads)
             ++loads;
             shownFirst = app.MainFrame()->isVisible();
         });
-        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !app.MainFrame()->IsWorkerBusy(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return loads == 1 && !app.MainFrame()->IsWorkerBusy(); }));
         EXPECT_TRUE(shownFirst);
         app.ExitInstance();
     }
@@ -911,14 +911,14 @@ TEST(AppStartup, OnTheScreenTheProjectShowsBeforeItsLastDocumentOpens)
         EXPECT_EQ(frame->TabHost()->Children().size(), 1);
 
         // Opened by the writer meanwhile: not a second time.
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsProjectOpening(); }));
         app.OpenDocumentFile(projects[1]);
         ASSERT_EQ(frame->m_Project.filePath, projects[1]);
         ASSERT_NE(app.OpenDocumentByPath(lasts[1]), nullptr);
         ASSERT_TRUE(afterTheOpen());
         EXPECT_EQ(frame->TabHost()->Children().size(), 1);
         EXPECT_NE(frame->FindOpenDocument(lasts[1]), nullptr);
-        waitUntil([&] { return !frame->IsWorkerBusy(); }, 30000);
+        waitUntil([&] { return !frame->IsWorkerBusy(); });
     }
     shell::services() = saved;
 }

@@ -441,7 +441,7 @@ TEST_F(OpsTest, ANameTypedInAnyKindShowsInTheTreeAtOnce)
         QTest::keyClicks(edit, c.name);
         EXPECT_EQ(Model().m_Items.FindById(id)->title, c.name);
         EXPECT_EQ(tree->GetItemTitle(id), c.name);
-        EXPECT_TRUE(waitUntil([&] { return paints.count > 0; }, 1000)) << c.name << ": the tree still shows the old name";
+        EXPECT_TRUE(waitUntil([&] { return paints.count > 0; })) << c.name << ": the tree still shows the old name";
     }
     tree->removeEventFilter(&paints);
 }

@@ -16,13 +16,16 @@
 #include "project/RecoveryStore.h"
 #include "support/TestSupport.h"
 
-// Runs the event loop until pred holds (or about five seconds pass).
-inline bool waitUntil(const std::function<bool()>& pred, int ms = 5000)
+// Runs the event loop until pred holds. No time limit unless one is given
+// (for a check that something does not happen meanwhile): a busy machine only
+// makes it slower, and a condition that never comes ends in the test
+// runner's own time-out.
+inline bool waitUntil(const std::function<bool()>& pred, int ms = -1)
 {
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > ms)
+        if (ms >= 0 && t.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
@@ -70,7 +73,8 @@ public:
         bool WaitInside(int n)
         {
             std::unique_lock l(m);
-            return cv.wait_for(l, std::chrono::seconds(5), [&] { return inside >= n; });
+            cv.wait(l, [&] { return inside >= n; });
+            return true;
         }
     };
     explicit FakeLexicon(std::shared_ptr<Shared> s) : m_s(std::move(s)) {}

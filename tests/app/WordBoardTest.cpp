@@ -25,7 +25,7 @@ TEST(WordBoard, DoubleClickOnAWordAsksToInsertIt)
     cloud->repaint();
     QSignalSpy spy(&panel, &CWordmemoryPanel::wordActivated);
     QTest::mouseDClick(cloud, Qt::LeftButton, {}, cloud->List()->items[0].rect.center());
-    for (int i = 0; i < 50 && spy.isEmpty(); ++i)
+    while (spy.isEmpty())
         QTest::qWait(5);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toString(), "lantern");

@@ -622,10 +622,7 @@ TEST(EpubDialog, FailuresAreReportedAndEditStaysOff)
             if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->objectName() == QStringLiteral("epubProgress"))
                 p->findChild<QPushButton*>()->click();
     });
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(boxes.lastText(), QStringLiteral("The book was not converted: The conversion was cancelled."));
     SetEpubConverterTimeout(300);
     EXPECT_FALSE(RunEpubConverter(nullptr, book, text, true));

@@ -39,13 +39,13 @@ TEST(FirstPaint, WorkWaitsForTheFirstPaintOrRunsWhenTheWidgetIsNotShown)
         if (shown)
             w.show();
         EXPECT_EQ(ran, 0) << shown;   // nothing at once
-        EXPECT_TRUE(controls_test::waitUntil([&] { return ran == 1; }, 3000)) << shown;
+        EXPECT_TRUE(controls_test::waitUntil([&] { return ran == 1; })) << shown;
         EXPECT_EQ(paintedFirst, shown) << shown;
         // Work given later runs at the next turn of the event loop, once.
         int later = 0;
         tw::AfterFirstPaint(&w, [&] { ++later; });
         EXPECT_EQ(later, 0);
-        EXPECT_TRUE(controls_test::waitUntil([&] { return later == 1; }, 3000));
+        EXPECT_TRUE(controls_test::waitUntil([&] { return later == 1; }));
         QApplication::processEvents();
         EXPECT_EQ(ran, 1);
         EXPECT_EQ(later, 1);
@@ -62,6 +62,8 @@ TEST(FirstPaint, NothingRunsOnceTheWidgetIsGone)
         tw::AfterFirstPaint(w, [&] { ran = true; });
         delete w;
     }
-    controls_test::waitUntil([] { return false; }, 100);
+    // The turns of the event loop at which it would have run.
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
     EXPECT_FALSE(ran);
 }

@@ -19,11 +19,10 @@
 
 namespace {
 
-// Waits in the job until the test lets it go or it is asked to stop (at most 10 s).
+// Waits in the job until the test lets it go or it is asked to stop.
 void waitInJob(JobProgress& progress, const std::atomic<bool>& release)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!release && !progress.StopRequested() && std::chrono::steady_clock::now() < end)
+    while (!release && !progress.StopRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

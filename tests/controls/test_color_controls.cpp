@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "controls/ColorControls.h"
+#include "controls/WaitUntil.h"
 
 using namespace tw;
 
@@ -90,12 +91,12 @@ TEST(ColorfulButton, ReleaseSelectsThePressedItem)
 
     QTest::mouseClick(&b, Qt::LeftButton, {}, centre(0)); // already selected
     QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(2, 2)); // outside every item
-    QTest::qWait(10);
+    controls_test::handlePending();
     EXPECT_EQ(spy.count(), 0);
 
     QTest::mousePress(&b, Qt::LeftButton, {}, centre(2));
     QTest::mouseRelease(&b, Qt::LeftButton, {}, centre(3)); // the pressed one wins
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(b.selectedIndex, 2);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
     EXPECT_EQ(spy.at(0).at(1).toInt(), kPlaceholderControlId);

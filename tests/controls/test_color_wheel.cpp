@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "controls/ColorWheel.h"
+#include "controls/WaitUntil.h"
 
 using namespace tw;
 
@@ -60,10 +61,10 @@ TEST(ColorWheel, GeometryDragsAndNotification)
     QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(100, 100 + 80)); // below: hue 90
     EXPECT_EQ(w.hue, 90);
     QTest::mouseMove(&w, QPoint(100 - 80, 100));
-    QTest::qWait(10);
+    controls_test::handlePending();
     EXPECT_EQ(spy.count(), 0); // nothing while dragging
     QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(100 - 80, 100));
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
 
     // A click beside the ring and the square (on the swatches) starts no drag
@@ -71,7 +72,7 @@ TEST(ColorWheel, GeometryDragsAndNotification)
     spy.clear();
     const int hueBefore = w.hue;
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.oldSwatch.left + 5, w.oldSwatch.top + 5));
-    QTest::qWait(20);
+    controls_test::handlePending();
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(w.hue, hueBefore);
 

@@ -10,6 +10,7 @@
 
 #include "controls/DrawHelpers.h"
 #include "support/TestSupport.h"
+#include "controls/WaitUntil.h"
 
 using namespace tw;
 
@@ -175,7 +176,7 @@ TEST(Placeholder, HiddenPlaceholderKeepsItsRoomInALayout)
     const QRect buttonBefore = button->geometry();
     auto* ctl = new NotifyingWidget;
     CreateOverPlaceholder(ctl, &dlg, ph);
-    QTest::qWait(20); // lets the layout run again
+    controls_test::handlePending(); // lets the layout run again
     EXPECT_TRUE(ph->isHidden());
     EXPECT_EQ(button->geometry(), buttonBefore);
     EXPECT_EQ(ctl->geometry(), ph->geometry());
@@ -196,7 +197,7 @@ TEST(Notify, IsQueuedAndCarriesCodeAndId)
     QSignalSpy spy(&w, &NotifyingWidget::notify);
     w.fire(0x10005);
     EXPECT_EQ(spy.count(), 0); // not delivered synchronously
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 5); // 16 bits
     EXPECT_EQ(spy.at(0).at(1).toInt(), 77);
 
@@ -204,6 +205,6 @@ TEST(Notify, IsQueuedAndCarriesCodeAndId)
     auto* n = new ControlNotifier(&owner, 9);
     QSignalSpy spy2(n, &ControlNotifier::notify);
     n->post(3);
-    ASSERT_TRUE(spy2.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy2));
     EXPECT_EQ(spy2.at(0).at(1).toInt(), 9);
 }

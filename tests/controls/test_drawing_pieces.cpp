@@ -10,6 +10,7 @@
 #include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "support/TestSupport.h"
+#include "controls/WaitUntil.h"
 
 using namespace tw;
 
@@ -150,7 +151,7 @@ TEST(TitleWnd, GeometryColoursAndClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t));
     QSignalSpy spy(&t, &NotifyingWidget::notify);
     QTest::mouseClick(&t, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 5);
 }
 

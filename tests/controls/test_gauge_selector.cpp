@@ -37,7 +37,7 @@ TEST(GaugeCounter, ClicksStepWithinRangeAndAlwaysNotify)
         QTest::mouseClick(g, Qt::LeftButton, {}, s.at);
         EXPECT_EQ(g->m_nValue, s.value);
     }
-    TW_WAIT_EQ(spy.count(), 7, 5000);
+    TW_WAIT_EQ(spy.count(), 7);
     EXPECT_EQ(spy.at(3).at(0).toInt(), 2);
 
     // Creating again only takes the new sizes and shows the control.

@@ -114,14 +114,14 @@ TEST_F(Fixture, ThumbnailsLoadOffTheWindowThread)
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
     b.Init();
-    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5);
     EXPECT_EQ(b.slotState(pics + "/tiny.png"), 1);
     // Reusing the slots while the loader runs (a new listing) is safe.
     for (int i = 0; i < 20; ++i) {
         b.ScanFolder(pics);
         b.repaint();
     }
-    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5);
     b.stopLoader();
     EXPECT_FALSE(b.isLoaderRunning());
 }
@@ -144,7 +144,7 @@ TEST_F(Fixture, ClosingNeverWaitsForThePictureInHand)
     b->render(&target);   // asks for the thumbnail
     // The writing end opens once the loader has opened the pipe to read it.
     int writer = -1;
-    for (int i = 0; i < 2000 && writer < 0; ++i) {
+    while (writer < 0) {
         writer = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK);
         if (writer < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -152,7 +152,7 @@ TEST_F(Fixture, ClosingNeverWaitsForThePictureInHand)
     ASSERT_GE(writer, 0) << "the loader never read the picture";
     std::atomic<bool> closed{false}, released{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 2000 && !closed.load(); ++i)
+        while (!closed.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         released = true;
         ::close(writer);
@@ -161,7 +161,7 @@ TEST_F(Fixture, ClosingNeverWaitsForThePictureInHand)
     EXPECT_FALSE(released.load()) << "the close waited for the loader's read";
     closed = true;
     watchdog.join();
-    EXPECT_TRUE(WaitForHandedOffWorkers(10000));
+    EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
 }
 
 TEST_F(Fixture, ClickDragAndSpringBack)
@@ -193,7 +193,7 @@ TEST_F(Fixture, ClickDragAndSpringBack)
     EXPECT_EQ(ended.count(), 2);
     b.springBackStep();
     EXPECT_EQ(b.m_nScroll, int(45 / 1.4));
-    TW_WAIT_EQ(b.m_nScroll, 0, 5000);
+    TW_WAIT_EQ(b.m_nScroll, 0);
 
     b.m_nScroll = b.m_nScrollMin - 100;
     b.springBackStep();
@@ -245,7 +245,7 @@ TEST_F(Fixture, PresetDialogStaysInsideAssets)
         // the grid follows its place in the layout.
         const QSize before = b->size();
         dlg.resize(dlg.width() + 100, dlg.height() + 60);
-        TW_WAIT_EQ(b->size(), before + QSize(100, 60), 5000);
+        TW_WAIT_EQ(b->size(), before + QSize(100, 60));
         EXPECT_LE(b->geometry().bottom(), up->geometry().top());
         b->m_strClickedPath = prog.path() + "/Assets/Character/hero.png";
         dlg.accept();

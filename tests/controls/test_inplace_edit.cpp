@@ -59,7 +59,7 @@ TEST_F(Host, EscapeSendsTheOpeningText)
     QSignalSpy spy(e, &CInplaceEdit::finished);
     QTest::keyClicks(e->editor(), "new");
     QTest::keyClick(e->editor(), Qt::Key_Escape);
-    TW_WAIT_TRUE(alive.isNull(), 5000); // deletes itself
+    TW_WAIT_TRUE(alive.isNull()); // deletes itself
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toString(), "old");
 }
@@ -72,7 +72,7 @@ TEST_F(Host, EnterAndFocusLossReportOnce)
     QTest::keyClick(e->editor(), Qt::Key_End);
     QTest::keyClicks(e->editor(), "yz");
     QTest::keyClick(e->editor(), Qt::Key_Return);
-    TW_WAIT_EQ(spy.count(), 1, 5000);
+    TW_WAIT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 13);
     EXPECT_EQ(spy.at(0).at(1).toString(), "xyz");
 
@@ -82,7 +82,7 @@ TEST_F(Host, EnterAndFocusLossReportOnce)
     QPointer<CInplaceEdit> alive(f);
     QSignalSpy spy2(f, &CInplaceEdit::finished);
     other->setFocus();
-    TW_WAIT_TRUE(alive.isNull(), 5000);
+    TW_WAIT_TRUE(alive.isNull());
     ASSERT_EQ(spy2.count(), 1);
     EXPECT_EQ(spy2.at(0).at(0).toInt(), 4);
 }
@@ -135,10 +135,10 @@ TEST_F(Host, MultilineEnterAddsALineAndRightClickCloses)
     EXPECT_EQ(ed->textCursor().position(), 3); // no click point: caret at the end
     QTest::keyClick(ed, Qt::Key_Return);
     QTest::keyClicks(ed, "two");
-    QTest::qWait(10);
+    controls_test::handlePending();
     EXPECT_EQ(spy.count(), 0);
     QTest::mouseClick(ed->viewport(), Qt::RightButton);
-    TW_WAIT_EQ(spy.count(), 1, 5000);
+    TW_WAIT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toString(), "one\ntwo");
 }
 

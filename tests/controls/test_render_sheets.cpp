@@ -399,12 +399,12 @@ TEST(RenderSheets, WordGraphAndBrowser)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
     b.Init();
     b.repaint();
-    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5);
     b.m_nFocus = 3;
     tiles.push_back({"browser", shot(b)});
     b.typeKey(Qt::Key_P, {});
     b.repaint();
-    TW_WAIT_EQ(b.loadedThumbnails(), 5, 10000);
+    TW_WAIT_EQ(b.loadedThumbnails(), 5);
     tiles.push_back({"browser search", shot(b)});
     b.stopLoader();
     EXPECT_TRUE(drawnSomething(saveSheet("graph_browser", tiles, 2)));

@@ -55,7 +55,7 @@ TEST(MenuEdit, SelectionTrimAndMenu)
     m->actions()[3]->trigger();
     m->actions()[0]->trigger();
     delete m;
-    TW_WAIT_EQ(spy.count(), 2, 5000);
+    TW_WAIT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0x402);
     EXPECT_EQ(spy.at(1).at(0).toInt(), 0x401);
     e.resize(100, 20);
@@ -161,12 +161,12 @@ TEST(ColorDialog, WheelKeepsItsPlaceAboveTheButtons)
     dlg.m_crColor = 0x3050A0;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    QTest::qWait(20);
+    controls_test::handlePending();
     const auto* ok = dlg.findChild<QDialogButtonBox*>();
     ASSERT_TRUE(ok && dlg.wheel());
     EXPECT_LE(dlg.wheel()->geometry().bottom(), ok->geometry().top());
     const QSize before = dlg.wheel()->size();
     dlg.resize(dlg.width() + 40, dlg.height() + 40);
-    TW_WAIT_EQ(dlg.wheel()->size(), before + QSize(40, 40), 5000);
+    TW_WAIT_EQ(dlg.wheel()->size(), before + QSize(40, 40));
     EXPECT_LE(dlg.wheel()->geometry().bottom(), ok->geometry().top());
 }

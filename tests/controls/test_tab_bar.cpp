@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "controls/TabBar.h"
+#include "controls/WaitUntil.h"
 
 using namespace tw;
 
@@ -99,8 +100,7 @@ TEST(TabBar, ClicksNotifyTheTabId)
     QTest::mouseClick(&bar, Qt::LeftButton, {}, at(1)); // the current tab again
     QTest::mousePress(&bar, Qt::LeftButton, {}, at(0));
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(590, 35)); // released elsewhere
-    QTest::qWait(20);
-    ASSERT_EQ(notes.count(), 3);
+    TW_WAIT_EQ(notes.count(), 3);
     EXPECT_EQ(notes.at(0).at(0).toInt(), 5);
     EXPECT_EQ(notes.at(1).at(0).toInt(), 5);
     EXPECT_EQ(notes.at(2).at(0).toInt(), 0); // id 0 is notified in this mode
@@ -129,7 +129,7 @@ TEST(TabBar, EmptyBarIgnoresClicks)
     bar.resize(200, 30);
     QSignalSpy notes(&bar, &NotifyingWidget::notify);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(30, 10));
-    QTest::qWait(10);
+    controls_test::handlePending();
     EXPECT_EQ(notes.count(), 0);
     const QImage img = bar.grab().toImage();
     EXPECT_EQ(fromQColor(img.pixelColor(100, 15)), 0x968984u);

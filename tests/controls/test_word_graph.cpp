@@ -44,7 +44,7 @@ TEST_F(Graph, StarOfTwentyWordsLaysOutPaintsAndClicks)
     EXPECT_EQ(g.m_nStepLimit, 100);
     g.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
-    TW_WAIT_TRUE(!g.isLayoutRunning(), 10000);
+    TW_WAIT_TRUE(!g.isLayoutRunning());
     EXPECT_EQ(g.m_nStep, 101);
     for (size_t i = 1; i < g.m_nodes.size(); ++i)
         EXPECT_NEAR(std::hypot(g.m_nodes[i].x, g.m_nodes[i].y), g.m_nodes[i].linkLength, 1e-9);
@@ -71,14 +71,14 @@ TEST_F(Graph, StarOfTwentyWordsLaysOutPaintsAndClicks)
     ASSERT_GT(target, 0);
     QSignalSpy spy(&g, &NotifyingWidget::notify);
     QTest::mouseClick(&g, Qt::LeftButton, {}, centreOf(target));
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(spy.at(0).at(0).toInt(), target);
     EXPECT_EQ(g.m_strClickedKey, QString("word%1").arg(target - 1));
     EXPECT_EQ(g.m_nClickedId, 100 + target - 1);
 
     // Pressing the root posts nothing.
     QTest::mouseClick(&g, Qt::LeftButton, {}, centreOf(0));
-    QTest::qWait(20);
+    controls_test::handlePending();
     EXPECT_EQ(spy.count(), 1);
 }
 
@@ -105,7 +105,7 @@ TEST_F(Graph, HistoryAndBackNode)
     g.computeGeometry(g.size());
     QSignalSpy spy(&g, &NotifyingWidget::notify);
     QTest::mouseClick(&g, Qt::LeftButton, {}, centreOf(2));
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(controls_test::waitForSignal(spy));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 2);
     EXPECT_TRUE(g.m_history.isEmpty()); // lost its last two entries
     EXPECT_EQ(g.m_strClickedKey, "one");
@@ -130,7 +130,7 @@ TEST_F(Graph, PhysicsAndStepLimits)
         g.AddNode(QString::number(i), 0xC2DFFF, i);
     g.StartLayout();
     EXPECT_EQ(g.m_nStepLimit, 120);
-    TW_WAIT_TRUE(!g.isLayoutRunning(), 20000);
+    TW_WAIT_TRUE(!g.isLayoutRunning());
     EXPECT_EQ(g.m_nStep, 121);
 }
 
@@ -218,7 +218,7 @@ TEST(WordGraph, WorkerPicturesMatchThePaint)
         g.m_nPressed = s.pressed;
         const QImage drawn = g.grab().toImage();   // no picture asked for: the window thread draws
         g.requestFrame();
-        TW_WAIT_TRUE(g.frameShown(), 10000);
+        TW_WAIT_TRUE(g.frameShown());
         EXPECT_EQ(g.grab().toImage(), drawn) << "hover " << s.hover << " pressed " << s.pressed;
         g.step();   // a step made through the graph's calls is drawn by the window again
         EXPECT_FALSE(g.frameShown());

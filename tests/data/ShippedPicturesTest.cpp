@@ -91,7 +91,7 @@ TEST(ShippedPictures, ThePaneDialogAndFormsShowThem)
         CSynonymDlg pane(host);
         // Read once the pane is on the screen; a pane never shown gets them at the first turn of the event loop.
         EXPECT_TRUE(pane.m_TitleBanner->picture.IsEmpty());
-        for (int i = 0; i < 100 && pane.m_TitleBanner->picture.IsEmpty(); ++i)
+        while (pane.m_TitleBanner->picture.IsEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_FALSE(pane.m_TitleBanner->picture.IsEmpty());
         EXPECT_FALSE(pane.m_TitleBanner->secondPicture.IsEmpty());

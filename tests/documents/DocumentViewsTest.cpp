@@ -499,7 +499,7 @@ TEST_F(DocumentViewsTest, ClosingABoardWhileAPictureIsOnItsWayNeitherWaitsNorCra
         ASSERT_TRUE(view->Canvas()->DropFiles(&mime, QPoint(300, 200))) << path;
         ASSERT_EQ(view->Canvas()->PendingFetches(), 1) << path;
         ++asked;
-        ASSERT_TRUE(controls_test::waitUntil([&] { return server.requests().size() == asked; }, 5000)) << path;
+        ASSERT_TRUE(controls_test::waitUntil([&] { return server.requests().size() == asked; })) << path;
         view->update();   // an event on its way to the closing window
         // Nothing is handled while the window is destroyed: an event handled
         // then could reach what is half gone.
@@ -509,7 +509,7 @@ TEST_F(DocumentViewsTest, ClosingABoardWhileAPictureIsOnItsWayNeitherWaitsNorCra
         EXPECT_FALSE(handledMeanwhile) << path;
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(WaitForHandedOffWorkers(5000)) << "the cancelled fetches end at their next check";
+    EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever)) << "the cancelled fetches end at their next check";
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.requests().empty());
 }
@@ -561,7 +561,7 @@ TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
             mime.setUrls({QUrl(d.url)});
         ASSERT_TRUE(canvas->DropFiles(&mime, QPoint(300, 200))) << d.what;
         EXPECT_EQ(canvas->PendingFetches(), 1) << d.what;
-        EXPECT_TRUE(controls_test::waitUntil([&] { return canvas->PendingFetches() == 0; }, 10000)) << d.what;
+        EXPECT_TRUE(controls_test::waitUntil([&] { return canvas->PendingFetches() == 0; })) << d.what;
         EXPECT_EQ(board.GetCount(), d.items) << d.what;
         if (d.message) {
             ASSERT_EQ(boxes.requests().size(), asked + 1) << d.what;

@@ -103,7 +103,7 @@ TEST(ManuscriptCtrl, WordsStandWhereTheComponentAlonePutsThem)
                 setText(*c, text);
                 c->show();
             }
-            TW_WAIT_TRUE(ctrl.SendScintilla(S::SCI_GETENDSTYLED) == long(text.size()), 5000);
+            TW_WAIT_TRUE(ctrl.SendScintilla(S::SCI_GETENDSTYLED) == long(text.size()));
             std::string styles;
             tw::editor::SpaceRunStyles(text, 0, text.size(), char(CQuorvelWriterCtrl::kSpaceStyle), styles);
             for (size_t i = 0; i < text.size(); ++i) {
@@ -118,7 +118,7 @@ TEST(ManuscriptCtrl, WordsStandWhereTheComponentAlonePutsThem)
                           bare.SendScintilla(S::SCI_POINTYFROMPOSITION, 0UL, p))
                     << "zoom " << zoom << " at " << p << " in: " << text;
             }
-            TW_WAIT_TRUE(heights(ctrl) == heights(bare) && heights(ctrl) == wrapped(bare), 5000);
+            TW_WAIT_TRUE(heights(ctrl) == heights(bare) && heights(ctrl) == wrapped(bare));
         }
     }
 }
@@ -146,7 +146,7 @@ TEST(ManuscriptCtrl, ATextBehindAnotherTabIsWrappedOnlyOnceShown)
 
     // The control in front wraps its whole text in idle steps; the one behind
     // costs nothing meanwhile.
-    TW_WAIT_TRUE(allWrapped(*front), 10000);
+    TW_WAIT_TRUE(allWrapped(*front));
     EXPECT_TRUE(noneWrapped(*behind));
 
     // Where the text in front stood is where it stands when it comes back.
@@ -161,13 +161,13 @@ TEST(ManuscriptCtrl, ATextBehindAnotherTabIsWrappedOnlyOnceShown)
     EXPECT_EQ(behind->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_WHITESPACE));
     EXPECT_EQ(front->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_NONE));
     EXPECT_EQ(front->WrapModeShown(), long(S::SC_WRAP_WHITESPACE));
-    TW_WAIT_TRUE(allWrapped(*behind), 10000);
+    TW_WAIT_TRUE(allWrapped(*behind));
 
     window.setCurrentIndex(0);
     EXPECT_EQ(front->SendScintilla(S::SCI_GETWRAPMODE), long(S::SC_WRAP_WHITESPACE));
     EXPECT_EQ(front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE), top);
     EXPECT_EQ(front->SendScintilla(S::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(top)), long(docLine));
-    TW_WAIT_TRUE(allWrapped(*front), 10000);
+    TW_WAIT_TRUE(allWrapped(*front));
     EXPECT_EQ(heights(*front), frontWraps);
     EXPECT_EQ(front->SendScintilla(S::SCI_GETFIRSTVISIBLELINE), top);
 }
@@ -199,6 +199,6 @@ TEST(ManuscriptCtrl, StylingFarAheadStylesTheScreenNowAndTheRestWhenIdle)
                 return false;
         return true;
     };
-    TW_WAIT_TRUE(allStyled(), 10000);
+    TW_WAIT_TRUE(allStyled());
     EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETENDSTYLED), long(now.size()));
 }

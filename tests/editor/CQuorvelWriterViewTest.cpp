@@ -101,7 +101,7 @@ TEST_F(ManuscriptViewTest, RunningCountCompletesOverTicks)
     view->UpdateWordCount();
     EXPECT_EQ(count.m_CountDone, 0);
     EXPECT_EQ(count.m_Words, counted);
-    TW_WAIT_EQ(count.m_CountDone, 1, 5000);
+    TW_WAIT_EQ(count.m_CountDone, 1);
     EXPECT_EQ(count.m_Words, counted + 1);
 }
 
@@ -115,18 +115,18 @@ TEST_F(ManuscriptViewTest, LookUpTheWordAtTheCaret)
     QTest::keyClicks(ctrl, "the cat");
     EXPECT_TRUE(view->IsLookupTimerActive());
     EXPECT_TRUE(host.lookups.empty());
-    TW_WAIT_EQ(host.lookups.size(), 1u, 3000);
+    TW_WAIT_EQ(host.lookups.size(), 1u);
     EXPECT_EQ(host.lookups[0], (Lookup{"cat", "the cat", false}));
 
     // "I" and "a" are looked up; other one-letter words are not.
     QTest::keyClicks(ctrl, " I");
-    TW_WAIT_EQ(host.lookups.size(), 2u, 3000);
+    TW_WAIT_EQ(host.lookups.size(), 2u);
     EXPECT_EQ(host.lookups[1].word, "I");
     QTest::keyClicks(ctrl, " a");
-    TW_WAIT_EQ(host.lookups.size(), 3u, 3000);
+    TW_WAIT_EQ(host.lookups.size(), 3u);
     EXPECT_EQ(host.lookups[2].word, "a");
     QTest::keyClicks(ctrl, " b");
-    TW_WAIT_TRUE(!view->IsLookupTimerActive(), 3000);
+    TW_WAIT_TRUE(!view->IsLookupTimerActive());
     EXPECT_EQ(host.lookups.size(), 3u);
 
     // A double click asks at once, forced, without context.
@@ -220,7 +220,7 @@ TEST_F(ManuscriptViewTest, InsertWordModes)
 
     // A word inserted from a panel is looked up.
     view->InsertWord(QStringLiteral("Walk"), 0);
-    TW_WAIT_EQ(host.lookups.size(), 1u, 3000);
+    TW_WAIT_EQ(host.lookups.size(), 1u);
     EXPECT_EQ(host.lookups[0].word, "Walk");
 }
 
@@ -675,7 +675,7 @@ TEST_F(ManuscriptViewTest, GoingToAPositionWrapsTheScreenNotTheWholeText)
     };
     EXPECT_TRUE(caretOnScreen());
     // And stays there while the lines above it are wrapped.
-    TW_WAIT_TRUE(height(0) > 1 && height(200) > 1, 10000);
+    TW_WAIT_TRUE(height(0) > 1 && height(200) > 1);
     EXPECT_TRUE(caretOnScreen());
     EXPECT_EQ(view->GetCaretPosition(), near);
 }
@@ -959,7 +959,7 @@ TEST_F(ManuscriptViewTest, ALongTextComesInWholeFromAWorker)
         std::string expected = text;
         switch (c.meanwhile) {
         case Meanwhile::Nothing:
-            TW_WAIT_TRUE(!view->IsLoading(), 20000);
+            TW_WAIT_TRUE(!view->IsLoading());
             break;
         case Meanwhile::AskForTheText:
             break;   // TextBytes below

@@ -169,7 +169,7 @@ inline std::string text(CQuorvelWriterView& v)
 // Runs the event loop until the view's whole-text highlighting has reached the end.
 inline bool highlighted(CQuorvelWriterView& v)
 {
-    return controls_test::waitUntil([&] { return !v.IsHighlighting(); }, 10000);
+    return controls_test::waitUntil([&] { return !v.IsHighlighting(); });
 }
 
 } // namespace edtest

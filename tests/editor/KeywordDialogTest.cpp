@@ -113,7 +113,7 @@ TEST_F(KeywordDialog, BannerClickCustomizesItsOwnCategoryAndCancelKeepsTheLabel)
     dlg.show();
     tw::CTitleWnd* banner = dlg.Banner(5);
     QTest::mouseClick(banner, Qt::LeftButton);
-    TW_WAIT_EQ(asked.size(), 1, 2000);
+    TW_WAIT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], "Green");
     EXPECT_EQ(list.GetCategory(5)->name, "Names");
     EXPECT_EQ(list.GetCategory(5)->description, "People of the book");

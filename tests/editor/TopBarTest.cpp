@@ -131,7 +131,7 @@ TEST_F(TopBarTest, IconFollowsNotesAndArchiveAndThePinToggles)
     // Two clicks on the pin restore the flag and the picture.
     for (int expected : {1, 0}) {
         QTest::mouseClick(bar.m_PinImage, Qt::LeftButton);
-        TW_WAIT_EQ(text->m_Pinned, expected, 2000);
+        TW_WAIT_EQ(text->m_Pinned, expected);
         EXPECT_EQ(bar.m_PinImage->m_nState, expected);
         EXPECT_EQ(text->IsPinned(), expected == 1);
     }
@@ -147,12 +147,12 @@ TEST_F(TopBarTest, StepperClickReachesTheProjectEvenWithoutAChange)
     ASSERT_EQ(colour.m_nValue, 0);
     const QPoint minus = colour.m_rcMinus.toQRect().center();
     QTest::mouseClick(&colour, Qt::LeftButton, {}, minus);   // already at 0
-    TW_WAIT_EQ(host.markers.size(), 1u, 2000);
+    TW_WAIT_EQ(host.markers.size(), 1u);
     EXPECT_EQ(host.markers[0], (BarHost::Markers{textPath, 0, 0}));
 
     const QPoint plus = colour.m_rcPlus.toQRect().center();
     QTest::mouseClick(&colour, Qt::LeftButton, {}, plus);
-    TW_WAIT_EQ(host.markers.size(), 2u, 2000);
+    TW_WAIT_EQ(host.markers.size(), 2u);
     EXPECT_EQ(host.markers[1], (BarHost::Markers{textPath, 0, 1}));
     EXPECT_EQ(colour.m_crHighlight, TagPaletteColor(1));
 }

@@ -26,7 +26,7 @@ private:
 
 QList<QList<QVariant>> waitForSignals(QSignalSpy& spy, int count)
 {
-    for (int i = 0; i < 100 && spy.count() < count; ++i)
+    while (spy.count() < count)
         QTest::qWait(5);
     return QList<QList<QVariant>>(spy.begin(), spy.end());
 }

@@ -340,7 +340,8 @@ TEST_F(StartTest, TheMigrationWizardOpensOnceHalfASecondAfterTheFirstStart)
         EXPECT_EQ(tw::Settings::getInt("Settings", "Migrated", 0), 1);
         EXPECT_EQ(dlg.MigrationTimer().isActive(), c.predecessor);
         EXPECT_EQ(dlg.MigrationTimer().interval(), 500);
-        waitUntil([&] { return false; }, c.predecessor ? 700 : 50);
+        waitUntil([&] { return !dlg.MigrationTimer().isActive(); });
+        QApplication::processEvents();
         EXPECT_EQ(wizards, c.wizards);
         if (c.predecessor) {
             EXPECT_EQ(dlg.m_ListChanged, 1);

@@ -227,3 +227,32 @@ TEST(IniFile, CommentsContinuationsAndDamageDoNotStopTheReading)
     EXPECT_EQ(e.at("Broken/D").toString(), "4");
     EXPECT_EQ(e.at("Broken/E").toString(), "long line");
 }
+
+TEST(IniFile, AListItemThatBeginsWithAtKeepsItsTextAcrossSaves)
+{
+    // "@" opens a typed value, so a text beginning with it is written "@@".
+    const QStringList items {QStringLiteral("@ByteArray(not one"), QStringLiteral("second")};
+    tw::ini::Entries entries;
+    entries[QStringLiteral("Section/List")] = items;
+    QByteArray text = tw::ini::serialize(entries);
+    for (int save = 0; save < 3; ++save) {
+        const tw::ini::Entries read = tw::ini::parse(text);
+        ASSERT_EQ(read.count(QStringLiteral("Section/List")), 1u);
+        EXPECT_EQ(read.at(QStringLiteral("Section/List")).toStringList(), items) << "save " << save;
+        text = tw::ini::serialize(read);
+    }
+    // As Qt's settings classes read it.
+    EXPECT_EQ(tw::ini::parse("[S]\nk=@@a, b\n").at(QStringLiteral("S/k")).toStringList(),
+              (QStringList {QStringLiteral("@a"), QStringLiteral("b")}));
+}
+
+TEST(IniFile, AZeroWidthNoBreakSpaceInAValueIsKept)
+{
+    // After an escape it begins a run of plain text, where it is no byte
+    // order mark to skip.
+    const QString value = QStringLiteral("\t") + QChar(0xFEFF) + QStringLiteral("x");
+    EXPECT_EQ(tw::ini::parse("[S]\nk=\\t\xEF\xBB\xBFx\n").at(QStringLiteral("S/k")).toString(), value);
+    tw::ini::Entries entries;
+    entries[QStringLiteral("S/k")] = value;
+    EXPECT_EQ(tw::ini::parse(tw::ini::serialize(entries)).at(QStringLiteral("S/k")).toString(), value);
+}

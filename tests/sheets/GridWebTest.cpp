@@ -400,7 +400,7 @@ TEST(GridLookupFetcher, WaitsWhileAnotherLookUpRunsAndStopsWhenDropped)
     }
     EXPECT_TRUE(CFetchData::LookupRunning()) << "the sheet did not wait for it";
     gate->open = true;
-    EXPECT_TRUE(WaitForHandedOffWorkers(5000));
+    EXPECT_TRUE(WaitForHandedOffWorkers(CThread::kWaitForever));
     EXPECT_FALSE(CFetchData::LookupRunning());
     QTest::qWait(30);
     EXPECT_FALSE(called);

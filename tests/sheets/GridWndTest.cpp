@@ -110,7 +110,7 @@ TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
     ASSERT_NE(editorLine(), nullptr);
     EXPECT_EQ(editorLine()->text(), QStringLiteral("n"));
     QTest::keyClick(editorLine(), Qt::Key_Return);
-    TW_WAIT_TRUE(!grid.EditorOpen(), 2000);
+    TW_WAIT_TRUE(!grid.EditorOpen());
     EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("n"));
     EXPECT_EQ(g().m_nCursorRow, 2);   // Enter moves one row down
 
@@ -129,7 +129,7 @@ TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
     paint();
     QTest::keyClick(&grid, Qt::Key_X);
     QTest::keyClick(editorLine(), Qt::Key_Escape);
-    TW_WAIT_TRUE(!grid.EditorOpen(), 2000);
+    TW_WAIT_TRUE(!grid.EditorOpen());
     EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("new"));
 }
 
@@ -281,7 +281,7 @@ TEST_F(GridWndTest, FindAndF3)
     dlg->FindNextClicked();
     EXPECT_EQ(g().m_nCursorRow, 7);
     grid.CloseFindDialog();
-    TW_WAIT_TRUE(grid.FindDialog() == nullptr, 2000);
+    TW_WAIT_TRUE(grid.FindDialog() == nullptr);
 }
 
 TEST_F(GridWndTest, ReplaceInSelection)
@@ -732,7 +732,7 @@ TEST_F(GridWndTest, EveryCommandThatReplacesCellsIsUndoneOrAsksFirst)
              paint();
              QTest::keyClick(&w, Qt::Key_N);
              QTest::keyClick(editorLine(), Qt::Key_Return);
-             TW_WAIT_TRUE(!w.EditorOpen(), 2000);
+             TW_WAIT_TRUE(!w.EditorOpen());
          }},
         {"renaming a column", {}, true,
          [](CGridWnd&, CGridData& g) { g.SetHeaderText(1, 0, QStringLiteral("Other")); }},

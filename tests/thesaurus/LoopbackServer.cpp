@@ -116,9 +116,7 @@ void LoopbackServer::serve(int fd)
 {
     std::string head;
     char buf[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_closing
-           && std::chrono::steady_clock::now() < deadline) {
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && !m_closing) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
             continue;

@@ -97,8 +97,8 @@ TEST_F(PaneTest, SpellingSuggestionsFollowOneSecondLater)
     pane.ShowEntry("teh", "", "", "", "", "", 1, 0, 0xFFFFFF);
     QElapsedTimer t;
     t.start();
-    while (calls.spellings.isEmpty() && t.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (calls.spellings.isEmpty())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(calls.spellings, QStringList{"teh"});
     EXPECT_GE(t.elapsed(), 900);
 
