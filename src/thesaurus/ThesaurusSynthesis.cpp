@@ -732,7 +732,8 @@ bool ThesaurusSynthesis::Save(const QString& path, QString* error)
         // The writer fills the list in (it is in the form Import CSV reads):
         // a list there that is not the one written last goes to no save.
         if (QFileInfo(besideIt).isFile() && !IsListWrittenHere(besideIt))
-            listPath = FreeListPath(besideIt);
+            listPath = m_ListWrittenFor == besideIt && IsListWrittenHere(m_ListWrittenPath) ? m_ListWrittenPath
+                                                                                           : FreeListPath(besideIt);
         if (!tw::saveFileAtomic(listPath, text, &reason)) {
             if (error)
                 *error = QStringLiteral("The list of unknown words could not be saved: %1\n%2").arg(listPath, reason);
@@ -740,6 +741,7 @@ bool ThesaurusSynthesis::Save(const QString& path, QString* error)
         }
         m_UnknownWordsPath = listPath;
         m_ListWrittenPath = listPath;
+        m_ListWrittenFor = besideIt;
         m_ListWrittenHash = QCryptographicHash::hash(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
                                                      QCryptographicHash::Sha256);
         if (listPath != besideIt)

@@ -120,6 +120,7 @@ private:
     static QString FreeListPath(const QString& listPath);
     // The unknown-words list this synthesis wrote last, and a hash of its bytes.
     QString m_ListWrittenPath;
+    QString m_ListWrittenFor;   // the name beside the dictionary it stands in for
     QByteArray m_ListWrittenHash;
 
     const DictionaryEntry* FindInThesauri(const std::string& word, WordCursor& cursor, const CDictionary** in) const;

@@ -920,7 +920,8 @@ TEST_F(ManuscriptViewTest, AddedMarkersAndBookmarksGoWithUndo)
     };
     for (const auto& a : additions) {
         SCOPED_TRACE(a.what);
-        auto view = open(std::string("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n"));
+        auto view = open(write("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n",
+                               QStringLiteral("Texts/%1.txt").arg(QString::fromUtf8(a.what))));
         view->GetCtrl()->setFocus();
         select(*view, 48, 48);
         typeKeys(*view, QStringLiteral(" Iota"));
