@@ -101,11 +101,12 @@ bool CAiDoc::OnOpenDocument(const QString& path)
     m_Tags.RemoveAll();
     LoadMeta(path);
     m_bSaveRefused = false;
+    m_unread.Release();
     m_LoadError.clear();
+    bool unread = false;
     if (m_View) {
         m_View->SetChatFontSize(m_FontSize);
-        if (!m_View->LoadChat(path, &m_LoadError))
-            m_bSaveRefused = true;
+        unread = !m_View->LoadChat(path, &m_LoadError);
     }
     m_FolderName = QFileInfo(path).absoluteDir().dirName().toLower();
     int revision = 0, colorTag = 0, kind = 0;
@@ -115,10 +116,22 @@ bool CAiDoc::OnOpenDocument(const QString& path)
     if (m_View)
         m_View->SetTitleAndColorTag(m_Title, revision, colorTag);
     m_PathName = path;
+    if (unread)
+        RefuseSaving();
     SetTitle(ShortTitle(m_Title));
     // A key an earlier version kept in plain is written back protected.
     m_bModified = m_bPlainKeyRead ? 1 : 0;
     return true;
+}
+
+void CAiDoc::RefuseSaving()
+{
+    m_bSaveRefused = true;
+    QStringList paths;
+    for (const QString& chat : {m_OpenedPath, m_PathName})
+        if (!chat.isEmpty())
+            paths << chat << MetaPath(chat) << EmbeddingPath(chat);
+    m_unread = UnreadFileClaim(paths);
 }
 
 bool CAiDoc::OnSaveDocument(const QString& path, QString* error)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "items/TraitsItemList.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw {
 class ArchiveReader;
@@ -79,8 +80,10 @@ public:
     void SetView(AiChatSurface* view) { m_View = view; }
     // A transcript that exists but could not be read: this chat is never written over it.
     bool SaveRefused() const { return m_bSaveRefused; }
-    // The file is never written over (it could not be read when the chat opened).
-    void RefuseSaving() { m_bSaveRefused = true; }
+    // The file is never written over (it could not be read when the chat
+    // opened): the chat and its side files are claimed as unread, so that no
+    // save of the program replaces them while the chat is open.
+    void RefuseSaving();
     QString LoadError() const { return m_LoadError; }
 
     int m_ItemKind = 0;
@@ -115,6 +118,7 @@ private:
     QString m_PathName;
     QString m_WindowTitle = QStringLiteral("<Text>");
     bool m_bSaveRefused = false;
+    tw::UnreadFileClaim m_unread;   // held while m_bSaveRefused
     bool m_bPlainKeyRead = false;
     QString m_LoadError;
 };

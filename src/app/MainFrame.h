@@ -204,7 +204,7 @@ public:
     // A failure cancels the end of the session when the session lets the user
     // answer; otherwise nothing asks (the recovery copies keep what failed).
     void OnCommitDataRequest(QSessionManager& manager);
-    void SaveModifiedDocuments() override;
+    QStringList SaveModifiedDocuments() override;
     // A project created in a model of its own becomes the open project.
     void TakeOverProject(ProjectModel& created);
     // From the open until the project's assistant is loaded and its last

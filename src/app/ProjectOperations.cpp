@@ -245,11 +245,15 @@ bool CMainFrame::SaveProjectFile()
     return m_pProjectModel->Save(&declined) || declined;
 }
 
-void CMainFrame::SaveModifiedDocuments()
+QStringList CMainFrame::SaveModifiedDocuments()
 {
-    for (CChildFrame* c : m_tabs->Children())
-        if (DocumentView* view = c->ActiveView())
-            view->SaveModified();
+    QStringList unsaved;
+    for (CChildFrame* c : m_tabs->Children()) {
+        DocumentView* view = c->ActiveView();
+        if (view && !view->SaveModified())
+            unsaved << (view->DocumentPath().isEmpty() && c->Document() ? c->Document()->Path() : view->DocumentPath());
+    }
+    return unsaved;
 }
 
 void CMainFrame::SaveAll()

@@ -13,6 +13,7 @@
 #include "platform/FileIO.h"
 #include "platform/SaveTargets.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
@@ -26,6 +27,7 @@ constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 // and takes the text whole when it is in.
 constexpr qint64 kBackgroundBytes = qint64(512) << 10;
 
+using tw::UnreadFileClaim;
 using tw::WaitCursor;
 
 int lastSeparator(const QString& path)
@@ -125,6 +127,27 @@ void CQuorvelWriterDoc::ClearTransferBuffers()
     m_BookmarkLines.clear();
 }
 
+tw::UnreadFileClaim CQuorvelWriterDoc::ClaimUnread(const QString& readPath) const
+{
+    QStringList paths{readPath, MetaPathFor(readPath)};
+    if (!m_path.isEmpty())
+        paths << m_path << MetaPathFor(m_path);
+    return UnreadFileClaim(paths);
+}
+
+void CQuorvelWriterDoc::TakeOwnPath(const QString& path)
+{
+    m_path = path;
+    // The claim follows the document to the file it now stands for.
+    if (m_unread.IsHeld())
+        m_unread = ClaimUnread(m_unreadFrom);
+}
+
+void CQuorvelWriterDoc::TextReadWhole()
+{
+    m_unread.Release();
+}
+
 // --- opening ------------------------------------------------------------------
 
 bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
@@ -143,10 +166,14 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
             return false;
         }
         file.close();
-        m_FolderName = parentFolderName(path).toLower();
-        m_view->SetModes(0, 0);
-        DeleteContents();
+        // Until the text is in whole, neither this file nor the one the editor
+        // showed before is written: the editor holds neither.
+        UnreadFileClaim claim = ClaimUnread(path);
         if (m_view->LoadFileInBackground(path, IsReadOnlyFile(path))) {
+            m_unread = std::move(claim);
+            m_unreadFrom = path;
+            m_FolderName = parentFolderName(path).toLower();
+            m_view->SetModes(0, 0);
             m_bModified = false;
             m_Tags.RemoveAll();
             m_WordCount = 0;
@@ -169,6 +196,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
     DeleteContents();
     if (m_view)
         m_view->LoadText(bytes, IsReadOnlyFile(path));
+    m_unread.Release();
     m_bModified = false;
     m_Tags.RemoveAll();
     m_WordCount = 0;
@@ -322,7 +350,11 @@ bool CQuorvelWriterDoc::CaptureRecovery(std::string& text, std::string& meta)
 {
     if (!m_view)
         return false;
-    text.assign(m_view->TextBytes());
+    const std::string_view bytes = m_view->TextBytes();
+    // An editor that never got its file's text holds nothing to recover.
+    if (m_unread.IsHeld())
+        return false;
+    text.assign(bytes);
     return CollectMetaBytes(meta, nullptr);
 }
 
@@ -334,7 +366,7 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
         return false;
     // The text came from the recovery folder; everything else is the document's own.
     m_FolderName = folder;
-    m_path = realPath;
+    TakeOwnPath(realPath);
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));
@@ -347,7 +379,7 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
 bool CQuorvelWriterDoc::RestoreRecoveryInto(const QString& documentPath, const QString& path)
 {
     m_FolderName = parentFolderName(documentPath).toLower();
-    m_path = documentPath;
+    TakeOwnPath(documentPath);
     return RestoreRecovery(path);
 }
 
@@ -357,10 +389,13 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     m_lastError.clear();
     if (!m_view)
         return false;
+    // A text still coming in is taken first: only then is it known whether
+    // the file was read whole.
+    const std::string_view text = m_view->TextBytes();
     // The side file is checked with the text: a read-only one must not let the
     // text be replaced and the save then fail half done.
     if (!tw::checkSaveTargets({path, MetaPathFor(path)}, &m_lastError) ||
-        !tw::saveFileAtomic(path, m_view->TextBytes(), &m_lastError)) {
+        !tw::saveFileAtomic(path, text, &m_lastError)) {
         tw::DocumentWrites::NoteFailed(path, m_lastError);
         return false;
     }
@@ -517,7 +552,7 @@ bool CQuorvelWriterDoc::OnCommand(int id)
 
 void CQuorvelWriterDoc::SetPathName(const QString& path)
 {
-    m_path = path;
+    TakeOwnPath(path);
     int revision = 0, colorTag = 0;
     TakeItemInfo(path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "items/TraitsItemList.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 class ManuscriptEditorLink;
@@ -70,6 +71,11 @@ public:
     bool SaveBeforeClose();
     // Takes the path and the title of its project item.
     void SetPathName(const QString& path);
+    // Told by the view when a text read on a worker came in whole. Until then
+    // (and for good when it could not be read) the document's file and side
+    // file are claimed as unread: no save writes over them.
+    void TextReadWhole();
+    bool IsUnread() const { return m_unread.IsHeld(); }
     void DeleteContents();
     bool IsModified() const;
     void SetModifiedFlag(bool modified = true);
@@ -116,6 +122,9 @@ private:
     bool Export();
     // The document's changes are kept elsewhere or given up: it counts as saved.
     void MarkClean();
+    // A claim on the file being read and the document's own file, with their side files.
+    tw::UnreadFileClaim ClaimUnread(const QString& readPath) const;
+    void TakeOwnPath(const QString& path);
 
     ManuscriptEditorLink* m_view = nullptr;
     QWidget* m_dialogParent = nullptr;
@@ -124,4 +133,6 @@ private:
     bool m_bModified = false;
     bool m_bFailureReported = false;
     QString m_lastError;
+    tw::UnreadFileClaim m_unread;   // held while the editor lacks its file's whole text
+    QString m_unreadFrom;           // the file that was being read
 };

@@ -684,8 +684,9 @@ void CQuorvelWriterView::OnZoom()
 {
     if (m_bApplyingZoom)
         return;
+    // A view setting: kept in the side file when the document closes, and
+    // never a change of the text.
     m_Doc.m_Zoom = int(Sci(QsciScintillaBase::SCI_GETZOOM));
-    m_Doc.SetModifiedFlag(true);
 }
 
 void CQuorvelWriterView::OnLookupTimer()
@@ -818,6 +819,12 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     });
     if (!load->worker->Start())
         return false;   // the worker closes the file and releases the loader
+    // Only now is the editor emptied: a file that cannot be read here leaves
+    // the text it showed.
+    {
+        tw::WaitCursor wait;
+        ClearText();
+    }
     m_load = std::move(load);
     // Nothing goes into the empty editor meanwhile: the writer's input takes
     // the text first.
@@ -915,6 +922,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         Sci(S::SCI_SETSAVEPOINT);
         Sci(S::SCI_SETEMPTYSELECTION, 0);
         m_Ctrl->SyncWrapWithVisibility();
+        m_Doc.TextReadWhole();
     } else {
         // Read here after all; a file that cannot be read leaves the editor
         // empty, and it is never written into or saved.
@@ -922,6 +930,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         QString error = r.error;
         if (tw::readWholeFile(load->path, bytes, qint64(1) << 30, &error)) {
             LoadText(bytes, load->readOnly);
+            m_Doc.TextReadWhole();
         } else {
             m_bLoadFailed = true;
             tw::ui::messageBox(this, QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error),
@@ -1079,54 +1088,53 @@ void CQuorvelWriterView::SetMarker(int kind)
     const int e = int(Sci(S::SCI_GETSELECTIONEND));
     if (s == e)
         return;
-    if (kind >= kFirstMarker && kind <= kLastMarker) {
-        Sci(S::SCI_SETINDICATORCURRENT, kind);
-        Sci(S::SCI_SETINDICATORVALUE, kind);
-        Sci(S::SCI_INDICATORFILLRANGE, s, e - s);
-    } else if (kind == -1) {
-        RemovedMarkers removed;
-        for (int k = kFirstMarker; k <= kLastMarker; ++k) {
-            for (int p = s; p < e;) {
-                const int end = std::min(int(Sci(S::SCI_INDICATOREND, k, p)), e);
-                if (end <= p)
-                    break;
-                if (Sci(S::SCI_INDICATORVALUEAT, k, p) != 0)
-                    removed.runs.push_back({k, p, end});
-                p = end;
-            }
-        }
-        if (removed.runs.empty())
-            return;
-        ApplyRemoval(removed, false);
-        RecordRemoval(std::move(removed));
-    } else {
+    const bool adding = kind >= kFirstMarker && kind <= kLastMarker;
+    if (!adding && kind != -1)
         return;
+    // What the command changes: the unmarked runs of the kind that it marks,
+    // or the marked runs of every kind that it clears.
+    MarkerStep step;
+    step.added = adding;
+    for (int k = adding ? kind : kFirstMarker; k <= (adding ? kind : kLastMarker); ++k) {
+        for (int p = s; p < e;) {
+            // A kind that marks nothing anywhere has no runs: all of it is one.
+            const long runEnd = Sci(S::SCI_INDICATOREND, k, p);
+            const int end = runEnd > p ? std::min(int(runEnd), e) : e;
+            if ((Sci(S::SCI_INDICATORVALUEAT, k, p) != 0) != adding)
+                step.runs.push_back({k, p, end});
+            p = end;
+        }
     }
+    DoMarkerStep(std::move(step));
+}
+
+void CQuorvelWriterView::DoMarkerStep(MarkerStep step)
+{
+    // A command that changes nothing takes no step.
+    if (step.runs.empty() && step.bookmarkLines.empty())
+        return;
+    ApplyMarkerStep(step, step.added);
+    // A step of its own in the undo history, which keeps the text's steps in
+    // order around it: when it is undone or redone the text is as it was.
+    const int token = ++m_LastMarkerStep;
+    m_MarkerSteps[token] = std::move(step);
+    Sci(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<unsigned long>(token), 0);
     m_Doc.SetModifiedFlag(true);
 }
 
-void CQuorvelWriterView::RecordRemoval(RemovedMarkers removed)
-{
-    // A step of its own in the undo history, which keeps the text's steps in
-    // order around it: when it is undone or redone the text is as it was.
-    const int token = ++m_LastRemoval;
-    m_RemovedMarkers[token] = std::move(removed);
-    Sci(QsciScintillaBase::SCI_ADDUNDOACTION, static_cast<unsigned long>(token), 0);
-}
-
-void CQuorvelWriterView::ApplyRemoval(const RemovedMarkers& removed, bool restore)
+void CQuorvelWriterView::ApplyMarkerStep(const MarkerStep& step, bool put)
 {
     using S = QsciScintillaBase;
-    for (const MarkerRun& run : removed.runs) {
+    for (const MarkerRun& run : step.runs) {
         Sci(S::SCI_SETINDICATORCURRENT, run.kind);
-        Sci(S::SCI_SETINDICATORVALUE, restore ? run.kind : 0);
-        if (restore)
+        Sci(S::SCI_SETINDICATORVALUE, put ? run.kind : 0);
+        if (put)
             Sci(S::SCI_INDICATORFILLRANGE, run.start, run.end - run.start);
         else
             Sci(S::SCI_INDICATORCLEARRANGE, run.start, run.end - run.start);
     }
-    for (int line : removed.bookmarkLines) {
-        if (restore)
+    for (int line : step.bookmarkLines) {
+        if (put)
             Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
         else
             Sci(S::SCI_MARKERDELETE, line, kBookmarkMarker);
@@ -1136,10 +1144,12 @@ void CQuorvelWriterView::ApplyRemoval(const RemovedMarkers& removed, bool restor
 void CQuorvelWriterView::OnUndoStepOfMarkers(int type, int token)
 {
     using S = QsciScintillaBase;
-    const auto removed = m_RemovedMarkers.find(token);
-    if (removed == m_RemovedMarkers.end() || !(type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO)))
+    const auto step = m_MarkerSteps.find(token);
+    if (step == m_MarkerSteps.end() || !(type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO)))
         return;
-    ApplyRemoval(removed->second, type & S::SC_PERFORMED_UNDO);
+    // Undo takes back what the command did; Redo does it again.
+    const bool undo = (type & S::SC_PERFORMED_UNDO) != 0;
+    ApplyMarkerStep(step->second, step->second.added != undo);
     m_Doc.SetModifiedFlag(true);
 }
 
@@ -1210,8 +1220,10 @@ void CQuorvelWriterView::ToggleBookmark()
         DeleteBookmark();
         return;
     }
-    Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
-    m_Doc.SetModifiedFlag(true);
+    MarkerStep step;
+    step.added = true;
+    step.bookmarkLines.push_back(line);
+    DoMarkerStep(std::move(step));
 }
 
 void CQuorvelWriterView::DeleteBookmark()
@@ -1220,11 +1232,9 @@ void CQuorvelWriterView::DeleteBookmark()
     const int line = CaretLine();
     if (!(Sci(S::SCI_MARKERGET, line) & (1 << kBookmarkMarker)))
         return;
-    RemovedMarkers removed;
-    removed.bookmarkLines.push_back(line);
-    ApplyRemoval(removed, false);
-    RecordRemoval(std::move(removed));
-    m_Doc.SetModifiedFlag(true);
+    MarkerStep step;
+    step.bookmarkLines.push_back(line);
+    DoMarkerStep(std::move(step));
 }
 
 void CQuorvelWriterView::FindNextBookmark()

@@ -331,20 +331,23 @@ private:
     bool m_bApplyingZoom = false;
     bool m_bScrollToCaretOnShow = false;
     int m_CaretKept = -1;   // the caret scrolled to, until a paint shows it
-    // Markers and bookmarks a command removed, by their step in the editor's
-    // undo history: Undo puts them back, Redo takes them away again.
+    // Markers and bookmarks a command added or removed, by their step in the
+    // editor's undo history: Undo takes the command back, Redo does it again.
     struct MarkerRun {
         int kind, start, end;
     };
-    struct RemovedMarkers {
+    struct MarkerStep {
         std::vector<MarkerRun> runs;
         std::vector<int> bookmarkLines;
+        bool added = false;   // the command put them there (else it took them away)
     };
-    std::map<int, RemovedMarkers> m_RemovedMarkers;
-    int m_LastRemoval = 0;
-    void RecordRemoval(RemovedMarkers removed);
+    std::map<int, MarkerStep> m_MarkerSteps;
+    int m_LastMarkerStep = 0;
+    // Carries out the command's change as one undo step (none when it changes nothing).
+    void DoMarkerStep(MarkerStep step);
     void OnUndoStepOfMarkers(int type, int token);
-    void ApplyRemoval(const RemovedMarkers& removed, bool restore);
+    // Puts the step's markers and bookmarks there, or takes them away.
+    void ApplyMarkerStep(const MarkerStep& step, bool put);
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
     QTimer m_HighlightTimer;        // the whole-text walk's next step

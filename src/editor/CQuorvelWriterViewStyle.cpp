@@ -215,7 +215,6 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
             Sci(S::SCI_SETZOOM, 0);
         m_bApplyingZoom = false;
         m_Doc.m_Zoom = id == ID_ZOOM_RESET ? 0 : int(Sci(S::SCI_GETZOOM));
-        m_Doc.SetModifiedFlag(true);
         return true;
     case ID_READABILITY_SETTINGS:
         OnReadabilitySettings();

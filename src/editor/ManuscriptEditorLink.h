@@ -19,11 +19,12 @@ public:
     // history, sets the save point and puts the caret at 0; a read-only file
     // makes the editor read-only.
     virtual void LoadText(std::string_view bytes, bool readOnly) = 0;
-    // As LoadText, for a long file read on a worker: the empty editor takes the
-    // text whole at a later turn of the event loop (or at once, when the text
-    // is asked for or the writer acts on it). The markers, bookmarks, caret and
-    // count given meanwhile are applied once the text is in. False when it
-    // cannot: the caller reads the file itself.
+    // As LoadText, for a long file read on a worker: once the read has started
+    // the editor is emptied (as ClearText), and it takes the text whole at a
+    // later turn of the event loop (or at once, when the text is asked for or
+    // the writer acts on it). The markers, bookmarks, caret and count given
+    // meanwhile are applied once the text is in. False when it cannot, with the
+    // editor as it was: the caller reads the file itself.
     virtual bool LoadFileInBackground(const QString& /*path*/, bool /*readOnly*/) { return false; }
     // The whole text; valid until the editor changes.
     virtual std::string_view TextBytes() = 0;

@@ -8,6 +8,7 @@
 #include "navigation/NavigationPictures.h"
 #include "navigation/ProjectHost.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
 namespace {
@@ -249,7 +250,23 @@ void CLeftBarWnd::OnSnapshot()
     if (!model)
         return;
     const int selected = m_tree->m_SelectedId;
-    projectHost()->SaveModifiedDocuments();
+    const QStringList unsaved = projectHost()->SaveModifiedDocuments();
+    // A snapshot is a copy of the file: changes on screen that could not be
+    // written there would be missing from it without a word.
+    int kind = 0;
+    const QString source = model->GetItemPath(selected, kind);
+    for (const QString& path : unsaved) {
+        if (!source.isEmpty() && tw::DocumentWrites::SamePath(path, source)) {
+            tw::ui::messageBox(this,
+                               QStringLiteral("No snapshot was made of \"%1\": its changes on screen could not be "
+                                              "saved, so its file does not hold them.\r\n\r\nSave the document "
+                                              "(or export it) first.")
+                                   .arg(model->m_Items.FindById(selected) ? model->m_Items.FindById(selected)->title
+                                                                          : source),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+            return;
+        }
+    }
     model->CreateSnapshot(selected);
     AfterChange();
 }

@@ -53,8 +53,10 @@ public:
     // The project's title fields in the "Project Title" dialog; true on OK.
     virtual bool EditProjectTitle(QString& /*author*/, QString& /*title*/) { return false; }
 
+    // Saves every modified open document without asking. Returns the files of
+    // those that could not be saved (each said why): their changes are only on screen.
+    virtual QStringList SaveModifiedDocuments() { return {}; }
     // Refreshes after a change of the project.
-    virtual void SaveModifiedDocuments() {}
     virtual void SelectActiveDocumentInTree() {}
     virtual void UpdateTabColors() {}
     // Writes each item's title, revision and colour tag into its open view.

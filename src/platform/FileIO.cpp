@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 
 #include "platform/FolderNames.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw {
 
@@ -52,6 +53,11 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
     // Files whose size is not known up front (pipes, /proc): read to the end.
     if (size == 0) {
         QByteArray rest = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
         if (maxBytes >= 0 && rest.size() > maxBytes) {
             if (error)
                 *error = QStringLiteral("file too large");
@@ -211,6 +217,9 @@ bool saveFileAtomicInBlocks(const QString& path, const std::function<bool(const 
             target = resolved;
     }
     const QFileInfo targetInfo(target);
+    // A file an open document could not read whole is never replaced.
+    if (isUnreadFile(path) || isUnreadFile(target))
+        return fail(error, unreadFileReason(path), 0);
     if (isReadOnlyFile(target))
         return fail(error, QStringLiteral("The file is read-only"), 0);
     const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());

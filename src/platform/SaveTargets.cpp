@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "platform/FileIO.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw {
 
@@ -12,6 +13,11 @@ bool checkSaveTargets(const QStringList& paths, QString* error)
         if (!path.isEmpty() && QFileInfo(path).isDir()) {
             if (error)
                 *error = QStringLiteral("A folder has the file's name, so nothing was saved: %1").arg(path);
+            return false;
+        }
+        if (isUnreadFile(path)) {
+            if (error)
+                *error = unreadFileReason(path);
             return false;
         }
         if (isReadOnlyFile(path)) {

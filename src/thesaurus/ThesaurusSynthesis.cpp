@@ -1,5 +1,8 @@
 #include "thesaurus/ThesaurusSynthesis.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -724,15 +727,51 @@ bool ThesaurusSynthesis::Save(const QString& path, QString* error)
 
     if (!m_UnknownWords.IsEmpty() && m_SaveUnknownWords) {
         const std::string text = FormatUnknownWords();
-        const QString listPath = UnknownWordsPathFor(path);
+        const QString besideIt = UnknownWordsPathFor(path);
+        QString listPath = besideIt;
+        // The writer fills the list in (it is in the form Import CSV reads):
+        // a list there that is not the one written last goes to no save.
+        if (QFileInfo(besideIt).isFile() && !IsListWrittenHere(besideIt))
+            listPath = m_ListWrittenFor == besideIt && IsListWrittenHere(m_ListWrittenPath) ? m_ListWrittenPath
+                                                                                           : FreeListPath(besideIt);
         if (!tw::saveFileAtomic(listPath, text, &reason)) {
             if (error)
                 *error = QStringLiteral("The list of unknown words could not be saved: %1\n%2").arg(listPath, reason);
             return false;
         }
         m_UnknownWordsPath = listPath;
+        m_ListWrittenPath = listPath;
+        m_ListWrittenFor = besideIt;
+        m_ListWrittenHash = QCryptographicHash::hash(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                                     QCryptographicHash::Sha256);
+        if (listPath != besideIt)
+            Status(QStringLiteral("The list of unknown words is saved as %1: %2 was kept as it is.")
+                       .arg(QFileInfo(listPath).fileName(), QFileInfo(besideIt).fileName()));
     }
     return true;
+}
+
+bool ThesaurusSynthesis::IsListWrittenHere(const QString& listPath) const
+{
+    if (m_ListWrittenPath.isEmpty() || QFileInfo(m_ListWrittenPath).absoluteFilePath() != QFileInfo(listPath).absoluteFilePath())
+        return false;
+    std::string bytes;
+    if (!tw::readWholeFile(listPath, bytes, qint64(1) << 30, nullptr))
+        return false;
+    return QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())),
+                                    QCryptographicHash::Sha256) == m_ListWrittenHash;
+}
+
+QString ThesaurusSynthesis::FreeListPath(const QString& listPath)
+{
+    // "<name>_unknown.csv.txt" gives "<name>_unknown (2).csv.txt", and so on.
+    const QString tail = QStringLiteral(".csv.txt");
+    const QString stem = listPath.endsWith(tail) ? listPath.left(listPath.size() - tail.size()) : listPath;
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(tail);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 // ---- looking at the result ------------------------------------------------------

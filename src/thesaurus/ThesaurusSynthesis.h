@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -93,8 +94,12 @@ public:
     // --- saving ----------------------------------------------------------------
     // Writes the dictionary (start entry m_FirstEntry, description m_Description,
     // version "1.0") through the atomic save, and with m_SaveUnknownWords the
-    // unknown-words file beside it. False with the reason in *error when a file
-    // could not be written (an old file is then kept whole).
+    // unknown-words file beside it. That file is replaced only when it is the
+    // one this synthesis wrote there last, byte for byte: a list the writer
+    // may have filled in is kept, and the new one goes under the next free
+    // name ("<name>_unknown (2).csv.txt"; the status line says so). False with
+    // the reason in *error when a file could not be written (an old file is
+    // then kept whole).
     bool Save(const QString& path, QString* error);
     // The unknown-words text ("hut--" and the like removed from the list first).
     std::string FormatUnknownWords();
@@ -111,6 +116,13 @@ public:
     void ReleaseAll();
 
 private:
+    bool IsListWrittenHere(const QString& listPath) const;
+    static QString FreeListPath(const QString& listPath);
+    // The unknown-words list this synthesis wrote last, and a hash of its bytes.
+    QString m_ListWrittenPath;
+    QString m_ListWrittenFor;   // the name beside the dictionary it stands in for
+    QByteArray m_ListWrittenHash;
+
     const DictionaryEntry* FindInThesauri(const std::string& word, WordCursor& cursor, const CDictionary** in) const;
     void Status(const QString& text);
     void Pump() const;

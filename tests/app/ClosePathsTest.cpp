@@ -53,6 +53,7 @@
 #include "sheets/GridDoc.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetKindView.h"
+#include "support/FailingReads.h"
 
 namespace {
 
@@ -486,6 +487,95 @@ TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
     messages.clear();
     frame = nullptr;
     app.reset();
+}
+
+// A file that cannot be read (an I/O error), of any kind, never takes the
+// place of what a tab shows, and is never written: reusing an unpinned tab
+// for it leaves the tab's document as it was, opening it with no tab to reuse
+// opens none (a chat opens with a new conversation and never writes over its
+// file), and closing everything afterwards writes neither file.
+TEST_F(ClosePathsTest, NoKindWritesOverAFileItCouldNotRead)
+{
+    Start();
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        const QString shown = first[k.kind], unreadable = second[k.kind];
+        if (k.kind == 2 || k.kind == 7) {
+            ASSERT_TRUE(tw::saveFileAtomic(shown, "The text on screen."));
+            ASSERT_TRUE(tw::saveFileAtomic(unreadable, "The text that cannot be read."));
+        }
+        const std::string shownBytes = twtest::readFile(shown), unreadBytes = twtest::readFile(unreadable);
+        for (const bool reuse : {true, false}) {
+            SCOPED_TRACE(reuse ? "a tab to reuse" : "no tab open");
+            if (reuse)
+                ASSERT_NE(app->OpenProjectDocument(shown, k.kind), nullptr);
+            {
+                const twtest::FailingReads failing(unreadable);
+                frame->OpenProjectItem(frame->Model().FindItemId(unreadable), 0, false);
+                Idle();
+                EXPECT_GT(failing.Failed(), 0);
+            }
+            EXPECT_FALSE(messages.isEmpty()) << "nobody was told";
+            messages.clear();
+            if (reuse) {
+                ASSERT_NE(ViewOf(shown), nullptr);
+                EXPECT_FALSE(ViewOf(shown)->IsModified());
+            }
+            if (k.kind == 17) {
+                DocumentView* chat = ViewOf(unreadable);
+                ASSERT_NE(chat, nullptr);
+                EXPECT_TRUE(chat->SaveModified());
+                chat->SaveDocument();   // says nothing was saved
+                messages.clear();
+            } else {
+                EXPECT_EQ(ViewOf(unreadable), nullptr);
+            }
+            Reset();
+            EXPECT_EQ(twtest::readFile(shown), shownBytes);
+            EXPECT_EQ(twtest::readFile(unreadable), unreadBytes);
+        }
+    }
+}
+
+// A chapter closed first on a failing disk ("Close without saving" after its
+// save failed), then the main window: one click on its close box closes it.
+TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)
+{
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+        messages << r.text;
+        if (r.text.contains(QStringLiteral("Close without saving")))
+            return int(tw::ui::IDOK);
+        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+    };
+    tw::ui::setHooks(hooks);
+    const QString path = first[2];
+    for (const auto& [disk, diskName] : kDisks) {
+        if (disk == Disk::Working)
+            continue;
+        SCOPED_TRACE(diskName);
+        Start();
+        frame->show();
+        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
+        Change(2, path);
+        {
+            std::unique_ptr<twtest::FullDisk> full;
+            std::unique_ptr<FolderGone> gone;
+            if (disk == Disk::Full)
+                full = std::make_unique<twtest::FullDisk>();
+            else
+                gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+            Close(ClosePath::TabX, path, 2);
+            ASSERT_EQ(ViewOf(path), nullptr);
+            result = frame->close();
+        }
+        EXPECT_EQ(result, std::optional<bool>(true)) << messages.join('\n').toStdString();
+        EXPECT_FALSE(frame->isVisible());
+        messages.clear();
+        app->ExitInstance();
+        frame = nullptr;
+        app.reset();
+    }
 }
 
 namespace {

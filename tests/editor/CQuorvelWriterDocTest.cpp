@@ -6,6 +6,8 @@
 
 #include "editor/EditorTestSupport.h"
 #include "items/GoldenBytes.h"
+#include "editor/ManuscriptEditorLink.h"
+#include "support/FailingReads.h"
 
 using namespace edtest;
 
@@ -328,4 +330,58 @@ TEST_F(ManuscriptDocTest, ADeletedFileIsWrittenAgainAndAGoneFolderFailsTheSave)
     delete view.release();
     EXPECT_EQ(boxes.requests().size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts"))));
+}
+
+namespace {
+
+// An editor that reads nothing on a worker: the document reads every file itself.
+class PlainEditor : public ManuscriptEditorLink {
+public:
+    void ClearText() override { text.clear(); }
+    void LoadText(std::string_view bytes, bool) override { text.assign(bytes); }
+    std::string_view TextBytes() override { return text; }
+    bool IsTextModified() override { return modified; }
+    void SetSavePoint() override { modified = false; }
+    void CollectMarkers(int, std::vector<int32_t>&, std::vector<int32_t>&, std::vector<int32_t>&) override {}
+    void CollectBookmarks(std::vector<int32_t>&) override {}
+    void RestoreMarkers(const std::vector<int32_t>&, const std::vector<int32_t>&, const std::vector<int32_t>&) override {}
+    void RestoreBookmarks(const std::vector<int32_t>&) override {}
+    int GetCaretPosition() override { return 0; }
+    void GoToPosition(int) override {}
+    void SetModes(int, int) override {}
+    void SetTitleAndColorTag(const QString&, int, int, const QString&) override {}
+    void RestartWordCount(int) override {}
+
+    std::string text;
+    bool modified = false;
+};
+
+} // namespace
+
+// A long chapter that cannot be read, opened into a document that shows
+// another one (a reused tab), leaves that document whole: its text stays in
+// the editor, so that what a save writes over its file is its own text.
+TEST_F(ManuscriptDocTest, ALongFileThatCannotBeReadLeavesTheShownChapterWhole)
+{
+    std::string novel;
+    while (novel.size() < (1u << 20))
+        novel += "The gulls were loud over the boats.\n";
+    const QString other = dir.write(QStringLiteral("Texts/Novel.txt"), novel);
+    PlainEditor editor;
+    CQuorvelWriterDoc doc;
+    doc.SetView(&editor, nullptr);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetPathName(path);
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(other);
+        EXPECT_FALSE(doc.OnOpenDocument(other));
+    }
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(editor.text, kText);
+    EXPECT_EQ(doc.GetPathName(), path);
+    editor.modified = true;
+    EXPECT_TRUE(doc.SaveModified());
+    EXPECT_EQ(twtest::readFile(path), kText);
+    EXPECT_EQ(twtest::readFile(other), novel);
 }

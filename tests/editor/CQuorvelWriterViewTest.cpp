@@ -22,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include "platform/Archive.h"
+#include "support/FailingReads.h"
 
 using namespace edtest;
 
@@ -303,7 +304,7 @@ TEST_F(ManuscriptViewTest, ZoomAloneIsWrittenOnClose)
     auto view = open(file);
     EXPECT_FALSE(view->IsModified());
     sci(*view, S::SCI_SETZOOM, 4);
-    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(view->IsModified());   // a view setting, not a change of the text
     EXPECT_EQ(view->GetDocument()->m_Zoom, 4);
     view.reset();
     view = open(file);
@@ -884,6 +885,63 @@ TEST_F(ManuscriptViewTest, RemovedMarkersAndBookmarksComeBackWithUndo)
     }
 }
 
+// Adding markers or a bookmark is one undo step too: the next Undo takes it
+// back, and not the word typed before it; Redo puts it there again. Marking
+// what is marked already changes nothing and takes no step.
+TEST_F(ManuscriptViewTest, AddedMarkersAndBookmarksGoWithUndo)
+{
+    const std::string typed = "Alpha beta gamma delta.\nEpsilon zeta.\nEta theta. Iota\n";
+    const struct {
+        const char* what;
+        std::function<void(CQuorvelWriterView&)> add;
+        std::vector<Marker> markers;
+        std::vector<int32_t> bookmarks;
+    } additions[] = {
+        {"mark", [](CQuorvelWriterView& v) {
+             select(v, 0, 10);
+             v.OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+         }, {{0, 10, 10}}, {}},
+        {"mark, then mark the same again", [](CQuorvelWriterView& v) {
+             select(v, 0, 10);
+             v.OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+             select(v, 2, 8);
+             v.OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+         }, {{0, 10, 10}}, {}},
+        {"mark across a marked part", [](CQuorvelWriterView& v) {
+             select(v, 6, 10);
+             v.OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+             select(v, 0, 16);
+             v.OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+         }, {{0, 16, 10}}, {}},
+        {"toggle bookmark on", [](CQuorvelWriterView& v) {
+             v.GoToPosition(26);
+             v.OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+         }, {}, {1}},
+    };
+    for (const auto& a : additions) {
+        SCOPED_TRACE(a.what);
+        auto view = open(write("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n",
+                               QStringLiteral("Texts/%1.txt").arg(QString::fromUtf8(a.what))));
+        view->GetCtrl()->setFocus();
+        select(*view, 48, 48);
+        typeKeys(*view, QStringLiteral(" Iota"));
+        a.add(*view);
+        EXPECT_EQ(markers(*view), a.markers);
+        EXPECT_EQ(bookmarks(*view), a.bookmarks);
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text(*view), typed);
+        if (std::string(a.what) == "mark across a marked part")
+            EXPECT_EQ(markers(*view), (std::vector<Marker>{{6, 10, 10}}));
+        else
+            EXPECT_TRUE(markers(*view).empty());
+        EXPECT_TRUE(bookmarks(*view).empty());
+        QTest::keyClick(view->GetCtrl(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(markers(*view), a.markers);
+        EXPECT_EQ(bookmarks(*view), a.bookmarks);
+        EXPECT_EQ(text(*view), typed);
+    }
+}
+
 // A printed chapter has the margins of "Print Setup" (about 25 mm when none
 // were chosen, never the printer's few millimetres), and the markers' screen
 // styles are back once the page is printed.
@@ -994,4 +1052,93 @@ TEST_F(ManuscriptViewTest, ALongTextComesInWholeFromAWorker)
         }
         EXPECT_EQ(lines, (std::vector<int32_t>{3}));
     }
+}
+
+namespace {
+
+// Runs the event loop until the view's long text came in or was found unreadable.
+void waitForTheText(CQuorvelWriterView& view)
+{
+    while (view.IsLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
+// A long chapter whose read fails (an I/O error) stays open and empty, and is
+// never written over: not by a zoom and a close, not by Save, Save All or a
+// close with no change at all (which would write its side file, with the
+// markers and bookmarks, from the empty editor); and a zoom is no change.
+TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadIsNeverWrittenOver)
+{
+    const std::string novel = longText("\n");
+    const std::string side = sideFile(1000);
+    const struct {
+        const char* what;
+        std::function<void(CQuorvelWriterView&)> after;
+        bool (CQuorvelWriterView::*save)();
+    } cases[] = {
+        {"the wheel zooms, the tab closes", [](CQuorvelWriterView& v) { sci(v, S::SCI_SETZOOM, 3); },
+         &CQuorvelWriterView::SaveBeforeClose},
+        {"Zoom In, Save All", [](CQuorvelWriterView& v) { v.OnCommand(CQuorvelWriterView::ID_ZOOM_IN); },
+         &CQuorvelWriterView::SaveModified},
+        {"Zoom Reset, Save", [](CQuorvelWriterView& v) { v.OnCommand(CQuorvelWriterView::ID_ZOOM_RESET); },
+         &CQuorvelWriterView::SaveDocument},
+        {"nothing, the tab closes", [](CQuorvelWriterView&) {}, &CQuorvelWriterView::SaveBeforeClose},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = write(novel, QStringLiteral("Texts/Novel.txt"));
+        const QString meta = dir.write(QStringLiteral("Texts/Novel.meta"), side);
+        twtest::MessageBoxRecorder boxes;
+        OpenView view(new CQuorvelWriterView(2));
+        view->resize(600, 400);
+        view->show();
+        {
+            const twtest::FailingReads failing(file);
+            ASSERT_TRUE(view->OpenDocument(file));
+            waitForTheText(*view);
+            EXPECT_GT(failing.Failed(), 0);
+        }
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
+        EXPECT_EQ(text(*view), "");
+        c.after(*view);
+        EXPECT_FALSE(view->IsModified());
+        ((*view).*c.save)();
+        view.reset();
+        EXPECT_EQ(twtest::readFile(file), novel);
+        EXPECT_EQ(twtest::readFile(meta), side);
+    }
+}
+
+// A tab reused for a long chapter whose read fails holds that chapter's place
+// and none of its text: typing is refused, and nothing is written over it, nor
+// over the chapter the tab showed before.
+TEST_F(ManuscriptViewTest, AReusedTabWhoseNewChapterCouldNotBeReadWritesOverNeither)
+{
+    const QString first = write("First text.", QStringLiteral("Texts/One.txt"));
+    const std::string novel = longText("\n");
+    const QString second = write(novel, QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view = open(first);
+    view->resize(600, 400);
+    view->show();
+    {
+        const twtest::FailingReads failing(second);
+        ASSERT_TRUE(view->ReopenDocument(second));
+        waitForTheText(*view);
+    }
+    EXPECT_EQ(view->DocumentPath(), second);
+    view->GetCtrl()->setFocus();
+    QTest::keyClicks(view->GetCtrl(), "typed");
+    EXPECT_EQ(text(*view), "");
+    view->OnCommand(CQuorvelWriterView::ID_ZOOM_IN);
+    view->OnCommand(CQuorvelWriterView::ID_HIGHLIGHT_ADVERBS);
+    view->SaveModified();
+    view->SaveDocument();
+    view.reset();
+    EXPECT_EQ(twtest::readFile(first), "First text.");
+    EXPECT_EQ(twtest::readFile(second), novel);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts/Novel.meta"))));
 }

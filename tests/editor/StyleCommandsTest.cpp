@@ -151,7 +151,7 @@ TEST_F(StyleCommandsTest, EstimateTokensAndZoom)
     auto view = open("Zoom me");
     ASSERT_FALSE(view->IsModified());
     view->OnCommand(V::ID_ZOOM_IN);
-    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(view->IsModified());   // a view setting: kept in the side file on close
     EXPECT_EQ(view->GetDocument()->m_Zoom, 1);
     view->OnCommand(V::ID_ZOOM_OUT);
     view->OnCommand(V::ID_ZOOM_OUT);

@@ -10,6 +10,7 @@
 #include "navigation/ProjectHost.h"
 #include "NavTestEnv.h"
 #include "support/QtPrinters.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -22,10 +23,15 @@ public:
     }
     void AddNewProjectItem(int folderId, int kind) override { calls << QStringLiteral("add %1 %2").arg(folderId).arg(kind); }
     void RefreshOpenViews() override { calls << "refresh"; }
-    void SaveModifiedDocuments() override { calls << "save"; }
+    QStringList SaveModifiedDocuments() override
+    {
+        calls << "save";
+        return unsaved;
+    }
     void ShredBinItems(const QStringList& paths) override { calls << "shred " + paths.join(','); }
     ProjectModel* model = nullptr;
     QStringList calls;
+    QStringList unsaved;   // the documents whose save fails
 };
 
 class PaneTest : public ::testing::Test {
@@ -182,6 +188,24 @@ TEST_F(PaneTest, TreeNotificationsOpenItemsAndRefreshViews)
     for (int i = 0; i < model.m_Items.GetSize(); ++i)
         snapshots += model.m_Items.GetAt(i)->kind == 5 && !model.m_Items.GetAt(i)->isFolder;
     EXPECT_EQ(snapshots, 1);
+
+    // A document whose changes could not be saved has no snapshot taken of
+    // its old file: the pane says so.
+    host.calls.clear();
+    int kind = 0;
+    host.unsaved = {model.GetItemPath(doc, kind)};
+    {
+        twtest::MessageBoxRecorder boxes;
+        pane.OnTreeNotify(8, 2);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("No snapshot was made")) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(host.calls, QStringList{"save"});
+    snapshots = 0;
+    for (int i = 0; i < model.m_Items.GetSize(); ++i)
+        snapshots += model.m_Items.GetAt(i)->kind == 5 && !model.m_Items.GetAt(i)->isFolder;
+    EXPECT_EQ(snapshots, 1);
+    host.unsaved.clear();
 
     // "<Add New>" double-clicked: a new item in that row's folder.
     host.calls.clear();

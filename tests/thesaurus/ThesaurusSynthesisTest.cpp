@@ -199,6 +199,53 @@ TEST(ThesaurusSynthesis, UnknownWordsFileBesideTheDictionary)
     EXPECT_EQ(ThesaurusSynthesis::UnknownWordsPathFor("/a.b/Book"), "/a.b/Book_unknown.csv.txt");
 }
 
+// The list of unknown words is the writer's to fill in: a save writes over it
+// only when it is the list this synthesis wrote there last, byte for byte;
+// else the new list goes under the next free name and the status line says so.
+TEST(ThesaurusSynthesis, AListTheWriterFilledInIsNeverWrittenOver)
+{
+    twtest::TempDir dir;
+    Fixture f;
+    f.book(kBook);
+    f.synth.m_Depth = 1;
+    f.synth.m_SaveUnknownWords = true;
+    ASSERT_EQ(f.synth.Start(), 1);
+    const QString path = dir.file("Book.dic");
+    const QString list = dir.file("Book_unknown.csv.txt");
+    const QString second = dir.file("Book_unknown (2).csv.txt");
+    QString error;
+    ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+    const std::string written = twtest::readFile(list);
+    ASSERT_FALSE(written.empty());
+    // Saved again untouched: the same file, written over, and no second one.
+    ASSERT_TRUE(f.synth.Save(path, &error));
+    EXPECT_EQ(f.synth.m_UnknownWordsPath, list);
+    EXPECT_FALSE(QFile::exists(second));
+
+    const std::string filledIn = written + ",(NN),zorblax\r\n";
+    dir.write("Book_unknown.csv.txt", filledIn);
+    ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+    EXPECT_EQ(twtest::readFile(list), filledIn);
+    EXPECT_EQ(twtest::readFile(second), written);
+    EXPECT_EQ(f.synth.m_UnknownWordsPath, second);
+    EXPECT_TRUE(f.synth.m_Status.contains("Book_unknown (2).csv.txt")) << f.synth.m_Status.toStdString();
+    // The new list is the one written last: the next save replaces it.
+    ASSERT_TRUE(f.synth.Save(path, &error));
+    EXPECT_EQ(f.synth.m_UnknownWordsPath, second);
+    EXPECT_FALSE(QFile::exists(dir.file("Book_unknown (3).csv.txt")));
+
+    // Another synthesis (the dialog opened again) did not write either.
+    Fixture g;
+    g.book(kBook);
+    g.synth.m_Depth = 1;
+    g.synth.m_SaveUnknownWords = true;
+    ASSERT_EQ(g.synth.Start(), 1);
+    ASSERT_TRUE(g.synth.Save(path, &error));
+    EXPECT_EQ(twtest::readFile(list), filledIn);
+    EXPECT_EQ(twtest::readFile(second), written);
+    EXPECT_EQ(g.synth.m_UnknownWordsPath, dir.file("Book_unknown (3).csv.txt"));
+}
+
 TEST(ThesaurusSynthesis, FailedSaveIsReportedAndKeepsTheResultUnsaved)
 {
     twtest::TempDir dir;
