@@ -192,24 +192,27 @@ TEST_F(Host, MultilineEscapeAsksBeforeDroppingTypedText)
         QTest::keyClick(e->editor(), Qt::Key_Escape);
         QApplication::processEvents();   // the editor answers Escape on the next turn
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tw::ui::setHooks(recording);
         if (c.reported) {
             EXPECT_TRUE(alive.isNull());   // deleted itself
-            ASSERT_EQ(spy.count(), 1);
-            EXPECT_EQ(spy.at(0).at(1).toString(), QString::fromUtf8(c.reported));
+            EXPECT_EQ(spy.count(), 1);
+            if (spy.count() == 1)
+                EXPECT_EQ(spy.at(0).at(1).toString(), QString::fromUtf8(c.reported));
         } else {
-            ASSERT_FALSE(alive.isNull());
+            EXPECT_FALSE(alive.isNull());
             EXPECT_EQ(spy.count(), 0);
-            EXPECT_EQ(e->text(), QStringLiteral("one two"));
-            EXPECT_TRUE(e->editor()->hasFocus());   // back to editing
+            if (alive) {
+                EXPECT_EQ(e->text(), QStringLiteral("one two"));
+                EXPECT_TRUE(e->editor()->hasFocus());   // back to editing
+            }
         }
-        tw::ui::setHooks(recording);
         EXPECT_EQ(boxes.requests().size(), c.asked ? 1u : 0u);
-        if (!c.asked)
+        if (alive)
+            delete e;
+        if (!c.asked || boxes.requests().empty())
             continue;
         const tw::ui::MessageBoxRequest& q = boxes.requests().front();
         EXPECT_EQ(q.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
         EXPECT_EQ(q.type & (tw::ui::MB_DEFBUTTON2 | tw::ui::MB_DEFBUTTON3), 0u);   // keeping is the default
-        if (alive)
-            delete e;
     }
 }
