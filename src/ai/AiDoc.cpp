@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "ai/AiSettings.h"
+#include "core/ShortTitle.h"
 #include "core/UserDiffData.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
@@ -69,9 +70,7 @@ QString CAiDoc::EmbeddingPath(const QString& chatPath) { return withExtension(ch
 
 QString CAiDoc::ShortTitle(const QString& title)
 {
-    if (title.isEmpty())
-        return QStringLiteral("<Text>");
-    return title.size() > 20 ? title.left(20) + QStringLiteral("...") : title;
+    return tw::shortDocumentTitle(title);
 }
 
 QString CAiDoc::ExportFileName(const QString& windowTitle)

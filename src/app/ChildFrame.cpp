@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ShellServices.h"
+#include "core/ShortTitle.h"
 #include "navigation/DocumentView.h"
 #include "project/DocumentWrites.h"
 
@@ -38,11 +39,7 @@ QString ShellDocument::FolderName() const
 
 QString MakeShortDocumentTitle(const QString& title)
 {
-    if (title.isEmpty())
-        return QStringLiteral("<Text>");
-    if (title.size() > 20)
-        return title.left(20) + QStringLiteral("...");
-    return title;
+    return tw::shortDocumentTitle(title);
 }
 
 void SetShortDocumentTitle(ShellDocument* document, const QString& title)

@@ -17,6 +17,7 @@
 
 #include "core/Thread.h"
 #include "imaging/ImageFiles.h"
+#include "imaging/PictureFormats.h"
 
 namespace tw {
 
@@ -66,16 +67,6 @@ private:
 };
 
 namespace {
-const char* const kImageExtensions[] = {".jpg", ".jpeg", ".png", ".bmp", ".psd", ".pcx", ".tif", ".tiff", ".tga", ".gif"};
-
-bool isImageName(const QString& lowerPath)
-{
-    for (const char* ext : kImageExtensions)
-        if (lowerPath.endsWith(QLatin1String(ext)))
-            return true;
-    return false;
-}
-
 QString lastComponent(QString path)
 {
     while (path.endsWith(u'/') && path.size() > 1)
@@ -200,7 +191,7 @@ void CMultipleSelectorBrowser::ScanFolder(const QString& folderIn)
         if (fi.isDir())
             candidate = !name.startsWith(u'.');
         else
-            candidate = isImageName(full.toLower());
+            candidate = tw::imaging::HasReadablePictureExtension(full);
         if (!candidate)
             continue;
         if (!m_strSearch.isEmpty() && !name.toLower().contains(m_strSearch))

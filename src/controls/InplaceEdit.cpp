@@ -3,10 +3,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "platform/UiHooks.h"
 
 namespace tw {
 
@@ -200,6 +203,41 @@ void CInplaceEdit::closeEditor()
     deleteLater();
 }
 
+void CInplaceEdit::escapePressed()
+{
+    if (m_closed || m_asking)
+        return;
+    if (m_bMultiline && text() != m_strInitial) {
+        QTimer::singleShot(0, this, &CInplaceEdit::askBeforeDropping);
+        return;
+    }
+    m_bCancelled = true;
+    QTimer::singleShot(0, this, &CInplaceEdit::closeEditor);
+}
+
+void CInplaceEdit::askBeforeDropping()
+{
+    if (m_closed || m_asking)
+        return;
+    m_asking = true;
+    QPointer<CInplaceEdit> self(this);
+    const int answer = ui::messageBox(
+        parentWidget(), QStringLiteral("Keep the text you typed here?"), QString(),
+        ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION,
+        {QStringLiteral("Keep the text"), QStringLiteral("Drop it"), QStringLiteral("Keep editing")});
+    if (!self || m_closed)
+        return;   // the owner ended the edit meanwhile and took the text
+    m_asking = false;
+    if (answer == ui::IDYES) {
+        closeEditor();
+    } else if (answer == ui::IDNO) {
+        m_bCancelled = true;
+        closeEditor();
+    } else if (QWidget* e = editor()) {
+        e->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 bool CInplaceEdit::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -212,14 +250,13 @@ bool CInplaceEdit::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (k->key() == Qt::Key_Escape) {
-            m_bCancelled = true;
-            QTimer::singleShot(0, this, &CInplaceEdit::closeEditor);
+            escapePressed();
             return true;
         }
         break;
     }
     case QEvent::FocusOut:
-        if (!m_closed && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        if (!m_closed && !m_asking && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             closeEditor();
         break;
     case QEvent::MouseButtonPress:

@@ -52,7 +52,11 @@ public:
     bool m_bMultiline = false;
 
 signals:
-    // Once, on closing: the final text (the opening text after Escape).
+    // Once, on closing: the final text. Escape in a single-line editor gives
+    // back the opening text. Escape in a multi-line one (a paragraph may have
+    // been typed there) closes at once only while its text is the opening
+    // one; otherwise the writer is asked first (keep the text, the default /
+    // drop it / go on editing), and nothing closes while the question is open.
     void finished(int key, const QString& text);
     // After every change when m_bSendLiveText is set.
     void liveText(int key, const QString& text);
@@ -69,12 +73,15 @@ private:
     void setOwnText(const QString& t);
     void placeSelection();
     void closeEditor();
+    void escapePressed();
+    void askBeforeDropping();
 
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     bool m_bIgnoreChange = false;
     bool m_bCancelled = false;
     bool m_closed = false;
+    bool m_asking = false;   // the question after Escape is open: focus loss does not close
 };
 
 } // namespace tw

@@ -3,21 +3,11 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 
 #include "dictionary_editor/EntryImages.h"
+#include "imaging/PictureFormats.h"
 #include "platform/CodePage.h"
 #include "platform/UiHooks.h"
 
 namespace dicted {
-
-namespace {
-
-const QString kPictureFilter = QStringLiteral(
-    "All Supported Image Files (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.pcx *.PCX *.png *.PNG *.tga *.TGA *.tif "
-    "*.TIF *.tiff *.psd *.PSD *.webp *.WEBP);;PNG Files (*.png *.PNG);;JPEG Files (*.jpg *.JPG *.jpeg *.JPEG);;"
-    "Windows BMP Files (*.bmp *.BMP);;ZSoft PCX Files (*.pcx *.PCX);;Targa TGA Files (*.tga *.TGA);;"
-    "TIFF Files (*.tif *.TIF *.tiff);;Adobe Photoshop (*.psd *.PSD);;WEBP Format (*.webp *.WEBP);;"
-    "Metafile (*.wmf *.WMF);;Metafile (*.emf *.EMF);;All files (*)");
-
-} // namespace
 
 bool DictionaryEditorModel::pictureHeadWordReady()
 {
@@ -51,7 +41,7 @@ void DictionaryEditorModel::OnAddImage()
     if (!LeaveEntry() || !pictureHeadWordReady())
         return;
     const QString path =
-        tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), kPictureFilter,
+        tw::ui::getOpenFileName(m_ParentWindow, QStringLiteral("Load image file"), PictureFolder(), tw::imaging::PictureOpenFilter(),
                                 tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;

@@ -88,6 +88,9 @@ int CBoardCanvas::ScrollRange() const
 void CBoardCanvas::SetScrollOffset(int offset)
 {
     m_nScrollOffset = std::clamp(offset, ScrollRange(), 0);
+    CImageBoardData& b = Board();
+    const double W = std::max(1, b.m_nWidth);
+    b.m_rcSeen = QRectF(0, -m_nScrollOffset / W, 1.0, std::max(0, m_nClientHeight) / W);
 }
 
 void CBoardCanvas::Paint(QPainter& dc)

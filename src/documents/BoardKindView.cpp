@@ -7,6 +7,7 @@
 #include "controls/PresetImageDialog.h"
 #include "documents/BrowserDrop.h"
 #include "documents/ImageBoardWnd.h"
+#include "imaging/PictureFormats.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetUi.h"
@@ -140,7 +141,7 @@ void CBoardKindView::OnAddImage()
     const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImg"));
     const QString path = tw::ui::getOpenFileName(
         this, QStringLiteral("Load image file"), folder,
-        QString::fromLatin1(kPictureFileFilter),
+        tw::imaging::PictureOpenFilter(),
         tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;

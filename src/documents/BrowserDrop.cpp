@@ -255,13 +255,6 @@ QString LeftOutFilesMessage(const std::vector<LeftOutFile>& leftOut)
     return text;
 }
 
-const char* const kPictureFileFilter =
-    "All Supported Image Files (*.bmp *.jpg *.jpeg *.pcx *.png *.tga *.tif *.psd *.webp);;"
-    "PNG Files (*.png);;JPEG Files (*.jpg *.jpeg);;Windows BMP Files (*.bmp);;"
-    "ZSoft PCX Files (*.pcx);;Targa TGA Files (*.tga);;TIFF Files (*.tif);;"
-    "Adobe Photoshop (*.psd);;WEBP Format (*.webp);;Metafile (*.wmf);;Metafile (*.emf);;"
-    "All files (*)";
-
 DecodedPicture FetchPicture(const QString& address, const std::function<bool()>& stop)
 {
     CHTTPClient client;

@@ -72,9 +72,6 @@ struct LeftOutFile {
 };
 QString LeftOutFilesMessage(const std::vector<LeftOutFile>& leftOut);
 
-// The file types the add-picture dialogs offer.
-extern const char* const kPictureFileFilter;
-
 // The limits of a picture's transfer: the HTTP client's time-outs with a cap
 // that fits pictures. Tests may change them.
 CHTTPClient::Limits& PictureFetchLimits();

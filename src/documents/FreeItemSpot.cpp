@@ -1,24 +1,129 @@
 #include "documents/FreeItemSpot.h"
 
 #include <algorithm>
+#include <cmath>
 
-QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, const std::vector<QRectF>& taken)
+namespace {
+
+// Board units are fractions of the board: rounding never counts as overlap.
+constexpr double kHair = 1e-9;
+// A board with more items than this in sight has its room looked for only by
+// the steps (the full search grows with the cube of the count).
+constexpr size_t kMostSearched = 250;
+
+double OverlapArea(const QRectF& a, const QRectF& b)
 {
-    // An item stays in sight while a quarter step of it shows beside the new
-    // one (a smaller item: its middle).
-    std::vector<QRectF> kept;
-    kept.reserve(taken.size());
-    for (const QRectF& t : taken) {
-        const double mx = std::min(step.x() / 4, t.width() / 2);
-        const double my = std::min(step.y() / 4, t.height() / 2);
-        kept.push_back(t.adjusted(mx, my, -mx, -my));
-    }
-    const auto hides = [&](QPointF p) {
-        for (const QRectF& k : kept)
-            if (p.x() < k.left() && p.y() < k.top() && p.x() + size.width() > k.right() &&
-                p.y() + size.height() > k.bottom())
-                return true;
+    const double w = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    const double h = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    return w > kHair && h > kHair ? w * h : 0.0;
+}
+
+// Whether an item at r hides t: covers it whole to within a quarter step on
+// every side (a smaller item: all but its middle).
+bool Hides(const QRectF& r, const QRectF& t, QPointF step)
+{
+    const double mx = std::min(step.x() / 4, t.width() / 2);
+    const double my = std::min(step.y() / 4, t.height() / 2);
+    const QRectF k = t.adjusted(mx, my, -mx, -my);
+    return r.left() < k.left() && r.top() < k.top() && r.right() > k.right() && r.bottom() > k.bottom();
+}
+
+// The best spot within area: one that overlaps nothing, nearest to wanted;
+// with no such room and leastCovered, one that hides nothing and covers the
+// least of the others. False when there is none.
+bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& area,
+                    const std::vector<QRectF>& taken, bool leastCovered, QPointF& spot)
+{
+    const double w = size.width(), h = size.height();
+    if (area.width() < w - kHair || area.height() < h - kHair)
         return false;
+    std::vector<QRectF> near;
+    for (const QRectF& t : taken)
+        if (OverlapArea(t, area) > 0)
+            near.push_back(t);
+    if (near.size() > kMostSearched)
+        return false;
+    // An item pushed against the area's edges and the items' edges, as far
+    // up and left as it goes, reaches a corner made of these: every free
+    // spot has one of them as well.
+    const double minX = area.left(), maxX = area.right() - w;
+    const double minY = area.top(), maxY = area.bottom() - h;
+    std::vector<double> xs = {std::clamp(wanted.x(), minX, std::max(minX, maxX)), minX, maxX};
+    std::vector<double> ys = {std::clamp(wanted.y(), minY, std::max(minY, maxY)), minY, maxY};
+    for (const QRectF& t : near) {
+        xs.push_back(t.right());
+        xs.push_back(t.left() - w);
+        ys.push_back(t.bottom());
+        ys.push_back(t.top() - h);
+    }
+    const auto keep = [](std::vector<double>& v, double lo, double hi) {
+        std::erase_if(v, [&](double x) { return x < lo - kHair || x > hi + kHair; });
+        for (double& x : v)
+            x = std::clamp(x, lo, std::max(lo, hi));
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    keep(xs, minX, maxX);
+    keep(ys, minY, maxY);
+    struct Candidate {
+        double distance;
+        QPointF at;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(xs.size() * ys.size());
+    for (const double x : xs)
+        for (const double y : ys)
+            candidates.push_back({std::hypot(x - wanted.x(), y - wanted.y()), QPointF(x, y)});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    bool found = false;
+    double least = 0;
+    for (const Candidate& c : candidates) {
+        const QRectF r(c.at, size);
+        double covered = 0;
+        bool hides = false;
+        for (const QRectF& t : near) {
+            const double a = OverlapArea(t, r);
+            if (a > 0 && Hides(r, t, step)) {
+                hides = true;
+                break;
+            }
+            covered += a;
+        }
+        if (hides || (found && covered >= least) || (covered > 0 && !leastCovered))
+            continue;
+        found = true;
+        least = covered;
+        spot = c.at;
+        if (covered == 0)
+            break;   // the nearest free spot
+    }
+    return found;
+}
+
+} // namespace
+
+QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, const QRectF& seen,
+                     const std::vector<QRectF>& taken)
+{
+    const QRectF placed(wanted, size);
+    if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return OverlapArea(t, placed) > 0; }))
+        return wanted;
+    const QRectF board(0, 0, std::max(0.0, limit.x()) + size.width(), std::max(0.0, limit.y()) + size.height());
+    const QRectF area = seen.isEmpty() ? board : seen.intersected(board);
+    QPointF spot;
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, false, spot))
+        return spot;
+    if (area != board && BestSpotInArea(wanted, size, step, board, taken, false, spot))
+        return spot;   // out of sight, but covering nothing
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, true, spot))
+        return spot;
+
+    // Every spot in sight hides an item: step away from the wanted one, down
+    // and right, then up and left, until the item hides none.
+    const auto hides = [&](QPointF p) {
+        const QRectF r(p, size);
+        return std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return Hides(r, t, step); });
     };
     if (!hides(wanted))
         return wanted;

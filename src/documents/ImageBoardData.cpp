@@ -180,7 +180,7 @@ void CImageBoardData::PlaceWhereSeen(CImageBoardItem& item) const
 {
     const QPointF spot = FreeItemSpot(QPointF(item.x, item.y), QSizeF(item.w, item.h),
                                       QPointF(kNewItemStep, kNewItemStep),
-                                      QPointF(1.0 - item.w, HeightRatio() - item.h), m_items,
+                                      QPointF(1.0 - item.w, HeightRatio() - item.h), m_rcSeen, m_items,
                                       [](const auto& i) { return QRectF(i->x, i->y, i->w, i->h); });
     item.x = spot.x();
     item.y = spot.y();

@@ -103,6 +103,9 @@ public:
     CImageBoardItem m_dragOrigin;
     int m_nScrollBarWidth = 16;
     CRopeSystem m_ropes;
+    // The part of the board in its window, in the items' units (fractions of
+    // the board's width); empty: the whole board. New items look for room there.
+    QRectF m_rcSeen;
 
     int GetCount() const { return int(m_items.size()); }
     CImageBoardItem* GetAt(int index) const
@@ -117,15 +120,15 @@ public:
     void ClearHandles();
 
     void RemoveAll();
-    // Sizes in board pixels. A new item that would hide another item (cover
-    // it whole) moves on by kNewItemStep (down and right) until it hides none.
+    // Sizes in board pixels. A new item that would overlap another goes to the
+    // nearest spot in sight where it overlaps none (see FreeItemSpot).
     void AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width, int height);
     void AddNoteItem(const QString& text, int left, int top, int width, int height);
     // With offset (a paste) the copy goes a little down and right of the
     // copied item, and on as a new item does; without (a duplicate dragged
     // away) it stays on it.
     void PasteFromBuffer(bool offset);
-    // Moves an item not yet on the board off any spot where it would hide another.
+    // Moves an item not yet on the board off any spot where it would cover another.
     void PlaceWhereSeen(CImageBoardItem& item) const;
     static constexpr double kNewItemStep = 0.02;
     void ClampItemPosition(int index);

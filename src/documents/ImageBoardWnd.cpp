@@ -136,7 +136,7 @@ void CImageBoardWnd::mousePressEvent(QMouseEvent* e)
         return;
     const QPoint pt = e->position().toPoint();
     if (m_canvas.m_bScrollBar && m_scroll.OnLButtonDown(pt, 0)) {
-        m_canvas.m_nScrollOffset = m_scroll.m_nOffset;
+        m_canvas.SetScrollOffset(m_scroll.m_nOffset);
         m_canvas.m_bMouseDown = 0;
         UpdateCursor();
         update();
@@ -150,7 +150,7 @@ void CImageBoardWnd::mouseMoveEvent(QMouseEvent* e)
 {
     const QPoint pt = e->position().toPoint();
     if (m_canvas.m_bScrollBar && m_scroll.OnMouseMove(pt, 0)) {
-        m_canvas.m_nScrollOffset = m_scroll.m_nOffset;
+        m_canvas.SetScrollOffset(m_scroll.m_nOffset);
         update();
         return;
     }

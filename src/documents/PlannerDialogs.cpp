@@ -428,7 +428,13 @@ bool CTimelineSetupDlg::TakeFields(bool report)
         {m_day, &r.startDay, true}, {m_month, &r.startMonth, true}, {m_year, &r.startYear, false},
         {m_days, &r.days, true}, {m_length, &r.length, false},
     };
+    // Only what the writer can edit is taken and checked: a field of the other
+    // planner type keeps its value as it was read, whatever that is, so that
+    // it never holds the dialog open.
+    const auto editable = [](const QLineEdit* e) { return e->isEnabled(); };
     for (const auto& n : numbers) {
+        if (!editable(n.edit))
+            continue;
         const QString text = n.edit->text().trimmed();
         if (n.isUnsigned) {
             const uint v = text.toUInt(&ok);
@@ -442,23 +448,23 @@ bool CTimelineSetupDlg::TakeFields(bool report)
             *n.value = v;
         }
     }
-    if (r.startMonth < 1)
+    if (editable(m_month) && r.startMonth < 1)
         return fail(m_month, QStringLiteral("The month must be 1 or more."));
-    if (r.startYear < 1)
+    if (editable(m_year) && r.startYear < 1)
         return fail(m_year, QStringLiteral("The year must be 1 or more."));
     // The axis stays within what a calendar shows.
     CPlannerData axis;
     axis.m_nStartDay = r.startDay;
     axis.m_nStartMonth = r.startMonth;
     axis.m_nStartYear = r.startYear;
-    if (!axis.StartInCalendar())
+    if (editable(m_year) && !axis.StartInCalendar())
         return fail(m_year, QStringLiteral("The planner must start on a date before the year %1.")
                                 .arg(CPlannerData::kLastYear + 1));
-    if (r.days > axis.MaxDays())
+    if (editable(m_days) && r.days > axis.MaxDays())
         return fail(m_days, QStringLiteral("The planner cannot run past the year %1: at most %2 days from this start.")
                                 .arg(CPlannerData::kLastYear)
                                 .arg(axis.MaxDays()));
-    if (r.length < 0)
+    if (editable(m_length) && r.length < 0)
         return fail(m_length, QStringLiteral("The length cannot be negative."));
     r.weekStart = m_monday->isChecked() ? 1 : 0;
     r.type = m_realTime->isChecked() ? 1 : 0;

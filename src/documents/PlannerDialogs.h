@@ -83,7 +83,8 @@ public:
     void SetUnit(const QString& unit);
     void OnPalette(int code, int id);
     // Takes the fields; a number that does not parse, a month or year below 1
-    // and a negative number of days or length keep the dialog open with a message.
+    // and a negative number of days or length keep the dialog open with a
+    // message. Fields of the other planner type (disabled) are kept as given.
     void accept() override;
     TraitsItemList& Palette() { return m_palette; }
 

@@ -233,7 +233,7 @@ void CPlotBoardData::PlaceWhereSeen(CPlotCard& card) const
 {
     const QPointF spot = FreeItemSpot(QPointF(card.x, card.y), QSizeF(card.width, card.height),
                                       QPointF(kNewCardStep, kNewCardStep),
-                                      QPointF(1.0 - card.width, 1.0 - card.height), cards,
+                                      QPointF(1.0 - card.width, 1.0 - card.height), seen, cards,
                                       [](const auto& c) { return QRectF(c->x, c->y, c->width, c->height); });
     card.x = spot.x();
     card.y = spot.y();

@@ -84,6 +84,9 @@ public:
     CPlotCard dragStart;
     std::vector<std::unique_ptr<CPlotCard>> cards;
     std::vector<std::unique_ptr<CPlotCard>> undoCards;
+    // The part of the canvas in its window, in the cards' units (fractions of
+    // the canvas); empty: the whole canvas. New cards look for room there.
+    QRectF seen;
 
     int GetCount() const { return int(cards.size()); }
     CPlotCard* GetAt(int index) const
@@ -104,8 +107,8 @@ public:
     std::vector<std::unique_ptr<CPlotCard>> Snapshot() const;
     void KeepUndo(std::vector<std::unique_ptr<CPlotCard>> snapshot) { undoCards = std::move(snapshot); }
     void Undo();
-    // Sizes in canvas pixels. A new card that would hide another card (cover
-    // it whole) moves on by kNewCardStep (down and right) until it hides none.
+    // Sizes in canvas pixels. A new card that would overlap another goes to
+    // the nearest spot in sight where it overlaps none (see FreeItemSpot).
     void AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h);
     // With offset (a paste) the copy goes kNewCardStep down and right of the
     // source, and on as a new card does; without (a duplicate dragged away)
@@ -125,7 +128,7 @@ public:
     void SendBackward();
     // Removes a card (no undo snapshot; the canvas takes it first).
     void RemoveCard(int index);
-    // Moves a card not yet on the board off any spot where it would hide another.
+    // Moves a card not yet on the board off any spot where it would cover another.
     void PlaceWhereSeen(CPlotCard& card) const;
     // A board of its own that draws as this one does (its cards with their
     // text colours; no undo), for drawing on another thread.

@@ -97,6 +97,9 @@ void CPlotBoardWnd::LayoutBars()
     vScroll.Layout(0, width());
     hScroll.SetRange(width(), board->canvasWidth);
     hScroll.Layout(0, height());
+    const double cw = std::max(1, board->canvasWidth), ch = std::max(1, board->canvasHeight);
+    board->seen = QRectF(-hScroll.m_nOffset / cw, -vScroll.m_nOffset / ch, width() / cw,
+                         std::max(0, height() - barHeight) / ch);
 }
 
 void CPlotBoardWnd::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 #include "documents/BrowserDrop.h"
 #include "documents/PlannerDialogs.h"
 #include "documents/PlannerWnd.h"
+#include "imaging/PictureFormats.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/LinkTarget.h"
 #include "navigation/ProjectHost.h"
@@ -310,15 +311,18 @@ void CTimelineView::OnPlannerNotify(int code, int id)
 {
     (void)id;
     CCalendarPlaner* planner = PlannerWnd();
+    bool editCaption = planner->TakeFocusCaption() != 0;
     if (code == PlannerCanvas::kNotifyDoubleClick) {
         if (const CPlannerItem* item = planner->SelectedItem()) {
             if (item->m_nLinkId != 0)
                 projectHost()->OpenItemByLinkKey(item->m_nLinkId, CTimelineDoc::kProjectKind);
             else if (item->m_nTargetType == 2 || item->m_nTargetType == 3)
                 OpenLinkFromFile(this, item->m_strTarget);
+            else
+                editCaption = true;   // an item of its own: its label is typed in the form
         }
     }
-    TimelineForm()->UpdateItemFields(planner->TakeFocusCaption() != 0);
+    TimelineForm()->UpdateItemFields(editCaption);
     UpdateCommandStates();
 }
 
@@ -422,7 +426,7 @@ void CTimelineView::OnInsertThumbnail()
     const QString folder = tw::Settings::getString(QStringLiteral("Document"), QStringLiteral("PathImg"));
     const QString path = tw::ui::getOpenFileName(
         this, QStringLiteral("Load image file"), folder,
-        QString::fromLatin1(kPictureFileFilter),
+        tw::imaging::PictureOpenFilter(),
         tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "core/ShortTitle.h"
 #include "editor/EditorHost.h"
 #include "editor/ManuscriptEditorLink.h"
 #include "navigation/DocumentView.h"
@@ -104,11 +105,7 @@ QString CQuorvelWriterDoc::MetaPathFor(const QString& textPath)
 
 QString CQuorvelWriterDoc::ShortTitle(const QString& title)
 {
-    if (title.isEmpty())
-        return QStringLiteral("<Text>");
-    if (title.size() > 20)
-        return title.left(20) + QStringLiteral("...");
-    return title;
+    return tw::shortDocumentTitle(title);
 }
 
 void CQuorvelWriterDoc::SetTitle(const QString& windowTitle)

@@ -16,7 +16,7 @@ namespace {
 
 std::function<int(CProjectOpenCreateDlg&)> s_hook;
 const QString kSettings = QStringLiteral("Settings");
-const QString kNew = QStringLiteral("NEW");
+const QString kNew = ProjectTiles::NewProjectPath();
 
 } // namespace
 
@@ -86,7 +86,7 @@ void CProjectOpenCreateDlg::OnTileNotify(int wparam)
             m_ProjectWnd->m_OpenOnSelect = false;
             OnOK();
         }
-    } else if (code == 6) {
+    } else if (code == 6 && m_ProjectWnd->IsProjectTile(m_ProjectWnd->m_Selection)) {
         const QString path = m_ProjectWnd->GetSelectedPath();
         const QString name = RemoveFileExtension(GetFileNameFromPath(path));
         const int answer = tw::ui::messageBox(

@@ -36,6 +36,11 @@ QString ProjectTiles::GetSelectedPath() const
     return m_Paths[m_Selection];
 }
 
+bool ProjectTiles::IsProjectTile(int index) const
+{
+    return index >= 0 && index < m_Paths.size() && !m_Paths[index].isEmpty() && m_Paths[index] != NewProjectPath();
+}
+
 int ProjectTiles::Columns(int w, int b) const
 {
     return std::max(1, (w - b) / m_TileWidth);

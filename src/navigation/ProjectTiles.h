@@ -46,6 +46,12 @@ public:
     void Wheel(int delta, int w, int h, int b);
     int RemoveRequest() const { return (m_Selection << 16) | 6; }
 
+    // The path the new-project tile carries in place of a project file.
+    static QString NewProjectPath() { return QStringLiteral("NEW"); }
+    // Whether a tile stands for a project file, which can be removed from the
+    // list or have its folder opened (not the new-project tile, not a gap).
+    bool IsProjectTile(int index) const;
+
     QStringList m_Titles;
     QStringList m_Paths;
     int m_Selection = -1;

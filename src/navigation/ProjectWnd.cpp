@@ -148,6 +148,8 @@ void CProjectWnd::mousePressEvent(QMouseEvent* event)
 void CProjectWnd::ShowMenu(QPoint global)
 {
     setFocus();
+    if (!IsProjectTile(m_Selection))
+        return;   // both commands are about a project's file
     const int chosen = [&] {
         if (m_RunMenu)
             return m_RunMenu(global);

@@ -64,8 +64,9 @@ TEST_F(Fixture, ListsFoldersThenPicturesAndFiltersByTyping)
     CMultipleSelectorBrowser b;
     b.m_strRoot = root + "/";
     b.ScanFolder(pics);
-    EXPECT_EQ(names(b), (std::vector<QString>{"..", "alpha", "Beta", "Gamma", "apple.png", "crow.jpg", "Rose.png",
-                                              "tiny.png", "Zebra.bmp"}));
+    // Every kind the image engine reads is listed (a WebP picture too).
+    EXPECT_EQ(names(b), (std::vector<QString>{"..", "alpha", "Beta", "Gamma", "apple.png", "crow.jpg", "pic.webp",
+                                              "Rose.png", "tiny.png", "Zebra.bmp"}));
     b.resize(4 * 170 + 10, 400);
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
@@ -75,7 +76,7 @@ TEST_F(Fixture, ListsFoldersThenPicturesAndFiltersByTyping)
     EXPECT_EQ(b.m_strSearch, "ro");
     EXPECT_EQ(names(b), (std::vector<QString>{"crow.jpg", "Rose.png"}));
     QTest::keyClick(&b, Qt::Key_Escape);
-    EXPECT_EQ(b.m_entries.size(), 9u);
+    EXPECT_EQ(b.m_entries.size(), 10u);
     for (int i = 0; i < 12; ++i)
         QTest::keyClick(&b, Qt::Key_A);
     EXPECT_EQ(b.m_strSearch.size(), 11);
@@ -114,14 +115,16 @@ TEST_F(Fixture, ThumbnailsLoadOffTheWindowThread)
     b.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
     b.Init();
-    TW_WAIT_EQ(b.loadedThumbnails(), 5);
+    // Six pictures listed: the five and the WebP one (whose four bytes give
+    // no picture, but its slot is done with all the same).
+    TW_WAIT_EQ(b.loadedThumbnails(), 6);
     EXPECT_EQ(b.slotState(pics + "/tiny.png"), 1);
     // Reusing the slots while the loader runs (a new listing) is safe.
     for (int i = 0; i < 20; ++i) {
         b.ScanFolder(pics);
         b.repaint();
     }
-    TW_WAIT_EQ(b.loadedThumbnails(), 5);
+    TW_WAIT_EQ(b.loadedThumbnails(), 6);
     b.stopLoader();
     EXPECT_FALSE(b.isLoaderRunning());
 }

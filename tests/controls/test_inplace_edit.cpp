@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include "controls/InplaceEdit.h"
+#include "platform/UiHooks.h"
+#include "support/TestSupport.h"
 #include "WaitUntil.h"
 
 using namespace tw;
@@ -150,4 +153,66 @@ TEST(InplaceEditOpen, EmptyTextNoSelectAllLeavesCaretAtStart)
     e->BeginEdit(QRect(0, 0, 50, 20), &parent, "", parent.font());
     EXPECT_EQ(static_cast<QLineEdit*>(e->editor())->cursorPosition(), 0);
     delete e;
+}
+
+// Escape in a multi-line editor never drops a typed paragraph unasked: with
+// the opening text it closes at once; after typing, the writer is asked, and
+// the focus the question takes away does not close the editor meanwhile.
+TEST_F(Host, MultilineEscapeAsksBeforeDroppingTypedText)
+{
+    const struct {
+        const char* typed;
+        std::vector<int> answers;   // to the questions, in turn
+        bool asked;
+        const char* reported;       // null: still open
+    } cases[] = {
+        {"", {}, false, "one"},
+        {" two", {tw::ui::IDYES}, true, "one two"},
+        {" two", {tw::ui::IDNO}, true, "one"},
+        {" two", {tw::ui::IDCANCEL}, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers.empty() ? 0 : c.answers.front());
+        auto* e = new CInplaceEdit;
+        e->m_bNumeric = false;
+        e->m_bSelectAll = false;
+        QPointer<CInplaceEdit> alive(e);
+        QSignalSpy spy(e, &CInplaceEdit::finished);
+        e->BeginEditMultiline(QRect(10, 10, 200, 80), &parent, "one", parent.font());
+        QTest::keyClicks(e->editor(), c.typed);
+        twtest::MessageBoxRecorder boxes(c.answers);
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        const auto answer = hooks.messageBox;
+        hooks.messageBox = [this, answer](const tw::ui::MessageBoxRequest& r) {
+            other->setFocus();   // as the question's own window would
+            QApplication::processEvents();
+            return answer(r);
+        };
+        const tw::ui::Hooks recording = tw::ui::setHooks(hooks);
+        QTest::keyClick(e->editor(), Qt::Key_Escape);
+        QApplication::processEvents();   // the editor answers Escape on the next turn
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        tw::ui::setHooks(recording);
+        if (c.reported) {
+            EXPECT_TRUE(alive.isNull());   // deleted itself
+            EXPECT_EQ(spy.count(), 1);
+            if (spy.count() == 1)
+                EXPECT_EQ(spy.at(0).at(1).toString(), QString::fromUtf8(c.reported));
+        } else {
+            EXPECT_FALSE(alive.isNull());
+            EXPECT_EQ(spy.count(), 0);
+            if (alive) {
+                EXPECT_EQ(e->text(), QStringLiteral("one two"));
+                EXPECT_TRUE(e->editor()->hasFocus());   // back to editing
+            }
+        }
+        EXPECT_EQ(boxes.requests().size(), c.asked ? 1u : 0u);
+        if (alive)
+            delete e;
+        if (!c.asked || boxes.requests().empty())
+            continue;
+        const tw::ui::MessageBoxRequest& q = boxes.requests().front();
+        EXPECT_EQ(q.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
+        EXPECT_EQ(q.type & (tw::ui::MB_DEFBUTTON2 | tw::ui::MB_DEFBUTTON3), 0u);   // keeping is the default
+    }
 }

@@ -47,7 +47,8 @@ protected:
 TEST_F(BoardCanvasTest, ClickSelectsTheUpperItemAndEmptySpotDeselects)
 {
     addPicture(100, 100, 300, 150);
-    addPicture(200, 150, 300, 150);
+    addPicture(500, 150, 300, 150);
+    board().GetAt(1)->x = 0.2;   // moved by the writer onto the first one
     canvas.LButtonDown(250, 200);
     canvas.LButtonUp();
     EXPECT_EQ(board().m_nSelected, 1);
@@ -212,4 +213,46 @@ TEST_F(BoardCanvasTest, ExportIsTwoThousandWideAndStartsAtTheTop)
     const QImage image = canvas.RenderExport();
     EXPECT_EQ(image.size(), QSize(2000, 8000));
     EXPECT_NE(image.pixel(20, 10), qRgb(0, 0, 0));   // the note is at the top
+}
+
+// A larger picture added where a smaller one lies goes where it covers none of
+// it while the window shows room for it, wherever the board is scrolled; with
+// no room in sight it goes where the board has room.
+TEST_F(BoardCanvasTest, ALargerPictureGoesWhereItCoversNothingWhileThereIsRoomInSight)
+{
+    const struct {
+        const char* name;
+        int width, height;   // the window
+        int scroll;          // how far the board is scrolled down
+        bool room;
+    } cases[] = {
+        {"wide window", 1616, 1000, 0, true},
+        {"wide window, scrolled down", 1616, 1000, 600, true},
+        {"tall window", 1016, 1400, 0, true},
+        {"no room in sight, room below", 1016, 800, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoardCanvas canvas;
+        canvas.m_bWindowExists = true;
+        canvas.m_nHeightFactor = 2;
+        canvas.Layout(c.width, c.height);
+        canvas.SetScrollOffset(-c.scroll);
+        ASSERT_EQ(canvas.m_nScrollOffset, -c.scroll);
+        CImageBoardData& b = canvas.Board();
+        CISImageEx small, large;
+        small.Create(100, 80, 24);
+        large.Create(600, 450, 24);
+        ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("small"), small, c.width / 2, c.height / 2));
+        ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("large"), large, c.width / 2, c.height / 2));
+        ASSERT_EQ(b.GetCount(), 2);
+        const QRect a = b.ItemBox(0), n = b.ItemBox(1);
+        EXPECT_EQ(n.size(), QSize(600, 450));
+        const QRect seen(0, c.scroll, b.m_nWidth, c.height);
+        EXPECT_TRUE(seen.contains(a));
+        EXPECT_FALSE(n.intersects(a.adjusted(1, 1, -1, -1))) << "the large one covers the small one";
+        EXPECT_TRUE(QRect(0, 0, b.m_nWidth, b.m_nHeight).adjusted(-1, -1, 1, 1).contains(n));
+        if (c.room)
+            EXPECT_TRUE(seen.adjusted(-1, -1, 1, 1).contains(n)) << "the large one is out of sight";
+    }
 }

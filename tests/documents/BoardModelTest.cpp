@@ -222,21 +222,20 @@ TEST(ImageBoardModel, ALargerNewItemLeavesTheSmallerOneInSight)
                         CPlotBoardData::kNewCardStep));
 }
 
-// A new picture or note never lands exactly on another item: added at one
-// spot again and again, pasted again and again, and near the board's far
-// corner (where they go up and left instead).
-TEST(ImageBoardModel, NewItemsNeverLandUnseenOnAnother)
+// A new picture or note never lands on another item while there is room:
+// added at one spot again and again, pasted again and again, and near the
+// board's far corner. Each goes to the free spot nearest to where it was
+// wanted, keeps its size and stays on the board.
+TEST(ImageBoardModel, NewItemsNeverLandOnAnotherWhileThereIsRoom)
 {
-    const double step = CImageBoardData::kNewItemStep;
     CISImageEx picture;
     picture.Create(10, 10, 24);
     const struct {
         const char* name;
         int left, top;   // board pixels of the wanted spot (1000 x 1000)
-        double d;        // where each next item goes, in steps
     } cases[] = {
-        {"middle", 300, 300, 1},
-        {"far corner", 1000 - 200, 1000 - 100, -1},
+        {"middle", 300, 300},
+        {"far corner", 1000 - 200, 1000 - 100},
     };
     for (const auto& c : cases) {
         CImageBoardData board;
@@ -250,19 +249,25 @@ TEST(ImageBoardModel, NewItemsNeverLandUnseenOnAnother)
         board.PasteFromBuffer(true);
         board.PasteFromBuffer(true);
         ASSERT_EQ(board.GetCount(), 5) << c.name;
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(board.GetAt(i)->x, c.left / 1000.0 + i * c.d * step, 1e-12) << c.name << " item " << i;
-            EXPECT_NEAR(board.GetAt(i)->y, c.top / 1000.0 + i * c.d * step, 1e-12) << c.name << " item " << i;
-        }
+        EXPECT_NEAR(board.GetAt(0)->x, c.left / 1000.0, 1e-12) << c.name;
+        EXPECT_NEAR(board.GetAt(0)->y, c.top / 1000.0, 1e-12) << c.name;
         for (int i = 0; i < board.GetCount(); ++i) {
             const CImageBoardItem& a = *board.GetAt(i);
-            if (i < 3) {   // an added item keeps its size: it moved rather than shrank
-                EXPECT_NEAR(a.w, 0.2, 1e-12) << c.name << " item " << i;
-            }
-            for (int j = 0; j < i; ++j)
-                EXPECT_FALSE(std::abs(a.x - board.GetAt(j)->x) < step / 4 && std::abs(a.y - board.GetAt(j)->y) < step / 4)
+            const QRectF ra(a.x, a.y, a.w, a.h);
+            EXPECT_NEAR(a.w, 0.2, 1e-12) << c.name << " item " << i;   // moved rather than shrunk
+            EXPECT_GE(a.x, -1e-12) << c.name << " item " << i;
+            EXPECT_LE(ra.right(), 1.0 + 1e-12) << c.name << " item " << i;
+            EXPECT_LE(ra.bottom(), 1.0 + 1e-12) << c.name << " item " << i;
+            for (int j = 0; j < i; ++j) {
+                const CImageBoardItem& b = *board.GetAt(j);
+                const QRectF common = ra.intersected(QRectF(b.x, b.y, b.w, b.h));
+                EXPECT_TRUE(common.width() < 1e-9 || common.height() < 1e-9)
                     << c.name << ": item " << i << " lies on item " << j;
+            }
         }
+        // The nearest free spot: the second one right beside the first.
+        const CImageBoardItem& second = *board.GetAt(1);
+        EXPECT_NEAR(std::hypot(second.x - board.GetAt(0)->x, second.y - board.GetAt(0)->y), 0.1, 1e-12) << c.name;
     }
 }
 

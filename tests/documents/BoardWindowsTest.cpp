@@ -41,6 +41,7 @@
 #include "documents/TimelineView.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageFiles.h"
+#include "imaging/PictureFormats.h"
 #include "platform/Archive.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
@@ -197,14 +198,21 @@ protected:
 } // namespace
 
 // "Add Image" and "Insert Thumbnail" with a file of every kind their dialog
-// offers: each one the image engine reads is added, one it cannot read (an
-// enhanced metafile) is named, and then nothing is marked.
+// offers: it offers every kind the image engine reads, and each is added; a
+// kind it cannot read (an enhanced metafile, picked under "All files") is
+// named, and then nothing is marked.
 TEST_F(BoardWindowsTest, EveryKindTheDialogOffersIsAddedOrNamed)
 {
     std::vector<Window> windows = Windows();
-    const QStringList suffixes = SuffixesOf(QString::fromLatin1(kPictureFileFilter));
-    for (const char* s : {"bmp", "jpg", "jpeg", "pcx", "png", "tga", "tif", "psd", "webp", "wmf", "emf"})
-        ASSERT_TRUE(suffixes.contains(QLatin1String(s))) << s;
+    const QStringList offeredKinds = SuffixesOf(tw::imaging::PictureOpenFilter());
+    for (const char* s : {"bmp", "jpg", "jpeg", "pcx", "png", "tga", "tif", "tiff", "gif", "psd", "webp", "wmf"})
+        ASSERT_TRUE(offeredKinds.contains(QLatin1String(s))) << s;
+    EXPECT_FALSE(offeredKinds.contains(QStringLiteral("emf")));
+    // "All Supported Image Files" names them all.
+    const QString all = tw::imaging::PictureOpenFilter().section(QStringLiteral(";;"), 0, 0);
+    EXPECT_TRUE(all.startsWith(QStringLiteral("All Supported Image Files (")));
+    EXPECT_EQ(SuffixesOf(all), offeredKinds);
+    const QStringList suffixes = offeredKinds + QStringList{QStringLiteral("emf")};
     for (const QString& suffix : suffixes) {
         chosenPath = dir.write(QStringLiteral("picture.") + suffix.toUpper(), PictureBytes(suffix));
         // What the image engine reads: every raster kind the dialog names,
@@ -221,7 +229,7 @@ TEST_F(BoardWindowsTest, EveryKindTheDialogOffersIsAddedOrNamed)
             const int before = w.count();
             offered.clear();
             w.addImage();
-            EXPECT_EQ(SuffixesOf(offered), suffixes);
+            EXPECT_EQ(SuffixesOf(offered), offeredKinds);
             EXPECT_EQ(w.count(), before + (readable ? 1 : 0));
             EXPECT_EQ(w.modified(), readable);
             if (readable) {

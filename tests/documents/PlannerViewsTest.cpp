@@ -170,6 +170,33 @@ TEST_F(PlannerViewsTest, ToolsMakeItemsTheFormEditsThemAndLinksFollowTheProject)
     EXPECT_EQ(form->CaptionEdit()->GetTitleText(), QString());
 }
 
+// A double-click on an item of its own (no link, no target) opens its label
+// for typing: the caption edit of the form takes the focus with the label
+// selected, and what is typed there becomes the item's label.
+TEST_F(PlannerViewsTest, ADoubleClickOnAnItemOfItsOwnOpensItsLabelForTyping)
+{
+    CPlannerData planner;
+    planner.AddItem(0x111111, 1, 4, 0, 0)->m_strCaption = QStringLiteral("Storm");
+    planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    view->resize(1200, 800);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 10, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(p->Selected(), 1);
+    EXPECT_NE(caption->window()->focusWidget(), caption);   // a click only selects
+    QTest::mouseDClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 10, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(caption->window()->focusWidget(), caption);
+    EXPECT_EQ(caption->selectedText(), QStringLiteral("Calm"));
+    caption->insert(QStringLiteral("Lull"));
+    EXPECT_EQ(view->Planner().GetAt(1)->m_strCaption, QStringLiteral("Lull"));
+    EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Storm"));
+}
+
 TEST_F(PlannerViewsTest, ConnectionsZoomAndTargetsThroughTheView)
 {
     CPlannerData planner;
@@ -324,7 +351,6 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
         {"0", "2020", "10", "5", "The month must be 1 or more."},
         {"3", "0", "10", "5", "The year must be 1 or more."},
         {"3", "2020", "-4", "5", "Enter a positive integer."},
-        {"3", "2020", "10", "-1", "The length cannot be negative."},
         {"3", "x", "10", "5", "Enter an integer."},
         // No date of the axis may lie past what a calendar shows.
         {"3", "10000", "10", "5", "The planner must start on a date before the year 10000."},
@@ -356,6 +382,52 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
     EXPECT_EQ(out.type, 1);
     EXPECT_EQ(out.unit, QString());
     EXPECT_EQ(out.tint, kPaletteColors5[2]);
+}
+
+// An item-based planner whose real-time fields were read as nothing a writer
+// would type (a month of 0, a day below 0): the dialog takes and checks only
+// the fields the writer can edit, so OK never stops on a field that cannot
+// be changed, and those fields keep what was read.
+TEST_F(PlannerViewsTest, RangeDialogNeverStopsOnAFieldTheWriterCannotEdit)
+{
+    const struct {
+        const char* name;
+        int day, month, year, days;
+    } read[] = {
+        {"month 0", 1, 0, 2020, 120},
+        {"day below 0", -3, 1, 2020, 120},
+        {"year 0", 1, 1, 0, 120},
+        {"too many days", 31, 12, 9999, 400},
+    };
+    for (const auto& r : read) {
+        SCOPED_TRACE(r.name);
+        PlannerRange range;
+        range.type = 0;
+        range.startDay = r.day;
+        range.startMonth = r.month;
+        range.startYear = r.year;
+        range.days = r.days;
+        CTimelineSetupDlg dlg(range);
+        auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("length"));
+        ASSERT_FALSE(dlg.findChild<QLineEdit*>(QStringLiteral("startMonth"))->isEnabled());
+        twtest::MessageBoxRecorder boxes;
+        length->setText(QStringLiteral("-1"));   // what the writer can edit is still checked
+        dlg.accept();
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("The length cannot be negative."));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        length->setText(QStringLiteral("30"));
+        dlg.findChild<QPushButton*>(QStringLiteral("unitScene"))->click();   // keeps the typed length
+        EXPECT_EQ(length->text(), QStringLiteral("30"));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << boxes.lastText().toStdString();
+        const PlannerRange out = dlg.Range();
+        EXPECT_EQ(out.length, 30);
+        EXPECT_EQ(out.unit, QStringLiteral("Scene"));
+        EXPECT_EQ(out.startDay, r.day);
+        EXPECT_EQ(out.startMonth, r.month);
+        EXPECT_EQ(out.startYear, r.year);
+        EXPECT_EQ(out.days, r.days);
+    }
 }
 
 TEST_F(PlannerViewsTest, SettingsAndSmartLinkChangeThePlannerOnlyOnOk)

@@ -281,41 +281,44 @@ TEST(PlotBoardGeometry, AddCopyAndUndo)
     board.AddCardCopy(source, true);
     ASSERT_EQ(board.GetCount(), 2);
     const CPlotCard& copy = *board.GetAt(1);
+    // Wanted a step down and right of its source, the copy goes to the
+    // nearest spot where it covers nothing: right under the source.
     EXPECT_NEAR(copy.x, 0.11, 1e-12);
-    EXPECT_NEAR(copy.y, 0.21, 1e-12);
+    EXPECT_NEAR(copy.y, 0.3, 1e-12);
     EXPECT_EQ(copy.color, 0x123456u);
     EXPECT_EQ(copy.title, QStringLiteral("A"));
     EXPECT_EQ(copy.linkedItems.GetSize(), 0);
     EXPECT_EQ(copy.reserved4, 100);
     EXPECT_EQ(board.selected, 1);
-    // Three pastes of one copied card each land where they are seen.
+    // Three pastes of one copied card each land where they cover nothing:
+    // under the source, over it, under the first copy.
     CPlotCard held;
     held.CopyFrom(source);
     EXPECT_EQ(held.linkedItems.GetSize(), 1);
     board.AddCardCopy(held, true);
     board.AddCardCopy(held, true);
-    EXPECT_NEAR(board.GetAt(2)->x, 0.12, 1e-12);
-    EXPECT_NEAR(board.GetAt(3)->x, 0.13, 1e-12);
+    EXPECT_NEAR(board.GetAt(2)->x, 0.11, 1e-12);
+    EXPECT_NEAR(board.GetAt(2)->y, 0.1, 1e-12);
+    EXPECT_NEAR(board.GetAt(3)->x, 0.11, 1e-12);
+    EXPECT_NEAR(board.GetAt(3)->y, 0.4, 1e-12);
     // A move after the last add is dropped by the undo with the add itself.
     board.GetAt(3)->x = 0.7;
     board.Undo();
     EXPECT_EQ(board.GetCount(), 3);
 }
 
-// A new card never lands exactly on another: Add Card at one spot again and
-// again, pastes of one card, and the same near the board's far corner (where
-// the cards go up and left instead); a duplicate dragged away starts on its
-// source.
-TEST(PlotBoardGeometry, NewCardsNeverLandUnseenOnAnother)
+// A new card never lands on another while there is room: Add Card at one
+// spot again and again, pastes of one card, and the same near the board's far
+// corner. Each goes to the free spot nearest to where it was wanted and stays
+// on the board; a duplicate dragged away starts on its source.
+TEST(PlotBoardGeometry, NewCardsNeverLandOnAnotherWhileThereIsRoom)
 {
-    const double step = CPlotBoardData::kNewCardStep;
     const struct {
         const char* name;
         int left, top;         // canvas pixels of the wanted spot (1500 x 1500)
-        double dx, dy;         // where each next card goes, in steps
     } cases[] = {
-        {"middle", 600, 600, 1, 1},
-        {"far corner", 1500 - 300, 1500 - 150, -1, -1},
+        {"middle", 600, 600},
+        {"far corner", 1500 - 300, 1500 - 150},
     };
     for (const auto& c : cases) {
         CPlotBoardData board;
@@ -326,19 +329,21 @@ TEST(PlotBoardGeometry, NewCardsNeverLandUnseenOnAnother)
         for (int i = 0; i < 2; ++i)
             board.AddCardCopy(held, true);
         ASSERT_EQ(board.GetCount(), 6) << c.name;
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(board.GetAt(i)->x, c.left / 1500.0 + i * c.dx * step, 1e-12) << c.name << " card " << i;
-            EXPECT_NEAR(board.GetAt(i)->y, c.top / 1500.0 + i * c.dy * step, 1e-12) << c.name << " card " << i;
-        }
+        EXPECT_NEAR(board.GetAt(0)->x, c.left / 1500.0, 1e-12) << c.name;
+        EXPECT_NEAR(board.GetAt(0)->y, c.top / 1500.0, 1e-12) << c.name;
         for (int i = 0; i < board.GetCount(); ++i) {
             const CPlotCard& a = *board.GetAt(i);
-            if (i < 4) {   // an added card stays on the board
-                EXPECT_LE(a.x + a.width, 1.0 + 1e-12) << c.name << " card " << i;
-                EXPECT_LE(a.y + a.height, 1.0 + 1e-12) << c.name << " card " << i;
-            }
-            for (int j = 0; j < i; ++j)
-                EXPECT_FALSE(std::abs(a.x - board.GetAt(j)->x) < step / 4 && std::abs(a.y - board.GetAt(j)->y) < step / 4)
+            const QRectF ra(a.x, a.y, a.width, a.height);
+            EXPECT_GE(a.x, -1e-12) << c.name << " card " << i;
+            EXPECT_GE(a.y, -1e-12) << c.name << " card " << i;
+            EXPECT_LE(ra.right(), 1.0 + 1e-12) << c.name << " card " << i;
+            EXPECT_LE(ra.bottom(), 1.0 + 1e-12) << c.name << " card " << i;
+            for (int j = 0; j < i; ++j) {
+                const CPlotCard& b = *board.GetAt(j);
+                const QRectF common = ra.intersected(QRectF(b.x, b.y, b.width, b.height));
+                EXPECT_TRUE(common.width() < 1e-9 || common.height() < 1e-9)
                     << c.name << ": card " << i << " lies on card " << j;
+            }
         }
         board.AddCardCopy(*board.GetAt(0), false);
         EXPECT_EQ(board.GetAt(6)->x, board.GetAt(0)->x) << c.name;

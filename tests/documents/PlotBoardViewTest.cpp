@@ -275,19 +275,59 @@ TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
     EXPECT_FALSE(canvas->IsEditing());
     EXPECT_EQ(board.GetAt(0)->title, QStringLiteral("Storm at sea"));
 
-    // Escape keeps the text, and the board as it was.
+    // Escape in the body with nothing typed closes it, the board as it was.
     EXPECT_EQ(board.modified, 1);
     Paint(view.get());
     board.modified = 0;
     const QPoint onText = board.GetAt(0)->textRect.center();
-    Send(canvas, QEvent::MouseButtonDblClick, onText);
+    {
+        twtest::MessageBoxRecorder boxes;
+        Send(canvas, QEvent::MouseButtonDblClick, onText);
+        ASSERT_TRUE(canvas->IsEditing());
+        Key(canvas->EditWindow()->editor(), Qt::Key_Escape);
+        EXPECT_FALSE(canvas->IsEditing());
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
+        EXPECT_EQ(board.modified, 0);
+    }
+
+    // Escape after typing a paragraph in the body asks first: "Keep editing"
+    // leaves the editor open with the paragraph, "Drop it" leaves the card as
+    // it was, "Keep the text" (the default) stores it as one undo step.
+    const QString typed = QStringLiteral("A storm.\nThe mast breaks and the boat turns.");
+    const auto editAndEscape = [&](int answer) {
+        Paint(view.get());
+        if (!canvas->IsEditing())
+            Send(canvas, QEvent::MouseButtonDblClick, onText);
+        auto* multi = qobject_cast<QPlainTextEdit*>(canvas->EditWindow()->editor());
+        EXPECT_TRUE(multi);
+        if (!multi)
+            return tw::ui::MessageBoxRequest();
+        multi->setPlainText(typed);
+        twtest::MessageBoxRecorder boxes({answer});
+        Key(multi, Qt::Key_Escape);
+        EXPECT_EQ(boxes.requests().size(), 1u);
+        return boxes.requests().empty() ? tw::ui::MessageBoxRequest() : boxes.requests().front();
+    };
+    const tw::ui::MessageBoxRequest asked = editAndEscape(tw::ui::IDCANCEL);
+    EXPECT_EQ(asked.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
+    EXPECT_EQ(asked.type & (tw::ui::MB_DEFBUTTON2 | tw::ui::MB_DEFBUTTON3), 0u);   // keeping is the default
     ASSERT_TRUE(canvas->IsEditing());
-    auto* multi = qobject_cast<QPlainTextEdit*>(canvas->EditWindow()->editor());
-    ASSERT_TRUE(multi);
-    multi->setPlainText(QStringLiteral("thrown away"));
-    Key(multi, Qt::Key_Escape);
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(canvas->EditWindow()->editor())->toPlainText(), typed);
+    EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
+
+    editAndEscape(tw::ui::IDNO);
+    EXPECT_FALSE(canvas->IsEditing());
     EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
     EXPECT_EQ(board.modified, 0);
+
+    editAndEscape(tw::ui::IDYES);
+    EXPECT_FALSE(canvas->IsEditing());
+    EXPECT_EQ(board.GetAt(0)->text, typed);
+    EXPECT_EQ(board.modified, 1);
+    canvas->setFocus();
+    Key(canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(board.GetAt(0)->text, QStringLiteral("A storm."));
 
     // An editor still open when the view saves is committed first.
     Paint(view.get());

@@ -2,6 +2,7 @@
 // project title dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "controls/TitleControls.h"
 #include "navigation/ProjectDlg.h"
@@ -258,19 +260,35 @@ TEST_F(StartTest, ADoubleClickOpensAtOnceAndRemovingAsksFirst)
     EXPECT_EQ(dlg.m_ChosenPath, saga);
     EXPECT_FALSE(dlg.ProjectWnd()->m_OpenOnSelect);
 
-    // "Remove" on the New Project tile asks about 'NEW' and changes nothing.
+    // The New Project tile is no project of the list: its right button opens
+    // no menu, and no question is asked about removing it.
+    CProjectWnd* tiles = dlg.ProjectWnd();
+    int menus = 0;
+    tiles->m_RunMenu = [&menus](QPoint) { return ++menus, int(CProjectWnd::ID_REMOVE); };
+    tiles->resize(3 * tiles->m_TileWidth + 40, 3 * tiles->m_TileHeight);
+    const int bar = tiles->m_ScrollBar.m_nThickness;
+    tiles->ComputeMargin(tiles->width(), bar);
+    const auto rightClick = [&](int index) {
+        const QPoint at = tiles->TileRect(index, tiles->width(), bar).center();
+        QTest::mouseClick(tiles, Qt::RightButton, {}, at);
+        QApplication::processEvents();   // the notifications are queued
+    };
     {
         twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
-        dlg.ProjectWnd()->m_Selection = 0;
+        rightClick(0);
+        EXPECT_EQ(tiles->m_Selection, 0);
+        EXPECT_EQ(menus, 0);
         dlg.OnTileNotify(6);
-        EXPECT_TRUE(boxes.lastText().startsWith("Do you want to remove 'NEW' from this list?"));
-        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);   // the default keeps
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
         EXPECT_EQ(list.size(), 2);
         EXPECT_EQ(dlg.m_ListChanged, 0);
     }
     twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES});
-    dlg.ProjectWnd()->m_Selection = 2;
-    dlg.OnTileNotify((2 << 16) | 6);
+    rightClick(2);   // a project's tile: "Remove" asks first, the default keeps
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("Do you want to remove 'Old' from this list?"));
+    EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);
     EXPECT_EQ(list.size(), 2);
     dlg.ProjectWnd()->m_Selection = 2;
     dlg.OnTileNotify((2 << 16) | 6);
