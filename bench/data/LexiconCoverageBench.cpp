@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -183,6 +184,50 @@ void BM_CoverageSideBySide(benchmark::State& state)
     printTop("accepted by the shipped lexicon only", onlyOurs);
 }
 BENCHMARK(BM_CoverageSideBySide)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Real words the spelling test calls unknown, with the lexicon and the
+// misspelling table as the program loads them: the novels' distinct words
+// (range 0) and Debian's American and British word lists (range 1; skipped
+// when not installed). With TW_UNKNOWN_WORDS_OUT set, the unknown words go to
+// that file, one a line, to compare two builds.
+CPosLexicon& checkingLexicon();
+
+void BM_RealWordsUnknown(benchmark::State& state)
+{
+    const CPosLexicon& lex = checkingLexicon();
+    std::vector<std::string> words;
+    if (state.range(0) == 0) {
+        words = tokens();
+    } else {
+        for (const char* list : {"/usr/share/dict/american-english", "/usr/share/dict/british-english"}) {
+            std::ifstream in(list);
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty())
+                    words.push_back(line);
+        }
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    if (words.empty() || lex.m_Words.GetCount() == 0) {
+        state.SkipWithError("no words or no lexicon");
+        return;
+    }
+    std::vector<std::string> unknown;
+    for (auto _ : state) {
+        unknown.clear();
+        for (const std::string& w : words)
+            if (!lex.IsKnownWord(to8(w)))
+                unknown.push_back(w);
+    }
+    state.counters["words"] = double(words.size());
+    state.counters["unknown"] = double(unknown.size());
+    if (const char* out = std::getenv("TW_UNKNOWN_WORDS_OUT")) {
+        std::ofstream file(std::string(out) + (state.range(0) == 0 ? ".novels" : ".lists"));
+        for (const std::string& w : unknown)
+            file << w << "\n";
+    }
+}
+BENCHMARK(BM_RealWordsUnknown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The lexicon as the program loads it for suggestions: with the autocorrect table.
 CPosLexicon& suggestingLexicon()
@@ -357,6 +402,20 @@ void BM_SuggestionsSideBySide(benchmark::State& state)
 BENCHMARK(BM_SuggestionsSideBySide)
     ->ArgsProduct({{0, 1}, {1, 2, 3}, {3, 5}})
     ->ArgNames({"any", "seed", "letters"})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The lexicon as the spelling test uses it: with the misspelling table.
+CPosLexicon& checkingLexicon()
+{
+    static CPosLexicon* lex = [] {
+        auto* l = new CPosLexicon(false);
+        l->m_Autocorrect.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/autocorrect.dcc"));
+        l->m_VerbTable.Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/verbs.verb"));
+        if (l->Load(QStringLiteral(TW_SHIPPED_DICTIONARIES "/lexicon.pos")) != 1)
+            std::fprintf(stderr, "the shipped lexicon did not load\n");
+        return l;
+    }();
+    return *lex;
+}
 
 } // namespace
 

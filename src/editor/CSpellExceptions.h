@@ -17,7 +17,8 @@ public:
     QString m_Word;
     QString m_Exceptions;
 
-    // Merges the word into the list (ignoring case), sorts it and writes it back.
+    // Merges the word into the list (ignoring case), sorts it and writes it back;
+    // a word the list cannot hold is named and nothing changes (OK alike).
     void OnAdd();
     // Line breaks become ", "; then closes with OK.
     void accept() override;
@@ -35,6 +36,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whether every word of the text can be stored; when not, says which cannot.
+    bool Storable(const QString& text);
     void ReadFields();
     void WriteFields();
     QLineEdit* m_wordEdit;

@@ -140,7 +140,11 @@ bool breaksAnywhere(char32_t c)
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-// The line breaker on either width of character, counting characters. The
+// Plain text shows a tab up to the next multiple of this many columns.
+constexpr int kTabWidth = 8;
+
+// The line breaker on either width of character, counting characters (a tab
+// as the columns it spans). The
 // text is walked with an offset, never re-sliced, so a long body costs one
 // pass over it.
 template <class Ch>
@@ -157,10 +161,16 @@ std::basic_string<Ch> breakLines(std::basic_string_view<Ch> t, int column)
     };
     size_t pos = 0;
     for (;;) {
-        // The window is [pos, end): column characters.
+        // The window is [pos, end): what fills column columns, a tab reaching
+        // the next tab stop (its first character is taken whatever its width).
         size_t end = pos;
-        for (int k = 0; k < column && end < n; ++k)
+        for (int used = 0; used < column && end < n;) {
+            const int width = t[end] == Ch('\t') ? kTabWidth - used % kTabWidth : 1;
+            if (used + width > column && end > pos)
+                break;
+            used += width;
             end = nextChar(t, end);
+        }
         if (end >= n)
             break;   // the rest fits
         size_t lf = pos;

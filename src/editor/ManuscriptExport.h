@@ -20,7 +20,8 @@ struct ExportSettings;
 class ProjectModel;
 class TraitsItemList;
 
-// Breaks text into lines of at most column characters (UTF-8). A window of
+// Breaks text into lines of at most column characters (UTF-8), a tab counted
+// as the columns up to the next tab stop (every 8 columns). A window of
 // column characters holding a line feed ends the line after its last line
 // feed, and the document's own lines stay as they are; a window followed by
 // the text's own line end is a whole line. Otherwise the line ends at the

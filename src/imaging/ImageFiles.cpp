@@ -812,13 +812,13 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         // scaling does not make smaller) and the picture within the memory.
         auto fits = [&](int f) {
             const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
-            if (OverDecoderLimits(w, h))
-                return false;
             if (!jpegHeader)
-                return true;
-            const uint64_t coefficients = JpegCoefficientBytes(jpegInfo);
-            return coefficients == 0 ||
-                   coefficients + w * h * tw::imaging::kDecoderBytesPerPixel <= tw::imaging::kDecoderMemory;
+                return !OverDecoderLimits(w, h);
+            // A JPEG is read straight into the picture (no pixel cache): the
+            // picture and the coefficients the file keeps within the memory.
+            return w <= tw::imaging::kMaxImageSide && h <= tw::imaging::kMaxImageSide &&
+                   JpegCoefficientBytes(jpegInfo) + w * h * tw::imaging::kJpegBytesPerPixel <=
+                       tw::imaging::kDecoderMemory;
         };
         if (jpeg)
             while (jpegScale < 8 && !fits(jpegScale))

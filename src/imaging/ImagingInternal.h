@@ -34,6 +34,10 @@ constexpr uint64_t kDecoderMaxArea = 24ull << 20;                    // pixels o
 constexpr uint64_t kDecoderMemory = 384ull << 20;                    // bytes of cache and coder buffers
 constexpr uint64_t kDecoderBytesPerPixel = 16;                       // cache and coder buffers of a pixel
 constexpr uint64_t kDecoderCacheBytesPerPixel = 8;                   // 16-bit R, G, B and alpha
+// A JPEG is read by the JPEG library straight into the picture's buffer (3
+// bytes a pixel, 4 with alpha), beside the coefficients a progressive file
+// keeps: the two within kDecoderMemory.
+constexpr uint64_t kJpegBytesPerPixel = 4;
 // While the program writes a picture of its own (an export), the decoder's
 // cache may spill to disk up to these, as before these limits.
 constexpr uint64_t kEncoderMap = 512ull << 20;                       // bytes of cache mapped from disk

@@ -11,7 +11,13 @@
 #include <shared_mutex>
 #include <vector>
 
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
 #include <Magick++.h>
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
@@ -186,8 +192,223 @@ int TakePixels(Magick::Image& m, const DecodeRequest& q, DecodeResult& r, const 
     return IMG_OK;
 }
 
+// ---- JPEG -----------------------------------------------------------------
+//
+// JPEG files are read with the JPEG library itself, straight into the
+// request's buffer: the decoder library would hold the picture once more in
+// its pixel cache (which the system's policy keeps to 16 million pixels), and
+// it reads on through data that has ended, filling made-up blocks. Here the
+// read stops at the first sign that the data is cut short or corrupt, the
+// coefficients a file keeps are held to the decoder's memory, and the
+// deadline and the stop flag are checked as the rows come.
+
+struct JpegFailure {
+    int result;
+};
+
+struct JpegErrors {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    int result = IMG_DAMAGED;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo, int result)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    errors->result = result;
+    longjmp(errors->jump, 1);
+}
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    switch (cinfo->err->msg_code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+    case JERR_TFILE_CREATE:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        JpegFail(cinfo, IMG_TOO_LARGE);
+    default:
+        JpegFail(cinfo, IMG_DAMAGED);
+    }
+}
+
+// Warnings that the data is cut short or corrupt end the read: the rest of
+// the picture would be made up. Others (an unknown marker, a JFIF version)
+// leave the picture whole.
+void JpegMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_TOO_MUCH_DATA:
+        JpegFail(cinfo, IMG_DAMAGED);
+    default:
+        return;
+    }
+}
+
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+    Deadline* deadline;
+    // Where the coded data of a scan first ran into a marker.
+    bool markerSeen = false;
+    int markerScan = 0;
+    JDIMENSION markerRow = 0;
+};
+
+// Called as every row of blocks is decoded: past the deadline or once the
+// picture is no longer wanted, the read ends. So does a scan whose coded
+// data ran into a marker (the end of the file) and that goes on decoding
+// another row of blocks: an arithmetic-coded scan may end within its last
+// row, but every further row would be made up of nothing.
+void JpegProgressMonitor(j_common_ptr common)
+{
+    auto& progress = *reinterpret_cast<JpegProgress*>(common->progress);
+    Deadline& d = *progress.deadline;
+    if (KeepGoing(nullptr, 0, 0, &d) == MagickCore::MagickFalse)
+        JpegFail(common, d.stopped ? IMG_NOT_READ : IMG_TOO_LARGE);
+    if (common->is_decompressor) {
+        const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+        const int marker = cinfo->unread_marker;
+        if (cinfo->arith_code && marker != 0 && (marker < 0xD0 || marker > 0xD7)) {
+            if (!progress.markerSeen || progress.markerScan != cinfo->input_scan_number) {
+                progress.markerSeen = true;
+                progress.markerScan = cinfo->input_scan_number;
+                progress.markerRow = cinfo->input_iMCU_row;
+            } else if (cinfo->input_iMCU_row > progress.markerRow) {
+                JpegFail(common, IMG_DAMAGED);
+            }
+        }
+    }
+}
+
+// The DCT scale-down factor (1, 2, 4 or 8) that brings the picture within the
+// "WxH" the engine asked for.
+unsigned JpegDenominator(const std::string& size, JDIMENSION width, JDIMENSION height)
+{
+    unsigned w = 0, h = 0;
+    if (size.empty() || std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2 || w == 0 || h == 0)
+        return 1;
+    unsigned f = 1;
+    while (f < 8 && ((width + f - 1) / f > w || (height + f - 1) / f > h))
+        f *= 2;
+    return f;
+}
+
+// Buffers of a JPEG read that outlive a jump back from the library's errors.
+struct JpegRows {
+    std::vector<uint8_t> first;   // the first row, read before the picture's buffer is taken
+    std::vector<uint8_t> inks;    // a row of CMYK samples
+};
+
+// Reads the rows; a separate function, so that nothing with a destructor
+// lives across the jump back from the library's errors.
+int ReadJpegRows(jpeg_decompress_struct& cinfo, const DecodeRequest& q, DecodeResult& r, Deadline& deadline,
+                 JpegRows& buffers)
+{
+    JpegErrors& errors = *reinterpret_cast<JpegErrors*>(cinfo.err);
+    JpegProgress progress;
+    progress.pub = jpeg_progress_mgr{};
+    progress.pub.progress_monitor = &JpegProgressMonitor;
+    progress.deadline = &deadline;
+    if (setjmp(errors.jump)) {
+        r.decoderFailed = true;
+        return errors.result;
+    }
+    cinfo.progress = &progress.pub;
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(q.data), static_cast<unsigned long>(q.size));
+    jpeg_read_header(&cinfo, TRUE);
+    // The coefficients a progressive file keeps, and every buffer, within the
+    // decoder's memory: past it the library has no place to spill them.
+    cinfo.mem->max_memory_to_use = long(kDecoderMemory);
+    const unsigned f = JpegDenominator(q.jpegSize, cinfo.image_width, cinfo.image_height);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = f;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : q.rgba ? JCS_EXT_RGBA : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const JDIMENSION w = cinfo.output_width, h = cinfo.output_height;
+    const size_t channels = q.rgba ? 4 : 3;
+    const size_t rowBytes = size_t(w) * channels;
+    buffers.first.resize(rowBytes);   // bad_alloc is caught by the caller
+    if (cmyk)
+        buffers.inks.resize(size_t(w) * 4);
+    const auto readRow = [&](uint8_t* row) {
+        JSAMPROW target = cmyk ? buffers.inks.data() : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
+            JpegFail(reinterpret_cast<j_common_ptr>(&cinfo), IMG_DAMAGED);
+        if (cmyk)
+            for (JDIMENSION x = 0; x < w; ++x) {
+                // The samples are stored inverted, as Adobe's programs write
+                // them (255: no ink), and every reader takes them.
+                const uint8_t* ink = buffers.inks.data() + size_t(x) * 4;
+                uint8_t* out = row + size_t(x) * channels;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uint8_t(unsigned(ink[c]) * ink[3] / 255u);
+                if (q.rgba)
+                    out[3] = 255;
+            }
+        JpegProgressMonitor(reinterpret_cast<j_common_ptr>(&cinfo));
+    };
+    // The picture's buffer is taken once the first row has been read: a file
+    // whose data ends in it costs a row, not the picture its header declares.
+    readRow(buffers.first.data());
+    uint8_t* pixels = nullptr;
+    const int allocated = q.allocate(q.context, w, h, &pixels);
+    if (allocated != IMG_OK) {
+        r.decoderFailed = true;
+        jpeg_abort_decompress(&cinfo);
+        return allocated;
+    }
+    std::memcpy(pixels, buffers.first.data(), rowBytes);
+    while (cinfo.output_scanline < h)
+        readRow(pixels + size_t(cinfo.output_scanline) * rowBytes);
+    jpeg_finish_decompress(&cinfo);
+    // The resolution of a JFIF header, as the decoder library reads it (72
+    // without a unit when there is none).
+    r.xResolution = r.yResolution = 72;
+    r.resolutionUnit = RESUNIT_NONE;
+    if (cinfo.saw_JFIF_marker && cinfo.X_density != 1 && cinfo.Y_density != 1) {
+        r.xResolution = cinfo.X_density;
+        r.yResolution = cinfo.Y_density;
+        r.resolutionUnit = cinfo.density_unit == 1 ? RESUNIT_INCH : cinfo.density_unit == 2 ? RESUNIT_CM : RESUNIT_NONE;
+    }
+    return IMG_OK;
+}
+
+int DecodeJpeg(const DecodeRequest& q, DecodeResult& r)
+{
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = &JpegErrorExit;
+    errors.pub.emit_message = &JpegMessage;
+    jpeg_create_decompress(&cinfo);
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds), q.stop};
+    JpegRows buffers;
+    int result = IMG_NO_MEMORY;
+    try {
+        result = ReadJpegRows(cinfo, q, r, deadline, buffers);
+    } catch (const std::bad_alloc&) {
+        r.decoderFailed = true;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return result;
+}
+
 int Decode(const DecodeRequest& q, DecodeResult& r)
 {
+    if (q.coder && std::strcmp(q.coder, "JPEG") == 0)
+        return DecodeJpeg(q, r);
     try {
         Magick::Image m;
         // Warnings are thrown, so that a picture cut short or with corrupt

@@ -420,18 +420,18 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         // A stem in "y" after a consonant takes "ied": sallied, reapplied (carryed is a slip).
         if (EndsWith(word, "ied") && stem.size() >= 2 && EndsConsonantY(stem.substr(0, stem.size() - 1) + "y")
             && Known(stem.substr(0, stem.size() - 1) + "y"))
-            return TakesRegularPast(stem.substr(0, stem.size() - 1) + "y", word);
+            return true;
         // A stem ending in "e" takes "d" alone: hoped, agreed, freed (hopeed is a slip).
-        if (const std::string e = word.substr(0, word.size() - 1); Known(e))
-            return TakesRegularPast(e, word);
+        if (Known(word.substr(0, word.size() - 1)))
+            return true;
         if (stem.back() == 'e' || EndsConsonantY(stem))
             return false;
         if (Known(stem))
-            return !DoublesLastConsonant(stem) && TakesRegularPast(stem, word);   // needed, walked; not woned
+            return !DoublesLastConsonant(stem);   // needed, walked; not woned
         // The doubled consonant of a short stem: stopped.
         const std::string single = stem.substr(0, stem.size() - 1);
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
-               && Known(single) && TakesRegularPast(single, word);
+               && Known(single);
     }
     case 'g': {
         if (!EndsWith(word, "ing") || word.size() < 5)
@@ -451,12 +451,12 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
                && Known(single);
     }
     case 's': {
-        if (word.size() < 3)
+        if (word.size() < 2)
             return false;
         const std::string stem = word.substr(0, word.size() - 1);
         // "ies" for a stem in "y" after a consonant (sallies), "es" for one
-        // ending in s, x, z, ch or sh (reapproaches); the plain "s" for neither
-        // (babys and churchs are slips).
+        // ending in s, x, z, ch or sh (reapproaches); the plain "s" for
+        // neither (babys, boxs are slips; conchs and stomachs say "ch" as k).
         if (EndsWith(word, "ies")) {
             const std::string y = word.substr(0, word.size() - 3) + "y";
             if (EndsConsonantY(y) && Known(y))
@@ -464,36 +464,13 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         }
         if (EndsWith(word, "es") && TakesEs(word.substr(0, word.size() - 2)) && Known(word.substr(0, word.size() - 2)))
             return true;
-        return Known(stem) && !EndsConsonantY(stem) && !TakesEs(stem);
+        return Known(stem) && !EndsConsonantY(stem) && (!TakesEs(stem) || EndsWith(stem, "ch"));
     }
     case 'y':
         return !StripSimpleSuffix(word).empty();
     default:
         return false;
     }
-}
-
-// Whether the verb (or noun) stem makes its past with the regular ending
-// form: not a verb whose recorded past and participle are both other words
-// (goed, thinked), nor a word that is neither verb nor, first of all, noun
-// (safed; bearded and hooded come from nouns).
-bool CPosLexicon::TakesRegularPast(const std::string& stem, const std::string& form) const
-{
-    const DictionaryEntry* e = m_Words.Lookup(stem);
-    if (!e)
-        return false;
-    const uint32_t n = std::min<uint32_t>(e->flags, 5);
-    bool verb = false;
-    for (uint32_t i = 0; i < n; ++i)
-        verb = verb || GetWordGroupOfTag(e->tags[i]) == 37;
-    if (!verb)
-        return n == 0 || GetWordGroupOfTag(e->tags[0]) == 21;
-    const std::vector<std::string>& bases = m_VerbTable.baseForms;
-    for (size_t i = 0; i < bases.size(); ++i)
-        if (bases[i] == stem)
-            return m_VerbTable.pastForms[i] == form || m_VerbTable.thirdForms[i] == form
-                   || (m_VerbTable.pastForms[i].empty() && m_VerbTable.thirdForms[i].empty());
-    return true;
 }
 
 int CPosLexicon::IsKnownWord(std::string word) const

@@ -62,7 +62,6 @@ public:
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     bool KnownByEnding(const std::string& word) const;
-    bool TakesRegularPast(const std::string& stem, const std::string& form) const;
     std::string IrregularBase(const std::string& word) const;
     // The first rule result the lexicon knows; with a group given, one that the
     // lexicon tags with that word group (or otherGroup) is preferred.

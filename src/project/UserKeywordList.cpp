@@ -1,19 +1,24 @@
 #include "project/UserKeywordList.h"
 
+#include <QRegularExpression>
+
 #include "items/ArchiveFile.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-void replaceWords(CWordList& list, const QString& text)
+bool replaceWords(CWordList& list, const QString& text)
 {
+    if (!UnstorableKeywords(text).isEmpty())
+        return false;
     std::string bytes = tw::cp::toCp1252(text);
     lang::ReplaceAll(bytes, "\r\n", ",");
     list.RemoveAll();
     list.AddOrCountCommaSeparated(bytes);
     if (list.GetSize() > 1)
         list.SortNoCase();
+    return true;
 }
 
 // Smallest category record: index, two empty strings, colour, empty word list, end byte.
@@ -39,6 +44,27 @@ void KeywordCategory::Read(tw::ArchiveReader& ar)
     colour = ar.readU32();
     words.Read(ar);
     ar.readU8();
+}
+
+QStringList UnstorableKeywords(const QString& text)
+{
+    QStringList words;
+    for (const QString& entry : QString(text).replace(u'\r', u'\n').split(QRegularExpression(QStringLiteral("[,\\n]")))) {
+        const QString word = entry.trimmed();
+        bool lossless = true;
+        tw::cp::toCp1252(word, &lossless);
+        if (!lossless && !words.contains(word))
+            words << word;
+    }
+    return words;
+}
+
+QString UnstorableKeywordsMessage(const QStringList& words)
+{
+    return QStringLiteral("These words cannot be stored: the program keeps keywords in the Western European "
+                          "character set (Windows-1252), which does not hold all their letters.\n\n%1\n\n"
+                          "Change or remove them; nothing has been stored.")
+        .arg(words.join(QStringLiteral("\n")));
 }
 
 UserKeywordList::UserKeywordList()
@@ -89,15 +115,15 @@ QString UserKeywordList::GetCategoryWordsText(int position) const
     return c ? tw::cp::fromCp1252(c->words.JoinComma()) : QString();
 }
 
-void UserKeywordList::SetCategoryWords(int position, const QString& text)
+bool UserKeywordList::SetCategoryWords(int position, const QString& text)
 {
-    if (KeywordCategory* c = GetCategory(position))
-        replaceWords(c->words, text);
+    KeywordCategory* c = GetCategory(position);
+    return c && replaceWords(c->words, text);
 }
 
-void UserKeywordList::SetSpellingExceptions(const QString& text)
+bool UserKeywordList::SetSpellingExceptions(const QString& text)
 {
-    replaceWords(m_spelling, text);
+    return replaceWords(m_spelling, text);
 }
 
 void UserKeywordList::RemoveAll()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "language/WordList.h"
 
@@ -22,6 +23,13 @@ struct KeywordCategory {
     void Write(tw::ArchiveWriter& ar) const;
     void Read(tw::ArchiveReader& ar);
 };
+
+// The entries of a keyword or spelling-exception text (separated by commas
+// and line breaks) that the 8-bit code page cannot hold: stored, they would
+// keep "?" for the letters it lacks. Each once, trimmed, in the order typed.
+QStringList UnstorableKeywords(const QString& text);
+// What is said about them before anything is stored.
+QString UnstorableKeywordsMessage(const QStringList& words);
 
 class UserKeywordList {
 public:
@@ -41,8 +49,10 @@ public:
 
     int FindWordCategory(const std::string& word) const;
     QString GetCategoryWordsText(int position) const;
-    void SetCategoryWords(int position, const QString& text);
-    void SetSpellingExceptions(const QString& text);
+    // Both store nothing and return false when the text holds words that the
+    // 8-bit code page cannot hold (UnstorableKeywords): ask before storing.
+    bool SetCategoryWords(int position, const QString& text);
+    bool SetSpellingExceptions(const QString& text);
     void RemoveAll();
     // Back to the eight default categories and no exceptions.
     void ResetToDefaults();

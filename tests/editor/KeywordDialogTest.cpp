@@ -79,6 +79,71 @@ TEST_F(KeywordDialog, OkStoresLinesAndCommasAlikeCountingEqualCapitalsOnce)
     EXPECT_EQ(list.GetCategory(5)->words.GetSize(), 2);
 }
 
+// A word with letters the 8-bit code page lacks would be stored with "?" for
+// them: OK names every such word, stores nothing of any field and keeps the
+// dialog open with the words as typed; letters the code page has pass.
+TEST_F(KeywordDialog, OkNamesWordsTheListCannotHoldAndStoresNothing)
+{
+    list.SetCategoryWords(0, QStringLiteral("kept"));
+    dlg.OnInitDialog();
+    type(0, QString::fromUtf8("Kraków, Łódź\nkept"));
+    type(3, QString::fromUtf8("Søren, Dvořák, Łódź"));
+    {
+        twtest::MessageBoxRecorder boxes;
+        dlg.accept();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        const QString said = boxes.lastText();
+        EXPECT_TRUE(said.contains(QString::fromUtf8("Łódź"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8("Dvořák"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8("Kraków"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QString::fromUtf8("Søren"))) << said.toStdString();
+        EXPECT_EQ(said.count(QString::fromUtf8("Łódź")), 1);
+    }
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(list.GetCategoryWordsText(0), "kept");
+    EXPECT_EQ(list.GetCategoryWordsText(3), "");
+    EXPECT_EQ(dlg.WordField(0)->toPlainText(), QString::fromUtf8("Kraków, Łódź\nkept"));
+
+    type(0, QString::fromUtf8("Kraków\nkept"));
+    type(3, QString::fromUtf8("Søren"));
+    twtest::MessageBoxRecorder none;
+    dlg.accept();
+    EXPECT_TRUE(none.requests().empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(list.GetCategoryWordsText(0), QString::fromUtf8("kept, Kraków"));
+    EXPECT_EQ(list.GetCategoryWordsText(3), QString::fromUtf8("Søren"));
+    // The list itself never takes such a word, whoever gives it.
+    EXPECT_FALSE(list.SetCategoryWords(3, QString::fromUtf8("Łódź")));
+    EXPECT_FALSE(list.SetSpellingExceptions(QString::fromUtf8("Łódź, Søren")));
+    EXPECT_EQ(list.GetCategoryWordsText(3), QString::fromUtf8("Søren"));
+    EXPECT_EQ(list.SpellingExceptions().GetSize(), 0);
+}
+
+// The spelling exceptions alike, both for "Add" and for OK.
+TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
+{
+    twtest::ensureApp();
+    CSpellExceptions dlg;
+    dlg.m_Exceptions = QStringLiteral("beta");
+    dlg.m_Word = QString::fromUtf8("Łódź");
+    {
+        twtest::MessageBoxRecorder boxes;
+        dlg.OnAdd();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Łódź")));
+    }
+    EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta");
+    dlg.listEdit()->setPlainText(QString::fromUtf8("beta, Gdańsk"));
+    {
+        twtest::MessageBoxRecorder boxes;
+        dlg.accept();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Gdańsk")));
+    }
+    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.listEdit()->toPlainText(), QString::fromUtf8("beta, Gdańsk"));
+}
+
 TEST_F(KeywordDialog, SaveAsDefaultWritesTheListWithoutUnconfirmedWords)
 {
     list.SetCategoryWords(0, QStringLiteral("old"));

@@ -96,8 +96,31 @@ TEST(BreakLines, CountsCharactersAndKeepsQuotesWithTheirSentence)
         {"\xE4\xBB\x96\xE8\xAF\xB4\xE3\x80\x8C\xE5\xA5\xBD\xE3\x80\x8D", 3,
          "\xE4\xBB\x96\xE8\xAF\xB4\r\n\xE3\x80\x8C\xE5\xA5\xBD\xE3\x80\x8D"},
         // The writer's own lines stay as they are: blank lines and indents.
-        {"abcd\n\n\tefgh ijkl", 6, "abcd\n\n\tefgh\r\nijkl"},
+        {"abcd\n\n\tefgh ijkl", 14, "abcd\n\n\tefgh\r\nijkl"},
         {"abcd\r\n\r\n  efghij", 6, "abcd\r\n\r\n  efgh\r\nij"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
+        EXPECT_EQ(BreakLines(QString::fromUtf8(c.text), c.column), QString::fromUtf8(c.broken))
+            << c.text << " at " << c.column;
+    }
+}
+
+// A tab takes the columns up to the next tab stop (every 8 columns), as a
+// plain-text reader shows it: an indented line is no longer than the column.
+TEST(BreakLines, CountsATabAsTheColumnsToTheNextTabStop)
+{
+    const struct {
+        const char* text;
+        int column;
+        const char* broken;
+    } cases[] = {
+        {"\tone two three", 16, "\tone two\r\nthree"},
+        {"\t\tone two", 20, "\t\tone\r\ntwo"},
+        {"ab\tcd ef", 10, "ab\tcd\r\nef"},             // from column 2 the tab takes 6
+        {"abcdefgh\tij kl", 20, "abcdefgh\tij\r\nkl"},   // from a tab stop it takes 8
+        {"\tabc", 4, "\t\r\nabc"},                      // wider than the column: alone on its line
+        {"one\ttwo", 0, "one\ttwo"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BreakLines(std::string_view(c.text), c.column), c.broken) << c.text << " at " << c.column;
@@ -255,8 +278,43 @@ TEST_F(ExportBook, BreaksBodiesAtTheColumnAfterTheIndent)
     s.useDocumentTitle = 0;
     s.indentFirstLine = 2;
     s.breakLines = 1;
-    s.breakColumn = 8;
-    EXPECT_EQ(exportBook(s), titlePage(s) + "\t\taaaa\r\nbbbb\r\ncccc\r\n");
+    s.breakColumn = 20;   // the two tabs of the indent take 16 of them
+    EXPECT_EQ(exportBook(s), titlePage(s) + "\t\taaaa\r\nbbbb cccc\r\n");
+}
+
+// At the usual column of 60 no line of a chapter is wider than 60 columns as
+// a plain-text reader shows it, its first line with the indent included.
+TEST_F(ExportBook, NoLineIsWiderThanTheColumnWithItsIndent)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    const std::string text = times("It is a truth universally acknowledged, that a single man in possession "
+                                   "of a good fortune, must be in want of a wife. ", 3) +
+                             "\n\tHowever little known the feelings or views of such a man may be.";
+    book.document(QStringLiteral("t"), text.c_str());
+    include(id, QStringLiteral("Manuscript"), 2);
+    ExportSettings s = bare();
+    s.useChapterNumbering = 0;
+    s.useDocumentTitle = 0;
+    s.indentFirstLine = 2;
+    s.breakLines = 1;
+    s.breakColumn = 60;
+    const std::string book = exportBook(s);
+    const std::string body = book.substr(titlePage(s).size());
+    ASSERT_TRUE(body.starts_with("\t\tIt is a truth"));
+    size_t from = 0, lines = 0;
+    while (from < body.size()) {
+        size_t end = body.find('\n', from);
+        if (end == std::string::npos)
+            end = body.size();
+        int columns = 0;
+        for (size_t i = from; i < end; ++i)
+            if (body[i] != '\r')
+                columns = body[i] == '\t' ? (columns / 8 + 1) * 8 : columns + 1;
+        EXPECT_LE(columns, 60) << body.substr(from, end - from);
+        ++lines;
+        from = end + 1;
+    }
+    EXPECT_GT(lines, 5u);
 }
 
 TEST_F(ExportBook, FoldersOutsideTheProjectOrUnknownAreSkipped)

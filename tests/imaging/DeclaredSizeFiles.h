@@ -55,7 +55,9 @@ inline std::string JpegDeclaring(uint16_t width, uint16_t height)
 
 // The kinds of JPEG a decoder meets: how the coefficients are coded and
 // ordered, and the colour model.
-enum class JpegKind { Baseline, SeparateScans, Progressive, Cmyk, CmykProgressive, Arithmetic, ArithmeticProgressive };
+enum class JpegKind {
+    Baseline, SeparateScans, Progressive, Cmyk, CmykProgressive, Arithmetic, ArithmeticProgressive, CmykArithmetic
+};
 
 struct JpegKindName {
     JpegKind kind;
@@ -70,6 +72,7 @@ inline const JpegKindName kJpegKinds[] = {
     {JpegKind::CmykProgressive, "CMYK progressive"},
     {JpegKind::Arithmetic, "arithmetic"},
     {JpegKind::ArithmeticProgressive, "arithmetic progressive"},
+    {JpegKind::CmykArithmetic, "CMYK arithmetic"},
 };
 
 // A JPEG of the kind, width x height, written by the JPEG library itself: a
@@ -84,7 +87,7 @@ inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height)
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::CmykProgressive;
+    const bool cmyk = kind == JpegKind::Cmyk || kind == JpegKind::CmykProgressive || kind == JpegKind::CmykArithmetic;
     c.image_width = width;
     c.image_height = height;
     c.input_components = cmyk ? 4 : 3;
@@ -95,7 +98,7 @@ inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height)
         c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     if (kind == JpegKind::Progressive || kind == JpegKind::CmykProgressive || kind == JpegKind::ArithmeticProgressive)
         jpeg_simple_progression(&c);
-    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive)
+    if (kind == JpegKind::Arithmetic || kind == JpegKind::ArithmeticProgressive || kind == JpegKind::CmykArithmetic)
         c.arith_code = TRUE;
     jpeg_scan_info scans[4];
     if (kind == JpegKind::SeparateScans) {

@@ -970,9 +970,10 @@ TEST(ImageFiles, WithoutTheWebPLibraryWebPReadsFailClearly)
 // their header asks for: too large where the decoder would keep every
 // coefficient of the picture (progressive files, files with a scan per
 // component), damaged where Huffman-coded blocks cannot fit in the bytes
-// there are; the arithmetic-coded one, which needs neither, is read scaled
-// down to the limits (its missing data read as flat blocks). The same kinds at a true size read whole, and a large
-// progressive photo is read scaled down instead of refused.
+// there are; the arithmetic-coded ones, which need neither, are refused as
+// damaged where their data ends, never read on as flat blocks. The same kinds
+// at a true size read whole, and a photo of 24 million pixels, baseline or
+// progressive, is read at its full size.
 TEST(ImageFiles, EveryJpegKindIsHeldToTheDecodersLimits)
 {
     using imgtest::JpegKind;
@@ -980,8 +981,8 @@ TEST(ImageFiles, EveryJpegKindIsHeldToTheDecodersLimits)
     const Case cases[] = {
         {JpegKind::Baseline, IMG_DAMAGED},      {JpegKind::SeparateScans, IMG_TOO_LARGE},
         {JpegKind::Progressive, IMG_TOO_LARGE}, {JpegKind::Cmyk, IMG_DAMAGED},
-        {JpegKind::CmykProgressive, IMG_TOO_LARGE}, {JpegKind::Arithmetic, IMG_OK},
-        {JpegKind::ArithmeticProgressive, IMG_TOO_LARGE},
+        {JpegKind::CmykProgressive, IMG_TOO_LARGE}, {JpegKind::Arithmetic, IMG_DAMAGED},
+        {JpegKind::ArithmeticProgressive, IMG_TOO_LARGE}, {JpegKind::CmykArithmetic, IMG_DAMAGED},
     };
     for (const Case& c : cases) {
         const char* name = "";
@@ -1019,11 +1020,56 @@ TEST(ImageFiles, EveryJpegKindIsHeldToTheDecodersLimits)
             << text.toStdString();
     }
 
-    const std::string photo = imgtest::JpegOfKind(JpegKind::Progressive, 6000, 4000);
+    for (const JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive}) {
+        const std::string photo = imgtest::JpegOfKind(kind, 6000, 4000);
+        CISImageEx img;
+        ASSERT_EQ(img.LoadFromMemory(photo.data(), photo.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), 6000u);
+        EXPECT_EQ(img.Height(), 4000u);
+        // Asked for a thumbnail, it is still read scaled down while decoded.
+        CISImageEx thumbnail;
+        thumbnail.m_nDesiredWidth = thumbnail.m_nDesiredHeight = 500;
+        ASSERT_EQ(thumbnail.LoadFromMemory(photo.data(), photo.size()), IMG_OK);
+        EXPECT_EQ(thumbnail.Width(), 1500u);   // a quarter: the largest factor that keeps 500 x 500
+    }
+}
+
+// A JPEG's picture is what its data holds: one cut short inside its coded
+// data, of any kind, is refused as damaged, never passed off as whole with
+// made-up rows; the colours of a CMYK file come out as RGB.
+TEST(ImageFiles, AJpegCutShortIsRefusedAsDamaged)
+{
+    for (const auto& k : imgtest::kJpegKinds) {
+        SCOPED_TRACE(k.name);
+        const std::string whole = imgtest::JpegOfKind(k.kind, 96, 64);
+        CISImageEx img;
+        ASSERT_EQ(img.LoadFromMemory(whole.data(), whole.size()), IMG_OK);
+        // Cut inside the coded data of its last scan: at a third and two
+        // thirds of it and, for Huffman coding, just before its end (an
+        // arithmetic-coded scan that lacks only its last bytes cannot be told
+        // from a whole one: its coder reads on zeros at its end).
+        const bool arithmetic = std::string_view(k.name).find("arithmetic") != std::string_view::npos;
+        const size_t lastScan = whole.rfind("\xFF\xDA");
+        ASSERT_NE(lastScan, std::string::npos);
+        const size_t data = whole.size() - lastScan;
+        for (const size_t keep : {lastScan + data / 3, lastScan + data * 2 / 3, whole.size() - (arithmetic ? 0 : 4)}) {
+            if (keep == whole.size())
+                continue;
+            const std::string cut = whole.substr(0, keep) + "\xFF\xD9";
+            CISImageEx part;
+            EXPECT_EQ(part.LoadFromMemory(cut.data(), cut.size()), IMG_DAMAGED) << keep;
+            EXPECT_TRUE(part.IsEmpty());
+        }
+    }
+    // CMYK: the fixture's first pixel (samples 0, 60, 120, 180, stored
+    // inverted as Adobe's programs write them) as RGB.
+    const std::string cmyk = imgtest::JpegOfKind(imgtest::JpegKind::Cmyk, 16, 16);
     CISImageEx img;
-    ASSERT_EQ(img.LoadFromMemory(photo.data(), photo.size()), IMG_OK);
-    EXPECT_EQ(img.Width(), 3000u);
-    EXPECT_EQ(img.Height(), 2000u);
+    ASSERT_EQ(img.LoadFromMemory(cmyk.data(), cmyk.size()), IMG_OK);
+    const uint8_t* p = img.Pixels();
+    EXPECT_NEAR(p[0], 0, 8);
+    EXPECT_NEAR(p[1], 42, 8);
+    EXPECT_NEAR(p[2], 85, 8);
 }
 
 // A read on the window thread goes ahead while a worker's read is inside the
