@@ -267,8 +267,10 @@ void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
         f.field->setText(f.guess);
         *f.last = f.guess;
     }
-    if (kept)
+    if (kept) {
         m_status->setText(m_status->text() + QStringLiteral(" - the names typed were kept"));
+        m_status->setCursorPosition(0);   // the line shown from its start
+    }
 }
 
 void CCreateCorpus::OnSave()

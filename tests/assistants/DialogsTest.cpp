@@ -685,7 +685,8 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.nameEdit()->setText(QStringLiteral("Renamed"));
     EXPECT_EQ(dlg.m_bModified, 1);
     dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
-    EXPECT_EQ(boxes.requests().size(), 1u);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // Enter keeps editing
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
     EXPECT_EQ(dlg.m_bModified, 0);
