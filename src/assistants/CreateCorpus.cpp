@@ -267,8 +267,13 @@ void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
         f.field->setText(f.guess);
         *f.last = f.guess;
     }
-    if (kept)
+    QString fileName = RemoveFileExtension(GetFileNameFromPath(bookPath));
+    fileName.replace(QLatin1Char(','), QLatin1Char(' '));
+    m_fileNameAuthor = m_author->text() == fileName ? fileName : QString();
+    if (kept) {
         m_status->setText(m_status->text() + QStringLiteral(" - the names typed were kept"));
+        m_status->setCursorPosition(0);   // the line shown from its start
+    }
 }
 
 void CCreateCorpus::OnSave()
@@ -291,6 +296,12 @@ void CCreateCorpus::OnSave()
                                                  tw::ui::Suffix::Always);
     if (path.isEmpty())
         return;
+    // An author that is only the book's file name ("pg1342") is no name for
+    // the assistant: it takes the name it is saved under.
+    const QString savedName = RemoveFileExtension(SplitFolderAndName(path).name);
+    const bool renamed = !m_fileNameAuthor.isEmpty() && m_author->text() == m_fileNameAuthor && !savedName.isEmpty();
+    if (renamed)
+        m_Corpus.m_strName = savedName;
     WaitCursor wait;
     QString error;
     // Written on a worker, as the manager and the picker read.
@@ -305,6 +316,11 @@ void CCreateCorpus::OnSave()
     }
     m_strSavedFileName = SplitFolderAndName(path).name;
     m_bUnsaved = false;
+    if (renamed) {
+        m_author->setText(savedName);
+        m_guessed.author = savedName;
+        m_fileNameAuthor.clear();
+    }
     m_stored = CurrentFields();
     m_status->setText(QStringLiteral("*********** Saved %1 *************").arg(m_author->text()));
 }

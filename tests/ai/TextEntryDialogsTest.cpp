@@ -153,6 +153,8 @@ TEST_F(AiDataFolders, TemplateEditorUseNowAsksFirst)
         twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
         click(dlg, "useNow");
         EXPECT_EQ(boxes.lastText(), "This will replace the current chat with this template.");
+        // Enter keeps the chat as it is.
+        EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));
         EXPECT_NE(dlg.result(), QDialog::Accepted);
     }
     twtest::MessageBoxRecorder boxes({tw::ui::IDYES});

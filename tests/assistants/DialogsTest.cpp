@@ -530,6 +530,42 @@ TEST(Builder, LoadKeepsTheNamesTheWriterTyped)
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// An author that is only the book's file name (the text of an EPUB is named
+// after its file: "pg1342") gives way, on Save, to the name the assistant is
+// saved under; an author guessed from "Title by Author" or typed stays.
+TEST(Builder, AnAssistantNamedOnlyAfterItsBookFileTakesTheNameItIsSavedUnder)
+{
+    DialogEnv env;
+    const struct {
+        const char* book;
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"pg1342.txt", "", "Pride and Prejudice"},
+        {"Tide by Ann Lee.txt", "", "Ann Lee"},
+        {"pg1342.txt", "Jane Austen", "Jane Austen"},
+    };
+    for (const auto& c : cases) {
+        const QString book = env.dir.write(QStringLiteral("books/") + QString::fromLatin1(c.book),
+                                           "It is a truth universally acknowledged. She smiled.");
+        const QString saved = env.user() + QStringLiteral("/Pride and Prejudice.ast");
+        FileAnswers files({book, saved});
+        twtest::MessageBoxRecorder boxes;
+        CCreateCorpus dlg;
+        QTest::keyClicks(dlg.authorEdit(), QString::fromLatin1(c.typed));
+        dlg.loadButton()->click();
+        dlg.saveButton()->click();
+        ASSERT_EQ(dlg.m_strSavedFileName, QStringLiteral("Pride and Prejudice.ast")) << c.book;
+        EXPECT_EQ(dlg.authorEdit()->text(), QString::fromLatin1(c.name)) << c.book;
+        CCorpus header;
+        EXPECT_EQ(header.ReadHeader(saved), 2) << c.book;
+        EXPECT_EQ(header.m_strName, QString::fromLatin1(c.name)) << c.book;
+        EXPECT_FALSE(dlg.HasUnsavedAssistant()) << c.book;
+        EXPECT_TRUE(boxes.requests().empty()) << c.book;
+        QFile::remove(saved);
+    }
+}
+
 TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
 {
     DialogEnv env;
@@ -682,7 +718,8 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.nameEdit()->setText(QStringLiteral("Renamed"));
     EXPECT_EQ(dlg.m_bModified, 1);
     dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
-    EXPECT_EQ(boxes.requests().size(), 1u);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // Enter keeps editing
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
     EXPECT_EQ(dlg.m_bModified, 0);
