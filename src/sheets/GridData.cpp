@@ -271,18 +271,11 @@ void CGridData::UndoStep::Revert()
 
 CGridData::UndoState CGridData::CaptureSheet() const
 {
-    UndoState s;
-    s.whole = true;
-    s.cells.reserve(m_cells.size());
+    std::vector<std::unique_ptr<CGridCell>> cells;
+    cells.reserve(m_cells.size());
     for (const auto& c : m_cells)
-        s.cells.push_back(copyOf(*c));
-    s.widths = m_widths;
-    s.rowCount = m_nRowCount;
-    s.columnCount = m_nColumnCount;
-    s.title = m_strTitle;
-    s.zoom = m_nZoom;
-    s.defaultColumnWidth = m_nDefaultColumnWidth;
-    return s;
+        cells.push_back(copyOf(*c));
+    return StateWithCells(std::move(cells));
 }
 
 CGridData::UndoState CGridData::CaptureCell(int column, int row) const
