@@ -3,6 +3,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <QFileInfo>
+
 #include "imaging/PictureBudget.h"
 #include "language/TextRules.h"
 #include "language/WordList.h"
@@ -66,6 +68,16 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
 }
 
 int CDictionary::Load(const QString& path)
+{
+    const int whole = LoadWhole(path);
+    if (whole == 1)
+        m_unread.Release();
+    else if (QFileInfo(path).isFile())
+        m_unread = tw::UnreadFileClaim(QStringList{path});
+    return whole;
+}
+
+int CDictionary::LoadWhole(const QString& path)
 {
     lang::FileBytes bytes;
     if (!bytes.Read(path)) return 0;

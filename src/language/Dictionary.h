@@ -9,6 +9,7 @@
 
 #include "imaging/ImageCollection.h"
 #include "language/WordStore.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
@@ -35,7 +36,9 @@ public:
     // be opened gives 0 silently; a wrong magic, a bad bucket block or a damaged
     // file gives 0 with a message, and the dictionary keeps what it held before.
     // A damaged picture (or one past the file's budget) costs only itself: it
-    // loads as a placeholder kept as it was, and a message names it.
+    // loads as a placeholder kept as it was, and a message names it. An
+    // existing file that could not be read whole is not written over by any
+    // save while this dictionary lives, or until it reads a file whole.
     int Load(const QString& path);
     // Writes through a temporary file and a rename; 0 (with a message) when the
     // file could not be written, the old file then being kept.
@@ -57,6 +60,10 @@ public:
 
     // The look-up text of a word, grouped under its headings.
     std::string FormatWordEntries(const std::string& word, int posHint, std::string& tags, int wordLimit, int& cut) const;
+
+private:
+    int LoadWhole(const QString& path);
+    tw::UnreadFileClaim m_unread;   // the file a failed Load left unread
 };
 
 std::string LimitCommaList(const std::string& text, int maximum);

@@ -97,10 +97,33 @@ TEST(Dictionary, BadFilesAreRefusedAndKeepWhatWasLoaded)
         EXPECT_EQ(boxes.lastText(), expected) << c.label;
         EXPECT_EQ(d.GetEntryText("cat"), "feline, kitty") << c.label;
         EXPECT_EQ(d.fileName, "good.dic") << c.label;
+        // The file it could not read is written over by no save while the
+        // dictionary lives (the words it shows are another file's)...
+        QString error;
+        EXPECT_FALSE(tw::saveFileAtomic(path, "replaced", &error)) << c.label;
+        EXPECT_FALSE(error.isEmpty()) << c.label;
+        EXPECT_EQ(d.Save(path), 0) << c.label;
+        std::string kept;
+        ASSERT_TRUE(tw::readWholeFile(path, kept));
+        EXPECT_EQ(kept, c.bytes) << c.label;
+        // ...nor after it read a file whole again, which ends the claim.
+        ASSERT_EQ(d.Load(dir.file("good.dic")), 1) << c.label;
+        EXPECT_TRUE(tw::saveFileAtomic(path, c.bytes)) << c.label;
+    }
+    {
+        twtest::MessageBoxRecorder boxes;
+        const QString path = dir.write("gone-with-it.dic", good.substr(0, 2));
+        {
+            CDictionary d;
+            EXPECT_EQ(d.Load(path), 0);
+            EXPECT_FALSE(tw::saveFileAtomic(path, good));
+        }
+        EXPECT_TRUE(tw::saveFileAtomic(path, good));   // the dictionary is gone
     }
     CDictionary none;
     EXPECT_EQ(none.Load(dir.file("missing.dic")), 0);
     EXPECT_EQ(none.loaded, 0);
+    EXPECT_TRUE(tw::saveFileAtomic(dir.file("missing.dic"), good));   // a new file is no file left unread
 }
 
 // A picture that cannot be opened costs only itself: one without picture
