@@ -1,6 +1,8 @@
 #include "navigation/LeftBarWnd.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -255,8 +257,19 @@ void CLeftBarWnd::OnSnapshot()
     // written there would be missing from it without a word.
     int kind = 0;
     const QString source = model->GetItemPath(selected, kind);
+    const ProjectItem* item = model->m_Items.FindById(selected);
+    const auto isSelected = [&](const QString& path) {
+        if (!source.isEmpty())
+            return tw::DocumentWrites::SamePath(path, source);
+        // Its folder may be gone or unusable, so that no path can be made:
+        // the document is known by its folder's and its file's names.
+        const QFileInfo file(path);
+        return item && !item->fileName.isEmpty() &&
+               file.fileName().compare(item->fileName, Qt::CaseInsensitive) == 0 &&
+               file.dir().dirName().compare(item->folderName, Qt::CaseInsensitive) == 0;
+    };
     for (const QString& path : unsaved) {
-        if (!source.isEmpty() && tw::DocumentWrites::SamePath(path, source)) {
+        if (isSelected(path)) {
             tw::ui::messageBox(this,
                                QStringLiteral("No snapshot was made of \"%1\": its changes on screen could not be "
                                               "saved, so its file does not hold them.\r\n\r\nSave the document "

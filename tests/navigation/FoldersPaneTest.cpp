@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QToolBar>
 
 #include "navigation/LeftBarWnd.h"
@@ -205,6 +208,24 @@ TEST_F(PaneTest, TreeNotificationsOpenItemsAndRefreshViews)
     for (int i = 0; i < model.m_Items.GetSize(); ++i)
         snapshots += model.m_Items.GetAt(i)->kind == 5 && !model.m_Items.GetAt(i)->isFolder;
     EXPECT_EQ(snapshots, 1);
+    // The same when the document's folder was replaced by a file, so that its
+    // path can no longer be made: the document is told by its names.
+    {
+        const QString path = host.unsaved.front();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString aside = folder + ".aside";
+        ASSERT_TRUE(QDir().rename(folder, aside));
+        {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        twtest::MessageBoxRecorder boxes;
+        pane.OnTreeNotify(8, 2);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("No snapshot was made")) << boxes.lastText().toStdString();
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(aside, folder));
+    }
     host.unsaved.clear();
 
     // "<Add New>" double-clicked: a new item in that row's folder.
