@@ -188,6 +188,20 @@ protected:
         shell::services() = saved;
     }
 
+    // Questions are answered "Close without saving" where offered, OK where
+    // that is all, and Cancel otherwise.
+    void AnswerCloseWithoutSaving()
+    {
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
+            messages << r.text;
+            if (r.text.contains(QStringLiteral("Close without saving")))
+                return int(tw::ui::IDOK);
+            return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
+        };
+        tw::ui::setHooks(hooks);
+    }
+
     void Start()
     {
         app = std::make_unique<CQuorvelWriterApp>();
@@ -418,14 +432,7 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
 // project file that cannot be written is asked about the same way.
 TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
 {
-    tw::ui::Hooks hooks = tw::ui::hooks();
-    hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
-        messages << r.text;
-        if (r.text.contains(QStringLiteral("Close without saving")))
-            return int(tw::ui::IDOK);
-        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
-    };
-    tw::ui::setHooks(hooks);
+    AnswerCloseWithoutSaving();
     const QString path = first[2];
     const QString key = tw::recovery::RecoveryStore::KeyFor(path);
     for (const PathCase& p : kPaths) {
@@ -541,14 +548,7 @@ TEST_F(ClosePathsTest, NoKindWritesOverAFileItCouldNotRead)
 // save failed), then the main window: one click on its close box closes it.
 TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)
 {
-    tw::ui::Hooks hooks = tw::ui::hooks();
-    hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
-        messages << r.text;
-        if (r.text.contains(QStringLiteral("Close without saving")))
-            return int(tw::ui::IDOK);
-        return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
-    };
-    tw::ui::setHooks(hooks);
+    AnswerCloseWithoutSaving();
     const QString path = first[2];
     for (const auto& [disk, diskName] : kDisks) {
         if (disk == Disk::Working)
