@@ -410,5 +410,7 @@ private:
     // The lock of the open project, and one taken for the project about to open.
     std::unique_ptr<tw::ProjectLock> m_projectLock;
     std::unique_ptr<tw::ProjectLock> m_claimedLock;
+    // A project claimed without a lock (nothing can be made in the lock's place), said once.
+    QString m_claimedUnlocked;
     std::function<bool()> m_unsavedProjectClose;
 };

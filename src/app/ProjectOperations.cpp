@@ -82,8 +82,9 @@ bool CMainFrame::RefuseWhileOpening()
 bool CMainFrame::ClaimProject(const QString& path)
 {
     if ((m_projectLock && samePath(m_projectLock->ProjectPath(), path)) ||
-        (m_claimedLock && samePath(m_claimedLock->ProjectPath(), path)))
-        return true;
+        (m_claimedLock && samePath(m_claimedLock->ProjectPath(), path)) ||
+        (!m_claimedUnlocked.isEmpty() && samePath(m_claimedUnlocked, path)))
+        return true;   // claimed (and said) once for this open
     auto lock = std::make_unique<tw::ProjectLock>();
     QString holder;
     switch (lock->Lock(path, &holder)) {
@@ -95,13 +96,19 @@ bool CMainFrame::ClaimProject(const QString& path)
         // Only something in the lock file's place is said here: the project
         // itself can be written, by two programs at once.
         qWarning("The project is opened without a lock: %s (%s)", qPrintable(path), qPrintable(holder));
-        if (QFileInfo::exists(tw::ProjectLock::LockPathFor(path)))
+        if (QFileInfo::exists(tw::ProjectLock::LockPathFor(path))) {
+            // The reason is a clause; it starts its own sentence on its line.
+            QString reason = holder;
+            if (!reason.isEmpty())
+                reason[0] = reason[0].toUpper();
             tw::ui::messageBox(this,
-                               QStringLiteral("The project is opened without a lock: %1\r\n%2.\r\n\r\n"
+                               QStringLiteral("The project is opened without a lock: %1.\r\n%2.\r\n\r\n"
                                               "Another program could open it at the same time.")
-                                   .arg(QDir::toNativeSeparators(path), holder),
+                                   .arg(QDir::toNativeSeparators(path), reason),
                                QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        }
         m_claimedLock.reset();
+        m_claimedUnlocked = path;
         return true;
     case tw::ProjectLock::Result::HeldElsewhere:
         break;
@@ -120,6 +127,9 @@ bool CMainFrame::ClaimProject(const QString& path)
 void CMainFrame::DropClaim()
 {
     m_claimedLock.reset();
+    // The open project stays claimed without its lock while it is open.
+    if (m_Project.filePath.isEmpty() || !samePath(m_claimedUnlocked, m_Project.filePath))
+        m_claimedUnlocked.clear();
 }
 
 QString CMainFrame::OpenProject(const QString& path)
@@ -167,7 +177,7 @@ QString CMainFrame::OpenProject(const QString& path)
         m_projectLock = std::move(m_claimedLock);
     else if (!m_projectLock || !samePath(m_projectLock->ProjectPath(), m_Project.filePath))
         m_projectLock.reset();
-    m_claimedLock.reset();
+    DropClaim();
     ShowProjectWordBoard();
     OnUpdateFrameTitle();
     UpdateCommandStates();
@@ -284,6 +294,7 @@ void CMainFrame::TakeOverProject(ProjectModel& created)
     else
         m_projectLock.reset();
     m_claimedLock.reset();
+    m_claimedUnlocked.clear();
     m_pProjectModel->TakeOver(created);
     m_Project = ShellProject();
     SyncFromModel();

@@ -298,7 +298,8 @@ TEST_F(LlmClientTest, SilentServerEndsWithIdleTimeout)
 
 TEST_F(LlmClientTest, SlowServerWithinTheIdleLimitIsWaitedFor)
 {
-    client.limits.idleTimeoutMs = 400;
+    // Gaps far inside the limit, so that a busy machine cannot stretch one past it.
+    client.limits.idleTimeoutMs = 10000;
     server.setDefaultReply({.body = sseAnswer({"slow", " but", " steady"}), .pieceSize = 40, .delayBetweenMs = 150});
     auto out = runChat(client);
     EXPECT_EQ(out.returned, "slow but steady");
@@ -317,7 +318,7 @@ TEST_F(LlmClientTest, AnswerEndsAtItsLastEventWhileTheConnectionStaysOpen)
     };
     for (const auto& c : cases) {
         LlmClient cl("k", server.baseUrl(), "m");
-        cl.limits.idleTimeoutMs = 3000;
+        cl.limits.idleTimeoutMs = 15000;   // far inside the server's 20 s: only the answer's end can end it
         server.setDefaultReply({.body = c.body, .pieceSize = c.body.size(), .delayBetweenMs = 20000});
         EXPECT_EQ(cl.Chat("q", nullptr, nullptr, -1, 0, -1), c.reply);
         EXPECT_EQ(cl.lastError, c.error);

@@ -1032,6 +1032,37 @@ TEST(AppStartup, AProjectOpenInAnotherProgramIsNotOpened)
     shell::services() = saved;
 }
 
+TEST(AppStartup, AFolderInTheLockFilesPlaceIsSaidInWholeSentencesAndTheProjectOpens)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    QString project;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        project = made.m_FilePath;
+    }
+    ASSERT_TRUE(QDir().mkpath(tw::ProjectLock::LockPathFor(project)));
+    {
+        twtest::MessageBoxRecorder boxes;
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({project}, false));
+        CMainFrame* frame = app.MainFrame();
+        EXPECT_EQ(frame->m_Project.filePath, project);
+        ASSERT_FALSE(boxes.requests().empty());
+        const QString text = boxes.requests().front().text;
+        EXPECT_EQ(std::count_if(boxes.requests().begin(), boxes.requests().end(),
+                                [](const auto& r) { return r.text.contains("without a lock"); }),
+                  1);   // said once, not once per claim of the same open
+        EXPECT_TRUE(text.startsWith("The project is opened without a lock: " + QDir::toNativeSeparators(project) +
+                                    ".\r\nThe lock file cannot be made: a folder of the same name is in its place"))
+            << text.toStdString();
+        waitUntil([&] { return !frame->IsWorkerBusy() && !frame->IsProjectOpening(); });
+        app.ExitInstance();
+    }
+    shell::services() = saved;
+}
+
 TEST(AppStartup, NewProjectIsCreatedApartAndTakenOverAfterTheOpenProjectIsSaved)
 {
     ShellTestEnv env;

@@ -535,8 +535,6 @@ TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
     server.setReply("/silent.png", silent);
     const CHTTPClient::Limits limits = PictureFetchLimits();
     PictureFetchLimits().maxBytes = 200000;
-    PictureFetchLimits().lowSpeedTimeS = 1;
-    PictureFetchLimits().totalTimeoutMs = 2000;
     const QString base = QString::fromStdString(server.base());
 
     std::unique_ptr<CImageView> view(CImageView::Open(WriteBoard(), nullptr));
@@ -545,14 +543,18 @@ TEST_F(DocumentViewsTest, PicturesDroppedFromAWebBrowserArriveOrSayWhy)
     CImageBoardWnd* canvas = view->Canvas();
     CImageBoardData& board = view->ImageDocument().Board();
     twtest::MessageBoxRecorder boxes;
-    const struct { const char* what; QString html; QString url; int items; const char* message; } drops[] = {
+    const struct { const char* what; QString html; QString url; int items; const char* message; bool stalls = false; } drops[] = {
         {"the picture at its address", "<img src=\"" + base + "/pics/sea.png\">", {}, 1, nullptr},
         {"a missing picture", {}, base + "/gone.png", 1, "HTTP status 404"},
         {"a page, not a picture", {}, base + "/page.png", 1, "This is not a picture the program can read."},
         {"over the size cap", {}, base + "/huge.png", 1, "The picture is larger than"},
-        {"a server that never answers", {}, base + "/silent.png", 1, "The picture could not be fetched from"},
+        {"a server that never answers", {}, base + "/silent.png", 1, "The picture could not be fetched from", true},
     };
     for (const auto& d : drops) {
+        // Short time limits only where the server is meant to stall: a busy
+        // machine must not make an answering server look silent.
+        PictureFetchLimits().lowSpeedTimeS = d.stalls ? 1 : 3600;
+        PictureFetchLimits().totalTimeoutMs = d.stalls ? 2000 : 3600 * 1000;
         const size_t asked = boxes.requests().size();
         QMimeData mime;
         if (!d.html.isEmpty())

@@ -37,6 +37,15 @@ CHTTPClient::Limits quickLimits()
     return l;
 }
 
+// For a look-up that must succeed: no time limit a busy machine could reach.
+CHTTPClient::Limits patientLimits()
+{
+    CHTTPClient::Limits l = quickLimits();
+    l.lowSpeedTimeS = 3600;
+    l.totalTimeoutMs = 3600 * 1000;
+    return l;
+}
+
 TEST(SplitUrl, SchemeHostPortAndPath)
 {
     const struct { const char* address; const char* scheme; const char* host; int port; const char* path; } cases[] = {
@@ -67,7 +76,7 @@ TEST(HttpClient, ReadsABodyThatArrivesInPiecesWhole)
     r.delayBetweenMs = 20;
     server.setReply("/big", r);
     CHTTPClient client;
-    client.m_Limits = quickLimits();
+    client.m_Limits = patientLimits();
     ASSERT_TRUE(client.Get(QString::fromStdString(server.base() + "/big"), QStringLiteral("Tamblewick/1.0 test")));
     EXPECT_EQ(client.m_ResponseText, body);
     ASSERT_EQ(server.requests().size(), 1u);
@@ -94,7 +103,7 @@ TEST(HttpClient, LookUpsOnThisMachinePassNoProxy)
     const std::string port = server.base().substr(server.base().rfind(':'));
     for (const std::string base : {server.base(), "http://localhost" + port}) {
         CHTTPClient client;
-        client.m_Limits = quickLimits();
+        client.m_Limits = patientLimits();
         EXPECT_TRUE(client.Get(QString::fromStdString(base + "/w"), QStringLiteral("Tamblewick/1.0")))
             << base << ": " << client.m_LastError;
     }
@@ -151,7 +160,7 @@ TEST(HttpClient, AnAttachmentIsReadAsTextAndNoFileIsWritten)
                 "Content-Disposition: attachment; filename=\"../../evil.txt\";\r\n";
     server.setReply("/file", r);
     CHTTPClient client;
-    client.m_Limits = quickLimits();
+    client.m_Limits = patientLimits();
     EXPECT_TRUE(client.Get(QString::fromStdString(server.base() + "/file"), QStringLiteral("t")));
     EXPECT_EQ(client.m_ResponseText, "word list");
     QDir::setCurrent(old);
@@ -179,6 +188,7 @@ TEST(HttpClient, ASchemeInCapitalsStillSpeaksTls)
     for (const char* scheme : {"HTTPS", "https", "Https"}) {
         CHTTPClient client;
         client.m_Limits = quickLimits();
+        client.m_Limits.connectTimeoutMs = 1000;   // the handshake never ends: no need to wait it out
         const std::string address = server.base().replace(0, 4, scheme) + "/x";
         EXPECT_FALSE(client.Get(QString::fromStdString(address), QStringLiteral("t"))) << address;
         EXPECT_TRUE(client.m_ResponseText.empty()) << address;
