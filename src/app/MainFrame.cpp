@@ -629,19 +629,41 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // The worker is filling or reading the language data (a look-up for the
+    // document that came to the front when a tab closed, the assistant still
+    // loading): the window cannot go yet, but the close is not dropped. It is
+    // made, questions and all, as soon as the worker is idle.
+    const auto waitForTheWorker = [this, event] {
+        if (!m_worker->IsBusy() && !m_bAssistantPending)
+            return false;
+        m_bCloseWhenIdle = true;
+        m_idleCheck->start();
+        event->ignore();
+        return true;
+    };
+    if (waitForTheWorker())
+        return;
+    m_bCloseWhenIdle = false;
     // Every document is asked before anything closes: one that could not be
     // saved (it said why) or that the user keeps leaves the window open.
     if (!SaveBeforeClose()) {
         event->ignore();
         return;
     }
-    if (m_worker->IsBusy() || m_bAssistantPending) {
-        // The worker is still filling the language data: the user may close again later.
-        event->ignore();
+    if (waitForTheWorker())   // a question's event loop let a look-up start
         return;
-    }
     SaveState();
     event->accept();
+}
+
+void CMainFrame::CloseWhenIdle()
+{
+    if (!m_bCloseWhenIdle || m_worker->IsBusy() || m_bAssistantPending)
+        return;
+    m_bCloseWhenIdle = false;
+    m_idleCheck->stop();
+    // Not inside the worker's report: the close runs its questions.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnCommitDataRequest(QSessionManager& manager)

@@ -355,6 +355,8 @@ private:
     void InitProjectOperations();
     void EndProjectOperations();
     void StartAssistantWhenIdle();
+    // A close asked for while the language worker ran, made once it is idle.
+    void CloseWhenIdle();
     // Loads the project's assistant (and default thesaurus) once the worker is idle.
     void LoadProjectAssistant();
     // The Word Board pane shows the project's own word list.
@@ -397,6 +399,7 @@ private:
     QLabel* m_statusMessage = nullptr;
     QPointer<QWidget> m_FindTagDlg;
     bool m_bAssistantPending = false;
+    bool m_bCloseWhenIdle = false;
     bool m_bLastDocumentPending = false;
     bool m_bRestoringDocuments = false;
     QString m_openSourcePath, m_openSource;

@@ -53,6 +53,8 @@ void CMainFrame::InitProjectOperations()
     m_idleCheck->setInterval(100);
     connect(m_idleCheck, &QTimer::timeout, this, &CMainFrame::StartAssistantWhenIdle);
     connect(m_worker.get(), &CLanguageWorker::idle, this, &CMainFrame::StartAssistantWhenIdle);
+    connect(m_idleCheck, &QTimer::timeout, this, &CMainFrame::CloseWhenIdle);
+    connect(m_worker.get(), &CLanguageWorker::idle, this, &CMainFrame::CloseWhenIdle);
     m_keeper = new CProjectKeeper(this);
 }
 

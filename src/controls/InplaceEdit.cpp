@@ -1,5 +1,6 @@
 #include "controls/InplaceEdit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -236,6 +237,31 @@ void CInplaceEdit::askBeforeDropping()
     } else if (QWidget* e = editor()) {
         e->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void CInplaceEdit::hideEvent(QHideEvent* event)
+{
+    // Only when hidden itself: hidden with its owner, the focus stays as Qt keeps it.
+    if (testAttribute(Qt::WA_WState_Hidden))
+        handFocusBack();
+    QWidget::hideEvent(event);
+}
+
+void CInplaceEdit::handFocusBack()
+{
+    QWidget* owner = parentWidget();
+    if (!owner)
+        return;
+    // While the window is not active (a question was just open over it, or
+    // another window has the keys), the focus it gets back when it is active
+    // again is its own focus widget.
+    QWidget* held = QApplication::focusWidget();
+    if (!held || held->window() != window())
+        held = window()->focusWidget();
+    // The focus already went elsewhere (a click on another control): it stays there.
+    if (held && held != this && !isAncestorOf(held))
+        return;
+    owner->setFocus(Qt::OtherFocusReason);
 }
 
 bool CInplaceEdit::eventFilter(QObject* watched, QEvent* event)

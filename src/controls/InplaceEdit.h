@@ -65,6 +65,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Hidden on its own, however it ends (Return, Escape, the question after
+    // it, a click elsewhere, its owner ending it): the keyboard focus it held
+    // goes back to the owner, so the owner's keys (Ctrl+Z) work at once.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     enum class Kind { Single, Centered, Multi };
@@ -75,6 +79,7 @@ private:
     void closeEditor();
     void escapePressed();
     void askBeforeDropping();
+    void handFocusBack();
 
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;

@@ -81,6 +81,7 @@ CImagePropsDlg::CImagePropsDlg(const BoardItemProperties& properties, QWidget* p
     grid->addWidget(new QLabel(QStringLiteral("Label"), this), 0, 0);
     m_label = new QPlainTextEdit(properties.label, this);
     m_label->setObjectName(QStringLiteral("label"));
+    m_label->setPlaceholderText(properties.labelHint);
     QFont f = m_label->font();
     if (properties.labelFontHeight > 0)
         f.setPixelSize(properties.labelFontHeight);

@@ -97,7 +97,7 @@ bool CBoardKindView::RunBoardCommand(int id)
     case ID_SEND_BACKWARD: canvas->SendBackward(); break;
     case ID_ADD_IMAGE: OnAddImage(); break;
     case ID_ADD_PRESET: OnAddPreset(); break;
-    case ID_ADD_NOTE: canvas->AddNote(QStringLiteral("Edit note")); break;
+    case ID_ADD_NOTE: canvas->AddNote(QString::fromLatin1(CImageBoardData::kNoteHint)); break;
     case ID_ADD_STRING: canvas->BeginAddString(); break;
     case ID_DELETE_ITEM: canvas->DeleteSelected(); break;
     case ID_LOCK:

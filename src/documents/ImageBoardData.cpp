@@ -265,7 +265,11 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
     if (!item)
         return;
     BoardItemProperties p;
-    p.label = item->m_strCaption;
+    // A new picture's label placeholder or a new note's text is no label of
+    // the writer's: the box opens empty over it (accepted empty, the item has
+    // no label).
+    p.labelHint = item->m_nKind == CImageBoardItem::kPicture ? m_strLabelPlaceholder : QString::fromLatin1(kNoteHint);
+    p.label = !p.labelHint.isEmpty() && item->m_strCaption == p.labelHint ? QString() : item->m_strCaption;
     p.borderStyle = item->m_nBorderStyle;
     p.textSize = item->m_nTextSize;
     p.shadow = item->m_bShadow;

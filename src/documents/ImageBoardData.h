@@ -67,6 +67,9 @@ struct BoardItemProperties {
     uint32_t color = 0xFFFFFF;
     int labelFontHeight = 10;
     int32_t kind = 1;   // 1 picture, 0 note
+    // What the item shows while it holds no label of its own: the label box
+    // opens empty over it and shows it greyed.
+    QString labelHint;
 };
 
 class CImageBoardData {
@@ -98,6 +101,8 @@ public:
     QString m_strTitle;
     int32_t m_nDefaultBorderStyle = 1;
     QString m_strLabelPlaceholder = QStringLiteral("<double-click to add label>");
+    // The text a new note carries until the writer gives it one.
+    static constexpr const char* kNoteHint = "Edit note";
     int m_bModified = 0;
     std::vector<std::unique_ptr<CImageBoardItem>> m_items;
     CImageBoardItem m_dragOrigin;

@@ -530,8 +530,7 @@ void PlannerCanvas::LButtonUp()
                 added = data.AddItem(PlannerPaletteColor(data.GetCount()), m_dDragAnchor, m_dDragColumn, m_nDragRow,
                                      m_nTool);
                 if (m_nTool == NoteTool) {
-                    added->m_strCaption = QStringLiteral("Note");
-                    added->m_strDescription = QStringLiteral("This is a note");
+                    added->m_strCaption = QStringLiteral("Note");   // its text stays empty: it shows the hint
                 }
             }
         }

@@ -23,6 +23,14 @@ public:
     // Item kinds; the kind of a new item is the tool that made it.
     enum Kind : int { Bar = 0, Pin = 3, Thumbnail = 4, EventRange = 5, StartEvent = 6, Divider = 7, Label = 8,
                       Note = 9 };
+    // What a note with no text shows. It is never the note's own text:
+    // planners from older versions may hold it, and the note's text box
+    // opens empty over it all the same.
+    static constexpr const char* kNoteHint = "This is a note";
+    QString ShownDescription() const
+    {
+        return m_nKind == Note && m_strDescription.isEmpty() ? QString::fromLatin1(kNoteHint) : m_strDescription;
+    }
 
     CPlannerItem() = default;
     CPlannerItem(const CPlannerItem&) = delete;

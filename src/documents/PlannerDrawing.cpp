@@ -340,7 +340,8 @@ void PlannerCanvas::Paint(QPainter& dc)
             continue;
         const tw::WRect bar = tw::WRect::from(GetItemRect(i));
         const int textWidth = std::max(1, bar.width() - I);
-        const QRect wrapped = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, item->m_strDescription);
+        const QString shown = item->ShownDescription();
+        const QRect wrapped = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, shown);
         const tw::WRect box{bar.left, bar.top + G, bar.right, bar.top + G + wrapped.height() + I};
         item->m_rcHit = box.toQRect();
         if (box.right < 0 || box.left > W || box.bottom < 0 || box.top > bottom)
@@ -349,7 +350,7 @@ void PlannerCanvas::Paint(QPainter& dc)
         Fill(dc, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1, LightenColor(item->m_crColor, 80));
         dc.setPen(Qt::black);
         dc.drawText(QRect(box.left + I / 2, box.top + I / 2, textWidth, box.height() - I / 2), Qt::TextWordWrap,
-                    item->m_strDescription);
+                    shown);
     }
 
     // 14. Pins and labels.

@@ -61,6 +61,15 @@ public:
     static constexpr float kMaxZoom = 2.0f;
     static constexpr uint32_t kNewCardColor = 0xA2F1F7;
     static constexpr uint32_t kDefaultBackground = 0xF6F5F4;
+    // What a card shows for an empty title or text. It is never the card's
+    // own text: boards from older versions may hold it as their text, and
+    // an editor opens empty over it all the same.
+    static constexpr const char* kEditHint = "<double-click to edit>";
+    static QString ShownText(const QString& field) { return field.isEmpty() ? QString::fromLatin1(kEditHint) : field; }
+    static QString EditableText(const QString& field)
+    {
+        return field == QLatin1String(kEditHint) ? QString() : field;
+    }
 
     enum Handle { LeftEdge, RightEdge, TopEdge, BottomEdge, BottomRight, BottomLeft, TopRight, TopLeft };
 

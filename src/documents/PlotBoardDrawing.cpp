@@ -88,7 +88,7 @@ void CPlotBoardData::DrawCard(QPainter& dc, int index, int xOffset, int yOffset)
         dc.setFont(CardFont(u, 600));
         dc.setPen(ToQ(card->textColor));
         dc.setBackgroundMode(Qt::TransparentMode);
-        dc.drawText(titleBox.q(), Qt::AlignCenter | Qt::TextSingleLine, card->title);
+        dc.drawText(titleBox.q(), Qt::AlignCenter | Qt::TextSingleLine, ShownText(card->title));
         card->titleRect = titleBox.q();
         Fill(dc, {titleBox.l - widen, titleBox.b, titleBox.r + widen, titleBox.b + 1},
              plotcolor::Shade(card->color, 225));
@@ -105,7 +105,7 @@ void CPlotBoardData::DrawCard(QPainter& dc, int index, int xOffset, int yOffset)
         }
         dc.setFont(CardFont(t, 400));
         if (body.r > body.l && body.b > body.t)
-            dc.drawText(body.q(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->text);
+            dc.drawText(body.q(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ShownText(card->text));
         card->textRect = body.q();
         dc.restore();
     }

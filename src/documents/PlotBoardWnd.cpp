@@ -300,8 +300,7 @@ void CPlotBoardWnd::mouseDoubleClickEvent(QMouseEvent* e)
         const int w = 20 * baseTextSize, h = 10 * baseTextSize;
         const int left = std::max(0, pt.x() - w / 2 - hScroll.m_nOffset);
         const int top = std::max(0, pt.y() - h / 2 - vScroll.m_nOffset);
-        const QString placeholder = QString::fromLatin1(kEditPlaceholder);
-        board->AddCard(placeholder, placeholder, left, top, w, h);
+        board->AddCard(QString(), QString(), left, top, w, h);   // it shows the hint until typed into
         Repaint();
         return;
     }
@@ -378,7 +377,8 @@ void CPlotBoardWnd::EditAt(const QPoint& q)
         editTitle = 1;
         editWindow = edit;
         connect(edit, &tw::CInplaceEdit::finished, this, [this](int, const QString& text) { OnEditFinished(text); });
-        edit->BeginEditCentered(card->titleRect.adjusted(0, int(u / 5.0 + 0.5), 0, 0), this, card->title,
+        edit->BeginEditCentered(card->titleRect.adjusted(0, int(u / 5.0 + 0.5), 0, 0), this,
+                                CPlotBoardData::EditableText(card->title),
                                 CPlotBoardData::CardFont(u, 600));
         return;
     }
@@ -395,7 +395,8 @@ void CPlotBoardWnd::EditAt(const QPoint& q)
         editTitle = 0;
         editWindow = edit;
         connect(edit, &tw::CInplaceEdit::finished, this, [this](int, const QString& text) { OnEditFinished(text); });
-        edit->BeginEditMultiline(card->textRect.adjusted(-grow, 0, grow, 0), this, card->text,
+        edit->BeginEditMultiline(card->textRect.adjusted(-grow, 0, grow, 0), this,
+                                 CPlotBoardData::EditableText(card->text),
                                  CPlotBoardData::CardFont(t, 400));
         return;
     }
@@ -423,7 +424,7 @@ void CPlotBoardWnd::OnEditFinished(const QString& text)
 {
     if (CPlotCard* card = board->GetAt(editCard)) {
         QString& field = editTitle ? card->title : card->text;
-        if (field != text) {
+        if (CPlotBoardData::EditableText(field) != text) {
             board->SaveUndo();
             field = text;
             board->modified = 1;
@@ -441,7 +442,7 @@ std::function<void()> CPlotBoardWnd::PutOpenEditForCopy()
         return {};
     QString* field = editTitle ? &card->title : &card->text;
     const QString text = editWindow->text();
-    if (*field == text)
+    if (CPlotBoardData::EditableText(*field) == text)
         return {};
     QString old = std::exchange(*field, text);
     return [field, old = std::move(old)] { *field = old; };
@@ -467,8 +468,7 @@ void CPlotBoardWnd::AddCardAtCenter()
     board->UpdateGeometry(baseTextSize);
     const int left = std::max(0, width() / 2 - hScroll.m_nOffset - 10 * baseTextSize);
     const int top = std::max(0, height() / 2 - vScroll.m_nOffset - 5 * baseTextSize);
-    const QString placeholder = QString::fromLatin1(kEditPlaceholder);
-    board->AddCard(placeholder, placeholder, left, top, 20 * baseTextSize, 10 * baseTextSize);
+    board->AddCard(QString(), QString(), left, top, 20 * baseTextSize, 10 * baseTextSize);
     Repaint();
 }
 

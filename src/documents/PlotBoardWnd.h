@@ -20,7 +20,6 @@ public:
     explicit CPlotBoardWnd(QWidget* parent = nullptr);
     ~CPlotBoardWnd() override;
 
-    static constexpr const char* kEditPlaceholder = "<double-click to edit>";
     static constexpr const char* kEmptyHint = "<double-click to add card>";
 
     CPlotBoardData& Board() { return *board; }

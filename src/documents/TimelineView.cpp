@@ -119,7 +119,12 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
         m_caption->setCueShown(false);
         m_caption->setText(item->m_strCaption);
     }
-    m_description->setPlainText(item->m_strDescription);
+    // A note shows its hint on the planner while its text is empty: the box
+    // shows it greyed, never as text to delete.
+    const bool note = item->m_nKind == CPlannerItem::Note;
+    const QString hint = QString::fromLatin1(CPlannerItem::kNoteHint);
+    m_description->setPlaceholderText(note ? hint : QStringLiteral("<Enter description here>"));
+    m_description->setPlainText(note && item->m_strDescription == hint ? QString() : item->m_strDescription);
     m_colors->setEnabled(true);
     if (item->m_nLinkId != 0) {
         m_caption->setEnabled(false);

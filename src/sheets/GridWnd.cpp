@@ -608,10 +608,8 @@ std::function<void()> CGridWnd::PutOpenEditForCopy()
 
 void CGridWnd::OnEditEnded(int key, const QString& text)
 {
-    // An editor that ends while it holds the focus (Enter, Escape) gives it
-    // back to the grid, so that the keys go on moving and typing in the sheet.
-    if (m_pEditor && m_pEditor->editor() && m_pEditor->editor()->hasFocus())
-        setFocus(Qt::OtherFocusReason);
+    // The editor gives the focus it held back to the grid as it hides, so
+    // that the keys go on moving and typing in the sheet.
     CGridData& g = Model();
     if (m_nEditColumn == 0 || m_nEditRow == 0) {
         g.SetHeaderText(m_nEditColumn, m_nEditRow, text);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,6 +35,7 @@
 #include "ai/AiView.h"
 #include "app/App.h"
 #include "app/ChildFrame.h"
+#include "app/LanguageWorker.h"
 #include "app/MainFrame.h"
 #include "app/RecoveryDlg.h"
 #include "app/RecoveryManager.h"
@@ -571,6 +573,52 @@ TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)
         }
         EXPECT_EQ(result, std::optional<bool>(true)) << messages.join('\n').toStdString();
         EXPECT_FALSE(frame->isVisible());
+        messages.clear();
+        app->ExitInstance();
+        frame = nullptr;
+        app.reset();
+    }
+}
+
+// The close box clicked while the language worker still runs (the look-up
+// for the document that comes to the front when the tab closed, or the
+// assistant still loading): the close is not dropped. The window closes by
+// itself once the worker is done, with the questions of a close asked once.
+TEST_F(ClosePathsTest, ACloseAskedForWhileTheWorkerRunsIsMadeWhenItIsDone)
+{
+    AnswerCloseWithoutSaving();
+    const QString path = first[2];
+    for (const auto& [disk, diskName] : kDisks) {
+        SCOPED_TRACE(diskName);
+        Start();
+        frame->show();
+        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
+        Change(2, path);
+        {
+            std::unique_ptr<twtest::FullDisk> full;
+            std::unique_ptr<FolderGone> gone;
+            if (disk == Disk::Full)
+                full = std::make_unique<twtest::FullDisk>();
+            else if (disk == Disk::FolderGone)
+                gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+            Close(ClosePath::TabX, path, 2);
+            ASSERT_EQ(ViewOf(path), nullptr);
+            const qsizetype askedBefore = messages.size();
+            std::promise<void> go;
+            std::shared_future<void> released = go.get_future().share();
+            ASSERT_TRUE(frame->Worker().StartLoadData([released] { released.wait(); }, {}));
+            ASSERT_TRUE(frame->IsWorkerBusy());
+            EXPECT_FALSE(frame->close());
+            EXPECT_TRUE(frame->isVisible());
+            EXPECT_EQ(messages.size(), askedBefore);   // nothing asked yet: it is asked once, when the close is made
+            go.set_value();
+            ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_FALSE(frame->isVisible()) << messages.join('\n').toStdString();
+            QStringList asked = messages.mid(askedBefore);
+            asked.removeDuplicates();
+            EXPECT_EQ(asked.size(), messages.size() - askedBefore) << asked.join('\n').toStdString();
+        }
         messages.clear();
         app->ExitInstance();
         frame = nullptr;

@@ -216,3 +216,64 @@ TEST_F(Host, MultilineEscapeAsksBeforeDroppingTypedText)
         EXPECT_EQ(q.type & (tw::ui::MB_DEFBUTTON2 | tw::ui::MB_DEFBUTTON3), 0u);   // keeping is the default
     }
 }
+
+// However the editor ends, the keyboard focus it held goes back to the window
+// it was opened over, also when a question took the keys meanwhile; a click
+// on another control keeps the focus there.
+TEST_F(Host, EveryWayTheEditorEndsGivesTheFocusBackToItsOwner)
+{
+    parent.setFocusPolicy(Qt::ClickFocus);   // as the boards and sheets
+    enum class End { Return, Escape, EscapeAskedKeep, EscapeAskedDrop, RightClick, OwnerEnds, ClickElsewhere };
+    const struct {
+        End end;
+        bool multiline;
+        const char* name;
+    } cases[] = {
+        {End::Return, false, "Return"},
+        {End::Escape, false, "Escape"},
+        {End::Escape, true, "Escape, nothing typed"},
+        {End::EscapeAskedKeep, true, "Escape, kept"},
+        {End::EscapeAskedDrop, true, "Escape, dropped"},
+        {End::RightClick, true, "right click"},
+        {End::OwnerEnds, false, "ended by its owner"},
+        {End::ClickElsewhere, false, "another control"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+        auto* e = new CInplaceEdit;
+        e->m_bNumeric = false;
+        QPointer<CInplaceEdit> alive(e);
+        if (c.multiline)
+            e->BeginEditMultiline(QRect(10, 10, 200, 80), &parent, "one", parent.font());
+        else
+            e->BeginEdit(QRect(10, 10, 60, 24), &parent, "one", parent.font());
+        ASSERT_TRUE(e->editor()->hasFocus());
+        const bool asked = c.end == End::EscapeAskedKeep || c.end == End::EscapeAskedDrop;
+        twtest::MessageBoxRecorder boxes({c.end == End::EscapeAskedKeep ? tw::ui::IDYES : tw::ui::IDNO});
+        boxes.askInAWindow();
+        if (asked)
+            QTest::keyClicks(e->editor(), " two");
+        switch (c.end) {
+        case End::Return: QTest::keyClick(e->editor(), Qt::Key_Return); break;
+        case End::Escape:
+        case End::EscapeAskedKeep:
+        case End::EscapeAskedDrop: QTest::keyClick(e->editor(), Qt::Key_Escape); break;
+        case End::RightClick:
+            QTest::mouseClick(static_cast<QPlainTextEdit*>(e->editor())->viewport(), Qt::RightButton);
+            break;
+        case End::OwnerEnds:
+            e->hide();
+            e->deleteLater();
+            break;
+        case End::ClickElsewhere: other->setFocus(Qt::MouseFocusReason); break;
+        }
+        TW_WAIT_TRUE(alive.isNull());
+        EXPECT_EQ(boxes.requests().size(), asked ? 1u : 0u);
+        TW_WAIT_TRUE(parent.isActiveWindow());
+        controls_test::handlePending();
+        QWidget* expected = c.end == End::ClickElsewhere ? static_cast<QWidget*>(other) : &parent;
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+}

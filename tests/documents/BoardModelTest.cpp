@@ -295,6 +295,51 @@ TEST(ImageBoardModel, PropertiesKeepTheTextSizeInRange)
     EXPECT_EQ(board.m_bModified, 1);
 }
 
+// A new picture's label placeholder and a new note's text are shown, not
+// handed to the label box as the writer's own label: the box gets them as its
+// hint and opens empty; a label the writer gave opens as it is.
+TEST(ImageBoardModel, APlaceholderLabelOpensAnEmptyLabelBox)
+{
+    const struct {
+        const char* name;
+        bool picture;
+        bool placeholderless;   // a board with no label placeholder (the character and place boards)
+        const char* caption;    // null: as the board made it
+        const char* opened;     // what the label box gets
+        const char* hint;
+        const char* typed;      // then accepted
+        const char* after;
+    } cases[] = {
+        {"new picture, accepted empty", true, false, nullptr, "", "<double-click to add label>", "", ""},
+        {"new picture, labelled", true, false, nullptr, "", "<double-click to add label>", "Mill", "Mill"},
+        {"labelled picture", true, false, "Mill", "Mill", "<double-click to add label>", "Mill", "Mill"},
+        {"picture on a board with no placeholder", true, true, nullptr, "", "", "Mill", "Mill"},
+        {"new note", false, false, "Edit note", "", "Edit note", "Rain at noon", "Rain at noon"},
+        {"written note", false, false, "Rain", "Rain", "Edit note", "Rain", "Rain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageBoardData board;
+        if (c.placeholderless)
+            board.m_strLabelPlaceholder.clear();
+        if (c.picture)
+            board.AddImageItem(QStringLiteral("p.png"), CISImageEx(), 0, 0, 100, 50);
+        else
+            board.AddNoteItem(QString::fromLatin1(CImageBoardData::kNoteHint), 0, 0, 100, 50);
+        if (c.caption)
+            board.GetAt(0)->m_strCaption = QString::fromLatin1(c.caption);
+        BoardItemProperties seen;
+        board.EditItemProperties(0, [&](BoardItemProperties& p) {
+            seen = p;
+            p.label = QString::fromLatin1(c.typed);
+            return true;
+        });
+        EXPECT_EQ(seen.label, QString::fromLatin1(c.opened));
+        EXPECT_EQ(seen.labelHint, QString::fromLatin1(c.hint));
+        EXPECT_EQ(board.GetAt(0)->m_strCaption, QString::fromLatin1(c.after));
+    }
+}
+
 // --- strings ----------------------------------------------------------------------------
 
 TEST(BoardStrings, ANewStringSagsWithItsEndsFixed)

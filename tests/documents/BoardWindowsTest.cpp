@@ -448,7 +448,20 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
                     EXPECT_EQ(dlg.m_props.label, QString::fromLatin1(a.label));
             }
         }
-        // Nothing typed: no question.
+        // Nothing typed: no question; a label box opened over a placeholder
+        // shows it greyed, not as text to delete.
+        {
+            BoardItemProperties hinted;
+            hinted.labelHint = QStringLiteral("<double-click to add label>");
+            CImagePropsDlg dlg(hinted);
+            dlg.show();
+            auto* label = dlg.findChild<QPlainTextEdit*>(QStringLiteral("label"));
+            EXPECT_EQ(label->toPlainText(), QString());
+            EXPECT_EQ(label->placeholderText(), hinted.labelHint);
+            twtest::MessageBoxRecorder boxes;
+            way.close(dlg);
+            EXPECT_TRUE(boxes.requests().empty()) << way.way;
+        }
         BoardItemProperties props;
         props.label = QStringLiteral("Meet at the mill");
         CImagePropsDlg dlg(props);

@@ -134,7 +134,7 @@ TEST_F(PlannerCanvasTest, EveryToolMakesItsKindOnce)
         {PlannerCanvas::RangeTool, false, 5, "", ""},
         {PlannerCanvas::StartTool, false, 6, "", ""},
         {PlannerCanvas::DividerTool, false, 7, "", ""},
-        {PlannerCanvas::NoteTool, false, 9, "Note", "This is a note"},
+        {PlannerCanvas::NoteTool, false, 9, "Note", ""},   // it shows "This is a note" without holding it
         {PlannerCanvas::PinTool, true, 3, "Pin", ""},
         {PlannerCanvas::LabelTool, true, 8, "Label", ""},
     };

@@ -197,6 +197,39 @@ TEST_F(PlannerViewsTest, ADoubleClickOnAnItemOfItsOwnOpensItsLabelForTyping)
     EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Storm"));
 }
 
+// A new note shows "This is a note" on the planner without holding it: its
+// text box opens empty with the hint greyed, so what is typed is the note's
+// whole text. A planner from an older version holding the hint opens the same.
+TEST_F(PlannerViewsTest, ANewNotesTextBoxOpensEmptyOverItsHint)
+{
+    CPlannerData planner;
+    CPlannerItem* older = planner.AddItem(0x111111, 1, 4, 0, CPlannerItem::Note);
+    older->m_strDescription = QString::fromLatin1(CPlannerItem::kNoteHint);
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    ASSERT_TRUE(view);
+    view->resize(1200, 800);
+    view->show();
+    QApplication::processEvents();
+    CCalendarPlaner* p = view->PlannerWnd();
+    auto* text = view->TimelineForm()->findChild<QPlainTextEdit*>(QStringLiteral("itemDescription"));
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(view->RunCommand(ID_NOTE));
+    DragOn(p, At(p, 2, 4), At(p, 6, 4));
+    ASSERT_EQ(view->Planner().GetCount(), 2);
+    const CPlannerItem* added = view->Planner().GetAt(1);
+    EXPECT_EQ(added->m_strDescription, QString());
+    EXPECT_EQ(added->ShownDescription(), QStringLiteral("This is a note"));
+    EXPECT_EQ(text->toPlainText(), QString());
+    EXPECT_EQ(text->placeholderText(), QStringLiteral("This is a note"));
+    QTest::keyClicks(text, QStringLiteral("Rain at noon"));
+    EXPECT_EQ(added->m_strDescription, QStringLiteral("Rain at noon"));
+
+    DragOn(p, At(p, 2, 0), At(p, 2, 0));
+    ASSERT_EQ(p->Selected(), 0);
+    EXPECT_EQ(text->toPlainText(), QString());
+    EXPECT_EQ(view->Planner().GetAt(0)->m_strDescription, QStringLiteral("This is a note"));   // untouched
+}
+
 TEST_F(PlannerViewsTest, ConnectionsZoomAndTargetsThroughTheView)
 {
     CPlannerData planner;

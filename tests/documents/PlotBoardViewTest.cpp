@@ -29,6 +29,7 @@
 #include "platform/UiHooks.h"
 #include "sheets/SheetHost.h"
 #include "support/TestSupport.h"
+#include "support/WaitFor.h"
 
 using namespace plotcmd;
 
@@ -214,7 +215,7 @@ TEST_F(PlotBoardViewTest, CardsAreAddedMovedAndCtrlDuplicated)
     Send(canvas, QEvent::MouseButtonRelease, At(view.get(), 0.7, 0.5));
     Send(canvas, QEvent::MouseButtonDblClick, At(view.get(), 0.7, 0.5));
     ASSERT_EQ(board.GetCount(), 2);
-    EXPECT_EQ(board.GetAt(1)->title, QStringLiteral("<double-click to edit>"));
+    EXPECT_EQ(board.GetAt(1)->title, QString());   // it shows the hint, which is not its text
     EXPECT_NEAR(board.GetAt(1)->x + board.GetAt(1)->width / 2, 0.7, 0.01);
     view->RunCommand(ID_ADD_CARD);
     EXPECT_EQ(board.GetCount(), 3);
@@ -339,6 +340,107 @@ TEST_F(PlotBoardViewTest, TitleAndTextAreEditedInPlace)
     EXPECT_FALSE(view->IsModified());
 }
 
+// Escape after a typed paragraph asks in a window of its own; whatever the
+// answer, the board has the keys again at once: Ctrl+Z on the focused widget
+// takes the kept text back, and after "Drop it" or Return a Ctrl+Z works too.
+TEST_F(PlotBoardViewTest, TheBoardHasTheKeysAgainWhenItsEditorCloses)
+{
+    struct Case { const char* name; bool title; int answer; const char* afterEnd; const char* afterUndo; };
+    const Case cases[] = {
+        {"Escape, kept", false, tw::ui::IDYES, "A storm. Gale.", "A storm."},
+        {"Escape, dropped", false, tw::ui::IDNO, "A storm.", "A storm."},
+        {"Return in the title", true, 0, "Opening Gale.", "Opening"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = OpenBoard({});
+        ASSERT_TRUE(view);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        const CPlotCard& card = *board.GetAt(0);
+        const QPoint at = c.title ? card.titleRect.center() : card.textRect.center();
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        Paint(view.get());
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(canvas->IsEditing());
+        ASSERT_EQ(QApplication::focusWidget(), canvas->EditWindow()->editor());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, c.title ? Qt::NoModifier : Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), " Gale.");
+        twtest::MessageBoxRecorder boxes({c.answer});
+        boxes.askInAWindow();
+        QTest::keyClick(QApplication::focusWidget(), c.title ? Qt::Key_Return : Qt::Key_Escape);
+        twtest::waitFor([&] { return !canvas->IsEditing(); });
+        EXPECT_EQ(boxes.requests().size(), c.title ? 0u : 1u);
+        // Undo swaps the cards with their snapshot: the card is looked up anew.
+        const auto field = [&] { return (c.title ? board.GetAt(0)->title : board.GetAt(0)->text).toStdString(); };
+        EXPECT_EQ(field(), c.afterEnd);
+        twtest::waitFor([&] { return view->isActiveWindow(); });
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), canvas);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), Qt::Key_Z,
+                        Qt::ControlModifier);
+        EXPECT_EQ(field(), c.afterUndo);
+    }
+}
+
+// A new card shows "<double-click to edit>" for its title and text without
+// holding it: its editors open empty, and closing one with nothing typed
+// leaves the card as it was, unmarked. A board from an older version that
+// holds the hint as a card's text opens an empty editor over it too.
+TEST_F(PlotBoardViewTest, AnEmptyCardOpensEmptyEditorsOverItsHint)
+{
+    const struct {
+        const char* name;
+        bool title;
+        bool stored;        // the card holds the hint as its text
+        const char* typed;  // then Return (title) or a click elsewhere (body)
+        const char* after;  // the field afterwards
+        bool changed;
+    } cases[] = {
+        {"new card, title untouched", true, false, "", "", false},
+        {"new card, body untouched", false, false, "", "", false},
+        {"new card, title typed", true, false, "Harbour", "Harbour", true},
+        {"new card, body typed", false, false, "Fog rolls in.", "Fog rolls in.", true},
+        {"older board, body untouched", false, true, "", "<double-click to edit>", false},
+        {"older board, title typed", true, true, "Harbour", "Harbour", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = OpenBoard({});
+        ASSERT_TRUE(view);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        view->RunCommand(ID_ADD_CARD);
+        ASSERT_EQ(board.GetCount(), 2);
+        CPlotCard& card = *board.GetAt(1);
+        if (c.stored)
+            card.title = card.text = QString::fromLatin1(CPlotBoardData::kEditHint);
+        board.ClearUndo();
+        board.modified = 0;
+        Paint(view.get());
+        board.selected = 1;
+        const QPoint at = c.title ? card.titleRect.center() : card.textRect.center();
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(canvas->IsEditing());
+        EXPECT_EQ(canvas->EditWindow()->text(), QString());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        twtest::MessageBoxRecorder boxes;
+        if (c.title)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        else
+            view->setFocus();   // a click elsewhere
+        twtest::waitFor([&] { return !canvas->IsEditing(); });
+        EXPECT_TRUE(boxes.requests().empty());
+        EXPECT_EQ(c.title ? card.title : card.text, QString::fromLatin1(c.after));
+        EXPECT_EQ(board.modified != 0, c.changed);
+        EXPECT_EQ(!board.undoCards.empty(), c.changed);
+    }
+}
+
 TEST_F(PlotBoardViewTest, AnOpenEditEndsBeforeACommandRestacksOrDeletes)
 {
     // The toolbar and the menu take no focus, so the editor is still open
@@ -421,9 +523,9 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
           {'t', 0, "Storm", "Storm/A storm."},
           {'u', 0, "", "Opening/A storm."},
           {'u', 0, "", "Storm/A storm."},
-          {'a', 0, "", "Storm/A storm.|<double-click to edit>/<double-click to edit>"},
+          {'a', 0, "", "Storm/A storm.|/"},
           {'u', 0, "", "Storm/A storm."},
-          {'u', 0, "", "Storm/A storm.|<double-click to edit>/<double-click to edit>"}}},
+          {'u', 0, "", "Storm/A storm.|/"}}},
         {"type, add card, undo",
          {{'t', 1, "Squall", "Opening/A storm.|Squall/Calm."},
           {'x', 0, "Rain", nullptr},
