@@ -228,7 +228,7 @@ void BM_BuildShippedAssistant(benchmark::State& state)
         CCorpus corpus;
         corpus.m_pLexicon = &lex;
         auto t0 = Clock::now();
-        corpus.m_CorpusText = DecodeBookText(text);
+        corpus.m_CorpusText = DecodeBookText(text, &corpus.m_CorpusMarks);
         corpus.SplitSentences();
         split += msSince(t0);
         corpus.m_strName = QStringLiteral("Ilsa Morrow");
@@ -243,7 +243,7 @@ void BM_BuildShippedAssistant(benchmark::State& state)
         alone.m_pLexicon = &lex;
         alone.m_ParseSharing.threads = 1;
         t0 = Clock::now();
-        alone.m_CorpusText = DecodeBookText(text);
+        alone.m_CorpusText = DecodeBookText(text, &alone.m_CorpusMarks);
         alone.SplitSentences();
         oneThread += msSince(t0);
         state.ResumeTiming();
@@ -604,14 +604,14 @@ void BM_WindowStallWhileBuilding(benchmark::State& state)
         if (onWorker) {
             JobProgress job;
             tw::RunJobInWindow(job, [&](JobProgress& j) {
-                corpus.m_CorpusText = DecodeBookText(text);
+                corpus.m_CorpusText = DecodeBookText(text, &corpus.m_CorpusMarks);
                 CorpusProgress p = ProgressOf(j);
                 corpus.SplitSentences(&p);
             }, {});
             assistants::runFileWork(nullptr, QStringLiteral("Saving..."),
                                     [&](CorpusProgress* p) { return corpus.SaveFile(path, nullptr, p); });
         } else {
-            corpus.m_CorpusText = DecodeBookText(text);
+            corpus.m_CorpusText = DecodeBookText(text, &corpus.m_CorpusMarks);
             CorpusProgress p;
             p.pump = [] { QApplication::processEvents(); };
             p.status = [](const QString&) {};

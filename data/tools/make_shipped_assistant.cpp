@@ -103,7 +103,7 @@ int main(int argc, char** argv)
 
         CCorpus corpus;
         corpus.m_pLexicon = &lexicon;
-        corpus.m_CorpusText = DecodeBookText(novelsText(rdb));
+        corpus.m_CorpusText = DecodeBookText(novelsText(rdb), &corpus.m_CorpusMarks);
         corpus.SplitSentences();
         corpus.m_strName = QStringLiteral("Ilsa Morrow");
         corpus.m_strDescription = QStringLiteral("Jane Austen's six novels");

@@ -2,9 +2,10 @@
 // does (as it goes, a block at a time, in blocks of a size the input picks)
 // and from the bytes whole: every failure must be an ArchiveError, never a
 // crash or a count allocated before its bytes. Both reads must hold and find
-// what the whole load of the same bytes holds and finds. What was read is
-// then stored and read back, and its words are looked up and continued, since
-// a crafted file may point its index anywhere.
+// what the whole load of the same bytes holds and finds, the sentences' texts
+// after the rest of the file included. What was read is then stored and read
+// back, and its words are looked up and continued, since a crafted file may
+// point its index anywhere.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,11 +51,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!whole.Compare(corpus).empty())
         __builtin_trap();
+    // The sentences' texts read alike both ways, and every sentence has one
+    // or none; a sentence without one is quoted from its words.
+    for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
+        if (corpus.m_Sentences.Text(i) != streamed.m_Sentences.Text(i))
+            __builtin_trap();
+        const auto s = corpus.SentenceAt(i);
+        if (!s || s->m_Text != corpus.m_Sentences.Text(i) || (s->m_Text.empty() && s->QuoteText() != s->RebuildText()))
+            __builtin_trap();
+    }
     tw::ArchiveWriter out;
     corpus.Serialize(out);
+    if (out.data().size() != corpus.StoredSize())
+        __builtin_trap();
     CCorpus back;
     tw::ArchiveReader again(out.data());
     back.Serialize(again, QStringLiteral("back.ast"));   // what was stored must read back
+    if (back.m_bDamaged || back.GetSentenceCount() != corpus.GetSentenceCount())
+        __builtin_trap();
+    for (int i = 0; i < corpus.GetSentenceCount(); ++i)
+        if (back.m_Sentences.Text(i) != corpus.m_Sentences.Text(i))
+            __builtin_trap();
 
     // The first few indexed words, looked up with a context and continued.
     int probes = 0;
@@ -78,11 +95,13 @@ std::vector<std::string> twFuzzSeeds()
     for (const char* book : {"The boat was late. The harbour was cold, and the gulls were loud.\n\n"
                              "\"Wait,\" she said. The boat came in at last.",
                              "It was a bright cold day in April. It was the best of times; it was the worst of "
-                             "times. Mr. Brown walked 3 miles to the old mill and back again."}) {
+                             "times. Mr. Brown walked 3 miles to the old mill and back again.",
+                             "\xE2\x80\x9CLet us hear it,\xE2\x80\x9D cried Bingley; \xE2\x80\x98is it (truly) so?"
+                             "\xE2\x80\x99 She smiled \xE2\x80\x94 and waited\xE2\x80\xA6"}) {
         CCorpus corpus;
         corpus.m_strName = QStringLiteral("Harbour");
         corpus.m_strDescription = QStringLiteral("A small assistant");
-        corpus.m_CorpusText = book;
+        corpus.m_CorpusText = DecodeBookText(book, &corpus.m_CorpusMarks);
         corpus.SplitSentences();
         tw::ArchiveWriter w;
         corpus.Serialize(w);

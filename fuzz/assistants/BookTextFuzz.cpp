@@ -1,8 +1,9 @@
 // An e-book text file as the builder reads it: decoded (UTF-16, UTF-8 or
-// Windows-1252), stripped of a Gutenberg frame, cut into sentences and indexed,
-// and counted into a vocabulary; the result must store and read back, and the
-// text parsed in pieces on several threads must give the same file as one
-// parse, its pieces meeting where they should.
+// Windows-1252), stripped of a Gutenberg frame, cut into sentences (each with
+// its text as the book has it) and indexed, and counted into a vocabulary;
+// the result must store and read back, and the text parsed in pieces on
+// several threads must give the same file as one parse, its pieces meeting
+// where they should.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,12 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     CCorpus corpus;
     corpus.m_ParseSharing.threads = 1;
-    corpus.m_CorpusText = DecodeBookText(bytes);
+    corpus.m_CorpusText = DecodeBookText(bytes, &corpus.m_CorpusMarks);
     corpus.StripGutenbergFrame();
     CCorpus inPieces;
     inPieces.m_ParseSharing = {4, 1};
     inPieces.m_CorpusText = corpus.m_CorpusText;
+    inPieces.m_CorpusMarks = corpus.m_CorpusMarks;
     corpus.SplitSentences();
+    // A sentence's text is the book's, blanks made single spaces, none at its ends.
+    for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
+        const std::string_view text = corpus.m_Sentences.Text(i);
+        if (text.empty() || text.front() == ' ' || text.back() == ' ' || text.find("  ") != text.npos)
+            __builtin_trap();
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < ' ')
+                __builtin_trap();
+    }
     tw::ArchiveWriter out;
     corpus.Serialize(out);
     if (inPieces.SplitSentences()) {
@@ -35,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     back.Serialize(in, QStringLiteral("book.ast"));
     if (back.GetSentenceCount() != corpus.GetSentenceCount() || back.GetIndexCount() != corpus.GetIndexCount())
         __builtin_trap();
+    for (int i = 0; i < corpus.GetSentenceCount(); ++i)
+        if (back.m_Sentences.Text(i) != corpus.m_Sentences.Text(i))
+            __builtin_trap();
     corpus.m_CorpusText = DecodeBookText(bytes);
     corpus.BuildVocabulary();
     return 0;

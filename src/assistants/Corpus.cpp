@@ -74,11 +74,15 @@ void CCorpus::Serialize(BlockWriter& out) const
     m_Sentences.Write(out);
     m_WordIndex.Write(out);
     out.PutU8(0);
+    // After the end of what the file always held: a reader that knows
+    // nothing of the texts reads the assistant as it always did.
+    m_Sentences.WriteTexts(out);
 }
 
 uint64_t CCorpus::StoredSize() const
 {
-    return headerBytes(*this).size() + m_Sentences.StoredSize() + m_WordIndex.StoredSize() + 1;
+    return headerBytes(*this).size() + m_Sentences.StoredSize() + m_WordIndex.StoredSize() + 1
+           + m_Sentences.TextsStoredSize();
 }
 
 void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const std::function<void()>& tick)
@@ -99,6 +103,15 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const st
     if (!m_WordIndex.Read(ar, fileName, tick))
         m_bDamaged = true;
     ar.skip(1);
+    // The sentences' texts, when the file keeps them; damaged ones are
+    // dropped, and the sentences are quoted from their words.
+    if (!ar.atEnd()) {
+        try {
+            m_Sentences.ReadTexts(ar, tick);
+        } catch (const tw::ArchiveError&) {
+            m_bDamaged = true;
+        }
+    }
     BuildPreview();
 }
 
@@ -141,11 +154,15 @@ void CCorpus::BuildPreview()
         if (isHeadingLine(sentence))
             continue;
         taken.push_back(i);
-        // The sentences keep no marks: each ends with a full stop, so that
-        // the quote never runs two of them together.
-        const std::string text = sentence.RebuildText();
-        if (!m_Preview.empty())
-            m_Preview += text.starts_with(' ') ? "." : ". ";
+        // A sentence as the book has it ends with its own marks; one kept
+        // only as words has none, and the quote gives it a full stop, so that
+        // it never runs two sentences together.
+        const std::string_view bookText = m_Sentences.Text(i);
+        const std::string text = bookText.empty() ? sentence.RebuildText() : std::string(bookText);
+        if (!m_Preview.empty() && !EndsLikeASentence(m_Preview))
+            m_Preview += '.';
+        if (!m_Preview.empty() && !text.starts_with(' '))
+            m_Preview += ' ';
         m_Preview += text;
     }
 }

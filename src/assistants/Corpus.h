@@ -49,13 +49,25 @@ struct CorpusProgress {
 // job's shared state (the window thread waiting for the job shows them).
 CorpusProgress ProgressOf(JobProgress& job);
 
+// Where the plain text of a book differs from what the book shows: at byte
+// `at` of the text the book has the Windows-1252 byte `shown` (a curly quote
+// where the text has a straight one, a dash for a hyphen, an ellipsis for a
+// full stop, a back-tick for an apostrophe, a bar for a comma). In the order
+// of the text.
+struct TextMark {
+    uint32_t at;
+    char shown;
+};
+using TextMarks = std::vector<TextMark>;
+
 // The whole file as 8-bit text (Windows-1252): UTF-16 (with a byte-order mark,
 // or recognised by its zero bytes), else UTF-8 when valid, else the bytes as
 // Windows-1252; typographic quotes, dashes, ellipses and no-break spaces are
-// made plain. "" when the file cannot be read.
-std::string LoadTextFile(const QString& path);
+// made plain (marks, when given, receives what they were). "" when the file
+// cannot be read.
+std::string LoadTextFile(const QString& path, TextMarks* marks = nullptr);
 // The same for bytes already read.
-std::string DecodeBookText(std::string_view bytes);
+std::string DecodeBookText(std::string_view bytes, TextMarks* marks = nullptr);
 
 class CCorpus {
 public:
@@ -72,6 +84,9 @@ public:
     SentenceStore m_Sentences;
     const CPosLexicon* m_pLexicon = nullptr;      // not owned; set by the owner
     std::string m_CorpusText;                     // the e-book being parsed; never saved
+    // What the book shows where its text was made plain; a sentence's text
+    // is quoted with them. Set with the text (empty for a plain one); never saved.
+    TextMarks m_CorpusMarks;
     std::string m_LookupWord;
     std::string m_LookupPhrase;
     int m_nMatchedTag = -1;
@@ -131,7 +146,7 @@ public:
     void AdoptAssistant(CCorpus& loaded);
 
     // --- building from e-book text ----------------------------------------
-    // Corpus text = LoadTextFile(path); nonzero when it is not empty.
+    // Corpus text = LoadTextFile(path), with its marks; nonzero when it is not empty.
     int LoadText(const QString& path);
     // Removes a Project Gutenberg licence header and footer from the text.
     void StripGutenbergFrame();
@@ -145,7 +160,9 @@ public:
     int NextToken();
     // Valid until the corpus text changes.
     std::string_view TokenText() const { return m_Tokenizer.tokenText; }
-    // Appends the text's sentences and indexes their words. 0 for an empty text,
+    // Appends the text's sentences and indexes their words, each sentence
+    // with its text as the book has it (see SentenceStore::Text), the
+    // corpus marks put back in it. 0 for an empty text,
     // and 0 when the progress's stop ended the parse (nothing is appended then).
     // A long text is parsed in pieces on several threads, each piece beginning
     // right after a sentence that ends for certain; the pieces are joined in
@@ -248,6 +265,10 @@ private:
     // some words apart by the tag before them): its token, and its index
     // record when the word is indexed.
     const ParsedWordTable::Word& ParseWord(ParseTarget& target, std::string_view word, int previousTag) const;
+    // The text of the sentence just added, from start (where the parse stood
+    // after the last sentence's end) to where the tokenizer stands, as the
+    // book has it; quote is the room it is made in.
+    void AddSentenceText(SentenceStore& sentences, const Tokenizer& t, int start, std::string& quote) const;
     // Appends the words as a sentence; 0 when they were skipped.
     int AddSentenceWords(ParseTarget& target, const std::vector<std::string_view>& words, int start, int end) const;
     // The lexicon may change between two parses.

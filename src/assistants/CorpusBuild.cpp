@@ -74,29 +74,50 @@ int plainByte(char16_t c)
     }
 }
 
+// What a quote of the book shows for a unit that plainByte made plain: the
+// typographic character itself where Windows-1252 has it.
+char shownByte(char16_t c, char plain)
+{
+    switch (c) {
+    case 0x201C: return char(0x93);
+    case 0x201D: return char(0x94);
+    case 0x2018: return char(0x91);
+    case 0x2019: return char(0x92);
+    case 0x2026: return char(0x85);
+    case 0x2014: return char(0x97);
+    case 0x2013: return char(0x96);
+    default: return plain;
+    }
+}
+
 // The plain text, written once into place: doubled quotes become one,
 // back-ticks are apostrophes, bars are commas.
 class PlainWriter {
 public:
-    // At most capacity bytes are put.
-    explicit PlainWriter(size_t capacity) : m_out(capacity, '\0'), m_at(m_out.data()) {}
+    // At most capacity bytes are put. marks, when given, receives where a
+    // byte put differs from what the book shows there.
+    PlainWriter(size_t capacity, TextMarks* marks) : m_out(capacity, '\0'), m_at(m_out.data()), m_marks(marks) {}
     // Over the text being read, never ahead of the reading (a character
     // read is never put as more bytes than it took).
-    explicit PlainWriter(std::string&& over) : m_out(std::move(over)), m_at(m_out.data()) {}
+    PlainWriter(std::string&& over, TextMarks* marks) : m_out(std::move(over)), m_at(m_out.data()), m_marks(marks)
+    {
+    }
     const char* data() const { return m_out.data(); }
 
-    void Put(char c)
+    // c, which the book shows as shown.
+    void Put(char c, char shown)
     {
         if (c == '"') {
             // The second quote of a pair goes.
             if (!m_quote)
-                *m_at++ = c;
+                PutShown('"', shown);
             m_quote = !m_quote;
             return;
         }
         m_quote = false;
-        *m_at++ = c == '`' ? '\'' : c == '|' ? ',' : c;
+        PutShown(c == '`' ? '\'' : c == '|' ? ',' : c, shown);
     }
+    void Put(char c) { Put(c, c); }
     // A run of bytes none of which Put would change.
     void PutPlain(const char* bytes, size_t n)
     {
@@ -114,15 +135,23 @@ public:
     }
 
 private:
+    void PutShown(char plain, char shown)
+    {
+        if (m_marks && plain != shown)
+            m_marks->push_back({uint32_t(m_at - m_out.data()), shown});
+        *m_at++ = plain;
+    }
+
     std::string m_out;
     char* m_at;
+    TextMarks* m_marks;
     bool m_quote = false;   // the last byte put was the first quote of a possible pair
 };
 
 // The typographic characters of e-books made plain, in the 8-bit code page.
-std::string plain8(const QString& text)
+std::string plain8(const QString& text, TextMarks* marks)
 {
-    PlainWriter out(size_t(text.size()));
+    PlainWriter out(size_t(text.size()), marks);
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* end = p + text.size();
     for (; p < end; ++p) {
@@ -133,7 +162,7 @@ std::string plain8(const QString& text)
             if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
                 ++p;
         }
-        out.Put(char(b));
+        out.Put(char(b), shownByte(c, char(b)));
     }
     return out.Take();
 }
@@ -142,7 +171,7 @@ std::string plain8(const QString& text)
 // over the text in place: a character beyond 16 bits (two UTF-16 units)
 // becomes one '?', as in plain8. Runs of ASCII that stay as they are are
 // copied whole (and not at all before the first change).
-std::string plainUtf8(std::string&& text, size_t from)
+std::string plainUtf8(std::string&& text, size_t from, TextMarks* marks)
 {
     static const auto kChanged = [] {
         std::array<bool, 256> t{};
@@ -152,7 +181,7 @@ std::string plainUtf8(std::string&& text, size_t from)
         return t;
     }();
     const size_t n = text.size() - from;
-    PlainWriter out(std::move(text));
+    PlainWriter out(std::move(text), marks);
     const std::string_view bytes(out.data() + from, n);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     // Whether eight bytes hold one that Put changes: a byte from 0x80 up, or a
@@ -188,7 +217,8 @@ std::string plainUtf8(std::string&& text, size_t from)
             cp = (cp << 6) | (p[i + k] & 0x3F);
         i += len;
         const int b = cp > 0xFFFF ? -1 : plainByte(char16_t(cp));
-        out.Put(char(b < 0 ? '?' : b));
+        const char plain = char(b < 0 ? '?' : b);
+        out.Put(plain, cp > 0xFFFF ? plain : shownByte(char16_t(cp), plain));
     }
     return out.Take();
 }
@@ -225,7 +255,7 @@ inline std::string_view cleanWord(std::string_view token)
 namespace {
 
 // The book's bytes made its text, in their own buffer where they are UTF-8.
-std::string decodeBook(std::string&& owned)
+std::string decodeBook(std::string&& owned, TextMarks* marks)
 {
     const std::string_view bytes = owned;
     if (bytes.empty())
@@ -233,31 +263,35 @@ std::string decodeBook(std::string&& owned)
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     const auto b1 = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : 0;
     if (b0 == 0xFF && b1 == 0xFE)
-        return plain8(fromUtf16(bytes.substr(2), false));
+        return plain8(fromUtf16(bytes.substr(2), false), marks);
     if (b0 == 0xFE && b1 == 0xFF)
-        return plain8(fromUtf16(bytes.substr(2), true));
+        return plain8(fromUtf16(bytes.substr(2), true), marks);
     if (const int pattern = utf16Pattern(bytes))
-        return plain8(fromUtf16(bytes, pattern == 2));
+        return plain8(fromUtf16(bytes, pattern == 2), marks);
     if (tw::cp::isValidUtf8(bytes)) {
         // Up to two byte-order marks: the file's, and one more that Qt's decoder
         // would drop as well (so that UTF-8 books read as they always did).
         size_t from = 0;
         for (int k = 0; k < 2 && bytes.substr(from, 3) == "\xEF\xBB\xBF"; ++k)
             from += 3;
-        return plainUtf8(std::move(owned), from);
+        return plainUtf8(std::move(owned), from, marks);
     }
-    return plain8(tw::cp::fromCp1252(bytes));
+    return plain8(tw::cp::fromCp1252(bytes), marks);
 }
 
 } // namespace
 
-std::string DecodeBookText(std::string_view bytes)
+std::string DecodeBookText(std::string_view bytes, TextMarks* marks)
 {
-    return decodeBook(std::string(bytes));
+    if (marks)
+        marks->clear();
+    return decodeBook(std::string(bytes), marks);
 }
 
-std::string LoadTextFile(const QString& path)
+std::string LoadTextFile(const QString& path, TextMarks* marks)
 {
+    if (marks)
+        marks->clear();
     std::string bytes;
     if (path.isEmpty())
         return {};
@@ -277,12 +311,12 @@ std::string LoadTextFile(const QString& path)
     } else if (!tw::readWholeFile(path, bytes)) {   // a file of unknown size (a pipe)
         return {};
     }
-    return decodeBook(std::move(bytes));
+    return decodeBook(std::move(bytes), marks);
 }
 
 int CCorpus::LoadText(const QString& path)
 {
-    m_CorpusText = LoadTextFile(path);
+    m_CorpusText = LoadTextFile(path, &m_CorpusMarks);
     return m_CorpusText.empty() ? 0 : 1;
 }
 
@@ -295,16 +329,30 @@ void CCorpus::StripGutenbergFrame()
     const size_t g = found ? size_t(static_cast<const char*>(found) - t.data()) : std::string::npos;
     if (t.empty() || g == std::string::npos || g == 0)
         return;
+    // The marks go with the bytes they stand at.
+    TextMarks& marks = m_CorpusMarks;
+    const auto dropFront = [&](size_t n) {
+        t.erase(0, n);
+        const auto kept = std::lower_bound(marks.begin(), marks.end(), n,
+                                           [](const TextMark& m, size_t at) { return m.at < at; });
+        marks.erase(marks.begin(), kept);
+        for (TextMark& m : marks)
+            m.at -= uint32_t(n);
+    };
     const size_t p = t.find("*** START OF ");
     if (p != std::string::npos && p > 0) {
-        t.erase(0, std::min(t.size(), p + 10));
+        dropFront(std::min(t.size(), p + 10));
         const size_t q = t.find('\n');
         if (q != std::string::npos && q > 0)
-            t.erase(0, q + 1);
+            dropFront(q + 1);
     }
     const size_t e = t.find("*** END OF ");
-    if (e != std::string::npos && e > 0)
+    if (e != std::string::npos && e > 0) {
         t.resize(e);
+        marks.erase(std::lower_bound(marks.begin(), marks.end(), e,
+                                     [](const TextMark& m, size_t at) { return m.at < at; }),
+                    marks.end());
+    }
 }
 
 // --- tokenizer ---------------------------------------------------------------
@@ -496,6 +544,7 @@ int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, in
                         const std::function<bool(int)>& sentenceEnded) const
 {
     std::vector<std::string_view> words;   // of the sentence being read, in the text
+    std::string quote;                     // the text of the sentence last read
     // A local copy, so that the tokenizer is worked in registers.
     Tokenizer t = tokenizer;
     const bool eachLine = m_bLineBreakEndsSentence;
@@ -512,7 +561,8 @@ int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, in
         const bool endOfSentence = (k == kTokenLineBreak && (afterLineBreak || eachLine)) || k == kTokenSentenceEnd;
         afterLineBreak = false;
         if (endOfSentence) {
-            AddSentenceWords(target, words, start, t.readPosition);
+            if (AddSentenceWords(target, words, start, t.readPosition))
+                AddSentenceText(target.sentences, t, start, quote);
             words.clear();
             start = t.readPosition;
             if (stopAt >= 0 && t.readPosition >= stopAt)
@@ -532,9 +582,79 @@ int CCorpus::ParsePiece(ParseTarget& target, Tokenizer& tokenizer, int start, in
         }
     }
     tokenizer = t;
-    if (!words.empty())
-        AddSentenceWords(target, words, start, t.readPosition);
+    if (!words.empty() && AddSentenceWords(target, words, start, t.readPosition))
+        AddSentenceText(target.sentences, t, start, quote);
     return t.readPosition;
+}
+
+namespace {
+
+// A quotation mark or bracket that closes what the sentence before it opened.
+inline bool isClosing(char c)
+{
+    return c == '"' || c == '\'' || c == ')' || c == ']' || c == '}';
+}
+
+// The plain byte the text holds where the book shows `shown`.
+char plainOf(char shown)
+{
+    switch (static_cast<unsigned char>(shown)) {
+    case 0x93: case 0x94: return '"';
+    case 0x91: case 0x92: case '`': return '\'';
+    case 0x85: return '.';
+    case 0x96: case 0x97: return '-';
+    case '|': return ',';
+    default: return shown;
+    }
+}
+
+} // namespace
+
+void CCorpus::AddSentenceText(SentenceStore& sentences, const Tokenizer& t, int start, std::string& quote) const
+{
+    // The sentence began where the parse stood after the last one's end (the
+    // byte there was read ahead: it is the sentence's first) and ends where
+    // the parse stands now (the byte read ahead is the next one's).
+    const char* text = t.text;
+    int from = std::max(start - 1, 0);
+    int to = std::min(t.lookahead >= 0 ? t.readPosition - 1 : t.readPosition, t.size);
+    const auto endsSentence = [&](int i) { return (kCharClass[static_cast<unsigned char>(text[i])] & kSentenceMark) != 0; };
+    const auto blank = [&](int i) { return static_cast<unsigned char>(text[i]) <= ' '; };
+    // Quotation marks and brackets right after the marks that end a sentence
+    // close it: they are the sentence's before, not the next one's.
+    if (from > 0 && endsSentence(from - 1))
+        while (from < to && isClosing(text[from]))
+            ++from;
+    if (to > from && endsSentence(to - 1))
+        while (to < t.size && isClosing(text[to]))
+            ++to;
+    while (from < to && blank(from))
+        ++from;
+    while (to > from && blank(to - 1))
+        --to;
+    // Blanks and line breaks become single spaces; where the book showed a
+    // typographic character, the quote shows it.
+    quote.clear();
+    const TextMarks& marks = m_CorpusMarks;
+    auto mark = std::lower_bound(marks.begin(), marks.end(), uint32_t(from),
+                                 [](const TextMark& m, uint32_t at) { return m.at < at; });
+    bool space = false;
+    for (int i = from; i < to; ++i) {
+        if (blank(i)) {
+            space = true;
+            continue;
+        }
+        if (space)
+            quote += ' ';
+        space = false;
+        char c = text[i];
+        while (mark != marks.end() && mark->at < uint32_t(i))
+            ++mark;
+        if (mark != marks.end() && mark->at == uint32_t(i) && plainOf(mark->shown) == c)
+            c = mark->shown;
+        quote += c;
+    }
+    sentences.SetLastText(quote);
 }
 
 int CCorpus::SplitSentences(CorpusProgress* progress)
@@ -554,9 +674,10 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     // Room for what a text of this many bytes brings, so that its arrays are
     // not copied again and again as they grow: about one word or comma in five
     // bytes, a sentence in a hundred, and a new word (with the kind of tag
-    // before it, or a new token or index record) in 128 at most.
+    // before it, or a new token or index record) in 128 at most; the
+    // sentences' texts are the text at most.
     auto reserveFor = [](ParseTarget& target, size_t bytes) {
-        target.sentences.Reserve(bytes / 5, bytes / 100, bytes / 128);
+        target.sentences.Reserve(bytes / 5, bytes / 100, bytes / 128, bytes);
         target.index.ReserveRecords(bytes / 128);
         target.words.Reserve(bytes / 128);
     };

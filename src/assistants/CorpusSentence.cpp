@@ -138,3 +138,19 @@ std::string SentenceView::ExtractPhrase(int start, int chunks, const std::string
             return lang::Trim(out);
     }
 }
+
+bool EndsLikeASentence(std::string_view text)
+{
+    // Closing quotation marks and brackets may follow the marks, straight or curly.
+    size_t n = text.size();
+    while (n > 0) {
+        const auto c = static_cast<unsigned char>(text[n - 1]);
+        if (c != '"' && c != '\'' && c != ')' && c != ']' && c != '}' && c != 0x94 && c != 0x92)
+            break;
+        --n;
+    }
+    if (n == 0)
+        return false;
+    const auto c = static_cast<unsigned char>(text[n - 1]);
+    return c == '.' || c == '!' || c == '?' || c == 0x85;
+}

@@ -8,12 +8,19 @@
 // a reader that keeps it.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 // Part-of-speech tag of a comma token.
 inline constexpr int kCommaTag = 47;
+
+// Whether a quote ends as a sentence does: with a full stop, question or
+// exclamation mark or ellipsis, perhaps followed by closing quotation marks
+// and brackets (Windows-1252 text).
+bool EndsLikeASentence(std::string_view text);
+
 
 struct CCorpusToken {
     std::string text;          // the word as written, or ","
@@ -59,6 +66,10 @@ public:
     std::vector<CCorpusToken> m_Tokens;
     int32_t m_nStart = 0;      // offset in the parsed text where the sentence began
     int32_t m_nEnd = 0;        // offset just after its end
+    // The sentence as the book has it, with its punctuation and quotation
+    // marks (Windows-1252); "" when its assistant keeps no text for it. Not
+    // part of the sentence record (see SentenceStore::WriteTexts).
+    std::string m_Text;
 
     int GetCount() const { return int(m_Tokens.size()); }
     void RemoveAll() { m_Tokens.clear(); }
@@ -76,6 +87,9 @@ public:
     // The sentence as one line: " word word, word" (a space before every token
     // but a comma; no end mark).
     std::string RebuildText() const { return View().RebuildText(); }
+    // What a quote of the sentence shows: its text as the book has it, or
+    // when there is none its words rebuilt (RebuildText).
+    std::string QuoteText() const { return m_Text.empty() ? RebuildText() : m_Text; }
     // Where a matched phrase ends: the index of the first token equal to token t's
     // text at which the text rebuilt so far (commas left out) contains the phrase;
     // t when there is none.

@@ -190,18 +190,21 @@ void CCreateCorpus::OnLoadBook()
         job,
         [this, &path, &parsed, &read, clearFirst](JobProgress& j) {
             // The assistant in memory goes only once the book has been read.
-            std::string text = LoadTextFile(path);
+            TextMarks marks;
+            std::string text = LoadTextFile(path, &marks);
             read = !text.empty();
             if (!read)
                 return;
             if (clearFirst)
                 m_Corpus.Clear();
             m_Corpus.m_CorpusText = std::move(text);
+            m_Corpus.m_CorpusMarks = std::move(marks);
             m_Corpus.StripGutenbergFrame();
             CorpusProgress progress = ProgressOf(j);
             parsed = m_Corpus.SplitSentences(&progress);
             // The book's text is not needed once it is parsed.
             m_Corpus.m_CorpusText = std::string();
+            m_Corpus.m_CorpusMarks = TextMarks();
         },
         [this, &job, shown = -2]() mutable {
             const int p = job.percent.load();

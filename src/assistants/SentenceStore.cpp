@@ -1,6 +1,7 @@
 #include "assistants/SentenceStore.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
@@ -25,7 +26,40 @@ std::shared_ptr<const CCorpusSentence> SentenceStore::Copy(int64_t index) const
     s->m_Tokens.reserve(end - r.first);
     for (uint32_t i = r.first; i < end; ++i)
         s->m_Tokens.push_back(m_tokens[m_ids[i]]);
+    s->m_Text = std::string(Text(index));
     return s;
+}
+
+std::string_view SentenceStore::Text(int64_t index) const
+{
+    if (!IsValid(index))
+        return {};
+    const uint32_t begin = m_sentences[size_t(index)].text;
+    return {m_text.data() + begin, TextEndOf(size_t(index)) - begin};
+}
+
+void SentenceStore::SetLastText(std::string_view text)
+{
+    if (m_sentences.empty())
+        return;
+    m_text.resize(m_sentences.back().text);
+    AppendLastText(text);
+}
+
+void SentenceStore::AppendLastText(std::string_view text)
+{
+    // Offsets are 32-bit: a text past them is not kept (the sentence is then
+    // quoted from its words).
+    if (m_sentences.empty() || text.size() >= std::numeric_limits<uint32_t>::max() - m_text.size())
+        return;
+    m_text.insert(m_text.end(), text.begin(), text.end());
+}
+
+void SentenceStore::DropTexts()
+{
+    tw::LargeVector<char>().swap(m_text);
+    for (Sentence& s : m_sentences)
+        s.text = 0;
 }
 
 void SentenceStore::Clear()
@@ -33,6 +67,7 @@ void SentenceStore::Clear()
     tw::LargeVector<Sentence>().swap(m_sentences);
     tw::LargeVector<uint32_t>().swap(m_ids);
     tw::LargeVector<CCorpusToken>().swap(m_tokens);
+    tw::LargeVector<char>().swap(m_text);
     m_lookup.Clear();
 }
 
@@ -41,6 +76,7 @@ void SentenceStore::Truncate(int count)
     if (count < 0 || count >= GetCount())
         return;
     m_ids.resize(m_sentences[size_t(count)].first);
+    m_text.resize(m_sentences[size_t(count)].text);
     m_sentences.resize(size_t(count));
 }
 
@@ -49,11 +85,13 @@ void SentenceStore::Swap(SentenceStore& other) noexcept
     m_sentences.swap(other.m_sentences);
     m_ids.swap(other.m_ids);
     m_tokens.swap(other.m_tokens);
+    m_text.swap(other.m_text);
     std::swap(m_lookup, other.m_lookup);
 }
 
-void SentenceStore::Reserve(size_t tokens, size_t sentences, size_t distinct)
+void SentenceStore::Reserve(size_t tokens, size_t sentences, size_t distinct, size_t textBytes)
 {
+    m_text.reserve(m_text.size() + textBytes);
     m_ids.reserve(m_ids.size() + tokens);
     m_sentences.reserve(m_sentences.size() + sentences);
     m_tokens.reserve(m_tokens.size() + distinct);
@@ -61,7 +99,7 @@ void SentenceStore::Reserve(size_t tokens, size_t sentences, size_t distinct)
 
 void SentenceStore::BeginSentence(int32_t start, int32_t end)
 {
-    m_sentences.push_back({start, end, uint32_t(m_ids.size())});
+    m_sentences.push_back({start, end, uint32_t(m_ids.size()), uint32_t(m_text.size())});
 }
 
 uint32_t SentenceStore::HashOf(const CCorpusToken& token)
@@ -122,10 +160,15 @@ std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::
         *numbers = idOf;
     return [this, &next, idOf = std::move(idOf)] {
         const uint32_t shift = uint32_t(m_ids.size());
+        // Texts past the 32-bit offsets are not kept, as when added one by one.
+        const bool texts = next.m_text.size() < std::numeric_limits<uint32_t>::max() - m_text.size();
+        const uint32_t textShift = uint32_t(m_text.size());
         for (const Sentence& s : next.m_sentences)
-            m_sentences.push_back({s.start, s.end, s.first + shift});
+            m_sentences.push_back({s.start, s.end, s.first + shift, texts ? s.text + textShift : textShift});
         for (const uint32_t id : next.m_ids)
             m_ids.push_back(idOf[id]);
+        if (texts)
+            m_text.insert(m_text.end(), next.m_text.begin(), next.m_text.end());
     };
 }
 
@@ -180,6 +223,70 @@ void SentenceStore::Write(BlockWriter& out) const
     }
 }
 
+void SentenceStore::WriteTexts(BlockWriter& out) const
+{
+    if (!HasTexts())
+        return;
+    out.PutLE32(kTextsMark);
+    out.PutLE32(uint32_t(m_sentences.size()));
+    for (size_t i = 0; i < m_sentences.size(); ++i) {
+        // The length prefix of a narrow archive string (the texts are less
+        // than 4 GB together).
+        const std::string_view text = Text(int64_t(i));
+        const auto n = uint32_t(text.size());
+        if (n < 0xFF) {
+            out.PutU8(uint8_t(n));
+        } else if (n < 0xFFFE) {
+            const char b[3] = {char(0xFF), char(n), char(n >> 8)};
+            out.Put(b, 3);
+        } else {
+            const char b[3] = {char(0xFF), char(0xFF), char(0xFF)};
+            out.Put(b, 3);
+            out.PutLE32(n);
+        }
+        out.Put(text);
+    }
+    out.PutU8(0);
+}
+
+uint64_t SentenceStore::TextsStoredSize() const
+{
+    if (!HasTexts())
+        return 0;
+    uint64_t n = 4 + 4 + 1;
+    for (size_t i = 0; i < m_sentences.size(); ++i)
+        n += NarrowStringBytes(TextEndOf(i) - m_sentences[i].text);
+    return n;
+}
+
+bool SentenceStore::ReadTexts(tw::ArchiveReader& ar, const std::function<void()>& tick)
+{
+    if (ar.remaining() < 4 || ar.readU32() != kTextsMark)
+        return false;
+    DropTexts();
+    try {
+        const int32_t count = ar.readI32();
+        if (count != GetCount())
+            throw tw::ArchiveError("the texts are not those of the sentences");
+        // Each text takes at least its one-byte length.
+        ar.checkCount(uint64_t(count), 1);
+        for (size_t i = 0; i < m_sentences.size(); ++i) {
+            const std::string text = ar.readStringA();
+            if (text.size() >= std::numeric_limits<uint32_t>::max() - m_text.size())
+                throw tw::ArchiveError("too much text");
+            m_sentences[i].text = uint32_t(m_text.size());
+            m_text.insert(m_text.end(), text.begin(), text.end());
+            if (tick && (i & 4095) == 4095)
+                tick();
+        }
+        ar.skip(1);
+    } catch (const tw::ArchiveError&) {
+        DropTexts();
+        throw;
+    }
+    return true;
+}
+
 uint64_t SentenceStore::StoredSize() const
 {
     // A token record: its text with the length prefix, tag count, five tags, pad byte.
@@ -198,12 +305,13 @@ void SentenceStore::Finish()
     tw::shrinkToFit(m_sentences);
     tw::shrinkToFit(m_ids);
     tw::shrinkToFit(m_tokens);
+    tw::shrinkToFit(m_text);
 }
 
 size_t SentenceStore::BytesUsed() const
 {
     size_t n = m_sentences.capacity() * sizeof(Sentence) + m_ids.capacity() * sizeof(uint32_t)
-               + m_tokens.capacity() * sizeof(CCorpusToken);
+               + m_tokens.capacity() * sizeof(CCorpusToken) + m_text.capacity();
     for (const CCorpusToken& t : m_tokens)
         if (t.text.capacity() > 15)
             n += t.text.capacity() + 1;

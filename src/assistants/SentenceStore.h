@@ -32,6 +32,18 @@ public:
     int32_t End(int64_t index) const { return m_sentences[size_t(index)].end; }
     // A copy of the sentence that its holder keeps; null outside the store.
     std::shared_ptr<const CCorpusSentence> Copy(int64_t index) const;
+    // The sentence as the book has it (its words, numbers, punctuation and
+    // quotation marks, its blanks made single spaces), Windows-1252; "" for a
+    // sentence kept without it (read from a file made before sentences kept
+    // their text, or added word by word) and outside the store. Valid until
+    // the store changes.
+    std::string_view Text(int64_t index) const;
+    // The text of the sentence added last; it has none until this is called.
+    void SetLastText(std::string_view text);
+    // Appends to the text of the sentence added last.
+    void AppendLastText(std::string_view text);
+    // Whether any sentence keeps its text.
+    bool HasTexts() const { return !m_text.empty(); }
 
     void Clear();
     // Keeps the first count sentences.
@@ -46,8 +58,8 @@ public:
     // and a token added by that number.
     uint32_t TokenId(const CCorpusToken& token);
     void AddTokenId(uint32_t id) { m_ids.push_back(id); }
-    // Room for this many more tokens, sentences and distinct tokens.
-    void Reserve(size_t tokens, size_t sentences, size_t distinct);
+    // Room for this many more tokens, sentences, distinct tokens and bytes of text.
+    void Reserve(size_t tokens, size_t sentences, size_t distinct, size_t textBytes = 0);
     // Joins the sentences of another store built from the text that follows
     // this one's: its tokens are numbered here at once, as they would have
     // been had its sentences been added here one by one. The copy it returns
@@ -75,6 +87,21 @@ public:
     void Write(BlockWriter& out) const;
     // The bytes Write writes.
     uint64_t StoredSize() const;
+    // The sentences' texts, a block of their own that follows the whole of
+    // the rest of an ".ast" file (a reader that knows nothing of it stops
+    // before it): a mark, the sentence count, each sentence's text as a
+    // narrow archive string ("" for none) and a 0 byte. Nothing at all when
+    // no sentence keeps its text, so that such an assistant's file is what it
+    // always was.
+    void WriteTexts(BlockWriter& out) const;
+    uint64_t TextsStoredSize() const;
+    static constexpr uint32_t kTextsMark = 0x54584554;   // "TEXT"
+    // Reads that block when the bytes ahead begin with its mark (answers
+    // false, having read the mark's bytes, when they do not: bytes after an
+    // assistant that are not this block are left alone, as they always
+    // were). Throws tw::ArchiveError at damage, the texts then all dropped
+    // (the sentences stay).
+    bool ReadTexts(tw::ArchiveReader& ar, const std::function<void()>& tick = {});
     // Frees what only building and reading need.
     void Finish();
 
@@ -86,6 +113,7 @@ private:
         int32_t start = 0;
         int32_t end = 0;
         uint32_t first = 0;   // its first token in m_ids; it ends where the next begins
+        uint32_t text = 0;    // where its text begins in m_text; it ends where the next one's begins
     };
     static uint32_t HashOf(const CCorpusToken& token);
     static bool Same(const CCorpusToken& a, const CCorpusToken& b);
@@ -93,9 +121,15 @@ private:
     {
         return index + 1 < m_sentences.size() ? m_sentences[index + 1].first : uint32_t(m_ids.size());
     }
+    uint32_t TextEndOf(size_t index) const
+    {
+        return index + 1 < m_sentences.size() ? m_sentences[index + 1].text : uint32_t(m_text.size());
+    }
+    void DropTexts();
 
     tw::LargeVector<Sentence> m_sentences;
     tw::LargeVector<uint32_t> m_ids;
     tw::LargeVector<CCorpusToken> m_tokens;   // the distinct tokens
+    tw::LargeVector<char> m_text;             // the sentences' texts, one after the other
     InternTable m_lookup;                     // while building or reading: a token to its number
 };

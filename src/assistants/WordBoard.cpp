@@ -543,8 +543,16 @@ void WordBoard::DrawPreview(Canvas& c, int width, int height)
     area.top += m_RowHeight;
     area.right -= m_RowHeight;
     area.bottom -= m_RowHeight;
-    const QString quotation = QLatin1Char('"') + m_PreviewText.trimmed() + QStringLiteral(".\"");
-    c.Preview(area, quotation, m_AssistantName, m_FontSize / 2);
+    c.Preview(area, PreviewQuotation(m_PreviewText), m_AssistantName, m_FontSize / 2);
+}
+
+QString PreviewQuotation(const QString& preview)
+{
+    // Sentences quoted as the book has them end with their own marks; those
+    // kept only as words get the full stop they lost.
+    const QString text = preview.trimmed();
+    return QLatin1Char('"') + text + (EndsLikeASentence(tw::cp::toCp1252(text)) ? QString() : QStringLiteral("."))
+           + QLatin1Char('"');
 }
 
 // --- input ------------------------------------------------------------------
@@ -691,7 +699,7 @@ std::string WordBoard::SelectedSentenceText() const
     if (!m_MatchList->m_ready || m_SelRow >= int(m_MatchList->m_matches.size()))
         return {};
     const CCorpusSentence* s = m_MatchList->m_matches[size_t(m_SelRow)].sentence.get();
-    return s ? s->RebuildText() : std::string();
+    return s ? s->QuoteText() : std::string();
 }
 
 void WordBoard::OnMenuCommand(int id)

@@ -52,6 +52,9 @@ Colour WordBoardColour(int tag);
 // The preview's quotation word-wrapped at width in the font, as many whole
 // lines as height holds (one at least): a quotation longer than that ends its
 // last line shown with an ellipsis where it is cut. No line is wider than width.
+// The preview as the board shows it: in quotation marks, with a full stop
+// at its end unless it ends as a sentence does.
+QString PreviewQuotation(const QString& preview);
 QStringList FitPreviewLines(const QString& quotation, const QFont& font, int width, int height);
 
 // What the board draws on. The window paints with a QPainter; tests record.

@@ -624,3 +624,66 @@ TEST(Vocabulary, MatchesCountingEachWordIntoTheBucket)
         EXPECT_EQ(got->flags, want->flags) << want->GetText();
     }
 }
+
+// A sentence keeps its text as the book has it, beside its tokens: its
+// punctuation, quotation marks and brackets, its numbers, and the typographic
+// characters its text was made plain from; a closing quotation mark or bracket
+// after the marks that end a sentence is that sentence's. Blanks and line
+// breaks become single spaces.
+TEST(Sentences, KeepTheirTextAsTheBookHasIt)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> texts;   // Windows-1252
+    } cases[] = {
+        {"straight quotes and brackets",
+         "\"Let us hear it!\" cried Bingley. (He smiled.) 'Is it so?' she asked... Yes; [quite] so: yes.",
+         {"\"Let us hear it!\"", "cried Bingley.", "(He smiled.)", "'Is it so?'", "she asked...",
+          "Yes; [quite] so: yes."}},
+        {"UTF-8 curly quotes, dashes and an ellipsis",
+         "\xE2\x80\x9CLet us hear it,\xE2\x80\x9D cried Bingley; \xE2\x80\x98is it so: all [of] it?\xE2\x80\x99 "
+         "Mr. Darcy said nothing\xE2\x80\xA6 It was 1811 \xE2\x80\x94 cold \xE2\x80\x93 {grey}!",
+         {"\x93Let us hear it,\x94 cried Bingley; \x91is it so: all [of] it?\x92", "Mr. Darcy said nothing\x85",
+          "It was 1811 \x97 cold \x96 {grey}!"}},
+        {"Windows-1252 wrapped over CRLF lines",
+         "\x93Wait,\x94 she said;\r\nand then: \x93why?\x94\r\n\r\nA heading\r\n\r\nIt ended\r\nthere.",
+         {"\x93Wait,\x94 she said; and then: \x93why?\x94", "A heading", "It ended there."}},
+        {"UTF-16 with its mark",
+         std::string("\xFF\xFE", 2) + utf16(u"\u201CNo!\u201D he cried (twice).", false),
+         {"\x93No!\x94", "he cried (twice)."}},
+        {"a paragraph a line", "Chapter One\nShe walked;\n\"Yes!\" he said\n",
+         {"Chapter One", "She walked;", "\"Yes!\"", "he said"}},
+        {"doubled quotes, back-ticks and bars", "\"\"Yes,\"\" she said. ``Quoted'' | ok.",
+         {"\"Yes,\" she said.", "``Quoted'' | ok."}},
+        {"a heading the parse skips", "CHAPTER I\n\nIt began. CHAPTER\n\n", {"It began.", "CHAPTER"}},
+        {"in a Gutenberg frame",
+         "The Project Gutenberg eBook \xE2\x80\x9C" "Emma\xE2\x80\x9D\n*** START OF THE PROJECT GUTENBERG EBOOK EMMA "
+         "***\n\xE2\x80\x9CHello,\xE2\x80\x9D she said.\n*** END OF THE PROJECT GUTENBERG EBOOK EMMA ***\n"
+         "\xE2\x80\x9CLicence.\xE2\x80\x9D",
+         {"\x93Hello,\x94 she said."}},
+    };
+    for (const auto& c : cases) {
+        CCorpus corpus;
+        corpus.m_CorpusText = DecodeBookText(c.bytes, &corpus.m_CorpusMarks);
+        corpus.StripGutenbergFrame();
+        ASSERT_EQ(corpus.SplitSentences(), 1) << c.what;
+        std::vector<std::string> texts;
+        for (int i = 0; i < corpus.GetSentenceCount(); ++i) {
+            texts.emplace_back(corpus.m_Sentences.Text(i));
+            EXPECT_EQ(corpus.SentenceAt(i)->QuoteText(), texts.back()) << c.what;
+        }
+        EXPECT_EQ(texts, c.texts) << c.what;
+        // The tokens are those of the text made plain, with no marks.
+        CCorpus plain;
+        parse(plain, corpus.m_CorpusText);
+        EXPECT_EQ(tokensOf(plain), tokensOf(corpus)) << c.what;
+    }
+
+    // A sentence added word by word has no text: it is quoted from its words.
+    CCorpus corpus;
+    corpus.m_SentenceTokens = {"She", "left", ",", "quietly"};
+    ASSERT_EQ(corpus.AddSentence(0, 10), 1);
+    EXPECT_EQ(corpus.m_Sentences.Text(0), "");
+    EXPECT_EQ(corpus.SentenceAt(0)->QuoteText(), corpus.SentenceAt(0)->RebuildText());
+}

@@ -248,6 +248,70 @@ TEST(CorpusFile, ASaveTheDiskRefusesKeepsTheOldFile)
     EXPECT_EQ(back.GetSentenceCount(), large.GetSentenceCount());
 }
 
+// A sentence's text as the book has it is kept in a block of its own after
+// all that an assistant's file always held. A file without that block (made
+// before sentences kept their text) opens as it always did, quotes its
+// sentences from their words and is saved back as it was; bytes after it that
+// are not the block are left alone as they always were; a damaged block loses
+// the texts only.
+TEST(CorpusFile, SentenceTextsFollowWhatTheFileAlwaysHeld)
+{
+    twtest::TempDir dir;
+    CCorpus made;
+    made.m_CorpusText = DecodeBookText(
+        "\xE2\x80\x9CLet us hear it,\xE2\x80\x9D cried Bingley; \"is it so: all [of] it (truly)?\"\n",
+        &made.m_CorpusMarks);
+    ASSERT_EQ(made.SplitSentences(), 1);
+    ASSERT_EQ(made.GetSentenceCount(), 1);
+    const std::string quote = "\x93Let us hear it,\x94 cried Bingley; \"is it so: all [of] it (truly)?\"";
+    const QString path = dir.file(QStringLiteral("quote.ast"));
+    ASSERT_EQ(made.SaveFile(path), 1);
+    const std::string bytes = twtest::readFile(path);
+    ASSERT_EQ(bytes.size(), made.StoredSize());
+    const std::string older = bytes.substr(0, bytes.size() - made.m_Sentences.TextsStoredSize());
+    EXPECT_EQ(bytes.substr(older.size()), le32(SentenceStore::kTextsMark) + le32(1) + str8(quote) + u8(0));
+
+    CCorpus loaded;
+    ASSERT_EQ(loaded.LoadFile(path), 1);
+    EXPECT_FALSE(loaded.m_bDamaged);
+    EXPECT_EQ(loaded.m_Preview, quote);
+    EXPECT_EQ(loaded.SentenceAt(0)->QuoteText(), quote);
+    EXPECT_EQ(tokensOf(loaded), tokensOf(made));
+    // Saved again, the same bytes.
+    ASSERT_EQ(loaded.SaveFile(dir.file(QStringLiteral("again.ast"))), 1);
+    EXPECT_TRUE(twtest::readFile(dir.file(QStringLiteral("again.ast"))) == bytes);
+
+    const std::string mark = le32(SentenceStore::kTextsMark);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    } cases[] = {
+        {"a file made before the texts", older, false},
+        {"bytes after it that are not the block", older + "\x01\x02\x03\x04\x05", false},
+        {"a mark cut short", older + mark.substr(0, 3), false},
+        {"the block cut", bytes.substr(0, bytes.size() - 5), true},
+        {"the texts of other sentences", older + mark + le32(2) + str8("a") + str8("b") + u8(0), true},
+        {"a text longer than the file", older + mark + le32(1) + "\xFF\xFF\xFF\xF0\xFF\xFF\x7F" + u8(0), true},
+    };
+    for (const auto& c : cases) {
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("older.ast"), c.bytes)), 1) << c.what;
+        EXPECT_EQ(corpus.m_bDamaged, c.damaged) << c.what;
+        // The sentence and its index as the file holds them, quoted from its words.
+        EXPECT_EQ(tokensOf(corpus), tokensOf(made)) << c.what;
+        EXPECT_EQ(corpus.GetIndexCount(), made.GetIndexCount()) << c.what;
+        EXPECT_EQ(corpus.m_Sentences.Text(0), "") << c.what;
+        const std::string words = corpus.SentenceAt(0)->RebuildText();
+        EXPECT_EQ(corpus.SentenceAt(0)->QuoteText(), words) << c.what;
+        EXPECT_EQ(corpus.m_Preview, words) << c.what;
+        if (!c.damaged) {
+            ASSERT_EQ(corpus.SaveFile(dir.file(QStringLiteral("saved.ast"))), 1) << c.what;
+            EXPECT_TRUE(twtest::readFile(dir.file(QStringLiteral("saved.ast"))) == older) << c.what;
+        }
+    }
+}
+
 TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)
 {
     twtest::TempDir dir;
@@ -260,14 +324,16 @@ TEST(CorpusFile, PreviewComesFromTheAssistantJustLoaded)
     CCorpus corpus;
     ASSERT_EQ(corpus.LoadFile(a), 1);
     // The first drawn sentence is already longer than 50 characters: one piece.
-    EXPECT_EQ(corpus.m_Preview, first.SentenceAt(0)->RebuildText());
+    EXPECT_EQ(corpus.m_Preview, first.SentenceAt(0)->QuoteText());
     ASSERT_EQ(corpus.LoadFile(b), 1);
     EXPECT_EQ(corpus.m_Preview.find("lpha"), std::string::npos);
     EXPECT_NE(corpus.m_Preview.find("eta"), std::string::npos);
 }
 
-// The preview quotes whole sentences: each ends with a full stop, so two of
-// them never run together (the sentences themselves keep no marks).
+// The preview quotes whole sentences, each ending as a sentence does: a
+// sentence kept as the book has it with its own marks, and one kept only as
+// words (an older assistant's) with a full stop, so that two of them never
+// run together.
 TEST(CorpusFile, PreviewEndsEverySentenceItQuotes)
 {
     twtest::TempDir dir;
@@ -276,21 +342,38 @@ TEST(CorpusFile, PreviewEndsEverySentenceItQuotes)
     ASSERT_EQ(made.GetSentenceCount(), 3);
     const QString path = dir.file(QStringLiteral("short.ast"));
     ASSERT_EQ(made.SaveFile(path), 1);
-    std::set<std::string> sentences;
-    for (int i = 0; i < made.GetSentenceCount(); ++i)
-        sentences.insert(made.SentenceAt(i)->RebuildText().substr(1));
-    for (int round = 0; round < 20; ++round) {
-        CCorpus corpus;
-        ASSERT_EQ(corpus.LoadFile(path), 1);
-        const std::string& preview = corpus.m_Preview;
-        ASSERT_TRUE(preview.starts_with(' ')) << preview;
-        size_t pieces = 0;
-        for (size_t from = 1; from <= preview.size(); ++pieces) {
-            const size_t to = std::min(preview.find(". ", from), preview.size());
-            EXPECT_TRUE(sentences.count(preview.substr(from, to - from))) << "\"" << preview << "\"";
-            from = to + 2;
+    const std::string withTexts = twtest::readFile(path);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::set<std::string> quotes;   // each followed by what the preview puts after it
+    } cases[] = {
+        {"as the book has them", withTexts,
+         {"She walked to the cafe at dusk. ", "Morning came with rain. "}},
+        {"kept as words", withTexts.substr(0, withTexts.size() - made.m_Sentences.TextsStoredSize()),
+         {" She walked to the cafe at dusk.", " Morning came with rain."}},
+    };
+    for (const auto& c : cases) {
+        dir.write(QStringLiteral("short.ast"), c.bytes);
+        for (int round = 0; round < 20; ++round) {
+            CCorpus corpus;
+            ASSERT_EQ(corpus.LoadFile(path), 1);
+            EXPECT_FALSE(corpus.m_bDamaged);
+            // The preview and what follows it: its pieces one after the other.
+            const bool words = c.quotes.begin()->starts_with(' ');
+            std::string rest = corpus.m_Preview + (words ? "." : EndsLikeASentence(corpus.m_Preview) ? " " : ". ");
+            size_t pieces = 0;
+            for (bool found = true; found && !rest.empty(); ++pieces) {
+                found = false;
+                for (const std::string& q : c.quotes)
+                    if (!found && rest.starts_with(q)) {
+                        rest.erase(0, q.size());
+                        found = true;
+                    }
+            }
+            EXPECT_EQ(rest, "") << c.what << ": \"" << corpus.m_Preview << "\"";
+            EXPECT_GE(pieces, 2u) << corpus.m_Preview;   // no sentence alone is longer than 50 characters
         }
-        EXPECT_GE(pieces, 2u) << preview;   // no sentence alone is longer than 50 characters
     }
 }
 
@@ -321,7 +404,9 @@ TEST(CorpusFile, PreviewQuotesNoHeadingAndNoSentenceTwice)
             CCorpus corpus;
             ASSERT_EQ(corpus.LoadFile(path), 1);
             std::set<std::string> pieces;
-            const std::string& preview = corpus.m_Preview;
+            // The sentences as the book has them, each with its full stop.
+            ASSERT_TRUE(corpus.m_Preview.empty() || corpus.m_Preview.ends_with('.')) << corpus.m_Preview;
+            const std::string preview = " " + corpus.m_Preview.substr(0, corpus.m_Preview.size() - 1);
             for (size_t from = 1; from < preview.size();) {
                 const size_t to = std::min(preview.find(". ", from), preview.size());
                 const std::string piece = preview.substr(from, to - from);

@@ -30,6 +30,7 @@
 #include "assistants/ReadingLevelDlg.h"
 #include "assistants/SelectAssSimpleDlg.h"
 #include "assistants/SelectAssistantDlg.h"
+#include "platform/CodePage.h"
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 
@@ -152,12 +153,17 @@ MixedBook mixedBook()
     return book;
 }
 
+QString sha256Of(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
 QString sha256Of(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("unreadable");
-    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    return sha256Of(f.readAll());
 }
 } // namespace
 
@@ -240,7 +246,8 @@ TEST(Builder, TurnsABookIntoAnAssistantThePickerLoads)
 // builder's commands: an EPUB through "Convert" (the real converter) and
 // "Load TXT book", and a wrapped Windows-1252 text, each parsed in pieces on
 // three threads and saved. The digests were taken from the builder as it was
-// when these books were first made.
+// when these books were first made; the sentences' texts, in a block after
+// all that the file always held, have a digest of their own.
 TEST(Builder, ABookGivesTheAssistantItAlwaysGave)
 {
     const MixedBook mixed = mixedBook();
@@ -249,11 +256,14 @@ TEST(Builder, ABookGivesTheAssistantItAlwaysGave)
         bool epub;
         const char* textDigest;   // the converter's text
         const char* assistantDigest;
+        const char* sentenceTextsDigest;
     } cases[] = {
         {"an EPUB", true, "a0c6fb3c19081150feeffbee4cdcf9da65161ab62d7bc818f3518a5c22805711",
-         "3bae1d46d689a5a709a6c62b265f5f1370ae47fd358e9a3dba327ac9f1cbc2f0"},
+         "3bae1d46d689a5a709a6c62b265f5f1370ae47fd358e9a3dba327ac9f1cbc2f0",
+         "a503dd9d0a7372f9d56affd07c3c96a03912b974b3665c0e7171c278057a2c6d"},
         {"a wrapped Windows-1252 text", false, "",
-         "fbb7a19cf335258dfaa783c5bcb7a1c1844b38045439f261dbfb89efd9231188"},
+         "fbb7a19cf335258dfaa783c5bcb7a1c1844b38045439f261dbfb89efd9231188",
+         "12e55eee71c7309b3b5afba1993eb108745bedc966109c417d907144e794eca2"},
     };
     for (const auto& c : cases) {
         DialogEnv env;
@@ -283,7 +293,67 @@ TEST(Builder, ABookGivesTheAssistantItAlwaysGave)
         dlg.authorEdit()->setText(QStringLiteral("Mixed"));
         dlg.saveButton()->click();
         ASSERT_EQ(dlg.m_strSavedFileName, QStringLiteral("Mixed.ast")) << c.what;
-        EXPECT_EQ(sha256Of(saved), QLatin1String(c.assistantDigest)) << c.what;
+        const QByteArray file = QByteArray::fromStdString(twtest::readFile(saved));
+        const auto textsAt = qsizetype(file.size() - qsizetype(dlg.m_Corpus.m_Sentences.TextsStoredSize()));
+        EXPECT_GT(dlg.m_Corpus.m_Sentences.TextsStoredSize(), 0u) << c.what;
+        EXPECT_EQ(sha256Of(file.left(textsAt)), QLatin1String(c.assistantDigest)) << c.what;
+        EXPECT_EQ(sha256Of(file.mid(textsAt)), QLatin1String(c.sentenceTextsDigest)) << c.what;
+    }
+}
+
+// The assistant's sample quote shows the book's sentence as the book has
+// it: its semicolons, colons, question and exclamation marks, brackets and
+// quotation marks, straight or curly, from a text of any encoding and from an
+// EPUB through the converter.
+TEST(Builder, TheSampleQuoteShowsTheBookAsItHasIt)
+{
+    const std::string curly = "\xE2\x80\x9CLet us hear it,\xE2\x80\x9D cried Bingley; \xE2\x80\x9Cit\xE2\x80\x99s so: all "
+                              "[of] it (truly)?\xE2\x80\x9D";
+    const std::string straight = "\"Let us hear it,\" cried Bingley; \"it's so: all [of] it (truly)!\"";
+    const struct {
+        const char* what;
+        std::string book;   // a text, or an EPUB's paragraph
+        bool epub;
+        std::string quote;   // UTF-8
+    } cases[] = {
+        {"UTF-8 with straight quotes", straight + "\n", false, straight},
+        {"UTF-8 with curly quotes", curly + "\n", false, curly},
+        {"Windows-1252 over two lines",
+         "\x93Let us hear it,\x94 cried Bingley;\r\n\x93it\x92s so: all [of] it (truly)?\x94\r\n\r\n", false, curly},
+        {"an EPUB",
+         "<p>&#8220;Let us hear it,&#8221; cried Bingley; &#8220;it&#8217;s so: all [of] it (truly)?&#8221;</p>", true,
+         curly},
+    };
+    for (const auto& c : cases) {
+        DialogEnv env;
+        CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+        const QString epub = env.dir.file(QStringLiteral("Quote.epub"));
+        if (c.epub) {
+            const std::string page = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/"
+                                     "1999/xhtml\"><head><title>t</title></head><body>" + c.book + "</body></html>";
+            ASSERT_TRUE(writeZip(epub.toStdString(), {{"mimetype", "application/epub+zip"},
+                                                      {"META-INF/container.xml", containerXml()},
+                                                      {"OEBPS/content.opf", packageXml({"q.xhtml"})},
+                                                      {"OEBPS/q.xhtml", page}}));
+        }
+        const QString text = c.epub ? env.dir.file(QStringLiteral("Quote.txt"))
+                                    : env.dir.write(QStringLiteral("Quote.txt"), c.book);
+        const QString saved = env.user() + QStringLiteral("/Quote.ast");
+        FileAnswers files(c.epub ? QStringList{epub, text, text, saved} : QStringList{text, saved});
+        twtest::MessageBoxRecorder boxes;
+        CCreateCorpus dlg;
+        if (c.epub) {
+            dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
+            dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
+        }
+        dlg.loadButton()->click();
+        ASSERT_EQ(dlg.m_Corpus.GetSentenceCount(), 1) << c.what;
+        dlg.authorEdit()->setText(QStringLiteral("Quote"));
+        dlg.saveButton()->click();
+        ASSERT_EQ(dlg.m_strSavedFileName, QStringLiteral("Quote.ast")) << c.what;
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(saved), 1) << c.what;
+        EXPECT_EQ(tw::cp::fromCp1252(corpus.m_Preview), QString::fromStdString(c.quote)) << c.what;
     }
 }
 

@@ -343,6 +343,40 @@ TEST_F(WordBoardTest, MoreAndCopySentence)
     b.OnRButtonDown(QPoint(first->box.left + 2, first->box.top + 2));
     b.OnMenuCommand(board::kMenuCopySentence);
     EXPECT_EQ(b.copied, " The ship, sank");
+
+    // A sentence that keeps its text as the book has it is copied so.
+    s.list.m_matches.clear();
+    s.add({{"The", 12}, {"ship", 21}, {",", 47}, {"sank", 38}}, 1);
+    std::const_pointer_cast<CCorpusSentence>(s.list.m_matches[0].sentence)->m_Text = "\x93The ship,\x94 sank!";
+    show("ship", 21, 1);
+    const auto* again = box(0, "The");
+    b.OnRButtonDown(QPoint(again->box.left + 2, again->box.top + 2));
+    b.OnMenuCommand(board::kMenuCopySentence);
+    EXPECT_EQ(b.copied, "\x93The ship,\x94 sank!");
+}
+
+// The board shows the preview in quotation marks; a full stop closes it
+// unless it already ends as a sentence does, after its closing marks too.
+TEST_F(WordBoardTest, ThePreviewIsQuotedAsTheBookHasIt)
+{
+    const struct {
+        QString preview, shown;
+    } cases[] = {
+        {QStringLiteral(" The tide came in. She waited"), QStringLiteral("\"The tide came in. She waited.\"")},
+        {QStringLiteral("\"Let us hear it,\" cried Bingley; \"is it so?\""),
+         QStringLiteral("\"\"Let us hear it,\" cried Bingley; \"is it so?\"\"")},
+        {QStringLiteral("(He smiled.)"), QStringLiteral("\"(He smiled.)\"")},
+        {QStringLiteral("\u201CGo!\u201D"), QStringLiteral("\"\u201CGo!\u201D\"")},
+        {QStringLiteral("She waited\u2026"), QStringLiteral("\"She waited\u2026\"")},
+        {QStringLiteral("\u2018Why?\u2019 "), QStringLiteral("\"\u2018Why?\u2019\"")},
+        {QStringLiteral("It was so: "), QStringLiteral("\"It was so:.\"")},
+    };
+    for (const auto& q : cases) {
+        b.m_PreviewText = q.preview;
+        b.m_AssistantName = QStringLiteral("Ilsa");
+        paint();
+        EXPECT_TRUE(c.hasText(q.shown + QStringLiteral("|Ilsa"))) << q.preview.toStdString();
+    }
 }
 
 TEST(WordBoardColours, WordBoardGetsThePastelOfTheWordsGroup)
