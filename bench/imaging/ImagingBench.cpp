@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
+#include "../tests/imaging/HugePictureFiles.h"
 #include "support/DidWork.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
@@ -305,6 +306,88 @@ const bool kReadDeclaringJob = [] {
         const long peak = benchsupport::statusKb("VmHWM");
         return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
                "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\n";
+    });
+    return true;
+}();
+
+// The largest pictures a reader meets, 16,384 x 8,192 pixels (128 million,
+// the most one file's pictures may take together), each read in a fresh
+// process: a PNG file of R,G,B,A (0) and of R,G,B (1), and a document's image
+// block of R,G,B,A (2) and of R,G,B (3). peak_MB is the most the read added
+// to the process's resident memory, ms and cpu_ms until it answered, width
+// and height what it gave (0 when it refused); result 0 read whole, 1 read
+// smaller (its block kept to store again), else the refusal (400: too large).
+struct HugeKind {
+    const char* name;
+    bool block;
+    int channels;
+};
+const HugeKind kHugeKinds[] = {
+    {"PNG file, R,G,B,A", false, 4},
+    {"PNG file, R,G,B", false, 3},
+    {"image block, R,G,B,A", true, 4},
+    {"image block, R,G,B", true, 3},
+};
+
+void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
+{
+    const HugeKind& kind = kHugeKinds[state.range(0)];
+    state.SetLabel(kind.name);
+    double peak = 0, ms = 0, cpu = 0;
+    for (auto _ : state) {
+        const std::string out = benchsupport::runFresh("read-huge", {std::to_string(state.range(0))});
+        if (out.empty()) {
+            state.SkipWithError("the reading process failed");
+            break;
+        }
+        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
+        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
+        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
+        for (const char* key : {"result", "width", "height", "file_MB"})
+            state.counters[key] = benchsupport::valueOf(out, key);
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = cpu;
+    state.counters["load_1min"] = LoadAverage();
+}
+BENCHMARK(BM_TheLargestPictureOfEveryKind)
+    ->DenseRange(0, int(std::size(kHugeKinds)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+const bool kReadHugeJob = [] {
+    benchsupport::registerJob("read-huge", [](const std::vector<std::string>& args) {
+        const HugeKind& kind = kHugeKinds[std::atoi(args.at(0).c_str())];
+        constexpr uint32_t kWidth = 16384, kHeight = 8192;
+        std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, kind.channels);
+        if (kind.block)
+            bytes = imgtest::BlockArchive(int32_t(kWidth), int32_t(kHeight), kind.channels, bytes);
+        const std::string small = imgtest::PngRowByRow(16, 16, 3);
+        CISImageEx warm;   // the decoder module is opened before the figures start
+        warm.LoadFromMemory(small.data(), small.size());
+        const long before = benchsupport::statusKb("VmRSS");
+        const double cpuBefore = benchsupport::cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        CISImageEx img;
+        int r = IMG_OK;
+        if (kind.block) {
+            tw::ArchiveReader ar{std::string_view(bytes)};
+            img.Serialize(ar);
+            // 1: read smaller, the block kept to store again.
+            r = !img.IsPlaceholder() ? IMG_OK
+                : img.PlaceholderReason() == CISImageEx::KeptReason::Scaled ? 1 : IMG_TOO_LARGE;
+        } else {
+            r = img.LoadFromMemory(bytes.data(), bytes.size());
+        }
+        const double ms = SinceMs(start);
+        const double cpu = benchsupport::cpuMs() - cpuBefore;
+        const long peak = benchsupport::statusKb("VmHWM");
+        const bool shown = r == IMG_OK || r == 1;
+        return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
+               "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\nwidth " +
+               std::to_string(shown ? img.Width() : 0) + "\nheight " + std::to_string(shown ? img.Height() : 0) +
+               "\nfile_MB " + std::to_string(double(bytes.size()) / double(1 << 20)) + "\n";
     });
     return true;
 }();

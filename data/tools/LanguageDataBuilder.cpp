@@ -592,6 +592,26 @@ LanguageData buildLanguageData(const SourceData& src)
             lex.add(est, "JJS");
     }
 
+    // The form in "ed" of every word the word list lets take it (its "D" flag),
+    // where the rules above made none: the spelling check builds no "ed" on a
+    // verb whose past is another word (goed, thinked) nor on an adjective
+    // (safed), so the regular past beside an irregular one (misspelled, mowed,
+    // strewed) and the past of a verb made from another word (stiffed,
+    // koshered) are listed here. Hunspell's rule: "d" after "e", "ied" for "y"
+    // after a consonant, else "ed", nothing doubled.
+    for (const ListedWord& l : src.wordList) {
+        const std::string& w = l.word;
+        if (l.flags.find('D') == std::string::npos || !isLowerWord(w) || w.size() < 2)
+            continue;
+        const std::string past = w.back() == 'e' ? w + "d"
+            : w.back() == 'y' && !isVowel(w[w.size() - 2]) ? w.substr(0, w.size() - 1) + "ied"
+                                                            : w + "ed";
+        if (lex.has(past) || (misspelt.count(past) && !lemmas.count(past)))
+            continue;
+        lex.add(past, "VBD");
+        lex.add(past, "VBN");
+    }
+
     // Closed-class and archaic words the sources miss; a word they have keeps its tags.
     for (const auto& [form, tags] : src.closedClass)
         if (!lex.has(form))

@@ -151,6 +151,18 @@ int CISImageEx::AllocateBuffer(unsigned width, unsigned height, int bpp)
     return IMG_OK;
 }
 
+int CISImageEx::AllocateForRead(unsigned width, unsigned height, int bpp)
+{
+    if (!tw::imaging::FitsPictureRead(width, height, unsigned(std::max(1, bpp / 8)))) {
+        Free();
+        return IMG_TOO_LARGE;
+    }
+    const int r = AllocateBuffer(width, height, bpp);
+    if (r == IMG_OK)
+        tw::imaging::NotePictureRead(ByteSize());
+    return r;
+}
+
 int CISImageEx::Create(unsigned width, unsigned height, int bpp)
 {
     return AllocateBuffer(width, height, bpp);

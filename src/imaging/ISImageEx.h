@@ -192,17 +192,26 @@ public:
 
     // --- a stored picture kept as it was ---
     // A picture block the archive reader did not decode: damaged (its header
-    // or its PNG), or past the budget of pixels its file may take. The image
-    // holds a small grey placeholder, and storing it writes the block back
-    // byte for byte, so the file loses nothing. Copies and snapshots keep the
-    // block; freeing the image or asking for writable pixels lets go of it.
-    enum class KeptReason { Damaged, OverBudget };
+    // or its PNG), past the budget of pixels its file may take, or larger
+    // than the memory one picture read may take and not readable smaller
+    // (TooLarge). The image holds a small grey placeholder, and storing it
+    // writes the block back byte for byte, so the file loses nothing. A block
+    // larger than that memory is otherwise read smaller (Scaled): the image
+    // shows it at the size that fits, and storing it still writes the block
+    // as it came. Copies and snapshots keep the block; freeing the image or
+    // asking for writable pixels lets go of it (the pixels are then the
+    // picture).
+    enum class KeptReason { Damaged, OverBudget, TooLarge, Scaled };
     bool IsPlaceholder() const { return m_kept != nullptr; }
     KeptReason PlaceholderReason() const;
     // The decoded pixels reading this picture back from a file takes: its
     // own size, or the stored block's for a placeholder (0 for an empty image
     // or a block without a size).
     uint64_t StoredPixels() const;
+    // The size of the picture the file holds: the stored block's for a
+    // placeholder or a picture read smaller, else the image's own.
+    int StoredWidth() const;
+    int StoredHeight() const;
     // The block as the file held it.
     struct KeptBlock {
         int32_t width = 0, height = 0, bytesPerPixel = 0;   // as stored, sound or not
@@ -214,6 +223,9 @@ private:
     friend struct ImageFileAccess;
     friend struct ImageBlockAccess;
     int AllocateBuffer(unsigned width, unsigned height, int bpp);
+    // The buffer of a picture being read (a file or a stored block): held to
+    // the memory a picture read may take (IMG_TOO_LARGE past it).
+    int AllocateForRead(unsigned width, unsigned height, int bpp);
     // Gives this image a buffer of its own when it shares one (throws std::bad_alloc).
     void Detach();
     int ConvertToDirectInto(CISImageEx& dst, int bpp) const;   // bpp 24 or 32

@@ -83,13 +83,12 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
     png_longjmp(png, 1);
 }
 
-// The decoding itself, with nothing but plain data between setjmp and the
-// library's jump back on an error.
-bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
-                   int bytesPerPixel, png_bytep* rows)
+// Sets the library up for a block's PNG: its size must be width x height,
+// and any PNG becomes 8-bit R,G,B or R,G,B,A of rows width * bytesPerPixel
+// long. False when it is not so. Called after setjmp.
+bool StartPngRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
+                  int bytesPerPixel, bool interlaceHandling)
 {
-    if (setjmp(png_jmpbuf(png)))
-        return false;
     png_set_read_fn(png, source, &ReadPngBytes);
     // Nothing in the stream may make the library allocate more than the
     // picture and a little: sizes, ancillary chunks and their count.
@@ -99,7 +98,6 @@ bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned 
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
         return false;
-    // Any PNG becomes 8-bit R,G,B or R,G,B,A.
     const int colour = png_get_color_type(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -110,15 +108,122 @@ bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned 
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     else if (bytesPerPixel == 3 && alpha)
         png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    if (interlaceHandling)
+        png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != png_size_t(width) * png_size_t(bytesPerPixel))
+    return png_get_rowbytes(png, info) == png_size_t(width) * png_size_t(bytesPerPixel);
+}
+
+// The decoding itself, with nothing but plain data between setjmp and the
+// library's jump back on an error.
+bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
+                   int bytesPerPixel, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    if (!StartPngRows(png, info, source, width, height, bytesPerPixel, true))
         return false;
     png_read_image(png, rows);
     return true;
 }
 
+// What a scaled read keeps while it goes: one source row, the sums of the
+// output row being made, and which output column each source column adds to.
+struct ScaledRows {
+    std::vector<png_byte> row;
+    std::vector<uint64_t> sums;
+    std::vector<uint32_t> column;     // source x -> output x
+    std::vector<uint32_t> across;     // output x -> source columns it covers
+};
+
+// Output row or column i of n covers source [first(i), first(i + 1)) of m.
+inline uint64_t FirstCovered(uint64_t i, uint64_t m, uint64_t n)
+{
+    return i * m / n;
+}
+
+ScaledPng DecodePngScaledRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
+                              int bytesPerPixel, unsigned outWidth, unsigned outHeight, ScaledRows* rows,
+                              uint8_t* out)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return ScaledPng::Damaged;
+    if (!StartPngRows(png, info, source, width, height, bytesPerPixel, false))
+        return ScaledPng::Damaged;
+    // The passes of an interlaced picture each cover the whole of it: it
+    // cannot be read a row at a time.
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        return ScaledPng::Interlaced;
+    const size_t channels = size_t(bytesPerPixel);
+    uint32_t outY = 0;
+    uint64_t nextOutRow = FirstCovered(1, height, outHeight);
+    uint64_t rowsSummed = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        png_read_row(png, rows->row.data(), nullptr);
+        const png_byte* p = rows->row.data();
+        for (unsigned x = 0; x < width; ++x, p += channels) {
+            uint64_t* sum = rows->sums.data() + size_t(rows->column[x]) * channels;
+            for (size_t c = 0; c < channels; ++c)
+                sum[c] += p[c];
+        }
+        ++rowsSummed;
+        if (y + 1 < nextOutRow && y + 1 < height)
+            continue;
+        // The output row is complete: the mean of what it covers.
+        uint8_t* o = out + size_t(outY) * outWidth * channels;
+        for (unsigned ox = 0; ox < outWidth; ++ox) {
+            const uint64_t n = std::max<uint64_t>(1, uint64_t(rows->across[ox]) * rowsSummed);
+            for (size_t c = 0; c < channels; ++c) {
+                uint64_t& sum = rows->sums[size_t(ox) * channels + c];
+                o[size_t(ox) * channels + c] = uint8_t((sum + n / 2) / n);
+                sum = 0;
+            }
+        }
+        rowsSummed = 0;
+        if (++outY >= outHeight)
+            break;
+        nextOutRow = FirstCovered(outY + 1, height, outHeight);
+    }
+    return outY == outHeight ? ScaledPng::Read : ScaledPng::Damaged;
+}
+
 } // namespace
+
+ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
+                               unsigned outWidth, unsigned outHeight, uint8_t* out)
+{
+    if (!data || size == 0 || !out || width == 0 || height == 0 || outWidth == 0 || outHeight == 0 ||
+        outWidth > width || outHeight > height || (bytesPerPixel != 3 && bytesPerPixel != 4))
+        return ScaledPng::Damaged;
+    ScaledRows rows;
+    try {
+        rows.row.resize(size_t(width) * size_t(bytesPerPixel));
+        rows.sums.assign(size_t(outWidth) * size_t(bytesPerPixel), 0);
+        rows.column.resize(width);
+        rows.across.assign(outWidth, 0);
+    } catch (const std::bad_alloc&) {
+        return ScaledPng::Damaged;
+    }
+    for (unsigned ox = 0; ox < outWidth; ++ox) {
+        const uint64_t first = FirstCovered(ox, width, outWidth), end = FirstCovered(ox + 1, width, outWidth);
+        for (uint64_t x = first; x < end; ++x)
+            rows.column[size_t(x)] = ox;
+        rows.across[ox] = uint32_t(end - first);
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &EndPngDecode, &IgnorePngWarning);
+    if (!png)
+        return ScaledPng::Damaged;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return ScaledPng::Damaged;
+    }
+    PngSource source{data, size, 0};
+    const ScaledPng result =
+        DecodePngScaledRows(png, info, &source, width, height, bytesPerPixel, outWidth, outHeight, &rows, out);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
 
 bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
                     uint8_t* out)
@@ -232,6 +337,16 @@ uint64_t CISImageEx::StoredPixels() const
     return IsEmpty() ? 0 : uint64_t(m_width) * uint64_t(m_height);
 }
 
+int CISImageEx::StoredWidth() const
+{
+    return m_kept ? m_kept->width : int(m_width);
+}
+
+int CISImageEx::StoredHeight() const
+{
+    return m_kept ? m_kept->height : int(m_height);
+}
+
 void CISImageEx::KeepBlock(std::shared_ptr<const KeptBlock> block)
 {
     // One grey picture with a dark frame and a cross, shared by every
@@ -323,12 +438,44 @@ struct ImageBlockAccess {
             img.KeepBlock(p.kept);
             return;
         }
-        if (img.AllocateBuffer(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK) {
+        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b))) {
+            ReadSmaller(img, p);
+            return;
+        }
+        if (img.AllocateForRead(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::OverBudget));   // no memory for it now
             return;
         }
         if (!tw::imaging::DecodeBlockPng(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b, img.Pixels()))
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::Damaged));
+    }
+
+    // A picture larger than the memory a read may take is read row by row at
+    // the largest size that fits beside its block, which the image keeps to
+    // store it again as it came.
+    static void ReadSmaller(CISImageEx& img, const PendingBlock& p)
+    {
+        const tw::imaging::ReadSize size =
+            tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), p.png.size());
+        if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8) != IMG_OK) {
+            img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::TooLarge));
+            return;
+        }
+        std::shared_ptr<CISImageEx::KeptBlock> kept = KeptFrom(p, CISImageEx::KeptReason::Scaled);
+        switch (tw::imaging::DecodeBlockPngScaled(p.png.data(), p.png.size(), unsigned(p.w), unsigned(p.h), p.b,
+                                                  size.width, size.height, img.Pixels())) {
+        case tw::imaging::ScaledPng::Read:
+            img.m_kept = std::move(kept);
+            break;
+        case tw::imaging::ScaledPng::Interlaced:
+            kept->reason = CISImageEx::KeptReason::TooLarge;
+            img.KeepBlock(std::move(kept));
+            break;
+        case tw::imaging::ScaledPng::Damaged:
+            kept->reason = CISImageEx::KeptReason::Damaged;
+            img.KeepBlock(std::move(kept));
+            break;
+        }
     }
 };
 

@@ -770,7 +770,7 @@ int JpegScaleFactor(int W, int H, int w, int h)
 
 // Access to the private buffer for the file code.
 struct ImageFileAccess {
-    static int Allocate(CISImageEx& img, unsigned w, unsigned h, int bpp) { return img.AllocateBuffer(w, h, bpp); }
+    static int Allocate(CISImageEx& img, unsigned w, unsigned h, int bpp) { return img.AllocateForRead(w, h, bpp); }
 
     // After every read: 32-bit with the alpha flag when an alpha switch is set,
     // else 24-bit without it.
@@ -802,6 +802,8 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return IMG_OK;   // nothing is read for these codes
     }
     const bool jpeg = type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY;
+    const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
+                        (type == IMGTYPE_BMP && img.m_bBmpAlpha);
     uint64_t headerW = 0, headerH = 0;
     int jpegScale = 1;   // a JPEG past the limits is read scaled down by the DCT factor that fits
     JpegInfo jpegInfo;
@@ -813,12 +815,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         auto fits = [&](int f) {
             const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
             if (!jpegHeader)
-                return !OverDecoderLimits(w, h);
+                return !OverDecoderLimits(w, h) && tw::imaging::FitsPictureRead(w, h, want32 ? 4 : 3);
             // A JPEG is read straight into the picture (no pixel cache): the
             // picture and the coefficients the file keeps within the memory.
             return w <= tw::imaging::kMaxImageSide && h <= tw::imaging::kMaxImageSide &&
-                   JpegCoefficientBytes(jpegInfo) + w * h * tw::imaging::kJpegBytesPerPixel <=
-                       tw::imaging::kDecoderMemory;
+                   tw::imaging::FitsPictureRead(w, h, tw::imaging::kJpegBytesPerPixel, JpegCoefficientBytes(jpegInfo));
         };
         if (jpeg)
             while (jpegScale < 8 && !fits(jpegScale))
@@ -852,8 +853,6 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         PostReadDepth(img);
         return IMG_NO_DECODER;
     }
-    const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
-                        (type == IMGTYPE_BMP && img.m_bBmpAlpha);
     tw::imaging::DecodeRequest request;
     request.data = bytes.data();
     request.size = bytes.size();
@@ -922,7 +921,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
                 const double r = ry / rx;
                 if (r != 0 && std::fabs(1 - r) > 0.25) {
                     const double nh = std::trunc(double(img.Height()) / r);
-                    if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide))
+                    // Stretched within the memory a read may take, beside
+                    // the picture and the copy the resize makes of it.
+                    if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide) &&
+                        tw::imaging::FitsPictureRead(img.Width(), uint64_t(nh), unsigned(img.BitsPerPixel() / 8),
+                                                     2 * uint64_t(img.ByteSize())))
                         result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
                 }
             }
@@ -954,12 +957,16 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
         if (webp->getInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
             // Held to the decoder's limits like every other format, and
             // decoded straight into the picture's own buffer.
-            if (OverDecoderLimits(uint64_t(w), uint64_t(h))) {
+            if (OverDecoderLimits(uint64_t(w), uint64_t(h)) || !tw::imaging::FitsPictureRead(w, h, 3)) {
                 PostReadDepth(img);
                 return IMG_TOO_LARGE;
             }
-            if (Allocate(img, unsigned(w), unsigned(h), 24) == IMG_OK &&
-                webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
+            const int allocated = Allocate(img, unsigned(w), unsigned(h), 24);
+            if (allocated != IMG_OK) {
+                PostReadDepth(img);
+                return allocated;
+            }
+            if (webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
                 img.SetTypeCode(IMGTYPE_WEBP);
             else
                 img.Free();

@@ -49,6 +49,40 @@ constexpr uint64_t kDecoderMaxImages = 64;                           // pictures
 // its own for each decode.)
 constexpr int kDecoderMaxSeconds = 30;
 
+// The memory one picture read may take, in one place for every reader (image
+// files of every kind and the image blocks of the program's archives): the
+// picture's pixels, and what the reader holds beside them while it reads (a
+// JPEG's coefficients, the bytes of a stored block kept for saving). Every
+// reader allocates its picture through the image's read allocation, which
+// refuses one past it as too large; a reader that can scale while it reads
+// (the JPEG decoder by its DCT factors, the block reader row by row) reads a
+// larger picture at the largest size within it instead.
+uint64_t PictureReadMemory();   // kDecoderMemory, unless a test set less
+bool FitsPictureRead(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t besideBytes = 0);
+struct ReadSize {
+    unsigned width = 0, height = 0;   // 0 x 0: no size fits
+};
+// The largest size in the proportions of width x height (each side at least 1)
+// whose pixels fit beside besideBytes.
+ReadSize PictureReadSize(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t besideBytes = 0);
+
+// Tests: a smaller memory for the picture reads made while the object lives,
+// and the largest picture buffer a read has allocated since the last reset.
+class ScopedPictureReadMemoryForTests {
+public:
+    explicit ScopedPictureReadMemoryForTests(uint64_t bytes);
+    ~ScopedPictureReadMemoryForTests();
+    ScopedPictureReadMemoryForTests(const ScopedPictureReadMemoryForTests&) = delete;
+    ScopedPictureReadMemoryForTests& operator=(const ScopedPictureReadMemoryForTests&) = delete;
+
+private:
+    uint64_t m_previous;
+};
+uint64_t LargestPictureReadForTests();
+void ResetLargestPictureReadForTests();
+// Called by the read allocation with the bytes it allocated.
+void NotePictureRead(uint64_t bytes);
+
 // Limits every decode is held to.
 constexpr uint64_t kMaxImageSide = 32768;            // pixels per side
 constexpr uint64_t kMaxBlockArea = 128ull << 20;    // pixels of one stored picture
@@ -65,5 +99,10 @@ bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int 
 // exactly that size; false otherwise.
 bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
                     uint8_t* out);
+// The same PNG read row by row into outWidth x outHeight pixels (no larger),
+// each the mean of the pixels it covers; only a few rows are held besides.
+enum class ScaledPng { Read, Damaged, Interlaced };
+ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
+                               unsigned outWidth, unsigned outHeight, uint8_t* out);
 
 } // namespace tw::imaging

@@ -1,6 +1,7 @@
 #include "imaging/PictureBudget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "imaging/ISImageEx.h"
@@ -40,7 +41,7 @@ QString PictureNotReadMessage(const QString& name, int result)
                              "within %3 MB of memory)")
                   .arg(DecoderMaxSide())
                   .arg(DecoderMaxArea() / 1000000)
-                  .arg(tw::ArchiveReader::kPixelBudgetMegabytes);
+                  .arg(PictureReadMemory() >> 20);
         break;
     case IMG_DAMAGED:
         why = QStringLiteral("the file is damaged or cut short");
@@ -78,12 +79,99 @@ QSize StorableSize(QSize size)
     return QSize(std::max(1, int(w * scale)), std::max(1, int(h * scale)));
 }
 
+namespace {
+std::atomic<uint64_t> g_readMemory{kDecoderMemory};
+std::atomic<uint64_t> g_largestRead{0};
+} // namespace
+
+uint64_t PictureReadMemory()
+{
+    return g_readMemory.load(std::memory_order_relaxed);
+}
+
+bool FitsPictureRead(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t besideBytes)
+{
+    const uint64_t memory = PictureReadMemory();
+    if (width == 0 || height == 0)
+        return true;
+    if (besideBytes > memory || width > memory || height > memory)
+        return false;
+    const uint64_t room = (memory - besideBytes) / std::max(1u, bytesPerPixel);
+    return height <= room / width;
+}
+
+ReadSize PictureReadSize(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t besideBytes)
+{
+    if (FitsPictureRead(width, height, bytesPerPixel, besideBytes))
+        return ReadSize{unsigned(width), unsigned(height)};
+    const uint64_t memory = PictureReadMemory();
+    if (besideBytes >= memory)
+        return {};
+    const double room = double((memory - besideBytes) / std::max(1u, bytesPerPixel));
+    const double scale = std::sqrt(room / (double(width) * double(height)));
+    uint64_t w = std::max<uint64_t>(1, uint64_t(double(width) * scale));
+    uint64_t h = std::max<uint64_t>(1, uint64_t(double(height) * scale));
+    // Rounded down; a side of 1 in an extreme shape may leave the other too long.
+    while (!FitsPictureRead(w, h, bytesPerPixel, besideBytes)) {
+        if (w >= h && w > 1)
+            --w;
+        else if (h > 1)
+            --h;
+        else
+            return {};
+    }
+    return ReadSize{unsigned(w), unsigned(h)};
+}
+
+ScopedPictureReadMemoryForTests::ScopedPictureReadMemoryForTests(uint64_t bytes)
+    : m_previous(g_readMemory.exchange(bytes))
+{
+}
+
+ScopedPictureReadMemoryForTests::~ScopedPictureReadMemoryForTests()
+{
+    g_readMemory = m_previous;
+}
+
+void NotePictureRead(uint64_t bytes)
+{
+    uint64_t seen = g_largestRead.load(std::memory_order_relaxed);
+    while (bytes > seen && !g_largestRead.compare_exchange_weak(seen, bytes)) {
+    }
+}
+
+uint64_t LargestPictureReadForTests()
+{
+    return g_largestRead.load();
+}
+
+void ResetLargestPictureReadForTests()
+{
+    g_largestRead = 0;
+}
+
 QString PlaceholderNote(const QString& name, const CISImageEx& picture)
 {
     if (!picture.IsPlaceholder())
         return {};
-    if (picture.PlaceholderReason() == CISImageEx::KeptReason::OverBudget)
+    const QString memory = QStringLiteral("one picture may take at most %1 MB of memory when it is read")
+                               .arg(PictureReadMemory() >> 20);
+    switch (picture.PlaceholderReason()) {
+    case CISImageEx::KeptReason::OverBudget:
         return QStringLiteral("%1: not opened, %2").arg(name, budgetText());
+    case CISImageEx::KeptReason::TooLarge:
+        return QStringLiteral("%1: not opened, %2").arg(name, memory);
+    case CISImageEx::KeptReason::Scaled:
+        return QStringLiteral("%1: shown smaller, at %2 x %3 of its %4 x %5 pixels (%6); the file keeps it whole")
+            .arg(name)
+            .arg(picture.Width())
+            .arg(picture.Height())
+            .arg(picture.StoredWidth())
+            .arg(picture.StoredHeight())
+            .arg(memory);
+    case CISImageEx::KeptReason::Damaged:
+        break;
+    }
     return QStringLiteral("%1: damaged").arg(name);
 }
 
@@ -92,8 +180,8 @@ QString PlaceholderMessage(const QString& document, const QStringList& notes)
     if (notes.isEmpty())
         return {};
     constexpr qsizetype kShown = 20;
-    QString text = QStringLiteral("Some pictures of %1 could not be opened. They are shown as grey placeholders and "
-                                  "kept in the file as they are:")
+    QString text = QStringLiteral("Some pictures of %1 could not be opened whole. Each is kept in the file as it "
+                                  "is; one not opened is shown as a grey placeholder:")
                        .arg(document);
     for (qsizetype i = 0; i < notes.size() && i < kShown; ++i)
         text += QStringLiteral("\n- ") + notes[i];

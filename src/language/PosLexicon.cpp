@@ -420,18 +420,18 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         // A stem in "y" after a consonant takes "ied": sallied, reapplied (carryed is a slip).
         if (EndsWith(word, "ied") && stem.size() >= 2 && EndsConsonantY(stem.substr(0, stem.size() - 1) + "y")
             && Known(stem.substr(0, stem.size() - 1) + "y"))
-            return true;
+            return TakesEd(stem.substr(0, stem.size() - 1) + "y");
         // A stem ending in "e" takes "d" alone: hoped, agreed, freed (hopeed is a slip).
-        if (Known(word.substr(0, word.size() - 1)))
-            return true;
+        if (const std::string e = word.substr(0, word.size() - 1); Known(e))
+            return TakesEd(e);
         if (stem.back() == 'e' || EndsConsonantY(stem))
             return false;
         if (Known(stem))
-            return !DoublesLastConsonant(stem);   // needed, walked; not woned
+            return !DoublesLastConsonant(stem) && TakesEd(stem);   // needed, walked; not woned
         // The doubled consonant of a short stem: stopped.
         const std::string single = stem.substr(0, stem.size() - 1);
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
-               && Known(single);
+               && Known(single) && TakesEd(single);
     }
     case 'g': {
         if (!EndsWith(word, "ing") || word.size() < 5)
@@ -471,6 +471,39 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
     default:
         return false;
     }
+}
+
+// Whether English builds the known word stem into a form in "ed" that the
+// lexicon does not list itself. Not a verb whose past is another word
+// (went, thought: goed and thinked are slips; the lexicon lists a regular
+// past that lives beside an irregular one, misspelled beside misspelt),
+// unless that past only turns the ending into "t" (dwelt, spelt, burnt:
+// dwelled, spelled and burned are English too). Not a word the lexicon knows
+// first as an adjective and never as a verb (safe: safed is a slip; bearded
+// and hooded come from nouns).
+bool CPosLexicon::TakesEd(const std::string& stem) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(stem);
+    if (!e)
+        return false;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    bool verb = false;
+    for (uint32_t i = 0; i < n; ++i)
+        verb = verb || GetWordGroupOfTag(e->tags[i]) == 37;
+    if (!verb)
+        return n == 0 || GetWordGroupOfTag(e->tags[0]) != 16;
+    const std::vector<std::string>& bases = m_VerbTable.baseForms;
+    for (size_t i = 0; i < bases.size(); ++i) {
+        if (bases[i] != stem)
+            continue;
+        const std::string& past = m_VerbTable.pastForms[i];
+        const std::string& third = m_VerbTable.thirdForms[i];
+        const size_t k = stem.size();
+        const bool tForm = past == stem + "t"
+                           || (k >= 2 && stem[k - 1] == stem[k - 2] && past == stem.substr(0, k - 1) + "t");
+        return tForm || EndsWith(past, "ed") || EndsWith(third, "ed");
+    }
+    return true;
 }
 
 int CPosLexicon::IsKnownWord(std::string word) const

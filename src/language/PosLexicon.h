@@ -62,6 +62,7 @@ public:
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     bool KnownByEnding(const std::string& word) const;
+    bool TakesEd(const std::string& stem) const;
     std::string IrregularBase(const std::string& word) const;
     // The first rule result the lexicon knows; with a group given, one that the
     // lexicon tags with that word group (or otherGroup) is preferred.

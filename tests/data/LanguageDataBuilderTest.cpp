@@ -98,7 +98,9 @@ TEST(LanguageDataBuilder, WordListNamesComparativesAndClosedClassWords)
     src.closedClass = {{"cannot", {"MD"}}, {"thee", {"PRP"}}, {"walk", {"UH"}}};
     src.wordList = {{"Elinor", "M"},  {"dearer", ""},    {"handsome", "PYTR"}, {"horses", ""},
                     {"walked", ""},   {"sweetest", ""},  {"curricle", ""},     {"unreserve", ""},
-                    {"superadd", "DGS"}, {"Walk", ""},   {"hastily", ""},      {"Pyrenees", ""}};
+                    {"superadd", "DGS"}, {"Walk", ""},   {"hastily", ""},      {"Pyrenees", ""},
+                    {"stiff", "SMDNRYPXTG"}, {"phony", "PTGDRSM"}, {"kosher", "DSG"}, {"walk", "SDG"},
+                    {"go", "JMRHZG"}};
     LanguageData d = buildLanguageData(src);
 
     auto tagsOf = [&](const std::string& w) {
@@ -126,6 +128,14 @@ TEST(LanguageDataBuilder, WordListNamesComparativesAndClosedClassWords)
     EXPECT_EQ(tagsOf("Pyrenees"), Tags{"NNP"});
     EXPECT_EQ(tagsOf("horses"), Tags{"NNS"});               // built from WordNet already
     EXPECT_EQ(tagsOf("th"), Tags{});                        // a symbol, not a word
+    // The "ed" forms the word list's flags allow are listed, as Hunspell builds them.
+    EXPECT_EQ(tagsOf("superadded"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsOf("stiffed"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsOf("phonied"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsOf("koshered"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsOf("walked"), (Tags{"VBD", "VBN"}));      // built from WordNet already, once
+    EXPECT_EQ(tagsOf("goed"), Tags{});                      // no flag for it
+    EXPECT_EQ(tagsOf("handsomed"), Tags{});
 }
 
 TEST(LanguageDataBuilder, DerivedTagsFollowTheBaseWord)

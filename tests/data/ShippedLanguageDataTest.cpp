@@ -162,10 +162,12 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
 TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
 {
     for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
-                          "hopeing", "dieing"})
+                          "hopeing", "dieing", "goed", "thinked", "safed", "bringed", "catched", "teached", "buyed"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
     for (const char* w : {"hoped", "liked", "agreed", "freed", "seed", "needed", "dying", "dyeing", "moved",
-                          "smiled", "trembled", "stopped", "hoping", "winning", "visited", "opened"})
+                          "smiled", "trembled", "stopped", "hoping", "winning", "visited", "opened", "dwelled",
+                          "learned", "dreamed", "misspelled", "mowed", "shewed", "strewed", "stiffed", "hanged",
+                          "lighted", "bearded", "talented", "spirited"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
 }
 

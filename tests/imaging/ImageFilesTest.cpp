@@ -19,7 +19,9 @@
 #include <QImage>
 
 #include "DeclaredSizeFiles.h"
+#include "HugePictureFiles.h"
 #include "ImagingTestUtil.h"
+#include "imaging/ImageCollection.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
 #include "imaging/MagickCodec.h"
@@ -1074,6 +1076,106 @@ TEST(ImageFiles, AJpegCutShortIsRefusedAsDamaged)
 
 // A read on the window thread goes ahead while a worker's read is inside the
 // decoder; a read whose worker was told to stop ends without a picture.
+// Every reader holds a picture to the memory one picture read may take (here
+// made small, so that ordinary pictures are past it): what the reader
+// allocates for the picture never passes it. A file the decoder reads whole
+// is refused as too large; a JPEG is read smaller by the decoder's DCT
+// factor; a stored block is read row by row at the largest size that fits
+// beside its bytes, which the image keeps to store again as they came, and
+// one that cannot be read a row at a time (interlaced) is kept as a
+// placeholder that says why.
+TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
+{
+    constexpr unsigned kW = 640, kH = 320;
+    CISImageEx picture;
+    imgtest::MakePattern(picture, kW, kH, 24);
+    const uint64_t pictureBytes = uint64_t(kW) * kH * 3;
+    uint8_t* webpBytes = nullptr;
+    const size_t webpSize = WebPEncodeLosslessRGB(picture.Pixels(), int(kW), int(kH), int(kW * 3), &webpBytes);
+    ASSERT_GT(webpSize, 0u);
+    const std::string webp(reinterpret_cast<const char*>(webpBytes), webpSize);
+    WebPFree(webpBytes);
+
+    struct FileCase { const char* name; int type; int result; unsigned width; };
+    const FileCase files[] = {
+        {"PNG", IMGTYPE_PNG, IMG_TOO_LARGE, 0},   {"TIFF", IMGTYPE_TIFF, IMG_TOO_LARGE, 0},
+        {"BMP", IMGTYPE_BMP, IMG_TOO_LARGE, 0},   {"GIF", IMGTYPE_GIF, IMG_TOO_LARGE, 0},
+        {"TGA", IMGTYPE_TGA, IMG_TOO_LARGE, 0},   {"WebP", IMGTYPE_WEBP, IMG_TOO_LARGE, 0},
+        {"JPEG", IMGTYPE_JPEG, IMG_OK, kW / 2},
+    };
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = webp;
+        if (c.type != IMGTYPE_WEBP)
+            ASSERT_EQ(picture.SaveToDest(bytes, c.type), IMG_OK);
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(pictureBytes / 2);
+        tw::imaging::ResetLargestPictureReadForTests();
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size(), c.type), c.result);
+        EXPECT_EQ(img.Width(), c.width);
+        EXPECT_LE(tw::imaging::LargestPictureReadForTests(), pictureBytes / 2);
+    }
+
+    struct BlockCase { const char* name; int channels; bool interlaced; bool fits; };
+    const BlockCase blocks[] = {
+        {"R,G,B", 3, false, false}, {"R,G,B,A", 4, false, false},
+        {"interlaced", 3, true, false}, {"within the memory", 3, false, true},
+    };
+    for (const BlockCase& c : blocks) {
+        SCOPED_TRACE(c.name);
+        const std::string png = imgtest::PngRowByRow(kW, kH, c.channels, 9, c.interlaced);
+        ASSERT_FALSE(png.empty());
+        const std::string archive = imgtest::BlockArchive(int32_t(kW), int32_t(kH), c.channels, png);
+        const uint64_t bytes = uint64_t(kW) * kH * uint64_t(c.channels);
+        const uint64_t memory = c.fits ? bytes : png.size() + bytes / 2;
+        const tw::imaging::ScopedPictureReadMemoryForTests scoped(memory);
+        tw::imaging::ResetLargestPictureReadForTests();
+        CISImageEx img;
+        tw::ArchiveReader reader{std::string_view(archive)};
+        img.Serialize(reader);
+        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + (c.fits ? 0 : png.size()), memory);
+        // Whatever was shown, the file is written back as it was read.
+        tw::ArchiveWriter writer;
+        img.Serialize(writer);
+        if (c.fits) {
+            EXPECT_FALSE(img.IsPlaceholder());
+            EXPECT_EQ(img.Width(), kW);
+            continue;
+        }
+        EXPECT_EQ(writer.data(), archive);
+        ASSERT_TRUE(img.IsPlaceholder());
+        EXPECT_EQ(img.StoredWidth(), int(kW));
+        EXPECT_EQ(img.StoredHeight(), int(kH));
+        const QString note = tw::imaging::PlaceholderNote(QStringLiteral("the map"), img);
+        if (c.interlaced) {
+            EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::TooLarge);
+            EXPECT_TRUE(note.startsWith(QStringLiteral("the map: not opened, one picture may take at most")))
+                << note.toStdString();
+            continue;
+        }
+        EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Scaled);
+        EXPECT_EQ(img.BitsPerPixel(), c.channels * 8);
+        EXPECT_LT(img.Width(), kW);
+        EXPECT_GT(img.Width(), kW / 2);
+        EXPECT_NEAR(double(img.Width()) / img.Height(), 2.0, 0.02);
+        EXPECT_LE(uint64_t(img.ByteSize()) + png.size(), memory);
+        EXPECT_TRUE(note.contains(QStringLiteral("shown smaller, at %1 x %2 of its 640 x 320 pixels")
+                                      .arg(img.Width())
+                                      .arg(img.Height())))
+            << note.toStdString();
+        // Each pixel is the mean of those it covers: the gradients run on.
+        const uint8_t* first = img.Pixels();
+        const uint8_t* last = img.Pixels() + img.ByteSize() - size_t(c.channels);
+        EXPECT_LE(first[0], 6);
+        EXPECT_LE(first[1], 6);
+        EXPECT_GE(last[0], 249);
+        EXPECT_GE(last[1], 249);
+        // A change to the picture makes the smaller pixels the picture.
+        img.Fill(0x102030);
+        EXPECT_FALSE(img.IsPlaceholder());
+    }
+}
+
 TEST(ImageFiles, TheWindowThreadsReadsNeverWaitForAWorkersRead)
 {
     CISImageEx small;

@@ -169,8 +169,9 @@ TEST(PosLexicon, KnownWordsFollowEnglishEndings)
 // The commonest misspellings are unknown, however well they are built of a
 // known word and an ending: those the misspelling table lists, a "y" kept
 // before "ed" or "s" after a consonant, "s" where English writes "es", "ue"
-// kept before "ing" by a longer stem. And a stem in "y" takes "ied" and "ies"
-// as English does.
+// kept before "ing" by a longer stem, "ed" on a verb whose past is another
+// word or on an adjective. And a stem in "y" takes "ied" and "ies" as English
+// does; a past in "t" that only replaces the ending keeps "ed" beside it.
 TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
 {
     Lexicon lx;
@@ -179,22 +180,33 @@ TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
       .add("think", {37}).add("safe", {16, 21}).add("sally", {21, 37}).add("reapply", {37}).add("resupply", {37, 21})
       .add("hope", {37, 21}).add("walk", {37, 21}).add("beard", {21}).add("play", {37, 21}).add("day", {21})
       .add("box", {21, 37}).add("wish", {21, 37}).add("cue", {21, 37}).add("glue", {21, 37}).add("continue", {37})
-      .add("approach", {37, 21}).add("blind", {16, 37}).add("conch", {21});
+      .add("approach", {37, 21}).add("blind", {16, 37}).add("conch", {21}).add("dwell", {37}).add("spell", {37, 21})
+      .add("begin", {37}).add("shine", {37, 21}).add("shined", {38, 40}).add("hood", {21}).add("blue", {16, 21, 37})
+      .add("mow", {37}).add("grab", {37, 21}).add("tie", {37, 21});
     for (const char* slip : {"occured", "refered", "begining", "commited", "truely", "churchs"})
         lx.m_Autocorrect.wordStore.AddEntry(slip, "x", 0, 0, 0);
     lx.m_Autocorrect.loaded = 1;
+    const std::string rows[][3] = {{"go", "went", "gone"}, {"think", "thought", "thought"}, {"dwell", "dwelt", "dwelt"},
+                                   {"spell", "spelt", "spelt"}, {"begin", "began", "begun"}, {"shine", "shone", "shone"},
+                                   {"mow", "mowed", "mown"}};
+    for (const auto& r : rows) {
+        lx.m_VerbTable.baseForms.push_back(r[0]);
+        lx.m_VerbTable.pastForms.push_back(r[1]);
+        lx.m_VerbTable.thirdForms.push_back(r[2]);
+    }
     struct K { const char* word; int known; };
     for (const K k : {// slips
                       K{"occured", 0}, K{"refered", 0}, K{"begining", 0}, K{"commited", 0}, K{"truely", 0},
                       K{"argueing", 0}, K{"continueing", 0}, K{"carryed", 0}, K{"babys", 0}, K{"churchs", 0},
-                      K{"boxs", 0}, K{"wishs", 0},
+                      K{"boxs", 0}, K{"wishs", 0}, K{"goed", 0}, K{"thinked", 0}, K{"safed", 0}, K{"begined", 0},
                       // real forms
                       K{"occurs", 1}, K{"begins", 1}, K{"arguing", 1}, K{"continuing", 1},
                       K{"carried", 1}, K{"carries", 1}, K{"babies", 1}, K{"churches", 1}, K{"sallied", 1},
                       K{"sallies", 1}, K{"reapplied", 1}, K{"resupplied", 1}, K{"resupplies", 1}, K{"hoped", 1},
                       K{"walked", 1}, K{"bearded", 1}, K{"played", 1}, K{"days", 1}, K{"boxes", 1}, K{"wished", 1},
                       K{"cueing", 1}, K{"glueing", 1}, K{"gluing", 1}, K{"approaches", 1}, K{"blinded", 1}, K{"conchs", 1},
-                      K{"thinks", 1}, K{"going", 1}})
+                      K{"thinks", 1}, K{"going", 1}, K{"dwelled", 1}, K{"spelled", 1}, K{"shined", 1}, K{"hooded", 1},
+                      K{"blued", 1}, K{"mowed", 1}, K{"grabbed", 1}, K{"tied", 1}, K{"thinking", 1}, K{"safes", 1}})
         EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
     // Without its table the lexicon still judges by the rules alone.
     lx.m_Autocorrect.loaded = 0;

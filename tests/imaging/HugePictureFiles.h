@@ -1,0 +1,90 @@
+#pragma once
+// Large pictures made without holding them whole: a PNG written row by row
+// with libpng, and a program archive holding it as an image block, for the
+// tests and benchmarks of what reading a large picture may take.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "platform/Archive.h"
+
+namespace imgtest {
+
+// A PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4), of smooth
+// gradients with a little grain; deflated lightly. Interlaced (Adam7) it is
+// written whole, for small pictures. Empty on failure.
+inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, int level = 1, bool interlaced = false)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(size_t(width) * size_t(channels));
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, level);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    std::vector<png_byte> whole;
+    std::vector<png_bytep> rows;
+    if (interlaced) {
+        whole.resize(row.size() * height);
+        for (uint32_t y = 0; y < height; ++y)
+            rows.push_back(whole.data() + row.size() * y);
+    }
+    uint32_t grain = 12345;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            grain = grain * 1103515245u + 12345u;
+            const int g = int((grain >> 16) % 5) - 2;
+            png_byte* p = row.data() + size_t(x) * size_t(channels);
+            p[0] = png_byte(std::clamp(int(x * 255u / width) + g, 0, 255));
+            p[1] = png_byte(std::clamp(int(y * 255u / height) + g, 0, 255));
+            p[2] = png_byte(((x + y) / 64u) & 0xFF);
+            if (channels == 4)
+                p[3] = 255;
+        }
+        if (interlaced)
+            std::copy(row.begin(), row.end(), rows[y]);
+        else
+            png_write_row(png, row.data());
+    }
+    if (interlaced)
+        png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The bytes of a program archive holding one image block: present, width,
+// height, bytes a pixel, the PNG's length and bytes, the end marker (as
+// CISImageEx::Serialize writes them).
+inline std::string BlockArchive(int32_t width, int32_t height, int32_t bytesPerPixel, const std::string& png)
+{
+    tw::ArchiveWriter ar;
+    ar.writeI32(1);
+    ar.writeI32(width);
+    ar.writeI32(height);
+    ar.writeI32(bytesPerPixel);
+    ar.writeI32(int32_t(png.size()));
+    ar.writeBytes(png);
+    ar.writeI32(-1);
+    return ar.data();
+}
+
+} // namespace imgtest
