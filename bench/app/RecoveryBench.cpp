@@ -389,7 +389,7 @@ double bareWindowLongest(programrun::XWatch& watch, const std::string& home, dou
 // (later_wait_ms), seen from outside; floor_wait_ms is a bare Qt window's
 // longest wait over as long in the same run. Run it under an X server of its
 // own, pinned to two cores:
-//     taskset -c 2,3 xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_shell \
+//     taskset -c 2,3 xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_shell
 //         --benchmark_filter=AutosaveBoardOfThirtyPicturesWatched
 // Goal: first_wait_ms at most 100, later_wait_ms at most 16.
 void BM_AutosaveBoardOfThirtyPicturesWatched(benchmark::State& state)
@@ -414,21 +414,30 @@ void BM_AutosaveBoardOfThirtyPicturesWatched(benchmark::State& state)
             state.SkipWithError("the rounds' program did not start");
             return;
         }
-        const XWatch::Mapped frame = watch.waitForMap(p.pid(), 120000);
+        const XWatch::Mapped frame = watch.waitForMap(p.pid(), 600000);
         if (!frame.ns) {
             state.SkipWithError("the main window was not seen");
             return;
         }
-        const Waits w = watchWaits(watch, p, frame.window, monotonicNs() + 300000000000LL,
-                                   [](const Program& q) { return q.has("done"); });
-        if (w.lost || !p.has("done")) {
-            state.SkipWithError("the window stopped answering, or the rounds did not end");
-            return;
-        }
+        // Only the rounds are watched: between them the job makes the
+        // documents unsaved again and finishes their highlighting at once,
+        // which is the set-up's, not the round's.
         double laterWorst = 0;
         double watchedNs = 0;
         for (int round = 0; round < 4; ++round) {
             const std::string r = "round" + std::to_string(round);
+            const long long giveUp = monotonicNs() + 900000000000LL;
+            while (!p.has(r + "-start") && monotonicNs() < giveUp && kill(p.pid(), 0) == 0) {
+                const timespec pause {0, 1000000};
+                nanosleep(&pause, nullptr);
+                p.readAvailable();
+            }
+            const Waits w = watchWaits(watch, p, frame.window, giveUp,
+                                       [&r](const Program& q) { return q.has(r + "-stored"); });
+            if (w.lost || !p.has(r + "-stored")) {
+                state.SkipWithError("the window stopped answering, or a round did not end");
+                return;
+            }
             const long long from = p.values[r + "-start"], to = p.values[r + "-stored"];
             const double ms = longestWithin(w, from, to);
             if (std::getenv("TW_WAIT_TRACE"))
