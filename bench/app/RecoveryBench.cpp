@@ -41,6 +41,7 @@
 #include "project/ProjectModel.h"
 #include "sheets/GridDoc.h"
 #include "sheets/SheetKindView.h"
+#include "app/ProgramRun.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
 #include "support/DidWork.h"
@@ -314,6 +315,164 @@ void BM_AutosaveBoardOfThirtyPictures(benchmark::State& state)
     benchsupport::requireWork(state, copies, "copies written");
 }
 BENCHMARK(BM_AutosaveBoardOfThirtyPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same rounds with the main window on the screen, its waits watched from
+// outside (bench/app/ProgramRun.h): X pings answered on the window thread, as
+// a key pressed at the same moment would wait. The job prints when each round
+// starts and when its copies are stored; the watcher pings all along.
+std::string boardRoundsShownJob(const std::vector<std::string>&)
+{
+    int argc = 1;
+    char name[] = "bench_shell";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    CUserDiffData::SetProgramFolderForTesting(QStringLiteral(TW_PROGRAM_DIR));
+    BoardOfThirtyPictures board;
+    board.world.frame.resize(1280, 860);
+    board.world.frame.show();
+    auto print = [](const std::string& key, long long value) {
+        std::printf("%s %lld\n", key.c_str(), value);
+        std::fflush(stdout);
+    };
+    print("shown", benchsupport::monotonicNs());
+    for (int round = 0; round < 4; ++round) {
+        board.Modify();
+        board.Settle();
+        const std::string r = "round" + std::to_string(round);
+        print(r + "-start", benchsupport::monotonicNs());
+        const RoundFigures f = timeRound(*board.rec);
+        print(r + "-stored", benchsupport::monotonicNs());
+        print(r + "-copies", f.copies);
+    }
+    print("done", benchsupport::monotonicNs());
+    // The watcher ends the process.
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+const bool kBoardRoundsShownJob = (benchsupport::registerJob("board-rounds-shown", boardRoundsShownJob), true);
+
+// The longest wait of a key pressed from `from` until `to` (ms).
+double longestWithin(const programrun::Waits& w, long long from, long long to)
+{
+    long long longest = 0;
+    for (const programrun::Waits::Ping& p : w.pings)
+        if (p.answeredNs >= from && p.sentNs <= to)
+            longest = std::max(longest, p.answeredNs - std::max(p.sentNs, from));
+    return double(longest) / 1e6;
+}
+
+// The floor: a bare Qt window pinged the same way for `seconds` from a second
+// after its first paint; its longest wait.
+double bareWindowLongest(programrun::XWatch& watch, const std::string& home, double seconds)
+{
+    using namespace programrun;
+    watch.drain();
+    Program floor;
+    if (!floor.start(TW_FLOOR_PROGRAM, {}, home, "watch"))
+        return -1;
+    const XWatch::Mapped mapped = watch.waitForMap(floor.pid(), 60000);
+    if (!mapped.ns)
+        return -1;
+    watchWaits(watch, floor, mapped.window, monotonicNs() + 20000000000LL,
+               [](const Program& p) { return p.has("window-shown"); });
+    const long long from = monotonicNs() + 1000000000LL;
+    const Waits w = watchWaits(watch, floor, mapped.window, from + (long long)(seconds * 1e9),
+                               [](const Program&) { return false; });
+    if (w.lost || !floor.has("window-shown"))
+        return -1;
+    return w.longestFrom(from);
+}
+
+// Each run a fresh process with the main window shown: the window thread's
+// longest wait in its first round (first_wait_ms: from the round's start
+// until its copies are stored) and the worst of the three after it
+// (later_wait_ms), seen from outside; floor_wait_ms is a bare Qt window's
+// longest wait over as long in the same run. Run it under an X server of its
+// own, pinned to two cores:
+//     taskset -c 2,3 xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_shell
+//         --benchmark_filter=AutosaveBoardOfThirtyPicturesWatched
+// Goal: first_wait_ms at most 100, later_wait_ms at most 16.
+void BM_AutosaveBoardOfThirtyPicturesWatched(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display: run under an X server of its own");
+        return;
+    }
+    programrun::XWatch watch;
+    QTemporaryDir home;
+    if (!watch.ok() || !home.isValid()) {
+        state.SkipWithError("no X connection of our own, or no home folder");
+        return;
+    }
+    std::vector<double> first, later, floor;
+    double copies = 0;
+    for (auto _ : state) {
+        using namespace programrun;
+        watch.drain();
+        Program p;
+        if (!p.start("/proc/self/exe", {"--fresh-job", "board-rounds-shown"}, home.path().toStdString(), "watch")) {
+            state.SkipWithError("the rounds' program did not start");
+            return;
+        }
+        const XWatch::Mapped frame = watch.waitForMap(p.pid(), 600000);
+        if (!frame.ns) {
+            state.SkipWithError("the main window was not seen");
+            return;
+        }
+        // Only the rounds are watched: between them the job makes the
+        // documents unsaved again and finishes their highlighting at once,
+        // which is the set-up's, not the round's.
+        double laterWorst = 0;
+        double watchedNs = 0;
+        for (int round = 0; round < 4; ++round) {
+            const std::string r = "round" + std::to_string(round);
+            const long long giveUp = monotonicNs() + 900000000000LL;
+            while (!p.has(r + "-start") && monotonicNs() < giveUp && kill(p.pid(), 0) == 0) {
+                const timespec pause {0, 1000000};
+                nanosleep(&pause, nullptr);
+                p.readAvailable();
+            }
+            const Waits w = watchWaits(watch, p, frame.window, giveUp,
+                                       [&r](const Program& q) { return q.has(r + "-stored"); });
+            if (w.lost || !p.has(r + "-stored")) {
+                state.SkipWithError("the window stopped answering, or a round did not end");
+                return;
+            }
+            const long long from = p.values[r + "-start"], to = p.values[r + "-stored"];
+            const double ms = longestWithin(w, from, to);
+            if (std::getenv("TW_WAIT_TRACE"))
+                for (const Waits::Ping& ping : w.pings)
+                    if (ping.answeredNs >= from && ping.sentNs <= to && ping.answeredNs - ping.sentNs > 16700000)
+                        std::fprintf(stderr, "round %d: wait at %8.1f ms: %6.1f ms\n", round,
+                                     double(std::max(ping.sentNs, from) - from) / 1e6,
+                                     double(ping.answeredNs - std::max(ping.sentNs, from)) / 1e6);
+            watchedNs = std::max(watchedNs, double(to - from));
+            if (round == 0)
+                first.push_back(ms);
+            else
+                laterWorst = std::max(laterWorst, ms);
+            copies = std::max(copies, p.value(r + "-copies"));
+        }
+        later.push_back(laterWorst);
+        p.end();
+        const double f = bareWindowLongest(watch, home.path().toStdString(), std::max(watchedNs / 1e9, 1.0));
+        if (f < 0) {
+            state.SkipWithError("the bare window was not seen, or it stopped answering");
+            return;
+        }
+        floor.push_back(f);
+        state.SetIterationTime(first.back() / 1e3);
+    }
+    // goal: first_wait_ms at most 100, later_wait_ms at most 16
+    state.counters["first_wait_ms"] = programrun::median(first);
+    state.counters["worst_first_wait_ms"] = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
+    state.counters["later_wait_ms"] = programrun::median(later);
+    state.counters["floor_wait_ms"] = programrun::median(floor);
+    state.counters["copies"] = copies;
+    programrun::reportLoad(state);
+    benchsupport::requireWork(state, copies, "copies written");
+}
+BENCHMARK(BM_AutosaveBoardOfThirtyPicturesWatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

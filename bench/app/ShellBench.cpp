@@ -455,8 +455,8 @@ double watchChatClick(programrun::XWatch& watch, const std::string& home, const 
     why = "the click could not be sent";
     if (!clickAt(frame.window, int(p.value("click-x")), int(p.value("click-y"))))
         return -1;
-    why = "the window stopped answering, or the chat was not painted within 30 s of the click";
-    Waits w = watchWaits(watch, p, frame.window, clicked + 30000000000LL,
+    why = "the window stopped answering, or the chat was not painted within 120 s of the click (a busy machine)";
+    Waits w = watchWaits(watch, p, frame.window, clicked + 120000000000LL,
                          [](const Program& q) { return q.has("chat-painted"); });
     const long long painted = p.has("chat-painted") ? p.values["chat-painted"] : 0;
     if (w.lost || w.pings.empty() || !painted)

@@ -72,8 +72,13 @@ QFont makeLabelFont(int pixels)
 void TextRenderer::CreateFonts(int dpiY, int points)
 {
     points = std::max(8, points);
+    dpiY = dpiY > 0 ? dpiY : 96;
+    // The fonts it has already: nothing to measure again, and the layout
+    // (a long text's, made on a worker meanwhile) stays good.
+    if (m_bFontsCreated && points == m_FontSize && dpiY == m_Dpi)
+        return;
     m_FontSize = points;
-    m_Dpi = dpiY > 0 ? dpiY : 96;
+    m_Dpi = dpiY;
     const int pixels = int(std::lround(points * double(m_Dpi) / 72.0));
     m_Font = makeTextFont(pixels);
     m_LabelFont = makeLabelFont(pixels * 9 / 10);

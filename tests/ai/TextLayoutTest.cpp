@@ -142,6 +142,32 @@ TEST(TextLayout, FontSizeSteps)
     EXPECT_EQ(r->FontSize(), 8);
 }
 
+// A chat sets its font size as it opens, with the size the view made its
+// fonts at: a layout prepared meanwhile (a long transcript's, on a worker)
+// stays good; another size or resolution makes it out of date.
+TEST(TextLayout, FontsAskedForAgainAtTheirSizeKeepThePreparedLayout)
+{
+    const struct {
+        int dpi;
+        int points;
+        bool keeps;
+    } cases[] = {{96, 12, true}, {0, 12, true}, {96, 3, false}, {96, 14, false}, {120, 12, false}};
+    for (const auto& c : cases) {
+        auto r = makeRenderer();
+        r->CreateFonts(96, 12);
+        r->LoadFromString(QStringLiteral("A line of text that wraps at the width of the view."));
+        const auto setup = r->PrepareWrap();
+        ASSERT_TRUE(r->PreparedFor(*setup));
+        r->CreateFonts(c.dpi, c.points);
+        EXPECT_EQ(r->PreparedFor(*setup), c.keeps) << c.dpi << " " << c.points;
+    }
+    auto small = makeRenderer();
+    small->CreateFonts(96, 3);   // made at 8 points
+    const auto setup = small->PrepareWrap();
+    small->CreateFonts(96, 8);
+    EXPECT_TRUE(small->PreparedFor(*setup));
+}
+
 TEST(TextLayout, WithoutAVisibleHeightTheContentGrowsLineByLine)
 {
     auto r = makeRenderer(100, 0);
