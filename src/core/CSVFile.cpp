@@ -173,6 +173,14 @@ bool CCSVFile::ReadRow(QStringList& fields)
     return true;
 }
 
+qsizetype CCSVFile::SeparatorCount() const
+{
+    qsizetype n = 0;
+    for (const char c : m_bytes)
+        n += (c == ',') | (c == '\n');
+    return n;
+}
+
 void CCSVFile::WriteRow(const QStringList& fields)
 {
     if (m_mode != Mode::Write || m_closed)

@@ -39,6 +39,9 @@ public:
     // How far a reader is: the bytes read of all the file's bytes.
     qsizetype ReadPosition() const { return m_pos; }
     qsizetype TextLength() const { return qsizetype(m_bytes.size()); }
+    // The commas and line feeds of the file: one more than that is the most
+    // fields it can hold.
+    qsizetype SeparatorCount() const;
     // Appends one record.
     void WriteRow(const QStringList& fields);
     // Saves a file opened for writing; throws FileError when that fails. Does

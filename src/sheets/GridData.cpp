@@ -41,7 +41,7 @@ void GridCellIndex::reserve(size_t cells)
         size *= 2;
     if (size <= m_table.size())
         return;
-    std::vector<Entry> old = std::move(m_table);
+    tw::LargeVector<Entry> old = std::move(m_table);
     m_table.assign(size, Entry{});
     m_count = 0;
     for (const Entry& e : old)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "assistants/LargeArray.h"
 #include "imaging/ISImageEx.h"
 #include "sheets/GridCell.h"
 
@@ -33,7 +34,8 @@ struct GridPoint {
 };
 
 // The position index of a sheet: an open-addressing table from a position
-// key to the first cell at that position (no allocation per cell).
+// key to the first cell at that position (no allocation per cell). A large
+// sheet's table is mapped in 2 MB pages where the system offers them.
 class GridCellIndex {
 public:
     void clear();
@@ -55,7 +57,7 @@ private:
         uint64_t key = 0;
         CGridCell* cell = nullptr;
     };
-    std::vector<Entry> m_table;
+    tw::LargeVector<Entry> m_table;
     size_t m_count = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/CSVFile.h"
 #include "core/Disposal.h"
+#include "platform/HeapRoom.h"
 #include "sheets/GridData.h"
 
 QString CGridData::CellTextForm(const CGridCell& cell)
@@ -201,6 +202,13 @@ std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
     // one byte and a separator), so that the list is never copied as it grows.
     import->cells.reserve(size_t(std::min<int64_t>(int64_t(kImportRowLimit) * (columnCount - 1),
                                                    int64_t(file->TextLength()) / 2 + 1)));
+    // The room of every cell and its text taken at once: in a thread's fresh
+    // heap each page of it would be a step of its own (see HeapRoom). A
+    // field takes a cell and a text: a header and two bytes a character.
+    const int64_t mostFields = std::min<int64_t>(int64_t(kImportRowLimit) * (columnCount - 1),
+                                                 int64_t(file->SeparatorCount()) + 1);
+    constexpr int64_t kRoomPerField = 96 + 40;
+    const tw::HeapRoom room(size_t(mostFields * kRoomPerField + int64_t(file->TextLength()) * 2));
     QStringList fields;
     int row = 1;
     try {

@@ -1,8 +1,10 @@
 // A sheet as text, pasted text, and CSV files.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 
+#include "platform/Archive.h"
 #include "sheets/GridData.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -268,4 +270,34 @@ TEST(GridText, CsvExportAndBack)
     EXPECT_EQ(back.FindCell(3, 2)->m_nValue, 0);
 
     EXPECT_FALSE(g.ExportCsv(dir.file(QStringLiteral("no/such/folder/out.csv"))));
+}
+
+// The sheet an import makes, pinned as the body it stores: every field form
+// (text, numbers, gauges, checkboxes, quoted fields with commas, quotes and
+// line breaks, empty fields and lines, text in UTF-8 and past column 26), the
+// sheet's size and its modified flag, written byte for byte as it always was.
+TEST(GridText, AnImportedSheetIsStoredAsItAlwaysWas)
+{
+    twtest::TempDir dir;
+    std::string body = "\xEF\xBB\xBF" "name,count,share,done,note\r\n";
+    body += "Elinor,12,45%,[TRUE],\"sense, and \"\"sensibility\"\"\"\r\n";
+    body += "Marianne,,100%,[FALSE],\"two\nlines\"\r\n";
+    body += "\r\n";
+    body += "Willoughby,3.5,05%,[true],caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve\r\n";
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 1; c <= 28; ++c)
+            body += (c > 1 ? "," : "") + std::string(c % 5 == 0 ? "" : "w") + std::to_string(r * 28 + c);
+        body += "\n";
+    }
+    body += ",,\"\"\n";
+    const QString path = dir.write(QStringLiteral("pinned.csv"), body);
+
+    CGridData g;
+    ASSERT_TRUE(g.ImportCsv(path));
+    tw::ArchiveWriter ar;
+    g.Serialize(ar);
+    const std::string stored = ar.take();
+    EXPECT_EQ(stored.size(), 61183u);
+    EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(stored), QCryptographicHash::Sha256).toHex().toStdString(),
+              "ed2ea32c13cf577584c5e82bba74026fd5dcce1b725a3b7688baa563c309183a");
 }
