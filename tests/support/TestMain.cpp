@@ -11,7 +11,9 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // As the program does at its end: a worker a closed window handed off
     // (a word graph's frame, a picture in hand) ends before the application
-    // and its fonts go.
-    WaitForHandedOffWorkers(CThread::kStopTimeoutMs);
+    // and its fonts go. No time limit: a busy machine may make them slow,
+    // and one that never ends is a fault the run's own limit shows.
+    while (!WaitForHandedOffWorkers(CThread::kStopTimeoutMs)) {
+    }
     return result;
 }
