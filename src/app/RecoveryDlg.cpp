@@ -63,7 +63,7 @@ CRecoveryDlg::CRecoveryDlg(const std::vector<RecoveryRow>& rows, bool crashed, Q
     });
     connect(discard, &QPushButton::clicked, this, [this] {
         if (tw::ui::messageBox(this, QStringLiteral("The unsaved changes of all these documents will be lost. Discard them?"),
-                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING) == tw::ui::IDYES) {
+                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2) == tw::ui::IDYES) {
             m_answer = RecoveryAnswer::Discard;
             accept();
         }

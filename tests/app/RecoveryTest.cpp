@@ -840,9 +840,11 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
     twtest::ensureApp();
     int asked = 0;
     int reply = tw::ui::IDNO;
+    unsigned askedType = 0;
     tw::ui::Hooks hooks;
-    hooks.messageBox = [&](const tw::ui::MessageBoxRequest&) {
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
         ++asked;
+        askedType = r.type;
         return reply;
     };
     const tw::ui::Hooks old = tw::ui::setHooks(hooks);
@@ -877,6 +879,8 @@ TEST(RecoveryDialog, ListsTheCopiesAndDiscardsOnlyAfterAYes)
     ASSERT_NE(discard, nullptr);
     discard->click();   // "No": the copies stay and the dialog stays open
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedType & 0x0F, unsigned(tw::ui::MB_YESNO));
+    EXPECT_NE(askedType & tw::ui::MB_DEFBUTTON2, 0u);   // Enter keeps the copies: "No" is the default
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.Answer(), RecoveryAnswer::Later);
     reply = tw::ui::IDYES;

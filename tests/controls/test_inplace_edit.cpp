@@ -9,6 +9,7 @@
 
 #include "controls/InplaceEdit.h"
 #include "platform/UiHooks.h"
+#include "support/QuestionWindow.h"
 #include "support/TestSupport.h"
 #include "WaitUntil.h"
 
@@ -252,7 +253,7 @@ TEST_F(Host, EveryWayTheEditorEndsGivesTheFocusBackToItsOwner)
         ASSERT_TRUE(e->editor()->hasFocus());
         const bool asked = c.end == End::EscapeAskedKeep || c.end == End::EscapeAskedDrop;
         twtest::MessageBoxRecorder boxes({c.end == End::EscapeAskedKeep ? tw::ui::IDYES : tw::ui::IDNO});
-        boxes.askInAWindow();
+        const twtest::QuestionsInAWindow inAWindow;
         if (asked)
             QTest::keyClicks(e->editor(), " two");
         switch (c.end) {

@@ -28,6 +28,7 @@
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetHost.h"
+#include "support/QuestionWindow.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 
@@ -369,7 +370,7 @@ TEST_F(PlotBoardViewTest, TheBoardHasTheKeysAgainWhenItsEditorCloses)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, c.title ? Qt::NoModifier : Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), " Gale.");
         twtest::MessageBoxRecorder boxes({c.answer});
-        boxes.askInAWindow();
+        const twtest::QuestionsInAWindow inAWindow;
         QTest::keyClick(QApplication::focusWidget(), c.title ? Qt::Key_Return : Qt::Key_Escape);
         twtest::waitFor([&] { return !canvas->IsEditing(); });
         EXPECT_EQ(boxes.requests().size(), c.title ? 0u : 1u);

@@ -15,11 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include "platform/Settings.h"
 #include "platform/UiDefaults.h"
-#include "support/WaitFor.h"
 
 namespace twtest {
 
@@ -221,20 +219,6 @@ MessageBoxRecorder::MessageBoxRecorder(std::vector<int> answers) : m_answers(std
     tw::ui::Hooks h = tw::ui::hooks();
     h.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
         m_requests.push_back(r);
-        if (m_inAWindow) {
-            QWidget* before = QApplication::activeWindow();
-            QWidget box;
-            box.setWindowTitle(r.text);
-            box.resize(200, 80);
-            box.show();
-            box.activateWindow();
-            waitFor([&] { return box.isActiveWindow(); });
-            box.hide();
-            // The window manager gives the keys back to the window that had
-            // them; it comes after the answer, as from a real window manager.
-            if (before)
-                before->activateWindow();
-        }
         if (m_next < m_answers.size())
             return m_answers[m_next++];
         return defaultAnswer(r.type);

@@ -43,16 +43,12 @@ public:
     explicit MessageBoxRecorder(std::vector<int> answers = {});
     ~MessageBoxRecorder();
     const std::vector<tw::ui::MessageBoxRequest>& requests() const { return m_requests; }
-    // Each question then opens a window of its own that takes the keys from
-    // the program's window until it is answered, as a real message box does.
-    void askInAWindow() { m_inAWindow = true; }
     QString lastText() const { return m_requests.empty() ? QString() : m_requests.back().text; }
 
 private:
     tw::ui::Hooks m_old;
     std::vector<int> m_answers;
     size_t m_next = 0;
-    bool m_inAWindow = false;
     std::vector<tw::ui::MessageBoxRequest> m_requests;
 };
 
