@@ -1,5 +1,6 @@
 #include "platform/HeapRoom.h"
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -36,6 +37,18 @@ void emptyForLargePages(uintptr_t from, uintptr_t to)
 HeapRoom::HeapRoom(size_t bytes)
 {
 #ifdef __GLIBC__
+    // Only the C library's own allocator lays freed blocks out as this
+    // expects: with another one in its place (a sanitizer, a preloaded
+    // allocator) nothing is done.
+    static const bool libraryHeap = [] {
+        void* libc = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        const bool same = libc && ::dlsym(libc, "malloc") == reinterpret_cast<void*>(&std::malloc);
+        if (libc)
+            ::dlclose(libc);
+        return same;
+    }();
+    if (!libraryHeap)
+        return;
     bytes = bytes < kMostRoom ? bytes : kMostRoom;
     const size_t count = bytes / kBlock;
     if (count < 2)
