@@ -128,6 +128,22 @@ private:
     std::map<QString, QDateTime> m_times;
 };
 
+// The disk failing as the case says, for as long as it lives.
+class FailingDisk {
+public:
+    FailingDisk(Disk disk, const QString& documentPath)
+    {
+        if (disk == Disk::Full)
+            m_full = std::make_unique<twtest::FullDisk>();
+        else if (disk == Disk::FolderGone)
+            m_gone = std::make_unique<FolderGone>(QFileInfo(documentPath).absolutePath());
+    }
+
+private:
+    std::unique_ptr<twtest::FullDisk> m_full;
+    std::unique_ptr<FolderGone> m_gone;
+};
+
 // The desktop's session manager of the running application, replaced by one
 // that lets the program ask the user and records a cancelled shutdown.
 class InteractiveSession : public QPlatformSessionManager {
@@ -372,12 +388,7 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
                 ASSERT_FALSE(onDisk());
                 result.reset();
                 {
-                    std::unique_ptr<twtest::FullDisk> full;
-                    std::unique_ptr<FolderGone> gone;
-                    if (disk == Disk::Full)
-                        full = std::make_unique<twtest::FullDisk>();
-                    else if (disk == Disk::FolderGone)
-                        gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+                    const FailingDisk failing(disk, path);
                     Close(p.path, path, k.kind);
                     if (disk == Disk::Working) {
                         EXPECT_TRUE(onDisk());
@@ -561,12 +572,7 @@ TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)
         ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
         Change(2, path);
         {
-            std::unique_ptr<twtest::FullDisk> full;
-            std::unique_ptr<FolderGone> gone;
-            if (disk == Disk::Full)
-                full = std::make_unique<twtest::FullDisk>();
-            else
-                gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+            const FailingDisk failing(disk, path);
             Close(ClosePath::TabX, path, 2);
             ASSERT_EQ(ViewOf(path), nullptr);
             result = frame->close();
@@ -595,12 +601,7 @@ TEST_F(ClosePathsTest, ACloseAskedForWhileTheWorkerRunsIsMadeWhenItIsDone)
         ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
         Change(2, path);
         {
-            std::unique_ptr<twtest::FullDisk> full;
-            std::unique_ptr<FolderGone> gone;
-            if (disk == Disk::Full)
-                full = std::make_unique<twtest::FullDisk>();
-            else if (disk == Disk::FolderGone)
-                gone = std::make_unique<FolderGone>(QFileInfo(path).absolutePath());
+            const FailingDisk failing(disk, path);
             Close(ClosePath::TabX, path, 2);
             ASSERT_EQ(ViewOf(path), nullptr);
             const qsizetype askedBefore = messages.size();

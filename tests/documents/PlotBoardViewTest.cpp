@@ -96,6 +96,19 @@ protected:
     }
     void TearDown() override { sheetHost() = SheetHost(); }
 
+    // The board of OpenBoard, as the active window that takes the keys (null when
+    // it did not open or never became active).
+    std::unique_ptr<CPlotBoardView> OpenActiveBoard()
+    {
+        auto view = OpenBoard({});
+        if (view) {
+            view->activateWindow();
+            if (!QTest::qWaitForWindowActive(view.get()))
+                view.reset();
+        }
+        return view;
+    }
+
     // A board with one card at (0.02, 0.02) of 0.3 x 0.2 carrying the given chips.
     std::unique_ptr<CPlotBoardView> OpenBoard(const std::vector<TraitsItem>& chips, bool locked = false)
     {
@@ -354,10 +367,8 @@ TEST_F(PlotBoardViewTest, TheBoardHasTheKeysAgainWhenItsEditorCloses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto view = OpenBoard({});
+        auto view = OpenActiveBoard();
         ASSERT_TRUE(view);
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         CPlotBoardWnd* canvas = view->Canvas();
         CPlotBoardData& board = Board(view.get());
         const CPlotCard& card = *board.GetAt(0);
@@ -409,10 +420,8 @@ TEST_F(PlotBoardViewTest, AnEmptyCardOpensEmptyEditorsOverItsHint)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto view = OpenBoard({});
+        auto view = OpenActiveBoard();
         ASSERT_TRUE(view);
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         CPlotBoardWnd* canvas = view->Canvas();
         CPlotBoardData& board = Board(view.get());
         view->RunCommand(ID_ADD_CARD);
