@@ -37,6 +37,7 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
+#include "project/DocumentWrites.h"
 
 namespace tw {
 
@@ -351,8 +352,9 @@ bool CAiView::SaveModified()
     QString error;
     if (m_Doc.SaveModified(&error))
         return true;
-    ui::messageBox(this, QStringLiteral("File could not be saved: ") + m_Doc.GetPathName() + QStringLiteral("\r\n") + error,
-                   QString(), ui::MB_OK | ui::MB_ICONERROR);
+    DocumentWrites::ReportFailure(
+        this, m_Doc.GetPathName(),
+        QStringLiteral("File could not be saved: ") + m_Doc.GetPathName() + QStringLiteral("\r\n") + error);
     return false;
 }
 

@@ -79,9 +79,13 @@ void InstallThreadSafeMessageBoxes()
             // thread and the worker goes on as if the user had said OK.
             tw::ui::MessageBoxRequest copy = req;
             copy.parent = nullptr;
+            // It comes when nobody asked: a report leaves the keyboard alone.
+            copy.background = (copy.type & 0x0F) == tw::ui::MB_OK;
             tw::postCall(app, [previous, copy] {
                 if (previous)
                     previous(copy);
+                else if (copy.background)
+                    tw::ui::notice(nullptr, copy.text, copy.type);
                 else
                     tw::ui::messageBox(nullptr, copy.text, copy.caption, copy.type, copy.buttonTexts);
             });
@@ -90,7 +94,11 @@ void InstallThreadSafeMessageBoxes()
         if (previous)
             return previous(req);
         tw::ui::Hooks none = tw::ui::setHooks({});
-        const int r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type, req.buttonTexts);
+        int r = tw::ui::IDOK;
+        if (req.background)
+            tw::ui::notice(req.parent, req.text, req.type);
+        else
+            r = tw::ui::messageBox(req.parent, req.text, req.caption, req.type, req.buttonTexts);
         tw::ui::setHooks(none);
         return r;
     };

@@ -255,19 +255,15 @@ bool CMdiTabHost::SaveChildBeforeClose(CChildFrame* child)
     if (view->IsModified())
         Activate(child);   // a report or a question is about the document on screen
     // A failed write of its own file tells a save that cannot succeed (a full
-    // disk, a folder gone) from the user's choice to keep the window.
+    // disk, a folder gone) from the user's choice to keep the window; the
+    // question that follows says the failure, which the document does not.
     QPointer<CChildFrame> guard(child);
     const QString path = view->DocumentPath().isEmpty() && child->Document() ? child->Document()->Path()
                                                                              : view->DocumentPath();
-    bool writeFailed = false;
-    const QMetaObject::Connection watch =
-        connect(&tw::DocumentWrites::instance(), &tw::DocumentWrites::failed, this,
-                [&](const QString& failed) { writeFailed = writeFailed || tw::DocumentWrites::SamePath(failed, path); });
-    const bool saved = view->SaveBeforeClose();
-    disconnect(watch);
-    if (saved)
+    const tw::DocumentWrites::CloseWatch watch(path);
+    if (view->SaveBeforeClose())
         return true;
-    return writeFailed && guard && m_unsavedClose && m_unsavedClose(guard);
+    return watch.Failed() && guard && m_unsavedClose && m_unsavedClose(guard, watch.Reason());
 }
 
 void CMdiTabHost::RemoveChild(CChildFrame* child)

@@ -87,7 +87,7 @@ public:
     bool SaveChildBeforeClose(CChildFrame* child);
     // The question for a document whose save failed on a close path; true to
     // close it unsaved. Without one, such a window always stays open.
-    void SetUnsavedCloseQuestion(std::function<bool(CChildFrame*)> question)
+    void SetUnsavedCloseQuestion(std::function<bool(CChildFrame*, const QString& reason)> question)
     {
         m_unsavedClose = std::move(question);
     }
@@ -112,5 +112,5 @@ private:
     QSplitter* m_splitter;
     QPointer<QTabWidget> m_activeGroup;
     int m_colorChanges = 0;
-    std::function<bool(CChildFrame*)> m_unsavedClose;
+    std::function<bool(CChildFrame*, const QString& reason)> m_unsavedClose;
 };

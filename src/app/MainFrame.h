@@ -190,8 +190,11 @@ public:
     // Lets go of a lock claimed for a project that did not open after all.
     void DropClaim();
     // The question for a project file that could not be written on a close
-    // path; true to close without it. Without one, the close stops.
-    void SetUnsavedProjectQuestion(std::function<bool()> question) { m_unsavedProjectClose = std::move(question); }
+    // path, told why; true to close without it. Without one, the close stops.
+    void SetUnsavedProjectQuestion(std::function<bool(const QString& reason)> question)
+    {
+        m_unsavedProjectClose = std::move(question);
+    }
     // A new project item beside the document at path (in its folder, else in
     // the folder of its kind) with the title, in the tree and the project
     // file; its path, or "" when none could be made (said).
@@ -365,7 +368,9 @@ private:
     bool RefuseWhileOpening();
     // Writes the project file (true when none is open or the user declined to
     // save over a damaged one); a failure has been reported.
-    bool SaveProjectFile();
+    // Writes the project file; a failure is said, or with error given only
+    // told to the caller.
+    bool SaveProjectFile(QString* error = nullptr);
     // The document commands of the File menu on the active tab's view.
     DocumentView* ActiveDocumentView() const;
     // The documents of the project's Bin that a shred is about to delete.
@@ -415,5 +420,5 @@ private:
     std::unique_ptr<tw::ProjectLock> m_claimedLock;
     // A project claimed without a lock (nothing can be made in the lock's place), said once.
     QString m_claimedUnlocked;
-    std::function<bool()> m_unsavedProjectClose;
+    std::function<bool(const QString& reason)> m_unsavedProjectClose;
 };

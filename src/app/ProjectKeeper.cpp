@@ -57,8 +57,8 @@ bool CProjectKeeper::eventFilter(QObject* watched, QEvent* event)
 
 bool CProjectKeeper::WriteNow()
 {
-    // A test's stand-in project, no project, or a write already asking the user.
-    if (m_writing || shell::services().saveProject || m_frame->m_Project.filePath.isEmpty())
+    // A test's stand-in project, or no project.
+    if (shell::services().saveProject || m_frame->m_Project.filePath.isEmpty())
         return true;
     m_sinceWrite.restart();
     m_soon->stop();
@@ -79,12 +79,10 @@ bool CProjectKeeper::WriteNow()
     m_lastError = error.isEmpty() ? QStringLiteral("unknown error") : error;
     const QString text = QStringLiteral("The project file could not be saved: %1\r\n%2").arg(model.m_FilePath, m_lastError);
     if (firstFailure) {
-        m_writing = true;
-        tw::ui::messageBox(m_frame,
-                           text + QStringLiteral("\r\n\r\nYour changes to the project are kept while the program runs "
-                                                 "and saved as soon as the file can be written."),
-                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-        m_writing = false;
+        // Said beside the work: the write runs after a key or a click, and
+        // the next keys belong to the text being typed.
+        tw::ui::notice(m_frame, text + QStringLiteral("\r\n\r\nYour changes to the project are kept while the "
+                                                       "program runs and saved as soon as the file can be written."));
     } else if (QStatusBar* bar = m_frame->statusBar()) {
         bar->showMessage(text, 15000);
     }

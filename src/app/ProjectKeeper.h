@@ -47,5 +47,4 @@ private:
     QTimer* m_check = nullptr;
     QElapsedTimer m_sinceWrite;
     QString m_lastError;
-    bool m_writing = false;
 };

@@ -242,11 +242,14 @@ bool CMainFrame::SaveBeforeClose()
     for (CChildFrame* c : m_tabs->Children())
         if (!m_tabs->SaveChildBeforeClose(c))
             return false;
-    // A project file that cannot be written (it said why) may be left as it is.
-    return SaveProjectFile() || (m_unsavedProjectClose && m_unsavedProjectClose());
+    // A project file that cannot be written may be left as it is: the
+    // question says why, once.
+    QString error;
+    return SaveProjectFile(m_unsavedProjectClose ? &error : nullptr) ||
+           (m_unsavedProjectClose && m_unsavedProjectClose(error));
 }
 
-bool CMainFrame::SaveProjectFile()
+bool CMainFrame::SaveProjectFile(QString* error)
 {
     if (m_Project.filePath.isEmpty())
         return true;
@@ -254,7 +257,7 @@ bool CMainFrame::SaveProjectFile()
         return shell::services().saveProject(m_Project);
     SyncToModel();
     bool declined = false;
-    return m_pProjectModel->Save(&declined) || declined;
+    return m_pProjectModel->Save(&declined, error) || declined;
 }
 
 QStringList CMainFrame::SaveModifiedDocuments()

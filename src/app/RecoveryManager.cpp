@@ -871,7 +871,7 @@ bool CRecoveryManager::KeepCopyNow(CChildFrame* child, QString* error)
     return true;
 }
 
-bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child)
+bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child, const QString& reason)
 {
     QPointer<CChildFrame> guard(child);
     ShellDocument* doc = child->Document();
@@ -881,17 +881,18 @@ bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child)
     const QString key = RecoveryStore::KeyFor(path);
     QString error;
     const bool kept = KeepCopyNow(child, &error);
+    const QString failed =
+        QStringLiteral("\"%1\" could not be saved, so your changes are not in its file:\r\n%2%3\r\n\r\n")
+            .arg(title, QDir::toNativeSeparators(path), reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason);
     const QString text =
-        kept ? QStringLiteral("\"%1\" could not be saved, so your changes are not in its file.\r\n\r\n"
-                              "A recovery copy of the changes is kept: the next start offers it back.\r\n\r\n"
-                              "Close without saving: closes the window; the recovery copy stays.\r\n"
-                              "Cancel: keeps the window open, so that you can try again or export the changes.")
-                   .arg(title)
-             : QStringLiteral("\"%1\" could not be saved, so your changes are not in its file.\r\n\r\n"
-                              "No recovery copy could be kept either: %2\r\n\r\n"
-                              "Close without saving: closes the window, and the changes are lost.\r\n"
-                              "Cancel: keeps the window open, so that you can try again or export the changes.")
-                   .arg(title, error);
+        failed +
+        (kept ? QStringLiteral("A recovery copy of the changes is kept: the next start offers it back.\r\n\r\n"
+                               "Close without saving: closes the window; the recovery copy stays.\r\n"
+                               "Cancel: keeps the window open, so that you can try again or export the changes.")
+              : QStringLiteral("No recovery copy could be kept either: %1\r\n\r\n"
+                               "Close without saving: closes the window, and the changes are lost.\r\n"
+                               "Cancel: keeps the window open, so that you can try again or export the changes.")
+                    .arg(error));
     const int answer = tw::ui::messageBox(m_frame, text, QString(),
                                           tw::ui::MB_OKCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2,
                                           {QStringLiteral("Close without saving"), QStringLiteral("Cancel")});
@@ -902,7 +903,7 @@ bool CRecoveryManager::CloseWithoutSaving(CChildFrame* child)
     return true;
 }
 
-bool CRecoveryManager::CloseProjectWithoutSaving()
+bool CRecoveryManager::CloseProjectWithoutSaving(const QString& reason)
 {
     const QString path = m_frame->m_Project.filePath;
     if (path.isEmpty())
@@ -921,11 +922,12 @@ bool CRecoveryManager::CloseProjectWithoutSaving()
             : QStringLiteral("A copy of it with the project's tree as it is now is kept in:\r\n%1")
                   .arg(QDir::toNativeSeparators(folder));
     const QString text =
-        QStringLiteral("The project file could not be saved: %1\r\n\r\n%2\r\n\r\n"
+        QStringLiteral("The project file could not be saved: %1%2\r\n\r\n%3\r\n\r\n"
                        "Close without saving: closes the project; its file keeps the tree it was last saved with "
                        "(the documents keep what was saved in them).\r\n"
                        "Cancel: keeps the project open.")
-            .arg(QDir::toNativeSeparators(path), kept);
+            .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason,
+                 kept);
     return tw::ui::messageBox(m_frame, text, QString(),
                               tw::ui::MB_OKCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2,
                               {QStringLiteral("Close without saving"), QStringLiteral("Cancel")}) == tw::ui::IDOK;
@@ -934,10 +936,11 @@ bool CRecoveryManager::CloseProjectWithoutSaving()
 void CRecoveryManager::InstallCloseQuestions()
 {
     QPointer<CRecoveryManager> self(this);
-    m_frame->TabHost()->SetUnsavedCloseQuestion([self](CChildFrame* child) {
-        return self && self->CloseWithoutSaving(child);
+    m_frame->TabHost()->SetUnsavedCloseQuestion([self](CChildFrame* child, const QString& reason) {
+        return self && self->CloseWithoutSaving(child, reason);
     });
-    m_frame->SetUnsavedProjectQuestion([self] { return self && self->CloseProjectWithoutSaving(); });
+    m_frame->SetUnsavedProjectQuestion(
+        [self](const QString& reason) { return self && self->CloseProjectWithoutSaving(reason); });
 }
 
 void CRecoveryManager::Finish()

@@ -95,11 +95,11 @@ public:
     // Asked by whoever closes a window whose document could not be written:
     // keeps a recovery copy of it now and asks whether to close without
     // saving (the copy stays and the next start offers it) or to keep the
-    // window. True to close.
-    bool CloseWithoutSaving(CChildFrame* child);
+    // window; the question says why the save failed. True to close.
+    bool CloseWithoutSaving(CChildFrame* child, const QString& reason);
     // The same for the project file when the main window or the project
     // closes: its tree is kept as a plain file in "Kept aside". True to close.
-    bool CloseProjectWithoutSaving();
+    bool CloseProjectWithoutSaving(const QString& reason);
     // Installs both questions on the frame's close paths.
     void InstallCloseQuestions();
 

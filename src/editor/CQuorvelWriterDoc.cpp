@@ -410,9 +410,8 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
         // next save tries again.
         m_bModified = true;
         m_bFailureReported = true;
-        tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + metaError, QString(),
-                           tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         tw::DocumentWrites::NoteFailed(path, metaError);
+        tw::DocumentWrites::ReportFailure(m_dialogParent, path, QStringLiteral("File could not be saved: ") + metaError);
         return false;
     }
     m_Tags.modified = 0;   // the side file holds the tags now
@@ -434,7 +433,7 @@ bool CQuorvelWriterDoc::DoSave(const QString& path, bool replace)
             QString text = QStringLiteral("The text file couldn't be saved to:\r\n") + path;
             if (!m_lastError.isEmpty())
                 text += QStringLiteral("\r\n") + m_lastError;
-            tw::ui::messageBox(m_dialogParent, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            tw::DocumentWrites::ReportFailure(m_dialogParent, path, text);
         }
         return false;
     }

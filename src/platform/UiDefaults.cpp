@@ -21,6 +21,22 @@ int showMessageBox(const MessageBoxRequest& req)
     QWidget* parent = req.parent ? req.parent : QApplication::activeWindow();
     const QString& text = req.text;
     const unsigned type = req.type;
+    if (req.background && (type & 0x0F) == MB_OK) {
+        // Beside the work: no modal loop, and the keyboard stays where the
+        // writer is typing until the box is clicked.
+        auto* note = new QMessageBox(parent);
+        note->setAttribute(Qt::WA_DeleteOnClose);
+        note->setAttribute(Qt::WA_ShowWithoutActivating);
+        note->setWindowModality(Qt::NonModal);
+        note->setWindowTitle(req.caption);
+        note->setText(text);
+        note->setIcon((type & 0xF0) == MB_ICONWARNING       ? QMessageBox::Warning
+                      : (type & 0xF0) == MB_ICONINFORMATION ? QMessageBox::Information
+                                                            : QMessageBox::Critical);
+        note->setStandardButtons(QMessageBox::Ok);
+        note->show();
+        return IDOK;
+    }
     QMessageBox box(parent);
     box.setWindowTitle(req.caption);
     box.setText(text);

@@ -101,6 +101,18 @@ int messageBox(const QString& text, unsigned type)
     return messageBox(nullptr, text, QString(), type);
 }
 
+void notice(QWidget* parent, const QString& text, unsigned icon)
+{
+    MessageBoxRequest req{parent, text, QStringLiteral("Tamblewick"), MB_OK | (icon & 0xF0), {}};
+    req.background = true;
+    if (current().messageBox)
+        current().messageBox(req);
+    else if (defaults().messageBox)
+        defaults().messageBox(req);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 QString defaultStartFolder(StartIn start)
 {
     const QString folder = QStandardPaths::writableLocation(

@@ -30,6 +30,10 @@ struct MessageBoxRequest {
     // The buttons' own words, in the order of the type's buttons (empty: the
     // standard words).
     QStringList buttonTexts;
+    // A report nobody asked for at that moment (a background write failed):
+    // shown without taking the keyboard from the writer's typing, answered
+    // OK at once. Only for MB_OK.
+    bool background = false;
 };
 
 // Where a file dialog starts when its caller has no folder yet (none
@@ -93,6 +97,10 @@ int messageBox(QWidget* parent, const QString& text, const QString& caption, uns
                const QStringList& buttonTexts);
 // The application's caption is used.
 int messageBox(const QString& text, unsigned type = MB_OK);
+// A report of something that happened in the background (see
+// MessageBoxRequest::background): keys typed meanwhile stay with the window
+// they were typed into.
+void notice(QWidget* parent, const QString& text, unsigned icon = MB_ICONERROR);
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         StartIn start = StartIn::Documents);

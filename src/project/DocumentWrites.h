@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 namespace tw {
 
 class DocumentWrites : public QObject {
@@ -19,10 +21,36 @@ public:
     static void NoteFailed(const QString& path, const QString& reason);
     // Whether two paths name the same file (cleaned, letter case ignored).
     static bool SamePath(const QString& a, const QString& b);
+    // Tells the user that a document's own file could not be written. While a
+    // close of that document watches its save (CloseWatch), the close's own
+    // question says it with the reason, so the failure is said once.
+    static void ReportFailure(QWidget* parent, const QString& path, const QString& text);
+
+    // Watches the save a close asks of one document: whether its own file
+    // failed to be written, and why.
+    class CloseWatch {
+    public:
+        explicit CloseWatch(QString path);
+        ~CloseWatch();
+        CloseWatch(const CloseWatch&) = delete;
+        CloseWatch& operator=(const CloseWatch&) = delete;
+        bool Failed() const { return m_failed; }
+        const QString& Reason() const { return m_reason; }
+
+    private:
+        friend class DocumentWrites;
+        QString m_path;
+        bool m_failed = false;
+        QString m_reason;
+        CloseWatch* m_outer;
+    };
 
 signals:
     void saved(const QString& path);
     void failed(const QString& path, const QString& reason);
+
+private:
+    CloseWatch* m_watch = nullptr;
 };
 
 } // namespace tw

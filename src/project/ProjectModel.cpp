@@ -350,7 +350,7 @@ bool ProjectModel::SaveTo(const QString& path)
     return true;
 }
 
-bool ProjectModel::Save(bool* declined)
+bool ProjectModel::Save(bool* declined, QString* failure)
 {
     if (declined)
         *declined = false;
@@ -371,8 +371,11 @@ bool ProjectModel::Save(bool* declined)
     tw::ArchiveWriter ar;
     QString error;
     if (!WriteSafely(ar, error) || !WriteBody(ar, error)) {
-        tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
-                           tw::ui::MB_OK);
+        if (failure)
+            *failure = error.left(512);
+        else
+            tw::ui::messageBox(QStringLiteral("File could not be saved: %1\r\n%2").arg(m_FilePath, error.left(512)),
+                               tw::ui::MB_OK);
         return false;
     }
     m_Damaged = false;   // the file on disk is whole again

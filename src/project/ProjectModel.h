@@ -71,9 +71,9 @@ public:
     // Writes the project file through a temporary file and a rename, then
     // "!fileorder.txt" (only once the project file is written, so the two never
     // disagree). false when nothing is loaded, when the user declines to save
-    // over a damaged file (*declined set), or when the write failed (reported;
-    // the old file is kept).
-    bool Save(bool* declined = nullptr);
+    // over a damaged file (*declined set), or when the write failed (reported,
+    // or with error given told only through it; the old file is kept).
+    bool Save(bool* declined = nullptr, QString* error = nullptr);
     bool SaveTo(const QString& path);
     // Clears every field for a new or newly opened project.
     void Reset();

@@ -22,6 +22,7 @@
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/UiHooks.h"
+#include "project/DocumentWrites.h"
 #include "sheets/GridMetrics.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetPictures.h"
@@ -431,7 +432,7 @@ bool CSheetKindView::SaveModified()
         return false;
     QString error;
     if (!m_doc->DoFileSave(&error)) {
-        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        tw::DocumentWrites::ReportFailure(this, m_doc->PathName(), error);
         return false;
     }
     return true;
@@ -457,7 +458,7 @@ bool CSheetKindView::OnFileSave()
         return OnExportAs();
     QString error;
     if (!m_doc->DoFileSave(&error)) {
-        tw::ui::messageBox(this, error, QString(), tw::ui::MB_OK);
+        tw::DocumentWrites::ReportFailure(this, m_doc->PathName(), error);
         return false;
     }
     return true;

@@ -178,7 +178,7 @@ protected:
         };
         tw::ui::Hooks hooks;
         hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
-            messages << r.text;
+            (r.background ? notices : messages) << r.text;
             return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
         };
         hooks.fileDialog = [this](const tw::ui::FileDialogRequest& r) {
@@ -212,7 +212,7 @@ protected:
     {
         tw::ui::Hooks hooks = tw::ui::hooks();
         hooks.messageBox = [this](const tw::ui::MessageBoxRequest& r) {
-            messages << r.text;
+            (r.background ? notices : messages) << r.text;
             if (r.text.contains(QStringLiteral("Close without saving")))
                 return int(tw::ui::IDOK);
             return (r.type & 0x0F) == tw::ui::MB_OK ? int(tw::ui::IDOK) : int(tw::ui::IDCANCEL);
@@ -359,6 +359,8 @@ protected:
     shell::Services saved;
     tw::ui::Hooks savedHooks;
     QStringList messages;
+    // Reports of background writes, shown beside the work (not answered).
+    QStringList notices;
     QString startDialogAnswer;
     QString project, other;
     std::map<int, QString> first, second;
@@ -417,6 +419,9 @@ TEST_F(ClosePathsTest, EveryKindOnEveryPathKeepsTheWorkOrTheWindow)
                             ASSERT_FALSE(messages.isEmpty()) << "nobody was told";
                             const QString name = QFileInfo(path).fileName();
                             EXPECT_TRUE(messages.join('\n').contains(name)) << messages.join('\n').toStdString();
+                            // Said once: the question after a failed save says why, and no
+                            // report of the same failure comes first to be answered blind.
+                            EXPECT_EQ(messages.size(), 1) << messages.join("\n--\n").toStdString();
                         }
                         // The path that asked stops.
                         EXPECT_NE(result, std::optional<bool>(true));
@@ -503,6 +508,8 @@ TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
     const QString said = messages.join('\n');
     EXPECT_TRUE(said.contains(QStringLiteral("No recovery copy could be kept either"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("The project file could not be saved"))) << said.toStdString();
+    // Each failure once, in its question: the document's, then the project file's.
+    EXPECT_EQ(messages.size(), 2) << messages.join("\n--\n").toStdString();
     EXPECT_EQ(result, std::optional<bool>(true));
     messages.clear();
     frame = nullptr;

@@ -152,6 +152,7 @@ TEST_F(KeeperTest, AFailedWriteIsSaidOnceAndTheChangesFollowWhenTheFileCanBeWrit
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("could not be saved")));
     EXPECT_TRUE(boxes.lastText().contains(path));
+    EXPECT_TRUE(boxes.requests().front().background);   // it came after a key: the next keys are the text's
     EXPECT_TRUE(Model().IsModified());
     Model().m_UserTags.FindOrAddUserTag("Moor");
     EXPECT_FALSE(frame->Keeper()->WriteNow());

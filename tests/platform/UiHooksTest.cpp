@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -196,4 +198,41 @@ TEST(DialogsOnScreen, ADialogLargerThanItsScreenIsMadeToFit)
         small.show();
         EXPECT_EQ(small.size(), QSize(300, 200));
     }
+}
+
+// A report of something that failed in the background (a write after a key)
+// is shown beside the work: no modal loop, and the keys typed meanwhile still
+// reach the box the writer types in, not the report's button.
+TEST(DialogsOnScreen, ABackgroundReportLeavesTheKeyboardWhereTheWriterTypes)
+{
+    twtest::ensureApp();
+    const Hooks old = setHooks(Hooks{});   // the Qt dialogs
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            modal = true;
+            box->close();
+        }
+    });
+    notice(&window, QStringLiteral("The project file could not be saved."));
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* report = window.findChild<QMessageBox*>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_EQ(report->text(), QStringLiteral("The project file could not be saved."));
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    for (const QChar c : QStringLiteral("and ")) {
+        QKeyEvent key(QEvent::KeyPress, c == u' ' ? Qt::Key_Space : Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &key);
+    }
+    EXPECT_EQ(edit->text(), QStringLiteral("and "));
+    EXPECT_TRUE(report->isVisible());
+    report->close();
+    setHooks(old);
 }
