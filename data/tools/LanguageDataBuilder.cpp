@@ -413,6 +413,7 @@ std::vector<std::string> deriveTags(
 
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
                  const std::string& codespellFile, const std::string& wordListFile,
+                 const std::vector<std::string>& plainWordLists,
                  const std::string& dataDir, SourceData& out, std::string* error)
 {
     if (!readTaggerWords(taggerDir + "/words.yml", out.tagged, error))
@@ -435,6 +436,9 @@ bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
     if (endsWith(wordListFile, ".dic")
         && !readAffixFile(wordListFile.substr(0, wordListFile.size() - 4) + ".aff", out.affixes, error))
         return false;
+    for (const std::string& list : plainWordLists)
+        if (!readWordList(list, out.wordList, error))
+            return false;
     return true;
 }
 

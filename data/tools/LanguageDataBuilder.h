@@ -23,9 +23,10 @@ struct SourceData {
     // Closed-class, archaic and abbreviated words (form -> tags) that the
     // other sources miss: "cannot", "thee", "hath", "Dr".
     std::vector<std::pair<std::string, std::vector<std::string>>> closedClass;
-    // Known words of a maintained spelling list (names, places, closed-class
-    // words): Hunspell's en_US word list with its affix flags. The ones no
-    // other source has get tags from their base word or ending. The forms the flags make come from the affix rules, and
+    // Known words of maintained spelling lists (names, places, closed-class
+    // words, rare forms): Hunspell's en_US word list with its affix flags,
+    // then plain lists. The ones no other source has get tags from their base
+    // word or ending. The forms the flags make come from the affix rules, and
     // the flags mean what they mean in en_US: "D" takes -ed, "R" -er, "T"
     // -est, and the prefixes (re-, un-, dis-, ...) make words of their own.
     std::vector<ListedWord> wordList;
@@ -74,9 +75,11 @@ struct LanguageData {
 };
 
 // Reads every source from the Debian locations (or the folders given). A word
-// list that is a Hunspell ".dic" file is read with the ".aff" file beside it.
+// list that is a Hunspell ".dic" file is read with the ".aff" file beside it;
+// the plain lists (one word a line) follow it.
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
                  const std::string& codespellFile, const std::string& wordListFile,
+                 const std::vector<std::string>& plainWordLists,
                  const std::string& dataDir, SourceData& out, std::string* error);
 
 LanguageData buildLanguageData(const SourceData& src);

@@ -315,3 +315,28 @@ TEST(LanguageDataBuilder, AffixFileWithOtherFlagsIsRefused)
     EXPECT_FALSE(readAffixFile(dir.file("missing.aff").toStdString(), table, &error));
     EXPECT_NE(error.find("missing.aff"), std::string::npos);
 }
+
+// A plain word list (one word a line, no flags) names rare real forms beside
+// an irregular one; a word it names that codespell calls a misspelling stays
+// out of the lexicon and in the autocorrect table.
+TEST(LanguageDataBuilder, PlainWordListNamesRareFormsButNoMisspelling)
+{
+    twtest::TempDir dir;
+    SourceData src;
+    src.tagged["kneel"] = {{"VB", 12}};
+    src.tagged["occur"] = {{"VB", 30}};
+    src.tagged["occurred"] = {{"VBD", 20}};
+    src.index[1] = {{"kneel", {1}}, {"occur", {2}}};
+    src.exceptions[1] = {{"knelt", {"kneel"}}};
+    src.misspellings = {{"occured", "occurred"}};
+    std::string error;
+    ASSERT_TRUE(readWordList(dir.write("words", "kneeled\nknelt\noccured\nElinor's\n").toStdString(),
+                             src.wordList, &error))
+        << error;
+    const LanguageData d = buildLanguageData(src);
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(tagsIn(d, "kneeled"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "occured"), Tags{});
+    EXPECT_EQ(tagsIn(d, "Elinor's"), Tags{});
+    EXPECT_EQ(d.autocorrect, (std::vector<std::pair<std::string, std::string>>{{"occured", "occurred"}}));
+}

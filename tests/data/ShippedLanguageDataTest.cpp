@@ -159,7 +159,8 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
 
 // Slips made of a known word and a plain ending, and the commonest
 // misspellings, are underlined; the forms English spelling builds on the same
-// words are not, nor the words a prefix makes (reapply, reapplied).
+// words are not, nor the words a prefix makes (reapply) and the rarer regular
+// pasts the word lists name beside an irregular one (kneeled, strived).
 TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
 {
     for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
@@ -172,7 +173,9 @@ TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
                           "learned", "dreamed", "misspelled", "mowed", "shewed", "strewed", "stiffed", "hanged",
                           "lighted", "bearded", "talented", "spirited",
                           "reapply", "reapplied", "reapplies", "reapplying", "resupplied", "sallied", "unreserved",
-                          "reentered", "unbidden"})
+                          "reentered", "unbidden",
+                          "abided", "awaked", "beseeched", "goddamed", "interweaved", "kneeled", "outshined",
+                          "reeved", "slinked", "strived"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
 }
 
