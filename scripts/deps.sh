@@ -7,7 +7,7 @@ PKGS=(
   libmagick++-dev libwebp-dev libpng-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
-  hunspell-en-us libmythes-dev mythes-en-us libhunspell-dev
+  hunspell-en-us wamerican wbritish libmythes-dev mythes-en-us libhunspell-dev
   libzip-dev libdeflate-dev libxml2-dev zlib1g-dev libxcb1-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji xvfb xauth
 )

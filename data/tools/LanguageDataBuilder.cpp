@@ -236,6 +236,80 @@ std::pair<std::string, std::string> regularComparison(const std::string& w)
     return {w + "er", w + "est"};
 }
 
+namespace {
+
+// Hunspell's affix condition, a run of letters, "." and bracketed sets, read
+// against the word's end (a suffix) or start (a prefix).
+bool matchesCondition(const std::string& word, const std::string& condition, bool atStart)
+{
+    std::vector<std::pair<std::string, bool>> sets;   // letters, negated
+    for (size_t i = 0; i < condition.size(); ++i) {
+        if (condition[i] == '.') {
+            sets.emplace_back(std::string(), true);
+        } else if (condition[i] == '[') {
+            const size_t close = condition.find(']', i);
+            if (close == std::string::npos)
+                return false;
+            const bool negated = close > i + 1 && condition[i + 1] == '^';
+            sets.emplace_back(condition.substr(i + 1 + negated, close - i - 1 - negated), negated);
+            i = close;
+        } else {
+            sets.emplace_back(std::string(1, condition[i]), false);
+        }
+    }
+    if (sets.size() > word.size())
+        return false;
+    const size_t from = atStart ? 0 : word.size() - sets.size();
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const bool in = sets[k].first.find(word[from + k]) != std::string::npos;
+        if (in == sets[k].second)
+            return false;
+    }
+    return true;
+}
+
+// The word one rule makes, or "" when the rule does not apply to it.
+std::string applyAffix(const std::string& word, const AffixRule& rule, bool prefix)
+{
+    if (rule.strip.size() >= word.size() || !matchesCondition(word, rule.condition, prefix))
+        return {};
+    if (prefix)
+        return word.compare(0, rule.strip.size(), rule.strip) == 0 ? rule.add + word.substr(rule.strip.size())
+                                                                   : std::string();
+    return endsWith(word, rule.strip) ? word.substr(0, word.size() - rule.strip.size()) + rule.add : std::string();
+}
+
+} // namespace
+
+std::vector<AffixForm> affixForms(const ListedWord& listed, const AffixTable& affixes)
+{
+    std::vector<AffixForm> forms{{listed.word, 0, 0}};
+    std::vector<const AffixClass*> classes(listed.flags.size(), nullptr);
+    for (size_t i = 0; i < listed.flags.size(); ++i)
+        if (auto it = affixes.find(listed.flags[i]); it != affixes.end())
+            classes[i] = &it->second;
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (classes[i] && !classes[i]->prefix)
+            for (const AffixRule& rule : classes[i]->rules)
+                if (std::string w = applyAffix(listed.word, rule, false); !w.empty())
+                    forms.push_back({std::move(w), listed.flags[i], 0});
+    const size_t suffixed = forms.size();
+    for (size_t i = 0; i < classes.size(); ++i) {
+        if (!classes[i] || !classes[i]->prefix)
+            continue;
+        for (const AffixRule& rule : classes[i]->rules)
+            for (size_t k = 0; k < suffixed; ++k) {
+                // The word itself, and each suffixed form whose suffix crosses too.
+                const AffixForm& base = forms[k];
+                if (k > 0 && !(classes[i]->crossProduct && affixes.at(base.suffix).crossProduct))
+                    continue;
+                if (std::string w = applyAffix(base.word, rule, true); !w.empty())
+                    forms.push_back({std::move(w), base.suffix, listed.flags[i]});
+            }
+    }
+    return forms;
+}
+
 std::vector<std::string> deriveTags(
     const std::string& w, const std::string& flags,
     const std::function<const std::vector<std::string>*(const std::string&)>& tagsOf)
@@ -339,6 +413,7 @@ std::vector<std::string> deriveTags(
 
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
                  const std::string& codespellFile, const std::string& wordListFile,
+                 const std::vector<std::string>& plainWordLists,
                  const std::string& dataDir, SourceData& out, std::string* error)
 {
     if (!readTaggerWords(taggerDir + "/words.yml", out.tagged, error))
@@ -358,6 +433,12 @@ bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
         return false;
     if (!readWordList(wordListFile, out.wordList, error))
         return false;
+    if (endsWith(wordListFile, ".dic")
+        && !readAffixFile(wordListFile.substr(0, wordListFile.size() - 4) + ".aff", out.affixes, error))
+        return false;
+    for (const std::string& list : plainWordLists)
+        if (!readWordList(list, out.wordList, error))
+            return false;
     return true;
 }
 
@@ -383,16 +464,21 @@ LanguageData buildLanguageData(const SourceData& src)
                 if (t.second * 50 >= tags.front().second)
                     lex.add(word, t.first);
 
-    // The word list's words, and the -er and -est forms its flags allow.
+    // Every form the word list's flags make, by its affix rules: the words,
+    // the words the prefixes make (reapply, unhappy), their -ed forms
+    // (reapplied) and their -er and -est forms.
+    std::vector<AffixForm> forms;
+    std::vector<const ListedWord*> formSource;
+    for (const ListedWord& l : src.wordList)
+        for (AffixForm& f : affixForms(l, src.affixes))
+            if (f.suffix == 0 || f.suffix == 'D' || f.suffix == 'R' || f.suffix == 'T') {
+                forms.push_back(std::move(f));
+                formSource.push_back(&l);
+            }
     std::unordered_set<std::string> listed;
-    for (const ListedWord& l : src.wordList) {
-        listed.insert(l.word);
-        const auto [er, est] = regularComparison(l.word);
-        if (l.flags.find('R') != std::string::npos)
-            listed.insert(er);
-        if (l.flags.find('T') != std::string::npos)
-            listed.insert(est);
-    }
+    for (const AffixForm& f : forms)
+        if (f.suffix != 'D')
+            listed.insert(f.word);
 
     // 2. Open-class words of WordNet, ordered by how many senses each class has.
     // WordNet stores abbreviations and symbols in lower case ("th" thorium, "nd"
@@ -592,21 +678,16 @@ LanguageData buildLanguageData(const SourceData& src)
             lex.add(est, "JJS");
     }
 
-    // The form in "ed" of every word the word list lets take it (its "D" flag),
-    // where the rules above made none: the spelling check builds no "ed" on a
-    // verb whose past is another word (goed, thinked) nor on an adjective
-    // (safed), so the regular past beside an irregular one (misspelled, mowed,
-    // strewed) and the past of a verb made from another word (stiffed,
-    // koshered) are listed here. Hunspell's rule: "d" after "e", "ied" for "y"
-    // after a consonant, else "ed", nothing doubled.
-    for (const ListedWord& l : src.wordList) {
-        const std::string& w = l.word;
-        if (l.flags.find('D') == std::string::npos || !isLowerWord(w) || w.size() < 2)
-            continue;
-        const std::string past = w.back() == 'e' ? w + "d"
-            : w.back() == 'y' && !isVowel(w[w.size() - 2]) ? w.substr(0, w.size() - 1) + "ied"
-                                                            : w + "ed";
-        if (lex.has(past) || (misspelt.count(past) && !lemmas.count(past)))
+    // The form in "ed" of every word the word list lets take it (its "D" flag,
+    // with or without a prefix), where the rules above made none: the spelling
+    // check builds no "ed" on a verb whose past is another word (goed,
+    // thinked) nor on an adjective (safed), so the regular past beside an
+    // irregular one (misspelled, mowed, strewed), the past of a verb made from
+    // another word (stiffed, koshered) and of one made with a prefix
+    // (reapplied) are listed here.
+    for (const AffixForm& f : forms) {
+        const std::string& past = f.word;
+        if (f.suffix != 'D' || !isLowerWord(past) || lex.has(past) || (misspelt.count(past) && !lemmas.count(past)))
             continue;
         lex.add(past, "VBD");
         lex.add(past, "VBN");
@@ -618,17 +699,23 @@ LanguageData buildLanguageData(const SourceData& src)
             for (const auto& t : tags)
                 lex.add(form, t);
 
-    // The word list's other words, unless the spelling check already takes them
-    // (a capitalised word whose lower case is known) or codespell calls them misspellings.
+    // The word list's other words and the words its prefixes make, unless the
+    // spelling check already takes them (a capitalised word whose lower case
+    // is known) or codespell calls them misspellings. A word made with a
+    // prefix is of its base word's class (reapply as apply, unhappy as happy).
     auto tagsOf = [&](const std::string& w) { return lex.tags(w); };
-    for (const ListedWord& listedWord : src.wordList) {
-        const std::string& w = listedWord.word;
-        if (!isLexiconWord(w) || lex.has(w) || (misspelt.count(w) && !lemmas.count(w)))
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const AffixForm& f = forms[i];
+        const std::string& w = f.word;
+        if (f.suffix != 0 || !isLexiconWord(w) || lex.has(w) || (misspelt.count(w) && !lemmas.count(w)))
             continue;
         const std::string lower = tw::cp::lower8(w);
         if (lower != w && lex.has(lower))
             continue;
-        for (const std::string& t : deriveTags(w, listedWord.flags, tagsOf))
+        const ListedWord& source = *formSource[i];
+        const std::vector<std::string>* baseTags = f.prefix ? lex.tags(source.word) : nullptr;
+        for (const std::string& t : baseTags ? std::vector<std::string>(*baseTags)
+                                             : deriveTags(w, source.flags, tagsOf))
             lex.add(w, t);
     }
 

@@ -23,11 +23,27 @@ struct SourceData {
     // Closed-class, archaic and abbreviated words (form -> tags) that the
     // other sources miss: "cannot", "thee", "hath", "Dr".
     std::vector<std::pair<std::string, std::vector<std::string>>> closedClass;
-    // Known words of a maintained spelling list (names, places, closed-class
-    // words): the ones no other source has get tags from their base word or
-    // ending. Flags as in Hunspell's en_US: "R" takes -er, "T" takes -est.
+    // Known words of maintained spelling lists (names, places, closed-class
+    // words, rare forms): Hunspell's en_US word list with its affix flags,
+    // then plain lists. The ones no other source has get tags from their base
+    // word or ending. The forms the flags make come from the affix rules, and
+    // the flags mean what they mean in en_US: "D" takes -ed, "R" -er, "T"
+    // -est, and the prefixes (re-, un-, dis-, ...) make words of their own.
     std::vector<ListedWord> wordList;
+    AffixTable affixes;
 };
+
+// One form a listed word's flags make: the word itself (no flags used), the
+// word with one suffix, with one prefix, or with a prefix and a suffix that
+// are both cross products. "suffix" and "prefix" are the flags used, 0 for none.
+struct AffixForm {
+    std::string word;
+    char suffix = 0;
+    char prefix = 0;
+};
+// Every form Hunspell makes of the word from its flags, the word itself first.
+// A flag the table has no class for makes nothing.
+std::vector<AffixForm> affixForms(const ListedWord& listed, const AffixTable& affixes);
 
 struct LexiconRow {
     std::string word;
@@ -58,9 +74,12 @@ struct LanguageData {
     std::vector<std::pair<std::string, std::string>> autocorrect; // misspelling -> correction
 };
 
-// Reads every source from the Debian locations (or the folders given).
+// Reads every source from the Debian locations (or the folders given). A word
+// list that is a Hunspell ".dic" file is read with the ".aff" file beside it;
+// the plain lists (one word a line) follow it.
 bool loadSources(const std::string& taggerDir, const std::string& wordnetDir,
                  const std::string& codespellFile, const std::string& wordListFile,
+                 const std::vector<std::string>& plainWordLists,
                  const std::string& dataDir, SourceData& out, std::string* error);
 
 LanguageData buildLanguageData(const SourceData& src);

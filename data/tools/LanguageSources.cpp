@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/CodePage.h"
@@ -216,6 +218,70 @@ bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::st
         std::string w = tw::cp::toCp1252(word, &lossless);
         if (lossless)
             out.push_back({std::move(w), slash < 0 ? std::string() : entry.mid(slash + 1).toStdString()});
+    }
+    return true;
+}
+
+bool readAffixFile(const std::string& path, AffixTable& out, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const QString text = tw::cp::decodeText(ss.str());
+    auto fail = [&](const QString& line, const char* why) {
+        if (error)
+            *error = path + ": " + why + ": " + line.toStdString();
+        return false;
+    };
+    std::set<char> declared;
+    const QRegularExpression space(QStringLiteral("\\s+"));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(space, Qt::SkipEmptyParts);
+        if (f.isEmpty())
+            continue;
+        if (f[0] == QLatin1String("FLAG"))
+            return fail(line, "only one-character flags are read");
+        const bool prefix = f[0] == QLatin1String("PFX");
+        if (!prefix && f[0] != QLatin1String("SFX"))
+            continue;
+        if (f.size() < 4 || f[1].size() != 1 || f[1][0].unicode() > 0x7f)
+            return fail(line, "an affix line needs a one-character flag");
+        const char flag = static_cast<char>(f[1][0].unicode());
+        // The class's header: "PFX A Y 1"; then its rules: "PFX A 0 re .".
+        if (f[2] == QLatin1String("Y") || f[2] == QLatin1String("N")) {
+            bool isCount = false;
+            f[3].toInt(&isCount);
+            if (isCount && f.size() == 4) {
+                AffixClass& cls = out[flag];
+                cls.prefix = prefix;
+                cls.crossProduct = f[2] == QLatin1String("Y");
+                declared.insert(flag);
+                continue;
+            }
+        }
+        AffixClass& cls = out[flag];
+        if (f.size() < 5 || !declared.count(flag) || cls.prefix != prefix)
+            return fail(line, "an affix rule needs strip, affix and condition under its class");
+        AffixRule rule;
+        bool lossless = true, ok = true;
+        auto field = [&](const QString& s) {
+            std::string out8 = tw::cp::toCp1252(s, &ok);
+            lossless = lossless && ok;
+            return s == QLatin1String("0") ? std::string() : out8;
+        };
+        rule.strip = field(f[2]);
+        // An affix may carry further flags ("ies/X"); the forms need the letters only.
+        rule.add = field(f[3].section(QLatin1Char('/'), 0, 0));
+        rule.condition = field(f[4]);
+        if (rule.condition.empty())
+            rule.condition = ".";
+        if (lossless)
+            cls.rules.push_back(std::move(rule));
     }
     return true;
 }

@@ -58,4 +58,24 @@ struct ListedWord {
 };
 bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::string* error);
 
+// The affix rules of a Hunspell ".aff" file, by flag (one character a flag, as
+// in en_US). A rule takes "strip" off the word's end (a suffix) or start (a
+// prefix) and puts "add" there, where the word's end or start matches
+// "condition" ("." any letter, "[aeiou]" one of them, "[^aeiou]" none of
+// them, else the letter itself). A prefix and a suffix that are both cross
+// products combine on one word ("re" + "apply" + "ied").
+struct AffixRule {
+    std::string strip, add, condition;
+};
+struct AffixClass {
+    bool prefix = false;
+    bool crossProduct = false;
+    std::vector<AffixRule> rules;
+};
+using AffixTable = std::map<char, AffixClass>;
+// Reads the PFX and SFX rules (in the program's 8-bit form); the file's other
+// settings are not needed for the forms. False when the file cannot be read or
+// its flags are not single characters.
+bool readAffixFile(const std::string& path, AffixTable& out, std::string* error);
+
 } // namespace twdata

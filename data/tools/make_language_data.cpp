@@ -2,9 +2,11 @@
 // "verbs.verb", "autocorrect.dcc") from open data, storing them through the
 // language engine's own classes so that they are exactly what the program saves.
 //
-// usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR
+// usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR [PLAIN_WORD_LIST...]
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <QDir>
 #include <QString>
@@ -107,8 +109,9 @@ bool saveAutocorrect(const twdata::LanguageData& data, const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
-        std::cerr << "usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR\n";
+    if (argc < 7) {
+        std::cerr << "usage: make_language_data OUTPUT_DIR TAGGER_DIR WORDNET_DIR CODESPELL_FILE WORD_LIST DATA_DIR"
+                     " [PLAIN_WORD_LIST...]\n";
         return 2;
     }
     tw::ui::Hooks hooks;
@@ -120,7 +123,8 @@ int main(int argc, char** argv)
 
     twdata::SourceData src;
     std::string error;
-    if (!twdata::loadSources(argv[2], argv[3], argv[4], argv[5], argv[6], src, &error)) {
+    const std::vector<std::string> plainLists(argv + 7, argv + argc);
+    if (!twdata::loadSources(argv[2], argv[3], argv[4], argv[5], plainLists, argv[6], src, &error)) {
         std::cerr << "make_language_data: " << error << "\n";
         return 1;
     }

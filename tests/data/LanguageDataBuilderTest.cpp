@@ -1,10 +1,52 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "LanguageDataBuilder.h"
+#include "support/TestSupport.h"
 
 using namespace twdata;
+
+namespace {
+
+// The -ed, -er and -est rules of Hunspell's en_US affix file.
+const char* const kEnUsSuffixes =
+    "SFX D Y 4\n"
+    "SFX D   0     d          e\n"
+    "SFX D   y     ied        [^aeiou]y\n"
+    "SFX D   0     ed         [^ey]\n"
+    "SFX D   0     ed         [aeiou]y\n"
+    "\n"
+    "SFX T N 4\n"
+    "SFX T   0     st         e\n"
+    "SFX T   y     iest       [^aeiou]y\n"
+    "SFX T   0     est        [aeiou]y\n"
+    "SFX T   0     est        [^ey]\n"
+    "\n"
+    "SFX R Y 4\n"
+    "SFX R   0     r          e\n"
+    "SFX R   y     ier        [^aeiou]y\n"
+    "SFX R   0     er         [aeiou]y\n"
+    "SFX R   0     er         [^ey]\n";
+
+AffixTable readAffixes(const twtest::TempDir& dir, const std::string& text)
+{
+    AffixTable table;
+    std::string error;
+    EXPECT_TRUE(readAffixFile(dir.write("test.aff", text).toStdString(), table, &error)) << error;
+    return table;
+}
+
+std::vector<std::string> tagsIn(const LanguageData& d, const std::string& w)
+{
+    for (const auto& r : d.lexicon)
+        if (r.word == w)
+            return r.tags;
+    return {};
+}
+
+} // namespace
 
 TEST(LanguageDataBuilder, RegularInflections)
 {
@@ -101,6 +143,8 @@ TEST(LanguageDataBuilder, WordListNamesComparativesAndClosedClassWords)
                     {"superadd", "DGS"}, {"Walk", ""},   {"hastily", ""},      {"Pyrenees", ""},
                     {"stiff", "SMDNRYPXTG"}, {"phony", "PTGDRSM"}, {"kosher", "DSG"}, {"walk", "SDG"},
                     {"go", "JMRHZG"}};
+    twtest::TempDir dir;
+    src.affixes = readAffixes(dir, kEnUsSuffixes);
     LanguageData d = buildLanguageData(src);
 
     auto tagsOf = [&](const std::string& w) {
@@ -168,4 +212,131 @@ TEST(LanguageDataBuilder, DerivedTagsFollowTheBaseWord)
     };
     for (const auto& c : cases)
         EXPECT_EQ(deriveTags(c.word, c.flags, tagsOf), c.tags) << c.word;
+}
+
+// A word list's prefix flags make words as Hunspell makes them: the prefix on
+// the word, and on each of its suffixed forms where prefix and suffix are both
+// cross products; a rule applies only where its condition matches and takes
+// its strip off first. A word the list names itself is listed once.
+TEST(LanguageDataBuilder, PrefixFlagsMakeWordsAsHunspellDoes)
+{
+    twtest::TempDir dir;
+    const std::string aff = std::string("SET UTF-8\n"
+                                        "# prefixes\n"
+                                        "PFX A Y 1\n"
+                                        "PFX A   0     re         .\n"
+                                        "\n"
+                                        "PFX U Y 1\n"
+                                        "PFX U   0     un         .\n"
+                                        "\n"
+                                        "PFX I Y 2\n"
+                                        "PFX I   0     in         [^p]\n"
+                                        "PFX I   0     im         p\n"
+                                        "\n"
+                                        "PFX E N 1\n"
+                                        "PFX E   in    en         in\n"
+                                        "\n")
+        + kEnUsSuffixes;
+    const AffixTable affixes = readAffixes(dir, aff);
+    std::vector<ListedWord> list;
+    std::string error;
+    ASSERT_TRUE(readWordList(dir.write("test.dic", "7\napply/ADG\nreapply/D\nkind/URT\npossible/I\nactive/I\n"
+                                                   "inquire/ED\nplay/AD\n")
+                                 .toStdString(),
+                             list, &error))
+        << error;
+    ASSERT_EQ(list.size(), 7u);
+
+    auto formsOf = [&](const ListedWord& l) {
+        std::vector<std::string> words;
+        for (const AffixForm& f : affixForms(l, affixes))
+            words.push_back(f.word);
+        std::sort(words.begin(), words.end());
+        return words;
+    };
+    using Words = std::vector<std::string>;
+    // G has no rules here: it makes nothing.
+    EXPECT_EQ(formsOf(list[0]), (Words{"applied", "apply", "reapplied", "reapply"}));
+    // T does not cross: no "unkindest".
+    EXPECT_EQ(formsOf(list[2]), (Words{"kind", "kinder", "kindest", "unkind", "unkinder"}));
+    EXPECT_EQ(formsOf(list[3]), (Words{"impossible", "possible"}));
+    EXPECT_EQ(formsOf(list[4]), (Words{"active", "inactive"}));
+    // "in" becomes "en"; E does not cross: no "enquired".
+    EXPECT_EQ(formsOf(list[5]), (Words{"enquire", "inquire", "inquired"}));
+    EXPECT_EQ(formsOf(list[6]), (Words{"play", "played", "replay", "replayed"}));
+    const auto unhappy = affixForms({"kind", "URT"}, affixes);
+    ASSERT_EQ(unhappy.size(), 5u);
+    EXPECT_EQ(unhappy.back().word, "unkinder");
+    EXPECT_EQ(unhappy.back().prefix, 'U');
+    EXPECT_EQ(unhappy.back().suffix, 'R');
+
+    SourceData src;
+    src.tagged["apply"] = {{"VB", 40}};
+    src.tagged["kind"] = {{"JJ", 30}, {"NN", 20}};
+    src.index[2] = {{"kind", {1}}, {"unkind", {2}}};
+    src.wordList = list;
+    src.affixes = affixes;
+    const LanguageData d = buildLanguageData(src);
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(tagsIn(d, "reapply"), Tags{"VB"});               // of its base word's class
+    EXPECT_EQ(tagsIn(d, "reapplied"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "applied"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "replayed"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "impossible"), Tags{"JJ"});
+    EXPECT_EQ(tagsIn(d, "inactive"), Tags{"JJ"});
+    EXPECT_EQ(tagsIn(d, "enquire"), Tags{"VB"});
+    EXPECT_EQ(tagsIn(d, "unkind"), Tags{"JJ"});
+    EXPECT_EQ(tagsIn(d, "unkinder"), Tags{"JJR"});              // WordNet's adjective, compared as listed
+    EXPECT_EQ(tagsIn(d, "unkindest"), Tags{});
+    for (const char* never : {"inpossible", "reapplyed", "inquireed", "enquired", "unkindest", "unpossible"})
+        EXPECT_EQ(tagsIn(d, never), Tags{}) << never;
+    EXPECT_EQ(std::count_if(d.lexicon.begin(), d.lexicon.end(), [](const LexiconRow& r) { return r.word == "reapplied"; }),
+              1);
+}
+
+// The affix reader takes one-character flags only, and says so.
+TEST(LanguageDataBuilder, AffixFileWithOtherFlagsIsRefused)
+{
+    twtest::TempDir dir;
+    struct { const char* text; bool ok; } cases[] = {
+        {"FLAG long\nPFX Aa Y 1\nPFX Aa 0 re .\n", false},
+        {"PFX A Y 1\nPFX A 0 re\n", false},                   // no condition
+        {"SFX D 0 ed [^ey]\n", false},                         // a rule before its class
+        {"PFX A Y 1\nPFX A 0 re/X .\n", true},                 // a continuation class is read past
+    };
+    for (const auto& c : cases) {
+        AffixTable table;
+        std::string error;
+        EXPECT_EQ(readAffixFile(dir.write("case.aff", c.text).toStdString(), table, &error), c.ok) << c.text;
+        EXPECT_EQ(error.empty(), c.ok) << c.text;
+    }
+    AffixTable table;
+    std::string error;
+    EXPECT_FALSE(readAffixFile(dir.file("missing.aff").toStdString(), table, &error));
+    EXPECT_NE(error.find("missing.aff"), std::string::npos);
+}
+
+// A plain word list (one word a line, no flags) names rare real forms beside
+// an irregular one; a word it names that codespell calls a misspelling stays
+// out of the lexicon and in the autocorrect table.
+TEST(LanguageDataBuilder, PlainWordListNamesRareFormsButNoMisspelling)
+{
+    twtest::TempDir dir;
+    SourceData src;
+    src.tagged["kneel"] = {{"VB", 12}};
+    src.tagged["occur"] = {{"VB", 30}};
+    src.tagged["occurred"] = {{"VBD", 20}};
+    src.index[1] = {{"kneel", {1}}, {"occur", {2}}};
+    src.exceptions[1] = {{"knelt", {"kneel"}}};
+    src.misspellings = {{"occured", "occurred"}};
+    std::string error;
+    ASSERT_TRUE(readWordList(dir.write("words", "kneeled\nknelt\noccured\nElinor's\n").toStdString(),
+                             src.wordList, &error))
+        << error;
+    const LanguageData d = buildLanguageData(src);
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(tagsIn(d, "kneeled"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "occured"), Tags{});
+    EXPECT_EQ(tagsIn(d, "Elinor's"), Tags{});
+    EXPECT_EQ(d.autocorrect, (std::vector<std::pair<std::string, std::string>>{{"occured", "occurred"}}));
 }

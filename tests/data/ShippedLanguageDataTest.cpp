@@ -157,17 +157,25 @@ TEST_F(ShippedLanguageData, KnowsTheWordsOfAnOrdinaryParagraph)
     EXPECT_GE(known * 100, words * 95) << "unknown: " << unknown;
 }
 
-// Slips made of a known word and a plain ending are underlined; the forms
-// English spelling builds on the same words are not.
+// Slips made of a known word and a plain ending, and the commonest
+// misspellings, are underlined; the forms English spelling builds on the same
+// words are not, nor the words a prefix makes (reapply) and the rarer regular
+// pasts the word lists name beside an irregular one (kneeled, strived).
 TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
 {
     for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
-                          "hopeing", "dieing", "goed", "thinked", "safed", "bringed", "catched", "teached", "buyed"})
+                          "hopeing", "dieing", "goed", "thinked", "safed", "bringed", "catched", "teached", "buyed",
+                          "occured", "refered", "begining", "commited", "truely", "argueing", "carryed", "babys",
+                          "churchs", "reapplyed", "inpossible"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
     for (const char* w : {"hoped", "liked", "agreed", "freed", "seed", "needed", "dying", "dyeing", "moved",
                           "smiled", "trembled", "stopped", "hoping", "winning", "visited", "opened", "dwelled",
                           "learned", "dreamed", "misspelled", "mowed", "shewed", "strewed", "stiffed", "hanged",
-                          "lighted", "bearded", "talented", "spirited"})
+                          "lighted", "bearded", "talented", "spirited",
+                          "reapply", "reapplied", "reapplies", "reapplying", "resupplied", "sallied", "unreserved",
+                          "reentered", "unbidden",
+                          "abided", "awaked", "beseeched", "goddamed", "interweaved", "kneeled", "outshined",
+                          "reeved", "slinked", "strived"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
 }
 
