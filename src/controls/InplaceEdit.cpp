@@ -208,7 +208,7 @@ void CInplaceEdit::escapePressed()
 {
     if (m_closed || m_asking)
         return;
-    if (m_bMultiline && text() != m_strInitial) {
+    if (text() != m_strInitial) {
         QTimer::singleShot(0, this, &CInplaceEdit::askBeforeDropping);
         return;
     }

@@ -52,11 +52,11 @@ public:
     bool m_bMultiline = false;
 
 signals:
-    // Once, on closing: the final text. Escape in a single-line editor gives
-    // back the opening text. Escape in a multi-line one (a paragraph may have
-    // been typed there) closes at once only while its text is the opening
-    // one; otherwise the writer is asked first (keep the text, the default /
-    // drop it / go on editing), and nothing closes while the question is open.
+    // Once, on closing: the final text. Escape closes at once only while the
+    // text is the opening one; once something was typed the writer is asked
+    // first (keep the text, the default / drop it, which gives back the
+    // opening text / go on editing), and nothing closes while the question
+    // is open.
     void finished(int key, const QString& text);
     // After every change when m_bSendLiveText is set.
     void liveText(int key, const QString& text);

@@ -304,6 +304,7 @@ void DictionaryEditorModel::OnInitDialog()
     } else if (m_FileName.isEmpty()) {
         m_Status = QStringLiteral("Load Dictionary");
     }
+    KeepFieldsAsStored();
     show(kNewHeadWordEdit, false);
     m_CopyMode = 0;
     m_KindCodes.clear();
@@ -1228,6 +1229,7 @@ void DictionaryEditorModel::refreshAfterLoad()
     m_Description = m_Dictionary->name;
     m_Version = m_Dictionary->version;
     m_Modified = 0;
+    KeepFieldsAsStored();
     m_HeadHash = 0;
     m_HeadWord.clear();
     m_SearchText.clear();
@@ -1294,11 +1296,21 @@ bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString&
     return into.Load(path) == 1;
 }
 
+void DictionaryEditorModel::KeepFieldsAsStored()
+{
+    m_StoredFields = {m_Description, m_Version};
+}
+
+bool DictionaryEditorModel::FieldsChanged() const
+{
+    return m_Dictionary && QStringList{m_Description, m_Version} != m_StoredFields;
+}
+
 bool DictionaryEditorModel::askSaveChanges()
 {
     if (!LeaveEntry())
         return false;
-    if (!m_Modified)
+    if (!m_Modified && !FieldsChanged())
         return true;
     const int answer = ask(m_ParentWindow,
                            QStringLiteral("The dictionary had been changed.\nDo you want to save the changes?"),
@@ -1409,6 +1421,7 @@ void DictionaryEditorModel::OnCreateNew()
     m_StartEntry.clear();
     m_Description.clear();
     m_Version = QStringLiteral("1.0");
+    KeepFieldsAsStored();
     enable(kStartEntryEdit, true);
     clearShownEntries();
     m_FoundEntryMode = 0;
@@ -1549,6 +1562,7 @@ int DictionaryEditorModel::SaveDictionary()
     SetOwnFile(path);
     m_Status = SavedStatusText(path);
     m_Modified = 0;
+    KeepFieldsAsStored();
     return 1;
 }
 
@@ -1593,6 +1607,7 @@ void DictionaryEditorModel::OnSaveAs()
     SetOwnFile(path);
     m_Status = SavedStatusText(path);
     m_Modified = 0;
+    KeepFieldsAsStored();
 }
 
 bool DictionaryEditorModel::OnCloseButton(const std::function<FetchProgress*()>& openProgress)

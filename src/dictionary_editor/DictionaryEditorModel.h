@@ -151,6 +151,11 @@ public:
     QString m_Description;
     QString m_NewHeadWord;
     QString m_Version;
+    // The description and version as the dictionary was last read or
+    // written with them: typed words that differ are unsaved too.
+    QStringList m_StoredFields;
+    void KeepFieldsAsStored();
+    bool FieldsChanged() const;
     int m_AddDate = 1;
     // The names of the files written into the user's "Dictionaries" folder
     // while the editor was open (each once): whoever keeps a copy of one of

@@ -62,6 +62,7 @@ TEST_F(Host, EscapeSendsTheOpeningText)
     QPointer<CInplaceEdit> alive(e);
     QSignalSpy spy(e, &CInplaceEdit::finished);
     QTest::keyClicks(e->editor(), "new");
+    twtest::MessageBoxRecorder drop({tw::ui::IDNO});   // "Drop it"
     QTest::keyClick(e->editor(), Qt::Key_Escape);
     TW_WAIT_TRUE(alive.isNull()); // deletes itself
     ASSERT_EQ(spy.count(), 1);
@@ -104,7 +105,7 @@ TEST_F(Host, NumericTypingIsReplacedAndSelected)
     EXPECT_EQ(live.last().at(1).toString(), "255");
     QTest::keyClicks(line, "a"); // replaces the selection: "a" is malformed
     EXPECT_EQ(line->text(), "0");
-    QTest::keyClick(line, Qt::Key_Escape);
+    QTest::keyClick(line, Qt::Key_Return);
 }
 
 TEST_F(Host, AutoGrowNeverShrinks)
@@ -125,7 +126,7 @@ TEST_F(Host, AutoGrowNeverShrinks)
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(e->editor(), Qt::Key_Backspace);
     EXPECT_EQ(e->width(), last);
-    QTest::keyClick(e->editor(), Qt::Key_Escape);
+    QTest::keyClick(e->editor(), Qt::Key_Return);
 }
 
 TEST_F(Host, MultilineEnterAddsALineAndRightClickCloses)
@@ -156,10 +157,11 @@ TEST(InplaceEditOpen, EmptyTextNoSelectAllLeavesCaretAtStart)
     delete e;
 }
 
-// Escape in a multi-line editor never drops a typed paragraph unasked: with
-// the opening text it closes at once; after typing, the writer is asked, and
-// the focus the question takes away does not close the editor meanwhile.
-TEST_F(Host, MultilineEscapeAsksBeforeDroppingTypedText)
+// Escape never drops typed words unasked, in a one-line editor (a card's
+// title, a cell, a rename) or a multi-line one (a paragraph): with the
+// opening text it closes at once; after typing, the writer is asked, and the
+// focus the question takes away does not close the editor meanwhile.
+TEST_F(Host, EscapeAsksBeforeDroppingTypedText)
 {
     const struct {
         const char* typed;
@@ -172,14 +174,20 @@ TEST_F(Host, MultilineEscapeAsksBeforeDroppingTypedText)
         {" two", {tw::ui::IDNO}, true, "one"},
         {" two", {tw::ui::IDCANCEL}, true, nullptr},
     };
+    for (const bool multiline : {false, true})
     for (const auto& c : cases) {
+        SCOPED_TRACE(multiline ? "multi-line" : "one line");
         SCOPED_TRACE(c.answers.empty() ? 0 : c.answers.front());
         auto* e = new CInplaceEdit;
         e->m_bNumeric = false;
         e->m_bSelectAll = false;
         QPointer<CInplaceEdit> alive(e);
         QSignalSpy spy(e, &CInplaceEdit::finished);
-        e->BeginEditMultiline(QRect(10, 10, 200, 80), &parent, "one", parent.font());
+        if (multiline)
+            e->BeginEditMultiline(QRect(10, 10, 200, 80), &parent, "one", parent.font());
+        else
+            e->BeginEdit(QRect(10, 10, 200, 24), &parent, "one", parent.font());
+        QTest::keyClick(e->editor(), Qt::Key_End);
         QTest::keyClicks(e->editor(), c.typed);
         twtest::MessageBoxRecorder boxes(c.answers);
         tw::ui::Hooks hooks = tw::ui::hooks();
@@ -235,6 +243,7 @@ TEST_F(Host, EveryWayTheEditorEndsGivesTheFocusBackToItsOwner)
         {End::Escape, true, "Escape, nothing typed"},
         {End::EscapeAskedKeep, true, "Escape, kept"},
         {End::EscapeAskedDrop, true, "Escape, dropped"},
+        {End::EscapeAskedKeep, false, "Escape in one line, kept"},
         {End::RightClick, true, "right click"},
         {End::OwnerEnds, false, "ended by its owner"},
         {End::ClickElsewhere, false, "another control"},

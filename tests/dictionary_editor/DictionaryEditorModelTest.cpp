@@ -1212,6 +1212,48 @@ TEST_F(EditorTest, OnlyWhatUpdateEntryWouldChangeCountsAsUnsaved)
     }
 }
 
+// The description and version typed into their boxes are stored only by a
+// save: Close asks about them as about any change, and a save stores them.
+TEST_F(EditorTest, ATypedDescriptionOrVersionIsAskedAboutOnClose)
+{
+    for (const bool description : {true, false}) {
+        SCOPED_TRACE(description ? "description" : "version");
+        m = std::make_unique<DictionaryEditorModel>();
+        m->m_AddDate = 0;
+        openOwn();
+        const QString file = description ? "pets.dcc" : "birds.dcc";
+        m->m_FileName = file;
+        m->m_StartEntry = "cat";
+        dict().wordStore.AddEntry("cat", "feline", 3, 0, 21);
+        ASSERT_EQ(m->SaveDictionary(), 1);
+        (description ? m->m_Description : m->m_Version) = "typed";
+        {
+            twtest::MessageBoxRecorder keep({tw::ui::IDCANCEL});
+            EXPECT_FALSE(m->OnCloseButton());
+            ASSERT_EQ(keep.requests().size(), 1u);
+            EXPECT_TRUE(keep.lastText().startsWith("The dictionary had been changed."));
+        }
+        {
+            twtest::MessageBoxRecorder save({tw::ui::IDYES});
+            EXPECT_TRUE(m->OnCloseButton());
+        }
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userFolder() + "/" + file), 1);
+        EXPECT_EQ(description ? saved.name : saved.version, "typed");
+    }
+    // Saved and not typed in since: Close asks nothing.
+    m = std::make_unique<DictionaryEditorModel>();
+    m->m_AddDate = 0;
+    openOwn();
+    m->m_FileName = "fish.dcc";
+    m->m_StartEntry = "cat";
+    m->m_Description = "typed";
+    ASSERT_EQ(m->SaveDictionary(), 1);
+    twtest::MessageBoxRecorder none;
+    EXPECT_TRUE(m->OnCloseButton());
+    EXPECT_TRUE(none.requests().empty());
+}
+
 // "+ Add Entry", typed words, Close: the words are offered for storing before
 // the dictionary is saved, so that the saved entry holds them.
 TEST_F(EditorTest, CloseStoresTypedWordsOfANewEntryBeforeTheDictionaryIsSaved)

@@ -310,8 +310,10 @@ TEST_F(TreeWindowTest, EscapeInTheRenameEditKeepsTheTitleButStillReports)
     EXPECT_FALSE(tree.m_RenameRect.isEmpty());
     QWidget* editor = tree.RenameEditor()->editor();
     QTest::keyClicks(editor, "Typed");
+    twtest::MessageBoxRecorder drop({tw::ui::IDNO});   // asked first: "Drop it"
     QTest::keyClick(editor, Qt::Key_Escape);
     drainEvents();
+    EXPECT_EQ(drop.requests().size(), 1u);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 5);
     EXPECT_EQ(spy[0][1].toInt(), doc->id);

@@ -414,7 +414,7 @@ TEST_F(GridViewTest, AfterReturnTheKeysGoOnInTheSheet)
         {Qt::Key_Right, 3, 3}, {Qt::Key_D, 3, 3}, {Qt::Key_Return, 3, 4},
     };
     for (const auto& s : steps) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(s.key)));
+        SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
         typeKey(s.key);
         waitFor([&] { return s.key != Qt::Key_Return && s.key != Qt::Key_Escape ? true : !grid->EditorOpen(); });
         grid->repaint();
