@@ -639,8 +639,7 @@ int CISImageEx::StretchDraw(QPainter& p, const QRect& rect) const
         return IMG_OK;
     if (IsEmpty())
         return IMG_EMPTY_OR_UNKNOWN;
-    if (m_bpp == 32)
-        return IMG_BAD_DEPTH;
+    // A picture with alpha is drawn over what lies beneath, as its alpha says.
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(rect, AsQImage());
