@@ -212,8 +212,11 @@ void FinishRow(const uint32_t* columns, const uint32_t* across, unsigned outWidt
             t += load(columns) & (Lanes{} - more);
             columns += C * more;
             const RoundedQuotient& q = more ? byMore : byFewer;
-            for (int c = 0; c < C; ++c)
-                o[c] = q(t[c]);
+            o[0] = q(t[0]);
+            o[1] = q(t[1]);
+            o[2] = q(t[2]);
+            if constexpr (C == 4)
+                o[3] = q(t[3]);
         }
     } else {
         for (unsigned ox = 0; ox < outWidth; ++ox, o += C) {
