@@ -299,6 +299,10 @@ ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, un
     if (!data || size == 0 || !out || width == 0 || height == 0 || outWidth == 0 || outHeight == 0 ||
         outWidth > width || outHeight > height || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return ScaledPng::Damaged;
+    // The sums down a column are of 32 bits: far more rows to one output row
+    // than a stored picture may have.
+    if (uint64_t(height / outHeight) + 1 > UINT32_MAX / 255)
+        return ScaledPng::Damaged;
     ScaledRows rows;
     try {
         rows.row.resize(size_t(width) * size_t(bytesPerPixel));
