@@ -15,8 +15,23 @@
 
 #include "imaging/ImagingInternal.h"
 #include "imaging/Resample.h"
+#include "platform/LargePages.h"
 
 namespace {
+
+// A pixel buffer of bytes; null when there is no memory for it. A large one
+// may come in 2 MB pages: a picture of hundreds of megabytes is written once
+// whole when it is read, and 4 KB pages would cost a fault each. Buffers of
+// the heap are only advised, so a picture takes no more memory than before.
+constexpr size_t kLargePixelBuffer = size_t(8) << 20;
+
+std::shared_ptr<uint8_t[]> NewPixels(size_t bytes)
+{
+    std::shared_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+    if (pixels && bytes >= kLargePixelBuffer)
+        tw::adviseLargePages(pixels.get(), bytes);
+    return pixels;
+}
 
 inline uint8_t Clamp8(double v)
 {
@@ -141,7 +156,7 @@ int CISImageEx::AllocateBuffer(unsigned width, unsigned height, int bpp)
     const uint64_t bytes = uint64_t(row) * uint64_t(height);
     if (bytes > kMaxBufferBytes)
         return IMG_NO_MEMORY;
-    m_pixels.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+    m_pixels = NewPixels(size_t(bytes));
     if (!m_pixels)
         return IMG_NO_MEMORY;
     m_width = width;
@@ -229,7 +244,9 @@ void CISImageEx::Detach()
         std::atomic_thread_fence(std::memory_order_acquire);
         return;
     }
-    std::shared_ptr<uint8_t[]> own(new uint8_t[ByteSize()]);
+    std::shared_ptr<uint8_t[]> own = NewPixels(ByteSize());
+    if (!own)
+        throw std::bad_alloc();
     std::memcpy(own.get(), m_pixels.get(), ByteSize());
     m_pixels = std::move(own);
 }
@@ -622,8 +639,7 @@ int CISImageEx::StretchDraw(QPainter& p, const QRect& rect) const
         return IMG_OK;
     if (IsEmpty())
         return IMG_EMPTY_OR_UNKNOWN;
-    if (m_bpp == 32)
-        return IMG_BAD_DEPTH;
+    // A picture with alpha is drawn over what lies beneath, as its alpha says.
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawImage(rect, AsQImage());
@@ -823,7 +839,7 @@ int CISImageEx::Sharpen()
     const size_t b = size_t(m_bpp / 8);
     const size_t row = RowBytes();
     const int colourChannels = m_bpp == 8 ? 1 : 3;
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[ByteSize()]);
+    std::shared_ptr<uint8_t[]> out = NewPixels(ByteSize());
     if (!out)
         return IMG_NO_MEMORY;
     std::memcpy(out.get(), m_pixels.get(), ByteSize());

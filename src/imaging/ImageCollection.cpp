@@ -18,6 +18,7 @@
 #include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
 #include "platform/Cores.h"
+#include "platform/LargePages.h"
 
 namespace tw::imaging {
 
@@ -95,6 +96,9 @@ bool StartPngRows(png_structp png, png_infop info, PngSource* source, unsigned w
     png_set_user_limits(png, width, height);
     png_set_chunk_malloc_max(png, 8u << 20);
     png_set_chunk_cache_max(png, 256);
+    // Every chunk's CRC-32 is checked, the picture data's too: the zlib
+    // stream's own Adler-32 over the same data, inflated, would only repeat it.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
         return false;
@@ -127,12 +131,12 @@ bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned 
     return true;
 }
 
-// What a scaled read keeps while it goes: one source row, the sums of the
-// output row being made, and which output column each source column adds to.
+// What a scaled read keeps while it goes: one source row, the sums of each
+// source column down the rows of the output row being made, and how many
+// source columns each output column covers.
 struct ScaledRows {
     std::vector<png_byte> row;
-    std::vector<uint64_t> sums;
-    std::vector<uint32_t> column;     // source x -> output x
+    std::vector<uint32_t> columns;    // source x * channels + c -> sum down the rows so far
     std::vector<uint32_t> across;     // output x -> source columns it covers
 };
 
@@ -140,6 +144,136 @@ struct ScaledRows {
 inline uint64_t FirstCovered(uint64_t i, uint64_t m, uint64_t n)
 {
     return i * m / n;
+}
+
+// Up to this many source pixels an output pixel's sums fit 32 bits and are
+// divided by multiplying (with the half added for rounding, 255.5 * 2^24 <
+// 2^32).
+constexpr uint64_t kMostCoveredFor32Bits = uint64_t(1) << 24;
+
+// (sum + n / 2) / n for the sums of n pixels (sum <= 255 n, n up to
+// kMostCoveredFor32Bits), without a division: with c = 2^56 / n rounded up,
+// c * n = 2^56 + e with e < n, so c * x / 2^56 exceeds x / n by e x / (n 2^56),
+// less than 1 / n while e x < 2^56 (x < 2^32, e < 2^24), and has the same
+// whole part; and c * x <= 255.5 * 2^56 + 255.5 n stays within 64 bits.
+struct RoundedQuotient {
+    uint64_t c = 0;
+    uint32_t half = 0;
+    explicit RoundedQuotient(uint64_t n) : c(((uint64_t(1) << 56) + n - 1) / n), half(uint32_t(n / 2)) {}
+    uint8_t operator()(uint32_t sum) const { return uint8_t((c * (sum + half)) >> 56); }
+};
+
+// Adds a source row to the column sums (first: sets them), in runs of a fixed
+// length the compiler turns into vector instructions.
+void AddToColumns(const png_byte* __restrict row, size_t n, bool first, uint32_t* __restrict columns)
+{
+    constexpr size_t kRun = 32;
+    size_t i = 0;
+    if (first) {
+        for (; i + kRun <= n; i += kRun)
+            for (size_t k = 0; k < kRun; ++k)
+                columns[i + k] = row[i + k];
+        for (; i < n; ++i)
+            columns[i] = row[i];
+    } else {
+        for (; i + kRun <= n; i += kRun)
+            for (size_t k = 0; k < kRun; ++k)
+                columns[i + k] += row[i + k];
+        for (; i < n; ++i)
+            columns[i] += row[i];
+    }
+}
+
+// Writes an output row from the column sums of the rows it covers: each
+// pixel the rounded mean of the source pixels it covers. An output column
+// covers `fewer` source columns or one more (first(i) steps by the whole
+// part of m / n or by one more); the column sums end with zeros, so the one
+// more can be added as that count times the next pixel.
+template <int C, class Sum>
+void FinishRow(const uint32_t* columns, const uint32_t* across, unsigned outWidth, uint32_t fewer, uint64_t rows,
+               uint8_t* o)
+{
+    if constexpr (sizeof(Sum) == 4) {
+        // A pixel's sums side by side, four lanes (the fourth unused for
+        // R,G,B, read from the next pixel or the zeros at the end).
+        using Lanes = uint32_t __attribute__((vector_size(16)));
+        const auto load = [](const uint32_t* p) {
+            Lanes v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        const RoundedQuotient byFewer(uint64_t(fewer) * rows), byMore(uint64_t(fewer + 1) * rows);
+        for (unsigned ox = 0; ox < outWidth; ++ox, o += C) {
+            Lanes t = load(columns);
+            columns += C;
+            for (uint32_t k = 1; k < fewer; ++k, columns += C)
+                t += load(columns);
+            const uint32_t more = across[ox] - fewer;   // 0 or 1
+            t += load(columns) & (Lanes{} - more);
+            columns += C * more;
+            const RoundedQuotient& q = more ? byMore : byFewer;
+            o[0] = q(t[0]);
+            o[1] = q(t[1]);
+            o[2] = q(t[2]);
+            if constexpr (C == 4)
+                o[3] = q(t[3]);
+        }
+    } else {
+        for (unsigned ox = 0; ox < outWidth; ++ox, o += C) {
+            Sum t[C] = {};
+            for (uint32_t k = 0; k < across[ox]; ++k, columns += C)
+                for (int c = 0; c < C; ++c)
+                    t[c] += columns[c];
+            const uint64_t n = std::max<uint64_t>(1, uint64_t(across[ox]) * rows);
+            for (int c = 0; c < C; ++c)
+                o[c] = uint8_t((t[c] + n / 2) / n);
+        }
+    }
+}
+
+// The rows of the picture, read one at a time into the output rows they
+// fall in. Called after setjmp: nothing here needs undoing when the library
+// jumps back.
+template <int C, class Sum>
+uint32_t ScaleRows(png_structp png, unsigned width, unsigned height, unsigned outWidth, unsigned outHeight,
+                   ScaledRows* rows, uint8_t* out)
+{
+    const uint32_t fewer = uint32_t(width / outWidth);
+    const size_t rowBytes = size_t(width) * C;
+    uint32_t outY = 0;
+    uint64_t nextOutRow = FirstCovered(1, height, outHeight);
+    uint64_t rowsSummed = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        png_read_row(png, rows->row.data(), nullptr);
+        AddToColumns(rows->row.data(), rowBytes, rowsSummed == 0, rows->columns.data());
+        ++rowsSummed;
+        if (y + 1 < nextOutRow && y + 1 < height)
+            continue;
+        FinishRow<C, Sum>(rows->columns.data(), rows->across.data(), outWidth, fewer, rowsSummed,
+                          out + size_t(outY) * outWidth * size_t(C));
+        rowsSummed = 0;
+        if (++outY >= outHeight)
+            break;
+        nextOutRow = FirstCovered(outY + 1, height, outHeight);
+    }
+    return outY;
+}
+
+// Every row, at the depth and with the sums chosen. Kept out of the function
+// that sets the jump, so that none of its variables live across it.
+[[gnu::noinline]] ScaledPng ScaleAllRows(png_structp png, unsigned width, unsigned height, int bytesPerPixel,
+                                         unsigned outWidth, unsigned outHeight, ScaledRows* rows, uint8_t* out)
+{
+    // The most source pixels one output pixel covers.
+    const bool narrow = (uint64_t(width / outWidth) + 1) * (uint64_t(height / outHeight) + 1) <= kMostCoveredFor32Bits;
+    uint32_t made = 0;
+    if (bytesPerPixel == 3)
+        made = narrow ? ScaleRows<3, uint32_t>(png, width, height, outWidth, outHeight, rows, out)
+                      : ScaleRows<3, uint64_t>(png, width, height, outWidth, outHeight, rows, out);
+    else
+        made = narrow ? ScaleRows<4, uint32_t>(png, width, height, outWidth, outHeight, rows, out)
+                      : ScaleRows<4, uint64_t>(png, width, height, outWidth, outHeight, rows, out);
+    return made == outHeight ? ScaledPng::Read : ScaledPng::Damaged;
 }
 
 ScaledPng DecodePngScaledRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
@@ -154,37 +288,7 @@ ScaledPng DecodePngScaledRows(png_structp png, png_infop info, PngSource* source
     // cannot be read a row at a time.
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         return ScaledPng::Interlaced;
-    const size_t channels = size_t(bytesPerPixel);
-    uint32_t outY = 0;
-    uint64_t nextOutRow = FirstCovered(1, height, outHeight);
-    uint64_t rowsSummed = 0;
-    for (unsigned y = 0; y < height; ++y) {
-        png_read_row(png, rows->row.data(), nullptr);
-        const png_byte* p = rows->row.data();
-        for (unsigned x = 0; x < width; ++x, p += channels) {
-            uint64_t* sum = rows->sums.data() + size_t(rows->column[x]) * channels;
-            for (size_t c = 0; c < channels; ++c)
-                sum[c] += p[c];
-        }
-        ++rowsSummed;
-        if (y + 1 < nextOutRow && y + 1 < height)
-            continue;
-        // The output row is complete: the mean of what it covers.
-        uint8_t* o = out + size_t(outY) * outWidth * channels;
-        for (unsigned ox = 0; ox < outWidth; ++ox) {
-            const uint64_t n = std::max<uint64_t>(1, uint64_t(rows->across[ox]) * rowsSummed);
-            for (size_t c = 0; c < channels; ++c) {
-                uint64_t& sum = rows->sums[size_t(ox) * channels + c];
-                o[size_t(ox) * channels + c] = uint8_t((sum + n / 2) / n);
-                sum = 0;
-            }
-        }
-        rowsSummed = 0;
-        if (++outY >= outHeight)
-            break;
-        nextOutRow = FirstCovered(outY + 1, height, outHeight);
-    }
-    return outY == outHeight ? ScaledPng::Read : ScaledPng::Damaged;
+    return ScaleAllRows(png, width, height, bytesPerPixel, outWidth, outHeight, rows, out);
 }
 
 } // namespace
@@ -195,21 +299,21 @@ ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, un
     if (!data || size == 0 || !out || width == 0 || height == 0 || outWidth == 0 || outHeight == 0 ||
         outWidth > width || outHeight > height || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return ScaledPng::Damaged;
+    // The sums down a column are of 32 bits: far more rows to one output row
+    // than a stored picture may have.
+    if (uint64_t(height / outHeight) + 1 > UINT32_MAX / 255)
+        return ScaledPng::Damaged;
     ScaledRows rows;
     try {
         rows.row.resize(size_t(width) * size_t(bytesPerPixel));
-        rows.sums.assign(size_t(outWidth) * size_t(bytesPerPixel), 0);
-        rows.column.resize(width);
+        // Two pixels of zeros past the end (FinishRow reads one and a lane).
+        rows.columns.assign((size_t(width) + 2) * size_t(bytesPerPixel), 0);
         rows.across.assign(outWidth, 0);
     } catch (const std::bad_alloc&) {
         return ScaledPng::Damaged;
     }
-    for (unsigned ox = 0; ox < outWidth; ++ox) {
-        const uint64_t first = FirstCovered(ox, width, outWidth), end = FirstCovered(ox + 1, width, outWidth);
-        for (uint64_t x = first; x < end; ++x)
-            rows.column[size_t(x)] = ox;
-        rows.across[ox] = uint32_t(end - first);
-    }
+    for (unsigned ox = 0; ox < outWidth; ++ox)
+        rows.across[ox] = uint32_t(FirstCovered(ox + 1, width, outWidth) - FirstCovered(ox, width, outWidth));
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &EndPngDecode, &IgnorePngWarning);
     if (!png)
         return ScaledPng::Damaged;
@@ -390,6 +494,10 @@ std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageE
     kept->width = p.w;
     kept->height = p.h;
     kept->bytesPerPixel = p.b;
+    // The block of a picture read smaller can be a hundred megabytes or more:
+    // its copy is written in 2 MB pages where the system offers them.
+    kept->png.reserve(p.png.size());
+    tw::adviseLargePages(kept->png.data(), kept->png.capacity());
     kept->png.assign(p.png.data(), p.png.size());
     kept->reason = reason;
     return kept;

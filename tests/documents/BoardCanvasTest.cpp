@@ -202,6 +202,31 @@ TEST_F(BoardCanvasTest, RestackingAndNotes)
     EXPECT_FALSE(canvas.PasteFromBuffer());
 }
 
+// A picture is shown on the board at every depth, one with alpha too (a
+// picture read from a stored block of R,G,B,A, or a PNG with alpha).
+TEST_F(BoardCanvasTest, PicturesOfEveryDepthAreDrawn)
+{
+    for (const int bpp : {24, 32}) {
+        SCOPED_TRACE(bpp);
+        board().RemoveAll();
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(60, 40, bpp), IMG_OK);
+        picture.Fill(0x0000FF);   // red
+        board().AddImageItem(QStringLiteral("red"), picture, 200, 100, 300, 200);
+        QImage image(1016, 800, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter dc(&image);
+        canvas.Paint(dc);
+        dc.end();
+        qsizetype red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+        const QRect box = board().ItemBox(0);
+        EXPECT_GT(red, qsizetype(box.width()) * box.height() / 2) << "the picture is not drawn";
+    }
+}
+
 TEST_F(BoardCanvasTest, ExportIsTwoThousandWideAndStartsAtTheTop)
 {
     canvas.m_nHeightFactor = 4;

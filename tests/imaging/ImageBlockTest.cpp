@@ -1,10 +1,13 @@
 // The image block inside archives and the numbered image collection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "ImagingTestUtil.h"
 #include "imaging/ImageCollection.h"
+#include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
 #include "support/TestSupport.h"
 
@@ -33,6 +36,43 @@ const std::string kPngRgba1x2(
 std::string Block(int32_t w, int32_t h, int32_t b, const std::string& png)
 {
     return Le32(1) + Le32(w) + Le32(h) + Le32(b) + Le32(int32_t(png.size())) + png + Le32(-1);
+}
+
+// What a picture read smaller should hold, worked out the plain way: output
+// pixel (ox, oy) of ow x oh is the rounded mean of the source columns
+// [ox * w / ow, (ox + 1) * w / ow) and the rows likewise, each channel alone.
+std::vector<uint8_t> CoveredMeans(const uint8_t* src, unsigned w, unsigned h, int b, unsigned ow, unsigned oh)
+{
+    std::vector<uint8_t> out(size_t(ow) * oh * size_t(b));
+    for (unsigned oy = 0; oy < oh; ++oy) {
+        const unsigned y0 = unsigned(uint64_t(oy) * h / oh), y1 = unsigned(uint64_t(oy + 1) * h / oh);
+        for (unsigned ox = 0; ox < ow; ++ox) {
+            const unsigned x0 = unsigned(uint64_t(ox) * w / ow), x1 = unsigned(uint64_t(ox + 1) * w / ow);
+            for (int c = 0; c < b; ++c) {
+                uint64_t sum = 0;
+                for (unsigned y = y0; y < y1; ++y)
+                    for (unsigned x = x0; x < x1; ++x)
+                        sum += src[(size_t(y) * w + x) * size_t(b) + size_t(c)];
+                const uint64_t n = uint64_t(x1 - x0) * (y1 - y0);
+                out[(size_t(oy) * ow + ox) * size_t(b) + size_t(c)] = uint8_t((sum + n / 2) / n);
+            }
+        }
+    }
+    return out;
+}
+
+// The PNG with one byte of its first picture data chunk changed: in the
+// middle of its data, or in its check sum.
+std::string WithDataChunkByteChanged(std::string png, bool inCheckSum)
+{
+    const size_t at = png.find("IDAT");
+    if (at == std::string::npos || at < 4)
+        return {};
+    const size_t len = (size_t(uint8_t(png[at - 4])) << 24) | (size_t(uint8_t(png[at - 3])) << 16) |
+                       (size_t(uint8_t(png[at - 2])) << 8) | size_t(uint8_t(png[at - 1]));
+    const size_t where = at + 4 + (inCheckSum ? len + 2 : len / 2);
+    png[where] = char(png[where] ^ 0x10);
+    return png;
 }
 
 } // namespace
@@ -212,6 +252,68 @@ TEST(ImageBlock, DamagedPictureIsAPlaceholderThatKeepsItsBytes)
         copy.Fill(0x123456);
         EXPECT_FALSE(copy.IsPlaceholder());
         EXPECT_TRUE(img.IsPlaceholder());
+    }
+}
+
+// A block read smaller holds, pixel for pixel, the mean of the stored pixels
+// each of its pixels covers (alpha averaged like the colours, not weighted),
+// at every shrink: barely smaller, several pixels into one, one side only,
+// the whole picture into one pixel.
+TEST(ImageBlock, AReadSmallerHoldsTheMeanOfThePixelsEachCovers)
+{
+    struct Case { unsigned w, h; int b; unsigned ow, oh; };
+    const Case cases[] = {
+        {257, 131, 3, 200, 101}, {257, 131, 4, 200, 101}, {257, 131, 3, 37, 19}, {301, 97, 4, 13, 5},
+        {511, 2, 3, 511, 1},     {3, 400, 4, 2, 399},     {1000, 3, 4, 1, 1},    {640, 320, 3, 639, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.b << " -> " << c.ow << "x" << c.oh);
+        CISImageEx picture;
+        imgtest::MakeNoise(picture, c.w, c.h, c.b * 8, c.w + c.ow);
+        std::string png;
+        ASSERT_TRUE(tw::imaging::EncodeBlockPng(picture.Pixels(), c.w, c.h, c.b, png));
+        std::vector<uint8_t> read(size_t(c.ow) * c.oh * size_t(c.b), 0xEE);
+        ASSERT_EQ(tw::imaging::DecodeBlockPngScaled(png.data(), png.size(), c.w, c.h, c.b, c.ow, c.oh, read.data()),
+                  tw::imaging::ScaledPng::Read);
+        const std::vector<uint8_t> expected = CoveredMeans(picture.Pixels(), c.w, c.h, c.b, c.ow, c.oh);
+        int worst = 0;
+        double drift = 0;
+        for (size_t i = 0; i < read.size(); ++i) {
+            worst = std::max(worst, std::abs(int(read[i]) - int(expected[i])));
+            drift += double(read[i]) - double(expected[i]);
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(std::abs(drift / double(read.size())), 0.02);   // rounded, not cut
+    }
+}
+
+// A picture whose data chunk was changed on the disk is damaged, read whole
+// or read smaller: the chunk's check sum tells.
+TEST(ImageBlock, ChangedPictureDataIsDamagedReadWholeOrSmaller)
+{
+    for (const int b : {3, 4}) {
+        CISImageEx picture;
+        imgtest::MakeNoise(picture, 300, 200, b * 8);
+        std::string png;
+        ASSERT_TRUE(tw::imaging::EncodeBlockPng(picture.Pixels(), 300, 200, b, png));
+        for (const bool inCheckSum : {false, true}) {
+            const std::string changed = WithDataChunkByteChanged(png, inCheckSum);
+            ASSERT_FALSE(changed.empty());
+            for (const bool smaller : {false, true}) {
+                SCOPED_TRACE(testing::Message() << b << " bytes a pixel, changed in the "
+                                                << (inCheckSum ? "check sum" : "data")
+                                                << (smaller ? ", read smaller" : ""));
+                const std::string bytes = Block(300, 200, b, changed);
+                const tw::imaging::ScopedPictureReadMemoryForTests memory(
+                    smaller ? changed.size() + 300 * 200 * uint64_t(b) / 2 : uint64_t(1) << 30);
+                CISImageEx img;
+                tw::ArchiveReader r(bytes);
+                img.Serialize(r);
+                ASSERT_TRUE(img.IsPlaceholder());
+                EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Damaged);
+                EXPECT_EQ(Store(img), bytes);
+            }
+        }
     }
 }
 

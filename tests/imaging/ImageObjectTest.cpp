@@ -1,6 +1,8 @@
 // The image object: buffers, conversions, drawing and editing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -202,9 +204,6 @@ TEST(ImageObject, DrawingAndStripFrames)
     EXPECT_EQ(strip.Draw(p, QPoint(1, 1)), IMG_OK);
     EXPECT_EQ(strip.StretchDraw(p, QRect(0, 5, 9, 9)), IMG_OK);   // too narrow: nothing drawn
     EXPECT_EQ(strip.DrawRGBClipped(p, 0, 10, 3, 5), IMG_OK);
-    CISImageEx rgba;
-    imgtest::MakePattern(rgba, 4, 4, 32);
-    EXPECT_EQ(rgba.StretchDraw(p, QRect(0, 0, 12, 12)), IMG_BAD_DEPTH);
     const uint8_t rows[2 * 6] = {9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};   // rows of 2 pixels, stride 6
     EXPECT_EQ(DrawRGB(p, rows, 1, 2, 6, 15, 15), IMG_OK);
     EXPECT_EQ(DrawRGB(p, rows, 3, 2, 6, 15, 15), IMG_EMPTY_OR_UNKNOWN);   // stride shorter than a row
@@ -214,6 +213,47 @@ TEST(ImageObject, DrawingAndStripFrames)
     EXPECT_EQ(qRed(canvas.pixel(0, 6)), 0);
     EXPECT_EQ(qRed(canvas.pixel(2, 10)), 100);
     EXPECT_EQ(qRed(canvas.pixel(3, 10)), 0);
+}
+
+// A picture of every depth is drawn stretched into the rectangle (a picture
+// with alpha over what lies beneath, as its alpha says), and nothing lies
+// outside it.
+TEST(ImageObject, StretchDrawDrawsEveryDepth)
+{
+    struct Case { const char* name; int bpp; uint8_t alpha; QRgb expected; };
+    const Case cases[] = {
+        {"two colours", 1, 255, qRgb(255, 0, 0)},
+        {"palette", 8, 255, qRgb(255, 0, 0)},
+        {"R,G,B", 24, 255, qRgb(255, 0, 0)},
+        {"R,G,B,A opaque", 32, 255, qRgb(255, 0, 0)},
+        {"R,G,B,A half transparent", 32, 128, qRgb(255, 127, 127)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(4, 3, c.bpp), IMG_OK);
+        if (c.bpp <= 8) {
+            picture.Palette()[0] = ImagePaletteEntry{0, 0, 0, 0};
+            picture.Palette()[1] = ImagePaletteEntry{0, 0, 255, 0};   // blue, green, red
+            std::memset(picture.Pixels(), c.bpp == 1 ? 0xFF : 1, picture.ByteSize());
+        } else {
+            picture.Fill(0x0000FF);
+        }
+        if (c.bpp == 32)
+            for (size_t i = 3; i < picture.ByteSize(); i += 4)
+                picture.Pixels()[i] = c.alpha;
+        QImage canvas(40, 30, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        EXPECT_EQ(picture.StretchDraw(p, QRect(10, 5, 20, 15)), IMG_OK);
+        p.end();
+        const QRgb inside = canvas.pixel(20, 12);
+        EXPECT_NEAR(qRed(inside), qRed(c.expected), 2);
+        EXPECT_NEAR(qGreen(inside), qGreen(c.expected), 2);
+        EXPECT_NEAR(qBlue(inside), qBlue(c.expected), 2);
+        EXPECT_EQ(canvas.pixel(5, 12), qRgb(255, 255, 255));
+        EXPECT_EQ(canvas.pixel(20, 25), qRgb(255, 255, 255));
+    }
 }
 
 TEST(ImageObject, ResizeCropScale)
