@@ -523,11 +523,17 @@ TEST_F(PlannerViewsTest, LaneLabelsAreTypedInPlaceAndEscapeStoresTheStartingText
     };
     type(3, "Ada", Qt::Key_Return);
     EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
-    type(3, "Ben", Qt::Key_Escape);   // Escape keeps what the label was
+    // Escape after typing asks; "Drop it" keeps what the label was, and a new
+    // label still gets stored, empty; "Keep the text" stores the typed words.
+    twtest::MessageBoxRecorder answers({tw::ui::IDNO, tw::ui::IDNO, tw::ui::IDYES});
+    type(3, "Ben", Qt::Key_Escape);
     EXPECT_EQ(view->Planner().LaneLabel(3), QStringLiteral("Ada"));
-    type(5, "Cy", Qt::Key_Escape);    // a new label still gets stored, empty
+    type(5, "Cy", Qt::Key_Escape);
     ASSERT_EQ(view->Planner().m_laneRows.size(), 2u);
     EXPECT_EQ(view->Planner().m_laneRows[1], 5u);
     EXPECT_EQ(view->Planner().m_laneLabels[1], QString());
+    type(5, "Dee", Qt::Key_Escape);
+    EXPECT_EQ(view->Planner().LaneLabel(5), QStringLiteral("Dee"));
+    EXPECT_EQ(answers.requests().size(), 3u);
     EXPECT_TRUE(view->IsModified());
 }
