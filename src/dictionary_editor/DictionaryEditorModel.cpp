@@ -1303,7 +1303,8 @@ void DictionaryEditorModel::KeepFieldsAsStored()
 
 bool DictionaryEditorModel::FieldsChanged() const
 {
-    return m_Dictionary && QStringList{m_Description, m_Version} != m_StoredFields;
+    // Before the boxes were first filled nothing typed can be told apart.
+    return m_Dictionary && !m_StoredFields.isEmpty() && QStringList{m_Description, m_Version} != m_StoredFields;
 }
 
 bool DictionaryEditorModel::askSaveChanges()

@@ -413,6 +413,7 @@ TEST_F(GridViewTest, AfterReturnTheKeysGoOnInTheSheet)
         {Qt::Key_B, 1, 2}, {Qt::Key_Return, 1, 3}, {Qt::Key_Right, 2, 3}, {Qt::Key_C, 2, 3}, {Qt::Key_Escape, 2, 3},
         {Qt::Key_Right, 3, 3}, {Qt::Key_D, 3, 3}, {Qt::Key_Return, 3, 4},
     };
+    twtest::MessageBoxRecorder drop({tw::ui::IDNO});   // Escape asks about the typed "c": "Drop it"
     for (const auto& s : steps) {
         SCOPED_TRACE(QKeySequence(s.key).toString().toStdString());
         typeKey(s.key);

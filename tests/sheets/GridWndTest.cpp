@@ -128,8 +128,10 @@ TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
     cursor(g(), 1, 1);
     paint();
     QTest::keyClick(&grid, Qt::Key_X);
+    twtest::MessageBoxRecorder drop({tw::ui::IDNO});   // Escape asks about the typed "x": "Drop it"
     QTest::keyClick(editorLine(), Qt::Key_Escape);
     TW_WAIT_TRUE(!grid.EditorOpen());
+    EXPECT_EQ(drop.requests().size(), 1u);
     EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("new"));
 }
 
@@ -875,6 +877,7 @@ TEST_F(GridWndTest, CommandsThatChangeNothingKeepTheStepBeforeThem)
              w.repaint();
              QTest::keyClick(&w, Qt::Key_Q);
              ASSERT_TRUE(w.EditorOpen());
+             twtest::MessageBoxRecorder drop({tw::ui::IDNO});   // "Drop it"
              QTest::keyClick(w.Editor()->editor(), Qt::Key_Escape);
              while (w.EditorOpen())
                  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
