@@ -196,7 +196,10 @@ bool readCodespell(const std::string& path, Misspellings& out, std::string* erro
     });
 }
 
-bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::string* error)
+namespace {
+
+// A whole text file, decoded from UTF-8 or Windows-1252 as it was written.
+bool readDecodedText(const std::string& path, QString& text, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -206,7 +209,17 @@ bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::st
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    const QString text = tw::cp::decodeText(ss.str());
+    text = tw::cp::decodeText(ss.str());
+    return true;
+}
+
+} // namespace
+
+bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::string* error)
+{
+    QString text;
+    if (!readDecodedText(path, text, error))
+        return false;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         const QString entry = line.trimmed();
         const qsizetype slash = entry.indexOf(QLatin1Char('/'));
@@ -224,15 +237,9 @@ bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::st
 
 bool readAffixFile(const std::string& path, AffixTable& out, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot read " + path;
+    QString text;
+    if (!readDecodedText(path, text, error))
         return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const QString text = tw::cp::decodeText(ss.str());
     auto fail = [&](const QString& line, const char* why) {
         if (error)
             *error = path + ": " + why + ": " + line.toStdString();
