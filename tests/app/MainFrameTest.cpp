@@ -649,6 +649,7 @@ TEST(FrameLayout, BottomPanesKeepAUsableHeightAndShareTheWidth)
 TEST_F(FrameTest, ThesaurusToolbarFollowsThePane)
 {
     CPropertiesWnd* pane = frame->ThesaurusPane();
+    pane->Contents();   // made a turn of the event loop after the window otherwise
     QAction* rhymes = pane->findChild<QAction*>("command32990");   // rhymes: no button, a context item
     ASSERT_NE(rhymes, nullptr);
     // The web commands need a source: none at first, then one for synonyms (mode 1) but not for rhymes.
