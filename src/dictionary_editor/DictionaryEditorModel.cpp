@@ -1541,10 +1541,9 @@ int DictionaryEditorModel::SaveDictionary()
     m_Dictionary->name = m_Description;
     m_Dictionary->description = m_StartEntry;
     m_Dictionary->version = m_Version;
-    if (m_AddDate) {
+    // The box shows the dated version only once it is written.
+    if (m_AddDate)
         m_Dictionary->version = MakeVersionStamp(m_Dictionary->version);
-        m_Version = m_Dictionary->version;
-    }
     if (!m_MainThesaurusMode && m_Dictionary->description.isEmpty()) {
         enable(kStartEntryEdit, true);
         ask(m_ParentWindow, kNoStartEntry, tw::ui::MB_OK);
@@ -1560,6 +1559,7 @@ int DictionaryEditorModel::SaveDictionary()
     }
     if (!writeDictionary(path))
         return 0;
+    m_Version = m_Dictionary->version;
     SetOwnFile(path);
     m_Status = SavedStatusText(path);
     m_Modified = 0;

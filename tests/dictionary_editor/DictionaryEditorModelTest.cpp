@@ -1241,6 +1241,20 @@ TEST_F(EditorTest, ATypedDescriptionOrVersionIsAskedAboutOnClose)
         ASSERT_EQ(saved.Load(userFolder() + "/" + file), 1);
         EXPECT_EQ(description ? saved.name : saved.version, "typed");
     }
+    // A save refused (no start entry yet) leaves the typed version as it was,
+    // undated: nothing was written.
+    m = std::make_unique<DictionaryEditorModel>();
+    openOwn();
+    m->m_FileName = "empty.dcc";
+    m->m_StartEntry.clear();
+    m->m_AddDate = 1;
+    m->m_Version = "1.0";
+    {
+        twtest::MessageBoxRecorder refused;
+        EXPECT_EQ(m->SaveDictionary(), 0);
+        EXPECT_EQ(refused.requests().size(), 1u);
+    }
+    EXPECT_EQ(m->m_Version, "1.0");
     // Saved and not typed in since: Close asks nothing.
     m = std::make_unique<DictionaryEditorModel>();
     m->m_AddDate = 0;
