@@ -220,6 +220,14 @@ protected:
         tw::ui::setHooks(hooks);
     }
 
+    // A shown main window with the manuscript at path open and changed.
+    void StartShownWithAChangedText(const QString& path)
+    {
+        Start();
+        frame->show();
+        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
+        Change(2, path);
+    }
     void Start()
     {
         app = std::make_unique<CQuorvelWriterApp>();
@@ -574,10 +582,7 @@ TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)
         if (disk == Disk::Working)
             continue;
         SCOPED_TRACE(diskName);
-        Start();
-        frame->show();
-        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
-        Change(2, path);
+        ASSERT_NO_FATAL_FAILURE(StartShownWithAChangedText(path));
         {
             const FailingDisk failing(disk, path);
             Close(ClosePath::TabX, path, 2);
@@ -603,10 +608,7 @@ TEST_F(ClosePathsTest, ACloseAskedForWhileTheWorkerRunsIsMadeWhenItIsDone)
     const QString path = first[2];
     for (const auto& [disk, diskName] : kDisks) {
         SCOPED_TRACE(diskName);
-        Start();
-        frame->show();
-        ASSERT_NE(app->OpenProjectDocument(path, 2), nullptr);
-        Change(2, path);
+        ASSERT_NO_FATAL_FAILURE(StartShownWithAChangedText(path));
         {
             const FailingDisk failing(disk, path);
             Close(ClosePath::TabX, path, 2);
