@@ -11,9 +11,38 @@
 #include "imaging/ImagingInternal.h"
 #include "platform/Archive.h"
 
+namespace {
+
+// Our own row reader and libpng read a block's PNG alike: whatever ours
+// reads, libpng reads too, to the same pixels.
+void CompareDecoders(std::string_view bytes)
+{
+    try {
+        tw::ArchiveReader r(bytes);
+        if (r.readI32() == 0)
+            return;
+        const int32_t w = r.readI32(), h = r.readI32(), b = r.readI32(), n = r.readI32();
+        if (w <= 0 || h <= 0 || (b != 3 && b != 4) || n < 0 || uint64_t(w) * uint64_t(h) * uint64_t(b) > (4u << 20))
+            return;
+        const std::string_view png = r.view(size_t(n));
+        std::vector<uint8_t> ours(size_t(w) * size_t(h) * size_t(b)), libpngs(ours.size());
+        using tw::imaging::PngDecoder;
+        if (!tw::imaging::DecodeBlockPng(png.data(), png.size(), unsigned(w), unsigned(h), b, ours.data()))
+            return;
+        if (!tw::imaging::DecodeBlockPng(png.data(), png.size(), unsigned(w), unsigned(h), b, libpngs.data(),
+                                         PngDecoder::Library) ||
+            ours != libpngs)
+            __builtin_trap();
+    } catch (const tw::ArchiveError&) {
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    CompareDecoders(bytes);
     try {
         CISImageEx img;
         tw::ArchiveReader r(bytes);

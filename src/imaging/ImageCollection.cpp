@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include "imaging/ImagingInternal.h"
+#include "imaging/PngRowReader.h"
 #include "platform/Archive.h"
 #include "platform/Cores.h"
 #include "platform/LargePages.h"
@@ -136,6 +137,7 @@ bool DecodePngRows(png_structp png, png_infop info, PngSource* source, unsigned 
 // source columns each output column covers.
 struct ScaledRows {
     std::vector<png_byte> row;
+    std::vector<png_byte> rowAbove;   // the row before `row`, when the rows are read without libpng
     std::vector<uint32_t> columns;    // source x * channels + c -> sum down the rows so far
     std::vector<uint32_t> across;     // output x -> source columns it covers
 };
@@ -231,50 +233,100 @@ void FinishRow(const uint32_t* columns, const uint32_t* across, unsigned outWidt
     }
 }
 
-// The rows of the picture, read one at a time into the output rows they
-// fall in. Called after setjmp: nothing here needs undoing when the library
-// jumps back.
-template <int C, class Sum>
-uint32_t ScaleRows(png_structp png, unsigned width, unsigned height, unsigned outWidth, unsigned outHeight,
-                   ScaledRows* rows, uint8_t* out)
-{
-    const uint32_t fewer = uint32_t(width / outWidth);
-    const size_t rowBytes = size_t(width) * C;
-    uint32_t outY = 0;
-    uint64_t nextOutRow = FirstCovered(1, height, outHeight);
-    uint64_t rowsSummed = 0;
-    for (unsigned y = 0; y < height; ++y) {
-        png_read_row(png, rows->row.data(), nullptr);
-        AddToColumns(rows->row.data(), rowBytes, rowsSummed == 0, rows->columns.data());
-        ++rowsSummed;
-        if (y + 1 < nextOutRow && y + 1 < height)
-            continue;
-        FinishRow<C, Sum>(rows->columns.data(), rows->across.data(), outWidth, fewer, rowsSummed,
-                          out + size_t(outY) * outWidth * size_t(C));
-        rowsSummed = 0;
-        if (++outY >= outHeight)
-            break;
-        nextOutRow = FirstCovered(outY + 1, height, outHeight);
+// Takes a picture's rows in order and writes each output row once the rows
+// it covers are summed.
+class RowShrinker {
+public:
+    RowShrinker(unsigned width, unsigned height, int bytesPerPixel, unsigned outWidth, unsigned outHeight,
+                ScaledRows* rows, uint8_t* out)
+        : m_height(height), m_outHeight(outHeight), m_outWidth(outWidth), m_channels(size_t(bytesPerPixel)),
+          m_rowBytes(size_t(width) * size_t(bytesPerPixel)), m_fewer(uint32_t(width / outWidth)), m_rows(rows),
+          m_out(out), m_nextOutRow(FirstCovered(1, height, outHeight))
+    {
+        // The most source pixels one output pixel covers.
+        const bool narrow =
+            (uint64_t(width / outWidth) + 1) * (uint64_t(height / outHeight) + 1) <= kMostCoveredFor32Bits;
+        if (bytesPerPixel == 3)
+            m_finish = narrow ? &FinishRow<3, uint32_t> : &FinishRow<3, uint64_t>;
+        else
+            m_finish = narrow ? &FinishRow<4, uint32_t> : &FinishRow<4, uint64_t>;
     }
-    return outY;
-}
 
-// Every row, at the depth and with the sums chosen. Kept out of the function
-// that sets the jump, so that none of its variables live across it.
+    // Source row y (the rows come in order). False once every output row is
+    // written.
+    bool add(unsigned y, const png_byte* row)
+    {
+        AddToColumns(row, m_rowBytes, m_rowsSummed == 0, m_rows->columns.data());
+        ++m_rowsSummed;
+        if (y + 1 < m_nextOutRow && y + 1 < m_height)
+            return true;
+        m_finish(m_rows->columns.data(), m_rows->across.data(), m_outWidth, m_fewer, m_rowsSummed,
+                 m_out + size_t(m_outY) * m_outWidth * m_channels);
+        m_rowsSummed = 0;
+        if (++m_outY >= m_outHeight)
+            return false;
+        m_nextOutRow = FirstCovered(m_outY + 1, m_height, m_outHeight);
+        return true;
+    }
+
+    bool whole() const { return m_outY == m_outHeight; }
+
+private:
+    using Finish = void (*)(const uint32_t*, const uint32_t*, unsigned, uint32_t, uint64_t, uint8_t*);
+    unsigned m_height, m_outHeight, m_outWidth;
+    size_t m_channels, m_rowBytes;
+    uint32_t m_fewer;
+    ScaledRows* m_rows;
+    uint8_t* m_out;
+    Finish m_finish = nullptr;
+    uint32_t m_outY = 0;
+    uint64_t m_nextOutRow;
+    uint64_t m_rowsSummed = 0;
+};
+
+// Every row, read by libpng one at a time into the output rows they fall in.
+// Kept out of the function that sets the jump, so that none of its variables
+// live across it; nothing here needs undoing when the library jumps back.
 [[gnu::noinline]] ScaledPng ScaleAllRows(png_structp png, unsigned width, unsigned height, int bytesPerPixel,
                                          unsigned outWidth, unsigned outHeight, ScaledRows* rows, uint8_t* out)
 {
-    // The most source pixels one output pixel covers.
-    const bool narrow = (uint64_t(width / outWidth) + 1) * (uint64_t(height / outHeight) + 1) <= kMostCoveredFor32Bits;
-    uint32_t made = 0;
-    if (bytesPerPixel == 3)
-        made = narrow ? ScaleRows<3, uint32_t>(png, width, height, outWidth, outHeight, rows, out)
-                      : ScaleRows<3, uint64_t>(png, width, height, outWidth, outHeight, rows, out);
-    else
-        made = narrow ? ScaleRows<4, uint32_t>(png, width, height, outWidth, outHeight, rows, out)
-                      : ScaleRows<4, uint64_t>(png, width, height, outWidth, outHeight, rows, out);
-    return made == outHeight ? ScaledPng::Read : ScaledPng::Damaged;
+    RowShrinker shrinker(width, height, bytesPerPixel, outWidth, outHeight, rows, out);
+    for (unsigned y = 0; y < height; ++y) {
+        png_read_row(png, rows->row.data(), nullptr);
+        if (!shrinker.add(y, rows->row.data()))
+            break;
+    }
+    return shrinker.whole() ? ScaledPng::Read : ScaledPng::Damaged;
 }
+
+// The rows of a PNG the reader of our own blocks takes, each unfiltered into
+// one of two row buffers in turn and summed.
+class ShrinkingSink : public PngRowSink {
+public:
+    ShrinkingSink(RowShrinker& shrinker, ScaledRows& rows) : m_shrinker(shrinker), m_rows(rows) {}
+    uint8_t* rowBuffer(unsigned y) override { return (y % 2 ? m_rows.rowAbove : m_rows.row).data(); }
+    bool rowDone(unsigned y) override
+    {
+        m_shrinker.add(y, rowBuffer(y));
+        return true;
+    }
+
+private:
+    RowShrinker& m_shrinker;
+    ScaledRows& m_rows;
+};
+
+// The rows of such a PNG unfiltered straight into the picture's buffer.
+class WholeSink : public PngRowSink {
+public:
+    WholeSink(uint8_t* out, size_t rowBytes) : m_out(out), m_rowBytes(rowBytes) {}
+    uint8_t* rowBuffer(unsigned y) override { return m_out + m_rowBytes * y; }
+    bool rowDone(unsigned) override { return true; }
+
+private:
+    uint8_t* m_out;
+    size_t m_rowBytes;
+};
 
 ScaledPng DecodePngScaledRows(png_structp png, png_infop info, PngSource* source, unsigned width, unsigned height,
                               int bytesPerPixel, unsigned outWidth, unsigned outHeight, ScaledRows* rows,
@@ -294,7 +346,7 @@ ScaledPng DecodePngScaledRows(png_structp png, png_infop info, PngSource* source
 } // namespace
 
 ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
-                               unsigned outWidth, unsigned outHeight, uint8_t* out)
+                               unsigned outWidth, unsigned outHeight, uint8_t* out, PngDecoder decoder)
 {
     if (!data || size == 0 || !out || width == 0 || height == 0 || outWidth == 0 || outHeight == 0 ||
         outWidth > width || outHeight > height || (bytesPerPixel != 3 && bytesPerPixel != 4))
@@ -314,6 +366,23 @@ ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, un
     }
     for (unsigned ox = 0; ox < outWidth; ++ox)
         rows.across[ox] = uint32_t(FirstCovered(ox + 1, width, outWidth) - FirstCovered(ox, width, outWidth));
+    if (decoder == PngDecoder::Fastest) {
+        try {
+            rows.rowAbove.resize(rows.row.size());
+        } catch (const std::bad_alloc&) {
+            return ScaledPng::Damaged;
+        }
+        RowShrinker shrinker(width, height, bytesPerPixel, outWidth, outHeight, &rows, out);
+        ShrinkingSink sink(shrinker, rows);
+        switch (readPngRows(data, size, width, height, bytesPerPixel, sink)) {
+        case PngRows::Read:
+            return shrinker.whole() ? ScaledPng::Read : ScaledPng::Damaged;
+        case PngRows::Damaged:
+            return ScaledPng::Damaged;
+        case PngRows::NotHandled:
+            break;   // libpng reads it
+        }
+    }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &EndPngDecode, &IgnorePngWarning);
     if (!png)
         return ScaledPng::Damaged;
@@ -330,19 +399,30 @@ ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, un
 }
 
 bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
-                    uint8_t* out)
+                    uint8_t* out, PngDecoder decoder)
 {
     if (!data || size == 0 || !out || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
         return false;
     // The rows are decoded straight into the picture's buffer: reading a
     // block takes no memory beyond the picture it gives.
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+    if (decoder == PngDecoder::Fastest) {
+        WholeSink sink(out, rowBytes);
+        switch (readPngRows(data, size, width, height, bytesPerPixel, sink)) {
+        case PngRows::Read:
+            return true;
+        case PngRows::Damaged:
+            return false;
+        case PngRows::NotHandled:
+            break;   // libpng reads it
+        }
+    }
     std::vector<png_bytep> rows;
     try {
         rows.resize(height);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
     for (unsigned y = 0; y < height; ++y)
         rows[y] = out + rowBytes * y;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &EndPngDecode, &IgnorePngWarning);

@@ -95,14 +95,20 @@ int QuantizeRGB(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* in
 // A PNG of 8 bits per channel: colour type 6 for 4 bytes per pixel, else 2; no
 // resolution chunk. Returns false when the picture could not be encoded.
 bool EncodeBlockPng(const uint8_t* pixels, unsigned width, unsigned height, int bytesPerPixel, std::string& out);
+// Which reads a block's PNG: our own row reader where it takes the PNG (the
+// kind EncodeBlockPng writes, inflated on a thread of its own beside the
+// rows' unfiltering when large), else libpng; or libpng alone, which the
+// tests compare it with.
+enum class PngDecoder { Fastest, Library };
 // Decodes a PNG into width * height * bytesPerPixel bytes (R,G,B[,A]) when it has
 // exactly that size; false otherwise.
 bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
-                    uint8_t* out);
+                    uint8_t* out, PngDecoder decoder = PngDecoder::Fastest);
 // The same PNG read row by row into outWidth x outHeight pixels (no larger),
 // each the mean of the pixels it covers; only a few rows are held besides.
 enum class ScaledPng { Read, Damaged, Interlaced };
 ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, unsigned height, int bytesPerPixel,
-                               unsigned outWidth, unsigned outHeight, uint8_t* out);
+                               unsigned outWidth, unsigned outHeight, uint8_t* out,
+                               PngDecoder decoder = PngDecoder::Fastest);
 
 } // namespace tw::imaging

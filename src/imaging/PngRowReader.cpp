@@ -1,0 +1,341 @@
+#include "imaging/PngRowReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include <zlib.h>
+
+#include "platform/Cores.h"
+
+namespace tw::imaging {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The most a chunk may hold; the most an ancillary chunk before the picture
+// data may hold for this reader (libpng refuses larger ones).
+constexpr uint32_t kLargestChunk = 0x7FFFFFFFu;
+constexpr uint32_t kLargestAncillaryChunk = 8u << 20;
+// The filtered rows between the two threads take about this much, and at
+// most kMostRingRows rows (at least two, however long a row).
+constexpr size_t kRingBytes = 2u << 20;
+constexpr size_t kMostRingRows = 32;
+// One inflate call writes at most this much, so the rows reach the other
+// thread in small steps.
+constexpr size_t kInflateStep = 64u << 10;
+// From this many filtered bytes on, the data are inflated on a thread of
+// their own; a smaller picture is read on the caller's thread alone.
+constexpr uint64_t kThreadedFrom = 4u << 20;
+// What `made` holds once the inflating thread met damaged data.
+constexpr uint64_t kInflateFailed = UINT64_MAX;
+
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+struct Chunk {
+    size_t at = 0;   // where its length field starts
+    uint32_t length = 0;
+    const uint8_t* type = nullptr;
+    bool is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+    size_t end() const { return at + 12 + length; }
+};
+
+// The header of the chunk at `pos`, when it lies within the bytes, its length
+// is one a chunk may have and its name is four letters.
+bool chunkHeaderAt(const uint8_t* data, size_t size, size_t pos, Chunk* c)
+{
+    if (pos > size || size - pos < 8)
+        return false;
+    c->at = pos;
+    c->length = readU32(data + pos);
+    c->type = data + pos + 4;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t l = c->type[i] | 0x20;
+        if (l < 'a' || l > 'z')
+            return false;
+    }
+    return c->length <= kLargestChunk;
+}
+
+// The same, with its data and CRC within the bytes too.
+bool chunkAt(const uint8_t* data, size_t size, size_t pos, Chunk* c)
+{
+    return chunkHeaderAt(data, size, pos, c) && size - pos - 8 >= uint64_t(c->length) + 4;
+}
+
+bool crcMatches(const uint8_t* data, const Chunk& c)
+{
+    const uLong crc = crc32_z(0, data + c.at + 4, size_t(c.length) + 4);
+    return uint32_t(crc) == readU32(data + c.at + 8 + c.length);
+}
+
+// Where the picture data start when the PNG is one this reader takes: the
+// size asked, 8 bits a channel, R,G,B or R,G,B,A as asked, not interlaced,
+// and nothing before the picture data but ancillary chunks. 0 otherwise.
+size_t firstDataChunk(const uint8_t* data, size_t size, unsigned width, unsigned height, int bytesPerPixel)
+{
+    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        return 0;
+    Chunk c;
+    if (!chunkAt(data, size, sizeof kSignature, &c) || !c.is("IHDR") || c.length != 13 || !crcMatches(data, c))
+        return 0;
+    const uint8_t* h = data + c.at + 8;
+    const uint8_t colourType = bytesPerPixel == 4 ? 6 : 2;
+    if (readU32(h) != width || readU32(h + 4) != height || h[8] != 8 || h[9] != colourType || h[10] != 0 ||
+        h[11] != 0 || h[12] != 0)
+        return 0;
+    for (size_t pos = c.end();; pos = c.end()) {
+        if (!chunkHeaderAt(data, size, pos, &c))
+            return 0;
+        if (c.is("IDAT"))
+            return pos;   // whole or not: the rows tell
+        const bool critical = (c.type[0] & 0x20) == 0;
+        if (critical || c.length > kLargestAncillaryChunk || !chunkAt(data, size, pos, &c))
+            return 0;
+    }
+}
+
+// Inflates the picture data, chunk by chunk, into a ring of filtered rows
+// (each a filter byte and the row). Used by one thread at a time.
+class Inflater {
+public:
+    enum class Step { More, Full, Finished, Damaged };
+
+    Inflater(const uint8_t* data, size_t size, size_t firstChunk, uint64_t total, uint8_t* ring, size_t ringBytes)
+        : m_data(data), m_size(size), m_next(firstChunk), m_total(total), m_ring(ring), m_ringBytes(ringBytes)
+    {
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater()
+    {
+        if (m_started)
+            inflateEnd(&m_z);
+    }
+
+    bool start()
+    {
+        // The window size comes from the stream's header; the Adler-32 at its
+        // end is left to the chunks' CRC-32 over the same bytes.
+        m_started = inflateInit2(&m_z, 0) == Z_OK;
+        return m_started && inflateValidate(&m_z, 0) == Z_OK;
+    }
+
+    uint64_t made() const { return m_made; }
+
+    // One step of inflating into the ring, whose first `consumed` bytes (of
+    // all it ever held) the rows' reader is done with.
+    Step fill(uint64_t consumed)
+    {
+        if (m_made == m_total)
+            return Step::Finished;
+        const uint64_t free = m_ringBytes - (m_made - consumed);
+        if (free == 0)
+            return Step::Full;
+        if (m_z.avail_in == 0 && !nextChunk())
+            return Step::Damaged;
+        const size_t at = size_t(m_made % m_ringBytes);
+        const size_t span = size_t(std::min<uint64_t>({free, m_ringBytes - at, m_total - m_made, kInflateStep}));
+        m_z.next_out = m_ring + at;
+        m_z.avail_out = uInt(span);
+        const int r = inflate(&m_z, Z_NO_FLUSH);
+        m_made += span - m_z.avail_out;
+        if (r == Z_STREAM_END)
+            return m_made == m_total ? Step::Finished : Step::Damaged;   // data past the rows are not needed
+        if (r == Z_OK || (r == Z_BUF_ERROR && m_z.avail_in == 0))
+            return m_made == m_total ? Step::Finished : Step::More;
+        return Step::Damaged;
+    }
+
+private:
+    // The next chunk of picture data with bytes in it. False when the data
+    // end (another chunk, or the bytes) or a chunk does not match its CRC.
+    bool nextChunk()
+    {
+        Chunk c;
+        do {
+            if (!chunkAt(m_data, m_size, m_next, &c) || !c.is("IDAT") || !crcMatches(m_data, c))
+                return false;
+            m_next = c.end();
+        } while (c.length == 0);
+        m_z.next_in = const_cast<Bytef*>(m_data + c.at + 8);
+        m_z.avail_in = uInt(c.length);
+        return true;
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_next;
+    uint64_t m_total;
+    uint8_t* m_ring;
+    size_t m_ringBytes;
+    uint64_t m_made = 0;
+    z_stream m_z{};
+    bool m_started = false;
+};
+
+inline uint8_t paeth(int a, int b, int c)
+{
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes a row's filter into `out`, with `above` the row above (zeros for
+// the first). False for a filter that does not exist.
+template <int B>
+bool unfilter(uint8_t filter, const uint8_t* __restrict raw, const uint8_t* __restrict above,
+              uint8_t* __restrict out, size_t n)
+{
+    switch (filter) {
+    case 0:
+        std::memcpy(out, raw, n);
+        return true;
+    case 1:
+        for (size_t i = 0; i < size_t(B); ++i)
+            out[i] = raw[i];
+        for (size_t i = B; i < n; ++i)
+            out[i] = uint8_t(raw[i] + out[i - B]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(raw[i] + above[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < size_t(B); ++i)
+            out[i] = uint8_t(raw[i] + (above[i] >> 1));
+        for (size_t i = B; i < n; ++i)
+            out[i] = uint8_t(raw[i] + ((unsigned(out[i - B]) + above[i]) >> 1));
+        return true;
+    case 4:
+        for (size_t i = 0; i < size_t(B); ++i)
+            out[i] = uint8_t(raw[i] + above[i]);
+        for (size_t i = B; i < n; i += B)
+            for (int k = 0; k < B; ++k)
+                out[i + k] = uint8_t(raw[i + k] + paeth(out[i + k - B], above[i + k], above[i + k - B]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PngRows readPngRows(const char* bytes, size_t size, unsigned width, unsigned height, int bytesPerPixel,
+                    PngRowSink& sink)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    if (!data || width == 0 || height == 0 || (bytesPerPixel != 3 && bytesPerPixel != 4))
+        return PngRows::NotHandled;
+    const size_t firstChunk = firstDataChunk(data, size, width, height, bytesPerPixel);
+    if (firstChunk == 0)
+        return PngRows::NotHandled;
+    const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+    const size_t slot = rowBytes + 1;
+    const size_t ringRows = std::clamp<size_t>(kRingBytes / slot, 2, kMostRingRows);
+    const uint64_t total = uint64_t(height) * slot;
+    std::unique_ptr<uint8_t[]> ring, zeros;
+    try {
+        ring.reset(new uint8_t[ringRows * slot]);
+        zeros.reset(new uint8_t[rowBytes]());
+    } catch (const std::bad_alloc&) {
+        return PngRows::NotHandled;
+    }
+    Inflater inflater(data, size, firstChunk, total, ring.get(), ringRows * slot);
+    if (!inflater.start())
+        return PngRows::NotHandled;
+
+    // Bytes of the ring the inflating thread has made and this one has used,
+    // counted over the whole read.
+    std::atomic<uint64_t> made{0}, used{0};
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    // However this function is left, the inflating thread is stopped and
+    // waited for before the ring goes.
+    struct StopWorker {
+        std::thread& worker;
+        std::atomic<bool>& stop;
+        std::atomic<uint64_t>& used;
+        ~StopWorker()
+        {
+            if (!worker.joinable())
+                return;
+            stop.store(true, std::memory_order_release);
+            used.store(UINT64_MAX, std::memory_order_release);   // wakes it if it waits for room
+            used.notify_one();
+            worker.join();
+        }
+    } stopWorker{worker, stop, used};
+    const bool threaded = total >= kThreadedFrom && usableCores() >= 2;
+    if (threaded) {
+        try {
+            worker = std::thread([&] {
+                while (!stop.load(std::memory_order_acquire)) {
+                    const uint64_t consumed = used.load(std::memory_order_acquire);
+                    if (consumed == UINT64_MAX)
+                        return;   // the rows' reader stopped
+                    const Inflater::Step step = inflater.fill(consumed);
+                    if (step == Inflater::Step::Full) {
+                        used.wait(consumed, std::memory_order_acquire);
+                        continue;
+                    }
+                    made.store(step == Inflater::Step::Damaged ? kInflateFailed : inflater.made(),
+                               std::memory_order_release);
+                    made.notify_one();
+                    if (step != Inflater::Step::More)
+                        return;
+                }
+            });
+        } catch (const std::system_error&) {
+            return PngRows::NotHandled;   // no thread to be had: libpng reads it on this one
+        }
+    }
+
+    PngRows result = PngRows::Read;
+    const uint8_t* above = zeros.get();
+    uint64_t have = 0;
+    for (unsigned y = 0; y < height && result == PngRows::Read; ++y) {
+        const uint64_t need = uint64_t(y + 1) * slot;
+        while (have < need) {
+            if (threaded) {
+                const uint64_t m = made.load(std::memory_order_acquire);
+                if (m == kInflateFailed) {
+                    result = PngRows::Damaged;
+                    break;
+                }
+                if (m < need)
+                    made.wait(m, std::memory_order_acquire);
+                have = m;
+            } else {
+                const Inflater::Step step = inflater.fill(used.load(std::memory_order_relaxed));
+                if (step == Inflater::Step::Damaged || step == Inflater::Step::Full) {
+                    result = PngRows::Damaged;
+                    break;
+                }
+                have = inflater.made();
+            }
+        }
+        if (result != PngRows::Read)
+            break;
+        const uint8_t* raw = ring.get() + (y % ringRows) * slot;
+        uint8_t* out = sink.rowBuffer(y);
+        const bool known = bytesPerPixel == 3 ? unfilter<3>(raw[0], raw + 1, above, out, rowBytes)
+                                              : unfilter<4>(raw[0], raw + 1, above, out, rowBytes);
+        used.store(need, std::memory_order_release);
+        if (threaded)
+            used.notify_one();
+        if (!known || !sink.rowDone(y))
+            result = PngRows::Damaged;
+        above = out;
+    }
+    return result;
+}
+
+} // namespace tw::imaging
