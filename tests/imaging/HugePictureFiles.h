@@ -16,10 +16,10 @@ namespace imgtest {
 // A PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4), of smooth
 // gradients with a little grain; deflated lightly, each row filtered with
 // `filters` (PNG_ALL_FILTERS: the one that packs best, as the program's own
-// writer does). Interlaced (Adam7) it is written whole, for small pictures.
-// Empty on failure.
+// writer does), in picture data chunks of `chunkBytes`. Interlaced (Adam7)
+// it is written whole, for small pictures. Empty on failure.
 inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, int level = 1, bool interlaced = false,
-                               int filters = PNG_FILTER_SUB)
+                               int filters = PNG_FILTER_SUB, size_t chunkBytes = 8192)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -42,6 +42,7 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
     png_set_filter(png, 0, filters);
+    png_set_compression_buffer_size(png, chunkBytes);
     png_write_info(png, info);
     std::vector<png_byte> whole;
     std::vector<png_bytep> rows;

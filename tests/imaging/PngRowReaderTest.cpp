@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
+#include <png.h>   // the filters
 #include <zlib.h>
 
+#include "HugePictureFiles.h"
 #include "imaging/ImagingInternal.h"
 #include "imaging/PngRowReader.h"
 
@@ -79,44 +80,6 @@ std::string NoiseRows(uint32_t width, uint32_t height, int bytesPerPixel, int fi
     return raw;
 }
 
-// A PNG libpng writes, of smooth colours with grain (so that every filter is
-// worth choosing), with the filters given and picture data chunks of
-// `chunkBytes`.
-std::string LibpngWritten(uint32_t width, uint32_t height, int bytesPerPixel, int filters, size_t chunkBytes)
-{
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, width, height, 8, bytesPerPixel == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, 0, filters);
-    png_set_compression_buffer_size(png, chunkBytes);
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(width) * size_t(bytesPerPixel));
-    uint32_t grain = width ^ height;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            grain = grain * 1103515245u + 12345u;
-            row[i] = png_byte((i * 7 / size_t(bytesPerPixel) + y * 3 + (grain >> 16) % 9) & 0xFF);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
 class CountingSink : public tw::imaging::PngRowSink {
 public:
     CountingSink(unsigned width, unsigned height, int bytesPerPixel)
@@ -171,7 +134,7 @@ TEST(PngRowReader, GivesWhatLibpngGivesForEveryFilterAndLayout)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.b << ", filters " << c.filters
                                         << ", chunks of " << c.chunkBytes);
-        const std::string png = LibpngWritten(c.w, c.h, c.b, c.filters, c.chunkBytes);
+        const std::string png = imgtest::PngRowByRow(c.w, c.h, c.b, 1, false, c.filters, c.chunkBytes);
         ASSERT_FALSE(png.empty());
         CountingSink sink(c.w, c.h, c.b);
         ASSERT_EQ(ReadRows(png, c.w, c.h, c.b, &sink), PngRows::Read);
