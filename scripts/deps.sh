@@ -8,7 +8,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   liblingua-en-tagger-perl wordnet-base codespell
   hunspell-en-us wamerican wbritish libmythes-dev mythes-en-us libhunspell-dev
-  libzip-dev libdeflate-dev libxml2-dev zlib1g-dev libxcb1-dev
+  libzip-dev libdeflate-dev libxml2-dev zlib1g-dev libisal-dev libxcb1-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji xvfb xauth
 )
 missing=()

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include "platform/Cores.h"
@@ -104,7 +105,8 @@ size_t firstDataChunk(const uint8_t* data, size_t size, unsigned width, unsigned
 }
 
 // Inflates the picture data, chunk by chunk, into a ring of filtered rows
-// (each a filter byte and the row). Used by one thread at a time.
+// (each a filter byte and the row), with ISA-L's inflater (about twice as
+// fast as zlib's on picture data). Used by one thread at a time.
 class Inflater {
 public:
     enum class Step { More, Full, Finished, Damaged };
@@ -113,20 +115,21 @@ public:
         : m_data(data), m_size(size), m_next(firstChunk), m_total(total), m_ring(ring), m_ringBytes(ringBytes)
     {
     }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    ~Inflater()
-    {
-        if (m_started)
-            inflateEnd(&m_z);
-    }
 
     bool start()
     {
-        // The window size comes from the stream's header; the Adler-32 at its
-        // end is left to the chunks' CRC-32 over the same bytes.
-        m_started = inflateInit2(&m_z, 0) == Z_OK;
-        return m_started && inflateValidate(&m_z, 0) == Z_OK;
+        try {
+            m_state = std::make_unique<inflate_state>();
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        isal_inflate_init(m_state.get());
+        // The zlib header is read here; the Adler-32 at the stream's end is
+        // left to the chunks' CRC-32 over the same bytes. The window is the
+        // largest deflate has, whatever the header says, as zlib reads it.
+        m_state->crc_flag = ISAL_DEFLATE;
+        m_state->hist_bits = 0;
+        return true;
     }
 
     uint64_t made() const { return m_made; }
@@ -140,34 +143,58 @@ public:
         const uint64_t free = m_ringBytes - (m_made - consumed);
         if (free == 0)
             return Step::Full;
-        if (m_z.avail_in == 0 && !nextChunk())
+        if (m_state->avail_in == 0 && !m_dataEnded && !nextChunk())
             return Step::Damaged;
+        if (m_headerBytes < 2) {
+            while (m_headerBytes < 2 && m_state->avail_in > 0) {
+                m_header[m_headerBytes++] = *m_state->next_in++;
+                --m_state->avail_in;
+            }
+            if (m_headerBytes < 2)
+                return m_dataEnded ? Step::Damaged : Step::More;
+            // Deflate, a window of at most 32 KB, the check bits right, no
+            // preset dictionary.
+            const unsigned cmf = m_header[0], flg = m_header[1];
+            if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
+                return Step::Damaged;
+        }
         const size_t at = size_t(m_made % m_ringBytes);
         const size_t span = size_t(std::min<uint64_t>({free, m_ringBytes - at, m_total - m_made, kInflateStep}));
-        m_z.next_out = m_ring + at;
-        m_z.avail_out = uInt(span);
-        const int r = inflate(&m_z, Z_NO_FLUSH);
-        m_made += span - m_z.avail_out;
-        if (r == Z_STREAM_END)
-            return m_made == m_total ? Step::Finished : Step::Damaged;   // data past the rows are not needed
-        if (r == Z_OK || (r == Z_BUF_ERROR && m_z.avail_in == 0))
-            return m_made == m_total ? Step::Finished : Step::More;
-        return Step::Damaged;
+        m_state->next_out = m_ring + at;
+        m_state->avail_out = uint32_t(span);
+        const int r = isal_inflate(m_state.get());
+        const size_t made = span - m_state->avail_out;
+        m_made += made;
+        if (m_made == m_total)
+            return Step::Finished;   // data past the rows are not needed
+        if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT && r != ISAL_OUT_OVERFLOW)
+            return Step::Damaged;
+        // The stream ended before the rows, or the data did and nothing
+        // more came out.
+        if (m_state->block_state == ISAL_BLOCK_FINISH || (m_dataEnded && m_state->avail_in == 0 && made == 0))
+            return Step::Damaged;
+        return Step::More;
     }
 
 private:
-    // The next chunk of picture data with bytes in it. False when the data
-    // end (another chunk, or the bytes) or a chunk does not match its CRC.
+    // The next chunk of picture data with bytes in it; once another chunk or
+    // the end of the bytes comes, the data have ended (what the inflater
+    // holds may still come out). False for a chunk that does not match its
+    // CRC.
     bool nextChunk()
     {
         Chunk c;
         do {
-            if (!chunkAt(m_data, m_size, m_next, &c) || !c.is("IDAT") || !crcMatches(m_data, c))
+            if (!chunkAt(m_data, m_size, m_next, &c) || !c.is("IDAT")) {
+                m_dataEnded = true;
+                return true;
+            }
+            if (!crcMatches(m_data, c))
                 return false;
             m_next = c.end();
         } while (c.length == 0);
-        m_z.next_in = const_cast<Bytef*>(m_data + c.at + 8);
-        m_z.avail_in = uInt(c.length);
+        m_state->next_in = const_cast<uint8_t*>(m_data + c.at + 8);
+        m_state->avail_in = c.length;
         return true;
     }
 
@@ -178,8 +205,10 @@ private:
     uint8_t* m_ring;
     size_t m_ringBytes;
     uint64_t m_made = 0;
-    z_stream m_z{};
-    bool m_started = false;
+    std::unique_ptr<inflate_state> m_state;
+    uint8_t m_header[2] = {};
+    int m_headerBytes = 0;
+    bool m_dataEnded = false;
 };
 
 inline uint8_t paeth(int a, int b, int c)

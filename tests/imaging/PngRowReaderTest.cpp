@@ -200,6 +200,10 @@ TEST(PngRowReader, DamagedDataAreDamagedAndOtherKindsAreLeftToLibpng)
         {"ancillary chunks before the data", withText, 3, NoiseRows(20, 10, 3, -1), PngRows::Read},
         {"data in chunks of one byte, empty ones between", inPieces, 4, NoiseRows(20, 10, 4, -1), PngRows::Read},
         {"more data than the rows", rgb(20, 10), 3, NoiseRows(20, 11, 3, 1), PngRows::Read},
+        // A few bytes stand for megabytes: the last rows come out after the
+        // last data are in.
+        {"a flat picture, large", rgba(1200, 1000), 4, std::string(1000 * 4801, '\0'), PngRows::Read},
+        {"a flat picture", rgb(300, 200), 3, std::string(200 * 901, '\0'), PngRows::Read},
         {"fewer data than the rows", rgb(20, 10), 3, NoiseRows(20, 9, 3, 1), PngRows::Damaged},
         {"fewer data than the rows, large", rgba(1200, 1000), 4, NoiseRows(1200, 999, 4, -1), PngRows::Damaged},
         {"a filter that does not exist", rgb(20, 10), 3, NoiseRows(20, 10, 3, 5), PngRows::Damaged},
