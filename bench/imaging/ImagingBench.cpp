@@ -27,6 +27,7 @@
 #include "support/StallMeter.h"
 #include "imaging/ISImageEx.h"
 #include "imaging/ImageCollection.h"
+#include "imaging/ImagingInternal.h"
 #include "imaging/Resample.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -395,6 +396,24 @@ const bool kReadHugeJob = [] {
     });
     return true;
 }();
+
+// A picture block of 2000 x 2000 R,G,B,A whose data come in chunks of 6
+// bytes (the least libpng writes, about 650,000 chunks), read by our row
+// reader (0) and by libpng alone (1): a picture stored in many small chunks
+// should cost no more than libpng takes.
+void BM_ABlockInTinyChunks(benchmark::State& state)
+{
+    static const std::string png = imgtest::PngRowByRow(2000, 2000, 4, 1, false, PNG_ALL_FILTERS, 6);
+    std::vector<uint8_t> out(size_t(2000) * 2000 * 4);
+    const auto decoder = state.range(0) ? tw::imaging::PngDecoder::Library : tw::imaging::PngDecoder::Fastest;
+    state.SetLabel(state.range(0) ? "libpng" : "our row reader");
+    double read = 0;
+    for (auto _ : state)
+        read += tw::imaging::DecodeBlockPng(png.data(), png.size(), 2000, 2000, 4, out.data(), decoder) ? 1 : 0;
+    state.counters["file_MB"] = double(png.size()) / double(1 << 20);
+    benchsupport::requireWork(state, read, "blocks read");
+}
+BENCHMARK(BM_ABlockInTinyChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The window thread's longest wait while a worker reads large pictures: a
 // worker reads a 24-megapixel progressive JPEG over and over (each read takes

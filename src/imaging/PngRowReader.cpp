@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -120,6 +122,7 @@ public:
     {
         try {
             m_state = std::make_unique<inflate_state>();
+            m_gathered = std::make_unique<uint8_t[]>(kGathered);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -135,7 +138,8 @@ public:
     uint64_t made() const { return m_made; }
 
     // One step of inflating into the ring, whose first `consumed` bytes (of
-    // all it ever held) the rows' reader is done with.
+    // all it ever held) the rows' reader is done with: up to kInflateStep
+    // bytes, from as many chunks as they take.
     Step fill(uint64_t consumed)
     {
         if (m_made == m_total)
@@ -143,60 +147,99 @@ public:
         const uint64_t free = m_ringBytes - (m_made - consumed);
         if (free == 0)
             return Step::Full;
-        if (m_state->avail_in == 0 && !m_dataEnded && !nextChunk())
-            return Step::Damaged;
-        if (m_headerBytes < 2) {
-            while (m_headerBytes < 2 && m_state->avail_in > 0) {
-                m_header[m_headerBytes++] = *m_state->next_in++;
-                --m_state->avail_in;
-            }
-            if (m_headerBytes < 2)
-                return m_dataEnded ? Step::Damaged : Step::More;
-            // Deflate, a window of at most 32 KB, the check bits right, no
-            // preset dictionary.
-            const unsigned cmf = m_header[0], flg = m_header[1];
-            if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0)
-                return Step::Damaged;
-        }
         const size_t at = size_t(m_made % m_ringBytes);
         const size_t span = size_t(std::min<uint64_t>({free, m_ringBytes - at, m_total - m_made, kInflateStep}));
         m_state->next_out = m_ring + at;
         m_state->avail_out = uint32_t(span);
-        const int r = isal_inflate(m_state.get());
-        const size_t made = span - m_state->avail_out;
-        m_made += made;
-        if (m_made == m_total)
-            return Step::Finished;   // data past the rows are not needed
-        if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT && r != ISAL_OUT_OVERFLOW)
-            return Step::Damaged;
-        // The stream ended before the rows, or the data did and nothing
-        // more came out.
-        if (m_state->block_state == ISAL_BLOCK_FINISH || (m_dataEnded && m_state->avail_in == 0 && made == 0))
-            return Step::Damaged;
+        while (m_state->avail_out > 0) {
+            if (m_state->avail_in == 0 && !m_dataEnded && !nextInput())
+                return Step::Damaged;
+            if (!readHeader()) {
+                if (m_dataEnded)
+                    return Step::Damaged;
+                continue;   // the header goes on in the next chunk
+            }
+            const uint32_t inBefore = m_state->avail_in, outBefore = m_state->avail_out;
+            const int r = isal_inflate(m_state.get());
+            m_made += outBefore - m_state->avail_out;
+            if (m_made == m_total)
+                return Step::Finished;   // data past the rows are not needed
+            if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT && r != ISAL_OUT_OVERFLOW)
+                return Step::Damaged;
+            // The stream ended before the rows, or nothing more comes of the
+            // data there are.
+            if (m_state->block_state == ISAL_BLOCK_FINISH)
+                return Step::Damaged;
+            const bool moved = m_state->avail_in != inBefore || m_state->avail_out != outBefore;
+            if (!moved && (m_dataEnded || m_state->avail_in > 0))
+                return Step::Damaged;
+        }
         return Step::More;
     }
 
 private:
-    // The next chunk of picture data with bytes in it; once another chunk or
-    // the end of the bytes comes, the data have ended (what the inflater
-    // holds may still come out). False for a chunk that does not match its
-    // CRC.
-    bool nextChunk()
+    // Reads the two bytes of the zlib header ahead of the deflate data. False
+    // while the data given so far do not hold them, or when they are not
+    // deflate with a window of at most 32 KB, the check bits right and no
+    // preset dictionary (then m_dataEnded is set too).
+    bool readHeader()
     {
-        Chunk c;
-        do {
-            if (!chunkAt(m_data, m_size, m_next, &c) || !c.is("IDAT")) {
-                m_dataEnded = true;
-                return true;
-            }
-            if (!crcMatches(m_data, c))
-                return false;
-            m_next = c.end();
-        } while (c.length == 0);
-        m_state->next_in = const_cast<uint8_t*>(m_data + c.at + 8);
-        m_state->avail_in = c.length;
+        if (m_headerBytes == 2)
+            return true;
+        while (m_headerBytes < 2 && m_state->avail_in > 0) {
+            m_header[m_headerBytes++] = *m_state->next_in++;
+            --m_state->avail_in;
+        }
+        if (m_headerBytes < 2)
+            return false;
+        const unsigned cmf = m_header[0], flg = m_header[1];
+        if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20) != 0) {
+            m_dataEnded = true;
+            m_headerBytes = 0;
+            return false;
+        }
         return true;
     }
+
+    // The inflater's next input: a large chunk's data where they lie, or the
+    // data of the small chunks that follow gathered into one piece, so that a
+    // picture stored in many small chunks costs no more than one in a few.
+    // Once another kind of chunk or the end of the bytes comes, the data have
+    // ended (what the inflater holds may still come out). False when a chunk
+    // does not match its CRC.
+    bool nextInput()
+    {
+        size_t gathered = 0;
+        for (Chunk c;;) {
+            if (!chunkAt(m_data, m_size, m_next, &c) || !c.is("IDAT")) {
+                m_dataEnded = true;
+                break;
+            }
+            if (gathered == 0 && c.length >= kDirectChunk) {
+                if (!crcMatches(m_data, c))
+                    return false;
+                m_next = c.end();
+                m_state->next_in = const_cast<uint8_t*>(m_data + c.at + 8);
+                m_state->avail_in = c.length;
+                return true;
+            }
+            if (c.length > kGathered - gathered)
+                break;   // for the next input
+            if (!crcMatches(m_data, c))
+                return false;
+            std::memcpy(m_gathered.get() + gathered, m_data + c.at + 8, c.length);
+            gathered += c.length;
+            m_next = c.end();
+        }
+        m_state->next_in = m_gathered.get();
+        m_state->avail_in = uint32_t(gathered);
+        return true;
+    }
+
+    // Chunks of at least kDirectChunk bytes are inflated where they lie;
+    // smaller ones are gathered, up to kGathered bytes at a time.
+    static constexpr uint32_t kDirectChunk = 16u << 10;
+    static constexpr size_t kGathered = 64u << 10;
 
     const uint8_t* m_data;
     size_t m_size;
@@ -206,6 +249,7 @@ private:
     size_t m_ringBytes;
     uint64_t m_made = 0;
     std::unique_ptr<inflate_state> m_state;
+    std::unique_ptr<uint8_t[]> m_gathered;
     uint8_t m_header[2] = {};
     int m_headerBytes = 0;
     bool m_dataEnded = false;
@@ -255,6 +299,73 @@ bool unfilter(uint8_t filter, const uint8_t* __restrict raw, const uint8_t* __re
     }
 }
 
+// What the inflating thread and the rows' reader share: how far each has
+// come through the ring, counted over the whole read, and a way to sleep
+// until the other moves on. Each wakes the other only when it sleeps.
+class Handoff {
+public:
+    // The inflating thread: the ring holds `made` bytes so far (or
+    // kInflateFailed).
+    void publish(uint64_t made)
+    {
+        m_made.store(made);
+        if (m_readerSleeps.load())
+            wake();
+    }
+    uint64_t used() const { return m_used.load(); }
+    // Sleeps while the reader has used no more than `used` bytes. False once
+    // it stopped.
+    bool waitForRoom(uint64_t used)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_inflaterSleeps.store(true);
+        while (m_used.load() == used && !m_stop.load())
+            m_wake.wait(lock);
+        m_inflaterSleeps.store(false);
+        return !m_stop.load();
+    }
+
+    // The rows' reader: at least `need` bytes made (or kInflateFailed).
+    uint64_t waitForData(uint64_t need)
+    {
+        uint64_t made = m_made.load();
+        if (made >= need)
+            return made;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_readerSleeps.store(true);
+        while ((made = m_made.load()) < need)
+            m_wake.wait(lock);
+        m_readerSleeps.store(false);
+        return made;
+    }
+    void release(uint64_t used)
+    {
+        m_used.store(used);
+        if (m_inflaterSleeps.load())
+            wake();
+    }
+    void stop()
+    {
+        m_stop.store(true);
+        wake();
+    }
+
+private:
+    // A sleeper sets its flag and then looks at the counter, under the lock;
+    // the other side stores the counter and then looks at the flag (both in
+    // one order for all threads), so one of them sees the other's store.
+    void wake()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_wake.notify_all();
+    }
+
+    std::atomic<uint64_t> m_made{0}, m_used{0};
+    std::atomic<bool> m_stop{false}, m_readerSleeps{false}, m_inflaterSleeps{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+};
+
 } // namespace
 
 PngRows readPngRows(const char* bytes, size_t size, unsigned width, unsigned height, int bytesPerPixel,
@@ -281,43 +392,34 @@ PngRows readPngRows(const char* bytes, size_t size, unsigned width, unsigned hei
     if (!inflater.start())
         return PngRows::NotHandled;
 
-    // Bytes of the ring the inflating thread has made and this one has used,
-    // counted over the whole read.
-    std::atomic<uint64_t> made{0}, used{0};
-    std::atomic<bool> stop{false};
+    Handoff handoff;
     std::thread worker;
     // However this function is left, the inflating thread is stopped and
     // waited for before the ring goes.
     struct StopWorker {
         std::thread& worker;
-        std::atomic<bool>& stop;
-        std::atomic<uint64_t>& used;
+        Handoff& handoff;
         ~StopWorker()
         {
             if (!worker.joinable())
                 return;
-            stop.store(true, std::memory_order_release);
-            used.store(UINT64_MAX, std::memory_order_release);   // wakes it if it waits for room
-            used.notify_one();
+            handoff.stop();
             worker.join();
         }
-    } stopWorker{worker, stop, used};
+    } stopWorker{worker, handoff};
     const bool threaded = total >= kThreadedFrom && usableCores() >= 2;
     if (threaded) {
         try {
             worker = std::thread([&] {
-                while (!stop.load(std::memory_order_acquire)) {
-                    const uint64_t consumed = used.load(std::memory_order_acquire);
-                    if (consumed == UINT64_MAX)
-                        return;   // the rows' reader stopped
-                    const Inflater::Step step = inflater.fill(consumed);
+                for (;;) {
+                    const uint64_t used = handoff.used();
+                    const Inflater::Step step = inflater.fill(used);
                     if (step == Inflater::Step::Full) {
-                        used.wait(consumed, std::memory_order_acquire);
+                        if (!handoff.waitForRoom(used))
+                            return;   // the rows' reader stopped
                         continue;
                     }
-                    made.store(step == Inflater::Step::Damaged ? kInflateFailed : inflater.made(),
-                               std::memory_order_release);
-                    made.notify_one();
+                    handoff.publish(step == Inflater::Step::Damaged ? kInflateFailed : inflater.made());
                     if (step != Inflater::Step::More)
                         return;
                 }
@@ -334,16 +436,13 @@ PngRows readPngRows(const char* bytes, size_t size, unsigned width, unsigned hei
         const uint64_t need = uint64_t(y + 1) * slot;
         while (have < need) {
             if (threaded) {
-                const uint64_t m = made.load(std::memory_order_acquire);
-                if (m == kInflateFailed) {
+                have = handoff.waitForData(need);
+                if (have == kInflateFailed) {
                     result = PngRows::Damaged;
                     break;
                 }
-                if (m < need)
-                    made.wait(m, std::memory_order_acquire);
-                have = m;
             } else {
-                const Inflater::Step step = inflater.fill(used.load(std::memory_order_relaxed));
+                const Inflater::Step step = inflater.fill(uint64_t(y) * slot);   // rows above y are used
                 if (step == Inflater::Step::Damaged || step == Inflater::Step::Full) {
                     result = PngRows::Damaged;
                     break;
@@ -357,9 +456,8 @@ PngRows readPngRows(const char* bytes, size_t size, unsigned width, unsigned hei
         uint8_t* out = sink.rowBuffer(y);
         const bool known = bytesPerPixel == 3 ? unfilter<3>(raw[0], raw + 1, above, out, rowBytes)
                                               : unfilter<4>(raw[0], raw + 1, above, out, rowBytes);
-        used.store(need, std::memory_order_release);
         if (threaded)
-            used.notify_one();
+            handoff.release(need);
         if (!known || !sink.rowDone(y))
             result = PngRows::Damaged;
         above = out;
