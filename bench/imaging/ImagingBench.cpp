@@ -314,8 +314,9 @@ const bool kReadDeclaringJob = [] {
 // The largest pictures a reader meets, 16,384 x 8,192 pixels (128 million,
 // the most one file's pictures may take together), each read in a fresh
 // process: a PNG file of R,G,B,A (0) and of R,G,B (1), a document's image
-// block of R,G,B,A (2) and of R,G,B (3), and blocks as the program writes
-// them, every row filtered the way that packs best (4, 5). peak_MB is the most the read added
+// block of R,G,B,A (2) and of R,G,B (3), blocks as the program writes
+// them, every row filtered the way that packs best (4, 5), and such blocks of
+// a photo's grain, which pack to about half (6, 7). peak_MB is the most the read added
 // to the process's resident memory, ms and cpu_ms until it answered, width
 // and height what it gave (0 when it refused); result 0 read whole, 1 read
 // smaller (its block kept to store again), else the refusal (400: too large).
@@ -324,6 +325,7 @@ struct HugeKind {
     bool block;
     int channels;
     int filters = PNG_FILTER_SUB;
+    int grain = 2;
 };
 const HugeKind kHugeKinds[] = {
     {"PNG file, R,G,B,A", false, 4},
@@ -332,6 +334,8 @@ const HugeKind kHugeKinds[] = {
     {"image block, R,G,B", true, 3},
     {"image block as written here, R,G,B,A", true, 4, PNG_ALL_FILTERS},
     {"image block as written here, R,G,B", true, 3, PNG_ALL_FILTERS},
+    {"image block of a photo's grain, R,G,B,A", true, 4, PNG_ALL_FILTERS, 24},
+    {"image block of a photo's grain, R,G,B", true, 3, PNG_ALL_FILTERS, 24},
 };
 
 void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
@@ -365,7 +369,7 @@ const bool kReadHugeJob = [] {
     benchsupport::registerJob("read-huge", [](const std::vector<std::string>& args) {
         const HugeKind& kind = kHugeKinds[std::atoi(args.at(0).c_str())];
         constexpr uint32_t kWidth = 16384, kHeight = 8192;
-        std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, kind.channels, 1, false, kind.filters);
+        std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, kind.channels, 1, false, kind.filters, 8192, kind.grain);
         if (kind.block)
             bytes = imgtest::BlockArchive(int32_t(kWidth), int32_t(kHeight), kind.channels, bytes);
         const std::string small = imgtest::PngRowByRow(16, 16, 3);

@@ -16,10 +16,11 @@ namespace imgtest {
 // A PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4), of smooth
 // gradients with a little grain; deflated lightly, each row filtered with
 // `filters` (PNG_ALL_FILTERS: the one that packs best, as the program's own
-// writer does), in picture data chunks of `chunkBytes`. Interlaced (Adam7)
-// it is written whole, for small pictures. Empty on failure.
+// writer does), in picture data chunks of `chunkBytes`; `grain` of 2 packs to
+// about a fifth, of 24 to about half, as a photo does. Interlaced (Adam7) it
+// is written whole, for small pictures. Empty on failure.
 inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, int level = 1, bool interlaced = false,
-                               int filters = PNG_FILTER_SUB, size_t chunkBytes = 8192)
+                               int filters = PNG_FILTER_SUB, size_t chunkBytes = 8192, int grain = 2)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -51,11 +52,11 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
         for (uint32_t y = 0; y < height; ++y)
             rows.push_back(whole.data() + row.size() * y);
     }
-    uint32_t grain = 12345;
+    uint32_t noise = 12345;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            grain = grain * 1103515245u + 12345u;
-            const int g = int((grain >> 16) % 5) - 2;
+            noise = noise * 1103515245u + 12345u;
+            const int g = int((noise >> 16) % uint32_t(2 * grain + 1)) - grain;
             png_byte* p = row.data() + size_t(x) * size_t(channels);
             p[0] = png_byte(std::clamp(int(x * 255u / width) + g, 0, 255));
             p[1] = png_byte(std::clamp(int(y * 255u / height) + g, 0, 255));
