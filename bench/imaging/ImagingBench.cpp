@@ -359,6 +359,7 @@ void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
     state.counters["ms"] = ms;
     state.counters["cpu_ms"] = cpu;
     state.counters["load_1min"] = LoadAverage();
+    benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read");
 }
 BENCHMARK(BM_TheLargestPictureOfEveryKind)
     ->DenseRange(0, int(std::size(kHugeKinds)) - 1)

@@ -8,14 +8,12 @@
 #include <vector>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 
 #include <png.h>
-#include <sys/mman.h>
 
 #include "imaging/ImagingInternal.h"
 #include "imaging/PngRowReader.h"
@@ -286,43 +284,6 @@ private:
     uint64_t m_rowsSummed = 0;
 };
 
-// While a large picture is read, another thread has the kernel map and zero
-// the pages of its buffer ahead of the rows (the contents are not touched):
-// the first write to each page then costs the reading thread nothing.
-class PrefaultAhead {
-public:
-    PrefaultAhead(uint8_t* buffer, size_t bytes)
-    {
-        constexpr size_t kFrom = size_t(64) << 20;
-        if (bytes < kFrom || usableCores() < 2)
-            return;
-        try {
-            m_thread = std::thread([this, buffer, bytes] {
-                constexpr size_t kStep = size_t(2) << 20;
-                auto at = (reinterpret_cast<uintptr_t>(buffer) + 4095) & ~uintptr_t(4095);
-                const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~uintptr_t(4095);
-                for (; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
-                    if (::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at),
-                                  MADV_POPULATE_WRITE) != 0)
-                        return;   // not offered here: each page comes at its first write
-            });
-        } catch (const std::system_error&) {
-        }
-    }
-    PrefaultAhead(const PrefaultAhead&) = delete;
-    PrefaultAhead& operator=(const PrefaultAhead&) = delete;
-    ~PrefaultAhead()
-    {
-        m_stop.store(true, std::memory_order_relaxed);
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // Every row, read by libpng one at a time into the output rows they fall in.
 // Kept out of the function that sets the jump, so that none of its variables
 // live across it; nothing here needs undoing when the library jumps back.
@@ -413,7 +374,7 @@ ScaledPng DecodeBlockPngScaled(const char* data, size_t size, unsigned width, un
         }
         RowShrinker shrinker(width, height, bytesPerPixel, outWidth, outHeight, &rows, out);
         ShrinkingSink sink(shrinker, rows);
-        const PrefaultAhead prefault(out, size_t(outWidth) * outHeight * size_t(bytesPerPixel));
+        const tw::PrefaultAhead prefault(out, size_t(outWidth) * outHeight * size_t(bytesPerPixel));
         switch (readPngRows(data, size, width, height, bytesPerPixel, sink)) {
         case PngRows::Read:
             return shrinker.whole() ? ScaledPng::Read : ScaledPng::Damaged;
@@ -448,7 +409,7 @@ bool DecodeBlockPng(const char* data, size_t size, unsigned width, unsigned heig
     const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
     if (decoder == PngDecoder::Fastest) {
         WholeSink sink(out, rowBytes);
-        const PrefaultAhead prefault(out, rowBytes * height);
+        const tw::PrefaultAhead prefault(out, rowBytes * height);
         switch (readPngRows(data, size, width, height, bytesPerPixel, sink)) {
         case PngRows::Read:
             return true;

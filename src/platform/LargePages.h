@@ -1,13 +1,20 @@
 #pragma once
 // Memory of many megabytes (a book's arrays, a large picture's pixels) in
 // 2 MB pages where the system offers them: a first touch of fresh memory then
-// costs one fault per 2 MB instead of one per 4 KB. Only hints and mappings;
-// what the memory holds is never changed. Any thread.
+// costs one fault per 2 MB instead of one per 4 KB, or is mapped ahead by
+// another thread. Only hints and mappings; what the memory holds is never
+// changed. Any thread.
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/Cores.h"
 
 namespace tw {
 
@@ -57,5 +64,44 @@ inline void adviseLargePages(void* p, size_t bytes)
     if (bytes >= kLargeArrayBytes)
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
+
+// While a large buffer is written front to back (a picture read row by row),
+// another thread has the kernel map and zero its pages ahead of the writer
+// (what they hold is not touched): the first write to each page then costs
+// the writing thread nothing. Below 64 MB, or with one processor, it does
+// nothing.
+class PrefaultAhead {
+public:
+    PrefaultAhead(uint8_t* buffer, size_t bytes)
+    {
+        constexpr size_t kFrom = size_t(64) << 20;
+        if (bytes < kFrom || usableCores() < 2)
+            return;
+        try {
+            m_thread = std::thread([this, buffer, bytes] {
+                constexpr size_t kStep = size_t(2) << 20;
+                auto at = (reinterpret_cast<uintptr_t>(buffer) + 4095) & ~uintptr_t(4095);
+                const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~uintptr_t(4095);
+                for (; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
+                    if (::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at),
+                                  MADV_POPULATE_WRITE) != 0)
+                        return;   // not offered here: each page comes at its first write
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    PrefaultAhead(const PrefaultAhead&) = delete;
+    PrefaultAhead& operator=(const PrefaultAhead&) = delete;
+    ~PrefaultAhead()
+    {
+        m_stop.store(true, std::memory_order_relaxed);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace tw
