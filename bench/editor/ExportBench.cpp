@@ -24,6 +24,7 @@
 namespace {
 
 using benchsupport::statusKb;
+using benchsupport::resetPeak;
 
 std::string prose(size_t bytes, unsigned seed)
 {
@@ -44,18 +45,6 @@ std::string prose(size_t bytes, unsigned seed)
     }
     t.resize(bytes);
     return t;
-}
-
-// Starts a new peak of resident memory at what is resident now (Linux: the
-// high-water mark is reset through clear_refs), so that the peak read after
-// the export is the export's own. False when the mark cannot be reset.
-bool resetPeak()
-{
-    FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (!f)
-        return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
 }
 
 void BM_BreakLines1MB(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -312,14 +313,16 @@ const bool kReadDeclaringJob = [] {
 }();
 
 // The largest pictures a reader meets, 16,384 x 8,192 pixels (128 million,
-// the most one file's pictures may take together), each read in a fresh
-// process: a PNG file of R,G,B,A (0) and of R,G,B (1), a document's image
-// block of R,G,B,A (2) and of R,G,B (3), blocks as the program writes
-// them, every row filtered the way that packs best (4, 5), and such blocks of
-// a photo's grain, which pack to about half (6, 7). peak_MB is the most the read added
-// to the process's resident memory, ms and cpu_ms until it answered, width
-// and height what it gave (0 when it refused); result 0 read whole, 1 read
-// smaller (its block kept to store again), else the refusal (400: too large).
+// the most one file's pictures may take together), each read from its file
+// in a fresh process as the program reads it: a PNG file of R,G,B,A (0) and
+// of R,G,B (1); a document holding one image block of R,G,B,A (2) and of
+// R,G,B (3), blocks as the program writes them, every row filtered the way
+// that packs best (4, 5), and such blocks of a photo's grain, which pack to
+// about half (6, 7). peak_MB is the most the read added to the process's
+// resident memory, the file's bytes with the rest; ms and cpu_ms until it
+// answered; width and height what it gave (0 when it refused); result 0 read
+// whole, 1 read smaller (its block kept to store again), else the refusal
+// (400: too large).
 struct HugeKind {
     const char* name;
     bool block;
@@ -373,22 +376,34 @@ const bool kReadHugeJob = [] {
         std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, kind.channels, 1, false, kind.filters, 8192, kind.grain);
         if (kind.block)
             bytes = imgtest::BlockArchive(int32_t(kWidth), int32_t(kHeight), kind.channels, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind.block ? QStringLiteral("huge.img") : QStringLiteral("huge.png"));
+        if (!dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))
+            return std::string();
+        const double fileMB = double(bytes.size()) / double(1 << 20);
+        std::string().swap(bytes);   // only the file holds it now
         const std::string small = imgtest::PngRowByRow(16, 16, 3);
         CISImageEx warm;   // the decoder module is opened before the figures start
         warm.LoadFromMemory(small.data(), small.size());
+        if (!benchsupport::resetPeak())   // making the picture's file is not counted
+            return std::string();
         const long before = benchsupport::statusKb("VmRSS");
         const double cpuBefore = benchsupport::cpuMs();
         const auto start = std::chrono::steady_clock::now();
         CISImageEx img;
         int r = IMG_OK;
         if (kind.block) {
-            tw::ArchiveReader ar{std::string_view(bytes)};
+            // As a document is read: its file's bytes shared with its pictures.
+            auto file = std::make_shared<std::string>();
+            if (!tw::readWholeFile(path, *file))
+                return std::string();
+            tw::ArchiveReader ar(std::move(file));
             img.Serialize(ar);
             // 1: read smaller, the block kept to store again.
             r = !img.IsPlaceholder() ? IMG_OK
                 : img.PlaceholderReason() == CISImageEx::KeptReason::Scaled ? 1 : IMG_TOO_LARGE;
         } else {
-            r = img.LoadFromMemory(bytes.data(), bytes.size());
+            r = img.Load(path);
         }
         const double ms = SinceMs(start);
         const double cpu = benchsupport::cpuMs() - cpuBefore;
@@ -397,7 +412,7 @@ const bool kReadHugeJob = [] {
         return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
                "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\nwidth " +
                std::to_string(shown ? img.Width() : 0) + "\nheight " + std::to_string(shown ? img.Height() : 0) +
-               "\nfile_MB " + std::to_string(double(bytes.size()) / double(1 << 20)) + "\n";
+               "\nfile_MB " + std::to_string(fileMB) + "\n";
     });
     return true;
 }();

@@ -119,6 +119,18 @@ inline long statusKb(const char* field)
     return statusKbIn("/proc/self/status", field);
 }
 
+// Starts a new peak of resident memory at what is resident now (Linux: the
+// high-water mark is reset through clear_refs), so that the peak read later
+// is what was done since. False when the mark cannot be reset.
+inline bool resetPeak()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // The value of the line "key value" in a job's output, or 0.
 inline double valueOf(const std::string& text, const std::string& key)
 {

@@ -1,12 +1,19 @@
 #include "documents/SheetDocuments.h"
 
+#include <memory>
+#include <string>
+
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 
-QString SheetRecordTextFromBytes(int kind, std::string_view bytes)
+QString ReadSheetRecordText(int kind, const QString& path)
 {
+    // Shared with the pictures the record holds (see ArchiveReader).
+    auto bytes = std::make_shared<std::string>();
+    if (!tw::readWholeFile(path, *bytes))
+        return {};
     try {
-        tw::ArchiveReader ar(bytes);
+        tw::ArchiveReader ar(std::move(bytes));
         if (kind == CCharacterDoc::kProjectKind) {
             auto record = std::make_unique<CCharacterData>();
             record->Serialize(ar);
@@ -20,12 +27,4 @@ QString SheetRecordTextFromBytes(int kind, std::string_view bytes)
     } catch (const tw::ArchiveError&) {
     }
     return {};
-}
-
-QString ReadSheetRecordText(int kind, const QString& path)
-{
-    std::string bytes;
-    if (!tw::readWholeFile(path, bytes))
-        return {};
-    return SheetRecordTextFromBytes(kind, bytes);
 }

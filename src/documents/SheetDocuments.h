@@ -4,7 +4,6 @@
 // file through the shared document of the sheet kinds. Also the reading of
 // character and place files as text for the AI context. No windows.
 #include <memory>
-#include <string_view>
 
 #include "documents/CharacterData.h"
 #include "documents/ImageBoardData.h"
@@ -107,4 +106,4 @@ private:
 // magic gives the empty record's block.
 QString ReadSheetRecordText(int kind, const QString& path);
 // The same from the file's bytes.
-QString SheetRecordTextFromBytes(int kind, std::string_view bytes);
+QString SheetRecordTextFromBytes(int kind, std::shared_ptr<const std::string> bytes);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -212,10 +213,13 @@ public:
     // placeholder or a picture read smaller, else the image's own.
     int StoredWidth() const;
     int StoredHeight() const;
-    // The block as the file held it.
+    // The block as the file held it. Its PNG lies in bytes: a copy of the
+    // block alone, or the bytes of the whole file it came in, shared with
+    // the file's reader when the block is most of the file.
     struct KeptBlock {
         int32_t width = 0, height = 0, bytesPerPixel = 0;   // as stored, sound or not
-        std::string png;
+        std::shared_ptr<const std::string> bytes;
+        std::string_view png;
         KeptReason reason = KeptReason::Damaged;
     };
 

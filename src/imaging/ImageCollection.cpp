@@ -567,6 +567,7 @@ struct PendingBlock {
     bool present = false;
     int32_t w = 0, h = 0, b = 0;
     std::string_view png;
+    std::shared_ptr<const std::string> file;   // the bytes png lies in, when the reader shares them
     std::shared_ptr<CISImageEx::KeptBlock> kept;
 };
 
@@ -576,12 +577,23 @@ std::shared_ptr<CISImageEx::KeptBlock> KeptFrom(const PendingBlock& p, CISImageE
     kept->width = p.w;
     kept->height = p.h;
     kept->bytesPerPixel = p.b;
-    // The block of a picture read smaller can be a hundred megabytes or more:
-    // its copy is written in 2 MB pages where the system offers them.
-    kept->png.reserve(p.png.size());
-    tw::adviseLargePages(kept->png.data(), kept->png.capacity());
-    kept->png.assign(p.png.data(), p.png.size());
     kept->reason = reason;
+    // A block that is most of its file (a picture read smaller is often a
+    // hundred megabytes or more) keeps the file's bytes, which are in memory
+    // anyway, rather than a second copy of itself. A smaller one is copied,
+    // so that it does not keep the rest of the file in memory.
+    if (p.file && p.png.size() >= p.file->size() / 2) {
+        kept->bytes = p.file;
+        kept->png = p.png;
+        return kept;
+    }
+    // A large copy is written in 2 MB pages where the system offers them.
+    auto copy = std::make_shared<std::string>();
+    copy->reserve(p.png.size());
+    tw::adviseLargePages(copy->data(), copy->capacity());
+    copy->assign(p.png.data(), p.png.size());
+    kept->png = *copy;
+    kept->bytes = std::move(copy);
     return kept;
 }
 
@@ -598,6 +610,7 @@ PendingBlock ReadBlock(tw::ArchiveReader& ar)
         if (n < 0)
             throw tw::ArchiveError("Corrupt image block.");   // what follows cannot be found
         p.png = ar.view(size_t(n));   // throws when the archive is short
+        p.file = ar.sharedBytes();
         // Nothing is allocated for a picture the header or the bytes present
         // cannot stand for: such a block is damaged and kept as it is. Deflate
         // expands at most 1032 to 1, so fewer bytes than the filtered rows
@@ -628,7 +641,9 @@ struct ImageBlockAccess {
             img.KeepBlock(p.kept);
             return;
         }
-        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b))) {
+        // The block's bytes are in memory beside the picture while it is
+        // read, and stay there when it is read smaller (kept to store it).
+        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), p.png.size())) {
             ReadSmaller(img, p);
             return;
         }

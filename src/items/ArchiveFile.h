@@ -1,6 +1,7 @@
 #pragma once
 // Small files that hold one archive block and nothing else (colour palettes,
 // keyword lists): read whole, then parsed; written through a temporary file.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,8 +15,9 @@
 template <class Read>
 int LoadArchiveBlockFile(const QString& path, Read&& read)
 {
-    std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+    // Shared with the pictures the file may hold (see ArchiveReader).
+    const auto bytes = std::make_shared<std::string>();
+    if (path.isEmpty() || !tw::readWholeFile(path, *bytes))
         return 0;
     try {
         tw::ArchiveReader ar(bytes);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,6 +81,13 @@ public:
     explicit ArchiveReader(std::string_view s) : m_p(s.data()), m_size(s.size()) {}
     // The reader keeps no copy: reading a temporary string would read freed memory.
     explicit ArchiveReader(std::string&&) = delete;
+    // Reads bytes it shares with whoever holds them: a view of them stays
+    // valid after the reader as long as sharedBytes() is held, so a part
+    // kept as it came (a picture block) need not be copied.
+    explicit ArchiveReader(std::shared_ptr<const std::string> bytes)
+        : m_p(bytes ? bytes->data() : ""), m_size(bytes ? bytes->size() : 0), m_shared(std::move(bytes))
+    {
+    }
     // Reads the bytes as it goes, a block at a time, so that a large file is
     // never in memory whole: read(dst, max) puts the next bytes of the file
     // at dst and returns how many (fewer than max only at the end of the file
@@ -139,6 +147,9 @@ public:
     // A smaller (or larger) budget for what this reader reads from now on.
     void setPixelBudget(uint64_t pixels) { m_pixelsLeft = pixels; }
 
+    // The bytes being read, when the reader shares them (else null).
+    const std::shared_ptr<const std::string>& sharedBytes() const { return m_shared; }
+
     size_t position() const { return m_pos; }
     size_t remaining() const { return m_size - m_pos; }
     bool atEnd() const { return m_pos >= m_size; }
@@ -154,6 +165,7 @@ private:
 
     const char* m_p;   // null while streaming
     size_t m_size;
+    std::shared_ptr<const std::string> m_shared;
     size_t m_pos = 0;
     uint64_t m_pixelsLeft = pixelBudget();
     Source m_source;

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 
 #include "platform/FolderNames.h"
+#include "platform/LargePages.h"
 #include "platform/UnreadFiles.h"
 
 namespace tw {
@@ -36,8 +37,14 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
         return false;
     }
     std::string data;
-    if (size > 0)
+    if (size > 0) {
+        // A document of many megabytes (one holding a large picture) is
+        // written into 2 MB pages where the system offers them: touching
+        // fresh 4 KB pages cost more than reading the file.
+        data.reserve(static_cast<size_t>(size));
+        adviseLargePages(data.data(), data.capacity());
         data.resize(static_cast<size_t>(size));
+    }
     qint64 got = 0;
     while (got < size) {
         qint64 n = f.read(data.data() + got, size - got);

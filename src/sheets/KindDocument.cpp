@@ -1,5 +1,8 @@
 #include "sheets/KindDocument.h"
 
+#include <memory>
+#include <string>
+
 #include <QRegularExpression>
 
 #include "platform/Archive.h"
@@ -11,9 +14,12 @@ KindDocument::~KindDocument() = default;
 
 bool KindDocument::OnOpenDocument(const QString& path, QString* error)
 {
-    std::string bytes;
+    // Shared with the pictures the file holds, so that a picture kept as it
+    // came (one read smaller, for one) does not take a copy of its bytes.
+    const auto file = std::make_shared<std::string>();
+    const std::string& bytes = *file;
     QString reason;
-    if (!tw::readWholeFile(path, bytes, &reason)) {
+    if (!tw::readWholeFile(path, *file, &reason)) {
         if (error)
             *error = QStringLiteral("The file could not be opened: %1\n%2").arg(path, reason);
         return false;
@@ -36,8 +42,9 @@ bool KindDocument::OnOpenDocument(const QString& path, QString* error)
         return false;
     }
     try {
-        const std::string empty(4, '\0');
-        tw::ArchiveReader ar(bytes.empty() ? std::string_view(empty) : std::string_view(bytes));
+        if (file->empty())
+            file->assign(4, '\0');   // a new file: magic 0 and nothing else
+        tw::ArchiveReader ar(file);
         LoadRecord(ar);
     } catch (const tw::ArchiveError& e) {
         if (error)

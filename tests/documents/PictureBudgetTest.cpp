@@ -6,8 +6,13 @@
 // are, named in a message.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
+
+#include <malloc.h>
 
 #include "dictionary_editor/EntryImages.h"
 #include "documents/BoardCanvas.h"
@@ -15,6 +20,8 @@
 #include "documents/SheetDocuments.h"
 #include "documents/TimelineDoc.h"
 #include "imaging/ISImageEx.h"
+#include "imaging/ImagingInternal.h"
+#include "items/TraitsItemList.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
@@ -239,4 +246,119 @@ TEST(PictureBudget, ABoardBeyondTheBudgetOpensWithPlaceholdersAndLosesNothing)
     EXPECT_EQ(doc.Board().GetCount(), 5);
     ASSERT_TRUE(doc.DoSave(path, true, &error));
     EXPECT_EQ(twtest::readFile(path), written);
+}
+
+namespace {
+
+// Runs body in a child process in which every buffer past 128 KB is a
+// mapping of its own, so that it counts while it is held and not once it is
+// freed. peak gets the most memory body's allocations held at once until it
+// called the function it is given.
+std::string MeasurePeak(const std::function<std::string(const std::function<void()>& measured)>& body, uint64_t& peak)
+{
+    auto statusBytes = [](const char* key) {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key, 0) == 0)
+                return uint64_t(std::stoull(line.substr(std::strlen(key)))) * 1024;
+        return uint64_t(0);
+    };
+    const std::string said = twtest::inChild(
+        [&]() -> std::string {
+            mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+            const uint64_t before = statusBytes("VmRSS:");
+            std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from here
+            uint64_t grew = 0;
+            const std::string failed = body([&] { grew = statusBytes("VmHWM:") - before; });
+            return failed.empty() ? "peak " + std::to_string(grew) : failed;
+        },
+        {});
+    if (said.rfind("peak ", 0) != 0)
+        return said;
+    peak = std::stoull(said.substr(5));
+    return {};
+}
+
+} // namespace
+
+// A picture larger than the memory a read may take is read smaller, and its
+// block is kept to store it again as it came. A block that is most of its
+// file keeps the file's bytes rather than a copy of itself: opening the file
+// holds its bytes once, beside the smaller picture, in every kind of file
+// that holds pictures, and saving writes the file back as it was.
+TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
+{
+    if (twtest::underAddressSanitizer())
+        GTEST_SKIP() << "the sanitizer keeps a heap of its own";
+    CISImageEx noise;   // packs to about its own size
+    auto makeNoise = [&noise] {
+        noise.Create(3000, 2000, 24);
+        std::mt19937 rng(5);
+        for (size_t i = 0; i < noise.ByteSize(); ++i)
+            noise.Pixels()[i] = uint8_t(rng());
+    };
+    const uint64_t pictureBytes = 3000 * 2000 * 3;
+
+    // Each opens the file, checks the picture, says the file is open
+    // (opened) and saves the file to another.
+    struct Reader {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        std::function<std::string(const QString& from, const QString& to, const std::function<void()>& opened)>
+            openAndSave;
+    };
+    auto checkPicture = [&](const CISImageEx& p) -> std::string {
+        if (!p.IsPlaceholder() || p.PlaceholderReason() != CISImageEx::KeptReason::Scaled)
+            return "not read smaller";
+        return uint64_t(p.ByteSize()) <= pictureBytes / 2 ? "" : "read larger than the memory allows";
+    };
+    const Reader readers[] = {
+        {"image board",
+         [&](const QString& path) {
+             CImageDoc doc;
+             doc.Board().AddImageItem(QStringLiteral("noise.png"), noise, 0, 0, 3000, 2000);
+             return doc.DoSave(path, true, nullptr);
+         },
+         [&](const QString& from, const QString& to, const std::function<void()>& opened) -> std::string {
+             CImageDoc doc;
+             if (!doc.OnOpenDocument(from, nullptr) || doc.Board().GetCount() != 1)
+                 return "not opened";
+             opened();
+             const std::string failed = checkPicture(doc.Board().GetAt(0)->m_image);
+             return !failed.empty() ? failed : doc.DoSave(to, true, nullptr) ? "" : "not saved";
+         }},
+        {"colour palette",
+         [&](const QString& path) {
+             TraitsItemList list;
+             return list.AddPicture(noise, 0, 0) > 0 && list.SaveToFile(path) == 1;
+         },
+         [&](const QString& from, const QString& to, const std::function<void()>& opened) -> std::string {
+             TraitsItemList list;
+             if (list.LoadFromFile(from) != 1 || list.images.m_entries.size() != 1)
+                 return "not opened";
+             opened();
+             const std::string failed = checkPicture(list.images.m_entries[0]->m_image);
+             return !failed.empty() ? failed : list.SaveToFile(to) == 1 ? "" : "not saved";
+         }},
+    };
+    twtest::TempDir dir;
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.file(QStringLiteral("pictures"));
+        const QString again = dir.file(QStringLiteral("again"));
+        makeNoise();
+        ASSERT_TRUE(r.write(path));
+        noise.Free();   // not held while the file is read
+        const std::string written = twtest::readFile(path);
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(written.size() + pictureBytes / 2);
+        uint64_t peak = 0;
+        ASSERT_EQ(MeasurePeak([&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); },
+                              peak),
+                  "");
+        // The file, the picture read smaller and the reader's rows (2 MB),
+        // each rounded up to the system's large pages.
+        EXPECT_LT(peak, written.size() + pictureBytes / 2 + (uint64_t(8) << 20)) << "peak " << peak;
+        EXPECT_EQ(twtest::readFile(again), written);
+    }
 }

@@ -1116,10 +1116,15 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         EXPECT_LE(tw::imaging::LargestPictureReadForTests(), pictureBytes / 2);
     }
 
-    struct BlockCase { const char* name; int channels; bool interlaced; bool fits; };
+    // The memory a read may take: half the picture beside its block; the
+    // picture alone (its block's bytes are in memory beside it while it is
+    // read, so it does not fit whole); the picture beside its block.
+    enum class Memory { Half, PictureAlone, Beside };
+    struct BlockCase { const char* name; int channels; bool interlaced; Memory memory; };
     const BlockCase blocks[] = {
-        {"R,G,B", 3, false, false}, {"R,G,B,A", 4, false, false},
-        {"interlaced", 3, true, false}, {"within the memory", 3, false, true},
+        {"R,G,B", 3, false, Memory::Half},          {"R,G,B,A", 4, false, Memory::Half},
+        {"interlaced", 3, true, Memory::Half},      {"the picture alone fits", 4, false, Memory::PictureAlone},
+        {"within the memory", 3, false, Memory::Beside},
     };
     for (const BlockCase& c : blocks) {
         SCOPED_TRACE(c.name);
@@ -1127,17 +1132,20 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         ASSERT_FALSE(png.empty());
         const std::string archive = imgtest::BlockArchive(int32_t(kW), int32_t(kH), c.channels, png);
         const uint64_t bytes = uint64_t(kW) * kH * uint64_t(c.channels);
-        const uint64_t memory = c.fits ? bytes : png.size() + bytes / 2;
+        const bool fits = c.memory == Memory::Beside;
+        const uint64_t memory = c.memory == Memory::Half ? png.size() + bytes / 2
+                                : c.memory == Memory::PictureAlone ? bytes
+                                                                  : bytes + png.size();
         const tw::imaging::ScopedPictureReadMemoryForTests scoped(memory);
         tw::imaging::ResetLargestPictureReadForTests();
         CISImageEx img;
         tw::ArchiveReader reader{std::string_view(archive)};
         img.Serialize(reader);
-        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + (c.fits ? 0 : png.size()), memory);
+        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + png.size(), memory);
         // Whatever was shown, the file is written back as it was read.
         tw::ArchiveWriter writer;
         img.Serialize(writer);
-        if (c.fits) {
+        if (fits) {
             EXPECT_FALSE(img.IsPlaceholder());
             EXPECT_EQ(img.Width(), kW);
             continue;
