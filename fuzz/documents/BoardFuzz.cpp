@@ -4,6 +4,8 @@
 // bytes. What was read is stored, read back, drawn and exported as text.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int kind = data[0] % 3;
-    tw::ArchiveReader in(reinterpret_cast<const char*>(data + 1), size - 1);
+    // Shared with the pictures, as a document's file is.
+    tw::ArchiveReader in(std::make_shared<std::string>(reinterpret_cast<const char*>(data + 1), size - 1));
     if (kind == 0) {
         CImageBoardData board;
         try {

@@ -3,6 +3,8 @@
 // may crash, and memory follows the bytes present, never a size a header claims.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,14 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();   // more pixels than the bytes could hold
     } catch (const tw::ArchiveError&) {
     }
-    // Again with little memory for a picture read: a block past it is read
-    // smaller, row by row, and written back as it came.
+    // Again with little memory for a picture read, from bytes the reader
+    // shares as a document's reader does: a block past it is read smaller,
+    // row by row, and written back as it came after the reader and the
+    // document's own hold on the bytes are gone.
     try {
         constexpr uint64_t kMemory = 16 << 10;
         const tw::imaging::ScopedPictureReadMemoryForTests memory(kMemory);
         CISImageEx img;
-        tw::ArchiveReader r(bytes);
-        img.Serialize(r);
+        size_t read = 0;
+        {
+            auto file = std::make_shared<std::string>(bytes);
+            tw::ArchiveReader r(std::move(file));
+            img.Serialize(r);
+            read = r.position();
+        }
         if (!img.IsEmpty() && !img.IsPlaceholder() && img.ByteSize() > kMemory)
             __builtin_trap();   // past the memory a read may take
         if (img.IsPlaceholder() && img.PlaceholderReason() == CISImageEx::KeptReason::Scaled &&
@@ -66,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         tw::ArchiveWriter w;
         img.Serialize(w);
+        // A kept block goes back byte for byte: its size and its PNG (any
+        // flag but 0 says a picture follows, and the end marker's value is
+        // not read, so those two are written as the program writes them).
+        if (img.IsPlaceholder() &&
+            (read < 8 || w.size() != read || w.data().compare(4, read - 8, bytes, 4, read - 8) != 0))
+            __builtin_trap();
     } catch (const tw::ArchiveError&) {
     }
     try {
