@@ -641,9 +641,7 @@ struct ImageBlockAccess {
             img.KeepBlock(p.kept);
             return;
         }
-        // The block's bytes are in memory beside the picture while it is
-        // read, and stay there when it is read smaller (kept to store it).
-        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), p.png.size())) {
+        if (!tw::imaging::FitsPictureRead(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), BytesBeside(p))) {
             ReadSmaller(img, p);
             return;
         }
@@ -655,13 +653,23 @@ struct ImageBlockAccess {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::Damaged));
     }
 
+    // What a picture's read holds beside the picture: its block's bytes,
+    // which are in memory while it is read and stay there when it is read
+    // smaller (kept to store it). A block of half that memory or more (one
+    // stored barely packed) still leaves the picture half of it: it is then
+    // shown smaller rather than not at all.
+    static uint64_t BytesBeside(const PendingBlock& p)
+    {
+        return std::min<uint64_t>(p.png.size(), tw::imaging::PictureReadMemory() / 2);
+    }
+
     // A picture larger than the memory a read may take is read row by row at
     // the largest size that fits beside its block, which the image keeps to
     // store it again as it came.
     static void ReadSmaller(CISImageEx& img, const PendingBlock& p)
     {
         const tw::imaging::ReadSize size =
-            tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), p.png.size());
+            tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), BytesBeside(p));
         if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::TooLarge));
             return;

@@ -308,10 +308,13 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
         std::function<std::string(const QString& from, const QString& to, const std::function<void()>& opened)>
             openAndSave;
     };
+    // The memory a read may take, and what it leaves the picture beside its
+    // block (at least half of it).
+    uint64_t memoryBytes = 0, pictureRoom = 0;
     auto checkPicture = [&](const CISImageEx& p) -> std::string {
         if (!p.IsPlaceholder() || p.PlaceholderReason() != CISImageEx::KeptReason::Scaled)
             return "not read smaller";
-        return uint64_t(p.ByteSize()) <= pictureBytes / 2 ? "" : "read larger than the memory allows";
+        return uint64_t(p.ByteSize()) <= pictureRoom ? "" : "read larger than the memory allows";
     };
     const Reader readers[] = {
         {"image board",
@@ -351,14 +354,16 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
         ASSERT_TRUE(r.write(path));
         noise.Free();   // not held while the file is read
         const std::string written = twtest::readFile(path);
-        const tw::imaging::ScopedPictureReadMemoryForTests memory(written.size() + pictureBytes / 2);
+        memoryBytes = written.size() + pictureBytes / 2;
+        pictureRoom = memoryBytes - std::min<uint64_t>(written.size(), memoryBytes / 2);
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(memoryBytes);
         uint64_t peak = 0;
         ASSERT_EQ(MeasurePeak([&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); },
                               peak),
                   "");
         // The file, the picture read smaller and the reader's rows (2 MB),
         // each rounded up to the system's large pages.
-        EXPECT_LT(peak, written.size() + pictureBytes / 2 + (uint64_t(8) << 20)) << "peak " << peak;
+        EXPECT_LT(peak, written.size() + pictureRoom + (uint64_t(8) << 20)) << "peak " << peak;
         EXPECT_EQ(twtest::readFile(again), written);
     }
 }

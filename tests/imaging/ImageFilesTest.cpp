@@ -1118,30 +1118,39 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
 
     // The memory a read may take: half the picture beside its block; the
     // picture alone (its block's bytes are in memory beside it while it is
-    // read, so it does not fit whole); the picture beside its block.
-    enum class Memory { Half, PictureAlone, Beside };
-    struct BlockCase { const char* name; int channels; bool interlaced; Memory memory; };
+    // read, so it does not fit whole); less than a block stored unpacked
+    // (the picture then still gets half the memory); the picture beside its
+    // block.
+    enum class Memory { Half, PictureAlone, UnderItsBytes, Beside };
+    struct BlockCase { const char* name; int channels; bool interlaced; int level; Memory memory; };
     const BlockCase blocks[] = {
-        {"R,G,B", 3, false, Memory::Half},          {"R,G,B,A", 4, false, Memory::Half},
-        {"interlaced", 3, true, Memory::Half},      {"the picture alone fits", 4, false, Memory::PictureAlone},
-        {"within the memory", 3, false, Memory::Beside},
+        {"R,G,B", 3, false, 9, Memory::Half},
+        {"R,G,B,A", 4, false, 9, Memory::Half},
+        {"interlaced", 3, true, 9, Memory::Half},
+        {"the picture alone fits", 4, false, 9, Memory::PictureAlone},
+        {"stored unpacked, larger than the memory", 3, false, 0, Memory::UnderItsBytes},
+        {"within the memory", 3, false, 9, Memory::Beside},
     };
     for (const BlockCase& c : blocks) {
         SCOPED_TRACE(c.name);
-        const std::string png = imgtest::PngRowByRow(kW, kH, c.channels, 9, c.interlaced);
+        const std::string png = imgtest::PngRowByRow(kW, kH, c.channels, c.level, c.interlaced);
         ASSERT_FALSE(png.empty());
         const std::string archive = imgtest::BlockArchive(int32_t(kW), int32_t(kH), c.channels, png);
         const uint64_t bytes = uint64_t(kW) * kH * uint64_t(c.channels);
         const bool fits = c.memory == Memory::Beside;
-        const uint64_t memory = c.memory == Memory::Half ? png.size() + bytes / 2
-                                : c.memory == Memory::PictureAlone ? bytes
-                                                                  : bytes + png.size();
+        const uint64_t memory = c.memory == Memory::Half           ? png.size() + bytes / 2
+                                : c.memory == Memory::PictureAlone  ? bytes
+                                : c.memory == Memory::UnderItsBytes ? png.size() * 3 / 4
+                                                                    : bytes + png.size();
+        // What the read holds beside the picture: the block, or half the
+        // memory for a block larger than that.
+        const uint64_t beside = std::min<uint64_t>(png.size(), memory / 2);
         const tw::imaging::ScopedPictureReadMemoryForTests scoped(memory);
         tw::imaging::ResetLargestPictureReadForTests();
         CISImageEx img;
         tw::ArchiveReader reader{std::string_view(archive)};
         img.Serialize(reader);
-        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + png.size(), memory);
+        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + beside, memory);
         // Whatever was shown, the file is written back as it was read.
         tw::ArchiveWriter writer;
         img.Serialize(writer);
@@ -1166,7 +1175,7 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         EXPECT_LT(img.Width(), kW);
         EXPECT_GT(img.Width(), kW / 2);
         EXPECT_NEAR(double(img.Width()) / img.Height(), 2.0, 0.02);
-        EXPECT_LE(uint64_t(img.ByteSize()) + png.size(), memory);
+        EXPECT_LE(uint64_t(img.ByteSize()) + beside, memory);
         EXPECT_TRUE(note.contains(QStringLiteral("shown smaller, at %1 x %2 of its 640 x 320 pixels")
                                       .arg(img.Width())
                                       .arg(img.Height())))
