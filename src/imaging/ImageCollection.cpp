@@ -655,12 +655,13 @@ struct ImageBlockAccess {
 
     // What a picture's read holds beside the picture: its block's bytes,
     // which are in memory while it is read and stay there when it is read
-    // smaller (kept to store it). A block of half that memory or more (one
-    // stored barely packed) still leaves the picture half of it: it is then
-    // shown smaller rather than not at all.
+    // smaller (kept to store it). A block that leaves less than an eighth of
+    // that memory (one stored barely packed, or not at all) still leaves the
+    // picture an eighth: it is then shown small rather than not at all.
     static uint64_t BytesBeside(const PendingBlock& p)
     {
-        return std::min<uint64_t>(p.png.size(), tw::imaging::PictureReadMemory() / 2);
+        const uint64_t memory = tw::imaging::PictureReadMemory();
+        return std::min<uint64_t>(p.png.size(), memory - memory / 8);
     }
 
     // A picture larger than the memory a read may take is read row by row at

@@ -309,7 +309,7 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
             openAndSave;
     };
     // The memory a read may take, and what it leaves the picture beside its
-    // block (at least half of it).
+    // block (at least an eighth of it).
     uint64_t memoryBytes = 0, pictureRoom = 0;
     auto checkPicture = [&](const CISImageEx& p) -> std::string {
         if (!p.IsPlaceholder() || p.PlaceholderReason() != CISImageEx::KeptReason::Scaled)
@@ -355,7 +355,7 @@ TEST(PictureBudget, APictureReadSmallerHoldsItsFilesBytesOnce)
         noise.Free();   // not held while the file is read
         const std::string written = twtest::readFile(path);
         memoryBytes = written.size() + pictureBytes / 2;
-        pictureRoom = memoryBytes - std::min<uint64_t>(written.size(), memoryBytes / 2);
+        pictureRoom = memoryBytes - std::min<uint64_t>(written.size(), memoryBytes - memoryBytes / 8);
         const tw::imaging::ScopedPictureReadMemoryForTests memory(memoryBytes);
         uint64_t peak = 0;
         ASSERT_EQ(MeasurePeak([&](const std::function<void()>& opened) { return r.openAndSave(path, again, opened); },

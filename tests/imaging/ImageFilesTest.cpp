@@ -1119,8 +1119,8 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
     // The memory a read may take: half the picture beside its block; the
     // picture alone (its block's bytes are in memory beside it while it is
     // read, so it does not fit whole); less than a block stored unpacked
-    // (the picture then still gets half the memory); the picture beside its
-    // block.
+    // (the picture then still gets an eighth of the memory); the picture
+    // beside its block.
     enum class Memory { Half, PictureAlone, UnderItsBytes, Beside };
     struct BlockCase { const char* name; int channels; bool interlaced; int level; Memory memory; };
     const BlockCase blocks[] = {
@@ -1142,9 +1142,9 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
                                 : c.memory == Memory::PictureAlone  ? bytes
                                 : c.memory == Memory::UnderItsBytes ? png.size() * 3 / 4
                                                                     : bytes + png.size();
-        // What the read holds beside the picture: the block, or half the
-        // memory for a block larger than that.
-        const uint64_t beside = std::min<uint64_t>(png.size(), memory / 2);
+        // What the read holds beside the picture: the block, or seven
+        // eighths of the memory for a block larger than that.
+        const uint64_t beside = std::min<uint64_t>(png.size(), memory - memory / 8);
         const tw::imaging::ScopedPictureReadMemoryForTests scoped(memory);
         tw::imaging::ResetLargestPictureReadForTests();
         CISImageEx img;
@@ -1173,7 +1173,7 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         EXPECT_EQ(img.PlaceholderReason(), CISImageEx::KeptReason::Scaled);
         EXPECT_EQ(img.BitsPerPixel(), c.channels * 8);
         EXPECT_LT(img.Width(), kW);
-        EXPECT_GT(img.Width(), kW / 2);
+        EXPECT_GT(img.Width(), c.memory == Memory::UnderItsBytes ? kW / 4 : kW / 2);
         EXPECT_NEAR(double(img.Width()) / img.Height(), 2.0, 0.02);
         EXPECT_LE(uint64_t(img.ByteSize()) + beside, memory);
         EXPECT_TRUE(note.contains(QStringLiteral("shown smaller, at %1 x %2 of its 640 x 320 pixels")
