@@ -135,6 +135,8 @@ void CAiDoc::RefuseSaving()
 
 bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
 {
+    if (m_View)
+        m_View->TakeChatComingIn();
     // The side file is checked with the chat, before either is written.
     if (!checkSaveTargets({path, MetaPath(path)}, error))
         return false;

@@ -26,6 +26,9 @@ public:
     // transcript exists but could not be read.
     virtual bool LoadChat(const QString& path, QString* error) = 0;
     virtual bool SaveChat(const QString& path, QString* error) = 0;
+    // Takes a transcript still coming in on a worker (a save waits for it:
+    // only then is it known whether the file was read whole).
+    virtual void TakeChatComingIn() {}
     virtual void SetTitleAndColorTag(const QString& title, int revision, int colorTag) = 0;
 };
 

@@ -607,7 +607,7 @@ bool CAiView::LoadChat(const QString& path, QString* error)
         m_Load->read = [made = m_Load->made, path, tags = m_Transcript.MarkerTagNames()] {
             std::string content;
             QString reason;
-            if (!readWholeFile(path, content, &reason)) {
+            if (!readWholeFile(path, content, &reason, ReadFailure::CallerSays)) {
                 made->error = reason;
                 return;
             }

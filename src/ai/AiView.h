@@ -103,6 +103,7 @@ public:
     bool IsLoading() const { return m_Load != nullptr; }
     // Waits for a chat still coming in and puts it in place.
     void FinishLoading();
+    void TakeChatComingIn() override { FinishLoading(); }
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
 

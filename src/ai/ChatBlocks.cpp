@@ -179,6 +179,7 @@ bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const
                      + path;
         return false;
     }
+    fileMovedAside(path);
     if (keptAs)
         *keptAs = aside;
     return true;

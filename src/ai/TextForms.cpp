@@ -198,7 +198,7 @@ void TextRenderer::ReplaceCells(CellArray cells)
 bool TextRenderer::LoadFromFile(const QString& path, QString* error)
 {
     std::string bytes;
-    if (!readWholeFile(path, bytes, error))
+    if (!readWholeFile(path, bytes, error, error ? ReadFailure::CallerSays : ReadFailure::Notice))
         return false;
     TakeLoadedCells(DecodeCells(std::move(bytes)));
     return true;

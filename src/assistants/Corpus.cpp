@@ -177,8 +177,12 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     // Read as it goes: an assistant file is tens of megabytes, and what is
     // made of it is smaller than the file.
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        tw::noteFileRead(path, false, file.errorString());
+        return 0;
+    }
     const auto fileSize = size_t(std::max<qint64>(file.size(), 0));
     bool readFailed = false;
     tw::ArchiveReader ar(
@@ -211,11 +215,13 @@ int CCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     }
     if (readFailed) {
         // Not the file's fault: nothing of it is taken, as for a file that
-        // could not be opened.
+        // could not be opened, and nothing is written over it.
+        tw::noteFileRead(path, false, file.errorString());
         Clear();
         m_Preview.clear();
         return 0;
     }
+    tw::noteFileRead(path, true);
     // What only the reading needed goes.
     m_Sentences.Finish();
     m_WordIndex.Finish();

@@ -146,7 +146,7 @@ CCSVFile::CCSVFile(const QString& path, Mode mode) : m_path(path), m_mode(mode)
     if (mode == Mode::Write)
         return;
     QString error;
-    if (!tw::readWholeFile(path, m_bytes, &error))
+    if (!tw::readWholeFile(path, m_bytes, &error, tw::ReadFailure::CallerSays))
         throw FileError(QStringLiteral("%1: %2").arg(path, error).toStdString());
     // The text is decoded field by field as it is read: as UTF-8 when the
     // file is valid UTF-8, else as Windows-1252. A UTF-8 file is read from

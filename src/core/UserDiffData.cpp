@@ -160,7 +160,10 @@ QString GetDocumentsFolder()
     // stays where it is. A remembered folder that is missing (unmounted,
     // renamed) stays remembered: another one stands in for this run only.
     const bool standIn = !remembered.isEmpty() && !QFileInfo(remembered).isDir();
-    if (remembered.isEmpty())
+    // A settings file that cannot be read may remember another folder: the
+    // one chosen stands in for this run, and nothing is written over the file.
+    const bool unknown = remembered.isEmpty() && tw::Settings::unreadable();
+    if (remembered.isEmpty() && !unknown)
         tw::Settings::setString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"), chosen);
     {
         std::lock_guard g(s_rootMutex);
@@ -168,6 +171,14 @@ QString GetDocumentsFolder()
             return s_decidedDocuments;
         s_decidedDocuments = chosen;
     }
+    if (unknown)
+        tw::ui::messageBox(QStringLiteral("The settings file %1 could not be read, so the data folder it remembers is "
+                                          "not known.\r\nFor this run the data goes to %2. The settings file is kept "
+                                          "as it is: nothing is written over it, and the next start uses the folder "
+                                          "it remembers when it can be read.")
+                               .arg(QDir::toNativeSeparators(tw::Settings::fileName()),
+                                    QDir::toNativeSeparators(chosen)),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     if (standIn)
         tw::ui::messageBox(QStringLiteral("The data folder %1 cannot be found.\r\nFor this run the data goes to %2. "
                                           "The next start uses %1 again when it is there.")

@@ -1285,8 +1285,10 @@ bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString&
         reason = QStringLiteral("The file does not exist.");
     else if (!info.isFile())
         reason = QStringLiteral("It is not a file.");
-    else if (!file.open(QIODevice::ReadOnly))
+    else if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
+        tw::noteFileRead(path, false, reason, tw::ReadFailure::CallerSays);
+    }
     if (!reason.isEmpty()) {
         ask(m_ParentWindow, QStringLiteral("The dictionary could not be read: ") + path + QStringLiteral("\r\n") + reason,
             tw::ui::MB_OK | tw::ui::MB_ICONWARNING);

@@ -349,7 +349,7 @@ void CCharacterView::ImportTemplate()
     QString reason;
     CGridData& sheet = Record().m_sheet;
     std::unique_ptr<CGridData> loaded;
-    if (tw::readWholeFile(path, bytes, &reason))
+    if (tw::readWholeFile(path, bytes, &reason, tw::ReadFailure::CallerSays))
         loaded = CGridData::ReadBody(bytes, sheet.m_nInitialRowCount, &reason);
     if (!loaded) {
         tw::ui::messageBox(this, QStringLiteral("The template could not be imported: %1\n%2").arg(path, reason),

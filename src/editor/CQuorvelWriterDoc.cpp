@@ -182,7 +182,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
     // so a file that cannot be read leaves the editor as it was.
     std::string bytes;
     QString error;
-    if (!tw::readWholeFile(path, bytes, kMaxTextBytes, &error)) {
+    if (!tw::readWholeFile(path, bytes, kMaxTextBytes, &error, tw::ReadFailure::CallerSays)) {
         tw::ui::messageBox(m_dialogParent, QStringLiteral("The file could not be opened: %1\n%2").arg(path, error),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return false;

@@ -922,13 +922,14 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         Sci(S::SCI_SETSAVEPOINT);
         Sci(S::SCI_SETEMPTYSELECTION, 0);
         m_Ctrl->SyncWrapWithVisibility();
+        tw::noteFileRead(load->path, true);
         m_Doc.TextReadWhole();
     } else {
         // Read here after all; a file that cannot be read leaves the editor
         // empty, and it is never written into or saved.
         std::string bytes;
         QString error = r.error;
-        if (tw::readWholeFile(load->path, bytes, qint64(1) << 30, &error)) {
+        if (tw::readWholeFile(load->path, bytes, qint64(1) << 30, &error, tw::ReadFailure::CallerSays)) {
             LoadText(bytes, load->readOnly);
             m_Doc.TextReadWhole();
         } else {

@@ -313,7 +313,7 @@ bool readDocumentText(const QString& path, std::string& text, QString* error = n
             return true;
         }
     }
-    if (!tw::readWholeFile(path, text, error))
+    if (!tw::readWholeFile(path, text, error, error ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice))
         return false;
     takeAsDocumentText(text);
     return true;

@@ -747,7 +747,7 @@ int GetImageTypeFromFile(const QString& path)
     if (IsWebPName(path))
         return IMGTYPE_WEBP;
     std::string bytes;
-    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, nullptr))
+    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, nullptr, tw::ReadFailure::CallerSays))
         return IMGTYPE_UNKNOWN;
     return GetImageTypeFromBytes(bytes, path);
 }
@@ -1035,11 +1035,11 @@ int CISImageEx::Load(const QString& path, int type)
         if (f.size() > tw::imaging::kMaxImageFileBytes)
             return IMG_NO_MEMORY;
         f.close();
-        if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error) || bytes.empty())
+        if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error, tw::ReadFailure::CallerSays) || bytes.empty())
             return IMG_NOT_READ;
         return ImageFileAccess::LoadBytes(*this, bytes, path, IMGTYPE_WEBP);
     }
-    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error))
+    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, &error, tw::ReadFailure::CallerSays))
         return QFileInfo::exists(path) ? IMG_NOT_READ : (type == IMGTYPE_UNKNOWN ? IMG_EMPTY_OR_UNKNOWN : IMG_NO_FILE);
     return ImageFileAccess::LoadBytes(*this, bytes, path, type);
 }

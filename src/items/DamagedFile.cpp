@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw {
 
 QString KeepDamagedFileAside(const QString& path)
@@ -18,7 +20,11 @@ QString KeepDamagedFileAside(const QString& path)
         // rename(2) itself: it moves a folder standing at the path too, and never copies.
         const QByteArray from = QFile::encodeName(info.absoluteFilePath());
         const QByteArray to = QFile::encodeName(aside);
-        return std::rename(from.constData(), to.constData()) == 0 ? aside : QString();
+        if (std::rename(from.constData(), to.constData()) != 0)
+            return QString();
+        // Kept aside: nothing of the writer's stands at path any more.
+        fileMovedAside(info.absoluteFilePath());
+        return aside;
     }
     return QString();
 }

@@ -428,6 +428,15 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     dictionaryFile = fileName;
     if (dictionary.Load(path) == 1)
         return;
+    // A file the disk would not give is not damaged: it stays where it is,
+    // claimed, so that no save writes over it, and has been said.
+    if (tw::isReadFailure(path)) {
+        const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
+        const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
+        if (!shipped.isEmpty() && shipped != path)
+            dictionary.Load(shipped);
+        return;
+    }
     // A damaged user copy: the shipped copy, when there is one, is the start.
     // The user's file is never saved over: it is moved aside first, and when it
     // cannot be moved the list refuses to save it.
@@ -454,10 +463,51 @@ int TraitsItemList::LoadSettingsPalette(const QString& fileName)
         return 1;
     if (QFileInfo(path).absoluteFilePath() != QFileInfo(data.GetUserFilePath(fileName)).absoluteFilePath())
         return 0;   // a damaged shipped copy: there is no file of the user's to keep
+    if (tw::isReadFailure(path))
+        return 0;   // not damaged: kept where it is and claimed (see isReadFailure)
     keepDamagedUserFileAside(path, QStringLiteral("colour palette"),
                              QStringLiteral("the default colours are used and changes to them are not saved."),
                              QStringLiteral("The default colours are used in its place."));
     return 0;
+}
+
+namespace {
+bool sameSwatch(const TraitsItem& a, const TraitsItem& b)
+{
+    return a.color == b.color && a.text == b.text && a.kind == b.kind;
+}
+bool holdsSwatch(const std::vector<TraitsItem>& items, const TraitsItem& item)
+{
+    return std::any_of(items.begin(), items.end(), [&](const TraitsItem& i) { return sameSwatch(i, item); });
+}
+} // namespace
+
+int TraitsItemList::SaveSettingsPalette(const QString& fileName)
+{
+    CUserDiffData data(kProduct, QStringLiteral("Settings"));
+    const QString userPath = data.GetUserFilePath(fileName);
+    if (userPath.isEmpty())
+        return 0;
+    // What the palette holds now; without a readable file, what this list started from.
+    TraitsItemList now;
+    const QString path = data.FindDataFile(fileName);
+    std::vector<TraitsItem> merged = paletteAsRead;
+    if (!path.isEmpty() && now.LoadFromFile(path))
+        merged = now.items;
+    std::erase_if(merged, [this](const TraitsItem& item) {
+        return holdsSwatch(paletteAsRead, item) && !holdsSwatch(items, item);
+    });
+    for (const TraitsItem& item : items)
+        if (!holdsSwatch(paletteAsRead, item) && !holdsSwatch(merged, item))
+            merged.push_back(item);
+    TraitsItemList written;
+    written.items = merged;
+    if (!written.SaveToFile(userPath))
+        return 0;   // said; this list stays modified
+    items = merged;
+    paletteAsRead = std::move(merged);
+    modified = 0;
+    return 1;
 }
 
 bool TraitsItemList::SaveDictionary()

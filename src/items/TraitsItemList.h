@@ -104,6 +104,15 @@ public:
     // puts in its place are saved beside it; one that cannot be moved is never
     // saved over while the program runs (SaveToFile gives 0 and says why).
     int LoadSettingsPalette(const QString& fileName);
+    // Saves a palette of the "Settings" data folder to the user's copy. Every
+    // window that shows the palette keeps its own list, so the file is written
+    // from what it holds now (another window may have saved a colour since)
+    // plus this list's own changes since paletteAsRead: the swatches it
+    // dropped go, the ones it added come. The list then holds what was
+    // written. 0 when it could not be written (the list stays modified).
+    int SaveSettingsPalette(const QString& fileName);
+    // The palette as it was read or last saved, by whoever filled the list.
+    std::vector<TraitsItem> paletteAsRead;
 
     // Item dictionary in the "Dictionaries" data folder: the user's copy, else
     // the shipped one. A damaged user copy is reported and the shipped copy

@@ -15,7 +15,6 @@
 
 #include "controls/WordBubble.h"
 #include "controls/WordGraph.h"
-#include "core/UserDiffData.h"
 #include "imaging/PictureBudget.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsWnd.h"
@@ -31,7 +30,6 @@ const COLORREF kDefaultSwatches[28] = {
     0x83F7BB, 0x8AC1E4, 0x8AE492, 0xC38AE4, 0xF7F183, 0x8398F7, 0xC16365, 0x60178A,
 };
 
-const QString kProduct = QStringLiteral("Tamblewick");
 const QString kPaletteFile = QStringLiteral("colors.clr");
 
 
@@ -188,6 +186,7 @@ void CTraitsDlg::LoadPalette()
         for (COLORREF c : kDefaultSwatches)
             list->AddColorSwatch(c, int(c));
     }
+    list->paletteAsRead = list->items;
     list->modified = 0;
 }
 
@@ -335,12 +334,8 @@ bool CTraitsDlg::PromptSaveChanges()
     ReadControls();
     m_bDiscardChanges = 0;
     TraitsItemList* palette = m_palette->List();
-    if (palette->modified) {
-        CUserDiffData data(kProduct, QStringLiteral("Settings"));
-        const QString path = data.GetUserFilePath(kPaletteFile);
-        if (!path.isEmpty() && palette->SaveToFile(path))
-            palette->modified = 0;
-    }
+    if (palette->modified)
+        palette->SaveSettingsPalette(kPaletteFile);
     if (m_bDictionaryChanged) {
         const int answer = ui::messageBox(
             this,

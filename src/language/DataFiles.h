@@ -16,9 +16,12 @@ QString UserDictionaryPath(const QString& name);
 namespace lang {
 // The whole bytes of a file, mapped read-only from the system's file cache.
 // Copying a large data file into fresh memory cost a fresh process more than
-// parsing it. The program replaces its data files by renaming a new file over
-// the old one, which leaves a mapping of the old file whole; only a file cut
-// short in place by another program while it is being read could fail here.
+// parsing it. Every page is brought in from the disk when the file is read, so
+// that a disk that cannot give one fails the read (the file is then claimed as
+// unread, see platform/UnreadFiles.h) instead of faulting later; a system that
+// cannot do that gets the file read into memory. The program replaces its data
+// files by renaming a new file over the old one, which leaves a mapping of the
+// old file whole.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -30,6 +33,8 @@ public:
     std::string_view View() const { return {m_data, m_size}; }
 
 private:
+    void Clear();
+
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_mapped = 0;

@@ -22,7 +22,10 @@
 
 namespace tw {
 
-bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error)
+namespace {
+
+// The read itself; *tooLarge tells a refusal of the size from a failed read.
+bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* error, bool* tooLarge)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -32,6 +35,7 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
     }
     const qint64 size = f.size();
     if (maxBytes >= 0 && size > maxBytes) {
+        *tooLarge = true;
         if (error)
             *error = QStringLiteral("file too large");
         return false;
@@ -54,7 +58,7 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
     }
     if (got != size || f.error() != QFileDevice::NoError) {
         if (error)
-            *error = f.errorString();
+            *error = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("The read was cut short");
         return false;
     }
     // Files whose size is not known up front (pipes, /proc): read to the end.
@@ -66,6 +70,7 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
             return false;
         }
         if (maxBytes >= 0 && rest.size() > maxBytes) {
+            *tooLarge = true;
             if (error)
                 *error = QStringLiteral("file too large");
             return false;
@@ -76,9 +81,23 @@ bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QStri
     return true;
 }
 
-bool readWholeFile(const QString& path, std::string& out, QString* error)
+} // namespace
+
+bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error, ReadFailure failure)
 {
-    return readWholeFile(path, out, -1, error);
+    QString reason;
+    bool tooLarge = false;
+    const bool whole = readWhole(path, out, maxBytes, &reason, &tooLarge);
+    if (!tooLarge)
+        noteFileRead(path, whole, reason, failure);
+    if (!whole && error)
+        *error = reason;
+    return whole;
+}
+
+bool readWholeFile(const QString& path, std::string& out, QString* error, ReadFailure failure)
+{
+    return readWholeFile(path, out, -1, error, failure);
 }
 
 bool isReadOnlyFile(const QString& path)

@@ -12,13 +12,21 @@
 
 #include <QString>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw {
 
 // Reads the whole file into out. On failure returns false and, when error is
-// given, a short reason (the system's own message).
-bool readWholeFile(const QString& path, std::string& out, QString* error = nullptr);
-// Reads at most maxBytes; a larger file fails with "file too large".
-bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error);
+// given, a short reason (the system's own message). A file that is there and
+// could not be read whole (an I/O error, a read cut short) is claimed as unread
+// until it is read whole, and said on screen once unless failure is CallerSays
+// (see UnreadFiles.h): no save writes over it meanwhile.
+bool readWholeFile(const QString& path, std::string& out, QString* error = nullptr,
+                   ReadFailure failure = ReadFailure::Notice);
+// Reads at most maxBytes; a larger file fails with "file too large" (the file
+// is no claim: what to do with a file too large for it is the reader's).
+bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error,
+                   ReadFailure failure = ReadFailure::Notice);
 
 // Writes data to path through a temporary file and an atomic rename. The
 // temporary copy is ".<name>.tw-save-XXXXXX", locked while the save runs; copies

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw {
 
@@ -56,24 +58,37 @@ QString keyPath()
 // owner-only when it was opened up.
 bool readKey(const QByteArray& path, MasterKey& key)
 {
+    const QString shown = QFile::decodeName(path);
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != ENOENT)
+            noteFileRead(shown, false, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kKeyBytes);
     if (ok && (st.st_mode & (S_IRWXG | S_IRWXO)) && st.st_uid == ::geteuid())
         ::fchmod(fd, S_IRUSR | S_IWUSR);
     size_t got = 0;
+    int readError = 0;
     while (ok && got < kKeyBytes) {
         const ssize_t n = ::read(fd, key.bytes.data() + got, kKeyBytes - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
             ok = false;
-        else
+            readError = n < 0 ? errno : EIO;
+        } else {
             got += static_cast<size_t>(n);
+        }
     }
     ::close(fd);
+    // A key the disk would not give is claimed (and said): nothing may replace
+    // it, or the secrets sealed under it would be gone for good.
+    if (readError)
+        noteFileRead(shown, false, QString::fromLocal8Bit(std::strerror(readError)));
+    else if (ok)
+        noteFileRead(shown, true);
     key.valid = ok;
     return ok;
 }

@@ -85,7 +85,7 @@ Store& current()
     if (s_store.known && sameStamp(st, s_store.stamp))
         return s_store;
     std::string bytes;
-    if (!readWholeFile(path, bytes)) {
+    if (!readWholeFile(path, bytes, nullptr, ReadFailure::CallerSays)) {
         s_store.readable = false;
         s_store.known = false;
         return s_store;
@@ -269,6 +269,7 @@ void Settings::setFile(const QString& path)
 {
     std::lock_guard g(lock());
     s_file = path;
+    s_store = Store();   // read afresh, as at a start
 }
 
 QString Settings::fileName()
@@ -327,6 +328,12 @@ QByteArray Settings::getBinary(const QString& section, const QString& key, bool*
 bool Settings::setBinary(const QString& section, const QString& key, const QByteArray& value)
 {
     return setValue(section, key, QVariant(value));
+}
+
+bool Settings::unreadable()
+{
+    std::lock_guard g(lock());
+    return !current().readable;
 }
 
 bool Settings::contains(const QString& section, const QString& key)

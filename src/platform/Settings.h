@@ -42,6 +42,12 @@ public:
     // after a write succeeded again. Empty: only a warning in the log.
     static void setFailureReporter(std::function<void(const QString& message)> reporter);
 
+    // True when the settings file is there but could not be read whole: its
+    // values read as missing meanwhile, and nothing is written over it (every
+    // write fails and is reported). Whoever relies on a remembered value says
+    // what the read failure means for it; the read itself says nothing.
+    static bool unreadable();
+
     static bool contains(const QString& section, const QString& key);
     // Removes one value; an empty key removes the whole section. false when
     // the file could not be written.

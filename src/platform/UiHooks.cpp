@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw::ui {
 
 namespace {
@@ -143,15 +145,16 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (r.isEmpty() || r.front().isEmpty())
         return QString();
     const QString& chosen = r.front();
-    if (defaultSuffix.isEmpty())
-        return chosen;
     // The dialog asked about replacing the name it returned; a name completed
     // here is asked about here.
-    const QString path = withSuffix(chosen, defaultSuffix, rule);
+    const QString path = defaultSuffix.isEmpty() ? chosen : withSuffix(chosen, defaultSuffix, rule);
     if (path != chosen && QFileInfo::exists(path) &&
         messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
                    MB_YESNO | MB_ICONWARNING) != IDYES)
         return QString();
+    // The writer chose to replace that file: a read of it that failed earlier
+    // no longer keeps it (an open document that could not read it still does).
+    writerChoseFile(path);
     return path;
 }
 

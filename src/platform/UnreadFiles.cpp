@@ -1,20 +1,38 @@
 #include "platform/UnreadFiles.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include "platform/UiHooks.h"
 
 namespace tw {
 
 namespace {
 
+// A read's claim on a file: the names it answers to.
+struct ReadClaim {
+    QStringList names;
+};
+
 struct Claims {
     std::mutex mutex;
     quint64 lastId = 0;
-    // Each claim's files, by the names they answer to.
+    // Each document claim's files, by the names they answer to.
     std::multimap<QString, quint64> byName;
+    // The reads' claims, by the file's first name; and every name of theirs.
+    std::map<QString, ReadClaim> reads;
+    std::map<QString, QString> readNames;
+    // Failed reads not said yet (path, reason), and whether a call to say
+    // them is on its way to the window thread.
+    std::vector<std::pair<QString, QString>> unsaid;
+    bool sayQueued = false;
 };
 
 Claims& claims()
@@ -33,6 +51,61 @@ QStringList namesOf(const QString& path)
     if (!real.isEmpty() && real != names.front())
         names << real;
     return names;
+}
+
+// Ends the read claim filed under key (the lock is held).
+void endReadClaim(Claims& c, const QString& key)
+{
+    const auto it = c.reads.find(key);
+    if (it == c.reads.end())
+        return;
+    for (const QString& name : it->second.names)
+        c.readNames.erase(name);
+    c.reads.erase(it);
+}
+
+// Ends the read claims that any of names answers to (the lock is held).
+void endReadClaims(Claims& c, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const auto it = c.readNames.find(name);
+        if (it != c.readNames.end())
+            endReadClaim(c, QString(it->second));
+    }
+}
+
+QString shownName(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Shows the failed reads not said yet, in one notice. Window thread.
+void sayUnsaid()
+{
+    Claims& c = claims();
+    std::vector<std::pair<QString, QString>> unsaid;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        unsaid.swap(c.unsaid);
+        c.sayQueued = false;
+    }
+    if (unsaid.empty())
+        return;
+    QString text;
+    if (unsaid.size() == 1) {
+        const auto& [path, reason] = unsaid.front();
+        text = QStringLiteral("The file could not be read whole:\n%1%2\n\nIt is kept as it is: nothing is written "
+                              "over it until it can be read.")
+                   .arg(shownName(path), reason.isEmpty() ? QString() : QStringLiteral("\n") + reason);
+    } else {
+        QStringList lines;
+        for (const auto& [path, reason] : unsaid)
+            lines << (reason.isEmpty() ? shownName(path) : shownName(path) + QStringLiteral(" (") + reason + QLatin1Char(')'));
+        text = QStringLiteral("These files could not be read whole:\n%1\n\nThey are kept as they are: nothing is "
+                              "written over them until they can be read.")
+                   .arg(lines.join(QLatin1Char('\n')));
+    }
+    ui::notice(nullptr, text, ui::MB_ICONWARNING);
 }
 
 } // namespace
@@ -87,6 +160,90 @@ void UnreadFileClaim::Release()
     m_paths.clear();
 }
 
+void noteFileRead(const QString& path, bool whole, const QString& reason, ReadFailure failure)
+{
+    if (path.isEmpty())
+        return;
+    Claims& c = claims();
+    if (whole) {
+        {
+            std::lock_guard<std::mutex> lock(c.mutex);
+            if (c.reads.empty())
+                return;
+        }
+        const QStringList names = namesOf(path);
+        std::lock_guard<std::mutex> lock(c.mutex);
+        endReadClaims(c, names);
+        return;
+    }
+    // A file that is not there holds nothing of the writer's.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return;
+    const QStringList names = namesOf(path);
+    bool sayNow = false;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        for (const QString& name : names)
+            if (c.readNames.count(name) != 0)
+                return;   // claimed and said already
+        ReadClaim& claim = c.reads[names.front()];
+        claim.names = names;
+        for (const QString& name : names)
+            c.readNames[name] = names.front();
+        if (failure == ReadFailure::CallerSays)
+            return;
+        c.unsaid.emplace_back(path, reason);
+        // Said at the window thread's next turn, never from inside the read:
+        // a reader may hold a lock the notice's window would want (the
+        // settings'), and the failures of one step are said together.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            sayNow = true;
+        } else if (!c.sayQueued) {
+            c.sayQueued = true;
+            QMetaObject::invokeMethod(app, [] { sayUnsaid(); }, Qt::QueuedConnection);
+        }
+    }
+    if (sayNow)
+        sayUnsaid();
+}
+
+void sayUnreadFiles()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        sayUnsaid();
+}
+
+void writerChoseFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QStringList names = namesOf(path);
+    Claims& c = claims();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    endReadClaims(c, names);
+}
+
+void fileMovedAside(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    // The file is gone from there: its written name is what is left to
+    // compare, and a claim that has it ends under all its names.
+    const QStringList names{QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+    Claims& c = claims();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    endReadClaims(c, names);
+    std::vector<quint64> ended;
+    for (auto [it, end] = c.byName.equal_range(names.front()); it != end; ++it)
+        ended.push_back(it->second);
+    std::erase_if(c.byName, [&](const auto& entry) {
+        return std::find(ended.begin(), ended.end(), entry.second) != ended.end();
+    });
+}
+
 bool isUnreadFile(const QString& path)
 {
     if (path.isEmpty())
@@ -94,13 +251,31 @@ bool isUnreadFile(const QString& path)
     Claims& c = claims();
     {
         std::lock_guard<std::mutex> lock(c.mutex);
-        if (c.byName.empty())
+        if (c.byName.empty() && c.readNames.empty())
             return false;
     }
     const QStringList names = namesOf(path);
     std::lock_guard<std::mutex> lock(c.mutex);
     for (const QString& name : names)
-        if (c.byName.count(name) != 0)
+        if (c.byName.count(name) != 0 || c.readNames.count(name) != 0)
+            return true;
+    return false;
+}
+
+bool isReadFailure(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    Claims& c = claims();
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.readNames.empty())
+            return false;
+    }
+    const QStringList names = namesOf(path);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (const QString& name : names)
+        if (c.readNames.count(name) != 0)
             return true;
     return false;
 }

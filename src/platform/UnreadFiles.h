@@ -9,11 +9,22 @@
 // and checkSaveTargets fail with unreadFileReason(). Nothing else changes for
 // a file no claim names.
 //
-// How a document kind uses it: take a claim when the read of its file fails
-// (or starts on a worker) and the document stays open anyway; drop it (Release,
-// or let it go out of scope with the document) once the text on screen is the
-// whole file again. A kind that refuses to open a file it cannot read whole
-// needs no claim. Any thread.
+// Two kinds of claim keep that rule:
+// - The read's own. Every way the program reads a file (readWholeFile, the
+//   mapped data files, and readers of their own that call noteFileRead) claims
+//   a file that exists and was not read whole (an I/O error, a read cut short,
+//   a mapping that would fault), whoever read it: a reader that carries on
+//   with defaults after a failed read cannot write them back. It ends when its
+//   reason ends: a later whole read of the file, the writer choosing that file
+//   in a save dialog (writerChoseFile), or the program moving it aside
+//   (fileMovedAside). The claim is said on screen once, with the file's name,
+//   unless the reader says it in a message of its own (ReadFailure::CallerSays).
+// - A document's (UnreadFileClaim): held while its own read has failed or not
+//   finished, so that a whole read of the file by someone else (a search, an
+//   export) does not free it while the document shows something else. Drop it
+//   (Release, or let it go out of scope with the document) once the text on
+//   screen is the whole file again; moving the file aside ends it too.
+// Any thread.
 #include <QString>
 #include <QStringList>
 
@@ -39,9 +50,32 @@ private:
     QStringList m_paths;
 };
 
+// Who tells the writer that a file was not read whole.
+enum class ReadFailure {
+    Notice,       // the read itself, in a notice beside the work, once a file
+    CallerSays,   // the reader, in its own message with the reason
+};
+
+// The end of a read of path: whole, or not (reason says why). A file that is
+// not there (or a folder) is no claim. For readers that read a file their own
+// way; readWholeFile and the mapped data files call it themselves.
+void noteFileRead(const QString& path, bool whole, const QString& reason = QString(),
+                  ReadFailure failure = ReadFailure::Notice);
+// Says the failed reads not said yet now, rather than at the window thread's
+// next turn (the window thread only; elsewhere nothing happens).
+void sayUnreadFiles();
+// The writer chose path in a save dialog (or answered a question to replace
+// it): the reads' claims on it end. A document's own claim stays.
+void writerChoseFile(const QString& path);
+// The program moved the file at path aside: every claim on path ends.
+void fileMovedAside(const QString& path);
+
 // True while a claim names path (the same file under another spelling, or
 // through a link, counts).
 bool isUnreadFile(const QString& path);
+// True while a read's claim names path: its last read failed (not its
+// contents: a damaged file that was read whole is no claim of the read's).
+bool isReadFailure(const QString& path);
 // Why a save of such a file is refused.
 QString unreadFileReason(const QString& path);
 

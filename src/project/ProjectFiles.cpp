@@ -90,7 +90,7 @@ QString SideFilePath(const QString& path)
 bool CopyFileAtomic(const QString& from, const QString& to, QString* error)
 {
     std::string bytes;
-    if (!tw::readWholeFile(from, bytes, error))
+    if (!tw::readWholeFile(from, bytes, error, error ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice))
         return false;
     return tw::saveFileAtomic(to, bytes, error);
 }

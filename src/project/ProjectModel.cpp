@@ -255,7 +255,7 @@ bool ProjectModel::Load(const QString& path)
 {
     std::string bytes;
     QString error;
-    if (!tw::readWholeFile(path, bytes, &error))
+    if (!tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
         return false;
     const QString damage = ParseFile(bytes);
     if (!damage.isEmpty()) {
@@ -299,7 +299,7 @@ QString ProjectModel::Open(const QString& rawPath)
         // nothing is ever saved over it.
         QString error;
         std::string dummy;
-        tw::readWholeFile(path, dummy, &error);   // the reason, for the message
+        tw::readWholeFile(path, dummy, &error, tw::ReadFailure::CallerSays);   // the reason, for the message
         tw::ui::messageBox(QStringLiteral("Project could not be opened: %1\r\n%2").arg(path, error),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         Reset();

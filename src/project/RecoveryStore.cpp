@@ -48,7 +48,7 @@ std::vector<FoundCopy> readCopies(const QString& folder)
         FoundCopy c;
         c.file = folder + QLatin1Char('/') + name;
         QString reason;
-        if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &reason))
+        if (!readWholeFile(c.file, bytes, kMaxCopyBytes, &reason, ReadFailure::CallerSays))
             c.error = reason;
         else
             c.whole = decodeCopy(bytes, c.copy, &c.error);

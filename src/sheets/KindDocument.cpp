@@ -19,7 +19,7 @@ bool KindDocument::OnOpenDocument(const QString& path, QString* error)
     const auto file = std::make_shared<std::string>();
     const std::string& bytes = *file;
     QString reason;
-    if (!tw::readWholeFile(path, *file, &reason)) {
+    if (!tw::readWholeFile(path, *file, &reason, tw::ReadFailure::CallerSays)) {
         if (error)
             *error = QStringLiteral("The file could not be opened: %1\n%2").arg(path, reason);
         return false;
@@ -34,9 +34,11 @@ bool KindDocument::OnOpenDocument(const QString& path, QString* error)
         magic = int32_t(uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8
                         | uint32_t(uint8_t(bytes[2])) << 16 | uint32_t(uint8_t(bytes[3])) << 24);
     }
-    // Magic 0 is a new file of the project model; any other foreign magic is
-    // refused so that the next save cannot write an empty record over it.
-    if (magic != 0 && magic != FileMagic()) {
+    // Magic 0 is a new file of the project model: exactly the four zero bytes
+    // a new item is made with. Anything longer that starts with them (a file
+    // filled with zeros after a crash) is damaged, and refused as a foreign
+    // magic is, so that the next save cannot write an empty record over it.
+    if ((magic != 0 && magic != FileMagic()) || (magic == 0 && bytes.size() > 4)) {
         if (error)
             *error = QStringLiteral("File is corrupted: ") + path;
         return false;

@@ -1,7 +1,6 @@
 #include "sheets/SheetPalette.h"
 
 #include "controls/DrawHelpers.h"
-#include "core/UserDiffData.h"
 #include "items/TraitsItemList.h"
 #include "itemviews/TraitsWnd.h"
 
@@ -9,25 +8,20 @@ namespace SheetPalette {
 
 void Load(TraitsItemList& list, const QString& fileName, const uint32_t* colors, int count)
 {
-    if (list.LoadSettingsPalette(fileName)) {
-        list.modified = 0;
-        return;
+    if (!list.LoadSettingsPalette(fileName)) {
+        list.RemoveAll();
+        for (int i = 0; i < count; ++i)
+            list.AddColorSwatch(colors[i], int(colors[i]));
+        list.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
     }
-    list.RemoveAll();
-    for (int i = 0; i < count; ++i)
-        list.AddColorSwatch(colors[i], int(colors[i]));
-    list.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
+    list.paletteAsRead = list.items;
     list.modified = 0;
 }
 
 void Save(TraitsItemList& list, const QString& fileName)
 {
-    if (!list.modified)
-        return;
-    CUserDiffData data(QStringLiteral("Tamblewick"), QStringLiteral("Settings"));
-    const QString path = data.GetUserFilePath(fileName);
-    if (!path.isEmpty() && list.SaveToFile(path))
-        list.modified = 0;
+    if (list.modified)
+        list.SaveSettingsPalette(fileName);
 }
 
 tw::CTraitsWnd* CreateBar(QWidget* parent, TraitsItemList* list)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,6 +9,7 @@
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 #include "support/QtPrinters.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -347,6 +349,52 @@ TEST(PathHelpers, AMissingDataFolderStaysRememberedAndAnotherStandsInForThisRunO
     CUserDiffData::SetDocumentsRootForTesting({});
     EXPECT_EQ(GetDocumentsFolder(), mine);
     EXPECT_EQ(said.size(), 1);
+
+    tw::ui::setHooks(old);
+    CUserDiffData::SetDocumentsRootForTesting({});
+    tw::Settings::setFile(settings);
+}
+
+// A settings file the disk cannot give may remember a data folder: it is not
+// taken for "nothing remembered". The writer is told, another folder stands in
+// for this run, and nothing is written over the settings file; once it can be
+// read, the remembered folder is used again.
+TEST(PathHelpers, AnUnreadableSettingsFileIsSaidAndNotWrittenOver)
+{
+    twtest::TempDir dir;
+    const QString settings = tw::Settings::fileName();
+    const QString file = dir.file("Writer.ini");
+    tw::Settings::setFile(file);
+    const QString mine = dir.file("elsewhere/mine");
+    QDir().mkpath(mine);
+    ASSERT_TRUE(tw::Settings::setString("Settings", "DocumentsFolder", mine));
+    ASSERT_TRUE(tw::Settings::setString("Settings", "GlobFontSize", "120"));
+    const std::string before = twtest::readFile(file);
+    QStringList said;
+    tw::ui::Hooks hooks;
+    hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+        said << r.text;
+        return tw::ui::IDOK;
+    };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+
+    QString standIn;
+    {
+        const twtest::FailingReads failing(file);
+        tw::Settings::setFile(file);   // a start with the disk failing
+        CUserDiffData::SetDocumentsRootForTesting({});
+        standIn = GetDocumentsFolder();
+        EXPECT_FALSE(tw::Settings::setString("Settings", "Other", "x"));
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(standIn, mine);
+    EXPECT_EQ(twtest::readFile(file), before) << "nothing written over the settings";
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(file)) && said[0].contains(standIn)) << said[0].toStdString();
+
+    CUserDiffData::SetDocumentsRootForTesting({});
+    EXPECT_EQ(GetDocumentsFolder(), mine);
+    EXPECT_EQ(tw::Settings::getString("Settings", "GlobFontSize"), "120");
 
     tw::ui::setHooks(old);
     CUserDiffData::SetDocumentsRootForTesting({});

@@ -1,8 +1,15 @@
 // The character and place records: their file bodies and their text blocks.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
+#include "documents/PlotBoardDoc.h"
 #include "documents/SheetDocuments.h"
+#include "documents/TimelineDoc.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
+#include "sheets/GridDoc.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "BoardBytes.h"
 
@@ -152,4 +159,51 @@ TEST(SheetRecordText, FilesReadAsTextForTheAssistant)
             EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
     }
     EXPECT_TRUE(ReadSheetRecordText(6, dir.file(QStringLiteral("missing.chr"))).isEmpty());
+}
+
+// Every sheet kind opens a new item's file (no bytes, or the four zero bytes
+// the project makes) as an empty document. A file that starts with those
+// zeros but goes on (a file filled with zeros after a crash), or that the
+// disk cannot give, is refused and kept byte for byte: no empty record is
+// ever saved over it.
+TEST(SheetKinds, OnlyANewItemsFileOpensEmptyAndADamagedOrUnreadOneIsKept)
+{
+    twtest::TempDir dir;
+    CCharacterDoc character;
+    CPlacesDoc places;
+    CImageDoc image;
+    CPlotBoardDoc plot;
+    CTimelineDoc timeline;
+    CGridDoc sheet;
+    KindDocument* kinds[] = {&character, &places, &image, &plot, &timeline, &sheet};
+    const struct { const char* what; std::string bytes; bool opens; } cases[] = {
+        {"no bytes", std::string(), true},
+        {"a new item's four zero bytes", std::string(4, '\0'), true},
+        {"zeros after a crash", std::string(8192, '\0'), false},
+        {"zero magic before a record", std::string(4, '\0') + std::string("\x01\x00\x00\x00text", 8), false},
+    };
+    for (KindDocument* kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(typeid(*kind).name()) + ": " + c.what);
+            const QString path = dir.write("item.bin", c.bytes);
+            QString error;
+            EXPECT_EQ(kind->OnOpenDocument(path, &error), c.opens);
+            if (c.opens)
+                continue;
+            EXPECT_TRUE(error.startsWith(QStringLiteral("File is corrupted: ") + path)) << error.toStdString();
+            EXPECT_EQ(twtest::readFile(path), c.bytes);
+        }
+        SCOPED_TRACE(typeid(*kind).name());
+        const QString path = dir.write("unread.bin", std::string(4, '\0'));
+        QString error;
+        {
+            const twtest::FailingReads failing(path);
+            EXPECT_FALSE(kind->OnOpenDocument(path, &error));
+        }
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        // Refused with its reason, and claimed: no save writes over it until it is read whole.
+        EXPECT_FALSE(tw::saveFileAtomic(path, "empty record"));
+        EXPECT_TRUE(kind->OnOpenDocument(path, &error));
+        EXPECT_TRUE(tw::saveFileAtomic(path, std::string(4, '\0')));
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -461,4 +463,125 @@ TEST_F(ItemDictionary, DamagedPaletteIsKeptAsideBeforeTheDefaultsAreSaved)
     ASSERT_EQ(back.LoadSettingsPalette("colors.clr"), 1);
     ASSERT_EQ(back.GetSize(), 1);
     EXPECT_EQ(back.items[0].color, 0x0000FFu);
+}
+
+// A damaged user dictionary with no shipped copy behind it is moved aside and
+// starts empty: once the file is gone from its name, the writer's new entries
+// are saved there (the failed load's claim ends with the move).
+TEST_F(ItemDictionary, ADamagedDictionaryMovedAsideIsSavedAgainInTheSameRun)
+{
+    const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("mine.dcc");
+    const std::string damaged("\xC1\xD1\0\0damaged", 11);
+    docs.write(QDir(docs.path()).relativeFilePath(user), damaged);
+    TraitsItemList list;
+    {
+        twtest::MessageBoxRecorder boxes;
+        list.EnsureDictionaryLoaded("mine.dcc");
+        EXPECT_TRUE(boxes.lastText().contains("starts empty")) << boxes.lastText().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(user));
+    list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_TRUE(list.SaveDictionary());
+        EXPECT_TRUE(boxes.requests().empty()) << boxes.lastText().toStdString();
+    }
+    CDictionary back;
+    ASSERT_EQ(back.Load(user), 1);
+    EXPECT_EQ(back.GetEntryText("shy"), "timid");
+}
+
+// A user dictionary or palette that the disk cannot give is not damaged: it
+// is neither moved aside nor written over while it cannot be read; the
+// shipped copy (or the default colours) stand in, and once it reads again it
+// is the writer's as before.
+TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
+{
+    const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    {
+        CDictionary mine;
+        mine.wordStore.AddEntry("wry", "dry", 0, 0, 100);
+        QDir().mkpath(QFileInfo(userDictionary).absolutePath());
+        ASSERT_EQ(mine.Save(userDictionary), 1);
+    }
+    const std::string dictionaryBytes = twtest::readFile(userDictionary);
+    const QString userPalette = CUserDiffData("Tamblewick", "Settings").GetUserFilePath("colors.clr");
+    {
+        TraitsItemList mine;
+        mine.AddColorSwatch(0x112233, 0x112233);
+        QDir().mkpath(QFileInfo(userPalette).absolutePath());
+        ASSERT_EQ(mine.SaveToFile(userPalette), 1);
+    }
+    const std::string paletteBytes = twtest::readFile(userPalette);
+
+    twtest::MessageBoxRecorder boxes;
+    TraitsItemList list, palette;
+    {
+        const twtest::FailingReads failDictionary(userDictionary);
+        list.EnsureDictionaryLoaded("traits.dcc");
+    }
+    {
+        const twtest::FailingReads failPalette(userPalette);
+        EXPECT_EQ(palette.LoadSettingsPalette("colors.clr"), 0);
+        // The palette is shared: its save reads the file first, and does not
+        // write while that fails.
+        palette.AddColorSwatch(0x0000FF, 0x0000FF);
+        palette.modified = 1;
+        EXPECT_EQ(palette.SaveSettingsPalette("colors.clr"), 0);
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy stands in
+    list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    EXPECT_FALSE(list.SaveDictionary());
+    EXPECT_EQ(twtest::readFile(userDictionary), dictionaryBytes);
+    EXPECT_EQ(twtest::readFile(userPalette), paletteBytes);
+    const QDir dictionaries(QFileInfo(userDictionary).absolutePath());
+    EXPECT_TRUE(dictionaries.entryList({"*.damaged-*"}).isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(userPalette).absolutePath()).entryList({"*.damaged-*"}).isEmpty());
+    bool saidDictionary = false, saidPalette = false;
+    for (const auto& r : boxes.requests()) {
+        saidDictionary = saidDictionary || r.text.contains("traits.dcc");
+        saidPalette = saidPalette || r.text.contains("colors.clr");
+    }
+    EXPECT_TRUE(saidDictionary && saidPalette);
+
+    // Read whole again: the writer's own words and colours are there, and
+    // the palette's new colour is saved beside them.
+    TraitsItemList again;
+    again.LoadDictionary("traits.dcc");
+    EXPECT_EQ(again.Dictionary().GetEntryText("wry"), "dry");
+    ASSERT_EQ(palette.SaveSettingsPalette("colors.clr"), 1);
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadSettingsPalette("colors.clr"), 1);
+    ASSERT_EQ(back.GetSize(), 2);
+    EXPECT_EQ(back.items[0].color, 0x112233u);
+}
+
+// Two windows show one palette, each its own list: what each adds is kept,
+// whatever the order of their saves.
+TEST_F(ItemDictionary, TwoWindowsOfOnePaletteKeepEachOthersColours)
+{
+    TraitsItemList first, second;
+    for (TraitsItemList* list : {&first, &second}) {
+        EXPECT_EQ(list->LoadSettingsPalette("wrkshcolors.clr"), 0);   // none yet: the defaults
+        list->AddColorSwatch(0xFFFFFF, 0xFFFFFF);
+        list->paletteAsRead = list->items;
+        list->modified = 0;
+    }
+    first.AddColorSwatch(0x0000FF, 0x0000FF);
+    first.modified = 1;
+    ASSERT_EQ(first.SaveSettingsPalette("wrkshcolors.clr"), 1);
+    second.AddColorSwatch(0x00FF00, 0x00FF00);
+    second.modified = 1;
+    ASSERT_EQ(second.SaveSettingsPalette("wrkshcolors.clr"), 1);
+    EXPECT_EQ(second.GetSize(), 3);   // the second window now shows the first one's colour too
+    // A colour dropped in one window goes, and only that one.
+    first.items.erase(first.items.begin());
+    first.modified = 1;
+    ASSERT_EQ(first.SaveSettingsPalette("wrkshcolors.clr"), 1);
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadSettingsPalette("wrkshcolors.clr"), 1);
+    ASSERT_EQ(back.GetSize(), 2);
+    EXPECT_EQ(back.items[0].color, 0x0000FFu);
+    EXPECT_EQ(back.items[1].color, 0x00FF00u);
 }

@@ -1,9 +1,12 @@
+#include <QCoreApplication>
 #include <QFile>
 
 #include "LangTestUtil.h"
+#include "language/DataFiles.h"
 #include "language/Dictionary.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 using namespace langtest;
@@ -306,4 +309,38 @@ TEST(DictionaryLookup, CommaListHelpersAndColours)
     QStringList list{"kept"};
     SplitCommaListW(" word , ,second,", list);
     EXPECT_EQ(list, (QStringList{"kept", "word", "second"}));
+}
+
+// A dictionary is read on a mapping of its file. A disk that cannot give its
+// pages fails the read there, as an error (a fault on first touch would end
+// the program): the dictionary keeps what it had, the file is claimed so that
+// no save writes over it, the writer is told once, and once the disk answers
+// the file reads and saves as always.
+TEST(Dictionary, AMappedReadOfAFailingDiskIsAnErrorAndKeepsTheFile)
+{
+    twtest::TempDir dir;
+    const std::string good = dictFile(0xD1C1, storeWith(3, 2, kCatEntries), "Main|1.0", u8(0));
+    const QString other = dir.write("other.dic", good);
+    const QString path = dir.write("failing.dic", good);
+    twtest::MessageBoxRecorder boxes;
+    CDictionary d;
+    ASSERT_EQ(d.Load(other), 1);
+    {
+        const twtest::FailingReads failing(path);
+        lang::FileBytes bytes;
+        EXPECT_FALSE(bytes.Read(path));
+        EXPECT_TRUE(bytes.View().empty());
+        EXPECT_EQ(d.Load(path), 0);
+        EXPECT_GE(failing.Failed(), 2);
+    }
+    EXPECT_EQ(d.GetEntryText("cat"), "feline, kitty");
+    EXPECT_EQ(d.fileName, "other.dic");
+    EXPECT_FALSE(tw::saveFileAtomic(path, "empty"));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("failing.dic")) << boxes.lastText().toStdString();
+
+    ASSERT_EQ(d.Load(path), 1);
+    EXPECT_EQ(d.fileName, "failing.dic");
+    EXPECT_EQ(d.Save(path), 1);
 }

@@ -1,13 +1,17 @@
 // Files an open document could not read whole: no save of the program
 // replaces them while the claim lasts, whatever the name they are saved under.
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include "platform/FileIO.h"
 #include "platform/SaveTargets.h"
 #include "platform/UnreadFiles.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 TEST(UnreadFiles, NoSaveReplacesAClaimedFileUntilTheClaimGoes)
@@ -52,4 +56,148 @@ TEST(UnreadFiles, NoSaveReplacesAClaimedFileUntilTheClaimGoes)
         EXPECT_FALSE(tw::isUnreadFile(name)) << name.toStdString();
     EXPECT_TRUE(tw::saveFileAtomic(text, "saved"));
     EXPECT_EQ(twtest::readFile(text), "saved");
+}
+
+namespace {
+
+// The notices said about unread files, once the window thread has had its turn.
+std::vector<tw::ui::MessageBoxRequest> noticesAfterTurn(const twtest::MessageBoxRecorder& boxes)
+{
+    QCoreApplication::sendPostedEvents();
+    std::vector<tw::ui::MessageBoxRequest> said;
+    for (const auto& r : boxes.requests())
+        if (r.background)
+            said.push_back(r);
+    return said;
+}
+
+bool saves(const QString& path)
+{
+    return tw::saveFileAtomic(path, "written");
+}
+
+} // namespace
+
+TEST(UnreadFiles, AFailedReadClaimsTheFileUntilItIsReadWholeAndSaysSoOnce)
+{
+    twtest::TempDir dir;
+    const QString list = dir.write("Lists/words.lst", "the writer's five hundred words");
+    const QString missing = dir.file("Lists/none.lst");
+    twtest::MessageBoxRecorder boxes;
+    std::string bytes = "before";
+    {
+        const twtest::FailingReads failing(list);
+        QString error;
+        EXPECT_FALSE(tw::readWholeFile(list, bytes, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(bytes, "before");   // nothing taken of a read that failed
+        // A second failing read (every right-click, every retry) says nothing more.
+        EXPECT_FALSE(tw::readWholeFile(list, bytes));
+        EXPECT_GE(failing.Failed(), 2);
+    }
+    const auto said = noticesAfterTurn(boxes);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said.front().text.contains(QDir::toNativeSeparators(list))) << said.front().text.toStdString();
+    EXPECT_TRUE(said.front().text.contains("kept as it is")) << said.front().text.toStdString();
+
+    // The disk answers again, but the reader that got nothing must not write
+    // its defaults back: every save refuses the file, whoever asks.
+    EXPECT_TRUE(tw::isUnreadFile(list));
+    EXPECT_TRUE(tw::isUnreadFile(dir.file("Lists/../Lists/words.lst")));
+    QString error;
+    EXPECT_FALSE(tw::saveFileAtomic(list, "defaults", &error));
+    EXPECT_TRUE(error.contains("could not be read whole")) << error.toStdString();
+    EXPECT_FALSE(tw::checkSaveTargets({list}, &error));
+    EXPECT_EQ(twtest::readFile(list), "the writer's five hundred words");
+
+    // A missing file holds nothing of the writer's, and a file too large for
+    // its reader is the reader's to judge: neither is claimed.
+    EXPECT_FALSE(tw::readWholeFile(missing, bytes));
+    EXPECT_FALSE(tw::isUnreadFile(missing));
+    const QString big = dir.write("big.lst", std::string(100, 'x'));
+    EXPECT_FALSE(tw::readWholeFile(big, bytes, 10, nullptr));
+    EXPECT_FALSE(tw::isUnreadFile(big));
+    EXPECT_TRUE(saves(big));
+
+    // A whole read ends the claim.
+    EXPECT_TRUE(tw::readWholeFile(list, bytes));
+    EXPECT_FALSE(tw::isUnreadFile(list));
+    EXPECT_TRUE(saves(list));
+    EXPECT_EQ(noticesAfterTurn(boxes).size(), 1u);
+}
+
+TEST(UnreadFiles, AReaderThatSaysTheFailureItselfIsNotToldTwice)
+{
+    twtest::TempDir dir;
+    const QString file = dir.write("chapter.txt", "text");
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(file);
+        std::string bytes;
+        EXPECT_FALSE(tw::readWholeFile(file, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    EXPECT_TRUE(noticesAfterTurn(boxes).empty());
+    EXPECT_TRUE(tw::isUnreadFile(file));
+    std::string bytes;
+    EXPECT_TRUE(tw::readWholeFile(file, bytes));
+    EXPECT_FALSE(tw::isUnreadFile(file));
+}
+
+TEST(UnreadFiles, FailuresOnAWorkerAreSaidTogetherOnTheWindowThread)
+{
+    twtest::TempDir dir;
+    const QString a = dir.write("a.tpl", "three templates");
+    const QString b = dir.write("b.sys", "the system text");
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failA(a);
+        std::thread worker([&] {
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(a, bytes));
+            tw::noteFileRead(b, false, QStringLiteral("Input/output error"));
+        });
+        worker.join();
+    }
+    const auto said = noticesAfterTurn(boxes);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said.front().text.contains(QDir::toNativeSeparators(a)));
+    EXPECT_TRUE(said.front().text.contains(QDir::toNativeSeparators(b)));
+    for (const QString& path : {a, b}) {
+        EXPECT_FALSE(saves(path));
+        tw::noteFileRead(path, true);
+        EXPECT_TRUE(saves(path));
+    }
+}
+
+TEST(UnreadFiles, TheWritersChoiceOrAMoveAsideEndsAClaim)
+{
+    twtest::TempDir dir;
+    const QString chosen = dir.write("chosen.txt", "old");
+    const QString open = dir.write("open.txt", "a document could not read it");
+    const QString aside = dir.write("aside.dcc", "damaged");
+    twtest::MessageBoxRecorder boxes;
+    for (const QString& path : {chosen, open, aside})
+        tw::noteFileRead(path, false, QString(), tw::ReadFailure::CallerSays);
+    tw::UnreadFileClaim documentsOwn({open});
+
+    // A save dialog: the writer chose to replace the file.
+    tw::ui::Hooks hooks = tw::ui::hooks();
+    QString answer;
+    hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{answer}; };
+    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    answer = chosen;
+    EXPECT_EQ(tw::ui::getSaveFileName(nullptr, "Save As", dir.path(), "Text (*.txt)"), chosen);
+    EXPECT_TRUE(saves(chosen));
+    // The open document's own claim is not the read's: it stays.
+    answer = open;
+    EXPECT_EQ(tw::ui::getSaveFileName(nullptr, "Save As", dir.path(), "Text (*.txt)"), open);
+    EXPECT_FALSE(saves(open));
+    tw::ui::setHooks(old);
+
+    // Moved aside by the program: nothing of the writer's is left at the name.
+    tw::fileMovedAside(aside);
+    tw::fileMovedAside(open);
+    EXPECT_TRUE(saves(aside));
+    EXPECT_TRUE(saves(open));
+    EXPECT_TRUE(noticesAfterTurn(boxes).empty());
 }

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,21 +19,90 @@ std::atomic<int> g_failed{0};
 dev_t g_device = 0;
 ino_t g_inode = 0;
 
+// The mappings of the failing file: bringing their pages in fails as the disk
+// would make it fail.
+std::mutex g_mapsMutex;
+std::vector<std::pair<char*, size_t>> g_maps;
+
+bool isFailingFile(int fd)
+{
+    struct stat st {};
+    return g_armed.load(std::memory_order_acquire) && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == g_device && st.st_ino == g_inode;
+}
+
 } // namespace
 
 // Every read of the process comes here (the test binary's definition is the
 // one the program and the shared libraries find first).
 extern "C" ssize_t read(int fd, void* buffer, size_t count)
 {
-    if (g_armed.load(std::memory_order_acquire)) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == g_device && st.st_ino == g_inode) {
-            g_failed.fetch_add(1);
-            errno = EIO;
-            return -1;
-        }
+    if (isFailingFile(fd)) {
+        g_failed.fetch_add(1);
+        errno = EIO;
+        return -1;
     }
     return ssize_t(::syscall(SYS_read, fd, buffer, count));
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset)
+{
+    if (isFailingFile(fd)) {
+        g_failed.fetch_add(1);
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(::syscall(SYS_pread64, fd, buffer, count, offset));
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
+{
+    return pread64(fd, buffer, count, offset);
+}
+
+// A mapping of the file maps, as on a failing disk: its pages fail only when
+// they are brought in (see madvise).
+extern "C" void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset)
+{
+    const long r = ::syscall(SYS_mmap, address, length, prot, flags, fd, offset);
+    if (r == -1)
+        return MAP_FAILED;
+    void* p = reinterpret_cast<void*>(r);
+    if (fd >= 0 && isFailingFile(fd)) {
+        std::lock_guard<std::mutex> lock(g_mapsMutex);
+        g_maps.emplace_back(static_cast<char*>(p), length);
+    }
+    return p;
+}
+
+extern "C" void* mmap64(void* address, size_t length, int prot, int flags, int fd, off_t offset)
+{
+    return mmap(address, length, prot, flags, fd, offset);
+}
+
+extern "C" int munmap(void* address, size_t length)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mapsMutex);
+        std::erase_if(g_maps, [&](const auto& m) { return m.first == address; });
+    }
+    return int(::syscall(SYS_munmap, address, length));
+}
+
+extern "C" int madvise(void* address, size_t length, int advice)
+{
+    constexpr int kPopulateRead = 22;   // MADV_POPULATE_READ
+    if (advice == kPopulateRead && g_armed.load(std::memory_order_acquire)) {
+        const char* a = static_cast<const char*>(address);
+        std::lock_guard<std::mutex> lock(g_mapsMutex);
+        for (const auto& [start, size] : g_maps)
+            if (a < start + size && start < a + length) {
+                g_failed.fetch_add(1);
+                errno = EFAULT;
+                return -1;
+            }
+    }
+    return int(::syscall(SYS_madvise, address, length, advice));
 }
 
 namespace twtest {
@@ -43,6 +115,10 @@ FailingReads::FailingReads(const QString& path)
     g_device = st.st_dev;
     g_inode = st.st_ino;
     g_failed = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mapsMutex);
+        g_maps.clear();
+    }
     g_armed.store(true, std::memory_order_release);
 }
 

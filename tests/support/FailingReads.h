@@ -4,8 +4,10 @@
 // test binary that uses it has its own read(2), which every read of the
 // process goes through (the program's workers and the Qt library too), and
 // which fails the reads of that one file (by its device and inode, so that
-// every name and every descriptor of it fails). Opening it and its size still
-// work. Other files are read as always.
+// every name and every descriptor of it fails). Opening it, its size and
+// mapping it still work, but bringing a mapping's pages in from the disk
+// (madvise MADV_POPULATE_READ) fails with EFAULT, as it does where a page
+// cannot be read. Other files are read as always.
 #include <QString>
 
 namespace twtest {
