@@ -36,7 +36,8 @@ void Read(tw::ArchiveReader& ar, QStringList& list)
 bool Load(const QString& path, QStringList& list)
 {
     std::string bytes;
-    if (path.isEmpty() || !tw::readWholeFile(path, bytes))
+    // The program says what a list it could not read means (it is moved aside).
+    if (path.isEmpty() || !tw::readWholeFile(path, bytes, nullptr, tw::ReadFailure::CallerSays))
         return false;
     tw::ArchiveReader ar(bytes);
     QStringList read;

@@ -482,6 +482,17 @@ bool holdsSwatch(const std::vector<TraitsItem>& items, const TraitsItem& item)
 }
 } // namespace
 
+void TraitsItemList::LoadSettingsPaletteOr(const QString& fileName, const std::vector<uint32_t>& swatches)
+{
+    if (!LoadSettingsPalette(fileName)) {
+        RemoveAll();
+        for (const uint32_t color : swatches)
+            AddColorSwatch(color, int(color));
+    }
+    paletteAsRead = items;
+    modified = 0;
+}
+
 int TraitsItemList::SaveSettingsPalette(const QString& fileName)
 {
     CUserDiffData data(kProduct, QStringLiteral("Settings"));

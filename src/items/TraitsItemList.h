@@ -104,6 +104,9 @@ public:
     // puts in its place are saved beside it; one that cannot be moved is never
     // saved over while the program runs (SaveToFile gives 0 and says why).
     int LoadSettingsPalette(const QString& fileName);
+    // LoadSettingsPalette, or without a readable copy the given swatches; the
+    // list is then unmodified and remembers what it holds as paletteAsRead.
+    void LoadSettingsPaletteOr(const QString& fileName, const std::vector<uint32_t>& swatches);
     // Saves a palette of the "Settings" data folder to the user's copy. Every
     // window that shows the palette keeps its own list, so the file is written
     // from what it holds now (another window may have saved a colour since)

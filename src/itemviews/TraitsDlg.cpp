@@ -180,14 +180,8 @@ void CTraitsDlg::InitDialog()
 
 void CTraitsDlg::LoadPalette()
 {
-    TraitsItemList* list = m_palette->List();
-    if (!list->LoadSettingsPalette(kPaletteFile)) {
-        list->RemoveAll();
-        for (COLORREF c : kDefaultSwatches)
-            list->AddColorSwatch(c, int(c));
-    }
-    list->paletteAsRead = list->items;
-    list->modified = 0;
+    m_palette->List()->LoadSettingsPaletteOr(kPaletteFile,
+                                             std::vector<uint32_t>(std::begin(kDefaultSwatches), std::end(kDefaultSwatches)));
 }
 
 void CTraitsDlg::ReadControls()

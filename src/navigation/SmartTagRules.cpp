@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "core/UserDiffData.h"
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
 #include "navigation/ProjectHost.h"
@@ -23,15 +22,6 @@ const DocumentTab kSmartTagTabs[10] = {
     {"AI Chat", 0x45449B, 17},   {"Timelines", 0x446F9B, 8},   {"Wordsheets", 0x449B86, 15},
     {"User Defined Tags", 0x9B9044, 0},
 };
-
-namespace {
-
-CUserDiffData settingsData()
-{
-    return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Settings"));
-}
-
-} // namespace
 
 QString WebPageParameter(const QString& parameter)
 {
@@ -67,22 +57,15 @@ QString NewDictionaryPath(const QString& chosenPath)
 
 void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count)
 {
-    if (!palette.LoadSettingsPalette(QString::fromLatin1(kTimeColorsFile))) {
-        palette.RemoveAll();
-        for (int i = 0; i < count; ++i)
-            palette.AddColorSwatch(defaults[i], int(defaults[i]));
-        palette.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
-    }
-    palette.modified = 0;
+    std::vector<uint32_t> swatches(defaults, defaults + count);
+    swatches.push_back(0xFFFFFF);
+    palette.LoadSettingsPaletteOr(QString::fromLatin1(kTimeColorsFile), swatches);
 }
 
 void SaveTimeColors(TraitsItemList& palette)
 {
-    if (!palette.modified)
-        return;
-    const QString path = settingsData().GetUserFilePath(QString::fromLatin1(kTimeColorsFile));
-    if (!path.isEmpty() && palette.SaveToFile(path))
-        palette.modified = 0;
+    if (palette.modified)
+        palette.SaveSettingsPalette(QString::fromLatin1(kTimeColorsFile));
 }
 
 void BuildProjectTags(ProjectHost& host, TraitsItemList& out)

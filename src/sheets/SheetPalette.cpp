@@ -8,14 +8,9 @@ namespace SheetPalette {
 
 void Load(TraitsItemList& list, const QString& fileName, const uint32_t* colors, int count)
 {
-    if (!list.LoadSettingsPalette(fileName)) {
-        list.RemoveAll();
-        for (int i = 0; i < count; ++i)
-            list.AddColorSwatch(colors[i], int(colors[i]));
-        list.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
-    }
-    list.paletteAsRead = list.items;
-    list.modified = 0;
+    std::vector<uint32_t> swatches(colors, colors + count);
+    swatches.push_back(0xFFFFFF);
+    list.LoadSettingsPaletteOr(fileName, swatches);
 }
 
 void Save(TraitsItemList& list, const QString& fileName)

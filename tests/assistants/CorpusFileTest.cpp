@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "AssistantTestUtil.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 using namespace asttest;
@@ -434,4 +436,30 @@ TEST(CorpusSentence, RebuildsAndReadsTokens)
     EXPECT_EQ(tag, 99);
     EXPECT_EQ(s.GetTokenText(1, tag), "dogs");
     EXPECT_EQ(tag, 24);
+}
+
+// An assistant file the disk cannot give is neither taken (the assistant
+// stays empty) nor written over by a save of the assistant, and the writer
+// is told once; once it reads again it loads and saves as always.
+TEST(CorpusFile, AnAssistantThatCannotBeReadIsNotWrittenOver)
+{
+    twtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("mine.ast"), goldenAst());
+    twtest::MessageBoxRecorder boxes;
+    CCorpus loaded;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_EQ(loaded.LoadFile(path), 0);
+    }
+    EXPECT_EQ(loaded.GetSentenceCount(), 0);
+    QString error;
+    EXPECT_EQ(loaded.SaveFile(path, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(twtest::readFile(path) == goldenAst());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("mine.ast")) << boxes.lastText().toStdString();
+    ASSERT_EQ(loaded.LoadFile(path), 1);
+    EXPECT_EQ(loaded.SaveFile(path), 1);
+    EXPECT_TRUE(twtest::readFile(path) == goldenAst());
 }

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "platform/FileIO.h"
 #include "platform/Secrets.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -69,4 +71,25 @@ TEST_F(SecretKey, AnUnusableKeyFileIsNeverReplaced)
     tw::setSecretKeyFile(path);
     EXPECT_EQ(tw::protectSecret("secret"), "");
     EXPECT_EQ(twtest::readFile(path), "short");
+}
+
+// A key file the disk cannot give for a while is not a missing one: no new
+// key is made over it (the secrets sealed under it would be lost for good),
+// the writer is told once, and once it reads again the stored secrets open.
+TEST_F(SecretKey, AKeyFileThatCannotBeReadIsSaidAndNeverReplaced)
+{
+    const QString stored = tw::protectSecret("sk-stored");
+    const std::string key = twtest::readFile(tw::secretKeyFile());
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(tw::secretKeyFile());
+        EXPECT_EQ(tw::unprotectSecret(stored), "");
+        EXPECT_EQ(tw::protectSecret("sk-new"), "");
+        EXPECT_FALSE(tw::saveFileAtomic(tw::secretKeyFile(), "a new key"));
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(twtest::readFile(tw::secretKeyFile()), key);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("Writer.key")) << boxes.lastText().toStdString();
+    EXPECT_EQ(tw::unprotectSecret(stored), "sk-stored");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
@@ -7,6 +9,7 @@
 #include "project/ExportSettings.h"
 #include "project/ProjectItem.h"
 #include "project/UserKeywordList.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -253,4 +256,32 @@ TEST(UserKeywords, KwdFileGoldenBytes)
     EXPECT_EQ(k.GetCategoryCount(), 1);
     EXPECT_EQ(k.LoadFromFile(dir.write("cut.kwd", g.b.substr(0, 20))), 0);
     EXPECT_EQ(k.SaveToFile(dir.file("no/folder/x.kwd")), 0);
+}
+
+// A keyword list the disk cannot give is not taken and not written over; once
+// it reads again it is the writer's as before.
+TEST(UserKeywords, AListThatCannotBeReadIsNotWrittenOver)
+{
+    twtest::TempDir dir;
+    UserKeywordList mine;
+    mine.SetSpellingExceptions("Zorg");
+    const QString path = dir.file("default.kwd");
+    ASSERT_EQ(mine.SaveToFile(path), 1);
+    const std::string before = twtest::readFile(path);
+    twtest::MessageBoxRecorder boxes;
+    UserKeywordList k;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_EQ(k.LoadFromFile(path), 0);
+    }
+    EXPECT_EQ(k.SpellingExceptions().GetSize(), 0);
+    QString error;
+    EXPECT_EQ(k.SaveToFile(path, &error), 0);
+    EXPECT_TRUE(error.contains("could not be read whole")) << error.toStdString();
+    EXPECT_EQ(twtest::readFile(path), before);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    ASSERT_EQ(k.LoadFromFile(path), 1);
+    EXPECT_EQ(k.SpellingExceptions().GetSize(), 1);
+    EXPECT_EQ(k.SaveToFile(path), 1);
 }
