@@ -19,6 +19,7 @@
 #include "platform/FileIO.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 
 namespace dicted {
@@ -579,7 +580,8 @@ static int kindAt(const std::vector<int>& codes, int index)
 
 void DictionaryEditorModel::OnAddHeadWord()
 {
-    if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry())
+    if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry() ||
+        !tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
         return;
     m_HeadWord = trim8(n8(m_SearchText));
     if (m_LexiconMode) {
@@ -603,6 +605,8 @@ void DictionaryEditorModel::OnAddEntry()
     if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode || !LeaveEntry())
         return;
     if (m_HeadHash == 0) {
+        if (!tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
+            return;
         if (ask(m_ParentWindow,
                 QStringLiteral("The Head Word: ") + m_SearchText + QStringLiteral(" doesn't exist yet.\r\nAdd it?"),
                 tw::ui::MB_YESNO) != tw::ui::IDYES)
@@ -661,6 +665,9 @@ void DictionaryEditorModel::OnUpdateEntry()
 bool DictionaryEditorModel::updateEntry()
 {
     if (m_HeadHash == 0 || !m_Dictionary)
+        return false;
+    // The lexicon's entry box names tags, not words to store.
+    if (!m_LexiconMode && !tw::wordsCanBeStored(m_ParentWindow, m_EntryText))
         return false;
     auto cleaned = [this] {
         const std::string words = entryWordsOf(m_EntryText);
@@ -780,7 +787,7 @@ bool DictionaryEditorModel::LeaveEntry()
 void DictionaryEditorModel::OnSelfReference()
 {
     if (m_HeadHash == 0 || m_SelectedEntry < 0 || m_HeadWord.empty() || !m_Dictionary || m_LexiconMode ||
-        m_EntryText.isEmpty())
+        m_EntryText.isEmpty() || !tw::wordsCanBeStored(m_ParentWindow, m_EntryText))
         return;
     const int kind = kindAt(m_KindCodes, m_KindIndex);
     if (kind == kKindAntonym) {
@@ -1007,7 +1014,7 @@ void DictionaryEditorModel::OnCopyHeadWord()
         m_CopyMode = 1;
         return;
     }
-    if (!m_NewHeadWord.isEmpty() && !LeaveEntry())
+    if (!m_NewHeadWord.isEmpty() && (!tw::wordsCanBeStored(m_ParentWindow, m_NewHeadWord) || !LeaveEntry()))
         return;   // the new head word waits in its box
     show(kNewHeadWordEdit, false);
     m_CopyCaption = QStringLiteral("Copy");

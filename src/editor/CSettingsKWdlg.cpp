@@ -16,6 +16,7 @@
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "editor/CSettingsKWCustDlg.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "project/UserKeywordList.h"
 
@@ -221,15 +222,11 @@ void CSettingsKWdlg::accept()
 {
     // Every field is checked before any is stored: a word the list cannot
     // hold keeps the dialog open with everything as typed.
-    QStringList unstorable;
+    QStringList typed;
     for (const QPlainTextEdit* field : m_fields)
-        for (const QString& word : UnstorableKeywords(field->toPlainText()))
-            if (!unstorable.contains(word))
-                unstorable << word;
-    if (!unstorable.isEmpty()) {
-        tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        typed << field->toPlainText();
+    if (!tw::wordsCanBeStored(this, typed.join(u'\n')))
         return;
-    }
     for (int i = 0; i < kCategories; ++i) {
         // The words as an edit control holds them: lines end with CR LF.
         QString text = m_fields[size_t(i)]->toPlainText();

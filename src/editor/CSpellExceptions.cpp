@@ -9,6 +9,7 @@
 #include "editor/DroppedEdits.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "project/UserKeywordList.h"
 
@@ -81,20 +82,11 @@ QString CSpellExceptions::TidyOnOk(QString exceptions)
     return exceptions;
 }
 
-bool CSpellExceptions::Storable(const QString& text)
-{
-    const QStringList unstorable = UnstorableKeywords(text);
-    if (unstorable.isEmpty())
-        return true;
-    tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    return false;
-}
-
 void CSpellExceptions::OnAdd()
 {
     ReadFields();
     // The list is rewritten in the 8-bit form: it is checked whole, as typed.
-    if (!Storable(m_Exceptions + QLatin1Char('\n') + m_Word))
+    if (!tw::wordsCanBeStored(this, m_Exceptions + QLatin1Char('\n') + m_Word))
         return;
     m_Exceptions = AddWord(m_Exceptions, m_Word);
     WriteFields();
@@ -109,7 +101,7 @@ void CSpellExceptions::reject()
 void CSpellExceptions::accept()
 {
     ReadFields();
-    if (!Storable(m_Exceptions))
+    if (!tw::wordsCanBeStored(this, m_Exceptions))
         return;
     m_Exceptions = TidyOnOk(m_Exceptions);
     QDialog::accept();
