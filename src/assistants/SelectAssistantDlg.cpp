@@ -17,6 +17,7 @@
 #include "assistants/Corpus.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -139,14 +140,14 @@ void CSelectAssistantDlg::OnSelchangeList()
     const QString name = m_FileNames[row];
     if (m_bModified == 1) {
         // The texts typed for the assistant shown go only when the writer says so.
-        const bool goOn = assistants::closeAfterAsking(
-            this,
+        const tw::ui::TypedTextQuestion question{
             QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
                            "Update the assistant before showing another one?"),
-            QStringLiteral("Update"), QStringLiteral("Discard the changes"), [this] {
-                OnUpdate();
-                return m_bModified == 0;
-            });
+            QStringLiteral("Update"), QStringLiteral("Discard the changes")};
+        const bool goOn = tw::ui::mayDropTypedText(this, true, question, [this] {
+            OnUpdate();
+            return m_bModified == 0;
+        });
         // Back to the row of the one asked for, or of the one still being edited
         // (an update fills the list anew).
         const QSignalBlocker block(m_list);
@@ -186,14 +187,13 @@ void CSelectAssistantDlg::OnSelect()
 void CSelectAssistantDlg::reject()
 {
     // Texts typed for the assistant go only when the writer says so.
-    if (m_bModified == 1 &&
-        !assistants::closeAfterAsking(this,
-                                      QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
-                                                     "Update the assistant before closing the window?"),
-                                      QStringLiteral("Update"), QStringLiteral("Close without updating"), [this] {
-                                          OnUpdate();
-                                          return m_bModified == 0;
-                                      }))
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                                                            "Update the assistant before closing the window?"),
+                                             QStringLiteral("Update"), QStringLiteral("Close without updating")};
+    if (!tw::ui::mayDropTypedText(this, m_bModified == 1, question, [this] {
+            OnUpdate();
+            return m_bModified == 0;
+        }))
         return;
     QDialog::reject();
 }

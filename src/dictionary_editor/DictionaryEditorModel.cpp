@@ -20,6 +20,7 @@
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace dicted {
@@ -770,16 +771,15 @@ bool DictionaryEditorModel::LeaveEntry()
 {
     if (!EntryUnsaved())
         return true;
-    const int answer = tw::ui::messageBox(
-        m_ParentWindow,
+    const tw::ui::TypedTextQuestion question{
         QStringLiteral("The entry holds words that \"Update Entry\" has not stored yet:\r\n") + m_EntryText +
             QStringLiteral("\r\n\r\nStore them in the entry?"),
-        QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_DEFBUTTON3 | tw::ui::MB_ICONQUESTION,
-        {QStringLiteral("Store"), QStringLiteral("Drop them"), QStringLiteral("Keep editing")});
-    if (answer == tw::ui::IDYES)
-        return updateEntry();   // not stored (told why): the writer goes on editing
-    if (answer != tw::ui::IDNO)
-        return false;
+        QStringLiteral("Store"), QStringLiteral("Drop them")};
+    switch (tw::ui::askAboutTypedText(m_ParentWindow, question)) {
+    case tw::ui::TypedText::Keep: return updateEntry();   // not stored (told why): the writer goes on editing
+    case tw::ui::TypedText::KeepEditing: return false;
+    case tw::ui::TypedText::Discard: break;
+    }
     m_EntryText = storedEntryText();   // dropped: the box shows the entry as stored
     return true;
 }

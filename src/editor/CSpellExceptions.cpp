@@ -6,10 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "editor/DroppedEdits.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 #include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "project/UserKeywordList.h"
 
@@ -94,8 +94,13 @@ void CSpellExceptions::OnAdd()
 
 void CSpellExceptions::reject()
 {
-    RejectKeepingEdits(this, m_written && m_listEdit->toPlainText() != m_opened,
-                       QStringLiteral("the spelling exceptions"));
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the spelling exceptions in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, m_written && m_listEdit->toPlainText() != m_opened, question, [this] {
+            accept();   // stays open, with a message, while a word cannot be stored
+            return false;
+        }))
+        QDialog::reject();
 }
 
 void CSpellExceptions::accept()

@@ -519,8 +519,8 @@ TEST(Builder, ClosingAsksBeforeAnUnsavedAssistantGoes)
 }
 
 // Fields that differ from what was last saved are asked about on every close
-// path, a book or none; "Keep editing" is the default. Set back to what was
-// saved, they close without a word.
+// path, a book or none; "Save", keeping them, is the default. Set back to
+// what was saved, they close without a word.
 TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
 {
     DialogEnv env;
@@ -549,8 +549,9 @@ TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
                 twtest::MessageBoxRecorder boxes;   // not answered: the default
                 closeIt(dlg);
                 ASSERT_EQ(boxes.requests().size(), 1u);
-                EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON3));
-                EXPECT_EQ(boxes.requests().front().buttonTexts.value(2), QStringLiteral("Keep editing"));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Save", "Close without saving", "Keep editing"}));
                 EXPECT_TRUE(dlg.isVisible());
                 EXPECT_EQ(dlg.titleEdit()->text(), title + QStringLiteral(" again"));
             }

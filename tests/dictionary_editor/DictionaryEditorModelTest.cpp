@@ -1177,8 +1177,8 @@ TEST_F(EditorTest, WordsTheCodePageCannotHoldAreNamedAndNothingIsStored)
 }
 
 // Words typed into the entry box and not stored with "Update Entry" are asked
-// about before a command shows another entry: store them, drop them, or keep
-// editing (the default, which leaves everything as it was).
+// about before a command shows another entry: store them (the default), drop
+// them, or keep editing (which leaves everything as it was).
 TEST_F(EditorTest, TypedEntryWordsAreAskedAboutBeforeTheBoxShowsAnotherEntry)
 {
     const struct {
@@ -1231,8 +1231,8 @@ TEST_F(EditorTest, TypedEntryWordsAreAskedAboutBeforeTheBoxShowsAnotherEntry)
             const tw::ui::MessageBoxRequest& r = recorder.requests().front();
             EXPECT_TRUE(r.text.contains("Update Entry")) << r.text.toStdString();
             EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
-            EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON3) << "Keep editing is the default";
-            EXPECT_EQ(r.buttonTexts.value(2), "Keep editing");
+            EXPECT_EQ(r.type & 0xF00u, 0u) << "Store, keeping the words, is the default";
+            EXPECT_EQ(r.buttonTexts, QStringList({"Store", "Drop them", "Keep editing"}));
             EXPECT_EQ(textsOf(*m, "cat"), (std::vector<std::string>{a.stored, "feline"}));
             EXPECT_EQ(p.wentOn(*m), a.wentOn);
             if (!a.wentOn) {
