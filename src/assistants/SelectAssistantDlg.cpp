@@ -249,14 +249,18 @@ void CSelectAssistantDlg::OnDelete()
         return;
     const QString name = m_FileNames[row];
     const CUserDiffData data = assistantsData();
-    if (data.DeleteOrRevertFile(name) == tw::ui::IDYES) {
-        const QString path = data.MakeUserFilePath(name);
-        QFile file(path);
-        if (QFileInfo::exists(path) && !file.remove())
-            tw::ui::messageBox(this,
-                               QStringLiteral("The assistant could not be deleted: ") + path + QStringLiteral("\r\n") +
-                                   file.errorString(),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    // Answered No (or only told that a shipped file stays): nothing was
+    // deleted, and the texts typed for it stay as typed, still to be updated.
+    if (data.DeleteOrRevertFile(name) != tw::ui::IDYES)
+        return;
+    const QString path = data.MakeUserFilePath(name);
+    QFile file(path);
+    if (QFileInfo::exists(path) && !file.remove()) {
+        tw::ui::messageBox(this,
+                           QStringLiteral("The assistant could not be deleted: ") + path + QStringLiteral("\r\n") +
+                               file.errorString(),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return;   // still there, and so is everything typed for it
     }
     FillList();
     m_name->clear();

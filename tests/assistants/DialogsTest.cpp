@@ -818,6 +818,45 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
 }
 
+// "Delete" answered No, or only told that a shipped assistant cannot be
+// removed, deletes nothing and leaves the texts typed for the assistant as
+// typed and still to be updated: closing asks about them as before.
+TEST(Manager, ADeleteNotDoneKeepsWhatWasTyped)
+{
+    DialogEnv env;
+    saveAst(env.user() + QStringLiteral("/mine.ast"), QStringLiteral("Mine"), "One. Two.", QStringLiteral("My own"));
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.");
+    const struct { const char* file; int answer; const char* asked; } cases[] = {
+        {"mine.ast", tw::ui::IDNO, "Confirm Delete"},
+        {"shipped.ast", tw::ui::IDOK, "Factory File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSelectAssistantDlg dlg;
+        dlg.show();
+        const int row = int(dlg.m_FileNames.indexOf(QString::fromLatin1(c.file)));
+        dlg.list()->setCurrentRow(row);
+        dlg.nameEdit()->setText(QStringLiteral("Sea voices"));
+        dlg.descriptionEdit()->setText(QStringLiteral("Storms, gulls and harbour talk"));
+        {
+            twtest::MessageBoxRecorder boxes({c.answer});
+            dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().startsWith(QString::fromLatin1(c.asked))) << boxes.lastText().toStdString();
+        }
+        EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Sea voices"));
+        EXPECT_EQ(dlg.descriptionEdit()->text(), QStringLiteral("Storms, gulls and harbour talk"));
+        EXPECT_EQ(dlg.m_bModified, 1);
+        EXPECT_EQ(dlg.list()->currentRow(), row);
+        EXPECT_TRUE(QFileInfo::exists(dlg.m_strSelectedPath));
+        twtest::MessageBoxRecorder close({tw::ui::IDCANCEL});
+        dlg.reject();
+        EXPECT_EQ(close.requests().size(), 1u);
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.hide();
+    }
+}
+
 // Close, Escape and the close box ask before texts edited and not updated
 // go: "Keep editing" keeps the window, "Close without updating" closes it,
 // "Update" stores them first.
