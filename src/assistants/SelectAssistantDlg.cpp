@@ -177,11 +177,12 @@ void CSelectAssistantDlg::OnSelchangeList()
 
 void CSelectAssistantDlg::OnSelect()
 {
-    if (m_bModified == 1
-        && tw::ui::messageBox(this, QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"),
-                              QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
-        return;
-    accept();
+    // Select ends the dialog: the texts typed and not updated go, or the writer goes on editing them.
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"), QString(),
+        QStringLiteral("Continue anyway")};
+    if (tw::ui::mayDropTypedText(this, m_bModified == 1, question, [] { return false; }))
+        accept();
 }
 
 void CSelectAssistantDlg::reject()

@@ -791,6 +791,7 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // Enter keeps editing
+    EXPECT_EQ(boxes.requests().back().buttonTexts, QStringList({"Continue anyway", "Keep editing"}));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
     EXPECT_EQ(dlg.m_bModified, 0);
