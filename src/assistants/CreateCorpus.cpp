@@ -20,6 +20,7 @@
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -347,12 +348,12 @@ void CCreateCorpus::OnClose()
     const QString what = m_bUnsaved && m_Corpus.GetSentenceCount() > 0
         ? QStringLiteral("The assistant built from the book is not saved.")
         : QStringLiteral("The assistant's names typed here are not saved.");
-    if (HasUnsavedAssistant() &&
-        !assistants::closeAfterAsking(this, what + QStringLiteral("\r\n\r\nSave it before closing the window?"),
-                                      QStringLiteral("Save"), QStringLiteral("Close without saving"), [this] {
-                                          OnSave();
-                                          return !HasUnsavedAssistant();
-                                      }))
+    const tw::ui::TypedTextQuestion question{what + QStringLiteral("\r\n\r\nSave it before closing the window?"),
+                                             QStringLiteral("Save"), QStringLiteral("Close without saving")};
+    if (!tw::ui::mayDropTypedText(this, HasUnsavedAssistant(), question, [this] {
+            OnSave();
+            return !HasUnsavedAssistant();
+        }))
         return;
     WaitCursor wait;
     m_Corpus.Clear();

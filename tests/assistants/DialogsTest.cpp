@@ -519,8 +519,8 @@ TEST(Builder, ClosingAsksBeforeAnUnsavedAssistantGoes)
 }
 
 // Fields that differ from what was last saved are asked about on every close
-// path, a book or none; "Keep editing" is the default. Set back to what was
-// saved, they close without a word.
+// path, a book or none; "Save", keeping them, is the default. Set back to
+// what was saved, they close without a word.
 TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
 {
     DialogEnv env;
@@ -549,8 +549,9 @@ TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
                 twtest::MessageBoxRecorder boxes;   // not answered: the default
                 closeIt(dlg);
                 ASSERT_EQ(boxes.requests().size(), 1u);
-                EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON3));
-                EXPECT_EQ(boxes.requests().front().buttonTexts.value(2), QStringLiteral("Keep editing"));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Save", "Close without saving", "Keep editing"}));
                 EXPECT_TRUE(dlg.isVisible());
                 EXPECT_EQ(dlg.titleEdit()->text(), title + QStringLiteral(" again"));
             }
@@ -790,6 +791,7 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // Enter keeps editing
+    EXPECT_EQ(boxes.requests().back().buttonTexts, QStringList({"Continue anyway", "Keep editing"}));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
     EXPECT_EQ(dlg.m_bModified, 0);
@@ -815,6 +817,45 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Factory File")));
     EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
+}
+
+// "Delete" answered No, or only told that a shipped assistant cannot be
+// removed, deletes nothing and leaves the texts typed for the assistant as
+// typed and still to be updated: closing asks about them as before.
+TEST(Manager, ADeleteNotDoneKeepsWhatWasTyped)
+{
+    DialogEnv env;
+    saveAst(env.user() + QStringLiteral("/mine.ast"), QStringLiteral("Mine"), "One. Two.", QStringLiteral("My own"));
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.");
+    const struct { const char* file; int answer; const char* asked; } cases[] = {
+        {"mine.ast", tw::ui::IDNO, "Confirm Delete"},
+        {"shipped.ast", tw::ui::IDOK, "Factory File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSelectAssistantDlg dlg;
+        dlg.show();
+        const int row = int(dlg.m_FileNames.indexOf(QString::fromLatin1(c.file)));
+        dlg.list()->setCurrentRow(row);
+        dlg.nameEdit()->setText(QStringLiteral("Sea voices"));
+        dlg.descriptionEdit()->setText(QStringLiteral("Storms, gulls and harbour talk"));
+        {
+            twtest::MessageBoxRecorder boxes({c.answer});
+            dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().startsWith(QString::fromLatin1(c.asked))) << boxes.lastText().toStdString();
+        }
+        EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Sea voices"));
+        EXPECT_EQ(dlg.descriptionEdit()->text(), QStringLiteral("Storms, gulls and harbour talk"));
+        EXPECT_EQ(dlg.m_bModified, 1);
+        EXPECT_EQ(dlg.list()->currentRow(), row);
+        EXPECT_TRUE(QFileInfo::exists(dlg.m_strSelectedPath));
+        twtest::MessageBoxRecorder close({tw::ui::IDCANCEL});
+        dlg.reject();
+        EXPECT_EQ(close.requests().size(), 1u);
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.hide();
+    }
 }
 
 // Close, Escape and the close box ask before texts edited and not updated

@@ -311,6 +311,9 @@ TEST(EditorDialogs, ClosingAsksBeforeTypedChangesGo)
                 closePaths[path](*d);
                 ASSERT_EQ(boxes.requests().size(), 1u) << answer;
                 EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Keep the changes?")));
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Keep the changes", "Discard them", "Keep editing"}));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
                 EXPECT_EQ(d->isVisible(), answer == tw::ui::IDCANCEL) << answer;
                 EXPECT_EQ(c.kept(*d), answer == tw::ui::IDYES) << answer;
                 if (answer == tw::ui::IDCANCEL)
