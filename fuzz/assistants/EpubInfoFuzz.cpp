@@ -6,17 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <zip.h>
-
-#include "assistants/EpubText.h"
+#include "EpubSeedBook.h"
 #include "FuzzSeeds.h"
+#include "assistants/EpubText.h"
 
 namespace {
 
@@ -64,26 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::string> twFuzzSeeds()
 {
     std::vector<std::string> seeds(std::begin(kPackages), std::end(kPackages));
-    const std::string container =
-        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "</rootfiles></container>";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_epub_info_seed.epub";
     for (const char* package : kPackages) {
-        int error = 0;
-        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        if (!z)
+        const std::string zip = SeedZip("fuzz_epub_info_seed.epub",
+                                        {{"META-INF/container.xml", kSeedContainer}, {"OEBPS/content.opf", package}});
+        if (zip.empty())
             break;
-        const std::string opf = package;
-        zip_file_add(z, "META-INF/container.xml", zip_source_buffer(z, container.data(), container.size(), 0),
-                     ZIP_FL_OVERWRITE);
-        zip_file_add(z, "OEBPS/content.opf", zip_source_buffer(z, opf.data(), opf.size(), 0), ZIP_FL_OVERWRITE);
-        if (zip_close(z) != 0)
-            break;
-        std::ifstream in(path, std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        seeds.push_back(zip);
     }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
     return seeds;
 }
