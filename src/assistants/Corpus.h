@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -68,6 +69,10 @@ using TextMarks = std::vector<TextMark>;
 std::string LoadTextFile(const QString& path, TextMarks* marks = nullptr);
 // The same for bytes already read.
 std::string DecodeBookText(std::string_view bytes, TextMarks* marks = nullptr);
+
+// Whether the word index holds a word (lower-cased): every word but the
+// commonest, "the", "and" and those of one letter ("a", "i").
+bool IsIndexedWord(std::string_view lower);
 
 class CCorpus {
 public:
@@ -214,6 +219,11 @@ public:
 
 private:
     void BuildPreview();
+    // The sentences a quote of sentence i takes, first and last: the whole
+    // speech it stands in, from the sentence of its paragraph that opened it
+    // to the one that closes it; {i, i} outside speech; {-1, -1} for a speech
+    // that runs on past its paragraph or longer than a quote may be.
+    std::pair<int, int> SpeechAround(int i) const;
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,

@@ -10,6 +10,7 @@ void CCorpusMatchList::Clear()
     std::lock_guard g(m_lock);
     m_matches.clear();
     m_words.RemoveAll();
+    m_tooMany = false;
     m_ready = 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +130,10 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &CCreateCorpus::OnSave);
     connect(m_close, &QPushButton::clicked, this, &CCreateCorpus::OnClose);
     m_epub = new EpubRow(this, m_epubPath, open, convert, edit, true);
+    connect(m_epub, &EpubRow::converted, this, [this] {
+        m_convertedText = m_epub->m_TextPath;
+        m_convertedNames = EpubBookNames(m_epub->m_EpubPath);
+    });
 }
 
 CCreateCorpus::~CCreateCorpus() = default;
@@ -253,7 +258,16 @@ CCreateCorpus::Fields CCreateCorpus::CurrentFields() const
 
 void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
 {
-    const BookNames names = GuessAuthorAndTitle(bookPath, m_title->text());
+    BookNames names = GuessAuthorAndTitle(bookPath, m_title->text());
+    // The text of an EPUB book converted here: the names the book gives itself.
+    const QFileInfo converted(m_convertedText);
+    if (!m_convertedText.isEmpty() && converted.exists()
+        && converted.canonicalFilePath() == QFileInfo(bookPath).canonicalFilePath()) {
+        if (!m_convertedNames.author.isEmpty())
+            names.author = m_convertedNames.author;
+        if (!m_convertedNames.title.isEmpty())
+            names.title = m_convertedNames.title;
+    }
     bool kept = false;
     const struct {
         QLineEdit* field;

@@ -506,7 +506,7 @@ void WordBoard::DrawNoMatch(Canvas& c, int width)
     const int y1 = m_ScrollOffset + m_RowHeight;
     const auto& words = m_MatchList->m_words.Words();
     QString prompt = words.empty() ? m_UnknownWordText : m_SuggestionPrompt;
-    if (IsSnapBackWord(tw::cp::lower8(m_CurrentWord)))
+    if (m_MatchList->m_tooMany)
         prompt = QStringLiteral("Too many to list...");
     Rect pr{x0, y1, x0, y1 + m_RowHeight};
     DrawWordBox(c, prompt, pr, m_BackColor, false, false, 0, false, m_ViewMode >= 2 ? m_FontSize : m_FontSize / 2);
@@ -550,9 +550,13 @@ QString PreviewQuotation(const QString& preview)
 {
     // Sentences quoted as the book has them end with their own marks; those
     // kept only as words get the full stop they lost.
-    const QString text = preview.trimmed();
-    return QLatin1Char('"') + text + (EndsLikeASentence(tw::cp::toCp1252(text)) ? QString() : QStringLiteral("."))
-           + QLatin1Char('"');
+    QString text = preview.trimmed();
+    if (!EndsLikeASentence(tw::cp::toCp1252(text)))
+        text += QLatin1Char('.');
+    const bool ownMarks = text.contains(QLatin1Char('"')) || text.contains(QChar(0x201C))
+                          || text.contains(QChar(0x201D)) || text.startsWith(QLatin1Char('\''))
+                          || text.startsWith(QChar(0x2018));
+    return ownMarks ? text : QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // --- input ------------------------------------------------------------------

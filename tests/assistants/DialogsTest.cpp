@@ -637,6 +637,58 @@ TEST(Builder, AnAssistantNamedOnlyAfterItsBookFileTakesTheNameItIsSavedUnder)
     }
 }
 
+// A text the builder converted from an EPUB book is named as the book names
+// itself in its package document, not after the text's file ("pg105"); the
+// names the writer typed stay, and a text the builder did not convert is
+// named after its file as before.
+TEST(Builder, ATextConvertedFromAnEpubTakesTheBooksOwnTitleAndAuthor)
+{
+    DialogEnv env;
+    CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+    ZipEntries book = twoChapterBook();
+    for (auto& [name, data] : book)
+        if (name == "OEBPS/content.opf")
+            data.replace(data.find("<metadata/>"), 11,
+                         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                         "xmlns:opf=\"http://www.idpf.org/2007/opf\"><dc:title>Persuasion</dc:title>"
+                         "<dc:creator opf:role=\"aut\">Jane Austen</dc:creator></metadata>");
+    const QString epub = env.dir.file(QStringLiteral("pg105.epub"));
+    ASSERT_TRUE(writeZip(epub.toStdString(), book));
+    const QString text = env.dir.file(QStringLiteral("pg105.txt"));
+    const QString other = env.dir.write(QStringLiteral("books/Tide by Ann Lee.txt"), "A hen sat still.");
+    const struct {
+        const char* what;
+        QString typedAuthor;
+        QStringList files;   // the file dialogs' answers
+        QString author, title;
+    } cases[] = {
+        {"converted here", {}, {epub, text, text}, QStringLiteral("Jane Austen"), QStringLiteral("Persuasion")},
+        {"an author typed", QStringLiteral("My Pen Name"), {epub, text, text}, QStringLiteral("My Pen Name"),
+         QStringLiteral("Persuasion")},
+        {"another text", {}, {epub, text, other}, QStringLiteral("Ann Lee"), QStringLiteral("Tide")},
+        {"not converted", {}, {text}, QStringLiteral("pg105"), QString()},
+    };
+    for (const auto& c : cases) {
+        FileAnswers files(c.files);
+        twtest::MessageBoxRecorder boxes;
+        CCreateCorpus dlg;
+        dlg.authorEdit()->setText(c.typedAuthor);
+        if (c.files.size() == 3) {
+            dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
+            dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
+            ASSERT_TRUE(QFileInfo::exists(text)) << c.what;
+        }
+        dlg.loadButton()->click();
+        ASSERT_GT(dlg.m_Corpus.GetSentenceCount(), 0) << c.what;
+        EXPECT_EQ(dlg.authorEdit()->text(), c.author) << c.what;
+        EXPECT_EQ(dlg.titleEdit()->text(), c.title) << c.what;
+        if (c.typedAuthor.isEmpty() && c.files.size() == 3 && c.files.back() == text)
+            shoot(dlg, QStringLiteral("builder-epub-names"));
+        twtest::MessageBoxRecorder close({tw::ui::IDNO});   // close without saving
+        dlg.closeButton()->click();
+    }
+}
+
 TEST(EpubDialog, ConvertsWithTheRealConverterAndOpensTheText)
 {
     DialogEnv env;
