@@ -366,7 +366,6 @@ void CCorpus::AdoptAssistant(CCorpus& loaded)
     std::lock_guard g(m_MatchList.m_lock);
     m_MatchList.m_matches.clear();
     m_MatchList.m_words.RemoveAll();
-    m_MatchList.m_tooMany = false;
     m_Sentences.Swap(loaded.m_Sentences);
     m_WordIndex.Swap(loaded.m_WordIndex);
     loaded.m_WordIndex.DropPending();

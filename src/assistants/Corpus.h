@@ -70,10 +70,6 @@ std::string LoadTextFile(const QString& path, TextMarks* marks = nullptr);
 // The same for bytes already read.
 std::string DecodeBookText(std::string_view bytes, TextMarks* marks = nullptr);
 
-// Whether the word index holds a word (lower-cased): every word but the
-// commonest, "the", "and" and those of one letter ("a", "i").
-bool IsIndexedWord(std::string_view lower);
-
 class CCorpus {
 public:
     CCorpus();

@@ -866,7 +866,7 @@ const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string
         w.tag = token.tags[0];
         w.token = target.sentences.TokenId(token);
         const std::string lower = tw::cp::lower8(word);
-        if (IsIndexedWord(lower)) {
+        if (lower.size() >= 2 && lower != "and" && lower != "the") {
             w.slot = int8_t(WordSlot(lower.size()));
             w.record = target.index.WordRecord(lower, token.tags);
         }

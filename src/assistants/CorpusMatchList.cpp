@@ -10,7 +10,6 @@ void CCorpusMatchList::Clear()
     std::lock_guard g(m_lock);
     m_matches.clear();
     m_words.RemoveAll();
-    m_tooMany = false;
     m_ready = 1;
 }
 

@@ -29,9 +29,6 @@ public:
     std::atomic<int> m_ready { 1 };
     std::vector<CorpusMatch> m_matches;
     CWordList m_words;                           // suggestion words with counts
-    // The word is one the assistant leaves out of its index (the commonest
-    // words), and more sentences hold it than a list shows.
-    bool m_tooMany = false;
 
     // Empties the list under its lock; ready afterwards.
     void Clear();

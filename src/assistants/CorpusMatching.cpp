@@ -36,11 +36,6 @@ std::string flattenLower(const std::string& text)
 
 } // namespace
 
-bool IsIndexedWord(std::string_view lower)
-{
-    return lower.size() >= 2 && lower != "and" && lower != "the";
-}
-
 int CCorpus::ContainsWord(const std::string& word) const
 {
     if (word.size() < 2)
@@ -107,67 +102,44 @@ int CCorpus::FindSuggestions(const std::string& word, const std::string& context
         }
     }
 
-    // The commonest words are not in the index: the sentences that hold one
-    // are counted in the sentences themselves, and listed when there are no
-    // more than a list shows (a small book); past that there are too many.
-    std::vector<std::pair<int, int>> unindexed;
-    bool tooMany = false;
-    if (!e && !IsIndexedWord(w)) {
-        unindexed = m_Sentences.FindWord(w, kTierCap + 1);
-        tooMany = unindexed.size() > kTierCap;
-        if (tooMany)
-            unindexed.clear();
-    }
-
     const bool withContext = L.GetSize() >= 2;
     std::string previousText;
     int skip = 0;
-    // One occurrence of the word, token t of sentence si; false when the list is full.
-    const auto take = [&](int64_t si, int t) {
-        const size_t total = list.size() + tier50.size() + tier1.size() + tier0.size();
-        if (!m_Sentences.IsValid(si))
-            return true;
-        const SentenceView s = ViewAt(si);
-        std::string x = s.RebuildText();
-        if (x == previousText)
-            return true;
-        previousText = x;
-        // The list keeps a copy of each sentence it shows.
-        if (withContext) {
-            const std::string y = flattenLower(x);
-            if (y.find(s1) != std::string::npos)
-                list.push_back({SentenceAt(si), s.FindPhraseEnd(s1, t), 100});
-            else if (!s2.empty() && y.find(s2) != std::string::npos)
-                tier50.push_back({SentenceAt(si), s.FindPhraseEnd(s2, t), 50});
-            else if (L.TextContainsSpacedWord(y)) {
-                if (tier1.size() < kTierCap)
-                    tier1.push_back({SentenceAt(si), t, 1});
-            } else if (tier0.size() < kTierCap) {
-                tier0.push_back({SentenceAt(si), t, 0});
-            }
-        } else {
-            list.push_back({SentenceAt(si), t, 0});
-            if (total > kTierCap)
-                return false;
-            if (total > 200)
-                skip = int(double(tw::corpusRand()) / 32767.0 * 4.0 + 1.0);
-        }
-        return true;
-    };
     for (; e; e = m_WordIndex.FindNext(cursor)) {
         if (skip > 0) {
             --skip;
             continue;
         }
+        const size_t total = list.size() + tier50.size() + tier1.size() + tier0.size();
         m_nMatchedTag = m_WordIndex.MainTag(*e);
-        if (!take(e->value, int(e->flags)))
-            break;
-    }
-    for (const auto& [si, t] : unindexed) {
-        int tag = 0;
-        ViewAt(si).GetTokenText(t, tag);
-        m_nMatchedTag = tag;
-        take(si, t);
+        if (!m_Sentences.IsValid(e->value))
+            continue;
+        const SentenceView s = ViewAt(e->value);
+        const int t = int(e->flags);
+        std::string x = s.RebuildText();
+        if (x == previousText)
+            continue;
+        previousText = x;
+        // The list keeps a copy of each sentence it shows.
+        if (withContext) {
+            const std::string y = flattenLower(x);
+            if (y.find(s1) != std::string::npos)
+                list.push_back({SentenceAt(e->value), s.FindPhraseEnd(s1, t), 100});
+            else if (!s2.empty() && y.find(s2) != std::string::npos)
+                tier50.push_back({SentenceAt(e->value), s.FindPhraseEnd(s2, t), 50});
+            else if (L.TextContainsSpacedWord(y)) {
+                if (tier1.size() < kTierCap)
+                    tier1.push_back({SentenceAt(e->value), t, 1});
+            } else if (tier0.size() < kTierCap) {
+                tier0.push_back({SentenceAt(e->value), t, 0});
+            }
+        } else {
+            list.push_back({SentenceAt(e->value), t, 0});
+            if (total > kTierCap)
+                break;
+            if (total > 200)
+                skip = int(double(tw::corpusRand()) / 32767.0 * 4.0 + 1.0);
+        }
     }
 
     CCorpusMatchList::Shuffle(tier50);
@@ -180,7 +152,6 @@ int CCorpus::FindSuggestions(const std::string& word, const std::string& context
     {
         std::lock_guard g(m_MatchList.m_lock);
         m_MatchList.m_matches = std::move(list);
-        m_MatchList.m_tooMany = tooMany;
     }
     // t1 is 0 when the word itself was found. The list is still not ready, and
     // only this thread writes it meanwhile.

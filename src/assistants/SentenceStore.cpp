@@ -5,7 +5,6 @@
 
 #include "assistants/BlockWriter.h"
 #include "platform/Archive.h"
-#include "platform/CodePage.h"
 
 SentenceView SentenceStore::View(int64_t index) const
 {
@@ -37,26 +36,6 @@ std::string_view SentenceStore::Text(int64_t index) const
         return {};
     const uint32_t begin = m_sentences[size_t(index)].text;
     return {m_text.data() + begin, TextEndOf(size_t(index)) - begin};
-}
-
-std::vector<std::pair<int, int>> SentenceStore::FindWord(std::string_view lower, size_t limit) const
-{
-    // The distinct tokens that are the word, then one pass over the sentences' token numbers.
-    std::vector<char> isWord(m_tokens.size(), 0);
-    char any = 0;
-    for (size_t i = 0; i < m_tokens.size(); ++i)
-        if (m_tokens[i].text.size() == lower.size() && tw::cp::lower8(m_tokens[i].text) == lower)
-            isWord[i] = any = 1;
-    std::vector<std::pair<int, int>> found;
-    for (size_t s = 0; any && s < m_sentences.size() && found.size() < limit; ++s) {
-        const uint32_t first = m_sentences[s].first, end = EndOf(s);
-        for (uint32_t k = first; k < end; ++k)
-            if (isWord[m_ids[k]]) {
-                found.emplace_back(int(s), int(k - first));
-                break;
-            }
-    }
-    return found;
 }
 
 void SentenceStore::SetLastText(std::string_view text)

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "assistants/CorpusSentence.h"
@@ -45,9 +44,6 @@ public:
     void AppendLastText(std::string_view text);
     // Whether any sentence keeps its text.
     bool HasTexts() const { return !m_text.empty(); }
-    // The sentences holding a token whose text, lower-cased, is the word,
-    // each with the first such token, in the store's order; at most limit of them.
-    std::vector<std::pair<int, int>> FindWord(std::string_view lower, size_t limit) const;
 
     void Clear();
     // Keeps the first count sentences.

@@ -506,7 +506,7 @@ void WordBoard::DrawNoMatch(Canvas& c, int width)
     const int y1 = m_ScrollOffset + m_RowHeight;
     const auto& words = m_MatchList->m_words.Words();
     QString prompt = words.empty() ? m_UnknownWordText : m_SuggestionPrompt;
-    if (m_MatchList->m_tooMany)
+    if (IsSnapBackWord(tw::cp::lower8(m_CurrentWord)))
         prompt = QStringLiteral("Too many to list...");
     Rect pr{x0, y1, x0, y1 + m_RowHeight};
     DrawWordBox(c, prompt, pr, m_BackColor, false, false, 0, false, m_ViewMode >= 2 ? m_FontSize : m_FontSize / 2);

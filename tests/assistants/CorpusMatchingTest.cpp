@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "AssistantTestUtil.h"
@@ -92,56 +90,10 @@ TEST_F(Matching, RejectsSingleLettersButIAndA)
     EXPECT_EQ(corpus.FindSuggestions("A", "", nullptr), 0);
     EXPECT_EQ(matches(corpus).size(), before);
     EXPECT_EQ(corpus.m_LookupWord, "fox");
-    // "I" and "a" are searched: the book has no "I", and "a" in two sentences.
-    EXPECT_EQ(corpus.FindSuggestions("I", "", nullptr), 1);
-    EXPECT_TRUE(matches(corpus).empty());
-    EXPECT_FALSE(corpus.m_MatchList.m_tooMany);
-    EXPECT_EQ(corpus.m_MatchList.m_ready.load(), 1);
-    EXPECT_EQ(corpus.FindSuggestions("a", "", nullptr), 1);
-    EXPECT_EQ(matches(corpus).size(), 2u);
-    EXPECT_EQ(corpus.m_MatchList.m_ready.load(), 1);
-}
-
-// The commonest words ("the", "and", "a", "I") are not in the index: the
-// sentences holding one are counted in the sentences themselves. A small
-// book lists them, a book without the word has none, and only one where
-// more sentences hold it than a list shows has too many to list.
-TEST_F(Matching, CountsTheCommonestWordsInTheSentences)
-{
-    ASSERT_EQ(corpus.FindSuggestions("The", "", nullptr), 1);
-    std::vector<std::string> listed;
-    for (const Match& m : matches(corpus))
-        listed.push_back(m.sentence);
-    std::sort(listed.begin(), listed.end());
-    ASSERT_EQ(listed, (std::vector<std::string>{" The big red fox ran", " The fox was big"}));
-    EXPECT_EQ(matches(corpus)[0].token, 0);
-    EXPECT_FALSE(corpus.m_MatchList.m_tooMany);
-    // With context, ranked as any word is.
-    ASSERT_EQ(corpus.FindSuggestions("the", "fox was big and the", nullptr), 1);
-    EXPECT_EQ(matches(corpus).size(), 2u);
-    ASSERT_EQ(corpus.FindSuggestions("and", "", nullptr), 1);
-    EXPECT_TRUE(matches(corpus).empty());
-    EXPECT_FALSE(corpus.m_MatchList.m_tooMany);
-
-    const struct {
-        int sentences;
-        bool tooMany;
-    } books[] = {{500, false}, {501, true}};
-    for (const auto& b : books) {
-        CCorpus big;
-        std::string text;
-        for (int i = 0; i < b.sentences; ++i)
-            text += "The ox ran and " + std::string{char('a' + i % 26), char('a' + i / 26 % 26)} + " ran.\n\n";
-        parse(big, text);
-        for (const char* w : {"the", "and"}) {
-            ASSERT_EQ(big.FindSuggestions(w, "", nullptr), 1) << w;
-            EXPECT_EQ(big.m_MatchList.m_tooMany, b.tooMany) << w << " " << b.sentences;
-            EXPECT_EQ(matches(big).size(), b.tooMany ? 0u : size_t(b.sentences)) << w << " " << b.sentences;
-        }
-        // A word the index holds is listed however often it is used.
-        ASSERT_EQ(big.FindSuggestions("ox", "", nullptr), 1);
-        EXPECT_FALSE(big.m_MatchList.m_tooMany);
-        EXPECT_FALSE(matches(big).empty());
+    for (const char* w : {"I", "a"}) {
+        EXPECT_EQ(corpus.FindSuggestions(w, "", nullptr), 1) << w;
+        EXPECT_TRUE(matches(corpus).empty()) << w;
+        EXPECT_EQ(corpus.m_MatchList.m_ready.load(), 1);
     }
 }
 

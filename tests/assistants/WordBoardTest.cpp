@@ -187,11 +187,8 @@ TEST_F(WordBoardTest, NoMatchViewsShowPromptAndSuggestionRow)
         std::vector<std::string> suggestions;
         const char* prompt;   // nullptr: nothing at all
         int left, right;      // suggestion words on each side of the first
-        bool tooMany = false; // the look-up found too many sentences to list
     } cases[] = {
-        {"the", 12, {"a", "an"}, "Too many to list...", 0, 1, true},
-        // A book without the word: none, not too many.
-        {"the", 12, {}, "Unknown word", 0, 0},
+        {"the", 12, {"a", "an"}, "Too many to list...", 0, 1},
         {"Ilsa", 22, {"ship"}, nullptr, 0, 0},
         {"Paris", 23, {}, nullptr, 0, 0},
         {"zorp", 21, {}, "Unknown word", 0, 0},
@@ -202,7 +199,6 @@ TEST_F(WordBoardTest, NoMatchViewsShowPromptAndSuggestionRow)
         s.list.m_words.RemoveAll();
         for (const auto& w : k.suggestions)
             s.list.m_words.AddOrCount(w);
-        s.list.m_tooMany = k.tooMany;
         show(k.word, k.tag, 2);
         if (!k.prompt) {
             EXPECT_TRUE(b.m_ScreenBoxes.empty()) << k.word;
