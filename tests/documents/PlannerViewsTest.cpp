@@ -537,3 +537,62 @@ TEST_F(PlannerViewsTest, LaneLabelsAreTypedInPlaceAndEscapeStoresTheStartingText
     EXPECT_EQ(answers.requests().size(), 3u);
     EXPECT_TRUE(view->IsModified());
 }
+
+// A new item's label is ready to be typed over: whatever order the planner's
+// notices of the press and of the new item arrive in, the caption edit has
+// the focus with the placeholder ("Label", "Pin", "Note") selected, so the
+// typed words replace it rather than being appended to it.
+TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
+{
+    const struct { const char* name; int command; bool click; } cases[] = {
+        {"label", ID_LABEL, true},
+        {"pin", ID_PIN, true},
+        {"note", ID_NOTE, false},
+        {"event range", ID_RANGE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlannerData planner;
+        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(1200, 800);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        CCalendarPlaner* p = view->PlannerWnd();
+        tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+        ASSERT_TRUE(view->RunCommand(c.command));
+        // Press and release come before the planner's queued notices are seen.
+        const QPoint from = At(p, 3, 2), to = c.click ? from : At(p, 8, 2);
+        QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, from);
+        if (!c.click)
+            QTest::mouseMove(p, to);
+        QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, to);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(view->Planner().GetCount(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), caption);
+        QTest::keyClicks(caption, QStringLiteral("Lamp goes out"));
+        EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Lamp goes out"));
+    }
+}
+
+// "Smart Link" closed with OK without changing the item marks nothing.
+TEST_F(PlannerViewsTest, SmartLinkClosedWithOkAndNoChangeMarksNothing)
+{
+    CPlannerData planner;
+    planner.AddItem(0x111111, 1, 4, 0, 0)->m_strCaption = QStringLiteral("Storm");
+    planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->IsModified());
+    for (const int item : {0, 1}) {
+        view->PlannerWnd()->Canvas().m_nSelected = item;
+        CTimelineLinkDlg::SetRunHook([](CTimelineLinkDlg& d) {
+            d.accept();
+            return d.result();
+        });
+        view->RunCommand(ID_SMART_LINK);
+        EXPECT_FALSE(view->IsModified()) << item;
+    }
+}
