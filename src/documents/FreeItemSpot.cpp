@@ -120,7 +120,8 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
         return spot;
 
     // Every spot in sight hides an item: step away from the wanted one, down
-    // and right, then up and left, until the item hides none.
+    // and right, then up and left, until the item hides none. An item as wide
+    // (or as tall) as the board steps down or up (right or left) alone.
     const auto hides = [&](QPointF p) {
         const QRectF r(p, size);
         return std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return Hides(r, t, step); });
@@ -129,11 +130,14 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
         return wanted;
     // The search ends at the board's edge (a step of nothing at once).
     constexpr int kMostSteps = 100000;
-    for (const double direction : {1.0, -1.0}) {
+    const QPointF down(0, step.y()), right(step.x(), 0);
+    for (const QPointF way : {step, -step, down, -down, right, -right}) {
         QPointF p = wanted;
-        for (int i = 0; i < kMostSteps && (step.x() > 0 || step.y() > 0); ++i) {
-            p += direction * step;
-            if (p.x() < 0 || p.y() < 0 || p.x() > limit.x() || p.y() > limit.y())
+        for (int i = 0; i < kMostSteps && (way.x() != 0 || way.y() != 0); ++i) {
+            p += way;
+            // Only the way it moves counts: an item too tall for the board still moves right.
+            if ((way.x() != 0 && (p.x() < 0 || p.x() > limit.x() + kHair))
+                || (way.y() != 0 && (p.y() < 0 || p.y() > limit.y() + kHair)))
                 break;
             if (!hides(p))
                 return p;

@@ -281,3 +281,50 @@ TEST_F(BoardCanvasTest, ALargerPictureGoesWhereItCoversNothingWhileThereIsRoomIn
             EXPECT_TRUE(seen.adjusted(-1, -1, 1, 1).contains(n)) << "the large one is out of sight";
     }
 }
+
+// A picture added twice at one spot, with no free spot for the second in
+// sight (it is as wide, or as tall, as the window shows): the second is moved
+// off the first, so that both show and a click picks either.
+TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
+{
+    const struct {
+        const char* name;
+        int width, height;     // the window
+        int heightFactor;
+        QSize picture;
+    } cases[] = {
+        {"wider than the window", 600, 600, 1, {1000, 750}},
+        {"taller than the board", 600, 600, 1, {300, 800}},
+        {"wider, on a tall board", 600, 500, 3, {1000, 750}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoardCanvas canvas;
+        canvas.m_bWindowExists = true;
+        canvas.m_nHeightFactor = c.heightFactor;
+        canvas.Layout(c.width, c.height);
+        CImageBoardData& b = canvas.Board();
+        for (int i = 0; i < 2; ++i) {
+            CISImageEx picture;
+            ASSERT_EQ(picture.Create(unsigned(c.picture.width()), unsigned(c.picture.height()), 24), IMG_OK);
+            ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("same"), picture, c.width / 2, c.height / 2));
+        }
+        ASSERT_EQ(b.GetCount(), 2);
+        const QRect first = b.ItemBox(0), second = b.ItemBox(1);
+        EXPECT_NE(first.topLeft(), second.topLeft());
+        EXPECT_TRUE(QRect(0, 0, b.m_nWidth, b.m_nHeight).contains(second)) << "the second leaves the board";
+        // A corner of the first that the second leaves free picks the first.
+        QPoint free(-1, -1);
+        for (const QPoint& corner : {first.topLeft() + QPoint(1, 1), first.topRight() + QPoint(-1, 1),
+                                     first.bottomLeft() + QPoint(1, -1), first.bottomRight() + QPoint(-1, -1)})
+            if (!second.contains(corner))
+                free = corner;
+        ASSERT_NE(free, QPoint(-1, -1)) << "the second hides the first";
+        canvas.LButtonDown(free.x(), free.y());
+        canvas.LButtonUp();
+        EXPECT_EQ(b.m_nSelected, 0);
+        canvas.LButtonDown(second.center().x(), second.center().y());
+        canvas.LButtonUp();
+        EXPECT_EQ(b.m_nSelected, 1);
+    }
+}
