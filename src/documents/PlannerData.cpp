@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "documents/SamePicture.h"
@@ -313,9 +314,25 @@ PlannerUndoState CPlannerData::CaptureUndo() const
     return state;
 }
 
+namespace {
+
+// The labels the lane column shows, by row: the first label stored for a row,
+// none for an empty one (an empty label stored for a row that had none
+// changes nothing the writer sees).
+std::map<uint32_t, QString> ShownLanes(const std::vector<QString>& labels, const std::vector<uint32_t>& rows)
+{
+    std::map<uint32_t, QString> shown;
+    for (size_t i = 0; i < rows.size() && i < labels.size(); ++i)
+        shown.emplace(rows[i], labels[i]);
+    std::erase_if(shown, [](const auto& lane) { return lane.second.isEmpty(); });
+    return shown;
+}
+
+} // namespace
+
 bool CPlannerData::MatchesUndo(const PlannerUndoState& s) const
 {
-    return s.laneLabels == m_laneLabels && s.laneRows == m_laneRows && s.startDay == m_nStartDay
+    return ShownLanes(s.laneLabels, s.laneRows) == ShownLanes(m_laneLabels, m_laneRows) && s.startDay == m_nStartDay
            && s.startMonth == m_nStartMonth && s.startYear == m_nStartYear && s.days == m_nDays
            && s.weekStart == m_nWeekStart && s.type == m_nType && s.length == m_nLength && s.unit == m_strUnit
            && s.tint == m_crTint

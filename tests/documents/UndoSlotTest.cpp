@@ -778,11 +778,11 @@ void PlannerDrawWith(CTimelineView& v, int command, double from, double to, int 
     Drag(v.PlannerWnd(), PlannerAt(v.PlannerWnd(), from, row), PlannerAt(v.PlannerWnd(), to, row));
 }
 
-void LaneLabel(CTimelineView& v, const char* typed)
+void LaneLabel(CTimelineView& v, int row, const char* typed)
 {
     CCalendarPlaner* p = v.PlannerWnd();
     const PlannerCanvas& c = p->Canvas();
-    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.m_nTopMargin + 2 * c.m_nRowHeight + 4));
+    QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, QPoint(10, c.m_nTopMargin + row * c.m_nRowHeight + 4));
     auto* edit = p->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
     QTest::keyClick(edit, Qt::Key_End);
@@ -824,8 +824,9 @@ TEST_F(UndoTest, EveryTimelineCommandIsOneStepOrNone)
         const CPlannerData& d = v.Planner();
         QStringList s{QString::number(d.m_nStartDay), QString::number(d.m_nStartMonth), QString::number(d.m_nType),
                       QString::number(d.m_nLength), d.m_strUnit, QString::number(d.m_crTint, 16)};
-        for (size_t i = 0; i < d.m_laneRows.size(); ++i)
-            s << QStringLiteral("lane %1 %2").arg(d.m_laneRows[i]).arg(d.m_laneLabels[i]);
+        for (int row = 0; row < CPlannerData::kRows; ++row)   // the labels the lane column shows
+            if (!d.LaneLabel(row).isEmpty())
+                s << QStringLiteral("lane %1 %2").arg(row).arg(d.LaneLabel(row));
         for (const auto& i : d.m_items)
             s << QStringList{QString::number(i->m_nKind), i->m_strCaption, i->m_strDescription, Num(i->m_dStart),
                              Num(i->m_dEnd), QString::number(i->m_nRow), QString::number(i->m_crColor, 16),
@@ -929,7 +930,11 @@ TEST_F(UndoTest, EveryTimelineCommandIsOneStepOrNone)
              QTest::mouseClick(v.PlannerWnd(), Qt::LeftButton, Qt::NoModifier, PlannerAt(v.PlannerWnd(), 2, 0));
              QTest::mouseClick(v.PlannerWnd(), Qt::LeftButton, Qt::NoModifier, PlannerAt(v.PlannerWnd(), 40, 20));
          }},
-        {"a lane label", [](CTimelineView& v) { LaneLabel(v, " and Ben"); }, [](CTimelineView& v) { LaneLabel(v, ""); }},
+        {"a lane label", [](CTimelineView& v) { LaneLabel(v, 2, " and Ben"); },
+         [](CTimelineView& v) { LaneLabel(v, 2, ""); }},
+        // A row without a label left without one (an empty label is stored for it).
+        {"a new lane label", [](CTimelineView& v) { LaneLabel(v, 5, "Ben"); },
+         [](CTimelineView& v) { LaneLabel(v, 5, ""); }},
         {"Delete Item",
          [](CTimelineView& v) {
              PlannerSelect(v, 0);
