@@ -473,10 +473,10 @@ int CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
 {
     std::vector<LeftOutFile> leftOut;
     int added = 0;
-    CImageBoardData::UndoStep step(Board());   // the pictures added together are one step
     // The files are decoded first, off the window thread, and the pictures
-    // are added together afterwards; stopped, nothing is added.
+    // are added together afterwards (one undo step); stopped, nothing is added.
     const std::vector<DecodedPicture> decoded = LoadPictureFiles(paths, callbacks.readPictures);
+    CImageBoardData::UndoStep step(Board());
     for (size_t i = 0; i < decoded.size(); ++i) {
         const QString& path = paths[qsizetype(i)];
         const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();

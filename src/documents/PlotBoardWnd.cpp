@@ -348,7 +348,7 @@ void CPlotBoardWnd::keyPressEvent(QKeyEvent* e)
         update();
     } else if (ctrl && e->key() == Qt::Key_V) {
         Paste();
-    } else if (e->matches(QKeySequence::Redo) || (ctrl && e->key() == Qt::Key_Y)) {
+    } else if (ctrl && (e->key() == Qt::Key_Y || (e->key() == Qt::Key_Z && (e->modifiers() & Qt::ShiftModifier)))) {
         RedoLast();
     } else if (ctrl && e->key() == Qt::Key_Z) {
         UndoLast();
