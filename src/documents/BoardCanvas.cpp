@@ -631,6 +631,7 @@ void CBoardCanvas::DeleteSelected()
     CImageBoardData& b = Board();
     if (b.m_bLocked)
         return;
+    FinishGesture();   // nothing of what goes is held by a gesture
     const CImageBoardItem* item = b.Selected();
     const bool string = b.m_ropes.GetAt(b.m_ropes.m_nSelected) != nullptr;
     if (!item && !string)
@@ -716,11 +717,13 @@ void CBoardCanvas::SetItemColor(uint32_t color)
 
 void CBoardCanvas::FinishGesture()
 {
-    if (m_nStringMode > 0) {
-        Board().m_ropes.ReleaseDragged();
-        m_nStringMode = 0;
-        m_bMouseDown = 0;
-    }
+    CRopeSystem& ropes = Board().m_ropes;
+    ropes.ReleaseAttached();
+    ropes.ReleaseDragged();
+    m_nStringMode = 0;
+    m_bMouseDown = 0;   // what the button still held would drag is not moved
+    m_nHit = HitNone;
+    m_bDuplicated = 0;
     EndGesture();
 }
 

@@ -84,7 +84,8 @@ public:
     // Ends the undo step of the gesture under way: one step when the gesture
     // changed the board.
     void EndGesture();
-    // The same before a command: a string being placed stays where it is now.
+    // The same before a command, and the gesture is over: a string being
+    // placed stays where it is now, and the button still held drags nothing.
     void FinishGesture();
 
     // --- layout and painting --------------------------------------------------------

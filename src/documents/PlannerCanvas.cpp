@@ -370,6 +370,9 @@ void PlannerCanvas::RedoLast()
 
 void PlannerCanvas::AfterUndo()
 {
+    // A press still held drags nothing more.
+    m_bMouseDown = 0;
+    m_nDragOp = DragNone;
     if (!Data().GetAt(m_nSelected))
         m_nSelected = -1;
     m_nConnectSource = m_nConnectTarget = -1;

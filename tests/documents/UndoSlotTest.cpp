@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -985,4 +986,79 @@ TEST_F(UndoTest, EveryTimelineCommandIsOneStepOrNone)
         {"typing a description", typeInto(false, true), typeInto(false, false)},
     };
     CheckEveryCommand(kind, commands);
+}
+
+// Ctrl+Z while the button is still held in a drag: on the image board and the
+// timeline the drag so far is taken back and the moves after it drag nothing;
+// on the plot board the undo waits for the drag, which is then one step.
+TEST_F(UndoTest, AnUndoInTheMiddleOfADragLeavesNothingHalfDone)
+{
+    const auto drag = [](QWidget* w, QPoint at, const std::function<std::string()>& state) {
+        const std::string before = state();
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+        Move(w, at + QPoint(60, 40));
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        const std::string afterUndo = state();
+        Move(w, at + QPoint(120, 80));
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at + QPoint(120, 80));
+        return std::tuple{before, afterUndo, state()};
+    };
+    {
+        SCOPED_TRACE("image board");
+        CImageBoardData made;
+        made.m_nWidth = made.m_nHeight = 884;
+        made.AddNoteItem(QStringLiteral("Ask the miller"), 300, 300, 200, 90);
+        tw::ArchiveWriter ar;
+        made.Serialize(ar);
+        std::unique_ptr<CImageView> view(CImageView::Open(dir.write(QStringLiteral("wall.img"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(900, 700);
+        view->show();
+        view->Canvas()->grab();
+        CImageBoardData& b = Wall(*view);
+        const auto state = [&b] { return (Num(b.GetAt(0)->x) + u',' + Num(b.GetAt(0)->y)).toStdString(); };
+        const auto [before, afterUndo, after] = drag(view->Canvas(), b.ItemBox(0).center(), state);
+        EXPECT_EQ(afterUndo, before);
+        EXPECT_EQ(after, before);
+    }
+    {
+        SCOPED_TRACE("timeline");
+        CPlannerData planner;
+        planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+        tw::ArchiveWriter ar;
+        planner.Serialize(ar);
+        std::unique_ptr<CTimelineView> view(
+            CTimelineView::Open(dir.write(QStringLiteral("Timelines/plot.tml"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(1200, 800);
+        view->show();
+        view->PlannerWnd()->grab();
+        const CPlannerData& d = view->Planner();
+        const auto state = [&d] {
+            return (Num(d.GetAt(0)->m_dStart) + u',' + QString::number(d.GetAt(0)->m_nRow)).toStdString();
+        };
+        const auto [before, afterUndo, after] = drag(view->PlannerWnd(), PlannerAt(view->PlannerWnd(), 10, 3), state);
+        EXPECT_EQ(afterUndo, before);
+        EXPECT_EQ(after, before);
+    }
+    {
+        SCOPED_TRACE("plot board");
+        CPlotBoardData board;
+        board.AddCard(QStringLiteral("Opening"), QString(), 0, 0, 10, 10);
+        board.GetAt(0)->width = board.GetAt(0)->height = 0.2;
+        tw::ArchiveWriter ar;
+        board.Serialize(ar);
+        std::unique_ptr<CPlotBoardView> view(CPlotBoardView::Open(dir.write(QStringLiteral("plot.plb"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(1000, 800);
+        view->show();
+        view->Canvas()->grab();
+        CPlotBoardData& b = Plot(*view);
+        const auto state = [&b] { return (Num(b.GetAt(0)->x) + u',' + Num(b.GetAt(0)->y)).toStdString(); };
+        const auto [before, duringDrag, after] = drag(view->Canvas(), PlotAt(*view, 0.1, 0.1), state);
+        EXPECT_NE(duringDrag, before);   // the undo waited
+        EXPECT_NE(after, duringDrag);
+        Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(state(), before);   // the whole drag was one step
+    }
 }
