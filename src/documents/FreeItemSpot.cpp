@@ -28,11 +28,17 @@ bool Hides(const QRectF& r, const QRectF& t, QPointF step)
     return r.left() < k.left() && r.top() < k.top() && r.right() > k.right() && r.bottom() > k.bottom();
 }
 
-// The best spot within area: one that overlaps nothing, nearest to wanted;
-// with no such room and leastCovered, one that hides nothing and covers the
-// least of the others. False when there is none.
+// What a spot within an area is looked for as.
+enum class Wanted {
+    Free,           // overlaps nothing
+    LeastCovered,   // hides nothing and covers the least of the others
+    FewestHidden,   // hides the fewest, then covers the least
+};
+
+// The best spot within area, nearest to wanted among equals. False when
+// there is none.
 bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& area,
-                    const std::vector<QRectF>& taken, bool leastCovered, QPointF& spot)
+                    const std::vector<QRectF>& taken, Wanted kind, QPointF& spot)
 {
     const double w = size.width(), h = size.height();
     if (area.width() < w - kHair || area.height() < h - kHair)
@@ -50,6 +56,13 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
     const double minY = area.top(), maxY = area.bottom() - h;
     std::vector<double> xs = {std::clamp(wanted.x(), minX, std::max(minX, maxX)), minX, maxX};
     std::vector<double> ys = {std::clamp(wanted.y(), minY, std::max(minY, maxY)), minY, maxY};
+    if (kind == Wanted::FewestHidden) {
+        // A step off the wanted spot: enough not to hide what lies there.
+        for (const double d : {-1.0, 1.0}) {
+            xs.push_back(wanted.x() + d * step.x());
+            ys.push_back(wanted.y() + d * step.y());
+        }
+    }
     for (const QRectF& t : near) {
         xs.push_back(t.right());
         xs.push_back(t.left() - w);
@@ -77,25 +90,32 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
     bool found = false;
+    int fewest = 0;
     double least = 0;
     for (const Candidate& c : candidates) {
         const QRectF r(c.at, size);
         double covered = 0;
-        bool hides = false;
+        int hidden = 0;
         for (const QRectF& t : near) {
             const double a = OverlapArea(t, r);
             if (a > 0 && Hides(r, t, step)) {
-                hides = true;
-                break;
+                ++hidden;
+                if (kind != Wanted::FewestHidden)
+                    break;
             }
             covered += a;
         }
-        if (hides || (found && covered >= least) || (covered > 0 && !leastCovered))
+        if (kind != Wanted::FewestHidden && hidden > 0)
+            continue;
+        if (kind == Wanted::Free && covered > 0)
+            continue;
+        if (found && (hidden > fewest || (hidden == fewest && covered >= least)))
             continue;
         found = true;
+        fewest = hidden;
         least = covered;
         spot = c.at;
-        if (covered == 0)
+        if (hidden == 0 && covered == 0)
             break;   // the nearest free spot
     }
     return found;
@@ -112,11 +132,11 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
     const QRectF board(0, 0, std::max(0.0, limit.x()) + size.width(), std::max(0.0, limit.y()) + size.height());
     const QRectF area = seen.isEmpty() ? board : seen.intersected(board);
     QPointF spot;
-    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, false, spot))
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::Free, spot))
         return spot;
-    if (area != board && BestSpotInArea(wanted, size, step, board, taken, false, spot))
+    if (area != board && BestSpotInArea(wanted, size, step, board, taken, Wanted::Free, spot))
         return spot;   // out of sight, but covering nothing
-    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, true, spot))
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::LeastCovered, spot))
         return spot;
 
     // Every spot in sight hides an item: step away from the wanted one, down
@@ -143,5 +163,9 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
                 return p;
         }
     }
+    // Every spot hides one: the one that hides the fewest, so that an item
+    // like one lying there never lands exactly on it.
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::FewestHidden, spot))
+        return spot;
     return wanted;
 }

@@ -283,8 +283,9 @@ TEST_F(BoardCanvasTest, ALargerPictureGoesWhereItCoversNothingWhileThereIsRoomIn
 }
 
 // A picture added twice at one spot, with no free spot for the second in
-// sight (it is as wide, or as tall, as the window shows): the second is moved
-// off the first, so that both show and a click picks either.
+// sight (it is as wide, or as tall, as the window shows, and may have to
+// cover a smaller picture wherever it goes): the second is moved off the
+// first, so that both show and a click picks either.
 TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
 {
     const struct {
@@ -292,10 +293,12 @@ TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
         int width, height;     // the window
         int heightFactor;
         QSize picture;
+        QSize under;           // a picture added first, at the same spot
     } cases[] = {
-        {"wider than the window", 600, 600, 1, {1000, 750}},
-        {"taller than the board", 600, 600, 1, {300, 800}},
-        {"wider, on a tall board", 600, 500, 3, {1000, 750}},
+        {"wider than the window", 600, 600, 1, {1000, 750}, {}},
+        {"taller than the board", 600, 600, 1, {300, 800}, {}},
+        {"wider, on a tall board", 600, 500, 3, {1000, 750}, {}},
+        {"wider, over a small picture", 571, 690, 1, {1000, 750}, {100, 60}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,13 +307,19 @@ TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
         canvas.m_nHeightFactor = c.heightFactor;
         canvas.Layout(c.width, c.height);
         CImageBoardData& b = canvas.Board();
+        if (!c.under.isEmpty()) {
+            CISImageEx picture;
+            ASSERT_EQ(picture.Create(unsigned(c.under.width()), unsigned(c.under.height()), 24), IMG_OK);
+            ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("under"), picture, c.width / 2, c.height / 2));
+        }
         for (int i = 0; i < 2; ++i) {
             CISImageEx picture;
             ASSERT_EQ(picture.Create(unsigned(c.picture.width()), unsigned(c.picture.height()), 24), IMG_OK);
             ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("same"), picture, c.width / 2, c.height / 2));
         }
-        ASSERT_EQ(b.GetCount(), 2);
-        const QRect first = b.ItemBox(0), second = b.ItemBox(1);
+        const int one = b.GetCount() - 2, two = b.GetCount() - 1;
+        ASSERT_GE(one, 0);
+        const QRect first = b.ItemBox(one), second = b.ItemBox(two);
         EXPECT_NE(first.topLeft(), second.topLeft());
         EXPECT_TRUE(QRect(0, 0, b.m_nWidth, b.m_nHeight).contains(second)) << "the second leaves the board";
         // A corner of the first that the second leaves free picks the first.
@@ -322,9 +331,9 @@ TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
         ASSERT_NE(free, QPoint(-1, -1)) << "the second hides the first";
         canvas.LButtonDown(free.x(), free.y());
         canvas.LButtonUp();
-        EXPECT_EQ(b.m_nSelected, 0);
+        EXPECT_EQ(b.m_nSelected, one);
         canvas.LButtonDown(second.center().x(), second.center().y());
         canvas.LButtonUp();
-        EXPECT_EQ(b.m_nSelected, 1);
+        EXPECT_EQ(b.m_nSelected, two);
     }
 }
