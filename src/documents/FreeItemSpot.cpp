@@ -57,10 +57,15 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
     std::vector<double> xs = {std::clamp(wanted.x(), minX, std::max(minX, maxX)), minX, maxX};
     std::vector<double> ys = {std::clamp(wanted.y(), minY, std::max(minY, maxY)), minY, maxY};
     if (kind == Wanted::FewestHidden) {
-        // A step off the wanted spot: enough not to hide what lies there.
+        // A step off the wanted spot and off each item: enough to leave a
+        // strip of what lies there to be seen and picked.
         for (const double d : {-1.0, 1.0}) {
             xs.push_back(wanted.x() + d * step.x());
             ys.push_back(wanted.y() + d * step.y());
+            for (const QRectF& t : near) {
+                xs.push_back(t.left() + d * step.x());
+                ys.push_back(t.top() + d * step.y());
+            }
         }
     }
     for (const QRectF& t : near) {
@@ -89,6 +94,9 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
             candidates.push_back({std::hypot(x - wanted.x(), y - wanted.y()), QPointF(x, y)});
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    // Counting what it hides, an item counts as hidden unless a whole step of
+    // it is left to be seen.
+    const QPointF margin = kind == Wanted::FewestHidden ? 4 * step : step;
     bool found = false;
     int fewest = 0;
     double least = 0;
@@ -98,7 +106,7 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
         int hidden = 0;
         for (const QRectF& t : near) {
             const double a = OverlapArea(t, r);
-            if (a > 0 && Hides(r, t, step)) {
+            if (a > 0 && Hides(r, t, margin)) {
                 ++hidden;
                 if (kind != Wanted::FewestHidden)
                     break;
