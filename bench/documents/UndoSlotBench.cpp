@@ -7,9 +7,7 @@
 // once changing nothing and once moving one item (which keeps the step).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include "documents/ImageBoardData.h"
 #include "documents/PlannerData.h"
@@ -17,18 +15,6 @@
 #include "support/DidWork.h"
 
 namespace {
-
-QGuiApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "bench_documents";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    return *a;
-}
 
 void FillPlanner(CPlannerData& d)
 {
@@ -85,7 +71,6 @@ void Step(benchmark::State& state, Content& content, Move move)
 
 void BM_UndoStepPlanner(benchmark::State& state)
 {
-    app();
     CPlannerData planner;
     FillPlanner(planner);
     Step(state, planner, [](CPlannerData& d, int64_t n) { d.GetAt(int(n % 2000))->m_dStart += 1; });
@@ -94,7 +79,6 @@ BENCHMARK(BM_UndoStepPlanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoStepImageBoard(benchmark::State& state)
 {
-    app();
     CImageBoardData board;
     FillWall(board);
     board.ClearUndo();
@@ -104,7 +88,6 @@ BENCHMARK(BM_UndoStepImageBoard)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoStepPlotBoard(benchmark::State& state)
 {
-    app();
     CPlotBoardData board;
     FillPlot(board);
     board.ClearUndo();
