@@ -25,9 +25,11 @@
 #include "controls/PresetImageDialog.h"
 #include "controls/TitleControls.h"
 #include "documents/BoardDialogs.h"
+#include "documents/CharacterView.h"
 #include "documents/ImageBoardWnd.h"
 #include "documents/ImageView.h"
 #include "documents/PlannerDialogs.h"
+#include "documents/PlacesView.h"
 #include "documents/PlannerWnd.h"
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
@@ -180,7 +182,8 @@ protected:
         sheetHost().getItemInfo = [](const QString& p, int& marker, int& tag, int& kind) {
             marker = 0;
             tag = 0;
-            kind = p.endsWith(QStringLiteral(".img")) ? 3 : p.endsWith(QStringLiteral(".plb")) ? 16 : 8;
+            kind = p.endsWith(QStringLiteral(".img")) ? 3 : p.endsWith(QStringLiteral(".plb")) ? 16
+                 : p.endsWith(QStringLiteral(".chr")) ? 6 : p.endsWith(QStringLiteral(".plc")) ? 12 : 8;
             return QStringLiteral("Evidence");
         };
         QImage png(60, 40, QImage::Format_RGB32);
@@ -1060,5 +1063,45 @@ TEST_F(UndoTest, AnUndoInTheMiddleOfADragLeavesNothingHalfDone)
         EXPECT_NE(after, duringDrag);
         Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(state(), before);   // the whole drag was one step
+    }
+}
+
+// The boards of the character and place sheets take their changes back and
+// bring them again on their canvas's keys, as an image board does.
+TEST_F(UndoTest, ACharacterOrPlaceBoardTakesItsChangesBackOnItsKeys)
+{
+    const auto check = [](CRecordView& view, CImageBoardData& board) {
+        view.resize(1000, 800);
+        view.show();
+        CImageBoardWnd* canvas = view.Canvas();
+        ASSERT_TRUE(canvas);
+        canvas->Canvas().callbacks.itemProperties = [](BoardItemProperties&) { return true; };
+        ASSERT_TRUE(view.RunBoardCommand(boardcmd::ID_ADD_NOTE));
+        ASSERT_EQ(board.GetCount(), 1);
+        EXPECT_TRUE(view.IsModified());
+        Chord(canvas, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(board.GetCount(), 0);
+        Chord(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(board.GetCount(), 1);
+    };
+    {
+        SCOPED_TRACE("character");
+        CCharacterData record;
+        tw::ArchiveWriter ar;
+        record.Serialize(ar);
+        std::unique_ptr<CCharacterView> view(
+            CCharacterView::Open(dir.write(QStringLiteral("Characters/ada.chr"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        check(*view, view->Record().m_board);
+    }
+    {
+        SCOPED_TRACE("place");
+        CPlacesData record;
+        tw::ArchiveWriter ar;
+        record.Serialize(ar);
+        std::unique_ptr<CPlacesView> view(
+            CPlacesView::Open(dir.write(QStringLiteral("Places/mill.plc"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        check(*view, view->Record().m_board);
     }
 }
