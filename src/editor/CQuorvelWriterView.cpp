@@ -1745,13 +1745,10 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
     FinishLoading();
     if (!m_findDlg)
         m_findDlg = new FindReplaceDlg(m_Ctrl, this);
-    m_findDlg->SetReplaceMode(replace);
     const QString selected = GetSelectedText();
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         m_findDlg->SetFindText(selected);
-    m_findDlg->show();
-    m_findDlg->raise();
-    m_findDlg->activateWindow();
+    m_findDlg->Open(replace);
 }
 
 namespace {
