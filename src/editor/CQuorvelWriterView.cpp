@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QShortcut>
@@ -970,6 +971,19 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
             break;
         default:
             break;
+        }
+    }
+    // A right click outside the selection puts the caret where it was made,
+    // so that the context menu's commands take the word clicked on.
+    if (watched == m_Ctrl->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() == Qt::RightButton) {
+            using S = QsciScintillaBase;
+            const QPoint at = press->position().toPoint();
+            const long p = Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), at.y());
+            const long s = Sci(S::SCI_GETSELECTIONSTART), e = Sci(S::SCI_GETSELECTIONEND);
+            if (p >= 0 && (s == e || p < s || p > e))
+                Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(p));
         }
     }
     return QWidget::eventFilter(watched, event);
