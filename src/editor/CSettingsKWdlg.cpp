@@ -227,7 +227,8 @@ void CSettingsKWdlg::accept()
             if (!unstorable.contains(word))
                 unstorable << word;
     if (!unstorable.isEmpty()) {
-        tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable, QStringLiteral("keywords")), QString(),
+                           tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return;
     }
     for (int i = 0; i < kCategories; ++i) {

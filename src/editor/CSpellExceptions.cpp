@@ -86,7 +86,8 @@ bool CSpellExceptions::Storable(const QString& text)
     const QStringList unstorable = UnstorableKeywords(text);
     if (unstorable.isEmpty())
         return true;
-    tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+    tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable, QStringLiteral("spelling exceptions")), QString(),
+                       tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     return false;
 }
 

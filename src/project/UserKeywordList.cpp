@@ -59,12 +59,12 @@ QStringList UnstorableKeywords(const QString& text)
     return words;
 }
 
-QString UnstorableKeywordsMessage(const QStringList& words)
+QString UnstorableKeywordsMessage(const QStringList& words, const QString& what)
 {
-    return QStringLiteral("These words cannot be stored: the program keeps keywords in the Western European "
-                          "character set (Windows-1252), which does not hold all their letters.\n\n%1\n\n"
+    return QStringLiteral("These words cannot be stored as %1: the program keeps %1 in the Western European "
+                          "character set (Windows-1252), which does not hold all their letters.\n\n%2\n\n"
                           "Change or remove them; nothing has been stored.")
-        .arg(words.join(QStringLiteral("\n")));
+        .arg(what, words.join(QStringLiteral("\n")));
 }
 
 UserKeywordList::UserKeywordList()

@@ -28,8 +28,9 @@ struct KeywordCategory {
 // and line breaks) that the 8-bit code page cannot hold: stored, they would
 // keep "?" for the letters it lacks. Each once, trimmed, in the order typed.
 QStringList UnstorableKeywords(const QString& text);
-// What is said about them before anything is stored.
-QString UnstorableKeywordsMessage(const QStringList& words);
+// What is said about them before anything is stored; `what` names the list
+// ("keywords", "spelling exceptions").
+QString UnstorableKeywordsMessage(const QStringList& words, const QString& what);
 
 class UserKeywordList {
 public:

@@ -98,6 +98,7 @@ TEST_F(KeywordDialog, OkNamesWordsTheListCannotHoldAndStoresNothing)
         EXPECT_FALSE(said.contains(QString::fromUtf8("Kraków"))) << said.toStdString();
         EXPECT_FALSE(said.contains(QString::fromUtf8("Søren"))) << said.toStdString();
         EXPECT_EQ(said.count(QString::fromUtf8("Łódź")), 1);
+        EXPECT_TRUE(said.contains(QStringLiteral("as keywords"))) << said.toStdString();
     }
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(list.GetCategoryWordsText(0), "kept");
@@ -131,6 +132,9 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.OnAdd();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Łódź")));
+        // The message speaks of the list it is about.
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("as spelling exceptions"))) << boxes.lastText().toStdString();
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta");
     dlg.listEdit()->setPlainText(QString::fromUtf8("beta, Gdańsk"));
@@ -139,6 +143,7 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.accept();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Gdańsk")));
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_NE(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.listEdit()->toPlainText(), QString::fromUtf8("beta, Gdańsk"));
