@@ -27,6 +27,22 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+namespace {
+
+// A text opened in the shell's manuscript view, once the frame's worker has
+// loaded the language data; nullptr when it did not open there.
+CQuorvelWriterView* openText(CQuorvelWriterApp& app, const QString& path)
+{
+    CMainFrame* frame = app.MainFrame();
+    if (!app.OpenProjectDocument(path, 2))
+        return nullptr;
+    auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    waitUntil([&] { return !frame->IsWorkerBusy(); });
+    return view;
+}
+
+} // namespace
+
 TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
 {
     ShellTestEnv env;
@@ -160,10 +176,8 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
         CMainFrame* frame = app.MainFrame();
-        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
-        auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+        CQuorvelWriterView* view = openText(app, text);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         view->GoToPosition(8);   // inside "harbour"
         auto* command = frame->findChild<QAction*>(QStringLiteral("ManuscriptCommand%1").arg(CQuorvelWriterView::ID_ASSISTANT_SUGGESTIONS));
         ASSERT_NE(command, nullptr);
@@ -190,10 +204,8 @@ TEST(EditorWiring, MarkerCommandsDoWhatTheirNamesSay)
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
         CMainFrame* frame = app.MainFrame();
-        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
-        auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+        CQuorvelWriterView* view = openText(app, text);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         using S = QsciScintillaBase;
         const auto marked = [view] {
             int n = 0;
