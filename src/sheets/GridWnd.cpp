@@ -410,8 +410,12 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Tab:
-    case Qt::Key_Right:
         StepAlongRow();
+        Refresh();
+        return;
+    case Qt::Key_Right:
+        ForgetRowStart();
+        MoveCursor(1, 0);
         Refresh();
         return;
     case Qt::Key_Down:

@@ -176,10 +176,10 @@ private:
     void SnapToRows();
     void ScrollCellIntoView(int column, int row);
     void MoveCursor(int dx, int dy);
-    // Tab, and Right, move along a row: the column where that began is kept,
-    // and Return in a cell of the same row comes back to it on the next row,
-    // so that a list typed row by row stays in its columns. Any other move
-    // forgets it.
+    // Tab, and Right leaving a typed text, move along a row: the column where
+    // that began is kept, and Return in a cell of the same row comes back to
+    // it on the next row, so that a list typed row by row stays in its
+    // columns. Any other move (the arrows over the sheet, a click) forgets it.
     void StepAlongRow();
     void ForgetRowStart() { m_nRowStartColumn = m_nRowStartRow = -1; }
     // Right at the end (Left at the start) of a text typed into a cell leaves

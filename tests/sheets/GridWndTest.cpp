@@ -141,8 +141,8 @@ TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
 // text typed into a cell) goes on along the row, and Return comes back to the
 // column where the row began, one row down, instead of down from the last
 // column typed. Right and Left inside a text move its caret; in a cell opened
-// with Return (not typed over) they never leave it. Any other move forgets
-// where the row began. Keys: \t Tab, \n Return, > Right, < Left, _ Down.
+// with Return (not typed over) they never leave it. Any other move (an arrow
+// over the sheet) forgets where the row began. Keys: \t Tab, \n Return, > Right, < Left, _ Down.
 TEST_F(GridWndTest, AListTypedRowByRowKeepsItsColumns)
 {
     struct Cell {
@@ -167,6 +167,7 @@ TEST_F(GridWndTest, AListTypedRowByRowKeepsItsColumns)
         {"Right and Left inside a typed text move the caret", 1, 1, "ab<x>c\n", {{1, 1, "axbc"}}, 1, 2},
         {"Return alone goes straight down", 2, 1, "a\nb\n", {{2, 1, "a"}, {2, 2, "b"}}, 2, 3},
         {"Down forgets where the row began", 1, 1, "a\tb_c\n", {{1, 1, "a"}, {2, 1, "b"}, {2, 2, "c"}}, 2, 3},
+        {"Right over the sheet forgets it", 1, 1, "a\t>c\n", {{1, 1, "a"}, {3, 1, "c"}}, 3, 2},
         {"Right in a cell opened with Return stays in it", 1, 1, "\n>x\n", {{1, 1, "oldx"}}, 1, 2},
     };
     for (const auto& c : cases) {
