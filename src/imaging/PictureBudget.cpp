@@ -183,8 +183,8 @@ QString PlaceholderMessage(const QString& document, const QStringList& notes)
     if (notes.isEmpty())
         return {};
     constexpr qsizetype kShown = 20;
-    QString text =
-        QStringLiteral("Some pictures of %1 could not be opened whole. Each is kept in the file as it is:").arg(document);
+    QString text = QStringLiteral("Some pictures of %1 could not be opened whole. Each is kept in the file as it is:")
+                       .arg(document);
     for (qsizetype i = 0; i < notes.size() && i < kShown; ++i)
         text += QStringLiteral("\n- ") + notes[i];
     if (notes.size() > kShown)

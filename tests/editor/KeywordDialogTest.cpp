@@ -133,7 +133,8 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Łódź")));
         // The message speaks of the list it is about.
-        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("as spelling exceptions"))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("as spelling exceptions")))
+            << boxes.lastText().toStdString();
         EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta");

@@ -1221,7 +1221,8 @@ TEST(ImageFiles, OnlyPicturesNotOpenedAreSaidToBeGreyPlaceholders)
     };
     for (const auto& c : cases) {
         const QString message = tw::imaging::PlaceholderMessage(QStringLiteral("\"Maps\""), c.notes);
-        EXPECT_EQ(message.contains(QStringLiteral("grey placeholder")), c.grey) << c.what << ": " << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("grey placeholder")), c.grey)
+            << c.what << ": " << message.toStdString();
         // The picture shown smaller is never the one said to be grey.
         for (const QString& line : message.split(u'\n'))
             if (line.contains(QStringLiteral("the map:")))

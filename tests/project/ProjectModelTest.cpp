@@ -489,7 +489,8 @@ TEST_F(ProjectModelTest, FindOrphansBringsBackLostNotes)
             EXPECT_EQ(titles(m), before);
             continue;
         }
-        EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n"))
+            << boxes.lastText().toStdString();
         EXPECT_EQ(titles(m).mid(before.size()), QStringList({"Lost && Found", QString::fromLatin1(c.title)}));
         const ProjectItem* back = findTitle(m, QString::fromLatin1(c.title));
         ASSERT_NE(back, nullptr);
