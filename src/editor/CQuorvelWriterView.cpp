@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QShortcut>
@@ -973,6 +974,19 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
+    // A right click outside the selection puts the caret where it was made,
+    // so that the context menu's commands take the word clicked on.
+    if (watched == m_Ctrl->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() == Qt::RightButton) {
+            using S = QsciScintillaBase;
+            const QPoint at = press->position().toPoint();
+            const long p = Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), at.y());
+            const long s = Sci(S::SCI_GETSELECTIONSTART), e = Sci(S::SCI_GETSELECTIONEND);
+            if (p >= 0 && (s == e || p < s || p > e))
+                Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(p));
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1087,8 +1101,11 @@ void CQuorvelWriterView::SetMarker(int kind)
     using S = QsciScintillaBase;
     const int s = int(Sci(S::SCI_GETSELECTIONSTART));
     const int e = int(Sci(S::SCI_GETSELECTIONEND));
-    if (s == e)
+    if (s == e) {
+        if (kind == -1)
+            DoMarkerStep(MarkersAtCaret());
         return;
+    }
     const bool adding = kind >= kFirstMarker && kind <= kLastMarker;
     if (!adding && kind != -1)
         return;
@@ -1107,6 +1124,23 @@ void CQuorvelWriterView::SetMarker(int kind)
         }
     }
     DoMarkerStep(std::move(step));
+}
+
+CQuorvelWriterView::MarkerStep CQuorvelWriterView::MarkersAtCaret() const
+{
+    using S = QsciScintillaBase;
+    MarkerStep step;
+    const int caret = int(Sci(S::SCI_GETCURRENTPOS));
+    const int length = int(Sci(S::SCI_GETLENGTH));
+    for (int k = kFirstMarker; k <= kLastMarker; ++k) {
+        for (int p : {caret, caret - 1}) {
+            if (p < 0 || p >= length || Sci(S::SCI_INDICATORVALUEAT, k, p) == 0)
+                continue;
+            step.runs.push_back({k, int(Sci(S::SCI_INDICATORSTART, k, p)), int(Sci(S::SCI_INDICATOREND, k, p))});
+            break;
+        }
+    }
+    return step;
 }
 
 void CQuorvelWriterView::DoMarkerStep(MarkerStep step)
@@ -1277,8 +1311,10 @@ CQuorvelWriterView::CommandState CQuorvelWriterView::GetCommandState(int id)
     CommandState state;
     switch (id) {
     case ID_MARK_REWRITE: case ID_MARK_REMOVAL: case ID_MARK_CLARIFY: case ID_MARK_SHORTEN: case ID_MARK_EXPAND:
-    case ID_REMOVE_MARKER:
         state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0;
+        break;
+    case ID_REMOVE_MARKER:
+        state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0 || !MarkersAtCaret().runs.empty();
         break;
     case ID_DELETE_BOOKMARK:
         state.enabled = (Sci(S::SCI_MARKERGET, CaretLine()) & (1 << kBookmarkMarker)) != 0;
@@ -1746,13 +1782,10 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
     FinishLoading();
     if (!m_findDlg)
         m_findDlg = new FindReplaceDlg(m_Ctrl, this);
-    m_findDlg->SetReplaceMode(replace);
     const QString selected = GetSelectedText();
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         m_findDlg->SetFindText(selected);
-    m_findDlg->show();
-    m_findDlg->raise();
-    m_findDlg->activateWindow();
+    m_findDlg->Open(replace);
 }
 
 namespace {

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
@@ -22,6 +24,24 @@
 #include "thesaurus/DeepDiveSynDlg.h"
 #include "controls/Statics.h"
 #include "ShellTestEnv.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+namespace {
+
+// A text opened in the shell's manuscript view, once the frame's worker has
+// loaded the language data; nullptr when it did not open there.
+CQuorvelWriterView* openText(CQuorvelWriterApp& app, const QString& path)
+{
+    CMainFrame* frame = app.MainFrame();
+    if (!app.OpenProjectDocument(path, 2))
+        return nullptr;
+    auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    waitUntil([&] { return !frame->IsWorkerBusy(); });
+    return view;
+}
+
+} // namespace
 
 TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
 {
@@ -156,10 +176,8 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
         CMainFrame* frame = app.MainFrame();
-        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
-        auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+        CQuorvelWriterView* view = openText(app, text);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         view->GoToPosition(8);   // inside "harbour"
         auto* command = frame->findChild<QAction*>(QStringLiteral("ManuscriptCommand%1").arg(CQuorvelWriterView::ID_ASSISTANT_SUGGESTIONS));
         ASSERT_NE(command, nullptr);
@@ -169,6 +187,87 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         frame->close();
     }
     assistants::setModalHook({});
+    shell::services() = saved;
+}
+
+// The manuscript tool bar's marker buttons do what their names say: none
+// named for taking markers away puts one there. "Remove Editor's Marker" is
+// on with the caret in a marked band, nothing selected, and takes the band
+// away; with the caret outside every band and nothing selected it is off.
+TEST(EditorWiring, MarkerCommandsDoWhatTheirNamesSay)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    const QString text = env.dir.write("Texts/ch1.txt", "Keep this and cut that.");
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        CQuorvelWriterView* view = openText(app, text);
+        ASSERT_NE(view, nullptr);
+        using S = QsciScintillaBase;
+        const auto marked = [view] {
+            int n = 0;
+            for (int p = 0; p < int(view->Sci(S::SCI_GETLENGTH)); ++p)
+                for (int k = CQuorvelWriterView::kFirstMarker; k <= CQuorvelWriterView::kLastMarker; ++k)
+                    n += view->Sci(S::SCI_INDICATORVALUEAT, k, p) != 0 ? 1 : 0;
+            return n;
+        };
+        const auto markKeep = [view] {
+            view->Sci(S::SCI_SETSEL, 0, 4);
+            view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+        };
+
+        // The states follow the editor's updates, or the menu as it opens.
+        QMenu* markers = nullptr;
+        for (QAction* a : frame->menuBar()->actions())
+            if (a->menu() && a->text() == QStringLiteral("Markers"))
+                markers = a->menu();
+        ASSERT_NE(markers, nullptr);
+        auto* bar = frame->findChild<QToolBar*>(QStringLiteral("ManuscriptBar"));
+        ASSERT_NE(bar, nullptr);
+        int takers = 0;
+        for (QAction* button : bar->actions()) {
+            const QString name = button->iconText();
+            if (!name.startsWith(QStringLiteral("Remove")) && !name.startsWith(QStringLiteral("Clear")))
+                continue;
+            ++takers;
+            markKeep();
+            view->Sci(S::SCI_SETSEL, 0, 9);
+            const int before = marked();
+            emit markers->aboutToShow();
+            ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+            button->trigger();
+            EXPECT_LT(marked(), before) << name.toStdString();
+        }
+        EXPECT_GT(takers, 0);
+
+        auto* remove = frame->findChild<QAction*>(
+            QStringLiteral("ManuscriptCommand%1").arg(CQuorvelWriterView::ID_REMOVE_MARKER));
+        ASSERT_NE(remove, nullptr);
+        const struct { const char* what; int caret; bool enabled; int left; } cases[] = {
+            {"inside the band", 2, true, 0},
+            {"at the band's end", 4, true, 0},
+            {"outside every band", 15, false, 4},
+        };
+        for (const auto& c : cases) {
+            markKeep();
+            view->GoToPosition(c.caret);
+            emit markers->aboutToShow();
+            EXPECT_EQ(remove->isEnabled(), c.enabled) << c.what;
+            if (remove->isEnabled())
+                remove->trigger();
+            EXPECT_EQ(marked(), c.left) << c.what;
+            // Remove Editor's Marker is one undo step: Undo brings the band back.
+            if (c.enabled) {
+                view->Sci(S::SCI_UNDO);
+                EXPECT_EQ(marked(), 4) << c.what;
+            }
+        }
+        view->GetDocument()->SetModifiedFlag(false);
+        frame->close();
+    }
     shell::services() = saved;
 }
 

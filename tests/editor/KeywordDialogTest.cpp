@@ -131,6 +131,8 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.OnAdd();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Łódź")));
+        // The message does not speak of another list.
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta");
     dlg.listEdit()->setPlainText(QString::fromUtf8("beta, Gdańsk"));
@@ -139,6 +141,7 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.accept();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Gdańsk")));
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_NE(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.listEdit()->toPlainText(), QString::fromUtf8("beta, Gdańsk"));

@@ -1193,6 +1193,43 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
     }
 }
 
+// The message about the pictures of a file not opened whole speaks of grey
+// placeholders only when one of them is shown as one: a picture shown
+// smaller is on the screen, and nothing of it is grey.
+TEST(ImageFiles, OnlyPicturesNotOpenedAreSaidToBeGreyPlaceholders)
+{
+    constexpr unsigned kW = 640, kH = 320;
+    const uint64_t bytes = uint64_t(kW) * kH * 3;
+    const auto read = [&](bool interlaced, CISImageEx& img) {
+        const std::string png = imgtest::PngRowByRow(kW, kH, 3, 9, interlaced);
+        const std::string archive = imgtest::BlockArchive(int32_t(kW), int32_t(kH), 3, png);
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(png.size() + bytes / 2);
+        tw::ArchiveReader reader{std::string_view(archive)};
+        img.Serialize(reader);
+    };
+    CISImageEx smaller, notOpened;
+    read(false, smaller);
+    read(true, notOpened);
+    ASSERT_EQ(smaller.PlaceholderReason(), CISImageEx::KeptReason::Scaled);
+    ASSERT_EQ(notOpened.PlaceholderReason(), CISImageEx::KeptReason::TooLarge);
+    const QString shrunk = tw::imaging::PlaceholderNote(QStringLiteral("the map"), smaller);
+    const QString kept = tw::imaging::PlaceholderNote(QStringLiteral("the chart"), notOpened);
+    const struct { const char* what; QStringList notes; bool grey; } cases[] = {
+        {"shown smaller", {shrunk}, false},
+        {"not opened", {kept}, true},
+        {"one of each", {shrunk, kept}, true},
+    };
+    for (const auto& c : cases) {
+        const QString message = tw::imaging::PlaceholderMessage(QStringLiteral("\"Maps\""), c.notes);
+        EXPECT_EQ(message.contains(QStringLiteral("grey placeholder")), c.grey)
+            << c.what << ": " << message.toStdString();
+        // The picture shown smaller is never the one said to be grey.
+        for (const QString& line : message.split(u'\n'))
+            if (line.contains(QStringLiteral("the map:")))
+                EXPECT_FALSE(line.contains(QStringLiteral("grey"))) << c.what << ": " << line.toStdString();
+    }
+}
+
 TEST(ImageFiles, TheWindowThreadsReadsNeverWaitForAWorkersRead)
 {
     CISImageEx small;
