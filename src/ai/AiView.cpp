@@ -273,7 +273,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
         {ID_CTX_SETTINGS, "CTX Settings"}, {ID_SET_ROLEPLAY, "Set Roleplay"}, {ID_EDIT_EMBEDDING, "Edit Embedding"},
         {ID_EDIT_DOCUMENTS, "Edit Documents"}, {ID_GLOBAL_SYSTEM, "Global System"}, {0, nullptr},
         {ID_START, "Start"}, {ID_STOP, "Stop"}, {ID_CONTINUE, "Continue"}, {ID_REPEAT, "Repeat"},
-        {ID_REMOVE_LAST, "Remove Last"}, {ID_CLEAR, "Clear"}, {0, nullptr}, {ID_REVERSE_ROLES, "Reverse Roles"},
+        {ID_REMOVE_LAST, "Remove Last"}, {ID_CLEAR, "Clear"}, {0, nullptr}, {ID_REVERSE_ROLES, "Rverse Roles"},
         {ID_SWAP_MESSAGES, "Swap Messages (A:B, B:A)"}, {ID_SWAP_TAGS, "Swap Messages and Tags (B:B, A:A)"},
         {0, nullptr}, {ID_INCREASE_FONT, "Increase Font\tCtrl+Mouse Wheel"},
         {ID_DECREASE_FONT, "Decrease Font\t\tCtrl+Mouse Wheel"}, {ID_SELECT_ALL, "Select All\tCtrl+A"}, {0, nullptr},

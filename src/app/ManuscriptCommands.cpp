@@ -126,7 +126,7 @@ void InstallManuscriptCommands(CMainFrame* frame)
     add(markers, {V::ID_LINE_NUMBERS, "Line Numbers", nullptr})->setCheckable(true);
     markers->addSeparator();
     add(markers, {V::ID_MARK_REWRITE, "Text Needs Rewrite", "Mark Red"});
-    add(markers, {V::ID_MARK_REMOVAL, "Text Needs Removal", "Mark for Removal"});
+    add(markers, {V::ID_MARK_REMOVAL, "Text Needs Removal", "Remove"});
     add(markers, {V::ID_MARK_CLARIFY, "Text Needs Clarification", "Mark Blue"});
     add(markers, {V::ID_MARK_SHORTEN, "Text Needs Shorten", "Mark Yellow"});
     add(markers, {V::ID_MARK_EXPAND, "Text Needs Expand", "Mark Green"});

@@ -1101,11 +1101,8 @@ void CQuorvelWriterView::SetMarker(int kind)
     using S = QsciScintillaBase;
     const int s = int(Sci(S::SCI_GETSELECTIONSTART));
     const int e = int(Sci(S::SCI_GETSELECTIONEND));
-    if (s == e) {
-        if (kind == -1)
-            DoMarkerStep(MarkersAtCaret());
+    if (s == e)
         return;
-    }
     const bool adding = kind >= kFirstMarker && kind <= kLastMarker;
     if (!adding && kind != -1)
         return;
@@ -1124,23 +1121,6 @@ void CQuorvelWriterView::SetMarker(int kind)
         }
     }
     DoMarkerStep(std::move(step));
-}
-
-CQuorvelWriterView::MarkerStep CQuorvelWriterView::MarkersAtCaret() const
-{
-    using S = QsciScintillaBase;
-    MarkerStep step;
-    const int caret = int(Sci(S::SCI_GETCURRENTPOS));
-    const int length = int(Sci(S::SCI_GETLENGTH));
-    for (int k = kFirstMarker; k <= kLastMarker; ++k) {
-        for (int p : {caret, caret - 1}) {
-            if (p < 0 || p >= length || Sci(S::SCI_INDICATORVALUEAT, k, p) == 0)
-                continue;
-            step.runs.push_back({k, int(Sci(S::SCI_INDICATORSTART, k, p)), int(Sci(S::SCI_INDICATOREND, k, p))});
-            break;
-        }
-    }
-    return step;
 }
 
 void CQuorvelWriterView::DoMarkerStep(MarkerStep step)
@@ -1311,10 +1291,8 @@ CQuorvelWriterView::CommandState CQuorvelWriterView::GetCommandState(int id)
     CommandState state;
     switch (id) {
     case ID_MARK_REWRITE: case ID_MARK_REMOVAL: case ID_MARK_CLARIFY: case ID_MARK_SHORTEN: case ID_MARK_EXPAND:
-        state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0;
-        break;
     case ID_REMOVE_MARKER:
-        state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0 || !MarkersAtCaret().runs.empty();
+        state.enabled = Sci(S::SCI_GETSELECTIONEMPTY) == 0;
         break;
     case ID_DELETE_BOOKMARK:
         state.enabled = (Sci(S::SCI_MARKERGET, CaretLine()) & (1 << kBookmarkMarker)) != 0;

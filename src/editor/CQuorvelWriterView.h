@@ -164,8 +164,7 @@ public:
     bool ReplaceSelection(const QByteArray& utf8);
 
     // --- markers and bookmarks ---
-    // Kind 10 to 14 marks the selection; -1 removes every kind from it or,
-    // with nothing selected, the marked bands the caret is in.
+    // Kind 10 to 14 marks the selection; -1 removes every kind from it.
     void SetMarker(int kind);
     void FindNextMarker();
     void ToggleBookmark();
@@ -346,9 +345,6 @@ private:
     int m_LastMarkerStep = 0;
     // Carries out the command's change as one undo step (none when it changes nothing).
     void DoMarkerStep(MarkerStep step);
-    // The whole marked bands, of every kind, that hold the character before
-    // or after the caret.
-    MarkerStep MarkersAtCaret() const;
     void OnUndoStepOfMarkers(int type, int token);
     // Puts the step's markers and bookmarks there, or takes them away.
     void ApplyMarkerStep(const MarkerStep& step, bool put);

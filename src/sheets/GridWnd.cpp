@@ -51,7 +51,6 @@ void CGridWnd::Bind(CGridData* model)
         TakeFocus();
     StopCrawl();
     m_pModel = model ? model : &m_embedded;
-    ForgetRowStart();
     update();
 }
 
@@ -208,16 +207,6 @@ void CGridWnd::MoveCursor(int dx, int dy)
         g.m_nCursorColumn = 1;
 }
 
-void CGridWnd::StepAlongRow()
-{
-    const CGridData& g = Model();
-    if (m_nRowStartRow != g.m_nCursorRow || m_nRowStartColumn > g.m_nCursorColumn) {
-        m_nRowStartColumn = g.m_nCursorColumn;
-        m_nRowStartRow = g.m_nCursorRow;
-    }
-    MoveCursor(1, 0);
-}
-
 int CGridWnd::Modifiers() const
 {
     const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
@@ -252,7 +241,6 @@ GridPoint pointOf(const QPointF& p)
 
 void CGridWnd::mousePressEvent(QMouseEvent* e)
 {
-    ForgetRowStart();
     const QPoint pt = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
         TakeFocus();
@@ -410,27 +398,23 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Tab:
-        StepAlongRow();
-        Refresh();
-        return;
-    case Qt::Key_Right:
-        ForgetRowStart();
         MoveCursor(1, 0);
         Refresh();
         return;
     case Qt::Key_Down:
-        ForgetRowStart();
         MoveCursor(0, 1);
         Refresh();
         return;
     case Qt::Key_Up:
-        ForgetRowStart();
         MoveCursor(0, -1);
         Refresh();
         return;
     case Qt::Key_Left:
-        ForgetRowStart();
         MoveCursor(-1, 0);
+        Refresh();
+        return;
+    case Qt::Key_Right:
+        MoveCursor(1, 0);
         Refresh();
         return;
     case Qt::Key_Delete:
@@ -489,46 +473,22 @@ bool CGridWnd::HandleEditorKey(QKeyEvent* e)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         TakeFocus();
-        StepAlongRow();
+        MoveCursor(1, 0);
         Refresh();
         return true;
     case Qt::Key_Down:
         TakeFocus();
-        ForgetRowStart();
         MoveCursor(0, 1);
         Refresh();
         return true;
     case Qt::Key_Up:
         TakeFocus();
-        ForgetRowStart();
         MoveCursor(0, -1);
-        Refresh();
-        return true;
-    case Qt::Key_Right:
-    case Qt::Key_Left:
-        // Elsewhere in the text the caret moves.
-        if (!LeavesTypedCell(e))
-            return false;
-        TakeFocus();
-        if (e->key() == Qt::Key_Right) {
-            StepAlongRow();
-        } else {
-            ForgetRowStart();
-            MoveCursor(-1, 0);
-        }
         Refresh();
         return true;
     default:
         return false;
     }
-}
-
-bool CGridWnd::LeavesTypedCell(const QKeyEvent* e) const
-{
-    const auto* line = m_pEditor ? qobject_cast<const QLineEdit*>(m_pEditor->editor()) : nullptr;
-    if (!line || !m_bEditTyped || line->hasSelectedText() || (e->modifiers() & Qt::ShiftModifier))
-        return false;
-    return e->key() == Qt::Key_Right ? line->cursorPosition() == line->text().size() : line->cursorPosition() == 0;
 }
 
 bool CGridWnd::eventFilter(QObject* watched, QEvent* event)
@@ -575,7 +535,6 @@ void CGridWnd::OpenEditor(EditStart how, QKeyEvent* key, QPoint click)
         return;
     m_nEditColumn = g.m_nCursorColumn;
     m_nEditRow = g.m_nCursorRow;
-    m_bEditTyped = how == EditStart::Key;
     auto* edit = new tw::CInplaceEdit(this);
     edit->m_bNumeric = false;
     edit->m_crBack = cell ? cell->m_crBack : 0xFFFFFF;
@@ -615,7 +574,6 @@ void CGridWnd::OpenHeaderEditor(int column, int row)
     }
     m_nEditColumn = column;
     m_nEditRow = row;
-    m_bEditTyped = false;
     auto* edit = new tw::CInplaceEdit(this);
     edit->m_bNumeric = false;
     edit->m_crBack = 0xF5C5A1;
@@ -660,14 +618,8 @@ void CGridWnd::OnEditEnded(int key, const QString& text)
         // typed) leaves nothing there.
         if (!text.isEmpty() || g.FindCell(m_nEditColumn, m_nEditRow))
             g.SetCellText(m_nEditColumn, m_nEditRow, text);
-        if (key == 13) {
-            const bool alongRow = m_nRowStartRow == m_nEditRow && m_nRowStartColumn >= 1
-                                  && m_nRowStartColumn < m_nEditColumn && g.m_nCursorRow == m_nEditRow;
+        if (key == 13)
             MoveCursor(0, 1);
-            if (alongRow)
-                g.m_nCursorColumn = m_nRowStartColumn;
-            ForgetRowStart();
-        }
     }
     g.m_nEditWidth = 0;
     m_nEditColumn = m_nEditRow = -1;

@@ -176,15 +176,6 @@ private:
     void SnapToRows();
     void ScrollCellIntoView(int column, int row);
     void MoveCursor(int dx, int dy);
-    // Tab, and Right leaving a typed text, move along a row: the column where
-    // that began is kept, and Return in a cell of the same row comes back to
-    // it on the next row, so that a list typed row by row stays in its
-    // columns. Any other move (the arrows over the sheet, a click) forgets it.
-    void StepAlongRow();
-    void ForgetRowStart() { m_nRowStartColumn = m_nRowStartRow = -1; }
-    // Right at the end (Left at the start) of a text typed into a cell leaves
-    // the cell as Tab does.
-    bool LeavesTypedCell(const QKeyEvent* e) const;
     void OnEditEnded(int key, const QString& text);
     void OnEditorWidened(int width);
     void DeleteKey();
@@ -200,8 +191,6 @@ private:
     tw::FlatHScrollBar m_hBar;
     tw::FlatVScrollBar m_vBar;
     int m_nEditColumn = -1, m_nEditRow = -1;
-    bool m_bEditTyped = false;   // the open editor was opened by a typed key
-    int m_nRowStartColumn = -1, m_nRowStartRow = -1;
     QPointer<tw::CInplaceEdit> m_pEditor;
     QPointer<CGridSimpleFindDlg> m_pFindDlg;
     std::unique_ptr<GridWebCrawl> m_crawl;

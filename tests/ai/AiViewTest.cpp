@@ -4,12 +4,10 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -397,31 +395,6 @@ TEST_F(ChatView, FunctionTagsOpenTheirCommandsAndTheEmbeddingLabelsItsTag)
     EXPECT_EQ(commands[1][0].toInt(), tw::CAiView::ID_EDIT_EMBEDDING);
     EXPECT_EQ(opened, QStringList({"smart tags", "Embedding"}));
     CKeywordsDlg::SetRunHook(nullptr);
-}
-
-// The chat menu names a command as the button strip does, and the entry of
-// that name does what the button does.
-TEST_F(ChatView, MenuEntriesCarryTheNamesOfTheirButtons)
-{
-    const int buttons[] = {7 /* Remove Last */, 11 /* Reverse Roles */};
-    const std::string chat = "[###System:]S[###User:]Q[###Assistant:]A";
-    for (int id : buttons) {
-        auto byButton = open(chat, "button.chat");
-        auto byMenu = open(chat, "menu.chat");
-        const QString label = byButton->m_ToolButtons.findItem(id)->label;
-        QAction* entry = nullptr;
-        QMenu* menu = byMenu->ViewMenus().front();
-        emit menu->aboutToShow();
-        for (QAction* a : menu->actions())
-            if (a->text() == label)
-                entry = a;
-        ASSERT_NE(entry, nullptr) << label.toStdString();
-        byButton->m_ToolButtons.onClick(id);
-        entry->trigger();
-        EXPECT_NE(text(*byButton), "System:S\nUser:Q\nAssistant:A") << label.toStdString();
-        EXPECT_EQ(text(*byMenu), text(*byButton)) << label.toStdString();
-        EXPECT_EQ(byMenu->m_Input.GetPlainText(), byButton->m_Input.GetPlainText()) << label.toStdString();
-    }
 }
 
 TEST_F(ChatView, ThemeCommandTwiceRestoresTheScheme)

@@ -3,10 +3,8 @@
 // worker, picture export and printing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string_view>
-#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,78 +133,6 @@ TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
     TW_WAIT_TRUE(!grid.EditorOpen());
     EXPECT_EQ(drop.requests().size(), 1u);
     EXPECT_EQ(g().FindCell(1, 1)->m_strText, QStringLiteral("new"));
-}
-
-// A list typed row by row, with real keys: Tab (or Right at the end of the
-// text typed into a cell) goes on along the row, and Return comes back to the
-// column where the row began, one row down, instead of down from the last
-// column typed. Right and Left inside a text move its caret; in a cell opened
-// with Return (not typed over) they never leave it. Any other move (an arrow
-// over the sheet) forgets where the row began. Keys: \t Tab, \n Return, > Right, < Left, _ Down.
-TEST_F(GridWndTest, AListTypedRowByRowKeepsItsColumns)
-{
-    struct Cell {
-        int column, row;
-        const char* text;
-    };
-    const struct {
-        const char* what;
-        int column, row;   // where the typing starts
-        const char* keys;
-        std::vector<Cell> cells;
-        int endColumn, endRow;
-    } cases[] = {
-        {"name Tab role Return", 1, 1, "ann\tpilot\nbob\tcook\n",
-         {{1, 1, "ann"}, {2, 1, "pilot"}, {1, 2, "bob"}, {2, 2, "cook"}}, 1, 3},
-        {"three columns from the middle of the sheet", 3, 5, "a\tb\tc\nd\te\tf\n",
-         {{3, 5, "a"}, {4, 5, "b"}, {5, 5, "c"}, {3, 6, "d"}, {4, 6, "e"}, {5, 6, "f"}}, 3, 7},
-        {"a column left empty with Tab", 1, 1, "a\t\tc\n", {{1, 1, "a"}, {3, 1, "c"}}, 1, 2},
-        {"Right at the end of a typed text", 1, 1, "name>age\nbob>ten\n",
-         {{1, 1, "name"}, {2, 1, "age"}, {1, 2, "bob"}, {2, 2, "ten"}}, 1, 3},
-        {"Left at the start of a typed text", 2, 1, "ab<<<x\n", {{2, 1, "ab"}, {1, 1, "x"}}, 1, 2},
-        {"Right and Left inside a typed text move the caret", 1, 1, "ab<x>c\n", {{1, 1, "axbc"}}, 1, 2},
-        {"Return alone goes straight down", 2, 1, "a\nb\n", {{2, 1, "a"}, {2, 2, "b"}}, 2, 3},
-        {"Down forgets where the row began", 1, 1, "a\tb_c\n", {{1, 1, "a"}, {2, 1, "b"}, {2, 2, "c"}}, 2, 3},
-        {"Right over the sheet forgets it", 1, 1, "a\t>c\n", {{1, 1, "a"}, {3, 1, "c"}}, 3, 2},
-        {"Right in a cell opened with Return stays in it", 1, 1, "\n>x\n", {{1, 1, "oldx"}}, 1, 2},
-    };
-    for (const auto& c : cases) {
-        g().RemoveAll();
-        text(g(), 1, 1, QStringLiteral("old"));
-        cursor(g(), c.column, c.row);
-        paint();
-        for (const char* k = c.keys; *k; ++k) {
-            QWidget* to = editorLine() ? static_cast<QWidget*>(editorLine()) : &grid;
-            switch (*k) {
-            case '\t': QTest::keyClick(to, Qt::Key_Tab); break;
-            case '>': QTest::keyClick(to, Qt::Key_Right); break;
-            case '<': QTest::keyClick(to, Qt::Key_Left); break;
-            case '_': QTest::keyClick(to, Qt::Key_Down); break;
-            case '\n':
-                QTest::keyClick(to, Qt::Key_Return);
-                if (to != &grid)
-                    TW_WAIT_TRUE(!grid.EditorOpen());
-                break;
-            default: QTest::keyClick(to, *k); break;
-            }
-            paint();
-        }
-        EXPECT_FALSE(grid.EditorOpen()) << c.what;
-        for (const Cell& cell : c.cells) {
-            const CGridCell* found = g().FindCell(cell.column, cell.row);
-            EXPECT_EQ(found ? found->m_strText : QStringLiteral("(none)"), QString::fromLatin1(cell.text))
-                << c.what << ": " << cell.column << ", " << cell.row;
-        }
-        // Nothing else was written: the cell that held "old" keeps it unless the typing went there.
-        size_t filled = 0;
-        for (int i = 0; i < g().GetCellCount(); ++i)
-            filled += g().GetCellAt(i)->m_strText.isEmpty() ? 0 : 1;
-        const bool typedOverOld = std::any_of(c.cells.begin(), c.cells.end(),
-                                              [](const Cell& cell) { return cell.column == 1 && cell.row == 1; });
-        EXPECT_EQ(filled, c.cells.size() + (typedOverOld ? 0 : 1)) << c.what;
-        EXPECT_EQ(g().m_nCursorColumn, c.endColumn) << c.what;
-        EXPECT_EQ(g().m_nCursorRow, c.endRow) << c.what;
-    }
 }
 
 TEST_F(GridWndTest, CursorKeysAndTheSheetsEnd)
