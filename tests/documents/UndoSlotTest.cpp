@@ -1083,6 +1083,26 @@ TEST_F(UndoTest, ACharacterOrPlaceBoardTakesItsChangesBackOnItsKeys)
         EXPECT_EQ(board.GetCount(), 0);
         Chord(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(board.GetCount(), 1);
+
+        // The main window's Edit menu reaches the same step, and the
+        // description's typing when the keys are there.
+        using Edit = DocumentView::EditCommand;
+        QApplication::setActiveWindow(&view);
+        canvas->setFocus();
+        ASSERT_TRUE(view.CanRunEditCommand(Edit::Undo));
+        EXPECT_FALSE(view.CanRunEditCommand(Edit::Redo));
+        ASSERT_TRUE(view.RunEditCommand(Edit::Undo));
+        EXPECT_EQ(board.GetCount(), 0);
+        ASSERT_TRUE(view.RunEditCommand(Edit::Redo));
+        EXPECT_EQ(board.GetCount(), 1);
+        QPlainTextEdit* description = view.DescriptionEdit();
+        description->setFocus();
+        QTest::keyClicks(description, QStringLiteral("Tall"));
+        ASSERT_TRUE(view.RunEditCommand(Edit::Undo));
+        EXPECT_EQ(description->toPlainText(), QString());
+        ASSERT_TRUE(view.RunEditCommand(Edit::Redo));
+        EXPECT_EQ(description->toPlainText(), QStringLiteral("Tall"));
+        EXPECT_EQ(board.GetCount(), 1);
     };
     {
         SCOPED_TRACE("character");
