@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <vector>
 
 #include <csetjmp>
@@ -233,6 +234,196 @@ void JpegErrorExit(j_common_ptr cinfo)
     }
 }
 
+// The bytes of a JPEG as the library reads them.
+//
+// An arithmetic-coded run of data (a scan, or a restart interval of one) may
+// end before its last blocks: its coder leaves out the zero bytes it would
+// end with, and the decoder reads on zeros past the marker that follows, as
+// every decoder does. How many a sound file leaves out grows with the plain
+// area the run ends in, and slowly: some 20 bytes for a photo whose lower
+// part is all one colour, 50 for such a picture of 96 million pixels. A run
+// cut short makes the decoder read on zeros for the rest of its picture,
+// some hundreds of bytes but in the smallest pictures.
+//
+// So the file's bytes are served as they are, except that each run of
+// arithmetic-coded data is followed by a slack of zero bytes before the
+// marker that ends it: the decoder reads them as the very zeros it would
+// read on anyway (the picture is the same), and only a run that reads on
+// past them, further than any sound file's, meets its marker before its last
+// row of blocks (JpegProgressMonitor). What a run leaves of its slack, the
+// library passes over before the marker as extraneous bytes: no damage.
+constexpr size_t kArithmeticSlack = 32;                 // bytes after every run
+constexpr uint64_t kBlocksPerSlackByte = 16384;         // and a byte more for so many blocks of the picture
+
+// Where the runs of arithmetic-coded data of a JPEG end, in the order they
+// come: the first 0xFF of the marker after each. The marker segments are
+// walked as the library reads them; the runs of a Huffman-coded frame are
+// not looked for.
+class JpegCodedRuns {
+public:
+    explicit JpegCodedRuns(std::string_view bytes) : m_bytes(bytes) {}
+
+    // The first end past `after`; npos when there is none.
+    size_t nextEnd(size_t after)
+    {
+        size_t end = step();
+        while (end != std::string_view::npos && end <= after)
+            end = step();
+        return end;
+    }
+
+private:
+    static bool standsAlone(uint8_t marker)   // a marker without a length
+    {
+        return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+    }
+
+    size_t step()
+    {
+        const size_t n = m_bytes.size();
+        while (m_at < n) {
+            const size_t ff = m_bytes.find('\xFF', m_at);
+            if (ff == std::string_view::npos)
+                break;
+            size_t code = ff + 1;
+            while (code < n && uint8_t(m_bytes[code]) == 0xFF)
+                ++code;
+            if (code >= n)
+                break;
+            const uint8_t marker = uint8_t(m_bytes[code]);
+            if (marker == 0x00) {   // a stuffed zero in coded data, or a stray one
+                m_at = code + 1;
+                continue;
+            }
+            if (m_inScan) {
+                // The run ends here; a restart marker begins the next.
+                m_inScan = marker >= 0xD0 && marker <= 0xD7;
+                m_at = m_inScan ? code + 1 : ff;
+                return ff;
+            }
+            if (standsAlone(marker)) {
+                m_at = code + 1;
+                continue;
+            }
+            if (code + 2 >= n)
+                break;
+            if (marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4)
+                break;   // a Huffman-coded frame
+            m_inScan = marker == 0xDA;
+            m_at = code + 1 + ((size_t(uint8_t(m_bytes[code + 1])) << 8) | uint8_t(m_bytes[code + 2]));
+        }
+        m_at = n;
+        return std::string_view::npos;
+    }
+
+    std::string_view m_bytes;
+    size_t m_at = 0;
+    bool m_inScan = false;
+};
+
+struct JpegSource {
+    jpeg_source_mgr pub;
+    std::string_view bytes;
+    JpegCodedRuns runs{bytes};
+    size_t next = 0;            // where the next piece of the file begins
+    bool pieceEndsRun = false;  // the piece served last ends a run of coded data
+    size_t slack = 0;           // zero bytes after every run (none for Huffman coding)
+    size_t slackLeft = 0;       // of the slack being served
+    bool slackBefore = false;   // the next piece of the file follows a slack
+    bool afterSlack = false;    // the piece being read is the marker after a slack
+};
+
+boolean FillJpegSource(j_decompress_ptr cinfo)
+{
+    static const JOCTET kZeros[4096] = {};
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    auto& s = *reinterpret_cast<JpegSource*>(cinfo->src);
+    if (s.pieceEndsRun && s.slack > 0) {
+        s.slackLeft = s.slack;
+        s.pieceEndsRun = false;
+    }
+    if (s.slackLeft > 0) {
+        const size_t n = std::min(s.slackLeft, sizeof kZeros);
+        s.slackLeft -= n;
+        s.slackBefore = s.slackLeft == 0;
+        s.afterSlack = false;
+        s.pub.next_input_byte = kZeros;
+        s.pub.bytes_in_buffer = n;
+        return TRUE;
+    }
+    s.afterSlack = s.slackBefore;
+    s.slackBefore = false;
+    s.pieceEndsRun = false;
+    if (s.next >= s.bytes.size()) {
+        // As the library's own memory source: an end of image, with the
+        // warning that the data ended (which fails the read).
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s.pub.next_input_byte = kEnd;
+        s.pub.bytes_in_buffer = sizeof kEnd;
+        return TRUE;
+    }
+    size_t end = s.bytes.size();
+    if (s.afterSlack) {
+        // The marker after a slack is a piece of its own, so that what the
+        // library passes over before it is told from what it passes over
+        // before any later one.
+        end = s.next;
+        while (end < s.bytes.size() && uint8_t(s.bytes[end]) == 0xFF)
+            ++end;
+        end = std::min(end + 1, s.bytes.size());
+    } else if (const size_t runEnd = s.runs.nextEnd(s.next); runEnd != std::string_view::npos) {
+        end = runEnd;
+        s.pieceEndsRun = true;
+    }
+    s.pub.next_input_byte = reinterpret_cast<const JOCTET*>(s.bytes.data()) + s.next;
+    s.pub.bytes_in_buffer = end - s.next;
+    s.next = end;
+    return TRUE;
+}
+
+void SkipJpegSource(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr& src = *cinfo->src;
+    while (count > long(src.bytes_in_buffer)) {
+        count -= long(src.bytes_in_buffer);
+        src.fill_input_buffer(cinfo);
+    }
+    if (count > 0) {
+        src.next_input_byte += count;
+        src.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void NoJpegSourceStep(j_decompress_ptr) {}
+
+// Serves the bytes to the library (without copying them).
+void StartJpegSource(jpeg_decompress_struct& cinfo, JpegSource& source, std::string_view bytes)
+{
+    source.bytes = bytes;
+    source.runs = JpegCodedRuns(bytes);
+    source.pub.init_source = &NoJpegSourceStep;
+    source.pub.fill_input_buffer = &FillJpegSource;
+    source.pub.skip_input_data = &SkipJpegSource;
+    source.pub.resync_to_restart = &jpeg_resync_to_restart;
+    source.pub.term_source = &NoJpegSourceStep;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    cinfo.src = &source.pub;
+}
+
+// The bytes the library passed over before the marker it read were what a
+// run of coded data left of the slack after it, and nothing of the file.
+bool OnlySlackPassedOver(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return false;
+    const jpeg_source_mgr* src = reinterpret_cast<j_decompress_ptr>(common)->src;
+    if (!src || src->fill_input_buffer != &FillJpegSource)
+        return false;
+    const auto& s = *reinterpret_cast<const JpegSource*>(src);
+    return s.afterSlack && common->err->msg_parm.i[0] >= 0 && size_t(common->err->msg_parm.i[0]) <= s.slack;
+}
+
 // Warnings that the data is cut short or corrupt end the read: the rest of
 // the picture would be made up. Others (an unknown marker, a JFIF version)
 // leave the picture whole.
@@ -241,11 +432,14 @@ void JpegMessage(j_common_ptr cinfo, int level)
     if (level >= 0)
         return;
     switch (cinfo->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        if (OnlySlackPassedOver(cinfo))
+            return;
+        JpegFail(cinfo, IMG_DAMAGED);
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_BOGUS_PROGRESSION:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_HUFF_BAD_CODE:
@@ -266,10 +460,10 @@ struct JpegProgress {
 };
 
 // Called as every row of blocks is decoded: past the deadline or once the
-// picture is no longer wanted, the read ends. So does a scan whose coded
-// data ran into a marker (the end of the file) and that goes on decoding
-// another row of blocks: an arithmetic-coded scan may end within its last
-// row, but every further row would be made up of nothing.
+// picture is no longer wanted, the read ends. So does an arithmetic-coded
+// scan whose data, and the slack after them (JpegSource), ran into a marker
+// and that goes on decoding another row of blocks: it may end within its
+// last row, but every further row would be made up of nothing.
 void JpegProgressMonitor(j_common_ptr common)
 {
     auto& progress = *reinterpret_cast<JpegProgress*>(common->progress);
@@ -308,6 +502,7 @@ unsigned JpegDenominator(const std::string& size, JDIMENSION width, JDIMENSION h
 struct JpegRows {
     std::vector<uint8_t> first;   // the first row, read before the picture's buffer is taken
     std::vector<uint8_t> inks;    // a row of CMYK samples
+    JpegSource source;
 };
 
 // Reads the rows; a separate function, so that nothing with a destructor
@@ -325,8 +520,14 @@ int ReadJpegRows(jpeg_decompress_struct& cinfo, const DecodeRequest& q, DecodeRe
         return errors.result;
     }
     cinfo.progress = &progress.pub;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(q.data), static_cast<unsigned long>(q.size));
+    StartJpegSource(cinfo, buffers.source, std::string_view(q.data, q.size));
     jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.arith_code) {
+        uint64_t blocks = 0;
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+        buffers.source.slack = kArithmeticSlack + size_t(blocks / kBlocksPerSlackByte);
+    }
     // The coefficients a progressive file keeps, and every buffer, within the
     // decoder's memory: past it the library has no place to spill them.
     cinfo.mem->max_memory_to_use = long(kDecoderMemory);

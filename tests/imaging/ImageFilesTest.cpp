@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include <csetjmp>
+
 #include <Magick++.h>
+#include <jpeglib.h>
 #include <webp/encode.h>
 
 #include <QBuffer>
@@ -1072,6 +1075,83 @@ TEST(ImageFiles, AJpegCutShortIsRefusedAsDamaged)
     EXPECT_NEAR(p[0], 0, 8);
     EXPECT_NEAR(p[1], 42, 8);
     EXPECT_NEAR(p[2], 85, 8);
+}
+
+// The picture the JPEG library itself decodes from a file, as R,G,B rows;
+// empty when it fails or warns.
+std::string LibraryDecodedJpeg(const std::string& jpg)
+{
+    struct Errors {
+        jpeg_error_mgr pub;
+        jmp_buf jump;
+    } errors;
+    jpeg_decompress_struct c{};
+    c.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = [](j_common_ptr common) { longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1); };
+    errors.pub.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0)
+            longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1);
+    };
+    jpeg_create_decompress(&c);
+    std::string rgb;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&c);
+        return {};
+    }
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpg.data()), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&c);
+    rgb.resize(size_t(c.output_width) * c.output_height * 3);
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(rgb.data()) + size_t(c.output_scanline) * c.output_width * 3;
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return rgb;
+}
+
+// An arithmetic-coded run of data may end before its last blocks (its coder
+// leaves out the zero bytes it would end with, and the decoder reads on
+// zeros), in a small picture, or where a photo ends in a plain part, for
+// rows on end. Such files, sequential or progressive, read whole, as the
+// JPEG library reads them; cut short, they are still damaged.
+TEST(ImageFiles, ArithmeticCodedJpegsWhoseDataEndBeforeTheirLastBlocksReadWhole)
+{
+    using imgtest::JpegKind;
+    struct Case { JpegKind kind; unsigned width, height, plainFrom; };
+    const Case cases[] = {
+        {JpegKind::ArithmeticProgressive, 16, 16, ~0u},   {JpegKind::ArithmeticProgressive, 16, 9, ~0u},
+        {JpegKind::ArithmeticProgressive, 24, 24, ~0u},   {JpegKind::ArithmeticProgressive, 48, 48, ~0u},
+        {JpegKind::ArithmeticProgressive, 64, 64, 24},    {JpegKind::ArithmeticProgressive, 800, 600, 60},
+        {JpegKind::Arithmetic, 64, 64, 24},               {JpegKind::Arithmetic, 800, 600, 60},
+        {JpegKind::CmykArithmetic, 800, 600, 60},         {JpegKind::Progressive, 800, 600, 60},
+        {JpegKind::Baseline, 800, 600, 60},
+    };
+    for (const Case& c : cases) {
+        const char* name = "";
+        for (const auto& k : imgtest::kJpegKinds)
+            if (k.kind == c.kind)
+                name = k.name;
+        SCOPED_TRACE(testing::Message() << name << ", " << c.width << " x " << c.height
+                                        << (c.plainFrom < c.height ? ", plain from row " : "")
+                                        << (c.plainFrom < c.height ? std::to_string(c.plainFrom) : ""));
+        const std::string jpg = imgtest::JpegOfKind(c.kind, c.width, c.height, c.plainFrom);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(jpg.data(), jpg.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), c.width);
+        EXPECT_EQ(img.Height(), c.height);
+        if (c.kind != JpegKind::CmykArithmetic && !img.IsEmpty())
+            EXPECT_TRUE(imgtest::Bytes(img) == LibraryDecodedJpeg(jpg));
+        // Cut inside the coded data of its last scan, it is damaged.
+        const size_t lastScan = jpg.rfind("\xFF\xDA");
+        ASSERT_NE(lastScan, std::string::npos);
+        const std::string cut = jpg.substr(0, lastScan + (jpg.size() - lastScan) / 3) + "\xFF\xD9";
+        CISImageEx part;
+        if (c.width * c.height >= 800 * 600)
+            EXPECT_EQ(part.LoadFromMemory(cut.data(), cut.size()), IMG_DAMAGED);
+    }
 }
 
 // A read on the window thread goes ahead while a worker's read is inside the
