@@ -19,6 +19,7 @@
 #include <Magick++.h>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <png.h>
 
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
@@ -606,10 +607,150 @@ int DecodeJpeg(const DecodeRequest& q, DecodeResult& r)
     return result;
 }
 
+// ---- PNG ------------------------------------------------------------------
+//
+// PNG files are read with the PNG library itself, straight into the
+// request's buffer, as JPEG files are: the decoder library would hold the
+// picture once more in its pixel cache, at 8 bytes a pixel, which the
+// system's policy keeps to 16 million pixels. Any PNG becomes 8-bit R,G,B
+// (or R,G,B,A): palettes and grey expanded, 16-bit samples scaled, alpha
+// left out or added as asked. Data cut short, or whose check sums fail, end
+// the read as damaged; the deadline and the stop flag are checked row by row.
+
+struct PngRead {
+    std::string_view bytes;
+    size_t at = 0;
+    int result = IMG_DAMAGED;     // of a jump back from the library
+    Deadline* deadline = nullptr;
+    std::vector<uint8_t> first;   // the first row, read before the picture's buffer is taken
+};
+
+[[noreturn]] void PngFail(png_structp png, int result)
+{
+    static_cast<PngRead*>(png_get_error_ptr(png))->result = result;
+    png_longjmp(png, 1);
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp)
+{
+    PngFail(png, IMG_DAMAGED);
+}
+
+// Warnings (a damaged ancillary chunk, which is left out) leave the picture whole.
+void PngWarning(png_structp, png_const_charp) {}
+
+void ReadPngInput(png_structp png, png_bytep out, png_size_t n)
+{
+    auto& in = *static_cast<PngRead*>(png_get_io_ptr(png));
+    if (n > in.bytes.size() - in.at)
+        PngFail(png, IMG_DAMAGED);
+    std::memcpy(out, in.bytes.data() + in.at, n);
+    in.at += n;
+}
+
+void PngKeepGoing(png_structp png, PngRead& in)
+{
+    Deadline& d = *in.deadline;
+    if (KeepGoing(nullptr, 0, 0, &d) == MagickCore::MagickFalse)
+        PngFail(png, d.stopped ? IMG_NOT_READ : IMG_TOO_LARGE);
+}
+
+// Reads the rows; a separate function, so that nothing with a destructor
+// lives across the jump back from the library's errors.
+int ReadPngRows(png_structp png, png_infop info, PngRead& in, const DecodeRequest& q, DecodeResult& r)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        r.decoderFailed = true;
+        return in.result;
+    }
+    png_set_read_fn(png, &in, &ReadPngInput);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (q.rgba && !alpha)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    else if (!q.rgba && alpha)
+        png_set_strip_alpha(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = size_t(w) * (q.rgba ? 4 : 3);
+    if (png_get_rowbytes(png, info) != rowBytes)
+        PngFail(png, IMG_DAMAGED);
+    // The picture's buffer is taken once the first row has been read: a file
+    // whose data end in it costs a row, not the picture its header declares.
+    // (The rows of an interlaced file come in passes over the whole picture.)
+    png_uint_32 y = 0;
+    if (passes == 1) {
+        in.first.resize(rowBytes);   // bad_alloc is caught by the caller
+        png_read_row(png, in.first.data(), nullptr);
+        y = 1;
+    }
+    uint8_t* pixels = nullptr;
+    const int allocated = q.allocate(q.context, w, h, &pixels);
+    if (allocated != IMG_OK) {
+        r.decoderFailed = true;
+        return allocated;
+    }
+    if (passes == 1)
+        std::memcpy(pixels, in.first.data(), rowBytes);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 row = pass == 0 ? y : 0; row < h; ++row) {
+            png_read_row(png, pixels + size_t(row) * rowBytes, nullptr);
+            PngKeepGoing(png, in);
+        }
+    // The data's end: the rest of the compressed stream and its check sum.
+    png_read_end(png, nullptr);
+    // The resolution of a pHYs chunk, as the decoder library reads it
+    // (per centimetre for one per metre; none when there is none).
+    r.xResolution = r.yResolution = 0;
+    r.resolutionUnit = RESUNIT_NONE;
+    png_uint_32 xDensity = 0, yDensity = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(png, info, &xDensity, &yDensity, &unit)) {
+        const double scale = unit == PNG_RESOLUTION_METER ? 100.0 : 1.0;
+        r.xResolution = xDensity / scale;
+        r.yResolution = yDensity / scale;
+        r.resolutionUnit = unit == PNG_RESOLUTION_METER ? RESUNIT_CM : RESUNIT_NONE;
+    }
+    return IMG_OK;
+}
+
+int DecodePng(const DecodeRequest& q, DecodeResult& r)
+{
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds), q.stop};
+    PngRead in;
+    in.bytes = std::string_view(q.data, q.size);
+    in.deadline = &deadline;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, &PngError, &PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        r.decoderFailed = true;
+        return IMG_NO_MEMORY;
+    }
+    int result = IMG_NO_MEMORY;
+    try {
+        result = ReadPngRows(png, info, in, q, r);
+    } catch (const std::bad_alloc&) {
+        r.decoderFailed = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
 int Decode(const DecodeRequest& q, DecodeResult& r)
 {
     if (q.coder && std::strcmp(q.coder, "JPEG") == 0)
         return DecodeJpeg(q, r);
+    if (q.coder && std::strcmp(q.coder, "PNG") == 0)
+        return DecodePng(q, r);
     try {
         Magick::Image m;
         // Warnings are thrown, so that a picture cut short or with corrupt

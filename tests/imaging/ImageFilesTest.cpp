@@ -847,24 +847,35 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
     }
 }
 
-// The decoder's limits are the ones in force: a sound picture one pixel wider
-// than the side the system allows is "too large" by its header, never
-// "damaged"; one at that side reads.
+// The decoder's limits are the ones in force for the pictures it reads
+// through its cache: a sound BMP one pixel wider than the side the system
+// allows is "too large" by its header, never "damaged"; one at that side
+// reads. A PNG, read straight into the picture as a JPEG is, is held to the
+// side every picture file is held to instead.
 TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
 {
     const int side = int(tw::imaging::DecoderMaxSide());
     ASSERT_GE(side, 8000);
-    for (const int width : {side, side + 1}) {
-        QImage picture(width, 100, QImage::Format_RGB888);
+    const int fileSide = int(tw::imaging::kMaxImageSide);
+    struct Case { const char* format; int width; bool read; };
+    const Case cases[] = {
+        {"BMP", side, true},         {"BMP", side + 1, false},         {"PNG", side, true},
+        {"PNG", side + 1, true},     {"PNG", fileSide, true},          {"PNG", fileSide + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " pixels wide");
+        QImage picture(c.width, 100, QImage::Format_RGB888);
         picture.fill(QColor(200, 120, 40));
-        QByteArray png;
-        QBuffer buffer(&png);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        ASSERT_TRUE(picture.save(&buffer, c.format));
         CISImageEx img;
-        const int r = img.LoadFromMemory(png.constData(), size_t(png.size()));
-        EXPECT_EQ(r, width > side ? int(IMG_TOO_LARGE) : int(IMG_OK)) << width;
-        EXPECT_EQ(img.IsEmpty(), width > side) << width;
+        const int r = img.LoadFromMemory(bytes.constData(), size_t(bytes.size()));
+        EXPECT_EQ(r, c.read ? int(IMG_OK) : int(IMG_TOO_LARGE));
+        EXPECT_EQ(img.IsEmpty(), !c.read);
+        if (c.read)
+            EXPECT_EQ(img.Width(), unsigned(c.width));
     }
 }
 
@@ -1151,6 +1162,62 @@ TEST(ImageFiles, ArithmeticCodedJpegsWhoseDataEndBeforeTheirLastBlocksReadWhole)
         CISImageEx part;
         if (c.width * c.height >= 800 * 600)
             EXPECT_EQ(part.LoadFromMemory(cut.data(), cut.size()), IMG_DAMAGED);
+    }
+}
+
+// A WebP of the picture, losslessly, as fast as the library writes one.
+std::string LosslessWebP(const CISImageEx& picture)
+{
+    WebPConfig config;
+    WebPPicture pic;
+    WebPMemoryWriter writer;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0) || !WebPPictureInit(&pic))
+        return {};
+    WebPMemoryWriterInit(&writer);
+    pic.use_argb = 1;
+    pic.width = int(picture.Width());
+    pic.height = int(picture.Height());
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    const bool made = WebPPictureImportRGB(&pic, picture.Pixels(), int(picture.RowBytes())) && WebPEncode(&config, &pic);
+    WebPPictureFree(&pic);
+    std::string out = made ? std::string(reinterpret_cast<const char*>(writer.mem), writer.size) : std::string();
+    WebPMemoryWriterClear(&writer);
+    return out;
+}
+
+// A photo of 24 million pixels, more than the decoder's cache holds under
+// Debian's policy, reads at its full size from a PNG and a WebP file as it
+// does from a JPEG and a TIFF: every picture file is held to the one limit
+// of the memory a picture read may take. Past it, each is too large but the
+// JPEG, which is read smaller.
+TEST(ImageFiles, APhotoOfMoreThanTheDecodersCacheHoldsReadsWholeInEveryFormat)
+{
+    constexpr unsigned kW = 6000, kH = 4000;
+    CISImageEx photo;
+    imgtest::MakePattern(photo, kW, kH, 24);
+    struct Case { const char* name; int type; std::string bytes; bool exact; };
+    Case cases[] = {
+        {"PNG", IMGTYPE_PNG, {}, true},
+        {"WebP", IMGTYPE_WEBP, LosslessWebP(photo), true},
+        {"JPEG", IMGTYPE_JPEG, {}, false},
+        {"TIFF", IMGTYPE_TIFF, {}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type != IMGTYPE_WEBP)
+            ASSERT_EQ(photo.SaveToDest(c.bytes, c.type), IMG_OK);
+        ASSERT_FALSE(c.bytes.empty());
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), IMG_OK);
+        EXPECT_EQ(img.Width(), kW);
+        EXPECT_EQ(img.Height(), kH);
+        if (c.exact && !img.IsEmpty())
+            EXPECT_TRUE(imgtest::Bytes(img) == imgtest::Bytes(photo));
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(uint64_t(kW) * kH * 3 - 1);
+        CISImageEx over;
+        EXPECT_EQ(over.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), c.exact ? IMG_TOO_LARGE : IMG_OK);
+        EXPECT_EQ(over.Width(), c.exact ? 0u : kW / 2);
     }
 }
 
