@@ -383,6 +383,12 @@ bool PngChunksForDecoder(std::string_view b, std::string& kept)
     return true;
 }
 
+// Whether a WebP file is an animation (its extended header says so).
+bool WebPAnimation(std::string_view b)
+{
+    return b.size() > 20 && b.substr(12, 4) == "VP8X" && (uint8_t(b[20]) & 0x02) != 0;
+}
+
 // Whether a JPEG's data runs to its end marker. A file cut short has none;
 // reading it would decode the whole picture before the decoder noticed.
 bool JpegReachesItsEnd(std::string_view b)
@@ -976,6 +982,11 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
         int w = 0, h = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(b.data());
         if (webp->getInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
+            // An animation: its frames are not read.
+            if (WebPAnimation(b)) {
+                PostReadDepth(img);
+                return IMG_EMPTY_OR_UNKNOWN;
+            }
             // Decoded straight into the picture's own buffer, within the
             // limits of every picture file.
             if (!FitsFileRead(uint64_t(w), uint64_t(h), 3, 0, PixelsRead::IntoThePicture)) {
@@ -987,10 +998,13 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
                 PostReadDepth(img);
                 return allocated;
             }
-            if (webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
-                img.SetTypeCode(IMGTYPE_WEBP);
-            else
+            if (!webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes()))) {
+                // The header promises a picture that the data do not hold.
                 img.Free();
+                PostReadDepth(img);
+                return IMG_DAMAGED;
+            }
+            img.SetTypeCode(IMGTYPE_WEBP);
         }
         PostReadDepth(img);
         return IMG_OK;

@@ -1221,6 +1221,57 @@ TEST(ImageFiles, APhotoOfMoreThanTheDecodersCacheHoldsReadsWholeInEveryFormat)
     }
 }
 
+// A WebP file whose header promises a picture its data do not hold (the
+// header alone, or data cut short) is damaged; an animation, whose frames
+// are not read, is not a picture the program can read. Neither passes as a
+// read that left no picture.
+TEST(ImageFiles, AWebPWithoutItsPictureIsDamaged)
+{
+    CISImageEx small;
+    MakeEightColours(small);
+    uint8_t* encoded = nullptr;
+    size_t n = WebPEncodeLosslessRGB(small.Pixels(), 16, 8, 48, &encoded);
+    const std::string lossless(reinterpret_cast<const char*>(encoded), n);
+    WebPFree(encoded);
+    n = WebPEncodeRGB(small.Pixels(), 16, 8, 48, 75, &encoded);
+    const std::string lossy(reinterpret_cast<const char*>(encoded), n);
+    WebPFree(encoded);
+    ASSERT_GT(lossless.size(), 30u);
+    ASSERT_GT(lossy.size(), 60u);
+    // A still's one chunk as the frame of an animation.
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        return std::string(type, 4) + le(uint32_t(data.size()), 4) + data + std::string(data.size() % 2, '\0');
+    };
+    const std::string body = chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') + le(15, 3) + le(7, 3)) +
+                             chunk("ANIM", std::string(6, '\0')) +
+                             chunk("ANMF", std::string(6, '\0') + le(15, 3) + le(7, 3) + le(100, 3) + std::string(1, '\0') +
+                                               lossless.substr(12));
+    const std::string animation = "RIFF" + le(uint32_t(body.size() + 4), 4) + "WEBP" + body;
+
+    twtest::TempDir dir;
+    const struct { const char* name; std::string bytes; int result; } cases[] = {
+        {"lossless, its header alone", lossless.substr(0, 25), IMG_DAMAGED},
+        {"lossy, its header alone", lossy.substr(0, 30), IMG_DAMAGED},
+        {"lossy, cut in half", lossy.substr(0, lossy.size() / 2), IMG_DAMAGED},
+        {"an animation", animation, IMG_EMPTY_OR_UNKNOWN},
+        {"whole", lossless, IMG_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        EXPECT_EQ(img.Load(dir.write(QStringLiteral("a.webp"), c.bytes)), c.result);
+        EXPECT_EQ(img.IsEmpty(), c.result != IMG_OK);
+        CISImageEx fromMemory;
+        EXPECT_EQ(fromMemory.LoadFromMemory(c.bytes.data(), c.bytes.size(), IMGTYPE_WEBP), c.result);
+    }
+}
+
 // A read on the window thread goes ahead while a worker's read is inside the
 // decoder; a read whose worker was told to stop ends without a picture.
 // Every reader holds a picture to the memory one picture read may take (here
