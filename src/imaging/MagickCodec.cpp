@@ -241,20 +241,21 @@ void JpegErrorExit(j_common_ptr cinfo)
 // end before its last blocks: its coder leaves out the zero bytes it would
 // end with, and the decoder reads on zeros past the marker that follows, as
 // every decoder does. How many a sound file leaves out grows with the plain
-// area the run ends in, and slowly: some 20 bytes for a photo whose lower
-// part is all one colour, 50 for such a picture of 96 million pixels. A run
-// cut short makes the decoder read on zeros for the rest of its picture,
-// some hundreds of bytes but in the smallest pictures.
+// or smooth part the run ends in: some 20 bytes for a photo of 24 million
+// pixels whose lower part is all one colour, 60 for a refinement scan of a
+// photo of 2 million pixels. A run cut short makes the decoder read on zeros
+// for the rest of its picture: some hundreds of bytes but in the smallest
+// pictures.
 //
 // So the file's bytes are served as they are, except that each run of
 // arithmetic-coded data is followed by a slack of zero bytes before the
-// marker that ends it: the decoder reads them as the very zeros it would
-// read on anyway (the picture is the same), and only a run that reads on
-// past them, further than any sound file's, meets its marker before its last
-// row of blocks (JpegProgressMonitor). What a run leaves of its slack, the
-// library passes over before the marker as extraneous bytes: no damage.
-constexpr size_t kArithmeticSlack = 32;                 // bytes after every run
-constexpr uint64_t kBlocksPerSlackByte = 16384;         // and a byte more for so many blocks of the picture
+// marker that ends it (ScanSlack): the decoder reads them as the very zeros
+// it would read on anyway (the picture is the same), and only a run that
+// reads on past them meets its marker before its last row of blocks
+// (JpegProgressMonitor). What a run leaves of its slack, the library passes
+// over before the marker as extraneous bytes: no damage.
+constexpr size_t kArithmeticSlack = 32;           // bytes after every run
+constexpr uint64_t kBlocksPerSlackByte = 256;     // and a byte more for so many blocks of its scan
 
 // Where the runs of arithmetic-coded data of a JPEG end, in the order they
 // come: the first 0xFF of the marker after each. The marker segments are
@@ -328,18 +329,33 @@ struct JpegSource {
     JpegCodedRuns runs{bytes};
     size_t next = 0;            // where the next piece of the file begins
     bool pieceEndsRun = false;  // the piece served last ends a run of coded data
-    size_t slack = 0;           // zero bytes after every run (none for Huffman coding)
+    size_t slack = 0;           // the zero bytes served after the last run
     size_t slackLeft = 0;       // of the slack being served
     bool slackBefore = false;   // the next piece of the file follows a slack
     bool afterSlack = false;    // the piece being read is the marker after a slack
 };
+
+// The slack after a run of the scan being read: kArithmeticSlack, and a byte
+// more for every kBlocksPerSlackByte blocks of the scan; none for Huffman
+// coding.
+size_t ScanSlack(j_decompress_ptr cinfo)
+{
+    if (!cinfo->arith_code)
+        return 0;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c)
+        if (const jpeg_component_info* component = cinfo->cur_comp_info[c])
+            blocks += uint64_t(component->width_in_blocks) * component->height_in_blocks;
+    return kArithmeticSlack + size_t(blocks / kBlocksPerSlackByte);
+}
 
 boolean FillJpegSource(j_decompress_ptr cinfo)
 {
     static const JOCTET kZeros[4096] = {};
     static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
     auto& s = *reinterpret_cast<JpegSource*>(cinfo->src);
-    if (s.pieceEndsRun && s.slack > 0) {
+    if (s.pieceEndsRun) {
+        s.slack = ScanSlack(cinfo);
         s.slackLeft = s.slack;
         s.pieceEndsRun = false;
     }
@@ -464,7 +480,10 @@ struct JpegProgress {
 // picture is no longer wanted, the read ends. So does an arithmetic-coded
 // scan whose data, and the slack after them (JpegSource), ran into a marker
 // and that goes on decoding another row of blocks: it may end within its
-// last row, but every further row would be made up of nothing.
+// last row, but every further row would be made up of nothing. A scan that
+// refines the blocks' means is not held to this: it carries one bit of each
+// mean at even odds, a sound one may leave out that zero bit of every block
+// of a plain part, and one cut short lacks no more than that bit.
 void JpegProgressMonitor(j_common_ptr common)
 {
     auto& progress = *reinterpret_cast<JpegProgress*>(common->progress);
@@ -474,7 +493,8 @@ void JpegProgressMonitor(j_common_ptr common)
     if (common->is_decompressor) {
         const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
         const int marker = cinfo->unread_marker;
-        if (cinfo->arith_code && marker != 0 && (marker < 0xD0 || marker > 0xD7)) {
+        const bool refinesMeans = cinfo->Ss == 0 && cinfo->Ah > 0;
+        if (cinfo->arith_code && !refinesMeans && marker != 0 && (marker < 0xD0 || marker > 0xD7)) {
             if (!progress.markerSeen || progress.markerScan != cinfo->input_scan_number) {
                 progress.markerSeen = true;
                 progress.markerScan = cinfo->input_scan_number;
@@ -523,12 +543,6 @@ int ReadJpegRows(jpeg_decompress_struct& cinfo, const DecodeRequest& q, DecodeRe
     cinfo.progress = &progress.pub;
     StartJpegSource(cinfo, buffers.source, std::string_view(q.data, q.size));
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.arith_code) {
-        uint64_t blocks = 0;
-        for (int c = 0; c < cinfo.num_components; ++c)
-            blocks += uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
-        buffers.source.slack = kArithmeticSlack + size_t(blocks / kBlocksPerSlackByte);
-    }
     // The coefficients a progressive file keeps, and every buffer, within the
     // decoder's memory: past it the library has no place to spill them.
     cinfo.mem->max_memory_to_use = long(kDecoderMemory);
