@@ -254,8 +254,8 @@ void JpegErrorExit(j_common_ptr cinfo)
 // reads on past them meets its marker before its last row of blocks
 // (JpegProgressMonitor). What a run leaves of its slack, the library passes
 // over before the marker as extraneous bytes: no damage.
-constexpr size_t kArithmeticSlack = 32;           // bytes after every run
-constexpr uint64_t kBlocksPerSlackByte = 256;     // and a byte more for so many blocks of its scan
+constexpr size_t kArithmeticSlack = 64;           // bytes after every run
+constexpr uint64_t kBlocksPerSlackByte = 1024;    // and a byte more for so many blocks of its scan
 
 // Where the runs of arithmetic-coded data of a JPEG end, in the order they
 // come: the first 0xFF of the marker after each. The marker segments are
