@@ -296,7 +296,21 @@ TEST_F(IndexFixture, LoadIndexAsksToAppendAndShiftCtrlReadsTheBailedList)
     ASSERT_EQ(bailed.SaveToFile(ix.BailedPath()), 1);
     m.m_IndexPosition = 1;
     ix.m_Shift = ix.m_Ctrl = true;
-    ix.LoadIndex();
+    const Index built = index();
+    {   // the index the writer built is replaced only when the writer says so, No being the default
+        twtest::MessageBoxRecorder boxes;
+        ix.LoadIndex();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("Index with %1 words already exist. Replace it with the words of "
+                                                   "bailed.wrd?")
+                                        .arg(built.size()));
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(index(), built);
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        ix.LoadIndex();
+    }
     EXPECT_EQ(index(), (Index{{"alpha", 1}, {"beta", 1}}));
     EXPECT_EQ(m.m_IndexPosition, 1);
     EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 2 entries from bailedwords"));
