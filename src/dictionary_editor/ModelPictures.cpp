@@ -4,6 +4,7 @@
 
 #include "dictionary_editor/EntryImages.h"
 #include "imaging/PictureFormats.h"
+#include "language/Dictionary.h"
 #include "platform/CodePage.h"
 #include "platform/UiHooks.h"
 
@@ -25,6 +26,7 @@ bool DictionaryEditorModel::pictureHeadWordReady()
 
 int DictionaryEditorModel::AddImageFile(const QString& path)
 {
+    UndoStep step(*this, QStringLiteral("Add Image"));
     QString refused;
     if (!dicted::AddImageFile(*m_Dictionary, m_HeadWord, path, &refused)) {
         if (!refused.isEmpty())
@@ -67,13 +69,18 @@ void DictionaryEditorModel::OnAllImages()
 {
     if (m_LexiconMode || m_MainThesaurusMode || !m_Dictionary || !LeaveEntry())
         return;
-    PutAllImagesEntry(*m_Dictionary);
+    // The pictures are listed as one image entry of the reserved head word,
+    // made for the list alone: the dictionary is not touched, so a head word
+    // "#images#" of its own keeps its entries.
+    DictionaryEntry listing;
+    DictionaryEntry::SetTextUncompressed(listing, AllImagesText(*m_Dictionary));
+    listing.tags[0] = kKindImage;
     m_SearchText.clear();
-    ShowEntries(kAllImagesWord, 0);
+    listEntries(kAllImagesWord, {{&listing, EntryKey{}}}, 0, 0, 0);
     m_Graph.PopHistory();
     m_HeadHash = 0;
     m_HeadWord.clear();
-    RemoveAllImagesEntry(*m_Dictionary);
+    m_ShownWord.clear();
 }
 
 } // namespace dicted

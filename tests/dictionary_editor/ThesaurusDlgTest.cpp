@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAction>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/SmallControls.h"
@@ -25,6 +27,7 @@
 #include "controls/WordGraph.h"
 #include "dictionary_editor/DictionaryChooserDlg.h"
 #include "dictionary_editor/ThesaurusDlg.h"
+#include "language/PosLexicon.h"
 #include "platform/UiHooks.h"
 #include "support/TestSupport.h"
 
@@ -159,6 +162,78 @@ TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
     dlg.close();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+}
+
+// Each transform of the tools strip changes the words typed into the entry
+// box as one edit of the box: Ctrl+Z in the box brings back what was typed,
+// and the focus is back in the box for it.
+TEST_F(DlgTest, ATransformOfTheTypedWordsIsOneEditOfTheBoxThatCtrlZTakesBack)
+{
+    CPosLexicon lexicon(false);
+    dlg.model().m_Lexicon = &lexicon;
+    const struct {
+        int code;
+        const char* name;
+    } tools[] = {
+        {kToolLowerCase, "Make lower case"}, {kToolPastForms, "Edify '-ed'"}, {kToolIngForms, "Gerundify '-ing'"},
+        {kToolBaseForms, "Base Form"},       {kToolShuffle, "Shuffle Entries"}, {kToolSort, "Sort Entries"},
+    };
+    auto* box = ctl<QPlainTextEdit>(kEntryEdit);
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.name);
+        ctl<QListWidget>(kEntryList)->setCurrentRow(0);
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "Wolf,  cat");
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, "Dog,  wolf,,");
+        const QString typed = box->toPlainText();
+        ASSERT_EQ(typed, "Wolf,  cat\nDog,  wolf,,");
+        dlg.toolsStrip()->m_nLastPressed = t.code;
+        emit dlg.toolsStrip()->command(kToolsStripCommand);
+        EXPECT_NE(box->toPlainText(), typed);
+        EXPECT_EQ(dlg.focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), typed);
+        EXPECT_EQ(dict.GetEntryText("cat"), "dog, feline") << "the dictionary changes with Update Entry only";
+        // Dropped, so that the next round starts on the stored entry.
+        twtest::MessageBoxRecorder drop({tw::ui::IDNO});
+        ctl<QListWidget>(kEntryList)->setCurrentRow(-1);
+    }
+}
+
+// Edit > Undo (or Ctrl+Z outside a text box) takes a deleted head word back,
+// Edit > Redo (Ctrl+Shift+Z) deletes it again; the menu names the step.
+TEST_F(DlgTest, EditUndoAndRedoTakeBackAndBringAgainADeletedHeadWord)
+{
+    EXPECT_FALSE(dlg.undoAction()->isEnabled());
+    ctl<QLineEdit>(kSearchEdit)->setText("dog");
+    click(kSearch);
+    {
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        click(kDeleteHeadWord);
+    }
+    EXPECT_EQ(dict.GetEntryText("dog"), "");
+    ASSERT_TRUE(dlg.undoAction()->isEnabled());
+    EXPECT_EQ(dlg.undoAction()->text(), "&Undo Delete Head Word");
+    dlg.undoAction()->trigger();
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+    EXPECT_EQ(ctl<QLineEdit>(kSearchEdit)->text(), "dog");
+    EXPECT_EQ(ctl<QListWidget>(kEntryList)->count(), 1);
+    EXPECT_FALSE(dlg.undoAction()->isEnabled());
+    ASSERT_TRUE(dlg.redoAction()->isEnabled());
+    EXPECT_EQ(dlg.redoAction()->text(), "&Redo Delete Head Word");
+    // The keys: Ctrl+Shift+Z brings the deletion again and Ctrl+Z takes it back,
+    // wherever the focus is but in a text box.
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ctl<QListWidget>(kEntryList)->setFocus();
+    QTest::keyClick(ctl<QListWidget>(kEntryList), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dict.GetEntryText("dog"), "");
+    QTest::keyClick(ctl<QListWidget>(kEntryList), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+    EXPECT_EQ(dlg.model().m_Modified, 0) << "the dictionary is as it was opened";
 }
 
 TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)
