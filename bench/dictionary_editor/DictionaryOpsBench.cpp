@@ -166,6 +166,16 @@ static void BM_RemoveEverything(benchmark::State& state)
 }
 BENCHMARK(BM_RemoveEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The editor on the shipped thesaurus as "Edit Main Thesaurus..." opens it,
+// showing the entries of "house".
+static void editMainThesaurus(dicted::DictionaryEditorModel& m, CDictionary& thesaurus)
+{
+    m.m_Dictionary = &thesaurus;
+    m.m_MainThesaurusMode = 1;
+    m.m_SearchText = QStringLiteral("house");
+    m.OnSearch();
+}
+
 // The undo step of a command on one head word of the shipped thesaurus, as
 // "Edit Main Thesaurus..." edits it: the step takes the whole dictionary when
 // it opens and keeps the bucket the command changed.
@@ -173,10 +183,7 @@ static void BM_UndoStepOfOneHeadWordCommand(benchmark::State& state)
 {
     auto d = loadThesaurus();
     dicted::DictionaryEditorModel m;
-    m.m_Dictionary = d.get();
-    m.m_MainThesaurusMode = 1;
-    m.m_SearchText = QStringLiteral("house");
-    m.OnSearch();
+    editMainThesaurus(m, *d);
     int steps = 0;
     for (auto _ : state) {
         m.OnAddEntry();
@@ -195,10 +202,7 @@ static void BM_UndoAndRedoOfOneHeadWordCommand(benchmark::State& state)
 {
     auto d = loadThesaurus();
     dicted::DictionaryEditorModel m;
-    m.m_Dictionary = d.get();
-    m.m_MainThesaurusMode = 1;
-    m.m_SearchText = QStringLiteral("house");
-    m.OnSearch();
+    editMainThesaurus(m, *d);
     m.OnAddEntry();
     int exchanged = 0;
     for (auto _ : state) {

@@ -990,20 +990,23 @@ void DictionaryEditorModel::OnDeleteHeadWord()
         m_Modified = 1;
         return;
     }
-    UndoStep step(*this, QStringLiteral("Delete Head Word"));
     const std::string word = lower(trim8(n8(m_SearchText)));
     QString back = m_Graph.GetPreviousWord();
     if (back.isEmpty())
         back = m_Dictionary->description;
     const std::string backWord = lower(n8(back));
-    int counted = 0, images = 0;
-    if (!EntriesOf(word).empty()) {
-        const bool isStart = w(word).compare(m_Dictionary->description, Qt::CaseInsensitive) == 0;
+    const bool hasEntries = !EntriesOf(word).empty();
+    const bool isStart = hasEntries && w(word).compare(m_Dictionary->description, Qt::CaseInsensitive) == 0;
+    if (hasEntries) {
         const QString question = isStart
             ? QStringLiteral("Do you want to delete the start entry head-word: '") + w(word) + QStringLiteral("'?")
             : QStringLiteral("Do you want to delete the Head Word: '") + w(word) + QStringLiteral("'?");
         if (ask(m_ParentWindow, question, tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
             return;
+    }
+    UndoStep step(*this, QStringLiteral("Delete Head Word"));
+    int counted = 0, images = 0;
+    if (hasEntries) {
         if (isStart) {
             m_Dictionary->description.clear();
             m_StartEntry.clear();

@@ -47,9 +47,11 @@ void DictionaryEditorModel::OnAddImage()
                                 tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;
-    AddImageFile(path);
+    UndoStep step(*this, QStringLiteral("Add Image"));
+    const bool added = AddImageFile(path);
     RememberPictureFolder(path);
-    if (m_Dictionary->GetEntryCount() == 1)
+    // A new dictionary's first picture makes its head word the start entry.
+    if (added && m_Dictionary->GetEntryCount() == 1)
         m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
     ShowEntries(m_HeadWord, 0);
 }
@@ -58,6 +60,7 @@ void DictionaryEditorModel::OnDropFiles(const QString& path)
 {
     if (path.isEmpty() || !LeaveEntry() || !pictureHeadWordReady())
         return;
+    UndoStep step(*this, QStringLiteral("Add Image"));
     if (AddImageFile(path) && m_Dictionary->GetEntryCount() == 1) {
         m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
         enable(kStartEntryEdit, m_StartEntry.isEmpty());

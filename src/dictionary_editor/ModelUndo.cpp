@@ -2,6 +2,8 @@
 // dictionary opens, and Undo and Redo.
 #include "dictionary_editor/DictionaryEditorModel.h"
 
+#include <utility>
+
 #include "platform/CodePage.h"
 
 namespace dicted {

@@ -64,6 +64,16 @@ std::vector<std::string> textsOf(DictionaryEditorModel& m, const std::string& wo
     return out;
 }
 
+// A dictionary file of one head word (its start entry) with one entry.
+void writeDictionary(const QString& path, const char* start, const char* text)
+{
+    CDictionary d;
+    d.wordStore.AddEntry(start, text, int32_t(strlen(start)), 0, 21);
+    d.description = QString::fromLatin1(start);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(d.Save(path), 1);
+}
+
 int addPicture(CDictionary& d)
 {
     CISImageEx img;
@@ -919,13 +929,7 @@ TEST_F(EditorTest, ADictionaryFileWhoseReadsFailIsNeverWrittenOver)
 // and its save goes to the user's folder, which the status names.
 TEST_F(EditorTest, LoadOffersTheShippedDictionariesAndTheUsersCopyWins)
 {
-    auto write = [](const QString& path, const char* start) {
-        CDictionary d;
-        d.wordStore.AddEntry(start, "shipped", int32_t(strlen(start)), 0, 21);
-        d.description = QString::fromLatin1(start);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(d.Save(path), 1);
-    };
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "shipped"); };
     const QString shipped = program.file("Dictionaries");
     write(shipped + "/en_thesaurus.dic", "light");
     write(shipped + "/Traits.dcc", "brave");
@@ -1104,13 +1108,7 @@ TEST_F(EditorTest, TheFourOpeningsSetTheirModes)
 // different dictionary of the same name in the user's folder stays as it is.
 TEST_F(EditorTest, SaveWritesTheDictionarysOwnFileNotTheUsersOneOfThatName)
 {
-    auto write = [](const QString& path, const char* start) {
-        CDictionary d;
-        d.wordStore.AddEntry(start, "other words", int32_t(strlen(start)), 0, 21);
-        d.description = QString::fromLatin1(start);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(d.Save(path), 1);
-    };
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "other words"); };
     const QString users = userFolder() + "/pets.dcc";
     const QString elsewhere = docs.path() + "/elsewhere/pets.dcc";
     const struct {
@@ -1163,13 +1161,7 @@ TEST_F(EditorTest, SaveWritesTheDictionarysOwnFileNotTheUsersOneOfThatName)
 // unattended save.
 TEST_F(EditorTest, ASavedShippedDictionaryAsksBeforeReplacingTheWritersOwnCopy)
 {
-    auto write = [](const QString& path, const char* start) {
-        CDictionary d;
-        d.wordStore.AddEntry(start, "other words", int32_t(strlen(start)), 0, 21);
-        d.description = QString::fromLatin1(start);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(d.Save(path), 1);
-    };
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "other words"); };
     const QString shipped = program.path() + "/Dictionaries/pets.dcc";
     const QString users = userFolder() + "/pets.dcc";
     write(shipped, "cat");

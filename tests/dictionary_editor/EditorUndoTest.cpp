@@ -465,3 +465,43 @@ TEST_F(UndoFixture, EveryCommandIsOneStepWhenItChangesTheDictionaryAndNoneWhenIt
         EXPECT_EQ(state(), beforeStepBefore);
     }
 }
+
+// The first entry of an empty dictionary makes its head word the start entry:
+// Undo takes the start entry back with the entry, and Redo brings both again.
+TEST_F(UndoFixture, TheStartEntryThatAFirstEntryMadeGoesAndComesWithIt)
+{
+    const struct {
+        const char* command;
+        Do run;
+    } cases[] = {
+        {"+ Add Head Word", [](UndoFixture& f) { f.m->OnAddHeadWord(); }},
+        {"+ Add Entry", [](UndoFixture& f) { f.m->OnAddEntry(); }},
+        {"+ Add Image",
+         [](UndoFixture& f) {
+             f.files = {f.picture()};
+             f.m->OnAddImage();
+         }},
+        {"a dropped picture", [](UndoFixture& f) { f.m->OnDropFiles(f.picture()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        open(false);
+        dict().wordStore.RemoveAll();
+        dict().description.clear();
+        m->m_StartEntry.clear();
+        search("tower");
+        {
+            twtest::MessageBoxRecorder yes({tw::ui::IDYES});   // "doesn't exist yet. Add it?"
+            c.run(*this);
+        }
+        EXPECT_EQ(m->m_StartEntry, "tower");
+        ASSERT_TRUE(m->CanUndo());
+        m->Undo();
+        EXPECT_EQ(dict().GetEntryCount(), 0);
+        EXPECT_TRUE(m->m_StartEntry.isEmpty());
+        EXPECT_TRUE(m->isEnabled(kStartEntryEdit)) << "an empty start entry can be typed";
+        m->Redo();
+        EXPECT_EQ(m->m_StartEntry, "tower");
+        EXPECT_EQ(dict().GetEntryCount(), 1);
+    }
+}

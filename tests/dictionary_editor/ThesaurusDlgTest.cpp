@@ -164,23 +164,39 @@ TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
     EXPECT_EQ(dict.GetEntryText("dog"), "hound");
 }
 
-// Each transform of the tools strip changes the words typed into the entry
-// box as one edit of the box: Ctrl+Z in the box brings back what was typed,
-// and the focus is back in the box for it.
+// Each transform of the tools strip, and "+ Syn F3", changes the words typed
+// into the entry box as one edit of the box: Ctrl+Z in the box brings back
+// what was typed, and the focus is back in the box for it.
 TEST_F(DlgTest, ATransformOfTheTypedWordsIsOneEditOfTheBoxThatCtrlZTakesBack)
 {
     CPosLexicon lexicon(false);
+    CDictionary mainThesaurus, userThesaurus;
+    mainThesaurus.wordStore.AddEntry("cat", "moggy, puss", 3, 0, 21);
     dlg.model().m_Lexicon = &lexicon;
+    dlg.model().m_MainThesaurus = &mainThesaurus;
+    dlg.model().m_UserThesaurus = &userThesaurus;
+    auto tool = [this](int code) {
+        return [this, code] {
+            dlg.toolsStrip()->m_nLastPressed = code;
+            emit dlg.toolsStrip()->command(kToolsStripCommand);
+        };
+    };
     const struct {
-        int code;
         const char* name;
-    } tools[] = {
-        {kToolLowerCase, "Make lower case"}, {kToolPastForms, "Edify '-ed'"}, {kToolIngForms, "Gerundify '-ing'"},
-        {kToolBaseForms, "Base Form"},       {kToolShuffle, "Shuffle Entries"}, {kToolSort, "Sort Entries"},
+        std::function<void()> edit;
+        bool focusInBox;
+    } edits[] = {
+        {"Make lower case", tool(kToolLowerCase), true},
+        {"Edify '-ed'", tool(kToolPastForms), true},
+        {"Gerundify '-ing'", tool(kToolIngForms), true},
+        {"Base Form", tool(kToolBaseForms), true},
+        {"Shuffle Entries", tool(kToolShuffle), true},
+        {"Sort Entries", tool(kToolSort), true},
+        {"+ Syn F3", [this] { click(kAddSynonyms); }, false},
     };
     auto* box = ctl<QPlainTextEdit>(kEntryEdit);
-    for (const auto& t : tools) {
-        SCOPED_TRACE(t.name);
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
         ctl<QListWidget>(kEntryList)->setCurrentRow(0);
         ASSERT_TRUE(box->isEnabled());
         box->setFocus();
@@ -190,10 +206,10 @@ TEST_F(DlgTest, ATransformOfTheTypedWordsIsOneEditOfTheBoxThatCtrlZTakesBack)
         QTest::keyClicks(box, "Dog,  wolf,,");
         const QString typed = box->toPlainText();
         ASSERT_EQ(typed, "Wolf,  cat\nDog,  wolf,,");
-        dlg.toolsStrip()->m_nLastPressed = t.code;
-        emit dlg.toolsStrip()->command(kToolsStripCommand);
+        e.edit();
         EXPECT_NE(box->toPlainText(), typed);
-        EXPECT_EQ(dlg.focusWidget(), box);
+        if (e.focusInBox)
+            EXPECT_EQ(dlg.focusWidget(), box);
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(box->toPlainText(), typed);
         EXPECT_EQ(dict.GetEntryText("cat"), "dog, feline") << "the dictionary changes with Update Entry only";

@@ -202,6 +202,15 @@ TEST(ThesaurusSynthesis, UnknownWordsFileBesideTheDictionary)
     EXPECT_EQ(ThesaurusSynthesis::UnknownWordsPathFor("/a.b/Book"), "/a.b/Book_unknown.csv.txt");
 }
 
+// A synthesis of the book in one pass that keeps its unknown words.
+void synthesiseKeepingUnknownWords(Fixture& f)
+{
+    f.book(kBook);
+    f.synth.m_Depth = 1;
+    f.synth.m_SaveUnknownWords = true;
+    ASSERT_EQ(f.synth.Start(), 1);
+}
+
 // The list of unknown words is the writer's to fill in: a save writes over it
 // only when it is the list this synthesis wrote there last, byte for byte;
 // else the new list goes under the next free name and the status line says so.
@@ -209,10 +218,7 @@ TEST(ThesaurusSynthesis, AListTheWriterFilledInIsNeverWrittenOver)
 {
     twtest::TempDir dir;
     Fixture f;
-    f.book(kBook);
-    f.synth.m_Depth = 1;
-    f.synth.m_SaveUnknownWords = true;
-    ASSERT_EQ(f.synth.Start(), 1);
+    synthesiseKeepingUnknownWords(f);
     const QString path = dir.file("Book.dic");
     const QString list = dir.file("Book_unknown.csv.txt");
     const QString second = dir.file("Book_unknown (2).csv.txt");
@@ -239,10 +245,7 @@ TEST(ThesaurusSynthesis, AListTheWriterFilledInIsNeverWrittenOver)
 
     // Another synthesis (the dialog opened again) did not write either.
     Fixture g;
-    g.book(kBook);
-    g.synth.m_Depth = 1;
-    g.synth.m_SaveUnknownWords = true;
-    ASSERT_EQ(g.synth.Start(), 1);
+    synthesiseKeepingUnknownWords(g);
     ASSERT_TRUE(g.synth.Save(path, &error));
     EXPECT_EQ(twtest::readFile(list), filledIn);
     EXPECT_EQ(twtest::readFile(second), written);
@@ -255,10 +258,7 @@ TEST(ThesaurusSynthesis, AListWhoseReadsFailIsNeverWrittenOver)
 {
     twtest::TempDir dir;
     Fixture f;
-    f.book(kBook);
-    f.synth.m_Depth = 1;
-    f.synth.m_SaveUnknownWords = true;
-    ASSERT_EQ(f.synth.Start(), 1);
+    synthesiseKeepingUnknownWords(f);
     const QString path = dir.file("Book.dic");
     const QString list = dir.file("Book_unknown.csv.txt");
     QString error;
