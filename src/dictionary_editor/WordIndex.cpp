@@ -541,6 +541,14 @@ bool WordIndexer::EmptyNoSearchList(QString* error)
     LoadWordLists();
     m.m_NoSearchWords.RemoveAll();
     const QString path = NoSearchPath();
+    // A file that was never read whole is not thrown away unseen: it is read
+    // now, and kept as it is while it still cannot be.
+    CWordList onDisk;
+    if (!m_NoSearchRead && !readListFile(onDisk, path)) {
+        if (error)
+            *error = QStringLiteral("%1 could not be read: it is kept as it is").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     if (!QFileInfo::exists(path) || QFile::remove(path)) {
         m_NoSearchRead = true;   // no file: the empty list is all of it
         return true;

@@ -694,6 +694,27 @@ TEST_F(CrawlFixture, AWordListThatCouldNotBeReadIsReadAgainBeforeItsNewWordsAreA
     EXPECT_EQ(after.GetWord(501), "qwxyb");
 }
 
+// Emptying the list of words no web site knows leaves a file that could not be
+// read as it is (its words were never seen), and says so.
+TEST_F(CrawlFixture, EmptyingTheNoSearchListKeepsAFileThatCouldNotBeRead)
+{
+    CWordList onDisk;
+    onDisk.Add("qwxyv", 1);
+    ASSERT_TRUE(onDisk.SaveToFile(ix.NoSearchPath()));
+    const std::string bytes = twtest::readFile(ix.NoSearchPath());
+    m.m_NoSearchWords.AddOrCountNoCase("qwxyz");
+    QString error;
+    {
+        const twtest::FailingReads failing(ix.NoSearchPath());
+        twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+        EXPECT_FALSE(crawler.EmptyNoSearchList(&error));
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(error.endsWith("nosearch.wrd could not be read: it is kept as it is")) << error.toStdString();
+    EXPECT_EQ(twtest::readFile(ix.NoSearchPath()), bytes);
+    EXPECT_EQ(m.m_NoSearchWords.GetSize(), 0) << "the words found since are forgotten";
+}
+
 TEST_F(CrawlFixture, CrawlsWithoutAnyWebSourceSaySoAndChangeNothingUnlessTheThesaurusIsWanted)
 {
     for (int mode = 1; mode <= 8; ++mode)
