@@ -223,6 +223,14 @@ std::vector<Row> rows()
              f.m->m_EntryText = "feline,  kitty\r\n";
          },
          [](UndoFixture& f) { f.m->OnUpdateEntry(); }},
+        {"Update Entry after Find Biggest", "Update Entry", false, nothing,
+         [](UndoFixture& f) {
+             f.m->OnFindBiggest();
+             f.m->m_EntryText = "huge, large";
+         },
+         [](UndoFixture& f) { f.m->OnUpdateEntry(); }},
+        {"Update Entry after Find Biggest with the same words", "", false, nothing,
+         [](UndoFixture& f) { f.m->OnFindBiggest(); }, [](UndoFixture& f) { f.m->OnUpdateEntry(); }},
         {"Self Reference", "Self Reference", false, nothing, [](UndoFixture& f) { f.selectFirst("cat"); },
          tool(kToolSelfReference), {yes}},
         {"Self Reference, No", "", false, nothing, [](UndoFixture& f) { f.selectFirst("cat"); }, tool(kToolSelfReference),
