@@ -2,6 +2,7 @@
 // files, and the reduction and deep cleans that work along it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "DictFixtures.h"
@@ -9,6 +10,7 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchProgress.h"
@@ -314,6 +316,27 @@ TEST_F(IndexFixture, LoadIndexAsksToAppendAndShiftCtrlReadsTheBailedList)
     EXPECT_EQ(index(), (Index{{"alpha", 1}, {"beta", 1}}));
     EXPECT_EQ(m.m_IndexPosition, 1);
     EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 2 entries from bailedwords"));
+}
+
+// Shift+Ctrl+"Load Index" on a bailed.wrd whose reads fail leaves the index
+// as it was and says so.
+TEST_F(IndexFixture, ABailedListThatCannotBeReadLeavesTheIndexAlone)
+{
+    CWordList bailed;
+    bailed.Add("alpha", 1);
+    ASSERT_EQ(bailed.SaveToFile(ix.BailedPath()), 1);
+    setIndex(3);
+    const Index before = index();
+    ix.m_Shift = ix.m_Ctrl = true;
+    {
+        const twtest::FailingReads failing(ix.BailedPath());
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDOK});
+        ix.LoadIndex();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(failing.Failed(), 1);
+    }
+    EXPECT_EQ(index(), before);
+    EXPECT_EQ(m.m_Status, QStringLiteral("bailed.wrd could not be read: the index was not changed"));
 }
 
 // "NO - Reset" at the question empties nothing until a readable file was
