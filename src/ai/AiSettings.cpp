@@ -27,10 +27,10 @@ void sayUnopenedKey()
         return;
     const auto say = [] {
         ui::notice(nullptr,
-                   QStringLiteral("A stored API key could not be opened: it was sealed with another key file than "
-                                  "%1, or that file is damaged.\n\nThe key is kept as it is stored and used again "
-                                  "once it can be opened. To use the server meanwhile, enter the key again in LLM "
-                                  "Settings.")
+                   QStringLiteral("A stored API key could not be opened with the key file %1: it was sealed with "
+                                  "another one (settings from another computer or user), or one of them is damaged."
+                                  "\n\nThe key is kept as it is stored and used again once it can be opened. To use "
+                                  "the server meanwhile, enter the key again in LLM Settings.")
                        .arg(QDir::toNativeSeparators(secretKeyFile())),
                    ui::MB_ICONWARNING);
     };

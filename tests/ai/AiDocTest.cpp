@@ -240,6 +240,34 @@ TEST_F(ChatDocument, AKeyThatCannotBeOpenedIsWrittenBackAsItWasStored)
     }
 }
 
+// A key sealed under another key file (settings or chats from another
+// computer) cannot be opened: that is said once on screen, however many
+// chats hold such a key, and the key is written back as it was stored.
+TEST_F(ChatDocument, AKeySealedUnderAnotherKeyFileIsSaidOnceAndKept)
+{
+    const QString elsewhere = tw::ProtectApiKey("sk-elsewhere");
+    tw::setSecretKeyFile(dir.file("keys/Other.key"));
+    // A key of this key file opens (what is said is said again after that).
+    EXPECT_EQ(tw::StoredApiKey::Open(tw::ProtectApiKey("sk-here")).key, "sk-here");
+    Bytes meta = head(44125);
+    meta.u8(0).str("").str("").str("https://x.org/api").str(elsewhere).str("m").i32(3).i32(0).i32(12).u8(0);
+    twtest::MessageBoxRecorder boxes;
+    for (const char* name : {"one", "two"}) {
+        const QString path = dir.write(QStringLiteral("chats/%1.chat").arg(name), "");
+        dir.write(QStringLiteral("chats/%1.meta").arg(name), meta.b);
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << name;
+        EXPECT_EQ(doc.m_ApiKey, "") << name;
+        doc.m_bModified = 1;
+        ASSERT_TRUE(doc.SaveModified(nullptr)) << name;
+        EXPECT_EQ(storedKey(path), elsewhere) << name;
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains("Other.key")) << boxes.lastText().toStdString();
+}
+
 TEST_F(ChatDocument, OpensOnlyLowerCaseChatFilesAndOffersTheTitleForExport)
 {
     tw::CAiDoc doc;
