@@ -158,14 +158,18 @@ int taggerCount(const TaggedWords& tagged, const std::string& word, const std::s
     return 0;
 }
 
-bool shouldDouble(const std::string& verb, const std::string& suffix, const TaggedWords& tagged)
+bool shouldDouble(const std::string& verb, const std::string& suffix, const TaggedWords& tagged,
+                  const std::unordered_set<std::string>& listed)
 {
     if (!endsConsonantVowelConsonant(verb))
         return false;
     if (syllables(verb) == 1)
         return true;
-    // Longer verbs double only where the doubled form is attested (refer -> referred).
-    return tagged.count(verb + verb.back() + suffix) != 0;
+    // Longer verbs double only where the doubled form is attested (refer ->
+    // referred), by the tagged corpus or by the word lists when they have it
+    // and not the single one (backlog -> backlogged, not backloged).
+    const std::string doubled = verb + verb.back() + suffix;
+    return tagged.count(doubled) != 0 || (listed.count(doubled) && !listed.count(verb + suffix));
 }
 
 } // namespace
@@ -475,10 +479,12 @@ LanguageData buildLanguageData(const SourceData& src)
                 forms.push_back(std::move(f));
                 formSource.push_back(&l);
             }
-    std::unordered_set<std::string> listed;
-    for (const AffixForm& f : forms)
+    std::unordered_set<std::string> listed, listedAll;
+    for (const AffixForm& f : forms) {
         if (f.suffix != 'D')
             listed.insert(f.word);
+        listedAll.insert(f.word);
+    }
 
     // 2. Open-class words of WordNet, ordered by how many senses each class has.
     // WordNet stores abbreviations and symbols in lower case ("th" thorium, "nd"
@@ -618,8 +624,8 @@ LanguageData buildLanguageData(const SourceData& src)
             if (pastBest.empty()) { pastBest = lastForm; lex.add(lastForm, "VBD"); }
             if (thirdBest.empty()) { thirdBest = lastForm; lex.add(lastForm, "VBN"); }
         }
-        const bool dblEd = shouldDouble(lemma, "ed", src.tagged);
-        const bool dblIng = shouldDouble(lemma, "ing", src.tagged);
+        const bool dblEd = shouldDouble(lemma, "ed", src.tagged, listedAll);
+        const bool dblIng = shouldDouble(lemma, "ing", src.tagged, listedAll);
         if (!hasZ)
             lex.add(regularPlural(lemma), "VBZ");
         if (!hasIng)
@@ -646,7 +652,7 @@ LanguageData buildLanguageData(const SourceData& src)
             continue;
         const int vbd = taggerCount(src.tagged, lemma, "VBD");
         const int vbn = taggerCount(src.tagged, lemma, "VBN");
-        const std::string reg = regularPast(lemma, shouldDouble(lemma, "ed", src.tagged));
+        const std::string reg = regularPast(lemma, shouldDouble(lemma, "ed", src.tagged, listedAll));
         if (vbd + vbn > taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN")) {
             verbRows[lemma] = VerbRow{lemma, lemma, lemma};
             lex.add(lemma, "VBD");

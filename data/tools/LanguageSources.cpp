@@ -224,7 +224,9 @@ bool readWordList(const std::string& path, std::vector<ListedWord>& out, std::st
         const QString entry = line.trimmed();
         const qsizetype slash = entry.indexOf(QLatin1Char('/'));
         const QString word = slash < 0 ? entry : entry.left(slash);
-        if (word.isEmpty() || word.endsWith(QLatin1String("'s"))
+        // A possessive is known by its word; a letter's ("B's", "p's and q's")
+        // is kept, as the spelling test takes "'s" off no single letter.
+        if (word.isEmpty() || (word.endsWith(QLatin1String("'s")) && word.size() > 3)
             || std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }))
             continue;
         bool lossless = true;

@@ -51,7 +51,8 @@ bool readCodespell(const std::string& path, Misspellings& out, std::string* erro
 // /usr/share/dict lists) or a Hunspell ".dic" file, whose first line is the
 // count and whose words may carry affix flags after a "/" ("sweet/XTGSMNRYP").
 // Words come out in the 8-bit form, in file order, with their flags; numbers,
-// possessives ("Elinor's") and words the code page cannot hold are left out.
+// possessives ("Elinor's", but not a letter's: "B's") and words the code page
+// cannot hold are left out.
 struct ListedWord {
     std::string word;
     std::string flags;

@@ -4,15 +4,11 @@
 // input is also read as one content document on its own.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
-#include <zip.h>
-
-#include "assistants/EpubText.h"
+#include "EpubSeedBook.h"
 #include "FuzzSeeds.h"
+#include "assistants/EpubText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,10 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // and two chapters, written with libzip.
 std::vector<std::string> twFuzzSeeds()
 {
-    const std::string container =
-        "<?xml version=\"1.0\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-        "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-        "</rootfiles></container>";
     const std::string package =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\">"
         "<metadata/><manifest><item id=\"c1\" href=\"ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -46,26 +38,17 @@ std::vector<std::string> twFuzzSeeds()
                             "a bakery.</p><p>First<br/>second</p></body></html>";
     const std::string ch2 = "<html><body><h2>Chapter Two</h2><ul><li>One item</li></ul></body></html>";
     std::vector<std::string> seeds;
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz_epub_seed.epub";
     for (bool second : {false, true}) {
-        int error = 0;
-        zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        if (!z)
+        std::vector<std::pair<std::string, std::string>> entries = {{"mimetype", "application/epub+zip"},
+                                                                    {"META-INF/container.xml", kSeedContainer},
+                                                                    {"OEBPS/content.opf", package},
+                                                                    {"OEBPS/ch1.xhtml", ch1}};
+        if (second)
+            entries.emplace_back("OEBPS/ch2.xhtml", ch2);
+        const std::string zip = SeedZip("fuzz_epub_seed.epub", entries);
+        if (zip.empty())
             break;
-        const std::pair<const char*, const std::string*> entries[] = {
-            {"META-INF/container.xml", &container}, {"OEBPS/content.opf", &package}, {"OEBPS/ch1.xhtml", &ch1},
-            {"OEBPS/ch2.xhtml", &ch2}};
-        const std::string mimetype = "application/epub+zip";
-        zip_file_add(z, "mimetype", zip_source_buffer(z, mimetype.data(), mimetype.size(), 0), ZIP_FL_OVERWRITE);
-        for (const auto& [name, data] : entries)
-            if (second || std::string(name) != "OEBPS/ch2.xhtml")
-                zip_file_add(z, name, zip_source_buffer(z, data->data(), data->size(), 0), ZIP_FL_OVERWRITE);
-        if (zip_close(z) != 0)
-            break;
-        std::ifstream in(path, std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        seeds.push_back(zip);
     }
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
     return seeds;
 }

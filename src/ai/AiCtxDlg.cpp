@@ -17,6 +17,7 @@
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/FileIO.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -214,8 +215,13 @@ void CAiCtxDlg::OnInitDialog()
 
 void CAiCtxDlg::reject()
 {
-    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The context settings were changed."),
-                     [this] { OnOK(); }))
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The context settings were changed.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            OnOK();   // closes the dialog, or says why it cannot
+            return false;
+        }))
         QDialog::reject();
 }
 

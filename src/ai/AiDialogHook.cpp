@@ -12,8 +12,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "platform/UiHooks.h"
-
 namespace tw {
 namespace {
 
@@ -71,38 +69,6 @@ void DialogFields::Take(const QWidget& dialog)
 bool DialogFields::Changed(const QWidget& dialog) const
 {
     return m_bTaken && Values(dialog) != m_Values;
-}
-
-EditsAnswer askAboutEdits(QWidget* parent, const QString& what)
-{
-    const int answer = ui::messageBox(
-        parent, what + QStringLiteral("\r\n\r\nSave the changes?\r\nYes: save them. No: discard them. Cancel: keep editing."),
-        QString(), ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON3);
-    if (answer == ui::IDYES)
-        return EditsAnswer::Save;
-    if (answer == ui::IDNO)
-        return EditsAnswer::Discard;
-    return EditsAnswer::KeepEditing;
-}
-
-bool mayDropEdits(QWidget* dialog, bool changed, const QString& what, const std::function<void()>& save)
-{
-    if (!changed)
-        return true;
-    switch (askAboutEdits(dialog, what)) {
-    case EditsAnswer::Save: save(); return false;
-    case EditsAnswer::KeepEditing: return false;
-    case EditsAnswer::Discard: break;
-    }
-    return true;
-}
-
-EditsAnswer askDiscardEdits(QWidget* parent, const QString& what)
-{
-    const int answer = ui::messageBox(
-        parent, what + QStringLiteral("\r\n\r\nDiscard the changes?\r\nYes: discard them. No: keep editing."), QString(),
-        ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
-    return answer == ui::IDYES ? EditsAnswer::Discard : EditsAnswer::KeepEditing;
 }
 
 } // namespace tw

@@ -16,6 +16,7 @@
 #include "ai/TextRendererWnd.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -332,16 +333,13 @@ bool CAiGlobalTemplateDlg::MayClose()
 
 bool CAiGlobalTemplateDlg::SaveChangesFirst()
 {
-    if (!IsTemplateEdited())
-        return true;
-    const int answer = ask(this,
-                           QStringLiteral("The template has been modified. Do you want to save the changes?\r\n"
-                                          "Yes: save them. No: discard them. Cancel: keep editing."),
-                           ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
-    if (answer == ui::IDCANCEL)
-        return false;
-    if (answer != ui::IDYES)
-        return true;
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The template has been modified. Do you want to save the changes?"), QStringLiteral("Save")};
+    return ui::mayDropTypedText(this, IsTemplateEdited(), question, [this] { return SaveTemplateNow(); });
+}
+
+bool CAiGlobalTemplateDlg::SaveTemplateNow()
+{
     if (m_strName == kNewName) {
         ask(this, QStringLiteral("Please name the template first., Don't use 'New Template'"), ui::MB_OK);
         return false;

@@ -75,6 +75,8 @@ private:
     // The questions "Close" asks of a modified template; false when the user
     // stays (cancelled, or a check refused the text).
     bool SaveChangesFirst();
+    // "Save" at that question: the checks of the template, then the write.
+    bool SaveTemplateNow();
     // Writes the list (m_SaveList); a failure is told and remembered.
     bool WriteList();
     // The questions and the write before the dialog may end.

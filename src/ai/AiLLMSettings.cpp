@@ -15,6 +15,7 @@
 #include "controls/ColorControls.h"
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -240,8 +241,13 @@ void CAiLLMSettings::OnInitDialog()
 
 void CAiLLMSettings::reject()
 {
-    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The server settings were changed."),
-                     [this] { OnSet(); }))
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The server settings were changed.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            OnSet();   // closes the dialog, or says why it cannot
+            return false;
+        }))
         QDialog::reject();
 }
 

@@ -8,6 +8,7 @@
 
 #include "ai/AiDialogHook.h"
 #include "controls/ColorControls.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -74,8 +75,13 @@ void CAiRoleplayDlg::OnReset()
 
 void CAiRoleplayDlg::reject()
 {
-    if (mayDropEdits(this, m_Shown.Changed(*this), QStringLiteral("The role-play names were changed."),
-                     [this] { accept(); }))
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The role-play names were changed.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (ui::mayDropTypedText(this, m_Shown.Changed(*this), question, [this] {
+            accept();   // closes the dialog, or says why it cannot
+            return false;
+        }))
         QDialog::reject();
 }
 

@@ -36,6 +36,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
 #include "platform/Settings.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "project/DocumentWrites.h"
@@ -375,12 +376,10 @@ void CAiView::EndStreamingForClose()
 bool CAiView::SaveBeforeClose()
 {
     // A message typed and not sent lives only in the input box.
-    if (!m_Input.GetPlainText().trimmed().isEmpty()
-        && ui::messageBox(this,
-                          QStringLiteral("The message typed in the input box has not been sent and is lost when the "
-                                         "chat closes.\r\n\r\nClose the chat anyway?"),
-                          QString(), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
-               != ui::IDYES)
+    const ui::TypedTextQuestion unsent{QStringLiteral("The message typed in the input box has not been sent and is "
+                                                      "lost when the chat closes.\r\n\r\nClose the chat anyway?"),
+                                       QString(), QStringLiteral("Close the chat")};
+    if (!ui::mayDropTypedText(this, !m_Input.GetPlainText().trimmed().isEmpty(), unsent, [] { return false; }))
         return false;
     EndStreamingForClose();
     const bool readOnly = isReadOnlyFile(m_Doc.GetPathName());

@@ -14,6 +14,7 @@
 #include "ai/TextRendererWnd.h"
 #include "ai/UnicodeText.h"
 #include "core/UserDiffData.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -233,10 +234,11 @@ void CTextEntryDlg::reject()
 {
     // Saving here would mean choosing between "Set as Default" and "Use now":
     // the writer is asked only whether to drop the edits.
-    if (m_TextWnd && m_TextWnd->m_Renderer.IsModified()
-        && askDiscardEdits(this, QStringLiteral("The template was changed.")) == EditsAnswer::KeepEditing)
-        return;
-    QDialog::reject();
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The template was changed.\r\n\r\nDiscard the changes?"),
+        QString()};
+    if (ui::mayDropTypedText(this, m_TextWnd && m_TextWnd->m_Renderer.IsModified(), question, [] { return false; }))
+        QDialog::reject();
 }
 
 void CTextEntryDlg::OnSetAsDefault()

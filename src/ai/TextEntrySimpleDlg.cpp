@@ -10,6 +10,7 @@
 #include "ai/TextRendererWnd.h"
 #include "ai/UnicodeText.h"
 #include "core/UserDiffData.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -128,8 +129,13 @@ void CTextEntrySimpleDlg::OnOk()
 
 void CTextEntrySimpleDlg::reject()
 {
-    if (mayDropEdits(this, m_TextWnd && m_TextWnd->m_Renderer.IsModified(), QStringLiteral("The text was changed."),
-                     [this] { OnOk(); }))
+    const ui::TypedTextQuestion question{
+        QStringLiteral("The text was changed.\r\n\r\nSave the changes?"),
+        QStringLiteral("Save")};
+    if (ui::mayDropTypedText(this, m_TextWnd && m_TextWnd->m_Renderer.IsModified(), question, [this] {
+            OnOk();   // closes the dialog, or says why it cannot
+            return false;
+        }))
         QDialog::reject();
 }
 

@@ -4,7 +4,6 @@
 
 #include "assistants/Corpus.h"
 #include "controls/JobWait.h"
-#include "platform/UiHooks.h"
 
 namespace assistants {
 
@@ -32,18 +31,6 @@ int runFileWork(QWidget* over, const QString& label, const std::function<int(Cor
         result = work(&progress);
     });
     return result;
-}
-
-bool closeAfterAsking(QWidget* dialog, const QString& question, const QString& store, const QString& discard,
-                      const std::function<bool()>& storeNow)
-{
-    // Enter keeps the window and the work: "Keep editing" is the default.
-    const int answer = tw::ui::messageBox(dialog, question, QString(),
-                                          tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON3,
-                                          {store, discard, QStringLiteral("Keep editing")});
-    if (answer == tw::ui::IDYES)
-        return storeNow();   // not stored (cancelled, or it failed and said why): the window stays
-    return answer == tw::ui::IDNO;
 }
 
 } // namespace assistants

@@ -23,10 +23,4 @@ void setModalHook(std::function<int(QDialog&)> hook);
 // pressed "Stop" (its progress's stop said so).
 int runFileWork(QWidget* over, const QString& label, const std::function<int(CorpusProgress*)>& work);
 
-// Before a dialog closes on work not stored: asks question with the buttons
-// store (e.g. "Save"), discard and "Keep editing" (the default). Returns true when the dialog
-// may close: the writer chose discard, or store and storeNow() says it stored.
-bool closeAfterAsking(QWidget* dialog, const QString& question, const QString& store, const QString& discard,
-                      const std::function<bool()>& storeNow);
-
 } // namespace assistants

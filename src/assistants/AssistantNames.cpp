@@ -1,7 +1,11 @@
 #include "assistants/AssistantNames.h"
 
+#include <new>
+
+#include <QFile>
 #include <QStringList>
 
+#include "assistants/EpubText.h"
 #include "core/UserDiffData.h"
 
 namespace {
@@ -48,6 +52,21 @@ BookNames GuessAuthorAndTitle(const QString& path, const QString& currentTitle)
     }
     names.author = author;
     return names;
+}
+
+BookNames EpubBookNames(const QString& epubPath)
+{
+    // Only the container and the package document are read: a few kilobytes.
+    epub::Limits limits;
+    limits.maxEntryBytes = size_t(4) << 20;
+    limits.maxBookBytes = size_t(8) << 20;
+    try {
+        const epub::BookInfo info = epub::BookInfoFromFile(QFile::encodeName(epubPath).toStdString(), limits);
+        return {QString::fromUtf8(info.author), QString::fromUtf8(info.title)};
+    } catch (const epub::Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
 }
 
 QString AssistantMark(int status)

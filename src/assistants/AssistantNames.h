@@ -15,6 +15,9 @@ struct BookNames {
 // set yet). Commas become blanks. The title keeps currentTitle when the name
 // does not split.
 BookNames GuessAuthorAndTitle(const QString& path, const QString& currentTitle);
+// The title and author an EPUB book gives itself in its package document;
+// empty where it names none or cannot be read.
+BookNames EpubBookNames(const QString& epubPath);
 
 struct AssistantListEntry {
     QString fileName;   // the ".ast" file name, no folder

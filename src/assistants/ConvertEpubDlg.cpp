@@ -115,6 +115,8 @@ void EpubRow::OnConvert()
     const FolderAndName parts = SplitFolderAndName(path);
     tw::Settings::setString(kDocument, QStringLiteral("epubTxtPath"), parts.folder.isEmpty() ? path : parts.folder);
     m_edit->setEnabled(converted);
+    if (converted)
+        emit this->converted();
     say(m_owner, QStringLiteral("Before you use the txt file for assistant, please edit it to remove unwanted parts!"));
 }
 

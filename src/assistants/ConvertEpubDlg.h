@@ -33,6 +33,10 @@ public:
     void OnConvert();
     void OnEdit();
 
+signals:
+    // The converter wrote the text of m_EpubPath to m_TextPath.
+    void converted();
+
 private:
     QWidget* m_owner;
     QLineEdit* m_pathEdit;

@@ -135,35 +135,103 @@ bool isHeadingLine(const SentenceView& sentence)
     return capital;
 }
 
+// Whether a speech is open after the byte, given whether it was open before
+// it: a straight double quotation mark opens or closes one, a curly one says
+// which it does (Windows-1252 text).
+bool SpeechOpenAfter(bool open, char ch)
+{
+    switch (static_cast<unsigned char>(ch)) {
+    case '"': return !open;
+    case 0x93: return true;
+    case 0x94: return false;
+    default: return open;
+    }
+}
+
+bool SpeechOpenAfter(bool open, std::string_view text)
+{
+    for (const char ch : text)
+        open = SpeechOpenAfter(open, ch);
+    return open;
+}
+
+// The most sentences a speech may take to be quoted whole.
+constexpr int kLongestQuotedSpeech = 8;
+// How far back the start of a paragraph is looked for.
+constexpr int kLongestParagraph = 64;
+
 } // namespace
+
+std::pair<int, int> CCorpus::SpeechAround(int i) const
+{
+    // Two sentences are of one paragraph when the parse went on from the end
+    // of the first to the second: a blank line, a skipped heading or another
+    // book between them leaves a gap.
+    const auto joined = [this](int a) { return m_Sentences.End(a) == m_Sentences.Start(a + 1); };
+    int first = i;
+    while (first > 0 && i - first < kLongestParagraph && joined(first - 1))
+        --first;
+    // Where the speech that sentence i begins in was opened, if one is open there.
+    bool open = false;
+    int opener = i;
+    for (int j = first; j < i; ++j) {
+        for (const char ch : m_Sentences.Text(j)) {
+            const bool was = open;
+            open = SpeechOpenAfter(open, ch);
+            if (open && !was)
+                opener = j;
+        }
+    }
+    const int from = open ? opener : i;
+    // On to the sentence that closes it, within the paragraph.
+    open = false;
+    for (int j = from; j < from + kLongestQuotedSpeech && j < GetSentenceCount(); ++j) {
+        if (j > from && !joined(j - 1))
+            break;
+        open = SpeechOpenAfter(open, m_Sentences.Text(j));
+        if (j >= i && !open)
+            return {from, j};
+    }
+    return {-1, -1};
+}
 
 void CCorpus::BuildPreview()
 {
-    // Up to five sentences drawn at random, none twice and no heading line,
-    // until the quote is longer than 50 characters.
+    // Up to five pieces drawn at random, none twice and no heading line,
+    // until the quote is longer than 50 characters. A piece is a sentence,
+    // or the whole speech it stands in: a quote starts where a speech starts
+    // and ends where it ends.
     constexpr int kPieces = 5, kDraws = 40;
     const int n = GetSentenceCount();
     std::vector<int> taken;
-    for (int draw = 0; draw < kDraws && n > 0 && int(taken.size()) < kPieces && m_Preview.size() <= 50; ++draw) {
+    for (int draw = 0, pieces = 0; draw < kDraws && n > 0 && pieces < kPieces && m_Preview.size() <= 50; ++draw) {
         int i = CRandMT::Choose(CRandMT::NextUInt32(), n);
         if (i >= n)
             i = n - 1;
         if (i < 0 || std::find(taken.begin(), taken.end(), i) != taken.end())
             continue;
-        const SentenceView sentence = ViewAt(i);
-        if (isHeadingLine(sentence))
+        const auto [from, to] = SpeechAround(i);
+        if (from < 0)
+            continue;   // a speech longer than a quote
+        bool free = true;
+        for (int j = from; j <= to && free; ++j)
+            free = std::find(taken.begin(), taken.end(), j) == taken.end() && !isHeadingLine(ViewAt(j));
+        if (!free)
             continue;
-        taken.push_back(i);
-        // A sentence as the book has it ends with its own marks; one kept
-        // only as words has none, and the quote gives it a full stop, so that
-        // it never runs two sentences together.
-        const std::string_view bookText = m_Sentences.Text(i);
-        const std::string text = bookText.empty() ? sentence.RebuildText() : std::string(bookText);
-        if (!m_Preview.empty() && !EndsLikeASentence(m_Preview))
-            m_Preview += '.';
-        if (!m_Preview.empty() && !text.starts_with(' '))
-            m_Preview += ' ';
-        m_Preview += text;
+        ++pieces;
+        for (int j = from; j <= to; ++j) {
+            taken.push_back(j);
+            // A sentence as the book has it ends with its own marks; one kept
+            // only as words has none, and the quote gives it a full stop, so
+            // that it never runs two sentences together.
+            const std::string_view bookText = m_Sentences.Text(j);
+            const std::string text = bookText.empty() ? ViewAt(j).RebuildText() : std::string(bookText);
+            if (!m_Preview.empty() && !EndsLikeASentence(m_Preview))
+                m_Preview += '.';
+            if (!m_Preview.empty() && !text.starts_with(' '))
+                m_Preview += ' ';
+            m_Preview += text;
+        }
     }
 }
 

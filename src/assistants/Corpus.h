@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -214,6 +215,11 @@ public:
 
 private:
     void BuildPreview();
+    // The sentences a quote of sentence i takes, first and last: the whole
+    // speech it stands in, from the sentence of its paragraph that opened it
+    // to the one that closes it; {i, i} outside speech; {-1, -1} for a speech
+    // that runs on past its paragraph or longer than a quote may be.
+    std::pair<int, int> SpeechAround(int i) const;
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,

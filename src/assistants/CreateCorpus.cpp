@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include "controls/Statics.h"
 #include "core/UserDiffData.h"
 #include "platform/Settings.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -128,6 +130,10 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &CCreateCorpus::OnSave);
     connect(m_close, &QPushButton::clicked, this, &CCreateCorpus::OnClose);
     m_epub = new EpubRow(this, m_epubPath, open, convert, edit, true);
+    connect(m_epub, &EpubRow::converted, this, [this] {
+        m_convertedText = m_epub->m_TextPath;
+        m_convertedNames = EpubBookNames(m_epub->m_EpubPath);
+    });
 }
 
 CCreateCorpus::~CCreateCorpus() = default;
@@ -252,7 +258,16 @@ CCreateCorpus::Fields CCreateCorpus::CurrentFields() const
 
 void CCreateCorpus::FillGuessedNames(const QString& bookPath, bool appended)
 {
-    const BookNames names = GuessAuthorAndTitle(bookPath, m_title->text());
+    BookNames names = GuessAuthorAndTitle(bookPath, m_title->text());
+    // The text of an EPUB book converted here: the names the book gives itself.
+    const QFileInfo converted(m_convertedText);
+    if (!m_convertedText.isEmpty() && converted.exists()
+        && converted.canonicalFilePath() == QFileInfo(bookPath).canonicalFilePath()) {
+        if (!m_convertedNames.author.isEmpty())
+            names.author = m_convertedNames.author;
+        if (!m_convertedNames.title.isEmpty())
+            names.title = m_convertedNames.title;
+    }
     bool kept = false;
     const struct {
         QLineEdit* field;
@@ -347,12 +362,12 @@ void CCreateCorpus::OnClose()
     const QString what = m_bUnsaved && m_Corpus.GetSentenceCount() > 0
         ? QStringLiteral("The assistant built from the book is not saved.")
         : QStringLiteral("The assistant's names typed here are not saved.");
-    if (HasUnsavedAssistant() &&
-        !assistants::closeAfterAsking(this, what + QStringLiteral("\r\n\r\nSave it before closing the window?"),
-                                      QStringLiteral("Save"), QStringLiteral("Close without saving"), [this] {
-                                          OnSave();
-                                          return !HasUnsavedAssistant();
-                                      }))
+    const tw::ui::TypedTextQuestion question{what + QStringLiteral("\r\n\r\nSave it before closing the window?"),
+                                             QStringLiteral("Save"), QStringLiteral("Close without saving")};
+    if (!tw::ui::mayDropTypedText(this, HasUnsavedAssistant(), question, [this] {
+            OnSave();
+            return !HasUnsavedAssistant();
+        }))
         return;
     WaitCursor wait;
     m_Corpus.Clear();

@@ -8,8 +8,8 @@
 // Close, Escape and the close box ask before an assistant built and not saved
 // since, or fields that differ from what was last saved, go: save, close
 // without saving, or keep editing (the default). "Load TXT book" fills in the
-// author and title guessed from the book's file name only where the writer
-// typed none; an author that is only the book's file name gives way, on Save,
+// author and title guessed from the book's file name (or, for a text converted
+// here from an EPUB book, the book's own) only where the writer typed none; an author that is only the book's file name gives way, on Save,
 // to the name the assistant is saved under.
 #include <QDialog>
 
@@ -79,6 +79,10 @@ private:
     bool m_bUnsaved = false;   // a book was parsed since the last save
     Fields m_stored;           // the fields as last saved (as first shown, before a save)
     BookNames m_guessed;       // the names the last load put in the fields
+    // The text file last converted here from an EPUB book, and the names the
+    // book gives itself: a load of that text offers them.
+    QString m_convertedText;
+    BookNames m_convertedNames;
     // The author put in by the last load when it is only the book's file name
     // (no "Title by Author" to split): Save names such an assistant after the
     // file it is saved under.

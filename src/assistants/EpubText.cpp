@@ -590,11 +590,10 @@ BookText documentsText(Book& book, const ZipOpener& open, const std::vector<std:
     return BookText(std::move(shelves), std::move(pieces));
 }
 
-BookText bookText(const ZipOpener& open, const Limits& limits)
+// The book's package document, and its path in the container.
+DocPtr packageDocument(Book& book, std::string& opfPath)
 {
-    std::atomic<size_t> total{0};
-    Book book(open(), limits, total);
-    const std::string opfPath = packagePath(book);
+    opfPath = packagePath(book);
     bool found = false;
     const std::string opf = book.read(opfPath, found);
     if (!found)
@@ -602,6 +601,105 @@ BookText bookText(const ZipOpener& open, const Limits& limits)
     DocPtr doc = parseXml(opf);
     if (!doc)
         throw Error("the package document \"" + opfPath + "\" is damaged");
+    return doc;
+}
+
+// An element's text with its blanks and line breaks made single spaces, cut
+// to kLongestInfo bytes before a UTF-8 character.
+std::string infoText(xmlNode* node)
+{
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string out;
+    if (content) {
+        bool blank = false;
+        for (const xmlChar* c = content; *c; ++c) {
+            if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+                blank = !out.empty();
+                continue;
+            }
+            if (blank)
+                out += ' ';
+            blank = false;
+            out += char(*c);
+        }
+        xmlFree(content);
+    }
+    if (out.size() > kLongestInfo) {
+        size_t cut = kLongestInfo;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+    }
+    return out;
+}
+
+BookInfo packageInfo(xmlDoc* doc)
+{
+    // The metadata's titles and creators, and what refining entries say of
+    // them (EPUB 3: <meta refines="#id" property="role">aut</meta>).
+    struct Named {
+        std::string id, text, role;
+    };
+    std::vector<Named> titles, creators;
+    std::vector<std::string> mainTitles;                         // refined ids
+    std::vector<std::pair<std::string, std::string>> roles;      // refined id, role
+    forEachElement(xmlDocGetRootElement(doc), [&](xmlNode* n) {
+        const std::string name = lower(reinterpret_cast<const char*>(n->name));
+        if (name == "title" || name == "creator") {
+            Named entry{attribute(n, "id"), infoText(n), lower(attribute(n, "role").c_str())};
+            if (!entry.text.empty())
+                (name == "title" ? titles : creators).push_back(std::move(entry));
+        } else if (name == "meta") {
+            std::string refines = attribute(n, "refines");
+            if (refines.empty() || refines[0] != '#')
+                return;
+            refines.erase(0, 1);
+            const std::string property = lower(attribute(n, "property").c_str());
+            const std::string value = lower(infoText(n).c_str());
+            if (property == "title-type" && value == "main")
+                mainTitles.push_back(refines);
+            else if (property == "role")
+                roles.emplace_back(refines, value);
+        }
+    });
+    BookInfo info;
+    for (const Named& t : titles)
+        if (info.title.empty() && !t.id.empty()
+            && std::find(mainTitles.begin(), mainTitles.end(), t.id) != mainTitles.end())
+            info.title = t.text;
+    if (info.title.empty() && !titles.empty())
+        info.title = titles.front().text;
+    for (Named& c : creators) {
+        for (const auto& [id, value] : roles)
+            if (c.role.empty() && !c.id.empty() && c.id == id)
+                c.role = value;
+        if (!c.role.empty() && c.role != "aut")
+            continue;
+        // Authors as many as fit a field; the first always does.
+        if (!info.author.empty() && info.author.size() + c.text.size() + 5 > kLongestInfo)
+            break;
+        info.author += (info.author.empty() ? "" : " and ") + c.text;
+    }
+    return info;
+}
+
+BookInfo bookInfo(const ZipOpener& open, const Limits& limits)
+{
+    std::atomic<size_t> total{0};
+    Book book(open(), limits, total);
+    std::string opfPath;
+    const DocPtr doc = packageDocument(book, opfPath);
+    return packageInfo(doc.get());
+}
+
+BookText bookText(const ZipOpener& open, const Limits& limits)
+{
+    std::atomic<size_t> total{0};
+    Book book(open(), limits, total);
+    std::string opfPath;
+    const DocPtr doc = packageDocument(book, opfPath);
     const size_t slash = opfPath.rfind('/');
     const std::string base = slash == std::string::npos ? std::string() : opfPath.substr(0, slash);
 
@@ -677,6 +775,48 @@ std::string DocumentText(std::string_view markup)
     return std::string(shelf.data(), shelf.size());
 }
 
+namespace {
+
+ZipOpener fileOpener(const std::string& path)
+{
+    return [path] {
+        int error = 0;
+        ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
+        if (!zip) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, error);
+            const std::string reason = zip_error_strerror(&e);
+            zip_error_fini(&e);
+            throw Error("\"" + path + "\" cannot be opened as an EPUB book: " + reason);
+        }
+        return zip;
+    };
+}
+
+ZipOpener memoryOpener(std::string_view zipBytes)
+{
+    return [zipBytes] {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+        if (!source) {
+            zip_error_fini(&error);
+            throw Error("out of memory");
+        }
+        ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &error));
+        if (!zip) {
+            zip_source_free(source);
+            const std::string reason = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            throw Error("not an EPUB book: " + reason);
+        }
+        zip_error_fini(&error);
+        return zip;
+    };
+}
+
+} // namespace
+
 std::string BookTextFromFile(const std::string& path, const Limits& limits)
 {
     return BookTextPiecesFromFile(path, limits).joined();
@@ -684,45 +824,28 @@ std::string BookTextFromFile(const std::string& path, const Limits& limits)
 
 BookText BookTextPiecesFromFile(const std::string& path, const Limits& limits)
 {
-    return bookText(
-        [&path] {
-            int error = 0;
-            ZipPtr zip(zip_open(path.c_str(), ZIP_RDONLY, &error));
-            if (!zip) {
-                zip_error_t e;
-                zip_error_init_with_code(&e, error);
-                const std::string reason = zip_error_strerror(&e);
-                zip_error_fini(&e);
-                throw Error("\"" + path + "\" cannot be opened as an EPUB book: " + reason);
-            }
-            return zip;
-        },
-        limits);
+    return bookText(fileOpener(path), limits);
 }
 
 std::string BookTextFromMemory(std::string_view zipBytes, const Limits& limits)
 {
-    return bookText(
-        [zipBytes] {
-            zip_error_t error;
-            zip_error_init(&error);
-            zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-            if (!source) {
-                zip_error_fini(&error);
-                throw Error("out of memory");
-            }
-            ZipPtr zip(zip_open_from_source(source, ZIP_RDONLY, &error));
-            if (!zip) {
-                zip_source_free(source);
-                const std::string reason = zip_error_strerror(&error);
-                zip_error_fini(&error);
-                throw Error("not an EPUB book: " + reason);
-            }
-            zip_error_fini(&error);
-            return zip;
-        },
-        limits)
-        .joined();
+    return bookText(memoryOpener(zipBytes), limits).joined();
+}
+
+BookInfo BookInfoFromFile(const std::string& path, const Limits& limits)
+{
+    return bookInfo(fileOpener(path), limits);
+}
+
+BookInfo BookInfoFromMemory(std::string_view zipBytes, const Limits& limits)
+{
+    return bookInfo(memoryOpener(zipBytes), limits);
+}
+
+BookInfo PackageInfo(std::string_view packageDocument)
+{
+    const DocPtr doc = parseXml(packageDocument);
+    return doc ? packageInfo(doc.get()) : BookInfo();
 }
 
 } // namespace epub

@@ -105,4 +105,22 @@ BookText BookTextPiecesFromFile(const std::string& path, const Limits& limits = 
 // as paragraphs separated by an empty line; "" when it holds no text.
 std::string DocumentText(std::string_view markup);
 
+// The book's own title and author, as its package document names them: the
+// main title (the first dc:title, or the one marked as the main one), and the
+// creators that are authors (a dc:creator without a role or with the role
+// "aut") joined by " and ". Blanks and line breaks made single spaces, each
+// at most kLongestInfo bytes (cut before a character). UTF-8; "" where the
+// book names none.
+struct BookInfo {
+    std::string title;
+    std::string author;
+};
+inline constexpr size_t kLongestInfo = 200;
+// Throws epub::Error as BookTextFromFile does; reads the container and the
+// package document only.
+BookInfo BookInfoFromFile(const std::string& path, const Limits& limits = {});
+BookInfo BookInfoFromMemory(std::string_view zipBytes, const Limits& limits = {});
+// The same from a package document's bytes; nothing for bytes that are not one.
+BookInfo PackageInfo(std::string_view packageDocument);
+
 } // namespace epub

@@ -17,6 +17,7 @@
 #include "assistants/Corpus.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -139,14 +140,14 @@ void CSelectAssistantDlg::OnSelchangeList()
     const QString name = m_FileNames[row];
     if (m_bModified == 1) {
         // The texts typed for the assistant shown go only when the writer says so.
-        const bool goOn = assistants::closeAfterAsking(
-            this,
+        const tw::ui::TypedTextQuestion question{
             QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
                            "Update the assistant before showing another one?"),
-            QStringLiteral("Update"), QStringLiteral("Discard the changes"), [this] {
-                OnUpdate();
-                return m_bModified == 0;
-            });
+            QStringLiteral("Update"), QStringLiteral("Discard the changes")};
+        const bool goOn = tw::ui::mayDropTypedText(this, true, question, [this] {
+            OnUpdate();
+            return m_bModified == 0;
+        });
         // Back to the row of the one asked for, or of the one still being edited
         // (an update fills the list anew).
         const QSignalBlocker block(m_list);
@@ -176,24 +177,24 @@ void CSelectAssistantDlg::OnSelchangeList()
 
 void CSelectAssistantDlg::OnSelect()
 {
-    if (m_bModified == 1
-        && tw::ui::messageBox(this, QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"),
-                              QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
-        return;
-    accept();
+    // Select ends the dialog: the texts typed and not updated go, or the writer goes on editing them.
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You have made changes, but didn't update them.\r\nContinue anyway?"), QString(),
+        QStringLiteral("Continue anyway")};
+    if (tw::ui::mayDropTypedText(this, m_bModified == 1, question, [] { return false; }))
+        accept();
 }
 
 void CSelectAssistantDlg::reject()
 {
     // Texts typed for the assistant go only when the writer says so.
-    if (m_bModified == 1 &&
-        !assistants::closeAfterAsking(this,
-                                      QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
-                                                     "Update the assistant before closing the window?"),
-                                      QStringLiteral("Update"), QStringLiteral("Close without updating"), [this] {
-                                          OnUpdate();
-                                          return m_bModified == 0;
-                                      }))
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You have made changes, but didn't update them.\r\n\r\n"
+                                                            "Update the assistant before closing the window?"),
+                                             QStringLiteral("Update"), QStringLiteral("Close without updating")};
+    if (!tw::ui::mayDropTypedText(this, m_bModified == 1, question, [this] {
+            OnUpdate();
+            return m_bModified == 0;
+        }))
         return;
     QDialog::reject();
 }
@@ -249,14 +250,18 @@ void CSelectAssistantDlg::OnDelete()
         return;
     const QString name = m_FileNames[row];
     const CUserDiffData data = assistantsData();
-    if (data.DeleteOrRevertFile(name) == tw::ui::IDYES) {
-        const QString path = data.MakeUserFilePath(name);
-        QFile file(path);
-        if (QFileInfo::exists(path) && !file.remove())
-            tw::ui::messageBox(this,
-                               QStringLiteral("The assistant could not be deleted: ") + path + QStringLiteral("\r\n") +
-                                   file.errorString(),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    // Answered No (or only told that a shipped file stays): nothing was
+    // deleted, and the texts typed for it stay as typed, still to be updated.
+    if (data.DeleteOrRevertFile(name) != tw::ui::IDYES)
+        return;
+    const QString path = data.MakeUserFilePath(name);
+    QFile file(path);
+    if (QFileInfo::exists(path) && !file.remove()) {
+        tw::ui::messageBox(this,
+                           QStringLiteral("The assistant could not be deleted: ") + path + QStringLiteral("\r\n") +
+                               file.errorString(),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return;   // still there, and so is everything typed for it
     }
     FillList();
     m_name->clear();

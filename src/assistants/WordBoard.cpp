@@ -550,9 +550,13 @@ QString PreviewQuotation(const QString& preview)
 {
     // Sentences quoted as the book has them end with their own marks; those
     // kept only as words get the full stop they lost.
-    const QString text = preview.trimmed();
-    return QLatin1Char('"') + text + (EndsLikeASentence(tw::cp::toCp1252(text)) ? QString() : QStringLiteral("."))
-           + QLatin1Char('"');
+    QString text = preview.trimmed();
+    if (!EndsLikeASentence(tw::cp::toCp1252(text)))
+        text += QLatin1Char('.');
+    const bool ownMarks = text.contains(QLatin1Char('"')) || text.contains(QChar(0x201C))
+                          || text.contains(QChar(0x201D)) || text.startsWith(QLatin1Char('\''))
+                          || text.startsWith(QChar(0x2018));
+    return ownMarks ? text : QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 // --- input ------------------------------------------------------------------

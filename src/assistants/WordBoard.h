@@ -52,8 +52,10 @@ Colour WordBoardColour(int tag);
 // The preview's quotation word-wrapped at width in the font, as many whole
 // lines as height holds (one at least): a quotation longer than that ends its
 // last line shown with an ellipsis where it is cut. No line is wider than width.
-// The preview as the board shows it: in quotation marks, with a full stop
-// at its end unless it ends as a sentence does.
+// The preview as the board shows it: with a full stop at its end unless it
+// ends as a sentence does, in quotation marks of the board's own unless it
+// holds the book's (double ones, or a single one that opens it): a quote shows
+// one pair of marks.
 QString PreviewQuotation(const QString& preview);
 QStringList FitPreviewLines(const QString& quotation, const QFont& font, int width, int height);
 

@@ -17,8 +17,6 @@ namespace tw {
 
 int clampGlobFontSize(int percent)
 {
-    if (percent <= 0)
-        return 100; // missing or unreadable
     return std::clamp(percent, 80, 200);
 }
 

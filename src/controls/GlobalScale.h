@@ -5,7 +5,8 @@
 extern int g_nGlobFontSize;
 
 namespace tw {
-// Clamps a stored scale into 80..200 (anything unreadable gives 100).
+// Clamps a scale into 80..200: 0 and below give 80 like any value below 80
+// (a missing or unreadable setting is read as the default, 100).
 int clampGlobFontSize(int percent);
 // value * g_nGlobFontSize / 100, rounded to nearest.
 int scaleByGlob(int value);

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/UiHooks.h"
+#include "platform/TypedText.h"
 
 namespace tw {
 
@@ -222,16 +222,15 @@ void CInplaceEdit::askBeforeDropping()
         return;
     m_asking = true;
     QPointer<CInplaceEdit> self(this);
-    const int answer = ui::messageBox(
-        parentWidget(), QStringLiteral("Keep the text you typed here?"), QString(),
-        ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION,
-        {QStringLiteral("Keep the text"), QStringLiteral("Drop it"), QStringLiteral("Keep editing")});
+    const ui::TypedText answer = ui::askAboutTypedText(
+        parentWidget(),
+        {QStringLiteral("Keep the text you typed here?"), QStringLiteral("Keep the text"), QStringLiteral("Drop it")});
     if (!self || m_closed)
         return;   // the owner ended the edit meanwhile and took the text
     m_asking = false;
-    if (answer == ui::IDYES) {
+    if (answer == ui::TypedText::Keep) {
         closeEditor();
-    } else if (answer == ui::IDNO) {
+    } else if (answer == ui::TypedText::Discard) {
         m_bCancelled = true;
         closeEditor();
     } else if (QWidget* e = editor()) {

@@ -19,6 +19,8 @@
 #include "platform/FileIO.h"
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace dicted {
@@ -579,7 +581,8 @@ static int kindAt(const std::vector<int>& codes, int index)
 
 void DictionaryEditorModel::OnAddHeadWord()
 {
-    if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry())
+    if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry() ||
+        !tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
         return;
     m_HeadWord = trim8(n8(m_SearchText));
     if (m_LexiconMode) {
@@ -603,6 +606,8 @@ void DictionaryEditorModel::OnAddEntry()
     if (m_SearchText.isEmpty() || !m_Dictionary || m_LexiconMode || !LeaveEntry())
         return;
     if (m_HeadHash == 0) {
+        if (!tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
+            return;
         if (ask(m_ParentWindow,
                 QStringLiteral("The Head Word: ") + m_SearchText + QStringLiteral(" doesn't exist yet.\r\nAdd it?"),
                 tw::ui::MB_YESNO) != tw::ui::IDYES)
@@ -661,6 +666,9 @@ void DictionaryEditorModel::OnUpdateEntry()
 bool DictionaryEditorModel::updateEntry()
 {
     if (m_HeadHash == 0 || !m_Dictionary)
+        return false;
+    // The lexicon's entry box names tags, not words to store.
+    if (!m_LexiconMode && !tw::wordsCanBeStored(m_ParentWindow, m_EntryText))
         return false;
     auto cleaned = [this] {
         const std::string words = entryWordsOf(m_EntryText);
@@ -763,16 +771,15 @@ bool DictionaryEditorModel::LeaveEntry()
 {
     if (!EntryUnsaved())
         return true;
-    const int answer = tw::ui::messageBox(
-        m_ParentWindow,
+    const tw::ui::TypedTextQuestion question{
         QStringLiteral("The entry holds words that \"Update Entry\" has not stored yet:\r\n") + m_EntryText +
             QStringLiteral("\r\n\r\nStore them in the entry?"),
-        QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_DEFBUTTON3 | tw::ui::MB_ICONQUESTION,
-        {QStringLiteral("Store"), QStringLiteral("Drop them"), QStringLiteral("Keep editing")});
-    if (answer == tw::ui::IDYES)
-        return updateEntry();   // not stored (told why): the writer goes on editing
-    if (answer != tw::ui::IDNO)
-        return false;
+        QStringLiteral("Store"), QStringLiteral("Drop them")};
+    switch (tw::ui::askAboutTypedText(m_ParentWindow, question)) {
+    case tw::ui::TypedText::Keep: return updateEntry();   // not stored (told why): the writer goes on editing
+    case tw::ui::TypedText::KeepEditing: return false;
+    case tw::ui::TypedText::Discard: break;
+    }
     m_EntryText = storedEntryText();   // dropped: the box shows the entry as stored
     return true;
 }
@@ -780,7 +787,7 @@ bool DictionaryEditorModel::LeaveEntry()
 void DictionaryEditorModel::OnSelfReference()
 {
     if (m_HeadHash == 0 || m_SelectedEntry < 0 || m_HeadWord.empty() || !m_Dictionary || m_LexiconMode ||
-        m_EntryText.isEmpty())
+        m_EntryText.isEmpty() || !tw::wordsCanBeStored(m_ParentWindow, m_EntryText))
         return;
     const int kind = kindAt(m_KindCodes, m_KindIndex);
     if (kind == kKindAntonym) {
@@ -1007,7 +1014,7 @@ void DictionaryEditorModel::OnCopyHeadWord()
         m_CopyMode = 1;
         return;
     }
-    if (!m_NewHeadWord.isEmpty() && !LeaveEntry())
+    if (!m_NewHeadWord.isEmpty() && (!tw::wordsCanBeStored(m_ParentWindow, m_NewHeadWord) || !LeaveEntry()))
         return;   // the new head word waits in its box
     show(kNewHeadWordEdit, false);
     m_CopyCaption = QStringLiteral("Copy");

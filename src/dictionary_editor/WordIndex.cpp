@@ -24,6 +24,7 @@
 #include "language/PosLexicon.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "thesaurus/FetchProgress.h"
@@ -95,6 +96,8 @@ int WordIndexer::GrabIndexFromEntry()
         text.chop(1);
     m.m_EntryText = text;
 
+    if (!tw::wordsCanBeStored(m.m_ParentWindow, text))
+        return 0;
     const QString quote = QuoteForPrompt(text);
     CWordList& index = m.m_WordIndex;
     if (index.IsEmpty()) {

@@ -161,6 +161,32 @@ void CBoardCanvas::RecordOrigin()
         b.m_dragOrigin.y = item->y;
         b.m_dragOrigin.w = item->w;
         b.m_dragOrigin.h = item->h;
+        b.m_dragOrigin.m_dAspect = item->m_dAspect;
+    }
+}
+
+void CBoardCanvas::EndGesture()
+{
+    m_gesture.reset();
+    m_pressedPoints.clear();
+}
+
+void CBoardCanvas::PutBackAtPress(int x, int y)
+{
+    if (x != m_nPressX || y != m_nPressY)
+        return;
+    CImageBoardData& b = Board();
+    if (CImageBoardItem* item = b.Selected(); item && m_nHit != HitNone) {
+        const CImageBoardItem& o = b.m_dragOrigin;
+        item->x = o.x;
+        item->y = o.y;
+        item->w = o.w;
+        item->h = o.h;
+        item->m_dAspect = o.m_dAspect;
+    }
+    for (const auto& [point, at] : m_pressedPoints) {
+        point->x = at.x();
+        point->y = at.y();
     }
 }
 
@@ -186,10 +212,14 @@ void CBoardCanvas::LButtonDown(int x, int y)
     m_nHit = HitNone;
 
     if (m_nStringMode == 2) {
-        m_nStringMode = 3;
+        m_nStringMode = 3;   // the press that pins the string's second end: its gesture goes on
         Repaint();
         return;
     }
+    EndGesture();
+    m_gesture.emplace(b);
+    m_nPressX = x;
+    m_nPressY = y;
     if (m_nStringMode == 1) {
         const double W = ropes.m_nWidth, H = ropes.m_nHeight;
         const int index = ropes.AddRope(x / W, by / H, 5 / W);
@@ -209,6 +239,8 @@ void CBoardCanvas::LButtonDown(int x, int y)
     if (ropes.GetCount() > 0) {
         const int picked = ropes.HitTestPoint(x, by);
         if (picked >= 0) {
+            if (ropes.m_pDragged)
+                m_pressedPoints.push_back({ropes.m_pDragged, QPointF(ropes.m_pDragged->x, ropes.m_pDragged->y)});
             ropes.m_nSelected = picked;
             b.m_nSelected = -1;
             b.ClearHandles();
@@ -223,6 +255,7 @@ void CBoardCanvas::LButtonDown(int x, int y)
                                      HitTopRight, HitTopLeft};
         for (int i = 0; i < 8; ++i) {
             if (!b.m_rcHandles[i].isEmpty() && b.m_rcHandles[i].contains(x, y)) {
+                RecordOrigin();
                 m_nHit = codes[i];
                 m_nAnchorX = x - ToPixel(W * item->x);
                 m_nAnchorY = by - ToPixel(W * item->y);
@@ -240,6 +273,8 @@ void CBoardCanvas::LButtonDown(int x, int y)
     if (const CImageBoardItem* item = b.Selected()) {
         if (!m_bSkipAttach && ropes.GetCount() > 0)
             ropes.AttachEndsInRect(b.ItemBox(b.m_nSelected));
+        for (RopePoint* p : ropes.m_attached)
+            m_pressedPoints.push_back({p, QPointF(p->x, p->y)});
         RecordOrigin();
         m_nHit = HitMove;
         m_nAnchorX = x - ToPixel(W * item->x);
@@ -336,6 +371,7 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
     const int by = y - m_nScrollOffset;
     if (ropes.m_pDragged && ropes.m_bDragging) {
         ropes.DragTo(x, by);
+        PutBackAtPress(x, y);
         b.m_bModified = 1;
         AfterStringMove(x, by);
         Repaint();
@@ -366,11 +402,13 @@ void CBoardCanvas::MouseMove(int x, int y, bool ctrl)
             b.m_bModified = 1;
         if (!ropes.m_attached.empty()) {
             ropes.MoveAttached(ToPixel(W * item->x), ToPixel(W * item->y));
+            PutBackAtPress(x, y);
             AfterStringMove(x, by);
         }
     } else {
         ResizeStep(m_nHit, dx, dy);
     }
+    PutBackAtPress(x, y);
     Repaint();
 }
 
@@ -389,6 +427,7 @@ void CBoardCanvas::LButtonUp()
         m_nStringMode = 0;
     }
     m_bMouseDown = 0;
+    EndGesture();
 }
 
 void CBoardCanvas::LButtonDblClk()
@@ -400,10 +439,10 @@ void CBoardCanvas::LButtonDblClk()
         uint32_t color = rope->m_crColor;
         int size = rope->m_nSize;
         if (callbacks.stringDialog && callbacks.stringDialog(color, size)) {
+            CImageBoardData::UndoStep step(b);
             rope->m_crColor = color;
             ropes.m_crCurrent = color;
             rope->m_nSize = std::clamp(size, 10, 200);
-            b.m_bModified = 1;
         }
     } else if (b.Selected()) {
         b.EditItemProperties(b.m_nSelected, callbacks.itemProperties);   // marks the board when accepted
@@ -435,8 +474,9 @@ int CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
     std::vector<LeftOutFile> leftOut;
     int added = 0;
     // The files are decoded first, off the window thread, and the pictures
-    // are added together afterwards; stopped, nothing is added.
+    // are added together afterwards (one undo step); stopped, nothing is added.
     const std::vector<DecodedPicture> decoded = LoadPictureFiles(paths, callbacks.readPictures);
+    CImageBoardData::UndoStep step(Board());
     for (size_t i = 0; i < decoded.size(); ++i) {
         const QString& path = paths[qsizetype(i)];
         const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
@@ -447,6 +487,7 @@ int CBoardCanvas::AddImageFiles(const QStringList& paths, int x, int y)
         else
             leftOut.push_back({name, why});
     }
+    step.Close();
     if (added > 0)
         Repaint();
     if (!leftOut.empty())
@@ -558,11 +599,12 @@ void CBoardCanvas::AddNote(const QString& text)
     const int top = std::max(0, ch / 2 - 5 * u);
     const int width = cw < 20 * u + left ? cw - left : 20 * u;
     CImageBoardData& b = Board();
+    CImageBoardData::UndoStep step(b);   // the note and what its dialog gave it
     b.AddNoteItem(text, left, top, width, 10 * u);
     Repaint();
     b.EditItemProperties(b.GetCount() - 1, callbacks.itemProperties);
     SelectItem(b.GetCount() - 1);
-    b.m_bModified = 1;
+    step.Close();
     Repaint();
 }
 
@@ -589,6 +631,7 @@ void CBoardCanvas::DeleteSelected()
     CImageBoardData& b = Board();
     if (b.m_bLocked)
         return;
+    FinishGesture();   // nothing of what goes is held by a gesture
     const CImageBoardItem* item = b.Selected();
     const bool string = b.m_ropes.GetAt(b.m_ropes.m_nSelected) != nullptr;
     if (!item && !string)
@@ -602,8 +645,8 @@ void CBoardCanvas::DeleteSelected()
     const bool yes = callbacks.ask ? callbacks.ask(text) : AskDefaultNo(nullptr, text);
     if (!yes)
         return;
+    CImageBoardData::UndoStep step(b);   // the item and the string go as one step
     if (b.Selected()) {
-        b.m_bModified = 1;
         b.DeleteItem(b.m_nSelected);
         b.m_nSelected = -1;
         b.ClearHandles();
@@ -611,7 +654,6 @@ void CBoardCanvas::DeleteSelected()
     }
     CRopeSystem& ropes = b.m_ropes;
     if (ropes.GetAt(ropes.m_nSelected)) {
-        b.m_bModified = 1;
         ropes.DeleteRope(ropes.m_nSelected);
         ropes.m_nSelected = -1;
         Repaint();
@@ -662,13 +704,46 @@ void CBoardCanvas::SetItemColor(uint32_t color)
     CImageBoardData& b = Board();
     CRopeSystem& ropes = b.m_ropes;
     // A swatch with nothing selected changes nothing.
+    CImageBoardData::UndoStep step(b);
     if (!b.Selected() && ropes.GetAt(ropes.m_nSelected)) {
         ropes.GetAt(ropes.m_nSelected)->m_crColor = color;
         ropes.m_crCurrent = color;
-        b.m_bModified = 1;
     } else if (CImageBoardItem* item = b.Selected()) {
         item->m_crColor = color;
-        b.m_bModified = 1;
     }
+    step.Close();
+    Repaint();
+}
+
+void CBoardCanvas::FinishGesture()
+{
+    CRopeSystem& ropes = Board().m_ropes;
+    ropes.ReleaseAttached();
+    ropes.ReleaseDragged();
+    m_nStringMode = 0;
+    m_bMouseDown = 0;   // what the button still held would drag is not moved
+    m_nHit = HitNone;
+    m_bDuplicated = 0;
+    EndGesture();
+}
+
+void CBoardCanvas::UndoLast()
+{
+    FinishGesture();   // a string being placed is the step taken back
+    Board().Undo();
+    AfterUndo();
+}
+
+void CBoardCanvas::RedoLast()
+{
+    FinishGesture();
+    Board().Redo();
+    AfterUndo();
+}
+
+void CBoardCanvas::AfterUndo()
+{
+    RecordOrigin();
+    StartSettling();
     Repaint();
 }

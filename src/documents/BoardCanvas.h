@@ -6,8 +6,12 @@
 // The window forwards its events here and supplies the timers, the repaint
 // and the dialogs through the callbacks. Window thread only.
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -71,7 +75,18 @@ public:
     bool m_bWindowExists = false;
 
     CImageBoardData& Board() const { return *m_pBoard; }
-    void Bind(CImageBoardData* board) { m_pBoard = board ? board : &m_ownBoard; }
+    // A gesture under way ends on the board it began on.
+    void Bind(CImageBoardData* board)
+    {
+        EndGesture();
+        m_pBoard = board ? board : &m_ownBoard;
+    }
+    // Ends the undo step of the gesture under way: one step when the gesture
+    // changed the board.
+    void EndGesture();
+    // The same before a command, and the gesture is over: a string being
+    // placed stays where it is now, and the button still held drags nothing.
+    void FinishGesture();
 
     // --- layout and painting --------------------------------------------------------
     // The client size; sets the board's and the strings' layout.
@@ -130,6 +145,10 @@ public:
     // Pastes the buffered item shifted by 0.01 and selects it; false with an empty buffer.
     bool PasteFromBuffer();
     void SetItemColor(uint32_t color);
+    // Undo and Redo of the board's latest change; a string being placed is
+    // placed first. The strings brought back settle again.
+    void UndoLast();
+    void RedoLast();
 
 private:
     // Sizes a picture for the board and the file; false with the reason
@@ -147,4 +166,15 @@ private:
     // Moves the selected item in the stacking order; the board is modified
     // only when the item's place changed.
     void Restack(int (CImageBoardData::*move)(int index));
+    // Back at the point of the press, the items and string points the gesture
+    // moves are where they were (no pixel rounding): a gesture that ends
+    // where it began changes nothing.
+    void PutBackAtPress(int x, int y);
+    void AfterUndo();
+
+    // The undo step of the gesture under way: from a press to its release (a
+    // string being placed: to the press that pins its second end).
+    std::optional<CImageBoardData::UndoStep> m_gesture;
+    int m_nPressX = 0, m_nPressY = 0;
+    std::vector<std::pair<RopePoint*, QPointF>> m_pressedPoints;
 };

@@ -13,7 +13,7 @@
 #include <QRadioButton>
 
 #include "controls/ColorWheel.h"
-#include "platform/UiHooks.h"
+#include "platform/TypedText.h"
 
 namespace {
 
@@ -127,20 +127,14 @@ void CImagePropsDlg::accept()
 
 void CImagePropsDlg::reject()
 {
-    if (m_label->toPlainText() != m_props.label) {
-        const int answer = tw::ui::messageBox(
-            this,
-            QStringLiteral("You changed the label. Keep the changed label?\n\nYes keeps it (as OK does), No drops "
-                           "every change made here, Cancel goes back to editing."),
-            QString(), tw::ui::MB_YESNOCANCEL | tw::ui::MB_ICONQUESTION);
-        if (answer == tw::ui::IDCANCEL)
-            return;
-        if (answer == tw::ui::IDYES) {
+    // Kept, the label goes in as OK takes it, with every other change made here.
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You changed the label.\n\nKeep the changed label?"),
+                                             QStringLiteral("Keep it"), QStringLiteral("Drop every change")};
+    if (tw::ui::mayDropTypedText(this, m_label->toPlainText() != m_props.label, question, [this] {
             accept();
-            return;
-        }
-    }
-    QDialog::reject();
+            return false;
+        }))
+        QDialog::reject();
 }
 
 CImageRopeDlg::CImageRopeDlg(uint32_t color, int size, QWidget* parent)

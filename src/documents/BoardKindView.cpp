@@ -89,6 +89,11 @@ bool CBoardKindView::RunBoardCommand(int id)
     if (!canvas)
         return false;
     CImageBoardData& board = canvas->Board();
+    // A string being placed is placed before any command.
+    if (id != ID_COPY && id != ID_EXPORT_IMAGE) {
+        canvas->Canvas().FinishGesture();
+        canvas->update();
+    }
     switch (id) {
     case ID_CANVAS_SETTINGS: canvas->ShowCanvasSettings(); break;
     case ID_BRING_FRONT: canvas->BringToFront(); break;
@@ -107,6 +112,8 @@ bool CBoardKindView::RunBoardCommand(int id)
     case ID_EXPORT_IMAGE: canvas->ExportAsImage(); break;
     case ID_COPY: canvas->CopySelected(); break;
     case ID_PASTE: canvas->Paste(); break;
+    case ID_UNDO: canvas->Undo(); break;
+    case ID_REDO: canvas->Redo(); break;
     default: return false;
     }
     UpdateBoardStates();
@@ -132,6 +139,8 @@ void CBoardKindView::UpdateBoardStates()
         set(id, item && !board.m_bLocked);
     set(ID_DELETE_ITEM, (item || string) && !board.m_bLocked);
     set(ID_COPY, item);
+    set(ID_UNDO, board.CanUndo());
+    set(ID_REDO, board.CanRedo());
     set(ID_ADD_STRING, true, canvas->Canvas().m_nStringMode > 0);
     set(ID_LOCK, true, board.m_bLocked != 0);
 }

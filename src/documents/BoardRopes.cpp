@@ -77,6 +77,35 @@ void CRope::AddStick(int i, int j, double rest, double stiffness)
     m_sticks.push_back(std::move(s));
 }
 
+std::unique_ptr<CRope> CRope::Clone() const
+{
+    auto copy = std::make_unique<CRope>();
+    copy->m_dIterations = m_dIterations;
+    copy->m_crColor = m_crColor;
+    copy->m_nWidth = m_nWidth;
+    copy->m_dRestLength = m_dRestLength;
+    copy->m_dPointRadius = m_dPointRadius;
+    copy->m_dStiffness = m_dStiffness;
+    copy->m_nSize = m_nSize;
+    for (const auto& p : m_points) {
+        auto q = std::make_unique<RopePoint>(*p);
+        q->sticks.clear();
+        copy->m_points.push_back(std::move(q));
+    }
+    const auto index = [this](const RopePoint* p) {
+        for (size_t i = 0; i < m_points.size(); ++i)
+            if (m_points[i].get() == p)
+                return int(i);
+        return -1;
+    };
+    for (const auto& s : m_sticks) {
+        const int i = index(s->a), j = index(s->b);
+        if (i >= 0 && j >= 0)
+            copy->AddStick(i, j, s->restLength, s->stiffness);
+    }
+    return copy;
+}
+
 void CRope::Update()
 {
     // Integration, gravity pointing down the board.

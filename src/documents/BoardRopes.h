@@ -72,6 +72,8 @@ public:
     void AddStick(int i, int j, double rest, double stiffness);
     // One physics step.
     void Update();
+    // A string of its own that is where this one is and moves as it does.
+    std::unique_ptr<CRope> Clone() const;
     // True when the string has both ends (a string stored with fewer than two
     // points comes back without any and is skipped by drawing and picking).
     bool HasEnds() const { return m_points.size() >= 2; }

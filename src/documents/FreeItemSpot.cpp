@@ -28,11 +28,17 @@ bool Hides(const QRectF& r, const QRectF& t, QPointF step)
     return r.left() < k.left() && r.top() < k.top() && r.right() > k.right() && r.bottom() > k.bottom();
 }
 
-// The best spot within area: one that overlaps nothing, nearest to wanted;
-// with no such room and leastCovered, one that hides nothing and covers the
-// least of the others. False when there is none.
+// What a spot within an area is looked for as.
+enum class Wanted {
+    Free,           // overlaps nothing
+    LeastCovered,   // hides nothing and covers the least of the others
+    FewestHidden,   // hides the fewest, then covers the least
+};
+
+// The best spot within area, nearest to wanted among equals. False when
+// there is none.
 bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& area,
-                    const std::vector<QRectF>& taken, bool leastCovered, QPointF& spot)
+                    const std::vector<QRectF>& taken, Wanted kind, QPointF& spot)
 {
     const double w = size.width(), h = size.height();
     if (area.width() < w - kHair || area.height() < h - kHair)
@@ -50,6 +56,18 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
     const double minY = area.top(), maxY = area.bottom() - h;
     std::vector<double> xs = {std::clamp(wanted.x(), minX, std::max(minX, maxX)), minX, maxX};
     std::vector<double> ys = {std::clamp(wanted.y(), minY, std::max(minY, maxY)), minY, maxY};
+    if (kind == Wanted::FewestHidden) {
+        // A step off the wanted spot and off each item: enough to leave a
+        // strip of what lies there to be seen and picked.
+        for (const double d : {-1.0, 1.0}) {
+            xs.push_back(wanted.x() + d * step.x());
+            ys.push_back(wanted.y() + d * step.y());
+            for (const QRectF& t : near) {
+                xs.push_back(t.left() + d * step.x());
+                ys.push_back(t.top() + d * step.y());
+            }
+        }
+    }
     for (const QRectF& t : near) {
         xs.push_back(t.right());
         xs.push_back(t.left() - w);
@@ -76,26 +94,36 @@ bool BestSpotInArea(QPointF wanted, QSizeF size, QPointF step, const QRectF& are
             candidates.push_back({std::hypot(x - wanted.x(), y - wanted.y()), QPointF(x, y)});
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    // Counting what it hides, an item counts as hidden unless a whole step of
+    // it is left to be seen.
+    const QPointF margin = kind == Wanted::FewestHidden ? 4 * step : step;
     bool found = false;
+    int fewest = 0;
     double least = 0;
     for (const Candidate& c : candidates) {
         const QRectF r(c.at, size);
         double covered = 0;
-        bool hides = false;
+        int hidden = 0;
         for (const QRectF& t : near) {
             const double a = OverlapArea(t, r);
-            if (a > 0 && Hides(r, t, step)) {
-                hides = true;
-                break;
+            if (a > 0 && Hides(r, t, margin)) {
+                ++hidden;
+                if (kind != Wanted::FewestHidden)
+                    break;
             }
             covered += a;
         }
-        if (hides || (found && covered >= least) || (covered > 0 && !leastCovered))
+        if (kind != Wanted::FewestHidden && hidden > 0)
+            continue;
+        if (kind == Wanted::Free && covered > 0)
+            continue;
+        if (found && (hidden > fewest || (hidden == fewest && covered >= least)))
             continue;
         found = true;
+        fewest = hidden;
         least = covered;
         spot = c.at;
-        if (covered == 0)
+        if (hidden == 0 && covered == 0)
             break;   // the nearest free spot
     }
     return found;
@@ -112,15 +140,16 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
     const QRectF board(0, 0, std::max(0.0, limit.x()) + size.width(), std::max(0.0, limit.y()) + size.height());
     const QRectF area = seen.isEmpty() ? board : seen.intersected(board);
     QPointF spot;
-    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, false, spot))
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::Free, spot))
         return spot;
-    if (area != board && BestSpotInArea(wanted, size, step, board, taken, false, spot))
+    if (area != board && BestSpotInArea(wanted, size, step, board, taken, Wanted::Free, spot))
         return spot;   // out of sight, but covering nothing
-    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, true, spot))
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::LeastCovered, spot))
         return spot;
 
     // Every spot in sight hides an item: step away from the wanted one, down
-    // and right, then up and left, until the item hides none.
+    // and right, then up and left, until the item hides none. An item as wide
+    // (or as tall) as the board steps down or up (right or left) alone.
     const auto hides = [&](QPointF p) {
         const QRectF r(p, size);
         return std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return Hides(r, t, step); });
@@ -129,15 +158,22 @@ QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, c
         return wanted;
     // The search ends at the board's edge (a step of nothing at once).
     constexpr int kMostSteps = 100000;
-    for (const double direction : {1.0, -1.0}) {
+    const QPointF down(0, step.y()), right(step.x(), 0);
+    for (const QPointF way : {step, -step, down, -down, right, -right}) {
         QPointF p = wanted;
-        for (int i = 0; i < kMostSteps && (step.x() > 0 || step.y() > 0); ++i) {
-            p += direction * step;
-            if (p.x() < 0 || p.y() < 0 || p.x() > limit.x() || p.y() > limit.y())
+        for (int i = 0; i < kMostSteps && (way.x() != 0 || way.y() != 0); ++i) {
+            p += way;
+            // Only the way it moves counts: an item too tall for the board still moves right.
+            if ((way.x() != 0 && (p.x() < 0 || p.x() > limit.x() + kHair))
+                || (way.y() != 0 && (p.y() < 0 || p.y() > limit.y() + kHair)))
                 break;
             if (!hides(p))
                 return p;
         }
     }
+    // Every spot hides one: the one that hides the fewest, so that an item
+    // like one lying there never lands exactly on it.
+    if (!area.isEmpty() && BestSpotInArea(wanted, size, step, area, taken, Wanted::FewestHidden, spot))
+        return spot;
     return wanted;
 }

@@ -18,7 +18,12 @@
 // 4. with none there either, the spot in sight that hides no item (covers none
 //    whole, to within a quarter step on every side) and covers the least;
 // 5. when every spot there hides one: moved on by `step`, down and right,
-//    then up and left from `wanted`, until it hides none; else `wanted`.
+//    then up and left from `wanted`, then down, up, right or left alone (an
+//    item as wide or as tall as the board), until it hides none and stays on
+//    the board;
+// 6. else the spot in sight that hides the fewest items (then covers the
+//    least), so that it never lands exactly on an item of its size; else
+//    `wanted`.
 // Positions and sizes are in the board's own units (fractions of its size).
 QPointF FreeItemSpot(QPointF wanted, QSizeF size, QPointF step, QPointF limit, const QRectF& seen,
                      const std::vector<QRectF>& taken);

@@ -1,6 +1,7 @@
 #include "documents/ImageBoardData.h"
 
 #include "documents/FreeItemSpot.h"
+#include "documents/SamePicture.h"
 #include "imaging/PictureBudget.h"
 #include "platform/Archive.h"
 
@@ -10,6 +11,35 @@ void CImageBoardItem::CopyFrom(const CImageBoardItem& source)
 {
     if (&source == this)
         return;
+    CopyFields(source);
+    m_image.Free();
+    m_image2.Free();
+    if (!source.m_image.IsEmpty())
+        m_image.Copy(source.m_image);
+    if (!source.m_image2.IsEmpty())
+        m_image2.Copy(source.m_image2);
+}
+
+void CImageBoardItem::ShareFrom(const CImageBoardItem& source)
+{
+    if (&source == this)
+        return;
+    CopyFields(source);
+    m_image.ShareFrom(source.m_image);
+    m_image2.ShareFrom(source.m_image2);
+}
+
+bool CImageBoardItem::SameAs(const CImageBoardItem& o) const
+{
+    return m_strCaption == o.m_strCaption && m_strPath == o.m_strPath && x == o.x && y == o.y && w == o.w
+           && h == o.h && m_dAspect == o.m_dAspect && m_nSpare == o.m_nSpare && m_crColor == o.m_crColor
+           && m_nBorderStyle == o.m_nBorderStyle && m_bKeepAspect == o.m_bKeepAspect && m_nKind == o.m_nKind
+           && m_nTextSize == o.m_nTextSize && m_nReserved == o.m_nReserved && m_bShadow == o.m_bShadow
+           && m_strText3 == o.m_strText3 && SamePicture(m_image, o.m_image);
+}
+
+void CImageBoardItem::CopyFields(const CImageBoardItem& source)
+{
     m_strCaption = source.m_strCaption;
     m_strPath = source.m_strPath;
     x = source.x;
@@ -27,12 +57,6 @@ void CImageBoardItem::CopyFrom(const CImageBoardItem& source)
     m_nReserved = source.m_nReserved;
     m_bShadow = source.m_bShadow;
     m_strText3 = source.m_strText3;
-    m_image.Free();
-    m_image2.Free();
-    if (!source.m_image.IsEmpty())
-        m_image.Copy(source.m_image);
-    if (!source.m_image2.IsEmpty())
-        m_image2.Copy(source.m_image2);
 }
 
 void CImageBoardItem::Serialize(tw::ArchiveWriter& ar) const
@@ -114,11 +138,75 @@ void CImageBoardData::RemoveAll()
     m_bCorkboard = 1;
     m_ropes.RemoveAll();
     ClearHandles();
+    m_undo.Clear();
+}
+
+ImageBoardUndoState CImageBoardData::CaptureUndo() const
+{
+    ImageBoardUndoState state;
+    state.items.reserve(m_items.size());
+    for (const auto& item : m_items) {
+        auto copy = std::make_unique<CImageBoardItem>();
+        copy->ShareFrom(*item);
+        state.items.push_back(std::move(copy));
+    }
+    state.ropes.reserve(m_ropes.m_ropes.size());
+    for (const auto& rope : m_ropes.m_ropes)
+        state.ropes.push_back(rope->Clone());
+    state.background = m_crBackground;
+    state.corkboard = m_bCorkboard;
+    return state;
+}
+
+namespace {
+
+// What a string shows and stores: its colour, width and size and where its
+// ends are (the points between them move by themselves as it settles).
+bool SameString(const CRope& a, const CRope& b)
+{
+    if (a.m_crColor != b.m_crColor || a.m_nWidth != b.m_nWidth || a.m_nSize != b.m_nSize
+        || a.m_points.size() != b.m_points.size())
+        return false;
+    if (!a.HasEnds())
+        return true;
+    return a.First()->x == b.First()->x && a.First()->y == b.First()->y && a.Last()->x == b.Last()->x
+           && a.Last()->y == b.Last()->y;
+}
+
+} // namespace
+
+bool CImageBoardData::MatchesUndo(const ImageBoardUndoState& state) const
+{
+    return state.background == m_crBackground && state.corkboard == m_bCorkboard
+           && std::equal(m_items.begin(), m_items.end(), state.items.begin(), state.items.end(),
+                         [](const auto& a, const auto& b) { return a->SameAs(*b); })
+           && std::equal(m_ropes.m_ropes.begin(), m_ropes.m_ropes.end(), state.ropes.begin(), state.ropes.end(),
+                         [](const auto& a, const auto& b) { return SameString(*a, *b); });
+}
+
+void CImageBoardData::ExchangeUndo(ImageBoardUndoState& state)
+{
+    std::swap(m_items, state.items);
+    std::swap(m_crBackground, state.background);
+    std::swap(m_bCorkboard, state.corkboard);
+    // The strings' dragged and attached points belong to the strings that go.
+    CRopeSystem& ropes = m_ropes;
+    ropes.m_attached.clear();
+    ropes.m_attachedOffsets.clear();
+    ropes.m_pDragged = nullptr;
+    ropes.m_bDragging = 0;
+    std::swap(ropes.m_ropes, state.ropes);
+    if (!ropes.GetAt(ropes.m_nSelected))
+        ropes.m_nSelected = -1;
+    if (!Selected())
+        m_nSelected = -1;
+    ClearHandles();
 }
 
 void CImageBoardData::AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width,
                                    int height)
 {
+    UndoStep step(*this);
     auto item = std::make_unique<CImageBoardItem>();
     const double W = std::max(1, m_nWidth);
     item->m_strPath = name;
@@ -143,6 +231,7 @@ void CImageBoardData::AddImageItem(const QString& name, const CISImageEx& pictur
 
 void CImageBoardData::AddNoteItem(const QString& text, int left, int top, int width, int height)
 {
+    UndoStep step(*this);
     auto item = std::make_unique<CImageBoardItem>();
     const double W = std::max(1, m_nWidth);
     item->m_strCaption = text;
@@ -162,6 +251,7 @@ void CImageBoardData::AddNoteItem(const QString& text, int left, int top, int wi
 
 void CImageBoardData::PasteFromBuffer(bool offset)
 {
+    UndoStep step(*this);
     auto item = std::make_unique<CImageBoardItem>();
     item->CopyFrom(BoardCopyBuffer());
     if (offset) {
@@ -216,6 +306,7 @@ int CImageBoardData::MoveToFront(int index)
 {
     if (!GetAt(index))
         return -1;
+    UndoStep step(*this);
     auto item = std::move(m_items[size_t(index)]);
     m_items.erase(m_items.begin() + index);
     m_items.push_back(std::move(item));
@@ -226,6 +317,7 @@ int CImageBoardData::MoveToBack(int index)
 {
     if (!GetAt(index))
         return -1;
+    UndoStep step(*this);
     auto item = std::move(m_items[size_t(index)]);
     m_items.erase(m_items.begin() + index);
     m_items.insert(m_items.begin(), std::move(item));
@@ -236,6 +328,7 @@ int CImageBoardData::MoveForward(int index)
 {
     if (!GetAt(index))
         return -1;
+    UndoStep step(*this);
     if (index + 1 >= GetCount())
         return index;
     std::swap(m_items[size_t(index)], m_items[size_t(index) + 1]);
@@ -246,6 +339,7 @@ int CImageBoardData::MoveBackward(int index)
 {
     if (!GetAt(index))
         return -1;
+    UndoStep step(*this);
     if (index == 0)
         return 0;
     std::swap(m_items[size_t(index)], m_items[size_t(index) - 1]);
@@ -256,6 +350,7 @@ void CImageBoardData::DeleteItem(int index)
 {
     if (!GetAt(index))
         return;
+    UndoStep step(*this);
     m_items.erase(m_items.begin() + index);
 }
 
@@ -278,7 +373,7 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
     p.kind = item->m_nKind == CImageBoardItem::kPicture ? 1 : 0;
     if (!run || !run(p))
         return;   // cancelled: nothing changed
-    m_bModified = 1;
+    UndoStep step(*this);   // OK with nothing changed marks nothing
     item->m_strCaption = p.label;
     item->m_nBorderStyle = p.borderStyle;
     item->m_bShadow = p.shadow;

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include "documents/BoardRopes.h"
+#include "documents/UndoSlot.h"
 #include "imaging/ISImageEx.h"
 
 class QPainter;
@@ -54,8 +55,26 @@ public:
 
     // Copies every field and deep-copies the pictures that hold pixels.
     void CopyFrom(const CImageBoardItem& source);
+    // Copies every field and shares the pictures (whichever side changes its
+    // pixels copies them first): a copy for the undo.
+    void ShareFrom(const CImageBoardItem& source);
+    // Whether the item shows and stores the same as another (the pictures
+    // compared by their pixels; the layout state left out).
+    bool SameAs(const CImageBoardItem& other) const;
     void Serialize(tw::ArchiveWriter& ar) const;
     void Serialize(tw::ArchiveReader& ar);
+
+private:
+    void CopyFields(const CImageBoardItem& source);
+};
+
+// What an undo step of an image board keeps: the items, the strings and the
+// board's background.
+struct ImageBoardUndoState {
+    std::vector<std::unique_ptr<CImageBoardItem>> items;
+    std::vector<std::unique_ptr<CRope>> ropes;
+    uint32_t background = 0;
+    int32_t corkboard = 0;
 };
 
 // The fields of the item properties dialog.
@@ -74,6 +93,7 @@ struct BoardItemProperties {
 
 class CImageBoardData {
 public:
+    using UndoStep = UndoSlot<CImageBoardData, ImageBoardUndoState>::Step;
     static constexpr int32_t kMagic = 232414;
     // Items a body may carry; beyond it the body is damaged.
     static constexpr int64_t kMaxItems = 100000;
@@ -125,6 +145,23 @@ public:
     void ClearHandles();
 
     void RemoveAll();
+
+    // --- undo -------------------------------------------------------------------
+    // Every command that changes the items, the strings or the background
+    // opens an UndoStep first; Undo takes back the latest change (a second
+    // Undo, or Redo, brings it again). A selection the items no longer have
+    // is dropped; the strings come back where their ends were.
+    void Undo() { m_undo.Undo(*this); }
+    void Redo() { m_undo.Redo(*this); }
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    void ClearUndo() { m_undo.Clear(); }
+    UndoSlot<CImageBoardData, ImageBoardUndoState>& Undos() { return m_undo; }
+    ImageBoardUndoState CaptureUndo() const;
+    bool MatchesUndo(const ImageBoardUndoState& state) const;
+    void ExchangeUndo(ImageBoardUndoState& state);
+    int& UndoModified() { return m_bModified; }
+
     // Sizes in board pixels. A new item that would overlap another goes to the
     // nearest spot in sight where it overlaps none (see FreeItemSpot).
     void AddImageItem(const QString& name, const CISImageEx& picture, int left, int top, int width, int height);
@@ -179,6 +216,9 @@ public:
     void DrawWhole(QPainter& dc, int W, int heightFactor, const CISImageEx* background, int offset);
     // The font of the item texts at a pixel height.
     static QFont TextFont(int pixelHeight);
+
+private:
+    UndoSlot<CImageBoardData, ImageBoardUndoState> m_undo;
 };
 
 // A soft drop shadow to the right of and under a rectangle, darkening what is

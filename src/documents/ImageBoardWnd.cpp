@@ -164,6 +164,7 @@ void CImageBoardWnd::mouseReleaseEvent(QMouseEvent* e)
     m_scroll.m_bDragging = false;
     m_canvas.LButtonUp();
     UpdateCursor();
+    emit changed();   // the gesture's undo step is closed now
 }
 
 void CImageBoardWnd::mouseDoubleClickEvent(QMouseEvent* e)
@@ -185,7 +186,10 @@ void CImageBoardWnd::leaveEvent(QEvent*)
 
 QList<ViewKey> CImageBoardWnd::Keys()
 {
-    QList<ViewKey> keys{{QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))}};
+    QList<ViewKey> keys{{QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))},
+                        {QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z"))},
+                        {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Y"))},
+                        {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}};
     for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Copy))
         keys.append({QStringLiteral("Copy"), k});
     for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Paste))
@@ -195,8 +199,14 @@ QList<ViewKey> CImageBoardWnd::Keys()
 
 void CImageBoardWnd::keyPressEvent(QKeyEvent* e)
 {
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (e->key() == Qt::Key_Delete) {
         DeleteSelected();
+    } else if (e->key() == Qt::Key_Z && mods == Qt::ControlModifier) {
+        Undo();
+    } else if ((e->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+               || (e->key() == Qt::Key_Y && mods == Qt::ControlModifier)) {
+        Redo();
     } else if (e->matches(QKeySequence::Copy)) {
         CopySelected();
         update();
@@ -205,7 +215,9 @@ void CImageBoardWnd::keyPressEvent(QKeyEvent* e)
         update();
     } else {
         QWidget::keyPressEvent(e);
+        return;
     }
+    emit changed();   // the command's undo step is closed now
 }
 
 void CImageBoardWnd::dragEnterEvent(QDragEnterEvent* e)
@@ -278,10 +290,7 @@ void CImageBoardWnd::FetchPictureAt(const QString& address, const QString& name,
 bool CImageBoardWnd::AddPictureAt(const QString& name, CISImageEx& picture, const QPoint& clientPoint)
 {
     m_canvas.Layout(width(), height());
-    if (!m_canvas.AddPictureAt(name, picture, clientPoint.x(), clientPoint.y()))
-        return false;
-    Board().m_bModified = 1;
-    return true;
+    return m_canvas.AddPictureAt(name, picture, clientPoint.x(), clientPoint.y());
 }
 
 // --- commands ---------------------------------------------------------------------------
@@ -312,6 +321,22 @@ void CImageBoardWnd::CopySelected()
     m_canvas.CopySelected();
 }
 
+void CImageBoardWnd::Undo()
+{
+    m_canvas.UndoLast();
+    UpdateCursor();
+    UpdateBackground();   // the board's background may have come back
+    emit changed();
+}
+
+void CImageBoardWnd::Redo()
+{
+    m_canvas.RedoLast();
+    UpdateCursor();
+    UpdateBackground();
+    emit changed();
+}
+
 void CImageBoardWnd::Paste()
 {
     if (!PasteClipboardImage())
@@ -340,9 +365,10 @@ void CImageBoardWnd::ShowCanvasSettings()
 {
     CImageCanvasDlg dlg(Board().m_crBackground, Board().m_bCorkboard, this);
     if (sheetui::runModal(dlg) == QDialog::Accepted) {
+        CImageBoardData::UndoStep step(Board());   // OK with nothing changed marks nothing
         Board().m_crBackground = dlg.m_crColor;
         Board().m_bCorkboard = dlg.m_nCorkboard;
-        Board().m_bModified = 1;
+        step.Close();
         UpdateBackground();
     }
     update();

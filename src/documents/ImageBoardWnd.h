@@ -51,6 +51,9 @@ public:
     void BringForward() { m_canvas.BringForward(); }
     void SendBackward() { m_canvas.SendBackward(); }
     void CopySelected();
+    // Ctrl+Z and "Undo", Ctrl+Y or Ctrl+Shift+Z and "Redo": the board's latest change.
+    void Undo();
+    void Redo();
     // Ctrl+V and "Paste": a clipboard picture, else the copy buffer.
     void Paste();
     bool PasteClipboardImage();

@@ -38,11 +38,13 @@ CImageView::CImageView(QWidget* parent) : CBoardKindView(std::make_unique<CImage
     document->addSeparator();
     connect(AddCommand(document, ID_EXPORT_IMAGE, QStringLiteral("Export as Image...")), &QAction::triggered, this,
             [this] { RunBoardCommand(ID_EXPORT_IMAGE); });
-    // Copy, Paste and Delete show in the main window's Edit menu.
-    connect(AddCommand(nullptr, ID_COPY, QStringLiteral("&Copy\tCtrl+C")), &QAction::triggered, this,
-            [this] { RunBoardCommand(ID_COPY); });
-    connect(AddCommand(nullptr, ID_PASTE, QStringLiteral("&Paste\tCtrl+V")), &QAction::triggered, this,
-            [this] { RunBoardCommand(ID_PASTE); });
+    // Undo, Redo, Copy, Paste and Delete show in the main window's Edit menu.
+    const struct { int id; const char* text; } edits[] = {
+        {ID_UNDO, "&Undo\tCtrl+Z"}, {ID_REDO, "&Redo\tCtrl+Y"}, {ID_COPY, "&Copy\tCtrl+C"}, {ID_PASTE, "&Paste\tCtrl+V"},
+    };
+    for (const auto& e : edits)
+        connect(AddCommand(nullptr, e.id, QString::fromLatin1(e.text)), &QAction::triggered, this,
+                [this, id = e.id] { RunBoardCommand(id); });
     AddBoardMenu();
     SetupFrame(form, BuildBoardToolBar(), Qt::BottomEdge);
     setAcceptDrops(true);

@@ -34,6 +34,8 @@ PlannerCanvas::PlannerCanvas() = default;
 
 void PlannerCanvas::Bind(CPlannerData* data)
 {
+    EndGesture();   // a press under way ends on the planner it began on
+    m_bMouseDown = 0;
     m_pData = data ? data : &m_ownData;
     m_nSelected = -1;
     m_nConnectSource = -1;
@@ -188,6 +190,7 @@ void PlannerCanvas::MoveItem(int index, double delta, int row)
 void PlannerCanvas::Zoom(bool in)
 {
     CPlannerData& data = Data();
+    const double scale = data.m_dScale;
     data.m_dScale = in ? std::min(data.m_dScale * 2, CPlannerData::kMaxScale)
                        : std::max(data.m_dScale / 2, CPlannerData::kMinScale);
     m_nColumnWidth = std::max(1, int(2 * m_nFontSize * data.m_dScale));
@@ -199,7 +202,9 @@ void PlannerCanvas::Zoom(bool in)
     m_hBar.m_nOffset = std::clamp(H, std::min(range, 0), 0);
     if (ratio > 0 && ratio < 1)
         m_hBar.m_nOffset = std::clamp(int(range * ratio), std::min(range, 0), 0);
-    data.m_bModified = 1;
+    // The zoom is stored with the planner, but is no undo step: it is how the planner is looked at.
+    if (data.m_dScale != scale)
+        data.m_bModified = 1;
     Repaint();
 }
 
@@ -213,9 +218,10 @@ void PlannerCanvas::DeleteSelected()
         const bool yes = callbacks.ask ? callbacks.ask(text) : AskDefaultNo(nullptr, text);
         if (!yes)
             return;
+        CPlannerData::UndoStep step(data);
         data.m_items.erase(data.m_items.begin() + m_nSelected);
         m_nSelected = -1;
-        data.m_bModified = 1;
+        step.Close();
         Notify(kNotifySelection, -1);
     }
     Repaint();
@@ -251,6 +257,7 @@ void PlannerCanvas::AddFromClipboard(bool paste)
         Tell(tw::imaging::PictureNotAddedMessage(b.m_strCaption));
         return;
     }
+    CPlannerData::UndoStep step(Data());
     CPlannerItem* item = Data().AddItem(b.m_crColor, start, end, b.m_nRow, b.m_nKind);
     if (!b.m_picture.IsEmpty())
         item->m_picture.Copy(b.m_picture);
@@ -265,7 +272,7 @@ void PlannerCanvas::AddFromClipboard(bool paste)
     if (paste)
         m_nTool = NoTool;
     m_nSelected = Data().GetCount() - 1;
-    Data().m_bModified = 1;
+    step.Close();
     PostSelection();
     Repaint();
 }
@@ -318,12 +325,13 @@ bool PlannerCanvas::InsertPicture(const QString& path, bool centred)
     const int offset = at.x() - ScrollX() - m_nLeftMargin;
     const double start = std::max(0, offset) / double(m_nColumnWidth);
     const double end = std::max(0, offset + kMaxThumbnail) / double(m_nColumnWidth);
+    CPlannerData::UndoStep step(Data());
     CPlannerItem* item = Data().AddItem(PlannerPaletteColor(Data().GetCount()), start, end, row,
                                         CPlannerItem::Thumbnail);
     item->m_picture.TakeOver(picture);
     m_nSelected = Data().GetCount() - 1;
+    step.Close();
     PostSelection();
-    Data().m_bModified = 1;
     Repaint();
     return true;
 }
@@ -339,9 +347,58 @@ void PlannerCanvas::SetTool(int tool)
 void PlannerCanvas::SetSelectedColor(uint32_t color)
 {
     if (CPlannerItem* item = Data().GetAt(m_nSelected)) {
+        CPlannerData::UndoStep step(Data());
         item->m_crColor = color;
-        Data().m_bModified = 1;
+        step.Close();
         Repaint();
+    }
+}
+
+void PlannerCanvas::UndoLast()
+{
+    EndGesture();
+    Data().Undo();
+    AfterUndo();
+}
+
+void PlannerCanvas::RedoLast()
+{
+    EndGesture();
+    Data().Redo();
+    AfterUndo();
+}
+
+void PlannerCanvas::AfterUndo()
+{
+    // A press still held drags nothing more.
+    m_bMouseDown = 0;
+    m_nDragOp = DragNone;
+    if (!Data().GetAt(m_nSelected))
+        m_nSelected = -1;
+    m_nConnectSource = m_nConnectTarget = -1;
+    if (m_nTool == Connecting)
+        m_nTool = NoTool;
+    PostSelection();
+    Repaint();
+}
+
+void PlannerCanvas::RecordPressed()
+{
+    if (const CPlannerItem* item = Data().GetAt(m_nSelected)) {
+        m_dPressedStart = item->m_dStart;
+        m_dPressedEnd = item->m_dEnd;
+        m_nPressedRow = item->m_nRow;
+    }
+}
+
+void PlannerCanvas::PutBackAtPress(QPoint pt)
+{
+    if (pt != m_ptPress)
+        return;
+    if (CPlannerItem* item = Data().GetAt(m_nSelected)) {
+        item->m_dStart = m_dPressedStart;
+        item->m_dEnd = m_dPressedEnd;
+        item->m_nRow = m_nPressedRow;
     }
 }
 
@@ -364,6 +421,7 @@ void PlannerCanvas::LButtonDown(QPoint pt)
     // A press selects; what it adds, connects or drags modifies the planner.
     CPlannerData& data = Data();
     const int row = RowFromPoint(pt);
+    EndGesture();
     if (pt.x() < m_nLeftMargin) {
         if (m_nEditedLane == -1 && row >= 0) {
             m_nEditedLane = row;
@@ -376,6 +434,7 @@ void PlannerCanvas::LButtonDown(QPoint pt)
     m_ptMouse = pt;
     if (row < 0)
         return;
+    m_gesture.emplace(data);   // to the release: what the press adds, connects or drags is one step
     if (m_nTool == Connecting) {
         MouseMove(pt, false);   // the item under the press is the one the arrow goes to
         m_nTool = NoTool;
@@ -414,6 +473,7 @@ void PlannerCanvas::LButtonDown(QPoint pt)
             Notify(kNotifySelection, shape);
         }
         m_nSelected = shape;
+        RecordPressed();
     } else {
         const int bar = HitTestBar(pt.x(), row);
         m_nDragRow = row;
@@ -433,6 +493,7 @@ void PlannerCanvas::LButtonDown(QPoint pt)
             } else {
                 m_nSelected = index;
                 m_nDragOp = bar >= kEndEdge ? DragEnd : (bar >= kStartEdge ? DragStart : DragBar);
+                RecordPressed();
             }
         }
         Notify(kNotifySelection, index);
@@ -484,6 +545,7 @@ void PlannerCanvas::MouseMove(QPoint pt, bool ctrl)
         const int row = m_nDragOp == DragBar ? RowFromPoint(pt) : std::max(0, RowFromPoint(pt) - m_nGrabRowOffset);
         MoveItem(m_nSelected, col - m_dDragAnchor, row);
         m_dDragAnchor = col;
+        PutBackAtPress(pt);
         Repaint();
         break;
     }
@@ -492,6 +554,7 @@ void PlannerCanvas::MouseMove(QPoint pt, bool ctrl)
             item->m_dStart = col;
             if (item->m_dStart > item->m_dEnd)
                 std::swap(item->m_dStart, item->m_dEnd);
+            PutBackAtPress(pt);
             data.m_bModified = 1;
             Repaint();
         }
@@ -501,6 +564,7 @@ void PlannerCanvas::MouseMove(QPoint pt, bool ctrl)
             item->m_dEnd = col;
             if (item->m_dEnd < item->m_dStart)
                 std::swap(item->m_dStart, item->m_dEnd);
+            PutBackAtPress(pt);
             data.m_bModified = 1;
             Repaint();
         }
@@ -542,6 +606,7 @@ void PlannerCanvas::LButtonUp()
             m_nTool = NoTool;
         }
         m_nDragOp = -1;
+        EndGesture();
         Repaint();
     }
     m_bMouseDown = 0;
@@ -562,8 +627,16 @@ void PlannerCanvas::LButtonDblClk()
     Notify(kNotifyDoubleClick, -1);
 }
 
-bool PlannerCanvas::KeyDown(int qtKey, bool ctrl)
+bool PlannerCanvas::KeyDown(int qtKey, bool ctrl, bool shift)
 {
+    if (ctrl && ((qtKey == Qt::Key_Z && shift) || (qtKey == Qt::Key_Y && !shift))) {
+        RedoLast();
+        return true;
+    }
+    if (ctrl && qtKey == Qt::Key_Z) {
+        UndoLast();
+        return true;
+    }
     if (qtKey == Qt::Key_Delete) {
         DeleteSelected();
         return true;
@@ -583,10 +656,8 @@ bool PlannerCanvas::KeyDown(int qtKey, bool ctrl)
 void PlannerCanvas::LaneEdited(const QString& text)
 {
     if (m_nEditedLane >= 0) {
-        const bool changed = Data().LaneLabel(m_nEditedLane) != text;
+        CPlannerData::UndoStep step(Data());
         Data().SetLaneLabel(m_nEditedLane, text);
-        if (changed)
-            Data().m_bModified = 1;
     }
     m_nEditedLane = -1;
     Repaint();

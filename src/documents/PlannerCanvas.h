@@ -7,6 +7,7 @@
 // events here and supplies the repaint, the notifications, the lane label
 // editor and the mouse position through the callbacks. Window thread only.
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <QPoint>
@@ -130,6 +131,12 @@ public:
     bool InsertPicture(const QString& path, bool centred);
     void SetTool(int tool);
     void SetSelectedColor(uint32_t color);
+    // Undo and Redo of the planner's latest change; the selection is posted
+    // (none when the items no longer have it).
+    void UndoLast();
+    void RedoLast();
+    // Ends the undo step of the press under way: one step when it changed the planner.
+    void EndGesture() { m_gesture.reset(); }
 
     // --- events (client coordinates) -------------------------------------------------
     void LButtonDown(QPoint pt);
@@ -137,8 +144,8 @@ public:
     void LButtonUp();
     void MouseWheel(int delta);
     void LButtonDblClk();
-    // Delete, Ctrl+C, Ctrl+V; false for other keys.
-    bool KeyDown(int qtKey, bool ctrl);
+    // Delete, Ctrl+C, Ctrl+V, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z; false for other keys.
+    bool KeyDown(int qtKey, bool ctrl, bool shift = false);
     // The lane label editor's text (also after Escape: its starting text).
     void LaneEdited(const QString& text);
 
@@ -166,6 +173,17 @@ private:
     QFont ItemFont() const;
     QFont SmallFont() const;
     void PaintHeader(QPainter& dc, std::vector<HeaderText>* out) const;
+    // The item pressed is taken by the drag: where it was.
+    void RecordPressed();
+    // Back at the point of the press, the dragged item is where it was (no
+    // rounding): a drag that ends where it began changes nothing.
+    void PutBackAtPress(QPoint pt);
+    void AfterUndo();
+
+    // The undo step of the press under way, to its release.
+    std::optional<CPlannerData::UndoStep> m_gesture;
+    double m_dPressedStart = 0, m_dPressedEnd = 0;
+    int m_nPressedRow = 0;
 };
 
 // The month's name; months outside 1..12 take (month - 1) modulo 12.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
+#include "documents/SamePicture.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
 
@@ -15,11 +17,33 @@ void CPlannerItem::CopyFrom(const CPlannerItem& other)
 {
     if (&other == this)
         return;
-    m_nTargetType = other.m_nTargetType;
-    m_strTarget = other.m_strTarget;
+    CopyFields(other);
     m_picture.Free();
     if (!other.m_picture.IsEmpty())
         m_picture.Copy(other.m_picture);
+}
+
+void CPlannerItem::ShareFrom(const CPlannerItem& other)
+{
+    if (&other == this)
+        return;
+    CopyFields(other);
+    m_picture.ShareFrom(other.m_picture);
+}
+
+bool CPlannerItem::SameAs(const CPlannerItem& o) const
+{
+    return m_nTargetType == o.m_nTargetType && m_strTarget == o.m_strTarget && m_nRowLock == o.m_nRowLock
+           && m_nRow == o.m_nRow && m_dStart == o.m_dStart && m_dEnd == o.m_dEnd && m_strCaption == o.m_strCaption
+           && m_strDescription == o.m_strDescription && m_nConnection == o.m_nConnection && m_nId == o.m_nId
+           && m_crColor == o.m_crColor && m_nKind == o.m_nKind && m_nColorTag == o.m_nColorTag
+           && m_nLinkKind == o.m_nLinkKind && m_nLinkId == o.m_nLinkId && SamePicture(m_picture, o.m_picture);
+}
+
+void CPlannerItem::CopyFields(const CPlannerItem& other)
+{
+    m_nTargetType = other.m_nTargetType;
+    m_strTarget = other.m_strTarget;
     m_nRowLock = other.m_nRowLock;
     m_nRow = other.m_nRow;
     m_dStart = other.m_dStart;
@@ -264,6 +288,72 @@ void CPlannerData::RemoveAll()
     m_items.clear();
     m_laneLabels.clear();
     m_laneRows.clear();
+    m_undo.Clear();
+}
+
+PlannerUndoState CPlannerData::CaptureUndo() const
+{
+    PlannerUndoState state;
+    state.items.reserve(m_items.size());
+    for (const auto& item : m_items) {
+        auto copy = std::make_unique<CPlannerItem>();
+        copy->ShareFrom(*item);
+        state.items.push_back(std::move(copy));
+    }
+    state.laneLabels = m_laneLabels;
+    state.laneRows = m_laneRows;
+    state.startDay = m_nStartDay;
+    state.startMonth = m_nStartMonth;
+    state.startYear = m_nStartYear;
+    state.days = m_nDays;
+    state.weekStart = m_nWeekStart;
+    state.type = m_nType;
+    state.length = m_nLength;
+    state.unit = m_strUnit;
+    state.tint = m_crTint;
+    return state;
+}
+
+namespace {
+
+// The labels the lane column shows, by row: the first label stored for a row,
+// none for an empty one (an empty label stored for a row that had none
+// changes nothing the writer sees).
+std::map<uint32_t, QString> ShownLanes(const std::vector<QString>& labels, const std::vector<uint32_t>& rows)
+{
+    std::map<uint32_t, QString> shown;
+    for (size_t i = 0; i < rows.size() && i < labels.size(); ++i)
+        shown.emplace(rows[i], labels[i]);
+    std::erase_if(shown, [](const auto& lane) { return lane.second.isEmpty(); });
+    return shown;
+}
+
+} // namespace
+
+bool CPlannerData::MatchesUndo(const PlannerUndoState& s) const
+{
+    return ShownLanes(s.laneLabels, s.laneRows) == ShownLanes(m_laneLabels, m_laneRows) && s.startDay == m_nStartDay
+           && s.startMonth == m_nStartMonth && s.startYear == m_nStartYear && s.days == m_nDays
+           && s.weekStart == m_nWeekStart && s.type == m_nType && s.length == m_nLength && s.unit == m_strUnit
+           && s.tint == m_crTint
+           && std::equal(m_items.begin(), m_items.end(), s.items.begin(), s.items.end(),
+                         [](const auto& a, const auto& b) { return a->SameAs(*b); });
+}
+
+void CPlannerData::ExchangeUndo(PlannerUndoState& s)
+{
+    std::swap(m_items, s.items);
+    std::swap(m_laneLabels, s.laneLabels);
+    std::swap(m_laneRows, s.laneRows);
+    std::swap(m_nStartDay, s.startDay);
+    std::swap(m_nStartMonth, s.startMonth);
+    std::swap(m_nStartYear, s.startYear);
+    std::swap(m_nDays, s.days);
+    std::swap(m_nWeekStart, s.weekStart);
+    std::swap(m_nType, s.type);
+    std::swap(m_nLength, s.length);
+    std::swap(m_strUnit, s.unit);
+    std::swap(m_crTint, s.tint);
 }
 
 QString CPlannerData::LaneLabel(int row) const

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "documents/UndoSlot.h"
 #include "imaging/ISImageEx.h"
 
 namespace tw { class ArchiveReader; class ArchiveWriter; }
@@ -60,10 +61,29 @@ public:
     bool ShowsLinkMarker() const { return m_nLinkId != 0 || m_nTargetType > 1; }
     // Every field (the picture deep), the hit rectangle excepted.
     void CopyFrom(const CPlannerItem& other);
+    // Every field with the picture shared (whichever side changes its pixels
+    // copies them first): a copy for the undo.
+    void ShareFrom(const CPlannerItem& other);
+    // Whether the item shows and stores the same as another (pictures by their pixels).
+    bool SameAs(const CPlannerItem& other) const;
 
     void Serialize(tw::ArchiveWriter& ar) const;
     // Throws tw::ArchiveError for a short or damaged body.
     void Serialize(tw::ArchiveReader& ar);
+
+private:
+    void CopyFields(const CPlannerItem& other);
+};
+
+// What an undo step of a planner keeps: its items, lane labels and axis
+// settings (not its zoom, which is how it is looked at).
+struct PlannerUndoState {
+    std::vector<std::unique_ptr<CPlannerItem>> items;
+    std::vector<QString> laneLabels;
+    std::vector<uint32_t> laneRows;
+    int32_t startDay = 0, startMonth = 0, startYear = 0, days = 0, weekStart = 0, type = 0, length = 0;
+    QString unit;
+    uint32_t tint = 0;
 };
 
 // Calendar arithmetic of the real-time axis on 64-bit numbers: exact, and
@@ -88,6 +108,7 @@ struct PlannerAxisDay {
 
 class CPlannerData {
 public:
+    using UndoStep = UndoSlot<CPlannerData, PlannerUndoState>::Step;
     static constexpr int32_t kMagic = 243517;
     // What a calendar shows: no date of the axis lies before 1 January of
     // year 1 or after 31 December 9999.
@@ -154,8 +175,24 @@ public:
     // Takes caption, colour, colour tag and kind from the project list for
     // every linked item whose document is found with a non-empty title.
     void UpdateLinkedItems(const TraitsItemList& links);
-    // Deletes every item and lane label; axis settings, title and next id stay.
+    // Deletes every item and lane label and forgets the undo; axis settings,
+    // title and next id stay.
     void RemoveAll();
+
+    // --- undo -------------------------------------------------------------------
+    // Every command that changes the items, the lane labels or the axis
+    // settings opens an UndoStep first; Undo takes back the latest change (a
+    // second Undo, or Redo, brings it again). Typing in one field of one item
+    // goes on as one step (UndoStep with a merge key).
+    void Undo() { m_undo.Undo(*this); }
+    void Redo() { m_undo.Redo(*this); }
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    UndoSlot<CPlannerData, PlannerUndoState>& Undos() { return m_undo; }
+    PlannerUndoState CaptureUndo() const;
+    bool MatchesUndo(const PlannerUndoState& state) const;
+    void ExchangeUndo(PlannerUndoState& state);
+    int& UndoModified() { return m_bModified; }
     // The label of a row (the first one stored for it); empty when none.
     QString LaneLabel(int row) const;
     // Replaces the first label of the row, or appends one.
@@ -177,6 +214,9 @@ public:
     // as a placeholder.
     uint64_t PicturePixels() const;
     void CollectPlaceholderNotes(QStringList& notes) const;
+
+private:
+    UndoSlot<CPlannerData, PlannerUndoState> m_undo;
 };
 
 // The planner palette: new items get entry (items before it) modulo 14.

@@ -450,8 +450,14 @@ bool CTimelineSetupDlg::TakeFields(bool report)
     }
     if (editable(m_month) && r.startMonth < 1)
         return fail(m_month, QStringLiteral("The month must be 1 or more."));
+    if (editable(m_month) && r.startMonth > 12)
+        return fail(m_month, QStringLiteral("The month must be 12 or less."));
     if (editable(m_year) && r.startYear < 1)
         return fail(m_year, QStringLiteral("The year must be 1 or more."));
+    if (editable(m_day) && r.startDay < 1)
+        return fail(m_day, QStringLiteral("The day must be 1 or more."));
+    if (const int last = PlannerDaysInMonth(r.startMonth, r.startYear); editable(m_day) && r.startDay > last)
+        return fail(m_day, QStringLiteral("The day must be %1 or less: that month has %1 days.").arg(last));
     // The axis stays within what a calendar shows.
     CPlannerData axis;
     axis.m_nStartDay = r.startDay;

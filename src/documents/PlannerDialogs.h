@@ -82,9 +82,11 @@ public:
     void EnableByType();
     void SetUnit(const QString& unit);
     void OnPalette(int code, int id);
-    // Takes the fields; a number that does not parse, a month or year below 1
-    // and a negative number of days or length keep the dialog open with a
-    // message. Fields of the other planner type (disabled) are kept as given.
+    // Takes the fields; a number that does not parse, a start date no
+    // calendar has (a month outside 1..12, a day outside its month, a year
+    // below 1) and a negative number of days or length keep the dialog open
+    // with a message naming the field, which takes the focus. Fields of the
+    // other planner type (disabled) are kept as given.
     void accept() override;
     TraitsItemList& Palette() { return m_palette; }
 

@@ -161,6 +161,7 @@ void CCalendarPlaner::mouseReleaseEvent(QMouseEvent* e)
         return;
     m_canvas.LButtonUp();
     UpdateCursor();
+    emit changed();
 }
 
 void CCalendarPlaner::mouseDoubleClickEvent(QMouseEvent* e)
@@ -179,8 +180,21 @@ void CCalendarPlaner::wheelEvent(QWheelEvent* e)
 
 void CCalendarPlaner::keyPressEvent(QKeyEvent* e)
 {
-    if (!m_canvas.KeyDown(e->key(), e->modifiers() & Qt::ControlModifier))
+    if (!m_canvas.KeyDown(e->key(), e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier))
         QWidget::keyPressEvent(e);
+    emit changed();
+}
+
+void CCalendarPlaner::Undo()
+{
+    EndLaneEdit();
+    m_canvas.UndoLast();
+}
+
+void CCalendarPlaner::Redo()
+{
+    EndLaneEdit();
+    m_canvas.RedoLast();
 }
 
 void CCalendarPlaner::dragEnterEvent(QDragEnterEvent* e)

@@ -32,6 +32,9 @@ public:
     void CopySelected() { m_canvas.CopySelected(); }
     void PasteItem() { m_canvas.PasteItem(); }
     void InsertPicture(const QString& path, bool centred) { m_canvas.InsertPicture(path, centred); }
+    // Undo and Redo of the planner's latest change (an open lane label is stored first).
+    void Undo();
+    void Redo();
     void SetTool(int tool);
     int Tool() const { return m_canvas.m_nTool; }
     // The focus caption flag, cleared.
@@ -44,6 +47,8 @@ public:
 
 signals:
     void notify(int code, int id);
+    // After a press ends and after a key: the planner may have changed.
+    void changed();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "documents/FreeItemSpot.h"
+#include "documents/SamePicture.h"
 #include "platform/Archive.h"
 
 // --- cards ---------------------------------------------------------------------------------
@@ -127,47 +128,85 @@ void CPlotBoardData::RemoveAll()
     ClearHandles();
 }
 
-void CPlotBoardData::ClearUndo()
+namespace {
+
+bool SameItems(const TraitsItemList& a, const TraitsItemList& b)
 {
-    undoCards.clear();
+    const auto sameItem = [](const TraitsItem& x, const TraitsItem& y) {
+        return x.text == y.text && x.color == y.color && x.colorTag == y.colorTag && x.kind == y.kind
+               && x.linkId == y.linkId && x.extra1 == y.extra1 && x.extra2 == y.extra2 && x.note == y.note
+               && x.imageId == y.imageId;
+    };
+    const auto sameEntry = [](const std::unique_ptr<ImageCollectionEntry>& x,
+                              const std::unique_ptr<ImageCollectionEntry>& y) {
+        return x->m_nId == y->m_nId && SamePicture(x->m_image, y->m_image);
+    };
+    return std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(), sameItem)
+           && std::equal(a.images.m_entries.begin(), a.images.m_entries.end(), b.images.m_entries.begin(),
+                         b.images.m_entries.end(), sameEntry);
 }
 
-std::vector<std::unique_ptr<CPlotCard>> CPlotBoardData::Snapshot() const
+// Everything a card shows and stores.
+bool SameCard(const CPlotCard& a, const CPlotCard& b)
 {
-    std::vector<std::unique_ptr<CPlotCard>> copies;
-    copies.reserve(cards.size());
-    for (const auto& card : cards) {
-        auto copy = std::make_unique<CPlotCard>();
-        copy->CopyFrom(*card);
-        copies.push_back(std::move(copy));
+    return a.title == b.title && a.text == b.text && a.x == b.x && a.y == b.y && a.width == b.width
+           && a.height == b.height && a.color == b.color && a.textColor == b.textColor && a.kind == b.kind
+           && a.reserved1 == b.reserved1 && a.reserved2 == b.reserved2 && a.reserved3 == b.reserved3
+           && a.reserved4 == b.reserved4 && a.reserved5 == b.reserved5 && a.reserved6 == b.reserved6
+           && a.reservedText == b.reservedText && SameItems(a.linkedItems, b.linkedItems);
+}
+
+// A copy that draws and is stored as the card is: with its text colour and
+// its chips' pictures (shared with the card until one side changes them), for
+// the undo and for drawing on another thread.
+std::unique_ptr<CPlotCard> CardCopy(const CPlotCard& card)
+{
+    auto copy = std::make_unique<CPlotCard>();
+    copy->CopyFrom(card);
+    copy->textColor = card.textColor;
+    copy->linkedItems.images.m_nNextId = card.linkedItems.images.m_nNextId;
+    for (const auto& entry : card.linkedItems.images.m_entries) {
+        auto e = std::make_unique<ImageCollectionEntry>();
+        e->m_nId = entry->m_nId;
+        e->m_image.ShareFrom(entry->m_image);
+        copy->linkedItems.images.m_entries.push_back(std::move(e));
     }
-    return copies;
+    return copy;
 }
 
-void CPlotBoardData::SaveUndo()
+} // namespace
+
+PlotBoardUndoState CPlotBoardData::CaptureUndo() const
 {
-    undoCards = Snapshot();
+    PlotBoardUndoState state;
+    state.cards.reserve(cards.size());
+    for (const auto& card : cards)
+        state.cards.push_back(CardCopy(*card));
+    state.backgroundColor = backgroundColor;
+    state.corkboard = corkboard;
+    return state;
 }
 
-void CPlotBoardData::Undo()
+bool CPlotBoardData::MatchesUndo(const PlotBoardUndoState& state) const
 {
-    if (undoCards.empty())
-        return;
-    std::vector<std::unique_ptr<CPlotCard>> current;
-    current.swap(cards);
-    for (const auto& snapshot : undoCards) {
-        auto copy = std::make_unique<CPlotCard>();
-        copy->CopyFrom(*snapshot);
-        cards.push_back(std::move(copy));
-        modified = 1;
-    }
-    ClearUndo();
-    undoCards = std::move(current);
+    return state.backgroundColor == backgroundColor && state.corkboard == corkboard
+           && std::equal(cards.begin(), cards.end(), state.cards.begin(), state.cards.end(),
+                         [](const auto& a, const auto& b) { return SameCard(*a, *b); });
+}
+
+void CPlotBoardData::ExchangeUndo(PlotBoardUndoState& state)
+{
+    std::swap(cards, state.cards);
+    std::swap(backgroundColor, state.backgroundColor);
+    std::swap(corkboard, state.corkboard);
+    for (auto& card : cards)
+        card->textRect = card->titleRect = card->itemsRect = QRect();
+    ClearHandles();
 }
 
 void CPlotBoardData::AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h)
 {
-    SaveUndo();
+    UndoStep step(*this);
     auto card = std::make_unique<CPlotCard>();
     card->title = cardTitle;
     card->text = cardText;
@@ -198,12 +237,8 @@ std::unique_ptr<CPlotBoardData> CPlotBoardData::CloneForDrawing() const
     copy->backgroundColor = backgroundColor;
     copy->corkboard = corkboard;
     copy->cards.reserve(cards.size());
-    for (const auto& card : cards) {
-        auto c = std::make_unique<CPlotCard>();
-        c->CopyFrom(*card);
-        c->textColor = card->textColor;
-        copy->cards.push_back(std::move(c));
-    }
+    for (const auto& card : cards)
+        copy->cards.push_back(CardCopy(*card));
     return copy;
 }
 
@@ -223,7 +258,7 @@ void CPlotBoardData::AddCardCopy(const CPlotCard& source, bool offset)
         card->y += kNewCardStep;
         PlaceWhereSeen(*card);
     }
-    SaveUndo();
+    UndoStep step(*this);
     cards.push_back(std::move(card));
     modified = 1;
     selected = GetCount() - 1;
@@ -314,10 +349,9 @@ void CPlotBoardData::DragBottomEdge(int index, int top)
 
 void CPlotBoardData::BringToFront()
 {
-    modified = 1;
+    UndoStep step(*this);   // marks the board only when the card moved in the stack
     if (!Selected() || selected == GetCount() - 1)
         return;
-    SaveUndo();
     auto card = std::move(cards[size_t(selected)]);
     cards.erase(cards.begin() + selected);
     cards.push_back(std::move(card));
@@ -326,10 +360,9 @@ void CPlotBoardData::BringToFront()
 
 void CPlotBoardData::SendToBack()
 {
-    modified = 1;
+    UndoStep step(*this);   // marks the board only when the card moved in the stack
     if (!Selected() || selected == 0)
         return;
-    SaveUndo();
     auto card = std::move(cards[size_t(selected)]);
     cards.erase(cards.begin() + selected);
     cards.insert(cards.begin(), std::move(card));
@@ -338,20 +371,18 @@ void CPlotBoardData::SendToBack()
 
 void CPlotBoardData::BringForward()
 {
-    modified = 1;
+    UndoStep step(*this);   // marks the board only when the card moved in the stack
     if (!Selected() || selected == GetCount() - 1)
         return;
-    SaveUndo();
     std::swap(cards[size_t(selected)], cards[size_t(selected) + 1]);
     ++selected;
 }
 
 void CPlotBoardData::SendBackward()
 {
-    modified = 1;
+    UndoStep step(*this);   // marks the board only when the card moved in the stack
     if (!Selected() || selected == 0)
         return;
-    SaveUndo();
     std::swap(cards[size_t(selected)], cards[size_t(selected) - 1]);
     --selected;
 }

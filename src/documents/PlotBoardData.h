@@ -1,7 +1,7 @@
 #pragma once
 // The plot board: freely placed cards, each with a title, a body text, a fill
 // colour and a row of linked items (project documents and tags), with a
-// single-level undo and the ".plb" body. Card geometry is kept as fractions of
+// single-level undo (see UndoSlot) and the ".plb" body. Card geometry is kept as fractions of
 // a square canvas; pixel values enter only as arguments. The card painter
 // draws into any QPainter at the board's current text unit. No windows;
 // window thread only.
@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include "documents/UndoSlot.h"
 #include "items/TraitsItemList.h"
 
 class QFont;
@@ -49,8 +50,20 @@ public:
     void Serialize(tw::ArchiveReader& ar);
 };
 
+class CPlotBoardData;
+
+// What an undo step of a plot board keeps: the cards (with their text
+// colours) and the board's colour and cork picture.
+struct PlotBoardUndoState {
+    std::vector<std::unique_ptr<CPlotCard>> cards;
+    uint32_t backgroundColor = 0;
+    int32_t corkboard = 0;
+};
+
 class CPlotBoardData {
 public:
+    using UndoStep = UndoSlot<CPlotBoardData, PlotBoardUndoState>::Step;
+
     static constexpr int32_t kMagic = 232415;
     // The smallest stored card: three empty strings, four doubles, eight
     // int32, an empty item list and the end byte.
@@ -92,7 +105,6 @@ public:
     int32_t modified = 0;
     CPlotCard dragStart;
     std::vector<std::unique_ptr<CPlotCard>> cards;
-    std::vector<std::unique_ptr<CPlotCard>> undoCards;
     // The part of the canvas in its window, in the cards' units (fractions of
     // the canvas); empty: the whole canvas. New cards look for room there.
     QRectF seen;
@@ -107,15 +119,26 @@ public:
     QRect CardRect(const CPlotCard& card) const;
 
     void RemoveAll();
-    void ClearUndo();
-    // Takes the undo snapshot of the cards; every change to the cards takes it
-    // first, so Undo takes back the latest change (and a second Undo redoes it).
-    void SaveUndo();
-    // A copy of the cards as they stand, for a change that may or may not
-    // happen; KeepUndo makes it the undo snapshot once the change happened.
-    std::vector<std::unique_ptr<CPlotCard>> Snapshot() const;
-    void KeepUndo(std::vector<std::unique_ptr<CPlotCard>> snapshot) { undoCards = std::move(snapshot); }
-    void Undo();
+
+    // --- undo -------------------------------------------------------------------
+    // Every command that changes the cards or the board's colours opens an
+    // UndoStep first; Undo takes back the latest change (a second Undo, or
+    // Redo, brings it again). The selection is left to the caller.
+    void ClearUndo() { m_undo.Clear(); }
+    void Undo() { m_undo.Undo(*this); }
+    void Redo() { m_undo.Redo(*this); }
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    // The cards Undo would bring back; null when there is no undo.
+    const std::vector<std::unique_ptr<CPlotCard>>* UndoCards() const
+    {
+        return m_undo.Kept() ? &m_undo.Kept()->cards : nullptr;
+    }
+    UndoSlot<CPlotBoardData, PlotBoardUndoState>& Undos() { return m_undo; }
+    PlotBoardUndoState CaptureUndo() const;
+    bool MatchesUndo(const PlotBoardUndoState& state) const;
+    void ExchangeUndo(PlotBoardUndoState& state);
+    int& UndoModified() { return modified; }
     // Sizes in canvas pixels. A new card that would overlap another goes to
     // the nearest spot in sight where it overlaps none (see FreeItemSpot).
     void AddCard(const QString& cardTitle, const QString& cardText, int left, int top, int w, int h);
@@ -135,7 +158,7 @@ public:
     void SendToBack();
     void BringForward();
     void SendBackward();
-    // Removes a card (no undo snapshot; the canvas takes it first).
+    // Removes a card (no undo step; the canvas opens it).
     void RemoveCard(int index);
     // Moves a card not yet on the board off any spot where it would cover another.
     void PlaceWhereSeen(CPlotCard& card) const;
@@ -166,6 +189,9 @@ public:
     QImage RenderCanvas(const QImage* cork, int corkSide);
     // The menu font at a character height and weight.
     static QFont CardFont(int pixelHeight, int weight);
+
+private:
+    UndoSlot<CPlotBoardData, PlotBoardUndoState> m_undo;
 };
 
 // Colour arithmetic of the cards (COLORREF values).

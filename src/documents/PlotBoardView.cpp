@@ -10,7 +10,6 @@
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartLink2Dlg.h"
-#include "platform/Archive.h"
 #include "project/ProjectModel.h"
 #include "sheets/SheetPalette.h"
 #include "sheets/SheetUi.h"
@@ -50,9 +49,10 @@ CPlotBoardView::CPlotBoardView(QWidget* parent) : CSheetKindView(std::make_uniqu
     AddFrameCommands(document);
     document->addSeparator();
     bind(document, ID_EXPORT_IMAGE, "Export as Image...");
-    // Copy, Paste and Delete show in the main window's Edit menu.
+    // Copy, Paste, Delete and Redo show in the main window's Edit menu.
     bind(nullptr, ID_COPY, "&Copy\tCtrl+C");
     bind(nullptr, ID_PASTE, "&Paste\tCtrl+V");
+    bind(nullptr, ID_REDO, "&Redo\tCtrl+Y");
     QMenu* plot = AddMenu(QStringLiteral("Plot Board"));
     bind(plot, ID_BOARD_SETTINGS, "Board Settings")->setToolTip(QStringLiteral("Canvas Settings"));
     plot->addSeparator();
@@ -191,13 +191,13 @@ void CPlotBoardView::OnSwatch(int index)
     CPlotBoardData& board = Canvas()->Board();
     const uint32_t color = SheetPalette::SwatchColor(PlotForm()->PaletteList(), index);
     // A swatch with no card selected changes nothing.
-    if (CPlotCard* card = board.Selected(); card && card->color != color) {
-        board.SaveUndo();
+    if (CPlotCard* card = board.Selected()) {
+        CPlotBoardData::UndoStep step(board);
         card->color = color;
         card->textColor = plotcolor::IsDark(color) ? 0xFFFFFF : 0x000000;
-        board.modified = 1;
     }
     Canvas()->update();
+    UpdateCommandStates();
 }
 
 void CPlotBoardView::Zoom(float step)
@@ -225,27 +225,20 @@ bool CPlotBoardView::RunCommand(int id)
     case ID_BOARD_SETTINGS: {
         CImageCanvasDlg dlg(board.backgroundColor, board.corkboard, this);
         if (sheetui::runModal(dlg) == QDialog::Accepted) {
+            CPlotBoardData::UndoStep step(board);
             board.backgroundColor = dlg.m_crColor;
             board.corkboard = dlg.m_nCorkboard;
-            board.modified = 1;
-            canvas->UpdateBackground();
         }
-        canvas->update();
+        canvas->UpdateBackground();
         break;
     }
     case ID_ADD_CARD: canvas->AddCardAtCenter(); break;
     case ID_SMART_LINK:
         if (CPlotCard* card = board.Selected()) {
-            // The dialog edits the card's list in place; a changed list is unsaved work.
-            tw::ArchiveWriter before, after;
-            card->linkedItems.Write(before);
-            auto snapshot = board.Snapshot();
+            // The dialog edits the card's list in place: a changed list is one undo step.
+            CPlotBoardData::UndoStep step(board);
             EditCardLinks(this, &card->linkedItems);
-            card->linkedItems.Write(after);
-            if (before.data() != after.data()) {
-                board.KeepUndo(std::move(snapshot));
-                board.modified = 1;
-            }
+            step.Close();
             canvas->update();
         }
         break;
@@ -255,6 +248,7 @@ bool CPlotBoardView::RunCommand(int id)
     case ID_SEND_BACKWARD: board.SendBackward(); canvas->update(); break;
     case ID_DELETE_ITEM: canvas->DeleteSelected(); break;
     case ID_UNDO: canvas->UndoLast(); break;
+    case ID_REDO: canvas->RedoLast(); break;
     case ID_ZOOM_OUT: Zoom(-0.2f); break;
     case ID_ZOOM_IN: Zoom(0.2f); break;
     case ID_ZOOM_RESET: Zoom(0.0f); break;
@@ -283,7 +277,8 @@ void CPlotBoardView::UpdateCommandStates()
     set(ID_SMART_LINK, card);
     set(ID_DELETE_ITEM, card);
     set(ID_COPY, card);
-    set(ID_UNDO, !board.undoCards.empty());
+    set(ID_UNDO, board.CanUndo());
+    set(ID_REDO, board.CanRedo());
 }
 
 int CPlotBoardView::EditCommandId(EditCommand command) const
@@ -296,5 +291,7 @@ QList<ViewKey> CPlotBoardView::Keys()
     return {{QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C"))},
             {QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V"))},
             {QStringLiteral("Undo Delete"), QKeySequence(QStringLiteral("Ctrl+Z"))},
+            {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Y"))},
+            {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))},
             {QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))}};
 }

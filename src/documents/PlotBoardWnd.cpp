@@ -53,6 +53,8 @@ CPlotBoardWnd::~CPlotBoardWnd()
 
 void CPlotBoardWnd::Bind(CPlotBoardData* target)
 {
+    dragStep.reset();   // a drag under way ends on the board it began on
+    dragging = 0;
     board = target ? target : &ownBoard;
     editCard = -1;
     update();
@@ -159,9 +161,9 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
+    dragStep.reset();
     dragging = 1;
     duplicated = 0;
-    dragUndoTaken = 0;
     // A press only selects; the board is modified by what the drag changes.
     LayoutBars();
     const QPoint pt = e->position().toPoint();
@@ -190,6 +192,12 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
                 const QRect r = board->CardRect(*card);
                 grabX = P.x() - r.left();
                 grabY = P.y() - r.top();
+                board->dragStart.x = card->x;
+                board->dragStart.y = card->y;
+                board->dragStart.width = card->width;
+                board->dragStart.height = card->height;
+                pressPoint = P;
+                dragStep.emplace(*board);
                 Repaint();
                 return;
             }
@@ -209,6 +217,8 @@ void CPlotBoardWnd::mousePressEvent(QMouseEvent* e)
         const QRect r = board->CardRect(*card);
         grabX = P.x() - r.left();
         grabY = P.y() - r.top();
+        pressPoint = P;
+        dragStep.emplace(*board);
     }
     Repaint();
 }
@@ -232,26 +242,18 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     const int left = P.x() - grabX;
     const int top = P.y() - grabY;
     const int index = board->selected;
-    const CPlotCard* was = board->Selected();
-    const double x0 = was->x, y0 = was->y, w0 = was->width, h0 = was->height;
-    // The first step that moves or resizes the card takes the undo snapshot
-    // of the cards as they were before the drag.
-    std::vector<std::unique_ptr<CPlotCard>> before;
-    if (!dragUndoTaken)
-        before = board->Snapshot();
     switch (dragMode) {
-    case 5: {
+    case 5:
         if ((e->modifiers() & Qt::ControlModifier) && !duplicated) {
-            board->AddCardCopy(*board->Selected(), false);   // takes the snapshot itself
+            board->AddCardCopy(*board->Selected(), false);   // part of the drag's undo step
             duplicated = 1;
-            dragUndoTaken = 1;
         }
-        CPlotCard* card = board->Selected();
-        card->x = double(left) / board->canvasWidth;
-        card->y = double(top) / board->canvasHeight;
-        board->ClampCard(board->selected);
+        if (CPlotCard* card = board->Selected()) {
+            card->x = double(left) / board->canvasWidth;
+            card->y = double(top) / board->canvasHeight;
+            board->ClampCard(board->selected);
+        }
         break;
-    }
     case 1: board->DragLeftEdge(index, left); break;
     case 2: board->DragRightEdge(index, left); break;
     case 3: board->DragTopEdge(index, top); break;
@@ -262,14 +264,14 @@ void CPlotBoardWnd::mouseMoveEvent(QMouseEvent* e)
     case 9: board->DragTopEdge(index, top); board->DragLeftEdge(index, left); break;
     default: break;
     }
-    if (const CPlotCard* card = board->Selected();
-        card && (card->x != x0 || card->y != y0 || card->width != w0 || card->height != h0)) {
-        if (!dragUndoTaken) {
-            board->KeepUndo(std::move(before));
-            dragUndoTaken = 1;
-        }
-        board->modified = 1;
+    // Back where it was pressed: the card is as it was (no pixel rounding).
+    if (CPlotCard* card = board->Selected(); card && P == pressPoint) {
+        card->x = board->dragStart.x;
+        card->y = board->dragStart.y;
+        card->width = board->dragStart.width;
+        card->height = board->dragStart.height;
     }
+    board->modified = 1;   // the drag's step keeps the mark only when the board changed
     Repaint();
 }
 
@@ -281,6 +283,7 @@ void CPlotBoardWnd::mouseReleaseEvent(QMouseEvent* e)
     vScroll.m_bDragging = false;
     hScroll.m_bDragging = false;
     duplicated = 0;
+    dragStep.reset();   // one undo step when the drag changed the board, none otherwise
     if (const CPlotCard* card = board->Selected()) {
         board->dragStart.x = card->x;
         board->dragStart.y = card->y;
@@ -345,6 +348,8 @@ void CPlotBoardWnd::keyPressEvent(QKeyEvent* e)
         update();
     } else if (ctrl && e->key() == Qt::Key_V) {
         Paste();
+    } else if (ctrl && (e->key() == Qt::Key_Y || (e->key() == Qt::Key_Z && (e->modifiers() & Qt::ShiftModifier)))) {
+        RedoLast();
     } else if (ctrl && e->key() == Qt::Key_Z) {
         UndoLast();
     } else if (e->key() == Qt::Key_Delete) {
@@ -425,9 +430,8 @@ void CPlotBoardWnd::OnEditFinished(const QString& text)
     if (CPlotCard* card = board->GetAt(editCard)) {
         QString& field = editTitle ? card->title : card->text;
         if (CPlotBoardData::EditableText(field) != text) {
-            board->SaveUndo();
+            CPlotBoardData::UndoStep step(*board);
             field = text;
-            board->modified = 1;
         }
     }
     editCard = -1;
@@ -464,7 +468,6 @@ void CPlotBoardWnd::EndEditing()
 
 void CPlotBoardWnd::AddCardAtCenter()
 {
-    board->modified = 1;
     board->UpdateGeometry(baseTextSize);
     const int left = std::max(0, width() / 2 - hScroll.m_nOffset - 10 * baseTextSize);
     const int top = std::max(0, height() / 2 - vScroll.m_nOffset - 5 * baseTextSize);
@@ -476,11 +479,11 @@ void CPlotBoardWnd::DeleteSelected()
 {
     if (!board->Selected() || board->locked)
         return;
-    board->SaveUndo();
+    CPlotBoardData::UndoStep step(*board);
     board->RemoveCard(board->selected);
     board->selected = -1;
     board->ClearHandles();
-    board->modified = 1;
+    step.Close();
     Repaint();
 }
 
@@ -504,6 +507,21 @@ void CPlotBoardWnd::Paste()
 void CPlotBoardWnd::UndoLast()
 {
     board->Undo();
+    AfterUndo();
+}
+
+void CPlotBoardWnd::RedoLast()
+{
+    board->Redo();
+    AfterUndo();
+}
+
+void CPlotBoardWnd::AfterUndo()
+{
+    if (!board->Selected())
+        board->selected = -1;
+    board->ClearHandles();
+    UpdateBackground();   // the board's colours may have come back
     Repaint();
 }
 

@@ -6,6 +6,8 @@
 // linked item. Deleting asks first; opening a chip's note goes through the
 // platform opener and only for a web address or an existing non-executable
 // file. The card clipboard belongs to this window. Window thread only.
+#include <optional>
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -39,7 +41,9 @@ public:
     void EditAt(const QPoint& clientPoint);
     void CopySelected();
     void Paste();
+    // Undo and Redo of the board's latest change (they wait while a drag is under way).
     void UndoLast();
+    void RedoLast();
     // Loads "corkboard.jpg" when the board wants the cork picture, frees it otherwise.
     void UpdateBackground();
     // Asks for a file and writes the whole canvas as a picture; a failed write is reported.
@@ -78,6 +82,8 @@ private:
     void OpenChip(const CPlotCard& card, const QPoint& clientPoint);
     void OnEditFinished(const QString& text);
     void DrawHint(QPainter& dc);
+    // After an undo or a redo: a selection the cards no longer have is dropped.
+    void AfterUndo();
     int CorkSide() const;
 
     CPlotBoardData* board;
@@ -89,7 +95,11 @@ private:
     int baseTextSize = 10;
     int lineStep = 18;
     int duplicated = 0;
-    int dragUndoTaken = 0;   // the drag under way has taken its undo snapshot
+    // The undo step of the drag under way (from the press to the release) and
+    // where the press was, in canvas pixels: a drag back there leaves the card
+    // as it was.
+    std::optional<CPlotBoardData::UndoStep> dragStep;
+    QPoint pressPoint;
     CPlotCard clipboardCard;
     int clipboardFull = 0;
     QImage corkPicture;

@@ -1,5 +1,6 @@
 #include "documents/RecordView.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -50,6 +51,62 @@ QString GetEditSelectedText(const QPlainTextEdit* edit)
 QList<ViewKey> CRecordView::Keys()
 {
     return CGridWnd::Keys() + CImageBoardWnd::Keys();
+}
+
+namespace {
+
+// The part of the view the keys are in; the board when it is neither text.
+enum class EditTarget { Description, Sheet, Board };
+
+EditTarget editTargetOf(const QWidget* description, const QWidget* grid)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    const auto holds = [focus](const QWidget* part) { return part && focus && (focus == part || part->isAncestorOf(focus)); };
+    if (holds(description))
+        return EditTarget::Description;
+    if (holds(grid))
+        return EditTarget::Sheet;
+    return EditTarget::Board;
+}
+
+} // namespace
+
+bool CRecordView::CanRunEditCommand(EditCommand command)
+{
+    if (command != EditCommand::Undo && command != EditCommand::Redo)
+        return CBoardKindView::CanRunEditCommand(command);
+    const bool undo = command == EditCommand::Undo;
+    switch (editTargetOf(DescriptionEdit(), Grid())) {
+    case EditTarget::Description:
+        return undo ? DescriptionEdit()->document()->isUndoAvailable()
+                    : DescriptionEdit()->document()->isRedoAvailable();
+    case EditTarget::Sheet:
+        return undo && Sheet() && Sheet()->HasUndo() && !Sheet()->UndoWaits();
+    case EditTarget::Board:
+        break;
+    }
+    CImageBoardWnd* canvas = Canvas();
+    return canvas && (undo ? canvas->Board().CanUndo() : canvas->Board().CanRedo());
+}
+
+bool CRecordView::RunEditCommand(EditCommand command)
+{
+    if (command != EditCommand::Undo && command != EditCommand::Redo)
+        return CBoardKindView::RunEditCommand(command);
+    if (!CanRunEditCommand(command))
+        return false;
+    const bool undo = command == EditCommand::Undo;
+    switch (editTargetOf(DescriptionEdit(), Grid())) {
+    case EditTarget::Description:
+        undo ? DescriptionEdit()->undo() : DescriptionEdit()->redo();
+        return true;
+    case EditTarget::Sheet:
+        Grid()->Undo();
+        return true;
+    case EditTarget::Board:
+        break;
+    }
+    return RunBoardCommand(undo ? boardcmd::ID_UNDO : boardcmd::ID_REDO);
 }
 
 void CRecordView::AddWordsheetMenu()

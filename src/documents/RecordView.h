@@ -33,6 +33,12 @@ public:
     // The keys of a character or place view: its wordsheet's and its board's.
     static QList<ViewKey> Keys();
 
+    // Edit > Undo and Redo take back and bring again the latest change of the
+    // part the keys are in: the description's typing, the wordsheet's step
+    // (Undo again brings it back, as in a wordsheet), or the board's.
+    bool CanRunEditCommand(EditCommand command) override;
+    bool RunEditCommand(EditCommand command) override;
+
     // DocumentView: the description edit is the view's text.
     void InsertText(const QString& text, int mode) override;
     QString SelectedText() const override;

@@ -98,7 +98,10 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
     const CPlannerItem* item = m_planner->SelectedItem();
     ++m_bUpdating;
     m_colors->m_strNotice.clear();
+    // Typing in a field shown anew is a step of its own.
+    m_planner->Data().Undos().EndMerge();
     if (!item) {
+        m_nShownId = 0;
         m_caption->clear();
         m_caption->showCue();
         m_description->clear();
@@ -109,13 +112,17 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
         --m_bUpdating;
         return;
     }
+    const bool same = item->m_nId == m_nShownId;
+    m_nShownId = item->m_nId;
     m_caption->setEnabled(true);
     m_description->setEnabled(true);
     m_colors->m_crLast = item->m_crColor;
     if (item->m_strCaption.isEmpty()) {
-        m_caption->clear();
-        m_caption->showCue();
-    } else {
+        if (!same || !m_caption->cueShown()) {
+            m_caption->clear();
+            m_caption->showCue();
+        }
+    } else if (!same || m_caption->cueShown() || m_caption->text() != item->m_strCaption) {
         m_caption->setCueShown(false);
         m_caption->setText(item->m_strCaption);
     }
@@ -124,7 +131,9 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
     const bool note = item->m_nKind == CPlannerItem::Note;
     const QString hint = QString::fromLatin1(CPlannerItem::kNoteHint);
     m_description->setPlaceholderText(note ? hint : QStringLiteral("<Enter description here>"));
-    m_description->setPlainText(note && item->m_strDescription == hint ? QString() : item->m_strDescription);
+    const QString description = note && item->m_strDescription == hint ? QString() : item->m_strDescription;
+    if (!same || m_description->toPlainText() != description)
+        m_description->setPlainText(description);
     m_colors->setEnabled(true);
     if (item->m_nLinkId != 0) {
         m_caption->setEnabled(false);
@@ -141,6 +150,16 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
     --m_bUpdating;
 }
 
+namespace {
+
+// The key that keeps the typing in one field of one item one undo step.
+int TypingKey(const CPlannerItem& item, int field)
+{
+    return 1 + field + 2 * int(uint32_t(item.m_nId) & 0x3FFFFFFF);
+}
+
+} // namespace
+
 void CTimelineWindow::OnCaptionChanged()
 {
     if (m_bUpdating)
@@ -148,9 +167,11 @@ void CTimelineWindow::OnCaptionChanged()
     CPlannerItem* item = m_planner->SelectedItem();
     if (!item)
         return;
+    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(*item, 0));
     item->m_strCaption = m_caption->GetTitleText();
-    m_planner->Data().m_bModified = 1;
+    step.Close();
     m_planner->update();
+    emit itemChanged();
 }
 
 void CTimelineWindow::OnDescriptionChanged()
@@ -160,17 +181,21 @@ void CTimelineWindow::OnDescriptionChanged()
     CPlannerItem* item = m_planner->SelectedItem();
     if (!item)
         return;
+    CPlannerData::UndoStep step(m_planner->Data(), TypingKey(*item, 1));
     item->m_strDescription = m_description->toPlainText();
-    m_planner->Data().m_bModified = 1;
+    step.Close();
     if (item->m_nKind == CPlannerItem::Note)
         m_planner->update();
+    emit itemChanged();
 }
 
 void CTimelineWindow::OnPalette(int code, int id)
 {
     if (code == tw::kNotifyItem) {
-        if (m_planner->SelectedItem())
+        if (m_planner->SelectedItem()) {
             m_planner->Canvas().SetSelectedColor(SheetPalette::SwatchColor(m_paletteList, id));
+            emit itemChanged();
+        }
     } else if (code == tw::kNotifyEvent) {
         SaveTimeColors(m_paletteList);
     }
@@ -190,7 +215,9 @@ CTimelineView::CTimelineView(QWidget* parent) : CSheetKindView(std::make_unique<
         connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
         return a;
     };
-    // Copy and Paste show in the main window's Edit menu.
+    // Undo, Redo, Copy and Paste show in the main window's Edit menu.
+    add(nullptr, ID_UNDO, "&Undo\tCtrl+Z");
+    add(nullptr, ID_REDO, "&Redo\tCtrl+Y");
     add(nullptr, ID_COPY, "&Copy\tCtrl+C");
     add(nullptr, ID_PASTE, "&Paste\tCtrl+V");
     QMenu* planner = AddMenu(QStringLiteral("Planner"));
@@ -237,6 +264,8 @@ CTimelineView::CTimelineView(QWidget* parent) : CSheetKindView(std::make_unique<
     }
     SetupFrame(form, bar, Qt::BottomEdge);
     connect(form->Planner(), &CCalendarPlaner::notify, this, &CTimelineView::OnPlannerNotify);
+    connect(form->Planner(), &CCalendarPlaner::changed, this, &CTimelineView::UpdateCommandStates);
+    connect(form, &CTimelineWindow::itemChanged, this, &CTimelineView::UpdateCommandStates);
     BindPlanner();
 }
 
@@ -336,6 +365,9 @@ bool CTimelineView::RunCommand(int id)
     CCalendarPlaner* planner = PlannerWnd();
     if (!planner)
         return false;
+    // The toolbar and the menus take no focus: a lane label still being typed
+    // is stored before the command.
+    planner->EndLaneEdit();
     const struct { int id; int tool; } tools[] = {
         {ID_CONNECTIONS, PlannerCanvas::Connect}, {ID_PIN, PlannerCanvas::PinTool},
         {ID_LABEL, PlannerCanvas::LabelTool}, {ID_RANGE, PlannerCanvas::RangeTool},
@@ -357,6 +389,8 @@ bool CTimelineView::RunCommand(int id)
     case ID_SMART_LINK: OnSmartLink(); break;
     case ID_COPY: planner->CopySelected(); break;
     case ID_PASTE: planner->PasteItem(); break;
+    case ID_UNDO: planner->Undo(); break;
+    case ID_REDO: planner->Redo(); break;
     default: return false;
     }
     UpdateCommandStates();
@@ -372,7 +406,10 @@ QList<ViewKey> CTimelineView::Keys()
 {
     return {{QStringLiteral("Delete Item"), QKeySequence(QStringLiteral("Del"))},
             {QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+C"))},
-            {QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V"))}};
+            {QStringLiteral("Paste"), QKeySequence(QStringLiteral("Ctrl+V"))},
+            {QStringLiteral("Undo"), QKeySequence(QStringLiteral("Ctrl+Z"))},
+            {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Y"))},
+            {QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}};
 }
 
 void CTimelineView::UpdateCommandStates()
@@ -392,6 +429,8 @@ void CTimelineView::UpdateCommandStates()
     set(ID_DELETE_ITEM, selected);
     set(ID_COPY, selected);
     set(ID_PASTE, plannerClipboard().filled);
+    set(ID_UNDO, Planner().CanUndo());
+    set(ID_REDO, Planner().CanRedo());
     set(ID_SMART_LINK, selected, planner->Canvas().m_nLastHitLink != 0);
     set(ID_CONNECTIONS, true, tool == PlannerCanvas::Connect || tool == PlannerCanvas::Connecting);
     set(ID_PIN, true, tool == PlannerCanvas::PinTool);
@@ -407,8 +446,9 @@ void CTimelineView::OnSettings()
     CTimelineSetupDlg dlg(PlannerRange::From(Planner()), this);
     if (dlg.DoModal() != QDialog::Accepted)
         return;
+    CPlannerData::UndoStep step(Planner());   // OK with nothing changed marks nothing
     dlg.Range().ApplyTo(Planner());
-    Planner().m_bModified = 1;
+    step.Close();
     PlannerWnd()->update();
 }
 
@@ -417,11 +457,14 @@ void CTimelineView::OnSmartLink()
     CPlannerItem* item = PlannerWnd()->SelectedItem();
     if (!item)
         return;
+    // The dialog writes its fields back on OK: one undo step when they changed
+    // the item, none (and nothing marked) when they did not.
+    CPlannerData::UndoStep step(Planner());
     CTimelineLinkDlg dlg(this);
     dlg.m_pItem = item;
     if (dlg.DoModal() != QDialog::Accepted)
         return;
-    Planner().m_bModified = 1;
+    step.Close();
     PlannerWnd()->update();
     TimelineForm()->UpdateItemFields(false);
 }

@@ -17,6 +17,7 @@ enum : int {
     ID_SETTINGS = 32842, ID_ZOOM_OUT = 32843, ID_ZOOM_IN = 32844, ID_DELETE_ITEM = 32848, ID_THUMBNAIL = 32876,
     ID_CONNECTIONS = 32877, ID_PIN = 32878, ID_LABEL = 32882, ID_RANGE = 32879, ID_START = 32880,
     ID_DIVIDER = 32881, ID_NOTE = 32886, ID_SMART_LINK = 32973, ID_COPY = 57634, ID_PASTE = 57637,
+    ID_UNDO = 57643, ID_REDO = 57644,
 };
 }
 
@@ -32,11 +33,18 @@ public:
     tw::CTraitsWnd* Palette() const { return m_colors; }
     TraitsItemList& PaletteList() { return m_paletteList; }
 
-    // Shows the selected item's texts (or nothing) in the edits.
+    // Shows the selected item's texts (or nothing) in the edits. An edit that
+    // shows the item's text already is left as it is (its selection and what
+    // is being typed there stay); with focusCaption the caption takes the
+    // focus with its text selected, ready to be typed over.
     void UpdateItemFields(bool focusCaption);
     void LayoutForm(int cx, int cy) override;
     // The calendar over the item's label, colours and description.
     QSize MinimumFormSize() const override { return {22 * m_nLineHeight, 12 * m_nLineHeight}; }
+
+signals:
+    // The selected item's label, description or colour was changed in the form.
+    void itemChanged();
 
 private:
     void OnCaptionChanged();
@@ -49,6 +57,8 @@ private:
     tw::CTraitsWnd* m_colors = nullptr;
     TraitsItemList m_paletteList;
     int m_bUpdating = 0;
+    // The item whose texts the edits show (its id; 0 none).
+    int32_t m_nShownId = 0;
 };
 
 class CTimelineView : public CSheetKindView {

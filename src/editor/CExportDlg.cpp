@@ -17,12 +17,12 @@
 #include "controls/Statics.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/CTextPreviewDispWnd.h"
-#include "editor/DroppedEdits.h"
 #include "editor/ManuscriptExport.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Settings.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "project/ProjectModel.h"
@@ -279,20 +279,16 @@ QStringList CExportDlg::FieldState() const
 
 void CExportDlg::reject()
 {
-    if (!m_initialised || FieldState() == m_opened) {
+    // Kept, the options are stored without exporting: the dialog still ends as Cancel.
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the export options in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, m_initialised && FieldState() != m_opened, question, [this] {
+            if (!UpdateData(true))
+                return false;   // a field holds no acceptable number (said): the dialog stays
+            m_bKeepOptions = true;
+            return true;
+        }))
         QDialog::reject();
-        return;
-    }
-    switch (AskBeforeDroppingEdits(this, QStringLiteral("the export options"))) {
-    case DroppedEdits::Keep:
-        if (!UpdateData(true))
-            return;   // a field holds no acceptable number (said): the dialog stays
-        m_bKeepOptions = true;
-        QDialog::reject();
-        break;
-    case DroppedEdits::Discard: QDialog::reject(); break;
-    case DroppedEdits::KeepEditing: break;
-    }
 }
 
 bool CExportDlg::UpdateData(bool save)

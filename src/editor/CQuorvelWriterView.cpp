@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QShortcut>
@@ -973,6 +974,19 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
+    // A right click outside the selection puts the caret where it was made,
+    // so that the context menu's commands take the word clicked on.
+    if (watched == m_Ctrl->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() == Qt::RightButton) {
+            using S = QsciScintillaBase;
+            const QPoint at = press->position().toPoint();
+            const long p = Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), at.y());
+            const long s = Sci(S::SCI_GETSELECTIONSTART), e = Sci(S::SCI_GETSELECTIONEND);
+            if (p >= 0 && (s == e || p < s || p > e))
+                Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(p));
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1746,13 +1760,10 @@ void CQuorvelWriterView::ShowFindReplace(bool replace)
     FinishLoading();
     if (!m_findDlg)
         m_findDlg = new FindReplaceDlg(m_Ctrl, this);
-    m_findDlg->SetReplaceMode(replace);
     const QString selected = GetSelectedText();
     if (!selected.isEmpty() && !selected.contains(QLatin1Char('\n')))
         m_findDlg->SetFindText(selected);
-    m_findDlg->show();
-    m_findDlg->raise();
-    m_findDlg->activateWindow();
+    m_findDlg->Open(replace);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "editor/DroppedEdits.h"
+#include "platform/TypedText.h"
 
 namespace {
 
@@ -55,8 +55,14 @@ bool CSettingsKWCustDlg::Run()
 
 void CSettingsKWCustDlg::reject()
 {
-    RejectKeepingEdits(this, m_label->text() != m_strLabel || m_description->text() != m_strDescription,
-                       QStringLiteral("the label"));
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the label in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, m_label->text() != m_strLabel || m_description->text() != m_strDescription,
+                                 question, [this] {
+                                     accept();
+                                     return false;
+                                 }))
+        QDialog::reject();
 }
 
 void CSettingsKWCustDlg::accept()

@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 
 #include "controls/DrawHelpers.h"
-#include "editor/DroppedEdits.h"
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "editor/CSettingsKWCustDlg.h"
+#include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "project/UserKeywordList.h"
 
@@ -214,22 +215,24 @@ void CSettingsKWdlg::reject()
     bool edited = false;
     for (int i = 0; i < kCategories; ++i)
         edited = edited || m_fields[size_t(i)]->toPlainText() != m_opened[size_t(i)];
-    RejectKeepingEdits(this, m_initialised && edited, QStringLiteral("the keywords"));
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the keywords in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, m_initialised && edited, question, [this] {
+            accept();   // stays open, with a message, while a word cannot be stored
+            return false;
+        }))
+        QDialog::reject();
 }
 
 void CSettingsKWdlg::accept()
 {
     // Every field is checked before any is stored: a word the list cannot
     // hold keeps the dialog open with everything as typed.
-    QStringList unstorable;
+    QStringList typed;
     for (const QPlainTextEdit* field : m_fields)
-        for (const QString& word : UnstorableKeywords(field->toPlainText()))
-            if (!unstorable.contains(word))
-                unstorable << word;
-    if (!unstorable.isEmpty()) {
-        tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        typed << field->toPlainText();
+    if (!tw::wordsCanBeStored(this, typed.join(u'\n')))
         return;
-    }
     for (int i = 0; i < kCategories; ++i) {
         // The words as an edit control holds them: lines end with CR LF.
         QString text = m_fields[size_t(i)]->toPlainText();

@@ -6,9 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "editor/DroppedEdits.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "project/UserKeywordList.h"
 
@@ -81,20 +82,11 @@ QString CSpellExceptions::TidyOnOk(QString exceptions)
     return exceptions;
 }
 
-bool CSpellExceptions::Storable(const QString& text)
-{
-    const QStringList unstorable = UnstorableKeywords(text);
-    if (unstorable.isEmpty())
-        return true;
-    tw::ui::messageBox(this, UnstorableKeywordsMessage(unstorable), QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    return false;
-}
-
 void CSpellExceptions::OnAdd()
 {
     ReadFields();
     // The list is rewritten in the 8-bit form: it is checked whole, as typed.
-    if (!Storable(m_Exceptions + QLatin1Char('\n') + m_Word))
+    if (!tw::wordsCanBeStored(this, m_Exceptions + QLatin1Char('\n') + m_Word))
         return;
     m_Exceptions = AddWord(m_Exceptions, m_Word);
     WriteFields();
@@ -102,14 +94,19 @@ void CSpellExceptions::OnAdd()
 
 void CSpellExceptions::reject()
 {
-    RejectKeepingEdits(this, m_written && m_listEdit->toPlainText() != m_opened,
-                       QStringLiteral("the spelling exceptions"));
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the spelling exceptions in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, m_written && m_listEdit->toPlainText() != m_opened, question, [this] {
+            accept();   // stays open, with a message, while a word cannot be stored
+            return false;
+        }))
+        QDialog::reject();
 }
 
 void CSpellExceptions::accept()
 {
     ReadFields();
-    if (!Storable(m_Exceptions))
+    if (!tw::wordsCanBeStored(this, m_Exceptions))
         return;
     m_Exceptions = TidyOnOk(m_Exceptions);
     QDialog::accept();

@@ -36,8 +36,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Whether every word of the text can be stored; when not, says which cannot.
-    bool Storable(const QString& text);
     void ReadFields();
     void WriteFields();
     QLineEdit* m_wordEdit;

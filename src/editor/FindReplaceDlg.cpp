@@ -33,8 +33,12 @@ FindReplaceDlg::FindReplaceDlg(QsciScintillaBase* editor, QWidget* parent) : QDi
     auto* down = new QRadioButton(QStringLiteral("&Down"), this);
     down->setChecked(true);
 
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("ReplaceResult"));
+
     auto* findNext = new QPushButton(QStringLiteral("&Find Next"), this);
     findNext->setDefault(true);
+    m_findNext = findNext;
     m_replaceButton = new QPushButton(QStringLiteral("&Replace"), this);
     m_replaceAllButton = new QPushButton(QStringLiteral("Replace &All"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -53,6 +57,7 @@ FindReplaceDlg::FindReplaceDlg(QsciScintillaBase* editor, QWidget* parent) : QDi
     left->addWidget(m_wholeWord);
     left->addWidget(m_matchCase);
     left->addLayout(direction);
+    left->addWidget(m_result);
     left->addStretch();
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {findNext, m_replaceButton, m_replaceAllButton, cancel})
@@ -67,6 +72,24 @@ FindReplaceDlg::FindReplaceDlg(QsciScintillaBase* editor, QWidget* parent) : QDi
     connect(m_replaceAllButton, &QPushButton::clicked, this, &FindReplaceDlg::ReplaceAll);
     connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
     SetReplaceMode(false);
+}
+
+void FindReplaceDlg::Open(bool replace)
+{
+    m_result->clear();
+    SetReplaceMode(replace);
+    // The focus goes to the field before the window is shown: a button that
+    // held it when the window was closed may be hidden now (Replace All in
+    // Find), and the window manager's activation would pass it on to the
+    // next button (Cancel).
+    m_find->setFocus(Qt::OtherFocusReason);
+    m_find->selectAll();
+    m_findNext->setDefault(true);
+    show();
+    raise();
+    activateWindow();
+    m_find->setFocus(Qt::ActiveWindowFocusReason);
+    m_find->selectAll();
 }
 
 void FindReplaceDlg::SetReplaceMode(bool replace)
@@ -91,6 +114,7 @@ int FindReplaceDlg::SearchFlags() const
 
 bool FindReplaceDlg::FindNext()
 {
+    m_result->clear();
     const QByteArray what = m_find->text().toUtf8();
     if (what.isEmpty())
         return false;
@@ -175,5 +199,13 @@ int FindReplaceDlg::ReplaceAll()
     m_editor->SendScintilla(S::SCI_ENDUNDOACTION);
     if (count == 0 && !refused)
         tw::ui::beep(tw::ui::MB_ICONWARNING);
+    if (refused)
+        m_result->setText(QStringLiteral("Nothing was replaced."));
+    else if (count == 0)
+        m_result->setText(QStringLiteral("No match was found."));
+    else if (count == 1)
+        m_result->setText(QStringLiteral("1 match was replaced."));
+    else
+        m_result->setText(QStringLiteral("%1 matches were replaced.").arg(count));
     return count;
 }

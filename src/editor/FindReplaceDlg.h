@@ -16,6 +16,10 @@ class FindReplaceDlg : public QDialog {
     Q_OBJECT
 public:
     FindReplaceDlg(QsciScintillaBase* editor, QWidget* parent = nullptr);
+    // Shows the window as Find or Replace and brings it to the front with the
+    // keyboard in "Find what", its text selected, and Find Next the default
+    // button, whichever button had the focus when it was last closed.
+    void Open(bool replace);
     // Shows the replace fields or only the find fields.
     void SetReplaceMode(bool replace);
     void SetFindText(const QString& text);
@@ -23,8 +27,8 @@ public:
     // False (after a beep) when there is no further match.
     bool FindNext();
     bool Replace();
-    // The number of matches replaced. A refused change to a read-only text
-    // ends it at the first match.
+    // The number of matches replaced, also shown in the window. A refused
+    // change to a read-only text ends it at the first match.
     int ReplaceAll();
 
 private:
@@ -40,6 +44,8 @@ private:
     QCheckBox* m_wholeWord;
     QCheckBox* m_matchCase;
     QRadioButton* m_up;
+    QLabel* m_result;   // what Replace All did
+    QPushButton* m_findNext;
     QPushButton* m_replaceButton;
     QPushButton* m_replaceAllButton;
 };

@@ -156,11 +156,14 @@ QString PlaceholderNote(const QString& name, const CISImageEx& picture)
         return {};
     const QString memory = QStringLiteral("one picture may take at most %1 MB of memory when it is read")
                                .arg(PictureReadMemory() >> 20);
+    // Only a picture not opened (or damaged) is a grey placeholder on the
+    // screen; one shown smaller is there to see.
+    const QString grey = QStringLiteral("; it is shown as a grey placeholder");
     switch (picture.PlaceholderReason()) {
     case CISImageEx::KeptReason::OverBudget:
-        return QStringLiteral("%1: not opened, %2").arg(name, budgetText());
+        return QStringLiteral("%1: not opened, %2").arg(name, budgetText()) + grey;
     case CISImageEx::KeptReason::TooLarge:
-        return QStringLiteral("%1: not opened, %2").arg(name, memory);
+        return QStringLiteral("%1: not opened, %2").arg(name, memory) + grey;
     case CISImageEx::KeptReason::Scaled:
         return QStringLiteral("%1: shown smaller, at %2 x %3 of its %4 x %5 pixels (%6); the file keeps it whole")
             .arg(name)
@@ -172,7 +175,7 @@ QString PlaceholderNote(const QString& name, const CISImageEx& picture)
     case CISImageEx::KeptReason::Damaged:
         break;
     }
-    return QStringLiteral("%1: damaged").arg(name);
+    return QStringLiteral("%1: damaged").arg(name) + grey;
 }
 
 QString PlaceholderMessage(const QString& document, const QStringList& notes)
@@ -180,8 +183,7 @@ QString PlaceholderMessage(const QString& document, const QStringList& notes)
     if (notes.isEmpty())
         return {};
     constexpr qsizetype kShown = 20;
-    QString text = QStringLiteral("Some pictures of %1 could not be opened whole. Each is kept in the file as it "
-                                  "is; one not opened is shown as a grey placeholder:")
+    QString text = QStringLiteral("Some pictures of %1 could not be opened whole. Each is kept in the file as it is:")
                        .arg(document);
     for (qsizetype i = 0; i < notes.size() && i < kShown; ++i)
         text += QStringLiteral("\n- ") + notes[i];

@@ -28,10 +28,10 @@ COLORREF MixColor(COLORREF a, COLORREF b, double weightOfA)
     return BlendColor(a, b, weightOfA);
 }
 
-bool ItemCanvas::ConfirmRemove(const QString& text)
+bool ConfirmItemRemove(QWidget* parent, const QString& text)
 {
     const QString what = text.isEmpty() ? QStringLiteral("this item") : QLatin1Char('"') + text + QLatin1Char('"');
-    return ui::messageBox(QuestionParent(), QStringLiteral("Remove ") + what + QLatin1Char('?'), QString(),
+    return ui::messageBox(parent, QStringLiteral("Remove ") + what + QLatin1Char('?'), QString(),
                           ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 

@@ -55,6 +55,11 @@ struct CloudShape {
     QString partText;
 };
 
+// Asks over parent before an item is removed ("Remove "<text>"?", Yes and
+// No, No the default so that Enter keeps it); true for Yes. The item
+// controls and their owners ask this one question.
+bool ConfirmItemRemove(QWidget* parent, const QString& text);
+
 // Shapes, fonts and text measuring shared by the item controls.
 class ItemCanvas {
 public:
@@ -82,9 +87,8 @@ public:
     void PaintShapes(QPainter* p, const QRect& clip, const CImageCollection* images) const;
 
 protected:
-    // Asks before an item is removed ("Remove "<text>"?", Yes and No, No the
-    // default so that Enter keeps it); true for Yes.
-    bool ConfirmRemove(const QString& text);
+    // ConfirmItemRemove over the control's window.
+    bool ConfirmRemove(const QString& text) { return ConfirmItemRemove(QuestionParent(), text); }
     // The window a question is shown over (none for a plain model).
     virtual QWidget* QuestionParent() { return nullptr; }
 

@@ -10,6 +10,7 @@
 #include "itemviews/ItemCanvas.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 
 namespace tw::itemdict {
 
@@ -61,6 +62,8 @@ bool HasHeadWord(CDictionary& dict, const QString& word)
 
 AddResult AddSubEntry(CDictionary& dict, const QString& shownWord, const QString& text)
 {
+    if (!unstorableWords(text).isEmpty())
+        return AddResult::Refused;
     const std::string t = trim(cp::toCp1252(text));
     if (cp::lower8(t) == narrowLower(shownWord))
         return AddResult::SameWord;
@@ -82,6 +85,8 @@ AddResult AddSubEntry(CDictionary& dict, const QString& shownWord, const QString
 
 QString AddHeadWord(CDictionary& dict, const QString& text)
 {
+    if (!unstorableWords(text).isEmpty())
+        return {};
     const std::string head = trim(narrowLower(text));
     if (head.empty())
         return {};

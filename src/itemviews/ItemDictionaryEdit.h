@@ -39,14 +39,17 @@ std::vector<GraphNode> EntryNodes(CDictionary& dict, const QString& word);
 // True when the word (in lower case) is a head word.
 bool HasHeadWord(CDictionary& dict, const QString& word);
 
-enum class AddResult { SameWord, Added, AlreadyThere };
+enum class AddResult { SameWord, Added, AlreadyThere, Refused };
 // "Add Entry" while a word is shown: the trimmed text becomes a sub-entry of
 // the shown word's first entry (made with kind 102 when there is none),
 // unless it is there already ignoring case or is the shown word itself.
+// Refused, with nothing stored, when the code page cannot hold a word of it
+// (tw::unstorableWords: the dialogs say which first).
 AddResult AddSubEntry(CDictionary& dict, const QString& shownWord, const QString& text);
 // "Add Entry" with nothing shown: the trimmed, lower-cased text becomes a head
 // word with an empty entry of kind 102, and the start entry when there is
-// none. Returns the head word ("" for blank text).
+// none. Returns the head word ("" for blank text, or text the code page
+// cannot hold: nothing is stored).
 QString AddHeadWord(CDictionary& dict, const QString& text);
 
 struct DeleteOptions {

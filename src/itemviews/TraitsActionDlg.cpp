@@ -14,6 +14,7 @@
 #include "itemviews/ItemDictionaryEdit.h"
 #include "items/SharedItemDictionaries.h"
 #include "platform/SafePath.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -192,10 +193,12 @@ void CTraitsActionDlg::OnGoToRoot()
 void CTraitsActionDlg::OnAddEntry()
 {
     const QString text = m_edit->text();
-    if (text.trimmed().isEmpty())
+    // A word the dictionary's code page cannot hold is named, and nothing is stored.
+    if (text.trimmed().isEmpty() || !wordsCanBeStored(this, text))
         return;
     if (!m_strShownWord.isEmpty()) {
-        if (itemdict::AddSubEntry(m_Dictionary, m_strShownWord, text) != itemdict::AddResult::SameWord)
+        const itemdict::AddResult added = itemdict::AddSubEntry(m_Dictionary, m_strShownWord, text);
+        if (added != itemdict::AddResult::SameWord && added != itemdict::AddResult::Refused)
             m_bDictionaryChanged = 1;
         ShowWord(m_strShownWord);
         return;

@@ -18,6 +18,7 @@
 #include "imaging/PictureBudget.h"
 #include "itemviews/ItemDictionaryEdit.h"
 #include "itemviews/TraitsWnd.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -233,11 +234,13 @@ void CTraitsDlg::OnAddEntry()
     if (!m_pList)
         return;
     const QString text = m_edit->text();
-    if (text.trimmed().isEmpty())
+    // A word the dictionary's code page cannot hold is named, and nothing is stored.
+    if (text.trimmed().isEmpty() || !wordsCanBeStored(this, text))
         return;
     CDictionary& dict = m_pList->Dictionary();
     if (!m_strShownWord.isEmpty()) {
-        if (itemdict::AddSubEntry(dict, m_strShownWord, text) != itemdict::AddResult::SameWord)
+        const itemdict::AddResult added = itemdict::AddSubEntry(dict, m_strShownWord, text);
+        if (added != itemdict::AddResult::SameWord && added != itemdict::AddResult::Refused)
             m_bDictionaryChanged = 1;
         ShowWord(m_strShownWord);
         return;

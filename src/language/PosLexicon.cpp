@@ -403,6 +403,32 @@ bool TakesEs(const std::string& stem)
            || EndsWith(stem, "sh");
 }
 
+// An adjective in "ue" after a consonant, which drops the "e" before "ly"
+// (true: truly, due: duly); not one whose "u" is silent (vague, unique).
+bool DropsUeE(const std::string& adjective)
+{
+    const size_t n = adjective.size();
+    return n >= 3 && EndsWith(adjective, "ue") && !IsVowel(adjective[n - 3]) && adjective[n - 3] != 'g'
+           && adjective[n - 3] != 'q';
+}
+
+// Whether the entry holds the tag among the tags in use.
+bool HasTag(const DictionaryEntry* e, int tag)
+{
+    if (!e)
+        return false;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    return std::find(e->tags, e->tags + n, uint8_t(tag)) != e->tags + n;
+}
+
+// A tag of an inflected form that takes no ending of its own: a plural, a
+// past, a participle or a third person. (A gerund is a noun as well, which
+// takes "s": feelings, sighings; a compared word may be one too: betters.)
+bool IsInflectedTag(int tag)
+{
+    return tag == 23 || tag == 24 || tag == 38 || tag == 40 || tag == 42;
+}
+
 } // namespace
 
 // The spelling test's last step for a word the lexicon does not list: a known
@@ -423,11 +449,11 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
             return TakesEd(stem.substr(0, stem.size() - 1) + "y");
         // A stem ending in "e" takes "d" alone: hoped, agreed, freed (hopeed is a slip).
         if (const std::string e = word.substr(0, word.size() - 1); Known(e))
-            return TakesEd(e);
+            return TakesEd(e) && !SlipOnShorterWord(e, stem);
         if (stem.back() == 'e' || EndsConsonantY(stem))
             return false;
-        if (Known(stem))
-            return !DoublesLastConsonant(stem) && TakesEd(stem);   // needed, walked; not woned
+        if (Known(stem))   // needed, walked; not woned, regreted
+            return !DoublesLastConsonant(stem) && !SpeltOtherwiseBeforeEnding(stem) && TakesEd(stem);
         // The doubled consonant of a short stem: stopped.
         const std::string single = stem.substr(0, stem.size() - 1);
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
@@ -437,18 +463,20 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         if (!EndsWith(word, "ing") || word.size() < 5)
             return false;
         const std::string stem = word.substr(0, word.size() - 3);
-        if (Known(stem)) {
-            if (stem.back() == 'e' ? KeepsEBeforeIng(stem) || MayKeepEBeforeIng(stem) : !DoublesLastConsonant(stem))
-                return true;   // walking, dyeing; not hopeing, dading
+        if (TakesVerbEnding(stem)) {
+            if (stem.back() == 'e' ? KeepsEBeforeIng(stem) || MayKeepEBeforeIng(stem)
+                                   : !DoublesLastConsonant(stem) && !SpeltOtherwiseBeforeEnding(stem))
+                return true;   // walking, dyeing; not hopeing, dading, forgeting
         }
         // A dropped "e": hoping, moving; "ie" becomes "y": dying, lying.
-        if (stem.back() != 'e' && Known(stem + 'e') && !KeepsEBeforeIng(stem + 'e'))
+        if (stem.back() != 'e' && TakesVerbEnding(stem + 'e') && !KeepsEBeforeIng(stem + 'e')
+            && !SlipOnShorterWord(stem + 'e', stem))
             return true;
-        if (EndsWith(stem, "y") && Known(stem.substr(0, stem.size() - 1) + "ie"))
+        if (EndsWith(stem, "y") && TakesVerbEnding(stem.substr(0, stem.size() - 1) + "ie"))
             return true;
         const std::string single = stem.substr(0, stem.size() - 1);
         return stem.size() >= 3 && stem[stem.size() - 1] == stem[stem.size() - 2] && DoublesLastConsonant(single)
-               && Known(single);
+               && TakesVerbEnding(single);
     }
     case 's': {
         if (word.size() < 2)
@@ -456,7 +484,10 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         const std::string stem = word.substr(0, word.size() - 1);
         // "ies" for a stem in "y" after a consonant (sallies), "es" for one
         // ending in s, x, z, ch or sh (reapproaches); the plain "s" for
-        // neither (babys, boxs are slips; conchs and stomachs say "ch" as k).
+        // neither (babys, boxs are slips). A stem in "ch" said as k takes
+        // the plain "s" (conchs, stomachs), but not one whose "ches" the
+        // lexicon lists (beachs, batchs). No "s" on a form that is itself
+        // inflected (wents, mens).
         if (EndsWith(word, "ies")) {
             const std::string y = word.substr(0, word.size() - 3) + "y";
             if (EndsConsonantY(y) && Known(y))
@@ -464,34 +495,101 @@ bool CPosLexicon::KnownByEnding(const std::string& word) const
         }
         if (EndsWith(word, "es") && TakesEs(word.substr(0, word.size() - 2)) && Known(word.substr(0, word.size() - 2)))
             return true;
-        return Known(stem) && !EndsConsonantY(stem) && (!TakesEs(stem) || EndsWith(stem, "ch"));
+        return Known(stem) && !EndsConsonantY(stem) && !OnlyInflected(stem)
+               && (!TakesEs(stem) || (EndsWith(stem, "ch") && !Known(stem + "es")));
     }
     case 'y':
-        return !StripSimpleSuffix(word).empty();
+        return KnownLyForm(word);
     default:
         return false;
     }
 }
 
-// Whether English builds the known word stem into a form in "ed" that the
-// lexicon does not list itself. Not a verb whose past is another word
-// (went, thought: goed and thinked are slips; the lexicon lists a regular
-// past that lives beside an irregular one, misspelled beside misspelt),
-// unless that past only turns the ending into "t" (dwelt, spelt, burnt:
-// dwelled, spelled and burned are English too). Not a word the lexicon knows
-// first as an adjective and never as a verb (safe: safed is a slip; bearded
-// and hooded come from nouns).
-bool CPosLexicon::TakesEd(const std::string& stem) const
+// Whether the lexicon reads the word only as inflected forms (went, taught,
+// men): English puts no ending of its own on such a form.
+bool CPosLexicon::OnlyInflected(const std::string& word) const
 {
-    const DictionaryEntry* e = m_Words.Lookup(stem);
+    const DictionaryEntry* e = m_Words.Lookup(word);
     if (!e)
         return false;
     const uint32_t n = std::min<uint32_t>(e->flags, 5);
-    bool verb = false;
     for (uint32_t i = 0; i < n; ++i)
+        if (!IsInflectedTag(e->tags[i]))
+            return false;
+    return n > 0;
+}
+
+// Whether the verb table records the word as an irregular form of another
+// word (went, taught, men, better).
+bool CPosLexicon::IsIrregularForm(const std::string& word) const
+{
+    const std::string lower = lower8(word);
+    const std::string base = m_VerbTable.GetEntryText(lower);
+    return !base.empty() && base != lower;
+}
+
+// Whether a word made of the stem ending in "e" and an ending ("caped",
+// "caping") is rather a slip on the shorter known word, which takes that
+// ending otherwise: baned for banned, claded for clad. The stem in "e" must
+// then be a verb of its own (a coned cone).
+bool CPosLexicon::SlipOnShorterWord(const std::string& withE, const std::string& shorter) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(withE);
+    if (HasTag(e, 37) || HasTag(e, 41) || !Known(shorter))
+        return false;
+    return IsIrregularForm(shorter) || SpeltOtherwiseBeforeEnding(shorter);
+}
+
+// Whether English builds the known word stem into forms in "ed" and "ing": a
+// verb read as a base (not a past or participle: taughted, wenting are slips,
+// and so is lefted beside the adjective left, and oversawed whatever tags
+// oversaw has), or a word that is no verb and not first an adjective (bearded
+// and hooded come from nouns; safed is a slip).
+bool CPosLexicon::TakesVerbEnding(const std::string& stem) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(stem);
+    if (!e || OnlyInflected(stem) || IsIrregularForm(stem))
+        return false;
+    const uint32_t n = std::min<uint32_t>(e->flags, 5);
+    bool verb = false, base = false;
+    for (uint32_t i = 0; i < n; ++i) {
         verb = verb || GetWordGroupOfTag(e->tags[i]) == 37;
-    if (!verb)
-        return n == 0 || GetWordGroupOfTag(e->tags[0]) != 16;
+        base = base || e->tags[i] == 37 || e->tags[i] == 41;
+    }
+    if (verb)
+        return base;
+    return n == 0 || GetWordGroupOfTag(e->tags[0]) != 16;
+}
+
+// Whether the lexicon lists a form in "ed" or "ing" of the stem that ends it
+// otherwise: its last consonant doubled (forgetting, regretted: forgeting and
+// regreted are slips, whatever the stem's syllables) or its "c" made "ck"
+// (panicked: paniced is a slip).
+bool CPosLexicon::SpeltOtherwiseBeforeEnding(const std::string& stem) const
+{
+    const size_t n = stem.size();
+    if (n < 2)
+        return false;
+    const char last = stem[n - 1];
+    if (last == 'c')
+        return Known(stem + "ked") || Known(stem + "king");
+    if (last < 'a' || last > 'z' || IsVowel(last) || last == 'w' || last == 'x' || last == 'y' || last == 'h'
+        || !IsVowel(stem[n - 2]))
+        return false;
+    const std::string doubled = stem + last;
+    return Known(doubled + "ed") || Known(doubled + "ing");
+}
+
+// Whether English builds the known word stem into a form in "ed" that the
+// lexicon does not list itself (see TakesVerbEnding). Not a verb whose past
+// is another word (went, thought: goed and thinked are slips; the lexicon
+// lists a regular past that lives beside an irregular one, misspelled beside
+// misspelt), unless that past only turns the ending into "t" (dwelt, spelt,
+// burnt: dwelled, spelled and burned are English too).
+bool CPosLexicon::TakesEd(const std::string& stem) const
+{
+    if (!TakesVerbEnding(stem))
+        return false;
     const std::vector<std::string>& bases = m_VerbTable.baseForms;
     for (size_t i = 0; i < bases.size(); ++i) {
         if (bases[i] != stem)
@@ -506,11 +604,59 @@ bool CPosLexicon::TakesEd(const std::string& stem) const
     return true;
 }
 
+// Whether English puts "ly" on the known word base: an adjective (quick), a
+// participle (marked, knowing) or a noun that is no verb (friend, week); not
+// a verb (runly), an adverb (soonly) or an inflected form (betterly).
+bool CPosLexicon::TakesLy(const std::string& base) const
+{
+    const DictionaryEntry* e = m_Words.Lookup(base);
+    if (!e)
+        return false;
+    if (e->flags == 0 || HasTag(e, 16) || HasTag(e, 39) || HasTag(e, 40))
+        return true;
+    return (HasTag(e, 21) || HasTag(e, 49)) && !HasTag(e, 37) && !HasTag(e, 41);
+}
+
+// A word in "ly" the lexicon does not list, spelt as English builds it on a
+// known base: an adjective's "y" after a consonant becomes "ily" (angrily;
+// the plain "ly" only on a word of one syllable: shyly, dryly), its "le"
+// after a consonant becomes "ly" (ably, gently), its "ll" takes "y" (fully),
+// its "ic" takes "ally" (basically), its "ue" after a consonant drops the
+// "e" (truly, duly; vaguely and uniquely say no "u"); any other base takes
+// "ly" as it stands (quickly, solely, friendly), unless the lexicon lists its
+// adverb without the "e" (wholly: wholely is a slip).
+bool CPosLexicon::KnownLyForm(const std::string& word) const
+{
+    if (word.size() < 4 || !EndsWith(word, "ly"))
+        return false;
+    const std::string stem = word.substr(0, word.size() - 2);
+    const size_t n = stem.size();
+    const auto adjective = [this](const std::string& b) { return HasTag(m_Words.Lookup(b), 16); };
+    if (EndsWith(word, "ily")) {
+        const std::string y = stem.substr(0, n - 1) + "y";
+        if (EndsConsonantY(y) && adjective(y))
+            return true;
+    }
+    if ((EndsWith(word, "ically") && adjective(word.substr(0, word.size() - 4)))
+        || (EndsWith(word, "lly") && EndsWith(stem, "l") && adjective(stem + "l"))
+        || (!IsVowel(stem.back()) && adjective(stem + "le")) || (DropsUeE(stem + "e") && adjective(stem + "e")))
+        return true;
+    if (!Known(stem) || !TakesLy(stem))
+        return false;
+    if (EndsConsonantY(stem))
+        return std::none_of(stem.begin(), stem.end() - 1, IsVowel);
+    if ((EndsWith(stem, "le") && n >= 3 && !IsVowel(stem[n - 3])) || (EndsWith(stem, "ue") && DropsUeE(stem))
+        || EndsWith(stem, "ll") || EndsWith(stem, "ic"))
+        return false;   // ablely, truely, fullly, basicly
+    return !(stem.back() == 'e' && Known(stem.substr(0, n - 1) + "ly"));
+}
+
 int CPosLexicon::IsKnownWord(std::string word) const
 {
     if (word == "\r\n" || word == "\n") return 1;
-    // A contraction the lexicon lists whole ("shan't", "won't") is known as it stands.
-    if (Known(word)) return 1;
+    // A contraction the lexicon lists whole ("shan't", "won't") is known as it
+    // stands, also capitalised ("Hallowe'en").
+    if (Known(word) || Known(lower8(word))) return 1;
     StripContraction(word);
     if (Known(word)) return 1;
     const std::string lower = lower8(word);

@@ -62,7 +62,14 @@ public:
 private:
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     bool KnownByEnding(const std::string& word) const;
+    bool KnownLyForm(const std::string& word) const;
+    bool OnlyInflected(const std::string& word) const;
+    bool TakesVerbEnding(const std::string& stem) const;
     bool TakesEd(const std::string& stem) const;
+    bool TakesLy(const std::string& base) const;
+    bool SpeltOtherwiseBeforeEnding(const std::string& stem) const;
+    bool IsIrregularForm(const std::string& word) const;
+    bool SlipOnShorterWord(const std::string& withE, const std::string& shorter) const;
     std::string IrregularBase(const std::string& word) const;
     // The first rule result the lexicon knows; with a group given, one that the
     // lexicon tags with that word group (or otherGroup) is preferred.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Statics.h"
+#include "itemviews/ItemCanvas.h"
 #include "core/UserDiffData.h"
 #include "navigation/DialogUnits.h"
 #include "itemviews/TraitsMultiWnd.h"
@@ -450,7 +451,13 @@ void CKeywordsDlg::OnAddToUserTags()
     ReadControls();
     CommitTagControls();
     if (m_WorkingTag.kind == 0) {
-        if (ProjectModel* project = projectHost()->Project())
+        // A user tag of that name with its own action or text is replaced only when the writer says so.
+        ProjectModel* project = projectHost()->Project();
+        if (project && !MayReplaceSameNamedTag(this, project->m_UserTags, m_WorkingTag)) {
+            m_DocumentTags->update();
+            return;
+        }
+        if (project)
             project->m_UserTags.SetOrAddItem(&m_WorkingTag);
         m_ProjectTags->List()->RemoveAll();
         FillProjectTags();
@@ -530,15 +537,28 @@ void CKeywordsDlg::OnProjectTagsNotify(int code, int id)
         TraitsItemList* list = DocumentTags();
         if (!list)
             return;
-        m_WorkingTag.text = chosen.text;
-        m_WorkingTag.color = chosen.color;
-        m_WorkingTag.note = m_ProjectTags->GetItemNote(s);
-        m_WorkingTag.extra1 = chosen.extra1;
-        m_WorkingTag.extra2 = chosen.extra2;
+        TraitsItem tag = m_WorkingTag;
+        tag.text = chosen.text;
+        tag.color = chosen.color;
+        tag.note = m_ProjectTags->GetItemNote(s);
+        tag.extra1 = chosen.extra1;
+        tag.extra2 = chosen.extra2;
         const bool linked = chosen.linkId != 0;
-        m_WorkingTag.linkId = linked ? chosen.linkId : 0;
-        m_WorkingTag.kind = linked ? chosen.kind : 0;
-        m_WorkingTag.colorTag = linked ? chosen.colorTag : 0;
+        tag.linkId = linked ? chosen.linkId : 0;
+        tag.kind = linked ? chosen.kind : 0;
+        tag.colorTag = linked ? chosen.colorTag : 0;
+        if (!MayReplaceSameNamedTag(this, *list, tag)) {
+            // The document's own tag stays as it is, and is the one shown.
+            const int own = int(std::find_if(list->items.begin(), list->items.end(),
+                                             [&](const TraitsItem& t) { return t.text == tag.text; }) -
+                                list->items.begin());
+            if (list->GetItem(own, &m_WorkingTag))
+                SelectInDocument(own);
+            Repaint();
+            ShowSelectedTag();
+            return;
+        }
+        m_WorkingTag = tag;
         SelectInDocument(list->SetOrAddItem(&m_WorkingTag));
         m_ProjectTags->update();
         Repaint();
@@ -546,6 +566,9 @@ void CKeywordsDlg::OnProjectTagsNotify(int code, int id)
     } else if (code == tw::kNotifyEvent && id == tw::kEventDelete) {
         // Only the project's own plain tags can go; documents and the template stay.
         if (chosen.linkId != 0 || chosen.kind != 0 || chosen.text == kNewTag)
+            return;
+        // It goes from the project, and from every document's offer: asked first.
+        if (!tw::ConfirmItemRemove(this, chosen.text))
             return;
         projectTags->RemoveItem(chosen.text, chosen.color);
         projectHost()->RemoveProjectTag(chosen.text, chosen.color);

@@ -12,7 +12,7 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
-#include "navigation/UnkeptEdits.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -133,14 +133,13 @@ void CProjectDlg::OnOK()
 
 void CProjectDlg::reject()
 {
-    if (!m_name->text().trimmed().isEmpty()) {
-        switch (AskAboutUnkeptEdits(this, "the project name")) {
-        case UnkeptEdits::Keep: OnOK(); return;
-        case UnkeptEdits::GoOn: return;
-        case UnkeptEdits::Drop: break;
-        }
-    }
-    QDialog::reject();
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You typed a name for the project.\r\n\r\nKeep it?"),
+                                             QStringLiteral("Keep the name"), QStringLiteral("Close without it")};
+    if (tw::ui::mayDropTypedText(this, !m_name->text().trimmed().isEmpty(), question, [this] {
+            OnOK();   // goes on as OK does, or stays open and says why
+            return false;
+        }))
+        QDialog::reject();
 }
 
 int CProjectDlg::DoModal()

@@ -12,7 +12,7 @@
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "navigation/TitleChoices.h"
-#include "navigation/UnkeptEdits.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -138,14 +138,13 @@ bool CProjectTitle::HasTypedText() const
 
 void CProjectTitle::reject()
 {
-    if (HasTypedText()) {
-        switch (AskAboutUnkeptEdits(this, "the title, author and notes")) {
-        case UnkeptEdits::Keep: accept(); return;
-        case UnkeptEdits::GoOn: return;
-        case UnkeptEdits::Drop: break;
-        }
-    }
-    QDialog::reject();
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the title, author and notes in this window.\r\n\r\nKeep the changes?")};
+    if (tw::ui::mayDropTypedText(this, HasTypedText(), question, [this] {
+            accept();
+            return false;
+        }))
+        QDialog::reject();
 }
 
 void CProjectTitle::accept()

@@ -1,11 +1,14 @@
 #include "navigation/SmartTagRules.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/TagPalette.h"
+#include "platform/UiHooks.h"
 #include "project/ProjectItem.h"
 #include "project/ProjectModel.h"
 
@@ -66,6 +69,24 @@ void SaveTimeColors(TraitsItemList& palette)
 {
     if (palette.modified)
         palette.SaveSettingsPalette(QString::fromLatin1(kTimeColorsFile));
+}
+
+bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag)
+{
+    const auto same = std::find_if(list.items.begin(), list.items.end(),
+                                   [&](const TraitsItem& t) { return t.text == tag.text; });
+    if (same == list.items.end())
+        return true;
+    const bool plain = same->linkId == 0 && tag.linkId == 0;
+    if (same->note == tag.note && same->extra1 == tag.extra1 && same->extra2 == tag.extra2 &&
+        (!plain || same->color == tag.color))
+        return true;
+    return tw::ui::messageBox(parent,
+                              QStringLiteral("There is already a tag \"%1\" here, with a colour, action or text of "
+                                             "its own.\r\n\r\nReplace it with this one?")
+                                  .arg(tag.text),
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2,
+                              {QStringLiteral("Replace it"), QStringLiteral("Keep it")}) == tw::ui::IDYES;
 }
 
 void BuildProjectTags(ProjectHost& host, TraitsItemList& out)

@@ -2,8 +2,9 @@
 // The rules behind the smart tag, smart link and tag search dialogs, without
 // windows: the web search template, how a tag's parameter changes with its
 // action, the tabs of the project document clouds, the "timecolors.clr"
-// palette, the list of project tags and the tag search with its colours.
-// Window thread only (the palette touches files; the search touches records).
+// palette, the list of project tags and the tag search with its colours, and
+// the question before a tag of the same name is replaced. Window thread only
+// (the palette touches files; the search touches records).
 #include <cstdint>
 #include <functional>
 
@@ -12,7 +13,9 @@
 
 class ProjectHost;
 class ProjectItemArray;
+class QWidget;
 class TraitsItemList;
+struct TraitsItem;
 
 // The web search template (WebSearchTemplate) is shared with the top bar's tag following.
 #include "navigation/WebSearchTemplate.h"
@@ -56,6 +59,14 @@ void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count
 // Writes a modified palette to the user's "timecolors.clr"; a file that
 // cannot be written is not reported (the palette stays marked modified).
 void SaveTimeColors(TraitsItemList& palette);
+
+// Whether tag may go into list where it would replace the tag of the same
+// name (TraitsItemList::SetOrAddItem): true when there is none, or when it
+// holds what the writer set for it as tag does (the action, the trigger, the
+// parameter, and the colour of a tag linked to nothing: a linked tag's colour
+// follows its document). Else the writer is asked over parent, "Keep it" (No)
+// the default, and true only for "Replace it".
+bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag);
 
 // Replaces out with the project's tags: one per document (a forced rebuild
 // through the host), then copies of the project's user tags. out is left

@@ -116,7 +116,7 @@ const OrphanRow kOrphanRows[] = {
     {u"Timelines", u"tml", 8, u"Timeline"},   {u"Images", u"img", 3, u"Image"},
     {u"Characters", u"chr", 6, u"Character"}, {u"Settings", u"plc", 12, u"Settings"},
     {u"Wordsheets", u"xbl", 15, u"Wordsheet"}, {u"Chat", u"chat", 17, u"AI Chat"},
-    {u"Plots", u"plb", 16, u"Plot"},
+    {u"Plots", u"plb", 16, u"Plot"},       {u"Notes", u"txt", 7, nullptr},
 };
 
 using tw::WaitCursor;
@@ -1005,7 +1005,7 @@ void ProjectModel::FindOrphanFiles()
         for (const QString& file : found[qsizetype(r)]) {
             const QString path = folder.ItemPath(sub, file, false);
             QString title;
-            if (row.kind == 2 || row.kind == 5) {
+            if (row.kind == 2 || row.kind == 7 || row.kind == 5) {
                 title = path.isEmpty() ? QString() : ReadArchiveTitle(SideFilePath(path));
                 if (title.isEmpty()) {
                     const int dot = file.lastIndexOf(u'.');

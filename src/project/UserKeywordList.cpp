@@ -1,16 +1,15 @@
 #include "project/UserKeywordList.h"
 
-#include <QRegularExpression>
-
 #include "items/ArchiveFile.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 
 namespace {
 
 bool replaceWords(CWordList& list, const QString& text)
 {
-    if (!UnstorableKeywords(text).isEmpty())
+    if (!tw::unstorableWords(text).isEmpty())
         return false;
     std::string bytes = tw::cp::toCp1252(text);
     lang::ReplaceAll(bytes, "\r\n", ",");
@@ -44,27 +43,6 @@ void KeywordCategory::Read(tw::ArchiveReader& ar)
     colour = ar.readU32();
     words.Read(ar);
     ar.readU8();
-}
-
-QStringList UnstorableKeywords(const QString& text)
-{
-    QStringList words;
-    for (const QString& entry : QString(text).replace(u'\r', u'\n').split(QRegularExpression(QStringLiteral("[,\\n]")))) {
-        const QString word = entry.trimmed();
-        bool lossless = true;
-        tw::cp::toCp1252(word, &lossless);
-        if (!lossless && !words.contains(word))
-            words << word;
-    }
-    return words;
-}
-
-QString UnstorableKeywordsMessage(const QStringList& words)
-{
-    return QStringLiteral("These words cannot be stored: the program keeps keywords in the Western European "
-                          "character set (Windows-1252), which does not hold all their letters.\n\n%1\n\n"
-                          "Change or remove them; nothing has been stored.")
-        .arg(words.join(QStringLiteral("\n")));
 }
 
 UserKeywordList::UserKeywordList()

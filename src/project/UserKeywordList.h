@@ -24,13 +24,6 @@ struct KeywordCategory {
     void Read(tw::ArchiveReader& ar);
 };
 
-// The entries of a keyword or spelling-exception text (separated by commas
-// and line breaks) that the 8-bit code page cannot hold: stored, they would
-// keep "?" for the letters it lacks. Each once, trimmed, in the order typed.
-QStringList UnstorableKeywords(const QString& text);
-// What is said about them before anything is stored.
-QString UnstorableKeywordsMessage(const QStringList& words);
-
 class UserKeywordList {
 public:
     UserKeywordList();   // the eight default categories
@@ -50,7 +43,7 @@ public:
     int FindWordCategory(const std::string& word) const;
     QString GetCategoryWordsText(int position) const;
     // Both store nothing and return false when the text holds words that the
-    // 8-bit code page cannot hold (UnstorableKeywords): ask before storing.
+    // 8-bit code page cannot hold (tw::unstorableWords): check before storing.
     bool SetCategoryWords(int position, const QString& text);
     bool SetSpellingExceptions(const QString& text);
     void RemoveAll();

@@ -267,7 +267,10 @@ bool CSheetKindView::CanRunEditCommand(EditCommand command)
 {
     const int id = EditCommandId(command);
     QAction* a = id ? Command(id) : nullptr;
-    // The view keeps its commands' states up to date as it changes.
+    // Asked now: a change that ended after the view last updated its
+    // commands (a drag's undo step closing on release) counts too.
+    if (a)
+        UpdateCommandStates();
     return a && a->isEnabled();
 }
 

@@ -159,6 +159,9 @@ TEST_F(TemplateEditor, ChoosingAnotherTemplateAsksBeforeEditsAreLost)
         d->m_TemplateChoice->setCurrentIndex(1);
         d->OnChooseTemplate(1);
         EXPECT_TRUE(cancel.lastText().startsWith("The template has been modified. Do you want to save the changes?"));
+        // The one question before typed text goes: "Save", keeping it, is the default.
+        EXPECT_EQ(cancel.requests().front().buttonTexts, QStringList({"Save", "Discard them", "Keep editing"}));
+        EXPECT_EQ(cancel.requests().front().type & 0xF00u, 0u);
         EXPECT_EQ(d->m_TemplateChoice->currentIndex(), 0);
         EXPECT_EQ(editor(*d).GetPlainText(), "one edited");
     }

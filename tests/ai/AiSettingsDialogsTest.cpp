@@ -552,7 +552,7 @@ std::vector<TypedDialog> typedDialogs(std::vector<tw::ChatBlock>& blocks)
 } // namespace
 
 // Cancel, Escape and the close box (all reject()) drop nothing typed without
-// a question whose default keeps it: untouched, the dialog closes at once;
+// the one question, whose default keeps it: untouched, the dialog closes at once;
 // changed, it asks and stays on "keep editing", closes on "discard", and
 // keeps the changes on "save".
 TEST_F(AiDialogs, ClosingADialogWithTypedTextAsksFirst)
@@ -585,9 +585,12 @@ TEST_F(AiDialogs, ClosingADialogWithTypedTextAsksFirst)
             d->reject();
             ASSERT_FALSE(boxes.requests().empty()) << t.name << ", " << a.what;
             if (a.answers.empty()) {
-                // The default button keeps the edits.
-                const unsigned type = boxes.requests().front().type;
-                EXPECT_TRUE((type & 0xF00) == (t.canSave ? tw::ui::MB_DEFBUTTON3 : tw::ui::MB_DEFBUTTON2))
+                // The default button keeps the edits: "Save" where the dialog can save
+                // them, else "Keep editing".
+                const tw::ui::MessageBoxRequest& r = boxes.requests().front();
+                EXPECT_EQ(r.type & 0xF00u, t.canSave ? 0u : unsigned(tw::ui::MB_DEFBUTTON2)) << t.name;
+                EXPECT_EQ(r.buttonTexts, t.canSave ? QStringList({"Save", "Discard them", "Keep editing"})
+                                                   : QStringList({"Discard them", "Keep editing"}))
                     << t.name;
                 continue;
             }

@@ -331,6 +331,8 @@ TEST_F(ChatView, ClosingWithAnUnsentMessageAsks)
         EXPECT_FALSE(view->SaveBeforeClose()) << answer;
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains("has not been sent")) << boxes.lastText().toStdString();
+        EXPECT_EQ(boxes.requests().front().buttonTexts, QStringList({"Close the chat", "Keep editing"}));
+        EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));
     }
     EXPECT_EQ(view->m_Input.GetPlainText(), "half a question");
     twtest::MessageBoxRecorder yes({tw::ui::IDYES});

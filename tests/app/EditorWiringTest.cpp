@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
@@ -22,6 +24,24 @@
 #include "thesaurus/DeepDiveSynDlg.h"
 #include "controls/Statics.h"
 #include "ShellTestEnv.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+namespace {
+
+// A text opened in the shell's manuscript view, once the frame's worker has
+// loaded the language data; nullptr when it did not open there.
+CQuorvelWriterView* openText(CQuorvelWriterApp& app, const QString& path)
+{
+    CMainFrame* frame = app.MainFrame();
+    if (!app.OpenProjectDocument(path, 2))
+        return nullptr;
+    auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+    waitUntil([&] { return !frame->IsWorkerBusy(); });
+    return view;
+}
+
+} // namespace
 
 TEST(EditorWiring, TextKindsOpenInTheManuscriptViewAndSaveBeforeTheFrameCloses)
 {
@@ -156,10 +176,8 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
         CMainFrame* frame = app.MainFrame();
-        ASSERT_NE(app.OpenProjectDocument(text, 2), nullptr);
-        auto* view = qobject_cast<CQuorvelWriterView*>(frame->TabHost()->ActiveChild()->ViewWidget());
+        CQuorvelWriterView* view = openText(app, text);
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
         view->GoToPosition(8);   // inside "harbour"
         auto* command = frame->findChild<QAction*>(QStringLiteral("ManuscriptCommand%1").arg(CQuorvelWriterView::ID_ASSISTANT_SUGGESTIONS));
         ASSERT_NE(command, nullptr);
@@ -172,9 +190,6 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
     shell::services() = saved;
 }
 
-// The export of a new project from the shell: the title page carries the
-// title and author the dialog shows, the empty document every new project
-// starts with is no chapter, and every line ends in CR LF.
 TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
 {
     ShellTestEnv env;

@@ -270,6 +270,7 @@ TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
     const int before = g_nGlobFontSize;
     const struct { const char* typed; bool ok; int stored; } cases[] = {
         {"50", true, 80}, {"250", true, 200}, {"125", true, 125}, {"150", false, -1},
+        {"0", true, 80}, {"-5", true, 80},
     };
     for (const auto& c : cases) {
         twtest::MessageBoxRecorder boxes;
@@ -772,7 +773,7 @@ TEST(ProjectSwitch, AnEarlierAssistantResultIsNotShownWhileTheNextOneLoads)
 TEST(AppStartup, GlobFontSizeIsClampedAndTheNewDialogOpens)
 {
     const struct { const char* stored; int expected; } cases[] = {
-        {"79", 80}, {"80", 80}, {"200", 200}, {"201", 200}, {nullptr, 100}, {"junk", 100},
+        {"79", 80}, {"80", 80}, {"200", 200}, {"201", 200}, {nullptr, 100}, {"junk", 100}, {"0", 80}, {"-20", 80},
     };
     for (const auto& c : cases) {
         ShellTestEnv env;

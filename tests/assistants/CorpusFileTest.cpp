@@ -423,6 +423,55 @@ TEST(CorpusFile, PreviewQuotesNoHeadingAndNoSentenceTwice)
     }
 }
 
+// A quote of the assistant starts where a speech starts and ends where it
+// ends: a sentence in the middle of a speech comes with the sentences of the
+// speech before and after it, so that its marks are the book's pair. A speech
+// that runs on past its paragraph, or past what a quote may hold, is not
+// quoted; narration around speech is quoted as it is.
+TEST(CorpusFile, PreviewQuotesWholeSpeeches)
+{
+    twtest::TempDir dir;
+    const std::string book =
+        "\"I will come tomorrow. But not before noon, I think,\" said Anne. She left.\n\n"
+        "The rain fell all day. \xE2\x80\x9CWill you stay? We have room,\xE2\x80\x9D he asked. Nobody answered.\n\n"
+        "\"One. Two. Three. Four. Five. Six. Seven. Eight. Nine. Ten.\n\n"
+        "\"Eleven, twelve.\" The end came.";
+    CCorpus made;
+    made.m_CorpusText = DecodeBookText(book, &made.m_CorpusMarks);
+    ASSERT_EQ(made.SplitSentences(), 1);
+    const QString path = dir.file(QStringLiteral("speech.ast"));
+    ASSERT_EQ(made.SaveFile(path), 1);
+    // Every piece a quote may hold; each must appear whole, one after the other.
+    const std::set<std::string> pieces = {
+        "\"I will come tomorrow. But not before noon, I think,\" said Anne.",
+        "She left.",
+        "The rain fell all day.",
+        "\x93Will you stay? We have room,\x94 he asked.",
+        "Nobody answered.",
+        "\"Eleven, twelve.\"",
+        "The end came.",
+    };
+    std::set<std::string> seen;
+    for (int round = 0; round < 60; ++round) {
+        CCorpus corpus;
+        ASSERT_EQ(corpus.LoadFile(path), 1);
+        std::string rest = corpus.m_Preview;
+        ASSERT_FALSE(rest.empty());
+        while (!rest.empty()) {
+            bool found = false;
+            for (const std::string& p : pieces)
+                if (rest.starts_with(p) && (rest.size() == p.size() || rest[p.size()] == ' ')) {
+                    seen.insert(p);
+                    rest.erase(0, std::min(rest.size(), p.size() + 1));
+                    found = true;
+                    break;
+                }
+            ASSERT_TRUE(found) << "\"" << corpus.m_Preview << "\" goes on with \"" << rest << "\"";
+        }
+    }
+    EXPECT_EQ(seen, pieces);
+}
+
 TEST(CorpusSentence, RebuildsAndReadsTokens)
 {
     CCorpusSentence s;

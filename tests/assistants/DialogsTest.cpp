@@ -519,8 +519,8 @@ TEST(Builder, ClosingAsksBeforeAnUnsavedAssistantGoes)
 }
 
 // Fields that differ from what was last saved are asked about on every close
-// path, a book or none; "Keep editing" is the default. Set back to what was
-// saved, they close without a word.
+// path, a book or none; "Save", keeping them, is the default. Set back to
+// what was saved, they close without a word.
 TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
 {
     DialogEnv env;
@@ -549,8 +549,9 @@ TEST(Builder, FieldsChangedSinceTheSaveAreAskedAboutOnEveryClosePath)
                 twtest::MessageBoxRecorder boxes;   // not answered: the default
                 closeIt(dlg);
                 ASSERT_EQ(boxes.requests().size(), 1u);
-                EXPECT_EQ(boxes.requests().front().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON3));
-                EXPECT_EQ(boxes.requests().front().buttonTexts.value(2), QStringLiteral("Keep editing"));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Save", "Close without saving", "Keep editing"}));
                 EXPECT_TRUE(dlg.isVisible());
                 EXPECT_EQ(dlg.titleEdit()->text(), title + QStringLiteral(" again"));
             }
@@ -633,6 +634,58 @@ TEST(Builder, AnAssistantNamedOnlyAfterItsBookFileTakesTheNameItIsSavedUnder)
         EXPECT_FALSE(dlg.HasUnsavedAssistant()) << c.book;
         EXPECT_TRUE(boxes.requests().empty()) << c.book;
         QFile::remove(saved);
+    }
+}
+
+// A text the builder converted from an EPUB book is named as the book names
+// itself in its package document, not after the text's file ("pg105"); the
+// names the writer typed stay, and a text the builder did not convert is
+// named after its file as before.
+TEST(Builder, ATextConvertedFromAnEpubTakesTheBooksOwnTitleAndAuthor)
+{
+    DialogEnv env;
+    CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+    ZipEntries book = twoChapterBook();
+    for (auto& [name, data] : book)
+        if (name == "OEBPS/content.opf")
+            data.replace(data.find("<metadata/>"), 11,
+                         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                         "xmlns:opf=\"http://www.idpf.org/2007/opf\"><dc:title>Persuasion</dc:title>"
+                         "<dc:creator opf:role=\"aut\">Jane Austen</dc:creator></metadata>");
+    const QString epub = env.dir.file(QStringLiteral("pg105.epub"));
+    ASSERT_TRUE(writeZip(epub.toStdString(), book));
+    const QString text = env.dir.file(QStringLiteral("pg105.txt"));
+    const QString other = env.dir.write(QStringLiteral("books/Tide by Ann Lee.txt"), "A hen sat still.");
+    const struct {
+        const char* what;
+        QString typedAuthor;
+        QStringList files;   // the file dialogs' answers
+        QString author, title;
+    } cases[] = {
+        {"converted here", {}, {epub, text, text}, QStringLiteral("Jane Austen"), QStringLiteral("Persuasion")},
+        {"an author typed", QStringLiteral("My Pen Name"), {epub, text, text}, QStringLiteral("My Pen Name"),
+         QStringLiteral("Persuasion")},
+        {"another text", {}, {epub, text, other}, QStringLiteral("Ann Lee"), QStringLiteral("Tide")},
+        {"not converted", {}, {text}, QStringLiteral("pg105"), QString()},
+    };
+    for (const auto& c : cases) {
+        FileAnswers files(c.files);
+        twtest::MessageBoxRecorder boxes;
+        CCreateCorpus dlg;
+        dlg.authorEdit()->setText(c.typedAuthor);
+        if (c.files.size() == 3) {
+            dlg.findChild<QPushButton*>(QStringLiteral("button1173"))->click();
+            dlg.findChild<QPushButton*>(QStringLiteral("button1176"))->click();
+            ASSERT_TRUE(QFileInfo::exists(text)) << c.what;
+        }
+        dlg.loadButton()->click();
+        ASSERT_GT(dlg.m_Corpus.GetSentenceCount(), 0) << c.what;
+        EXPECT_EQ(dlg.authorEdit()->text(), c.author) << c.what;
+        EXPECT_EQ(dlg.titleEdit()->text(), c.title) << c.what;
+        if (c.typedAuthor.isEmpty() && c.files.size() == 3 && c.files.back() == text)
+            shoot(dlg, QStringLiteral("builder-epub-names"));
+        twtest::MessageBoxRecorder close({tw::ui::IDNO});   // close without saving
+        dlg.closeButton()->click();
     }
 }
 
@@ -790,6 +843,7 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.findChild<QPushButton*>(QStringLiteral("button1"))->click();   // "Select" with unsaved edits: No
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests().back().type & 0xF00u, unsigned(tw::ui::MB_DEFBUTTON2));   // Enter keeps editing
+    EXPECT_EQ(boxes.requests().back().buttonTexts, QStringList({"Continue anyway", "Keep editing"}));
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
     EXPECT_EQ(dlg.m_bModified, 0);
@@ -815,6 +869,45 @@ TEST(Manager, ListsMarksEditsAndDeletes)
     dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Factory File")));
     EXPECT_TRUE(QFile::exists(env.factory() + QStringLiteral("/shipped.ast")));
+}
+
+// "Delete" answered No, or only told that a shipped assistant cannot be
+// removed, deletes nothing and leaves the texts typed for the assistant as
+// typed and still to be updated: closing asks about them as before.
+TEST(Manager, ADeleteNotDoneKeepsWhatWasTyped)
+{
+    DialogEnv env;
+    saveAst(env.user() + QStringLiteral("/mine.ast"), QStringLiteral("Mine"), "One. Two.", QStringLiteral("My own"));
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.");
+    const struct { const char* file; int answer; const char* asked; } cases[] = {
+        {"mine.ast", tw::ui::IDNO, "Confirm Delete"},
+        {"shipped.ast", tw::ui::IDOK, "Factory File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSelectAssistantDlg dlg;
+        dlg.show();
+        const int row = int(dlg.m_FileNames.indexOf(QString::fromLatin1(c.file)));
+        dlg.list()->setCurrentRow(row);
+        dlg.nameEdit()->setText(QStringLiteral("Sea voices"));
+        dlg.descriptionEdit()->setText(QStringLiteral("Storms, gulls and harbour talk"));
+        {
+            twtest::MessageBoxRecorder boxes({c.answer});
+            dlg.findChild<QPushButton*>(QStringLiteral("button1055"))->click();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().startsWith(QString::fromLatin1(c.asked))) << boxes.lastText().toStdString();
+        }
+        EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Sea voices"));
+        EXPECT_EQ(dlg.descriptionEdit()->text(), QStringLiteral("Storms, gulls and harbour talk"));
+        EXPECT_EQ(dlg.m_bModified, 1);
+        EXPECT_EQ(dlg.list()->currentRow(), row);
+        EXPECT_TRUE(QFileInfo::exists(dlg.m_strSelectedPath));
+        twtest::MessageBoxRecorder close({tw::ui::IDCANCEL});
+        dlg.reject();
+        EXPECT_EQ(close.requests().size(), 1u);
+        EXPECT_TRUE(dlg.isVisible());
+        dlg.hide();
+    }
 }
 
 // Close, Escape and the close box ask before texts edited and not updated

@@ -137,6 +137,62 @@ TEST(EpubText, LoadsNoOutsideEntities)
     EXPECT_EQ(epub::DocumentText("<p>Plain <b>old</b> HTML &eacute;<p>next"), "Plain old HTML \xC3\xA9\n\nnext");
 }
 
+// The title and author a book gives itself in its package document: the main
+// title, and the creators that are authors, as EPUB 2 and EPUB 3 mark them.
+TEST(EpubText, TheBooksOwnTitleAndAuthor)
+{
+    const std::string dc = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\"";
+    const auto package = [&dc](const std::string& metadata) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" "
+               "version=\"3.0\"><metadata " + dc + ">" + metadata + "</metadata><manifest/><spine/></package>";
+    };
+    const std::string longName(300, 'x');
+    const struct {
+        const char* what;
+        std::string document;
+        std::string title, author;
+    } cases[] = {
+        {"EPUB 2 roles",
+         package("<dc:title>Persuasion</dc:title><dc:creator opf:role=\"aut\" opf:file-as=\"Austen, Jane\">Jane "
+                 "Austen</dc:creator><dc:creator opf:role=\"edt\">An Editor</dc:creator>"),
+         "Persuasion", "Jane Austen"},
+        {"EPUB 3 refinements",
+         package("<dc:title id=\"sub\">A Tale</dc:title><dc:title id=\"main\">The Caf\xC3\xA9</dc:title>"
+                 "<meta refines=\"#main\" property=\"title-type\">main</meta>"
+                 "<dc:creator id=\"a\">Ann\n   Lee</dc:creator><meta refines=\"#a\" property=\"role\">aut</meta>"
+                 "<dc:creator id=\"b\">Bo Ray</dc:creator>"
+                 "<dc:creator id=\"i\">Ill Ustrator</dc:creator><meta refines=\"#i\" property=\"role\">ill</meta>"),
+         "The Caf\xC3\xA9", "Ann Lee and Bo Ray"},
+        {"no names", package("<dc:language>en</dc:language><dc:title>  </dc:title>"), "", ""},
+        {"only an editor", package("<dc:title>Notes</dc:title><dc:creator opf:role=\"edt\">Ed</dc:creator>"), "Notes",
+         ""},
+        {"names longer than a field",
+         package("<dc:title>" + longName + "</dc:title><dc:creator>\xC3\xA9" + longName + "</dc:creator>"),
+         longName.substr(0, epub::kLongestInfo), "\xC3\xA9" + longName.substr(0, epub::kLongestInfo - 2)},
+        {"not a package document", "<package><metadata><dc:title>Cut", "", ""},
+    };
+    for (const auto& c : cases) {
+        const epub::BookInfo info = epub::PackageInfo(c.document);
+        EXPECT_EQ(info.title, c.title) << c.what;
+        EXPECT_EQ(info.author, c.author) << c.what;
+    }
+
+    // From the book: through its container to its package document.
+    twtest::TempDir dir;
+    ZipEntries book = twoChapterBook();
+    for (auto& [name, data] : book)
+        if (name == "OEBPS/content.opf")
+            data.replace(data.find("<metadata/>"), 11,
+                         "<metadata " + dc + "><dc:title>Persuasion</dc:title><dc:creator>Jane Austen</dc:creator></metadata>");
+    const QString path = dir.file(QStringLiteral("pg105.epub"));
+    ASSERT_TRUE(writeZip(path.toStdString(), book));
+    const epub::BookInfo info = epub::BookInfoFromFile(path.toStdString());
+    EXPECT_EQ(info.title, "Persuasion");
+    EXPECT_EQ(info.author, "Jane Austen");
+    EXPECT_THROW(epub::BookInfoFromMemory("not a zip"), epub::Error);
+    EXPECT_THROW(epub::BookInfoFromFile(dir.file(QStringLiteral("missing.epub")).toStdString()), epub::Error);
+}
+
 TEST(Tvq, WritesTheBookAsTextThroughATemporaryFile)
 {
     twtest::TempDir dir;

@@ -355,8 +355,10 @@ TEST_F(WordBoardTest, MoreAndCopySentence)
     EXPECT_EQ(b.copied, "\x93The ship,\x94 sank!");
 }
 
-// The board shows the preview in quotation marks; a full stop closes it
-// unless it already ends as a sentence does, after its closing marks too.
+// The board shows the preview in one pair of quotation marks: its own around
+// a quote without marks, the book's where the quote has them (never the
+// board's around the book's); a full stop closes it unless it already ends
+// as a sentence does, after its closing marks too.
 TEST_F(WordBoardTest, ThePreviewIsQuotedAsTheBookHasIt)
 {
     const struct {
@@ -364,12 +366,15 @@ TEST_F(WordBoardTest, ThePreviewIsQuotedAsTheBookHasIt)
     } cases[] = {
         {QStringLiteral(" The tide came in. She waited"), QStringLiteral("\"The tide came in. She waited.\"")},
         {QStringLiteral("\"Let us hear it,\" cried Bingley; \"is it so?\""),
-         QStringLiteral("\"\"Let us hear it,\" cried Bingley; \"is it so?\"\"")},
+         QStringLiteral("\"Let us hear it,\" cried Bingley; \"is it so?\"")},
         {QStringLiteral("(He smiled.)"), QStringLiteral("\"(He smiled.)\"")},
-        {QStringLiteral("\u201CGo!\u201D"), QStringLiteral("\"\u201CGo!\u201D\"")},
+        {QStringLiteral("\u201CGo!\u201D"), QStringLiteral("\u201CGo!\u201D")},
         {QStringLiteral("She waited\u2026"), QStringLiteral("\"She waited\u2026\"")},
-        {QStringLiteral("\u2018Why?\u2019 "), QStringLiteral("\"\u2018Why?\u2019\"")},
+        {QStringLiteral("\u2018Why?\u2019 "), QStringLiteral("\u2018Why?\u2019")},
         {QStringLiteral("It was so: "), QStringLiteral("\"It was so:.\"")},
+        {QStringLiteral("\"She was pretty,\" said he"), QStringLiteral("\"She was pretty,\" said he.")},
+        {QStringLiteral("It was late. \"Come in,\" she said."), QStringLiteral("It was late. \"Come in,\" she said.")},
+        {QStringLiteral("She said 'no'."), QStringLiteral("\"She said 'no'.\"")},
     };
     for (const auto& q : cases) {
         b.m_PreviewText = q.preview;

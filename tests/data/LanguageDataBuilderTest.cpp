@@ -340,3 +340,29 @@ TEST(LanguageDataBuilder, PlainWordListNamesRareFormsButNoMisspelling)
     EXPECT_EQ(tagsIn(d, "Elinor's"), Tags{});
     EXPECT_EQ(d.autocorrect, (std::vector<std::pair<std::string, std::string>>{{"occured", "occurred"}}));
 }
+
+// A verb of more than one syllable doubles its last consonant where the word
+// list doubles it and has no single form (backlogged, not backloged), and
+// not where the list has the single one (traveled, as the corpus has
+// neither); a letter's plural ("B's") stays a word, as the spelling test takes
+// "'s" off no single letter.
+TEST(LanguageDataBuilder, WordListDecidesDoublingAndKeepsLettersPlurals)
+{
+    twtest::TempDir dir;
+    SourceData src;
+    src.index[1] = {{"backlog", {1}}, {"travel", {2}}};
+    std::string error;
+    ASSERT_TRUE(readWordList(dir.write("words", "backlogged\nbacklogging\ntraveled\nB's\nElinor's\n").toStdString(),
+                             src.wordList, &error))
+        << error;
+    const LanguageData d = buildLanguageData(src);
+    using Tags = std::vector<std::string>;
+    EXPECT_EQ(tagsIn(d, "backloged"), Tags{});
+    EXPECT_EQ(tagsIn(d, "backloging"), Tags{});
+    EXPECT_EQ(tagsIn(d, "backlogged"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "backlogging"), Tags{"VBG"});
+    EXPECT_EQ(tagsIn(d, "traveled"), (Tags{"VBD", "VBN"}));
+    EXPECT_EQ(tagsIn(d, "travelling"), Tags{});
+    EXPECT_FALSE(tagsIn(d, "B's").empty());
+    EXPECT_EQ(tagsIn(d, "Elinor's"), Tags{});
+}

@@ -166,7 +166,8 @@ TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
     for (const char* w : {"hopeed", "likeed", "moveed", "smileed", "trembleed", "woned", "dading", "shoped",
                           "hopeing", "dieing", "goed", "thinked", "safed", "bringed", "catched", "teached", "buyed",
                           "occured", "refered", "begining", "commited", "truely", "argueing", "carryed", "babys",
-                          "churchs", "reapplyed", "inpossible"})
+                          "churchs", "reapplyed", "inpossible", "angryly", "wholely", "ablely", "forgeting", "regreted",
+                          "beachs", "batchs", "taughted", "wented"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 0) << w;
     for (const char* w : {"hoped", "liked", "agreed", "freed", "seed", "needed", "dying", "dyeing", "moved",
                           "smiled", "trembled", "stopped", "hoping", "winning", "visited", "opened", "dwelled",
@@ -175,7 +176,8 @@ TEST_F(ShippedLanguageData, EndingSlipsAreUnknownAndRealFormsKnown)
                           "reapply", "reapplied", "reapplies", "reapplying", "resupplied", "sallied", "unreserved",
                           "reentered", "unbidden",
                           "abided", "awaked", "beseeched", "goddamed", "interweaved", "kneeled", "outshined",
-                          "reeved", "slinked", "strived"})
+                          "reeved", "slinked", "strived", "angrily", "wholly", "ably", "forgetting", "regretted",
+                          "beaches", "batches", "conchs", "stomachs"})
         EXPECT_EQ(s_lexicon->IsKnownWord(w), 1) << w;
 }
 

@@ -1118,9 +1118,67 @@ TEST_F(EditorTest, ATypedNameOfAnotherFileIsAskedAboutAndNoKeepsThatFile)
     }
 }
 
+// The dictionaries keep their words in the 8-bit code page: a word typed that
+// it cannot hold is named before anything is stored, on every path that takes
+// typed words in (the entry box, a new head word, a copy, self references).
+TEST_F(EditorTest, WordsTheCodePageCannotHoldAreNamedAndNothingIsStored)
+{
+    const struct {
+        const char* how;
+        std::function<void(DictionaryEditorModel&)> act;
+    } paths[] = {
+        {"Update Entry",
+         [](DictionaryEditorModel& e) {
+             e.m_EntryText = QStringLiteral("tomcat, Москва");
+             e.OnUpdateEntry();
+         }},
+        {"Add Head Word",
+         [](DictionaryEditorModel& e) {
+             e.m_SearchText = QStringLiteral("Москва");
+             e.OnAddHeadWord();
+         }},
+        {"Add Entry of a new head word",
+         [](DictionaryEditorModel& e) {
+             e.m_SearchText = QStringLiteral("Москва");
+             e.OnSearch();   // no such head word
+             e.OnAddEntry();
+         }},
+        {"Copy to a new head word",
+         [](DictionaryEditorModel& e) {
+             e.OnCopyHeadWord();
+             e.m_NewHeadWord = QStringLiteral("Москва");
+             e.OnCopyHeadWord();
+         }},
+        {"Self Reference",
+         [](DictionaryEditorModel& e) {
+             e.m_EntryText = QStringLiteral("tomcat, Москва");
+             e.OnSelfReference();
+         }},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.how);
+        m = std::make_unique<DictionaryEditorModel>();
+        m->m_AddDate = 0;
+        openOwn();
+        dict().wordStore.AddEntry("cat", "tomcat", 3, 0, 21);
+        m->m_SearchText = "cat";
+        m->OnSearch();
+        m->OnSelectEntry(0);
+        const int entries = dict().GetEntryCount();
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        p.act(*m);
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.requests().front().text.contains(QStringLiteral("Москва")))
+            << boxes.requests().front().text.toStdString();
+        EXPECT_EQ(dict().GetEntryCount(), entries);
+        EXPECT_EQ(textsOf(*m, "cat"), std::vector<std::string>{"tomcat"});
+        EXPECT_TRUE(m->EntriesOf("??????").empty());
+    }
+}
+
 // Words typed into the entry box and not stored with "Update Entry" are asked
-// about before a command shows another entry: store them, drop them, or keep
-// editing (the default, which leaves everything as it was).
+// about before a command shows another entry: store them (the default), drop
+// them, or keep editing (which leaves everything as it was).
 TEST_F(EditorTest, TypedEntryWordsAreAskedAboutBeforeTheBoxShowsAnotherEntry)
 {
     const struct {
@@ -1173,8 +1231,8 @@ TEST_F(EditorTest, TypedEntryWordsAreAskedAboutBeforeTheBoxShowsAnotherEntry)
             const tw::ui::MessageBoxRequest& r = recorder.requests().front();
             EXPECT_TRUE(r.text.contains("Update Entry")) << r.text.toStdString();
             EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNOCANCEL));
-            EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON3) << "Keep editing is the default";
-            EXPECT_EQ(r.buttonTexts.value(2), "Keep editing");
+            EXPECT_EQ(r.type & 0xF00u, 0u) << "Store, keeping the words, is the default";
+            EXPECT_EQ(r.buttonTexts, QStringList({"Store", "Drop them", "Keep editing"}));
             EXPECT_EQ(textsOf(*m, "cat"), (std::vector<std::string>{a.stored, "feline"}));
             EXPECT_EQ(p.wentOn(*m), a.wentOn);
             if (!a.wentOn) {

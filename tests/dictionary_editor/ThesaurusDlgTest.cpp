@@ -123,7 +123,8 @@ TEST_F(DlgTest, CloseAsksAboutEditsAndStaysOpenOnCancel)
 }
 
 // Words typed into the entry box and not stored are asked about by Escape, the
-// close box and "Close" alike; the default keeps the editor open with the words.
+// close box and "Close" alike; "Keep editing" keeps the editor open with the
+// words, and the default stores them.
 TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
 {
     const struct {
@@ -145,11 +146,12 @@ TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
         SCOPED_TRACE(w.how);
         ctl<QPlainTextEdit>(kEntryEdit)->setFocus();
         ctl<QPlainTextEdit>(kEntryEdit)->setPlainText("hound, canine");
-        twtest::MessageBoxRecorder answers;   // the default answer
+        twtest::MessageBoxRecorder answers({tw::ui::IDCANCEL});   // keep editing
         w.leave();
         ASSERT_EQ(answers.requests().size(), 1u);
         EXPECT_TRUE(answers.requests()[0].text.contains("Update Entry"));
-        EXPECT_TRUE(answers.requests()[0].type & tw::ui::MB_DEFBUTTON3);
+        EXPECT_EQ(answers.requests()[0].type & 0xF00u, 0u);   // Enter stores them
+        EXPECT_EQ(answers.requests()[0].buttonTexts.value(0), "Store");
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(ctl<QPlainTextEdit>(kEntryEdit)->toPlainText(), "hound, canine");
         EXPECT_EQ(dict.GetEntryText("dog"), "hound");

@@ -1,4 +1,6 @@
 // The corkboard's gestures and commands, without a window.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -279,5 +281,77 @@ TEST_F(BoardCanvasTest, ALargerPictureGoesWhereItCoversNothingWhileThereIsRoomIn
         EXPECT_TRUE(QRect(0, 0, b.m_nWidth, b.m_nHeight).adjusted(-1, -1, 1, 1).contains(n));
         if (c.room)
             EXPECT_TRUE(seen.adjusted(-1, -1, 1, 1).contains(n)) << "the large one is out of sight";
+    }
+}
+
+// A picture added twice at one spot, with no free spot for the second in
+// sight (it is as wide, or as tall, as the window shows, and may have to
+// cover a smaller picture wherever it goes): the second is moved off the
+// first, so that both show and a click picks either.
+TEST_F(BoardCanvasTest, ASameSizePictureAddedTwiceCanBeSeenAndPicked)
+{
+    const struct {
+        const char* name;
+        int width, height;     // the window
+        int heightFactor;
+        QSize picture;
+        std::vector<QRectF> lying;   // pictures on the board first (fractions of its width)
+    } cases[] = {
+        {"wider than the window", 600, 600, 1, {1000, 750}, {}},
+        {"taller than the board", 600, 600, 1, {300, 800}, {}},
+        {"wider, on a tall board", 600, 500, 3, {1000, 750}, {}},
+        {"wider, over a small picture", 571, 690, 1, {1000, 750}, {{0.42, 0.56, 0.18, 0.11}}},
+        {"wider, over two small pictures", 571, 690, 1, {1000, 750},
+         {{0.33, 0.22, 0.35, 0.285}, {0.056, 0.58, 0.265, 0.03}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBoardCanvas canvas;
+        canvas.m_bWindowExists = true;
+        canvas.m_nHeightFactor = c.heightFactor;
+        canvas.Layout(c.width, c.height);
+        CImageBoardData& b = canvas.Board();
+        for (const QRectF& r : c.lying) {
+            CISImageEx picture;
+            ASSERT_EQ(picture.Create(40, 30, 24), IMG_OK);
+            b.AddImageItem(QStringLiteral("lying"), picture, 0, 0, 10, 10);
+            CImageBoardItem& item = *b.GetAt(b.GetCount() - 1);
+            item.x = r.x();
+            item.y = r.y();
+            item.w = r.width();
+            item.h = r.height();
+        }
+        for (int i = 0; i < 2; ++i) {
+            CISImageEx picture;
+            ASSERT_EQ(picture.Create(unsigned(c.picture.width()), unsigned(c.picture.height()), 24), IMG_OK);
+            ASSERT_TRUE(canvas.AddPictureAt(QStringLiteral("same"), picture, c.width / 2, c.height / 2));
+            if (i == 0) {   // shown before the second comes: a framed picture grows by its label strip
+                QImage shown(c.width, c.height, QImage::Format_RGB32);
+                QPainter dc(&shown);
+                canvas.Paint(dc);
+            }
+        }
+        const int one = b.GetCount() - 2, two = b.GetCount() - 1;
+        ASSERT_GE(one, 0);
+        const QRect first = b.ItemBox(one), second = b.ItemBox(two);
+        EXPECT_NE(first.topLeft(), second.topLeft());
+        EXPECT_TRUE(QRect(0, 0, b.m_nWidth, b.m_nHeight).contains(second)) << "the second leaves the board";
+        // A strip of the first at least a step wide is left to be seen.
+        const int strip = std::max({second.left() - first.left(), first.right() - second.right(),
+                                    second.top() - first.top(), first.bottom() - second.bottom()});
+        EXPECT_GE(strip, int(CImageBoardData::kNewItemStep * b.m_nWidth) - 1);
+        // A corner of the first that the second leaves free picks the first.
+        QPoint free(-1, -1);
+        for (const QPoint& corner : {first.topLeft() + QPoint(1, 1), first.topRight() + QPoint(-1, 1),
+                                     first.bottomLeft() + QPoint(1, -1), first.bottomRight() + QPoint(-1, -1)})
+            if (!second.contains(corner))
+                free = corner;
+        ASSERT_NE(free, QPoint(-1, -1)) << "the second hides the first";
+        canvas.LButtonDown(free.x(), free.y());
+        canvas.LButtonUp();
+        EXPECT_EQ(b.m_nSelected, one);
+        canvas.LButtonDown(second.center().x(), second.center().y());
+        canvas.LButtonUp();
+        EXPECT_EQ(b.m_nSelected, two);
     }
 }

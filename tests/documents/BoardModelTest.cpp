@@ -291,7 +291,10 @@ TEST(ImageBoardModel, PropertiesKeepTheTextSizeInRange)
     });
     EXPECT_EQ(board.GetAt(0)->m_strCaption, QStringLiteral("n"));
     EXPECT_EQ(board.m_bModified, 0);   // a cancelled dialog changes nothing
+    // OK without a change changes nothing either; OK with one marks the board.
     board.EditItemProperties(0, [](BoardItemProperties&) { return true; });
+    EXPECT_EQ(board.m_bModified, 0);
+    board.EditItemProperties(0, [](BoardItemProperties& p) { return p.shadow = 1, true; });
     EXPECT_EQ(board.m_bModified, 1);
 }
 

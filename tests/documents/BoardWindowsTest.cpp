@@ -438,7 +438,11 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
             QTest::keyClicks(label, QStringLiteral(" at dawn"));
             twtest::MessageBoxRecorder boxes({a.answer});
             way.close(dlg);
-            EXPECT_EQ(boxes.requests().size(), 1u);
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            // The one question before typed text goes: keeping it is the default.
+            EXPECT_EQ(boxes.requests().front().buttonTexts,
+                      QStringList({"Keep it", "Drop every change", "Keep editing"}));
+            EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
             EXPECT_EQ(dlg.isVisible(), a.open);
             if (a.open) {
                 EXPECT_EQ(label->toPlainText(), QStringLiteral("Meet at the mill at dawn"));

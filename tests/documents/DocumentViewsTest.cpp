@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QUrl>
 
 #include "controls/GaugeCounter.h"
@@ -631,5 +632,63 @@ TEST_F(DocumentViewsTest, FormsScrollInsteadOfCollapsing)
         EXPECT_EQ(v->Form()->size(), scroll->viewport()->size()) << kind;
         EXPECT_GT(v->Form()->width(), least.width()) << kind;
         v->hide();
+    }
+}
+
+// A deleted picture, a moved note and a note's new colour on an image board
+// are each taken back by Ctrl+Z on the board and brought again by
+// Ctrl+Shift+Z, as a plot board's deleted card is.
+TEST_F(DocumentViewsTest, ABoardsDeletedPictureMovedNoteAndNewColourAreUndone)
+{
+    CImageBoardData made;
+    made.m_nWidth = made.m_nHeight = 884;
+    CISImageEx picture;
+    picture.Create(40, 30, 24);
+    made.AddImageItem(QStringLiteral("mill.png"), picture, 80, 80, 240, 180);
+    made.AddNoteItem(QStringLiteral("Ask the miller"), 500, 420, 200, 90);
+    const QString path = dir.write(QStringLiteral("Boards/wall.img"), Bytes(made));
+    const struct { const char* name; int item; char op; } cases[] = {
+        {"deleted picture", 0, 'd'},
+        {"moved note", 1, 'm'},
+        {"note's colour", 1, 'c'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CImageView> view(CImageView::Open(path, nullptr));
+        ASSERT_TRUE(view);
+        view->resize(900, 700);
+        view->show();
+        CImageBoardWnd* canvas = view->Canvas();
+        canvas->grab();
+        CImageBoardData& board = view->ImageDocument().Board();
+        ASSERT_EQ(board.GetCount(), 2);
+        const auto state = [&board] {
+            QStringList items;
+            for (int i = 0; i < board.GetCount(); ++i) {
+                const CImageBoardItem& it = *board.GetAt(i);
+                items << QStringLiteral("%1 %2,%3 %4").arg(it.m_nKind).arg(it.x).arg(it.y).arg(it.m_crColor, 0, 16);
+            }
+            return items.join(u'|').toStdString();
+        };
+        const std::string before = state();
+        const QPoint at = board.ItemBox(c.item).center();
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(board.m_nSelected, c.item);
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        switch (c.op) {
+        case 'd': QTest::keyClick(canvas, Qt::Key_Delete); break;
+        case 'm':
+            QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseMove(canvas, at + QPoint(-120, -90));
+            QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at + QPoint(-120, -90));
+            break;
+        case 'c': canvas->Canvas().SetItemColor(0x30C030); break;
+        }
+        const std::string after = state();
+        ASSERT_NE(after, before);
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(state(), before);
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(state(), after);
     }
 }

@@ -387,7 +387,7 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
         {"3", "x", "10", "5", "Enter an integer."},
         // No date of the axis may lie past what a calendar shows.
         {"3", "10000", "10", "5", "The planner must start on a date before the year 10000."},
-        {"120000", "2020", "10", "5", "The planner must start on a date before the year 10000."},
+        {"120000", "2020", "10", "5", "The month must be 12 or less."},
         {"12", "9999", "32", "5", "The planner cannot run past the year 9999: at most 31 days from this start."},
         {"1", "2020", "100000000", "5",
          "The planner cannot run past the year 9999: at most 2914635 days from this start."},
@@ -402,7 +402,7 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
         EXPECT_EQ(boxes.lastText(), QString::fromLatin1(c.message));
         EXPECT_NE(dlg.result(), QDialog::Accepted);
     }
-    month->setText(QStringLiteral("13"));
+    month->setText(QStringLiteral("12"));
     year->setText(QStringLiteral("2021"));
     days->setText(QStringLiteral("0"));
     length->setText(QStringLiteral("5"));
@@ -410,7 +410,7 @@ TEST_F(PlannerViewsTest, RangeDialogSwitchesAtOnceAndRefusesImpossibleDates)
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     const PlannerRange out = dlg.Range();
-    EXPECT_EQ(out.startMonth, 13);
+    EXPECT_EQ(out.startMonth, 12);
     EXPECT_EQ(out.days, 0);
     EXPECT_EQ(out.type, 1);
     EXPECT_EQ(out.unit, QString());
@@ -536,4 +536,108 @@ TEST_F(PlannerViewsTest, LaneLabelsAreTypedInPlaceAndEscapeStoresTheStartingText
     EXPECT_EQ(view->Planner().LaneLabel(5), QStringLiteral("Dee"));
     EXPECT_EQ(answers.requests().size(), 3u);
     EXPECT_TRUE(view->IsModified());
+}
+
+// A new item's label is ready to be typed over: whatever order the planner's
+// notices of the press and of the new item arrive in, the caption edit has
+// the focus with the placeholder ("Label", "Pin", "Note") selected, so the
+// typed words replace it rather than being appended to it.
+TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
+{
+    const struct { const char* name; int command; bool click; } cases[] = {
+        {"label", ID_LABEL, true},
+        {"pin", ID_PIN, true},
+        {"note", ID_NOTE, false},
+        {"event range", ID_RANGE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlannerData planner;
+        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(1200, 800);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        CCalendarPlaner* p = view->PlannerWnd();
+        tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+        ASSERT_TRUE(view->RunCommand(c.command));
+        // Press and release come before the planner's queued notices are seen.
+        const QPoint from = At(p, 3, 2), to = c.click ? from : At(p, 8, 2);
+        QTest::mousePress(p, Qt::LeftButton, Qt::NoModifier, from);
+        if (!c.click)
+            QTest::mouseMove(p, to);
+        QTest::mouseRelease(p, Qt::LeftButton, Qt::NoModifier, to);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_EQ(view->Planner().GetCount(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), caption);
+        QTest::keyClicks(caption, QStringLiteral("Lamp goes out"));
+        EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Lamp goes out"));
+    }
+}
+
+// "Smart Link" closed with OK without changing the item marks nothing.
+TEST_F(PlannerViewsTest, SmartLinkClosedWithOkAndNoChangeMarksNothing)
+{
+    CPlannerData planner;
+    planner.AddItem(0x111111, 1, 4, 0, 0)->m_strCaption = QStringLiteral("Storm");
+    planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+    std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->IsModified());
+    for (const int item : {0, 1}) {
+        view->PlannerWnd()->Canvas().m_nSelected = item;
+        CTimelineLinkDlg::SetRunHook([](CTimelineLinkDlg& d) {
+            d.accept();
+            return d.result();
+        });
+        view->RunCommand(ID_SMART_LINK);
+        EXPECT_FALSE(view->IsModified()) << item;
+    }
+}
+
+// A real-time planner does not start on a date no calendar has: a month past
+// 12, a day of 0 or a day past the month's last is named, and the dialog
+// stays open with that field ready to be typed again.
+TEST_F(PlannerViewsTest, RangeDialogNamesAStartDateNoCalendarHas)
+{
+    const struct {
+        const char* day;
+        const char* month;
+        const char* year;
+        const char* field;     // the field named and focused; null: accepted
+        const char* message;
+    } cases[] = {
+        {"1", "13", "2021", "startMonth", "The month must be 12 or less."},
+        {"0", "3", "2021", "startDay", "The day must be 1 or more."},
+        {"32", "1", "2021", "startDay", "The day must be 31 or less: that month has 31 days."},
+        {"31", "4", "2021", "startDay", "The day must be 30 or less: that month has 30 days."},
+        {"29", "2", "2021", "startDay", "The day must be 28 or less: that month has 28 days."},
+        {"29", "2", "2024", nullptr, ""},
+        {"31", "12", "2021", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.day) + "." + c.month + "." + c.year);
+        PlannerRange range;
+        range.type = 1;
+        CTimelineSetupDlg dlg(range);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        dlg.findChild<QLineEdit*>(QStringLiteral("startDay"))->setText(QString::fromLatin1(c.day));
+        dlg.findChild<QLineEdit*>(QStringLiteral("startMonth"))->setText(QString::fromLatin1(c.month));
+        dlg.findChild<QLineEdit*>(QStringLiteral("startYear"))->setText(QString::fromLatin1(c.year));
+        twtest::MessageBoxRecorder boxes;
+        dlg.accept();
+        EXPECT_EQ(boxes.lastText(), QString::fromLatin1(c.message));
+        if (c.field) {
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), dlg.findChild<QLineEdit*>(QString::fromLatin1(c.field)));
+        } else {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(dlg.Range().startDay, QString::fromLatin1(c.day).toInt());
+        }
+    }
 }

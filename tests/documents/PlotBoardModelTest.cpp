@@ -262,10 +262,12 @@ TEST(PlotBoardGeometry, AddCopyAndUndo)
     EXPECT_EQ(a.width, 0.2);
     EXPECT_EQ(a.color, 0xA2F1F7u);
     EXPECT_EQ(board.selected, 0);
-    // The snapshot of the empty board is empty: undo keeps the first card.
+    // The first card is taken back as any other: two undos after adding, the
+    // first drops the new card, the second brings it back.
+    board.Undo();
+    ASSERT_EQ(board.GetCount(), 0);
     board.Undo();
     ASSERT_EQ(board.GetCount(), 1);
-    // Two undos after adding: the first drops the new card, the second brings it back.
     board.AddCard(QStringLiteral("B"), {}, 0, 0, 30, 30);
     board.Undo();
     EXPECT_EQ(board.GetCount(), 1);
@@ -366,9 +368,9 @@ TEST(PlotBoardGeometry, RestackingFollowsTheSelection)
     EXPECT_EQ(order(), QStringLiteral("bca"));
     EXPECT_EQ(board.selected, 2);
     board.modified = 0;
-    board.BringForward();   // already last: only the modified flag
+    board.BringForward();   // already last: nothing changes, nothing is marked
     EXPECT_EQ(order(), QStringLiteral("bca"));
-    EXPECT_EQ(board.modified, 1);
+    EXPECT_EQ(board.modified, 0);
     board.SendBackward();
     EXPECT_EQ(order(), QStringLiteral("bac"));
     EXPECT_EQ(board.selected, 1);

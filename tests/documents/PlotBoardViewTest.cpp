@@ -447,7 +447,7 @@ TEST_F(PlotBoardViewTest, AnEmptyCardOpensEmptyEditorsOverItsHint)
         EXPECT_TRUE(boxes.requests().empty());
         EXPECT_EQ(c.title ? card.title : card.text, QString::fromLatin1(c.after));
         EXPECT_EQ(board.modified != 0, c.changed);
-        EXPECT_EQ(!board.undoCards.empty(), c.changed);
+        EXPECT_EQ(board.CanUndo(), c.changed);
     }
 }
 
@@ -627,7 +627,7 @@ TEST_F(PlotBoardViewTest, OneUndoTakesBackTheLatestChangeAndLosesNoTypedText)
             // Whatever was typed is on the board, in the open editor, or
             // comes back with the next Undo.
             for (const QString& text : typed)
-                EXPECT_TRUE(holds(board.cards, text) || holds(board.undoCards, text) ||
+                EXPECT_TRUE(holds(board.cards, text) || (board.UndoCards() && holds(*board.UndoCards(), text)) ||
                             (canvas->IsEditing() && canvas->EditWindow()->text() == text))
                     << text.toStdString();
             // The undo after a move puts the card back; after a colour, the colour.
@@ -814,4 +814,54 @@ TEST_F(PlotBoardViewTest, ExportOnAWorkerWritesTheBoardsOwnPicture)
     }
     tw::ui::setHooks(old);
     EXPECT_EQ(QImage(answer).convertToFormat(QImage::Format_RGB32), drawn);
+}
+
+// A drag, an edge resize or a corner resize that ends where it began changed
+// nothing: the board is not marked, and the undo of the command before it
+// (a deleted card) stays, so that the card can still be brought back.
+TEST_F(PlotBoardViewTest, ADragThatEndsWhereItBeganKeepsTheUndoBeforeIt)
+{
+    const struct {
+        const char* name;
+        int handle;   // -1: the card's body
+    } cases[] = {
+        {"move", -1},
+        {"right edge", CPlotBoardData::RightEdge},
+        {"top edge", CPlotBoardData::TopEdge},
+        {"bottom-right corner", CPlotBoardData::BottomRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = OpenBoard({});
+        ASSERT_TRUE(view);
+        CPlotBoardWnd* canvas = view->Canvas();
+        CPlotBoardData& board = Board(view.get());
+        AddBeta(board);
+        ASSERT_TRUE(view->OnFileSave());
+        board.selected = 1;
+        view->RunCommand(ID_DELETE_ITEM);
+        ASSERT_EQ(board.GetCount(), 1);
+        ASSERT_TRUE(view->OnFileSave());
+
+        const QPoint body = board.CardRect(*board.GetAt(0)).center();
+        Send(canvas, QEvent::MouseButtonPress, body);
+        Send(canvas, QEvent::MouseButtonRelease, body);
+        Paint(view.get());
+        const QPoint grab = c.handle < 0 ? body : board.handleRects[c.handle].center();
+        const double x = board.GetAt(0)->x, y = board.GetAt(0)->y;
+        const double w = board.GetAt(0)->width, h = board.GetAt(0)->height;
+        Send(canvas, QEvent::MouseButtonPress, grab);
+        Send(canvas, QEvent::MouseMove, grab + QPoint(40, 30));
+        Send(canvas, QEvent::MouseMove, grab);
+        Send(canvas, QEvent::MouseButtonRelease, grab);
+        EXPECT_EQ(board.GetAt(0)->x, x);
+        EXPECT_EQ(board.GetAt(0)->y, y);
+        EXPECT_EQ(board.GetAt(0)->width, w);
+        EXPECT_EQ(board.GetAt(0)->height, h);
+        EXPECT_FALSE(view->IsModified());
+
+        view->RunCommand(ID_UNDO);
+        ASSERT_EQ(board.GetCount(), 2);
+        EXPECT_EQ(board.GetAt(1)->title, QStringLiteral("Beta"));
+    }
 }

@@ -1,11 +1,16 @@
 // The Find and Replace window over the editing component's target search.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include "editor/EditorTestSupport.h"
 #include "editor/FindReplaceDlg.h"
+#include "support/WaitFor.h"
 
 using namespace edtest;
 
@@ -134,5 +139,111 @@ TEST(FindReplaceDlg, EveryReplaceIsOneUndoStepAndAsksOnce)
         EXPECT_FALSE(sci(*view, S::SCI_CANUNDO)) << c.name;
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         view->GetDocument()->SetModifiedFlag(false);
+    }
+}
+
+namespace {
+
+QPushButton* button(QWidget& dlg, const char* text)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QLatin1String(text))
+            return b;
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+}
+
+} // namespace
+
+// Find and Replace open with the keys in "Find what", its text selected and
+// Find Next the default button, whichever button was pressed last before the
+// window was closed: Replace All, hidden in Find, does not hand its focus on
+// to Cancel, so a word typed at once is the word looked for and Return finds.
+TEST(FindReplaceDlg, OpensWithTheKeysInFindWhat)
+{
+    twtest::ensureApp();
+    const struct {
+        const char* what;
+        bool first;               // Replace (true) or Find
+        const char* pressed;      // then this button, then Escape
+        bool second;
+    } cases[] = {
+        {"Replace All, then Find", true, "Replace &All", false},
+        {"Replace All, then Replace", true, "Replace &All", true},
+        {"Replace, then Find", true, "&Replace", false},
+        {"Find Next in Replace, then Find", true, "&Find Next", false},
+        {"Find Next, then Replace", false, "&Find Next", true},
+        {"a tick, then Find", false, "", false},
+    };
+    for (const auto& c : cases) {
+        twtest::TempDir dir;
+        RecordingHost host;
+        const QString file = dir.write(QStringLiteral("Texts/Scene.txt"), std::string("Tide and tide again."));
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        ASSERT_TRUE(view->OpenDocument(file)) << c.what;
+        view->show();
+        select(*view, 0, 4);
+        view->ShowFindReplace(c.first);
+        auto* dlg = view->findChild<FindReplaceDlg*>();
+        ASSERT_TRUE(dlg) << c.what;
+        twtest::waitFor([&] { return dlg->isActiveWindow(); });
+        auto* findWhat = dlg->findChild<QLineEdit*>(QStringLiteral("FindWhat"));
+        dlg->findChild<QLineEdit*>(QStringLiteral("ReplaceWith"))->setText(QStringLiteral("sea"));
+        if (*c.pressed) {
+            QTest::mouseClick(button(*dlg, c.pressed), Qt::LeftButton);
+        } else {
+            QCheckBox* box = dlg->findChildren<QCheckBox*>().value(0);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        }
+        ASSERT_NE(QApplication::focusWidget(), findWhat) << c.what;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_FALSE(dlg->isVisible()) << c.what;
+        view->activateWindow();
+        twtest::waitFor([&] { return view->isActiveWindow(); });
+
+        select(*view, 0, 3);
+        const QString chosen = view->GetSelectedText();
+        view->ShowFindReplace(c.second);
+        twtest::waitFor([&] { return dlg->isActiveWindow(); });
+        EXPECT_EQ(QApplication::focusWidget(), findWhat) << c.what;
+        EXPECT_EQ(findWhat->text(), chosen) << c.what;
+        EXPECT_EQ(findWhat->selectedText(), chosen) << c.what;
+        EXPECT_TRUE(button(*dlg, "&Find Next")->isDefault()) << c.what;
+        // A word typed at once replaces the old one; Return looks for it.
+        BeepRecorder beeps;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("and"));
+        EXPECT_EQ(findWhat->text(), QStringLiteral("and")) << c.what;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible()) << c.what;
+        EXPECT_EQ(beeps.beeps, 0) << c.what;
+        EXPECT_EQ(view->GetSelectedText(), QStringLiteral("and")) << c.what;
+        view->GetDocument()->SetModifiedFlag(false);
+    }
+}
+
+// Replace All says how many matches it replaced.
+TEST(FindReplaceDlg, ReplaceAllSaysHowManyItReplaced)
+{
+    twtest::ensureApp();
+    const struct { const char* find; const char* said; } cases[] = {
+        {"tide", "3 matches were replaced."},
+        {"again", "1 match was replaced."},
+        {"storm", "No match was found."},
+    };
+    for (const auto& c : cases) {
+        CQuorvelWriterCtrl ctrl;
+        const char* text = "Tide and tide again; the TIDE turned.";
+        ctrl.SendScintilla(S::SCI_APPENDTEXT, uintptr_t(std::strlen(text)), text);
+        FindReplaceDlg dlg(&ctrl);
+        dlg.SetReplaceMode(true);
+        dlg.SetFindText(QString::fromLatin1(c.find));
+        dlg.findChild<QLineEdit*>(QStringLiteral("ReplaceWith"))->setText(QStringLiteral("sea"));
+        BeepRecorder beeps;
+        QTest::mouseClick(button(dlg, "Replace &All"), Qt::LeftButton);
+        QStringList shown;
+        for (QLabel* label : dlg.findChildren<QLabel*>())
+            if (label->isVisibleTo(&dlg) && label->buddy() == nullptr && !label->text().isEmpty())
+                shown << label->text();
+        EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.said)}) << c.find;
     }
 }

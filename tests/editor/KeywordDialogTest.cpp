@@ -131,6 +131,8 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.OnAdd();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Łódź")));
+        // The message does not speak of another list.
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_EQ(dlg.listEdit()->toPlainText(), "beta");
     dlg.listEdit()->setPlainText(QString::fromUtf8("beta, Gdańsk"));
@@ -139,6 +141,7 @@ TEST(SpellExceptionsDialog, WordsTheListCannotHoldAreNamedAndNotStored)
         dlg.accept();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(QString::fromUtf8("Gdańsk")));
+        EXPECT_FALSE(boxes.lastText().contains(QStringLiteral("keyword"))) << boxes.lastText().toStdString();
     }
     EXPECT_NE(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.listEdit()->toPlainText(), QString::fromUtf8("beta, Gdańsk"));
@@ -311,6 +314,9 @@ TEST(EditorDialogs, ClosingAsksBeforeTypedChangesGo)
                 closePaths[path](*d);
                 ASSERT_EQ(boxes.requests().size(), 1u) << answer;
                 EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Keep the changes?")));
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Keep the changes", "Discard them", "Keep editing"}));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
                 EXPECT_EQ(d->isVisible(), answer == tw::ui::IDCANCEL) << answer;
                 EXPECT_EQ(c.kept(*d), answer == tw::ui::IDYES) << answer;
                 if (answer == tw::ui::IDCANCEL)

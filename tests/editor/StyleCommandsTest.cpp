@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QPlainTextEdit>
 
 #include "assistants/AssistantDialogs.h"
@@ -15,6 +16,7 @@
 #include "editor/EditorTestSupport.h"
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
+#include "support/WaitFor.h"
 
 using namespace edtest;
 using V = CQuorvelWriterView;
@@ -319,4 +321,53 @@ TEST_F(StyleCommandsTest, AddToExceptionsRehighlightsWhenSpellingIsOn)
     ASSERT_TRUE(highlighted(*view));
     EXPECT_EQ(view->Sci(S::SCI_INDICATORVALUEAT, 0, 1), 0);
     EXPECT_NE(view->Sci(S::SCI_INDICATORVALUEAT, 0, 8), 0);
+}
+
+// "Add to Exceptions" from the context menu takes the word right-clicked on,
+// wherever the caret was (after a full stop, in another word); a right click
+// inside the selection keeps it.
+TEST_F(StyleCommandsTest, AddToExceptionsFromTheContextMenuTakesTheClickedWord)
+{
+    const struct {
+        const char* what;
+        int selectFrom, selectTo;   // before the click
+        int clicked;                // a position inside the word clicked on
+        const char* offered;
+    } cases[] = {
+        {"the caret after the full stop", 32, 32, 6, "river"},
+        {"another word selected", 26, 31, 6, "river"},
+        {"inside the selected word", 26, 31, 28, "zxcvb"},
+    };
+    for (const auto& c : cases) {
+        QString offered;
+        editorHost().addSpellingException = [&](const QString& w) {
+            offered = w;
+            return false;
+        };
+        auto view = open("The river rose. Then came zxcvb.");
+        view->resize(700, 400);
+        view->show();
+        view->activateWindow();
+        twtest::waitFor([&] { return view->isActiveWindow(); });
+        select(*view, c.selectFrom, c.selectTo);
+        QWidget* area = view->GetCtrl()->viewport();
+        const int x = int(view->Sci(S::SCI_POINTXFROMPOSITION, 0, c.clicked));
+        const int y = int(view->Sci(S::SCI_POINTYFROMPOSITION, 0, c.clicked) + view->Sci(S::SCI_TEXTHEIGHT, 0) / 2);
+        // Through the window, as the system delivers it: the press brings the context menu.
+        QTest::mouseClick(view->windowHandle(), Qt::RightButton, {}, area->mapTo(view.get(), QPoint(x + 1, y)));
+        QMenu* menu = nullptr;
+        twtest::waitFor([&] {
+            menu = view->findChild<QMenu*>(QStringLiteral("ManuscriptContextMenu"));
+            return menu && menu->isVisible();
+        });
+        QAction* add = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Add to Exceptions"))
+                add = a;
+        ASSERT_NE(add, nullptr) << c.what;
+        add->trigger();
+        menu->close();
+        EXPECT_EQ(offered, QString::fromLatin1(c.offered)) << c.what;
+        editorHost().addSpellingException = nullptr;
+    }
 }

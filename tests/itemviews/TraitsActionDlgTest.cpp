@@ -101,6 +101,20 @@ TEST_F(UserDictionary, DeletingAWordRemovesItFromEveryEntryOfItsParent)
     EXPECT_EQ(entriesOf(dlg.m_Dictionary, "gloomy"), (QStringList{"Somber", ""}));
 }
 
+// The user dictionary is kept in the 8-bit code page too: a word it cannot
+// hold is named, and the dictionary is left as it was.
+TEST_F(UserDictionary, AWordTheCodePageCannotHoldIsNamedAndNothingIsStored)
+{
+    open("gloomy");
+    dlg.wordField()->setText(QStringLiteral("murky, Москва"));
+    twtest::MessageBoxRecorder boxes;
+    dlg.OnAddEntry();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Москва"))) << boxes.lastText().toStdString();
+    EXPECT_EQ(entriesOf(dlg.m_Dictionary, "gloomy"), (QStringList{"Somber, dark", "dark, bleak"}));
+    EXPECT_EQ(dlg.m_bDictionaryChanged, 0);
+}
+
 TEST_F(UserDictionary, NoAtTheClosePromptLeavesEveryFileAsItWas)
 {
     open("gloomy");

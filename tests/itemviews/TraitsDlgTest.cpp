@@ -248,6 +248,42 @@ TEST_F(KeywordsDialog, PaletteSwatchesColourTheWordExceptBlack)
     EXPECT_EQ(reread.GetSize(), 29);
 }
 
+// A word the dictionary's code page cannot hold would be stored as "?"s and
+// written so at the close prompt: it is named first, and nothing is stored,
+// as a head word or as a sub-entry, so the close has nothing to ask.
+TEST_F(KeywordsDialog, AWordTheCodePageCannotHoldIsNamedAndNothingIsStored)
+{
+    physical();
+    const struct { const char* shown; const char* typed; } cases[] = {
+        {"", "ἀλήθεια"},                     // a head word
+        {"hair", "ἀλήθεια"},                 // a sub-entry of the word shown
+        {"hair", "auburn, ἀλήθεια"},         // one word of several refuses them all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open();
+        if (*c.shown)
+            click(QString::fromUtf8(c.shown));
+        else
+            dlg.ShowWord(QString());
+        const int entries = list.Dictionary().GetEntryCount();
+        type(QString::fromUtf8(c.typed));
+        twtest::MessageBoxRecorder boxes;
+        dlg.OnAddEntry();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("ἀλήθεια"))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("cannot be stored")));
+        EXPECT_EQ(list.Dictionary().GetEntryCount(), entries);
+        EXPECT_EQ(entriesOf(list.Dictionary(), "hair"), (QStringList{"blonde", "red, dark"}));
+        EXPECT_EQ(list.Dictionary().wordStore.FindEntry("???????"), nullptr);
+        EXPECT_EQ(dlg.m_bDictionaryChanged, 0);
+        EXPECT_EQ(dlg.wordField()->text(), QString::fromUtf8(c.typed));   // as typed, to be changed
+        twtest::MessageBoxRecorder none;
+        EXPECT_TRUE(dlg.PromptSaveChanges());
+        EXPECT_TRUE(none.requests().empty());
+    }
+}
+
 TEST_F(KeywordsDialog, ClosePromptSetsTheDiscardFlagFromTheAnswer)
 {
     open();

@@ -213,6 +213,51 @@ TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
     EXPECT_EQ(lx.IsKnownWord("occured"), 1);
 }
 
+// An ending goes onto a known word only as English spells it there: "ly" on
+// an adjective as its adverb is built (angrily, ably, wholly, basically,
+// fully, truly), a final consonant doubled where the lexicon lists it doubled
+// (forgetting, regretted, panicked), "ches" where it lists "ches" (beaches),
+// and no ending at all on a form that is itself a past or a plural (taught,
+// went, men).
+TEST(PosLexicon, EndingsGoOnlyWhereEnglishPutsThem)
+{
+    Lexicon lx;
+    lx.add("angry", {16}).add("able", {16, 21}).add("whole", {16, 21}).add("wholly", {29}).add("true", {16, 29})
+      .add("basic", {16, 21}).add("full", {16, 29}).add("gentle", {16}).add("shy", {16, 37}).add("quick", {16})
+      .add("friend", {21}).add("sole", {16, 21}).add("table", {21, 37}).add("run", {37, 21}).add("soon", {29})
+      .add("forget", {37}).add("forgetting", {39}).add("regret", {37, 21}).add("regretted", {38, 40})
+      .add("visit", {37, 21}).add("panic", {21, 37}).add("panicked", {38, 40}).add("beach", {21, 37})
+      .add("beaches", {24, 42}).add("batch", {21, 37}).add("batches", {24}).add("conch", {21}).add("teach", {37})
+      .add("taught", {38, 40}).add("go", {37}).add("went", {38}).add("leave", {37, 21}).add("left", {38, 40, 16, 21})
+      .add("men", {24}).add("better", {17, 30}).add("walk", {37, 21}).add("mark", {21, 37}).add("marked", {40, 16})
+      .add("single", {16, 21}).add("vague", {16}).add("due", {16, 21}).add("sighing", {39});
+    const std::string rows[][3] = {{"teach", "taught", "taught"}, {"go", "went", "gone"}, {"leave", "left", "left"}};
+    for (const auto& r : rows) {
+        lx.m_VerbTable.baseForms.push_back(r[0]);
+        lx.m_VerbTable.pastForms.push_back(r[1]);
+        lx.m_VerbTable.thirdForms.push_back(r[2]);
+    }
+    struct K { const char* word; int known; };
+    for (const K k : {// "ly" on the wrong base
+                      K{"angryly", 0}, K{"ablely", 0}, K{"wholely", 0}, K{"truely", 0}, K{"basicly", 0},
+                      K{"fullly", 0}, K{"gentlely", 0}, K{"tably", 0}, K{"runly", 0}, K{"soonly", 0},
+                      K{"betterly", 0}, K{"singlely", 0}, K{"duely", 0}, K{"vaguly", 0},
+                      // a doubled consonant missed
+                      K{"forgeting", 0}, K{"regreted", 0}, K{"regreting", 0}, K{"paniced", 0}, K{"panicing", 0},
+                      // "chs" for "ches"
+                      K{"beachs", 0}, K{"batchs", 0},
+                      // an ending on a past or a plural
+                      K{"taughted", 0}, K{"wented", 0}, K{"wenting", 0}, K{"taughting", 0}, K{"lefted", 0},
+                      K{"wents", 0}, K{"mens", 0}, K{"taughts", 0},
+                      // real forms
+                      K{"angrily", 1}, K{"ably", 1}, K{"gently", 1}, K{"basically", 1}, K{"fully", 1},
+                      K{"truly", 1}, K{"duly", 1}, K{"singly", 1}, K{"vaguely", 1}, K{"shyly", 1}, K{"quickly", 1}, K{"friendly", 1}, K{"solely", 1},
+                      K{"markedly", 1}, K{"visited", 1}, K{"visiting", 1}, K{"regrets", 1}, K{"conchs", 1},
+                      K{"walked", 1}, K{"walking", 1}, K{"walks", 1}, K{"lefts", 1}, K{"runs", 1},
+                      K{"sighings", 1}})
+        EXPECT_EQ(lx.IsKnownWord(k.word), k.known) << k.word;
+}
+
 TEST(PosLexicon, GoldenFileLoadsAndBadFilesKeepTheWords)
 {
     twtest::TempDir dir;

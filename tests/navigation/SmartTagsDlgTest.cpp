@@ -181,18 +181,84 @@ TEST_F(SmartTagsDlg, ActionsSetTheirParameters)
 TEST_F(SmartTagsDlg, OnlyTheProjectsOwnPlainTagsCanBeDeleted)
 {
     QWidget* cloud = dlg->ProjectTagsCloud();
-    const struct { int kind; const char* text; bool removed; } cases[] = {
-        {6, "Anna", false}, {0, "+New Tag", false}, {0, "Mood", true}};
+    const struct { int kind; const char* text; int answer; bool asked, removed; } cases[] = {
+        {6, "Anna", tw::ui::IDYES, false, false},       // a document is never removed: nothing to ask
+        {0, "+New Tag", tw::ui::IDYES, false, false},
+        {0, "Mood", tw::ui::IDNO, true, false},         // a delete is asked first, and No keeps it
+        {0, "Mood", tw::ui::IDYES, true, true},
+    };
     for (const auto& c : cases) {
         clickItem(dlg->ProjectTagsCloud(), c.kind, c.text);
-        twtest::MessageBoxRecorder yes({tw::ui::IDYES});   // a delete is asked first
+        twtest::MessageBoxRecorder box({c.answer});
         QTest::keyClick(cloud, Qt::Key_Delete);
         drainEvents();
+        ASSERT_EQ(box.requests().size(), c.asked ? 1u : 0u) << c.text;
+        if (c.asked) {
+            EXPECT_EQ(box.lastText(), "Remove \"Mood\"?");
+            EXPECT_TRUE(box.requests().back().type & tw::ui::MB_DEFBUTTON2);   // Enter keeps it
+        }
         const bool offered = indexOf(*dlg->ProjectTagsCloud()->List(), c.kind, c.text) >= 0;
         EXPECT_EQ(offered, !c.removed) << c.text;
+        EXPECT_EQ(host.model.m_UserTags.GetSize(), c.removed ? 0 : 1) << c.text;
     }
     EXPECT_EQ(host.model.m_UserTags.GetSize(), 0);
     EXPECT_TRUE(dlg->NameEdit()->text().isEmpty());
+}
+
+// The document's own tag of a project tag's name, with the action and text the
+// writer gave it, is replaced only when the writer says so; one that holds
+// what the project tag holds is refreshed without a question.
+TEST_F(SmartTagsDlg, AProjectTagReplacesTheDocumentsOwnTagOfThatNameOnlyWhenAsked)
+{
+    typeName("Mood");
+    chooseAction(1);
+    dlg->ParameterEdit()->clear();
+    QTest::keyClicks(dlg->ParameterEdit(), "She smiled at nobody.");
+    ASSERT_EQ(tags().items[0].note, "She smiled at nobody.");
+    clickAddBox(dlg->DocumentTagsCloud());   // another tag is being edited meanwhile
+    ASSERT_EQ(dlg->m_SelectedIndex, 1);
+
+    const struct { int answer; bool replaced; } cases[] = {{tw::ui::IDNO, false}, {tw::ui::IDYES, true}};
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder box({c.answer});
+        clickItem(dlg->ProjectTagsCloud(), 0, "Mood");
+        ASSERT_EQ(box.requests().size(), 1u) << c.answer;
+        EXPECT_TRUE(box.lastText().contains("\"Mood\"")) << box.lastText().toStdString();
+        EXPECT_TRUE(box.requests().back().type & tw::ui::MB_DEFBUTTON2);   // Enter keeps the tag
+        ASSERT_EQ(textsOf(tags()), QStringList({"Mood", "New Tag"}));
+        const TraitsItem& mood = tags().items[0];
+        EXPECT_EQ(mood.note, c.replaced ? "" : "She smiled at nobody.");
+        EXPECT_EQ(mood.extra1, c.replaced ? 0 : 1);
+        EXPECT_EQ(mood.color, c.replaced ? TraitsItemList::kUserTagColor : 0xF8E1CFu);
+        // Either way the document's "Mood" is the tag shown.
+        EXPECT_EQ(dlg->m_SelectedIndex, 0);
+        EXPECT_EQ(dlg->NameEdit()->text(), "Mood");
+        EXPECT_EQ(dlg->ParameterEdit()->text(), mood.note);
+    }
+    twtest::MessageBoxRecorder none;
+    clickItem(dlg->ProjectTagsCloud(), 0, "Mood");   // now the same as the project's
+    EXPECT_TRUE(none.requests().empty());
+}
+
+// Promoting a tag over a project tag of the same name with its own action
+// and text asks too; No leaves the project's tag as it was.
+TEST_F(SmartTagsDlg, PromotingOverAUserTagOfThatNameAsksFirst)
+{
+    host.model.m_UserTags.items[0].extra1 = 2;
+    host.model.m_UserTags.items[0].note = "https://example.org/mood";
+    typeName("Mood");
+    chooseAction(1);
+    const struct { int answer; int action; } cases[] = {{tw::ui::IDNO, 2}, {tw::ui::IDYES, 1}};
+    for (const auto& c : cases) {
+        twtest::MessageBoxRecorder box({c.answer});
+        dlg->AddToUserTagsButton()->click();
+        drainEvents();
+        ASSERT_EQ(box.requests().size(), 1u);
+        EXPECT_TRUE(box.requests().back().type & tw::ui::MB_DEFBUTTON2);
+        ASSERT_EQ(textsOf(host.model.m_UserTags), QStringList({"Mood"}));
+        EXPECT_EQ(host.model.m_UserTags.items[0].extra1, c.action);
+    }
+    EXPECT_EQ(host.model.m_UserTags.items[0].note, "Mood");
 }
 
 TEST_F(SmartTagsDlg, RemoveAllAsksAndEmptiesOnlyTheDocument)

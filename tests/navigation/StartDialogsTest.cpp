@@ -606,6 +606,10 @@ TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
                 close(dlg, way);
                 ASSERT_EQ(boxes.requests().size(), 1u) << trace;
                 EXPECT_TRUE(boxes.lastText().contains("notes")) << trace;
+                // The one question before typed text goes: keeping it is the default.
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Keep the changes", "Discard them", "Keep editing"}));
+                EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
                 EXPECT_EQ(dlg.isVisible(), a.open) << trace;
                 if (!a.open) {
                     EXPECT_EQ(dlg.result(), a.result) << trace;
@@ -622,6 +626,8 @@ TEST(ProjectDialogs, TypedTextIsKeptDroppedOrEditedOnAsTheWriterSays)
                 twtest::MessageBoxRecorder boxes({a.answer});
                 close(dlg, way);
                 ASSERT_EQ(boxes.requests().size(), 1u) << trace;
+                EXPECT_EQ(boxes.requests().front().buttonTexts,
+                          QStringList({"Keep the name", "Close without it", "Keep editing"}));
                 EXPECT_EQ(dlg.isVisible(), a.open) << trace;
                 if (!a.open) {
                     EXPECT_EQ(dlg.result(), a.result) << trace;

@@ -454,6 +454,56 @@ TEST_F(ProjectModelTest, ProjectFileAndFileOrderAtDifferentVersionsLoseNoItem)
     }
 }
 
+// A note whose record was lost is found like any other document and comes
+// back as a note, titled from its side file (else by its file name); a note
+// that has its record is not offered.
+TEST_F(ProjectModelTest, FindOrphansBringsBackLostNotes)
+{
+    const struct {
+        const char* what;
+        const char* file;         // in "Notes", no record
+        const char* sideTitle;    // nullptr: no side file
+        const char* title;        // of the record that comes back; nullptr: none found
+    } cases[] = {
+        {"a note with its side file", "Note00003.txt", "Idea for chapter 2", "Idea for chapter 2"},
+        {"a note without a side file", "Note00004.txt", nullptr, "Note00004"},
+        {"only notes that have their record", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempDir place;
+        ProjectModel m;
+        ASSERT_TRUE(m.CreateProject(place.file("Books") + "/", "novel.korrin"));
+        const QString folder = place.file("Books/novel");
+        ASSERT_FALSE(m.CreateNewItem(m.GetTypeFolderId(7)).isEmpty());   // a note with its record
+        if (c.file)
+            place.write(QStringLiteral("Books/novel/Notes/") + c.file, "Note: the river floods");
+        if (c.sideTitle)
+            place.write(QStringLiteral("Books/novel/Notes/") + QString::fromLatin1(c.file).replace(".txt", ".meta"),
+                        titleFile(QString::fromLatin1(c.sideTitle)));
+        const QStringList before = titles(m);
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.FindOrphanFiles();
+        if (!c.title) {
+            EXPECT_EQ(boxes.lastText(), "No unreferenced files found in the project folder");
+            EXPECT_EQ(titles(m), before);
+            continue;
+        }
+        EXPECT_TRUE(boxes.lastText().startsWith("Number of unreferenced files found : 1\r\n"))
+            << boxes.lastText().toStdString();
+        EXPECT_EQ(titles(m).mid(before.size()), QStringList({"Lost && Found", QString::fromLatin1(c.title)}));
+        const ProjectItem* back = findTitle(m, QString::fromLatin1(c.title));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->kind, 7);
+        EXPECT_EQ(back->folderName, "Notes");
+        EXPECT_EQ(back->fileName, c.file);
+        EXPECT_NE(m.FindItemId(folder + "/Notes/" + c.file), 0);
+        // Found once, it is not offered again.
+        m.FindOrphanFiles();
+        EXPECT_EQ(boxes.lastText(), "No unreferenced files found in the project folder");
+    }
+}
+
 TEST_F(ProjectModelTest, FailedWritesAddNothing)
 {
     twtest::MessageBoxRecorder boxes;
