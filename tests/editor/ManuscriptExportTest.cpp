@@ -11,7 +11,9 @@
 #include "editor/ManuscriptExport.h"
 #include "editor/ExportTestSupport.h"
 #include "items/TraitsItemList.h"
+#include "platform/FileIO.h"
 #include "project/ExportSettings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -437,6 +439,29 @@ TEST_F(ExportBook, AFailedWriteIsReportedAndLeavesNoFile)
     EXPECT_EQ(failure, "");
     EXPECT_EQ(twtest::readFile(out), "old export");
     EXPECT_EQ(QDir(book.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+}
+
+// The book goes through the save gate like every file the program writes: a
+// file whose last read failed (a chapter on a failing disk) is not replaced.
+TEST_F(ExportBook, TheBookIsNotWrittenOverAFileThatCouldNotBeRead)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("one"), "One.");
+    include(id, QStringLiteral("Manuscript"), 2);
+    const std::string kept = "a chapter on a failing disk";
+    const QString out = book.dir.write(QStringLiteral("out.txt"), kept);
+    {
+        const twtest::FailingReads failing(out);
+        std::string bytes;
+        ASSERT_FALSE(tw::readWholeFile(out, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    QString error;
+    EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error));
+    EXPECT_EQ(twtest::readFile(out), kept);
+    EXPECT_EQ(error, tw::unreadFileReason(out));
+    tw::writerChoseFile(out);   // the claim ends: the writer chose it
+    EXPECT_TRUE(WriteManuscriptExport(bare(), book.project, included, out, &error)) << error.toStdString();
+    EXPECT_NE(twtest::readFile(out).find("One."), std::string::npos);
 }
 
 TEST(ExportPreview, SampleAndLayout)
