@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -552,6 +553,40 @@ TEST_F(ManuscriptViewTest, ExportUnderABareNameAsksBeforeReplacingAChapter)
             EXPECT_EQ(twtest::readFile(otherMeta), markers);
         }
         EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts/Chapter 2"))));
+    }
+}
+
+// Export As under a ".txt" name that is free while a ".meta" of that name is
+// there (another text's side file, which the save dialog does not ask about):
+// the writer is asked first, No first. No exports the text without its side
+// file and says so; Yes replaces it with this text's.
+TEST_F(ManuscriptViewTest, ExportAsksBeforeReplacingASideFileWithoutItsText)
+{
+    const std::string otherMeta = "the markers of another text";
+    OpenView view = open(write("Chapter one.", QStringLiteral("Texts/Chapter 1.txt")));
+    select(*view, 0, 7);
+    view->SetMarker(10);
+    const QString copy = dir.file(QStringLiteral("Out/Copy.txt"));
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        SCOPED_TRACE(answer == tw::ui::IDYES ? "replace" : "keep");
+        QFile::remove(copy);
+        const QString meta = dir.write(QStringLiteral("Out/Copy.meta"), otherMeta);
+        SaveDialogAnswer dialog(copy);
+        twtest::MessageBoxRecorder boxes({answer});
+        EXPECT_TRUE(view->ExportDocument());
+        EXPECT_EQ(twtest::readFile(copy), "Chapter one.");
+        ASSERT_EQ(boxes.requests().size(), answer == tw::ui::IDNO ? 2u : 1u);
+        const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+        EXPECT_TRUE(asked.text.contains(meta)) << asked.text.toStdString();
+        EXPECT_EQ(asked.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
+        if (answer == tw::ui::IDNO) {
+            EXPECT_EQ(twtest::readFile(meta), otherMeta);
+            EXPECT_TRUE(boxes.lastText().contains(copy) && boxes.lastText().contains("were not"))
+                << boxes.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(twtest::readFile(meta).starts_with(std::string_view("\x5C\xAC\x00\x00", 4)));
+        }
     }
 }
 
@@ -1141,4 +1176,44 @@ TEST_F(ManuscriptViewTest, AReusedTabWhoseNewChapterCouldNotBeReadWritesOverNeit
     EXPECT_EQ(twtest::readFile(first), "First text.");
     EXPECT_EQ(twtest::readFile(second), novel);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts/Novel.meta"))));
+}
+
+// A long chapter whose read fails says so in its tab at once, in a line over
+// the editor; the first key typed into it hears why it is not taken, once.
+// A file read whole into the tab takes the line away.
+TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
+{
+    const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view(new CQuorvelWriterView(2));
+    view->resize(600, 400);
+    view->show();
+    EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
+    {
+        const twtest::FailingReads failing(file);
+        ASSERT_TRUE(view->OpenDocument(file));
+        waitForTheText(*view);
+    }
+    ASSERT_EQ(boxes.requests().size(), 1u);   // the read's own report
+    EXPECT_TRUE(view->ReadFailed());
+    const QLabel* banner = view->ReadFailedBanner();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->text().contains("could not be read") && banner->text().contains(file))
+        << banner->text().toStdString();
+    EXPECT_EQ(view->GetCtrl()->geometry().top(), banner->geometry().bottom() + 1);
+
+    view->GetCtrl()->setFocus();
+    QTest::keyClicks(view->GetCtrl(), "typed");
+    EXPECT_EQ(text(*view), "");
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.requests().back().background);
+    EXPECT_TRUE(boxes.lastText().contains("Nothing can be typed here") && boxes.lastText().contains(file))
+        << boxes.lastText().toStdString();
+    QTest::keyClicks(view->GetCtrl(), "more");
+    EXPECT_EQ(boxes.requests().size(), 2u);
+
+    ASSERT_TRUE(view->ReopenDocument(write("A short note.", QStringLiteral("Texts/Note.txt"))));
+    EXPECT_FALSE(view->ReadFailed());
+    EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
+    EXPECT_EQ(view->GetCtrl()->geometry().top(), view->Metrics().TopBarHeight());
 }
