@@ -497,16 +497,16 @@ bool CQuorvelWriterDoc::SaveBesideKeptSideFile(const QString& path)
     // only, so the document is not saved.
     m_bModified = true;
     m_bFailureReported = true;
-    const QString reason = QStringLiteral("its side file could not be read when it was opened and is kept as it is, "
-                                          "so the tags, markers and bookmarks of this session could not be stored "
-                                          "beside it: %1")
+    const QString reason = QStringLiteral("The text itself was saved; the tags, markers and bookmarks of this session "
+                                          "were not, because its side file could not be read when it was opened and "
+                                          "is kept as it is: %1")
                                .arg(shown);
     tw::DocumentWrites::NoteFailed(path, reason);
     tw::DocumentWrites::ReportFailure(
         m_dialogParent, path,
-        QStringLiteral("The text was saved to:\r\n%1\r\nbut %2\r\n\r\nThey are still on screen: \"Export As...\" "
-                       "keeps them with a copy of the text.")
-            .arg(path, reason));
+        QStringLiteral("The document could not be saved whole:\r\n%1\r\n%2\r\n\r\nThey are still on screen: "
+                       "\"Export As...\" keeps them with a copy of the text.")
+            .arg(QDir::toNativeSeparators(path), reason));
     return false;
 }
 

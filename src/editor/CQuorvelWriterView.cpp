@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -555,6 +556,56 @@ void CQuorvelWriterView::ShowReadFailure(const QString& path, const QString& rea
     PlaceChildren();
 }
 
+namespace {
+
+// Calls done at the next turn of the event loop once the popup has gone
+// (hidden, or destroyed).
+class AfterPopup : public QObject {
+public:
+    AfterPopup(QWidget* popup, std::function<void()> done) : QObject(popup), m_done(std::move(done))
+    {
+        popup->installEventFilter(this);
+    }
+    ~AfterPopup() override { Post(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            Post();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Post()
+    {
+        if (!m_done)
+            return;
+        QMetaObject::invokeMethod(qApp, std::exchange(m_done, nullptr), Qt::QueuedConnection);
+    }
+    std::function<void()> m_done;
+};
+
+} // namespace
+
+void CQuorvelWriterView::ReportOutsideMenus(const QString& text)
+{
+    // A text read on a worker fails at a later turn of the event loop, maybe
+    // while a menu is open (the Folders tree's, whose right click opened this
+    // tab): a report then would take the menu down. It waits for the menu.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QPointer<CQuorvelWriterView> guard(this);
+        new AfterPopup(popup, [guard, text] {
+            if (guard)
+                guard->ReportOutsideMenus(text);
+        });
+        return;
+    }
+    tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+}
+
 void CQuorvelWriterView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -982,8 +1033,7 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
             m_Doc.TextReadWhole();
         } else {
             ShowReadFailure(load->path, error);
-            tw::ui::messageBox(this, QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            ReportOutsideMenus(QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error));
             UpdateStatusValues();
             return;
         }

@@ -369,4 +369,6 @@ private:
     // The text of the file at path could not be read (reason): shown, or (an
     // empty path) the banner goes.
     void ShowReadFailure(const QString& path, const QString& reason);
+    // An error report, now or (while a menu is open) once the menu has closed.
+    void ReportOutsideMenus(const QString& text);
 };

@@ -430,9 +430,12 @@ std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& pro
             if (onScreen && onScreen->contains(ExportTextKey(path)))
                 return true;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly))
+                problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+            else if (tw::isReadFailure(path))
+                problem = QStringLiteral("it could not be read when it was last tried");
+            else
                 return true;
-            problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
         }
         leftOut.push_back({documentName(folder, document), problem});
         return true;

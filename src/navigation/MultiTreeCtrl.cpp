@@ -11,6 +11,7 @@
 #include "controls/InplaceEdit.h"
 #include "navigation/NavigationPictures.h"
 #include "navigation/TagPalette.h"
+#include "platform/UnreadFiles.h"
 
 namespace {
 
@@ -274,6 +275,11 @@ void CMultiTreeCtrl::mousePressEvent(QMouseEvent* event)
             if (!alive)
                 return;
         }
+        // A file the open could not read whole is said now, not at the next
+        // turn of the event loop, which would be the menu's.
+        tw::sayUnreadFiles();
+        if (!alive)
+            return;
         update();
         if (menu == 0)
             return;

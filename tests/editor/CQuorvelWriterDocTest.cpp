@@ -488,7 +488,7 @@ TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
         const bool textChanged = c.text != kText;
         if (!c.saved) {
             ASSERT_EQ(said.size(), 1u);
-            EXPECT_TRUE(said[0].contains(metaPath) && said[0].contains("could not be stored"))
+            EXPECT_TRUE(said[0].contains(metaPath) && said[0].contains("bookmarks of this session were not"))
                 << said[0].toStdString();
         } else if (textChanged) {
             ASSERT_EQ(said.size(), 1u);

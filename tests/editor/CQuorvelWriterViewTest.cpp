@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 
@@ -1216,4 +1217,33 @@ TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
     EXPECT_FALSE(view->ReadFailed());
     EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
     EXPECT_EQ(view->GetCtrl()->geometry().top(), view->Metrics().TopBarHeight());
+}
+
+// A long chapter opened on its way to a menu (a right click in the Folders
+// tree) whose read fails while the menu is open: the report waits for the
+// menu to close instead of taking it down.
+TEST_F(ManuscriptViewTest, AFailedReadIsReportedOnceTheOpenMenuHasClosed)
+{
+    const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view(new CQuorvelWriterView(2));
+    view->resize(600, 400);
+    view->show();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rename"));
+    menu.popup(view->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(controls_test::waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
+    {
+        const twtest::FailingReads failing(file);
+        ASSERT_TRUE(view->OpenDocument(file));
+        waitForTheText(*view);
+    }
+    EXPECT_TRUE(view->ReadFailed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(boxes.requests().empty());
+    menu.hide();
+    ASSERT_TRUE(controls_test::waitUntil([&] { return !boxes.requests().empty(); }));
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
 }

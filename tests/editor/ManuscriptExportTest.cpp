@@ -464,6 +464,31 @@ TEST_F(ExportBook, TheBookIsNotWrittenOverAFileThatCouldNotBeRead)
     EXPECT_NE(twtest::readFile(out).find("One."), std::string::npos);
 }
 
+// A document whose file opens but could not be read at the last try (a
+// failing disk) is named with the others before the book is written; read
+// whole again, it is not.
+TEST_F(ExportBook, ADocumentWhoseLastReadFailedIsNamedBeforeTheBookIsWritten)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Harbour"), "one");
+    book.document(QStringLiteral("Storm"), "two");
+    include(id, QStringLiteral("Manuscript"), 2);
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString storm = book.project.ExistingItemPath(items.GetAt(2)->id);
+    {
+        const twtest::FailingReads failing(storm);
+        std::string bytes;
+        ASSERT_FALSE(tw::readWholeFile(storm, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].document, QString::fromUtf8("Manuscript \u203A Storm"));
+    EXPECT_TRUE(leftOut[0].reason.contains("could not be read")) << leftOut[0].reason.toStdString();
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(storm, bytes));
+    EXPECT_TRUE(FindUnreadableExportDocuments(book.project, included).empty());
+}
+
 TEST(ExportPreview, SampleAndLayout)
 {
     EXPECT_EQ(ExportPreviewSample().size(), 1289);

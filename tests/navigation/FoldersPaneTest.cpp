@@ -287,32 +287,54 @@ TEST_F(PaneTest, ARightClickOpensBeforeItsMenuComesAndRetriesNoFailedRead)
 {
     CMultiTreeCtrl* tree = pane.Tree();
     const int doc = Id("Untitled Document");
+    const QString path = model.ExistingItemPath(doc);
+    ASSERT_FALSE(path.isEmpty());
+    twtest::MessageBoxRecorder boxes;
     tree->m_RunMenu = [&](const std::vector<TreeMenuEntry>& entries, QPoint) {
-        host.calls << QStringLiteral("menu of %1").arg(entries.size());
+        host.calls << QStringLiteral("menu of %1 after %2 reports").arg(entries.size()).arg(boxes.requests().size());
         return 0;
     };
-    twtest::MessageBoxRecorder boxes;
-    host.opening = [&](int) { tw::ui::messageBox(&pane, QStringLiteral("\"Untitled Document\" cannot be opened.")); };
-    rightClick(*tree, "Untitled Document");
-    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("open %1 0 1").arg(doc), "menu of 3"}));
-    EXPECT_EQ(boxes.requests().size(), 1u);
-    drainEvents();
-    EXPECT_EQ(host.calls.size(), 2);
+    const QString side = path.left(path.lastIndexOf(u'.')) + QStringLiteral(".meta");
+    tw::saveFileAtomic(side, "its tags");
+    const struct {
+        const char* what;
+        std::function<void()> says;
+    } cases[] = {
+        {"a report of its own", [&] { tw::ui::messageBox(&pane, QStringLiteral("It cannot be opened.")); }},
+        {"the notice of a read that failed",
+         [&] {
+             const twtest::FailingReads failing(side);
+             std::string bytes;
+             tw::readWholeFile(side, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.calls.clear();
+        const size_t before = boxes.requests().size();
+        host.opening = [&](int) { c.says(); };
+        rightClick(*tree, "Untitled Document");
+        EXPECT_EQ(host.calls, (QStringList{QStringLiteral("open %1 0 1").arg(doc),
+                                           QStringLiteral("menu of 3 after %1 reports").arg(before + 1)}));
+        drainEvents();
+        EXPECT_EQ(host.calls.size(), 2);
+        EXPECT_EQ(boxes.requests().size(), before + 1);
+    }
+    host.opening = nullptr;
 
     // Its file could not be read (the open said so): a right click brings the
     // menu alone, a click tries again.
-    const QString path = model.ExistingItemPath(doc);
-    ASSERT_FALSE(path.isEmpty());
     {
         const twtest::FailingReads failing(path);
         std::string bytes;
         ASSERT_FALSE(tw::readWholeFile(path, bytes, nullptr, tw::ReadFailure::CallerSays));
     }
     host.calls.clear();
+    const size_t before = boxes.requests().size();
     rightClick(*tree, "Untitled Document");
     drainEvents();
-    EXPECT_EQ(host.calls, QStringList{"menu of 3"});
-    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("menu of 3 after %1 reports").arg(before)});
+    EXPECT_EQ(boxes.requests().size(), before);
     pane.OnTreeNotify(8, 0);
     EXPECT_EQ(host.calls.back(), QStringLiteral("open %1 0 0").arg(doc));
 
