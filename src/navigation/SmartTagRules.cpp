@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "core/UserDiffData.h"
 #include "items/TraitsItemList.h"
 #include "navigation/DocumentLists.h"
 #include "navigation/ProjectHost.h"
@@ -23,15 +22,6 @@ const DocumentTab kSmartTagTabs[10] = {
     {"AI Chat", 0x45449B, 17},   {"Timelines", 0x446F9B, 8},   {"Wordsheets", 0x449B86, 15},
     {"User Defined Tags", 0x9B9044, 0},
 };
-
-namespace {
-
-CUserDiffData settingsData()
-{
-    return CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Settings"));
-}
-
-} // namespace
 
 QString WebPageParameter(const QString& parameter)
 {
@@ -73,16 +63,18 @@ void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count
             palette.AddColorSwatch(defaults[i], int(defaults[i]));
         palette.AddColorSwatch(0xFFFFFF, 0xFFFFFF);
     }
+    // What a save adds to or drops from the file: the defaults stand in for a
+    // file that could not be read, and are not written over it.
+    palette.paletteAsRead = palette.items;
     palette.modified = 0;
 }
 
 void SaveTimeColors(TraitsItemList& palette)
 {
-    if (!palette.modified)
-        return;
-    const QString path = settingsData().GetUserFilePath(QString::fromLatin1(kTimeColorsFile));
-    if (!path.isEmpty() && palette.SaveToFile(path))
-        palette.modified = 0;
+    // Other windows show the palette too: the file as it is now, with this
+    // window's own changes.
+    if (palette.modified)
+        palette.SaveSettingsPalette(QString::fromLatin1(kTimeColorsFile));
 }
 
 void BuildProjectTags(ProjectHost& host, TraitsItemList& out)
