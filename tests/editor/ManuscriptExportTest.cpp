@@ -464,9 +464,9 @@ TEST_F(ExportBook, TheBookIsNotWrittenOverAFileThatCouldNotBeRead)
     EXPECT_NE(twtest::readFile(out).find("One."), std::string::npos);
 }
 
-// A document whose file opens but could not be read at the last try (a
-// failing disk) is named with the others before the book is written; read
-// whole again, it is not.
+// A document whose file opens but cannot be read (a failing disk) stops a
+// book not told to leave it out, is kept as it is, and is named with the
+// others before the next book is written; read whole again, it is not.
 TEST_F(ExportBook, ADocumentWhoseLastReadFailedIsNamedBeforeTheBookIsWritten)
 {
     const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
@@ -475,11 +475,16 @@ TEST_F(ExportBook, ADocumentWhoseLastReadFailedIsNamedBeforeTheBookIsWritten)
     include(id, QStringLiteral("Manuscript"), 2);
     const ProjectItemArray& items = book.project.m_Items;
     const QString storm = book.project.ExistingItemPath(items.GetAt(2)->id);
+    const QString out = book.dir.file(QStringLiteral("out.txt"));
     {
+        // The export's own read fails: no book, the chapter named.
         const twtest::FailingReads failing(storm);
-        std::string bytes;
-        ASSERT_FALSE(tw::readWholeFile(storm, bytes, nullptr, tw::ReadFailure::CallerSays));
+        QString error;
+        EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error, false));
+        EXPECT_TRUE(error.contains("Storm")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
     }
+    EXPECT_FALSE(tw::saveFileAtomic(storm, ""));   // kept as it is
     const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
     ASSERT_EQ(leftOut.size(), 1u);
     EXPECT_EQ(leftOut[0].document, QString::fromUtf8("Manuscript \u203A Storm"));
