@@ -221,6 +221,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_CaretPos = 0;
     m_sideFileKept.Release();
     m_bSideFileKeptSaid = false;
+    m_bSideFileRead = false;
 
     std::string bytes;
     const QFileInfo meta(metaPath);
@@ -240,6 +241,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         } catch (const std::exception&) {
             damaged = true;
         }
+        m_bSideFileRead = !damaged;
         if (damaged) {
             // What came before the damage (the word count, the modes) stays;
             // the lists go, and the file is kept aside: the next save writes
@@ -407,6 +409,10 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     // The text came from the recovery folder; everything else is the document's own.
     m_FolderName = folder;
     TakeOwnPath(realPath);
+    // A copy whose side file could not be read gives no tags, markers or
+    // bookmarks: the document's own side file keeps the ones saved before.
+    if (!m_bSideFileRead && QFileInfo(MetaPathFor(m_path)).isFile())
+        KeepSideFile(MetaPathFor(m_path));
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));

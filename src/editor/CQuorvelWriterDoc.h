@@ -153,4 +153,5 @@ private:
     // read, or it is damaged and could not be moved aside).
     tw::UnreadFileClaim m_sideFileKept;
     bool m_bSideFileKeptSaid = false;   // a save said that it stays as it is
+    bool m_bSideFileRead = false;       // the last side file was there, read whole and undamaged
 };

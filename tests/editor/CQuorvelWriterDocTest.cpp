@@ -539,3 +539,39 @@ TEST_F(ManuscriptDocTest, ADamagedSideFileIsKeptAside)
     EXPECT_GT(twtest::readFile(metaPath).size(), 40u);
     EXPECT_EQ(twtest::readFile(texts.filePath(aside.front())), cut);
 }
+
+// A recovered text whose copied side file cannot be read (or is damaged)
+// brings no tags, markers or bookmarks: saving it writes the text and leaves
+// the chapter's own side file with the ones saved before.
+TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
+{
+    MetaFields f;
+    f.words = 9;
+    f.tagText = QStringLiteral("Mara");
+    f.tagBlock = oneTagBlock();
+    f.markers = {{0, 3, 10}};
+    const std::string side = metaBytes(f);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "unreadable");
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        const QString copy = dir.write(QStringLiteral("Recovery/copy.txt"), "Recovered text.");
+        const QString copyMeta =
+            dir.write(QStringLiteral("Recovery/copy.meta"), damaged ? side.substr(0, side.size() - 9) : side);
+        twtest::MessageBoxRecorder boxes;
+        OpenView view(new CQuorvelWriterView(2));
+        {
+            const twtest::FailingReads failing(damaged ? QString() : copyMeta);
+            ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        }
+        EXPECT_EQ(text(*view), "Recovered text.");
+        EXPECT_TRUE(view->IsModified());
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+        EXPECT_TRUE(view->SaveDocument());
+        EXPECT_EQ(twtest::readFile(path), "Recovered text.");
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        view.reset();
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        std::string whole;
+        tw::readWholeFile(copyMeta, whole);   // the disk is back
+    }
+}
