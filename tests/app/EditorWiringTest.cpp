@@ -3,6 +3,8 @@
 // project document list it links tags with.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
@@ -208,12 +210,8 @@ TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
     tw::ui::Hooks oldHooks = tw::ui::hooks();
     tw::ui::Hooks h = oldHooks;
     h.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{target}; };
-    QStringList said;
-    h.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
-        said << r.text;
-        return int(tw::ui::IDOK);
-    };
     tw::ui::setHooks(h);
+    auto boxes = std::make_unique<twtest::MessageBoxRecorder>();
     {
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
@@ -235,14 +233,16 @@ TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
         ASSERT_TRUE(frame->TriggerCommand(ID_EXPORT_MANUSCRIPT));
         frame->close();
     }
+    const std::vector<tw::ui::MessageBoxRequest> said = boxes->requests();
+    boxes.reset();
     tw::ui::setHooks(oldHooks);
     CExportDlg::SetRunHook({});
     shell::services() = saved;
     EXPECT_EQ(shownAuthor, "Mara Quill");
     EXPECT_EQ(shownTitle, "Tides");
     // The one report: where the book went.
-    ASSERT_EQ(said.size(), 1) << said.join("\n").toStdString();
-    EXPECT_TRUE(said.front().contains(target)) << said.front().toStdString();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said.front().text.contains(target)) << said.front().text.toStdString();
     const std::string bytes = twtest::readFile(target);
     EXPECT_TRUE(bytes.starts_with("\r\n\r\n\r\n\r\n\t\t\tTIDES\r\n\t\t\tMARA QUILL\r\n")) << bytes;
     EXPECT_NE(bytes.find("\t\t\tChapter 1\r\n\t\t\tSTORM\r\n\r\n\r\n\t\tIt was dark.\r\nThe sea rose.\r\n"),
@@ -271,14 +271,7 @@ TEST(EditorWiring, ARightClickOnAChapterThatCannotBeReadBringsItsMenu)
         ASSERT_TRUE(made.Save());
         path = made.m_FilePath;
     }
-    QStringList said;
-    const tw::ui::Hooks oldHooks = tw::ui::hooks();
-    tw::ui::Hooks h = oldHooks;
-    h.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
-        said << r.text;
-        return int(tw::ui::IDOK);
-    };
-    tw::ui::setHooks(h);
+    twtest::MessageBoxRecorder boxes;
     {
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
@@ -300,10 +293,10 @@ TEST(EditorWiring, ARightClickOnAChapterThatCannotBeReadBringsItsMenu)
         };
         {
             const twtest::FailingReads failing(chapter);
-            said.clear();
+            const size_t before = boxes.requests().size();
             frame->OpenProjectItem(frame->Model().FindItemId(chapter), 0, false);
-            ASSERT_EQ(said.size(), 1) << said.join("\n--\n").toStdString();
-            EXPECT_TRUE(said.front().contains(chapter)) << said.front().toStdString();
+            ASSERT_EQ(boxes.requests().size(), before + 1);
+            EXPECT_TRUE(boxes.lastText().contains(chapter)) << boxes.lastText().toStdString();
 
             const QPointF at(120, row * tree->m_RowHeight + tree->m_ScrollOffset + tree->m_RowHeight / 2);
             QMouseEvent press(QEvent::MouseButtonPress, at, tree->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
@@ -311,10 +304,9 @@ TEST(EditorWiring, ARightClickOnAChapterThatCannotBeReadBringsItsMenu)
             QApplication::sendEvent(tree, &press);
             QCoreApplication::processEvents();
             EXPECT_EQ(menus, 1);
-            EXPECT_EQ(said.size(), 1) << said.join("\n--\n").toStdString();
+            EXPECT_EQ(boxes.requests().size(), before + 1) << boxes.lastText().toStdString();
         }
         frame->close();
     }
-    tw::ui::setHooks(oldHooks);
     shell::services() = saved;
 }

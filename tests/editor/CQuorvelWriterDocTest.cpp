@@ -393,11 +393,16 @@ TEST_F(ManuscriptDocTest, ALongFileThatCannotBeReadLeavesTheShownChapterWhole)
 
 namespace {
 
-// The tag list block of one tag, "Mara".
-std::string oneTagBlock()
+// A side file with a word count, one tag ("Mara") and one marker.
+MetaFields taggedFields()
 {
-    return golden::Bytes().i32(1).ws("Mara").i32(0xE5E0D8).i32(0).i32(0).i32(0).i32(0).ws("").i32(0).i32(0).u8(0)
-        .i32(0).u8(0).u8(0).b;
+    MetaFields f;
+    f.words = 9;
+    f.tagText = QStringLiteral("Mara");
+    f.tagBlock = golden::Bytes().i32(1).ws("Mara").i32(0xE5E0D8).i32(0).i32(0).i32(0).i32(0).ws("").i32(0).i32(0)
+                     .u8(0).i32(0).u8(0).u8(0).b;
+    f.markers = {{0, 3, 10}};
+    return f;
 }
 
 std::vector<QString> textsOf(const twtest::MessageBoxRecorder& boxes, size_t from = 0)
@@ -417,11 +422,7 @@ std::vector<QString> textsOf(const twtest::MessageBoxRecorder& boxes, size_t fro
 // markers or bookmarks the writer set is not reported saved, and says why.
 TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
 {
-    MetaFields f;
-    f.words = 9;
-    f.tagText = QStringLiteral("Mara");
-    f.tagBlock = oneTagBlock();
-    f.markers = {{0, 3, 10}};
+    MetaFields f = taggedFields();
     f.bookmarks = {1};
     f.caret = 4;
     const std::string side = metaBytes(f);
@@ -514,11 +515,8 @@ TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
 // side file in its place.
 TEST_F(ManuscriptDocTest, ADamagedSideFileIsKeptAside)
 {
-    MetaFields f;
-    f.words = 9;
-    f.tagText = QStringLiteral("Mara");
-    f.tagBlock = oneTagBlock();
-    f.markers = {{0, 3, 10}, {4, 7, 12}};
+    MetaFields f = taggedFields();
+    f.markers.push_back({4, 7, 12});
     const std::string full = metaBytes(f);
     const std::string cut = full.substr(0, full.size() - 30);   // inside the markers
     dir.write(QStringLiteral("Texts/Chapter 1.meta"), cut);
@@ -545,12 +543,7 @@ TEST_F(ManuscriptDocTest, ADamagedSideFileIsKeptAside)
 // the chapter's own side file with the ones saved before.
 TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
 {
-    MetaFields f;
-    f.words = 9;
-    f.tagText = QStringLiteral("Mara");
-    f.tagBlock = oneTagBlock();
-    f.markers = {{0, 3, 10}};
-    const std::string side = metaBytes(f);
+    const std::string side = metaBytes(taggedFields());
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged" : "unreadable");
         dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
@@ -563,6 +556,9 @@ TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
             const twtest::FailingReads failing(damaged ? QString() : copyMeta);
             ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
         }
+        tw::sayUnreadFiles();
+        ASSERT_EQ(boxes.requests().size(), 1u);   // the copy's side file, unreadable or kept aside
+        EXPECT_TRUE(boxes.lastText().contains(copyMeta)) << boxes.lastText().toStdString();
         EXPECT_EQ(text(*view), "Recovered text.");
         EXPECT_TRUE(view->IsModified());
         EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);

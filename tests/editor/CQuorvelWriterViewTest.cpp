@@ -1099,6 +1099,23 @@ void waitForTheText(CQuorvelWriterView& view)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A view on the screen.
+OpenView shownView()
+{
+    OpenView view(new CQuorvelWriterView(2));
+    view->resize(600, 400);
+    view->show();
+    return view;
+}
+
+// Opens the long text at file into the view while every read of it fails.
+void openWhileUnreadable(CQuorvelWriterView& view, const QString& file)
+{
+    const twtest::FailingReads failing(file);
+    ASSERT_TRUE(view.OpenDocument(file));
+    waitForTheText(view);
+}
+
 } // namespace
 
 // A long chapter whose read fails (an I/O error) stays open and empty, and is
@@ -1186,15 +1203,9 @@ TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
 {
     const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
     twtest::MessageBoxRecorder boxes;
-    OpenView view(new CQuorvelWriterView(2));
-    view->resize(600, 400);
-    view->show();
+    OpenView view = shownView();
     EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
-    {
-        const twtest::FailingReads failing(file);
-        ASSERT_TRUE(view->OpenDocument(file));
-        waitForTheText(*view);
-    }
+    ASSERT_NO_FATAL_FAILURE(openWhileUnreadable(*view, file));
     ASSERT_EQ(boxes.requests().size(), 1u);   // the read's own report
     EXPECT_TRUE(view->ReadFailed());
     const QLabel* banner = view->ReadFailedBanner();
@@ -1226,18 +1237,12 @@ TEST_F(ManuscriptViewTest, AFailedReadIsReportedOnceTheOpenMenuHasClosed)
 {
     const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
     twtest::MessageBoxRecorder boxes;
-    OpenView view(new CQuorvelWriterView(2));
-    view->resize(600, 400);
-    view->show();
+    OpenView view = shownView();
     QMenu menu;
     menu.addAction(QStringLiteral("Rename"));
     menu.popup(view->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(controls_test::waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
-    {
-        const twtest::FailingReads failing(file);
-        ASSERT_TRUE(view->OpenDocument(file));
-        waitForTheText(*view);
-    }
+    ASSERT_NO_FATAL_FAILURE(openWhileUnreadable(*view, file));
     EXPECT_TRUE(view->ReadFailed());
     QCoreApplication::processEvents();
     EXPECT_TRUE(menu.isVisible());

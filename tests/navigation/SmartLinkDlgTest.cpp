@@ -38,6 +38,19 @@ protected:
         drainEvents();
     }
 
+    // The palette's add box, with the colour dialog answering colour.
+    void addColour(tw::COLORREF colour)
+    {
+        tw::itemviews::Hooks hooks;
+        hooks.pickColor = [colour](QWidget*, tw::COLORREF& c) {
+            c = colour;
+            return true;
+        };
+        const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
+        clickAddBox(dlg->ColorCloud());
+        tw::itemviews::setHooks(old);
+    }
+
     NavTestEnv env;
     TagHost host;
     ScopedProjectHost scoped{&host};
@@ -146,14 +159,7 @@ TEST_F(SmartLinkDlg, WithoutAPaletteFileSixSwatchesAndAnAddedOneIsSaved)
     const QString file = env.dir.file("Documents/Tamblewick/Settings/timecolors.clr");
     EXPECT_FALSE(QFile::exists(file));
 
-    tw::itemviews::Hooks hooks;
-    hooks.pickColor = [](QWidget*, tw::COLORREF& c) {
-        c = 0x336699;
-        return true;
-    };
-    const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
-    clickAddBox(dlg->ColorCloud());
-    tw::itemviews::setHooks(old);
+    addColour(0x336699);
     ASSERT_TRUE(QFile::exists(file));
 
     Open();
@@ -187,14 +193,7 @@ TEST_F(SmartLinkDlg, AColourAddedOverAPaletteThatCouldNotBeReadKeepsTheWritersCo
     std::string whole;
     ASSERT_TRUE(tw::readWholeFile(file, whole));
 
-    tw::itemviews::Hooks hooks;
-    hooks.pickColor = [](QWidget*, tw::COLORREF& c) {
-        c = 0x336699;
-        return true;
-    };
-    const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
-    clickAddBox(dlg->ColorCloud());
-    tw::itemviews::setHooks(old);
+    addColour(0x336699);
 
     TraitsItemList back;
     ASSERT_EQ(back.LoadFromFile(file), 1);
