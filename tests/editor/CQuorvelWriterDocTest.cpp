@@ -538,6 +538,27 @@ TEST_F(ManuscriptDocTest, ADamagedSideFileIsKeptAside)
     EXPECT_EQ(twtest::readFile(texts.filePath(aside.front())), cut);
 }
 
+// A damaged side file whose name is too long to take the mark of a kept-aside
+// file stays where it is, as it is, and says so: the chapter's text is saved
+// (a typed word), its side file is not written over.
+TEST_F(ManuscriptDocTest, ADamagedSideFileThatCannotBeMovedAsideStaysAsItIs)
+{
+    const QString base = QString(230, u'x');
+    const QString longPath = dir.write(QStringLiteral("Texts/") + base + QStringLiteral(".txt"), kText);
+    const QString longMeta = dir.write(QStringLiteral("Texts/") + base + QStringLiteral(".meta"), "damaged");
+    twtest::MessageBoxRecorder boxes;
+    auto view = open(longPath);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be moved aside")) << boxes.lastText().toStdString();
+    sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten."));
+    EXPECT_TRUE(view->SaveDocument());
+    EXPECT_EQ(twtest::readFile(longPath), kText + " Ten.");
+    view.reset();
+    EXPECT_EQ(twtest::readFile(longMeta), "damaged");
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Texts"))).entryList({QStringLiteral("*.damaged-*")}, QDir::Files),
+              QStringList());
+}
+
 // A recovered text whose copied side file cannot be read (or is damaged)
 // brings no tags, markers or bookmarks: saving it writes the text and leaves
 // the chapter's own side file with the ones saved before.
