@@ -74,19 +74,21 @@ bool AskBeforeExportingOverProjectFiles(QWidget* parent, const ProjectModel* pro
 {
     if (!project)
         return true;
+    QStringList named;
     for (const QString& target : targets) {
         if (!QFileInfo::exists(target))
             continue;   // nothing of the project's is replaced
-        const QString named = ProjectFileAt(*project, target);
-        if (named.isEmpty())
-            continue;
-        const QString question =
-            QStringLiteral("The file %1 would be written to is %2 of this project:\n%3\n\nExporting there "
-                           "replaces it, and what it holds now is lost. Replace it?")
-                .arg(what, named, QDir::toNativeSeparators(target));
-        if (tw::ui::messageBox(parent, question, QString(),
-                               tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
-            return false;
+        const QString file = ProjectFileAt(*project, target);
+        if (!file.isEmpty())
+            named << QStringLiteral("%1%2:\n%3").arg(file.left(1).toUpper(), file.mid(1), QDir::toNativeSeparators(target));
     }
-    return true;
+    if (named.isEmpty())
+        return true;
+    const QString question =
+        QStringLiteral("Exporting %1 there replaces what this project keeps in %2:\n\n%3\n\nWhat it holds now is "
+                       "lost. Replace it?")
+            .arg(what, named.size() == 1 ? QStringLiteral("this file") : QStringLiteral("these files"),
+                 named.join(QStringLiteral("\n\n")));
+    return tw::ui::messageBox(parent, question, QString(),
+                              tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2) == tw::ui::IDYES;
 }

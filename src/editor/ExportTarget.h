@@ -14,8 +14,8 @@ class QWidget;
 // file"); "" when it is none of its files.
 QString ProjectFileAt(const ProjectModel& project, const QString& path);
 
-// Asks by name (Yes/No, No first) before an export of what ("the book", "the
-// text") writes over one of the project's own files among targets; true when
-// none of them is one, or the writer answered Yes.
+// Asks once, naming them (Yes/No, No first), before an export of what ("the
+// book", "the text") writes over the project's own files among targets; true
+// when none of them is one, or the writer answered Yes.
 bool AskBeforeExportingOverProjectFiles(QWidget* parent, const ProjectModel* project, const QStringList& targets,
                                         const QString& what);

@@ -13,12 +13,14 @@
 #include <QTest>
 
 #include "editor/EditorTestSupport.h"
+#include "editor/ExportTestSupport.h"
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "editor/CTextEditroTopBar.h"
 #include "assistants/AssistantDialogs.h"
 #include "controls/PageSetup.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 
 #include <QPrintDialog>
@@ -588,6 +590,37 @@ TEST_F(ManuscriptViewTest, ExportAsksBeforeReplacingASideFileWithoutItsText)
         } else {
             EXPECT_TRUE(twtest::readFile(meta).starts_with(std::string_view("\x5C\xAC\x00\x00", 4)));
         }
+    }
+}
+
+// Export As onto another chapter of the project replaces its text and its
+// side file: one question names it first, No first; No writes neither.
+TEST_F(ManuscriptViewTest, ExportOntoAnotherChapterOfTheProjectAsksOnceNamingIt)
+{
+    edtest::ExportProject book;
+    book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Harbour"), "Harbour text.");
+    book.document(QStringLiteral("Storm"), "Storm text.");
+    host.project = &book.project;
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString harbour = book.project.ExistingItemPath(items.GetAt(1)->id);
+    const QString storm = book.project.ExistingItemPath(items.GetAt(2)->id);
+    const QString stormMeta = storm.left(storm.lastIndexOf(u'.')) + QStringLiteral(".meta");
+    OpenView view = open(harbour);
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        SCOPED_TRACE(answer == tw::ui::IDYES ? "replace" : "keep");
+        ASSERT_TRUE(tw::saveFileAtomic(storm, "Storm text."));
+        ASSERT_TRUE(tw::saveFileAtomic(stormMeta, "the storm's tags"));
+        SaveDialogAnswer dialog(storm);
+        twtest::MessageBoxRecorder boxes({answer});
+        EXPECT_EQ(view->ExportDocument(), answer == tw::ui::IDYES);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+        EXPECT_TRUE(asked.text.contains("\"Storm\"") && asked.text.contains(storm) && asked.text.contains(stormMeta))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(twtest::readFile(storm), answer == tw::ui::IDYES ? "Harbour text." : "Storm text.");
+        EXPECT_EQ(twtest::readFile(stormMeta) == "the storm's tags", answer == tw::ui::IDNO);
     }
 }
 

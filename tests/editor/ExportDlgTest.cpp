@@ -334,7 +334,8 @@ TEST_F(ExportRun, AProjectFileIsNamedBeforeTheBookReplacesIt)
             ExportProjectManuscript(nullptr, &book.project);
             ASSERT_GE(boxes.requests().size(), 1u);
             const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
-            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(c.named)) && asked.text.contains(c.target))
+            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(c.named), Qt::CaseInsensitive) &&
+                        asked.text.contains(c.target))
                 << asked.text.toStdString();
             EXPECT_EQ(asked.type & 0x0F, unsigned(tw::ui::MB_YESNO));
             EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
