@@ -410,8 +410,12 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     m_FolderName = folder;
     TakeOwnPath(realPath);
     // A copy whose side file could not be read gives no tags, markers or
-    // bookmarks: the document's own side file keeps the ones saved before.
-    if (!m_bSideFileRead && QFileInfo(MetaPathFor(m_path)).isFile())
+    // bookmarks, and one taken while the document kept its side file gives
+    // only this session's: the document's own side file keeps the ones saved
+    // before.
+    const bool keptWhenCopied =
+        QFileInfo::exists(removeFileExtension(path) + QLatin1String(kSideFileKeptSuffix));
+    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile())
         KeepSideFile(MetaPathFor(m_path));
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);

@@ -592,3 +592,50 @@ TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
         tw::readWholeFile(copyMeta, whole);   // the disk is back
     }
 }
+
+// A recovery copy taken while the document kept its unreadable side file as
+// it is holds only this session's tags: restored, they are on screen, and the
+// side file is still kept as it is (the chapter is not reported saved while
+// they are not stored). A copy of a document that read its side file writes
+// its side file as usual.
+TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgain)
+{
+    const std::string side = metaBytes(taggedFields());
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "side file kept" : "side file read");
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        twtest::MessageBoxRecorder boxes;
+        std::vector<tw::recovery::File> files;
+        {
+            OpenView view;
+            {
+                const twtest::FailingReads failing(unreadable ? metaPath : QString());
+                view = open(path);
+            }
+            tw::sayUnreadFiles();
+            sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten."));
+            view->GetDocument()->m_Tags.AddItem(QStringLiteral("Gulls"), 0xE5E0D8, 0, 0, 0);
+            view->GetDocument()->m_Tags.modified = 1;
+            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+            delete view.release();   // the program stops: nothing is saved
+        }
+        std::string whole;
+        tw::readWholeFile(metaPath, whole);   // the disk is back
+        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
+        QString copy;
+        for (const tw::recovery::File& f : files) {
+            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
+            if (f.suffix == QStringLiteral(".txt"))
+                copy = written;
+        }
+        OpenView view(new CQuorvelWriterView(2));
+        ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        EXPECT_EQ(text(*view), kText + " Ten.");
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), unreadable ? 1 : 2);
+        EXPECT_EQ(view->SaveDocument(), !unreadable);
+        EXPECT_EQ(twtest::readFile(path), kText + " Ten.");
+        EXPECT_EQ(twtest::readFile(metaPath) == side, unreadable);
+        delete view.release();
+    }
+}
