@@ -8,10 +8,10 @@
 #include <QRegularExpression>
 
 #include "core/ShortTitle.h"
-#include "items/DamagedFile.h"
 #include "editor/EditorHost.h"
 #include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "items/DamagedFile.h"
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"

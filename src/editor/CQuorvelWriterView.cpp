@@ -320,6 +320,7 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_Ctrl->raise();
     m_ReadFailedBanner = new QLabel(this);
     m_ReadFailedBanner->setObjectName(QStringLiteral("ReadFailedBanner"));
+    m_ReadFailedBanner->setTextFormat(Qt::PlainText);
     m_ReadFailedBanner->setWordWrap(true);
     m_ReadFailedBanner->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_ReadFailedBanner->setContentsMargins(6, 4, 6, 4);
