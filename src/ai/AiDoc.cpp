@@ -119,6 +119,8 @@ bool CAiDoc::OnOpenDocument(const QString& path)
     m_TitleInFile = m_Title;
     if (unread)
         RefuseSaving();
+    else
+        m_hold = WholeFileHold(path);
     SetTitle(ShortTitle(m_Title));
     // A key an earlier version kept in plain is written back protected.
     m_bModified = m_bPlainKeyRead ? 1 : 0;
@@ -133,6 +135,7 @@ void CAiDoc::ClaimSideFile(const QString& chatPath)
 void CAiDoc::RefuseSaving()
 {
     m_bSaveRefused = true;
+    m_hold.Release();
     QStringList paths;
     for (const QString& chat : {m_OpenedPath, m_PathName})
         if (!chat.isEmpty())
@@ -202,6 +205,8 @@ bool CAiDoc::SaveModified(QString* error)
 void CAiDoc::SetPathName(const QString& path)
 {
     m_PathName = path;
+    if (!m_bSaveRefused)
+        m_hold = WholeFileHold(path);
     int revision = 0, colorTag = 0, kind = 0;
     m_Title.clear();
     if (ProjectModel* project = projectHost()->Project())

@@ -133,6 +133,7 @@ private:
     QString m_WindowTitle = QStringLiteral("<Text>");
     bool m_bSaveRefused = false;
     tw::UnreadFileClaim m_unread;   // held while m_bSaveRefused
+    tw::WholeFileHold m_hold;       // held while not
     tw::UnreadFileClaim m_MetaUnread;
     bool m_bPlainKeyRead = false;
     // Where m_ApiKey was read from (the side file, or the default server's

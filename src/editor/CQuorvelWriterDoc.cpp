@@ -141,11 +141,22 @@ void CQuorvelWriterDoc::TakeOwnPath(const QString& path)
     // The claim follows the document to the file it now stands for.
     if (m_unread.IsHeld())
         m_unread = ClaimUnread(m_unreadFrom);
+    UpdateHold();
 }
 
 void CQuorvelWriterDoc::TextReadWhole()
 {
     m_unread.Release();
+    UpdateHold();
+}
+
+void CQuorvelWriterDoc::UpdateHold()
+{
+    // The editor holds its file's words whenever it is not waiting for them.
+    if (m_unread.IsHeld() || m_path.isEmpty())
+        m_hold.Release();
+    else if (m_hold.Path() != m_path)
+        m_hold = tw::WholeFileHold(m_path);
 }
 
 // --- opening ------------------------------------------------------------------
@@ -172,6 +183,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
         if (m_view->LoadFileInBackground(path, IsReadOnlyFile(path))) {
             m_unread = std::move(claim);
             m_unreadFrom = path;
+            UpdateHold();
             m_FolderName = parentFolderName(path).toLower();
             m_view->SetModes(0, 0);
             m_bModified = false;
@@ -197,6 +209,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
     if (m_view)
         m_view->LoadText(bytes, IsReadOnlyFile(path));
     m_unread.Release();
+    UpdateHold();
     m_bModified = false;
     m_Tags.RemoveAll();
     m_WordCount = 0;

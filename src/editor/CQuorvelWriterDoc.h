@@ -138,6 +138,7 @@ private:
     // A claim on the file being read and the document's own file, with their side files.
     tw::UnreadFileClaim ClaimUnread(const QString& readPath) const;
     void TakeOwnPath(const QString& path);
+    void UpdateHold();
     // The side file at metaPath stays as it is while the document is open.
     void KeepSideFile(const QString& metaPath);
     // The text was saved and its side file kept: true when that lost nothing
@@ -153,6 +154,7 @@ private:
     bool m_bFailureReported = false;
     QString m_lastError;
     tw::UnreadFileClaim m_unread;   // held while the editor lacks its file's whole text
+    tw::WholeFileHold m_hold;       // held while it has them
     QString m_unreadFrom;           // the file that was being read
     // Held while the side file read at open is kept as it is (it could not be
     // read, or it is damaged and could not be moved aside).

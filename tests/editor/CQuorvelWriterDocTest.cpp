@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -389,6 +390,43 @@ TEST_F(ManuscriptDocTest, ALongFileThatCannotBeReadLeavesTheShownChapterWhole)
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_EQ(twtest::readFile(path), kText);
     EXPECT_EQ(twtest::readFile(other), novel);
+}
+
+// An open chapter holds its file's words: a read of that file by someone
+// else that fails (the book's export, a search) says nothing and claims
+// nothing, so that the writer's next save of the chapter goes on. Once the
+// chapter is closed, such a read claims the file as any other.
+TEST_F(ManuscriptDocTest, AFailedReadByAnotherReaderDoesNotStopTheOpenChaptersSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    {
+        PlainEditor editor;
+        CQuorvelWriterDoc doc;
+        doc.SetView(&editor, nullptr);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetPathName(path);
+        {
+            const twtest::FailingReads failing(path);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(path, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(boxes.requests().empty());
+        editor.text = "The writer's next words.\n";
+        editor.modified = true;
+        EXPECT_TRUE(doc.SaveModified());
+        EXPECT_EQ(twtest::readFile(path), editor.text);
+    }
+    const std::string saved = twtest::readFile(path);
+    {
+        const twtest::FailingReads failing(path);
+        std::string bytes;
+        EXPECT_FALSE(tw::readWholeFile(path, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    EXPECT_FALSE(tw::saveFileAtomic(path, "defaults"));
+    EXPECT_EQ(twtest::readFile(path), saved);
+    std::string bytes;
+    EXPECT_TRUE(tw::readWholeFile(path, bytes));
 }
 
 namespace {
