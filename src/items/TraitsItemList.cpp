@@ -434,7 +434,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
         const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
         const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
         if (!shipped.isEmpty() && shipped != path)
-            dictionary.Load(shipped);
+            dictionary.LoadStandIn(shipped);
         return;
     }
     // A damaged user copy: the shipped copy, when there is one, is the start.
@@ -450,7 +450,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
                                                : QStringLiteral("The dictionary shipped with the program is used in "
                                                                 "its place."));
     if (!shipped.isEmpty())
-        dictionary.Load(shipped);
+        dictionary.LoadStandIn(shipped);
 }
 
 int TraitsItemList::LoadSettingsPalette(const QString& fileName)
