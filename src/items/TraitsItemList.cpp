@@ -435,6 +435,11 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
         const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
         if (!shipped.isEmpty() && shipped != path)
             dictionary.LoadStandIn(shipped);
+        // The shipped copy itself could not be read, and the writer has none:
+        // a copy of the writer's saved now would hold only what was added
+        // and hide the shipped words from then on.
+        if (!userPath.isEmpty() && path != userPath)
+            dictionary.ClaimUnreadFor(userPath);
         return;
     }
     // A damaged user copy: the shipped copy, when there is one, is the start.

@@ -86,6 +86,15 @@ int CDictionary::LoadStandIn(const QString& path)
     return whole;
 }
 
+void CDictionary::ClaimUnreadFor(const QString& other)
+{
+    if (!m_unread.IsHeld() || other.isEmpty())
+        return;
+    QStringList paths = m_unread.Paths();
+    paths << other;
+    m_unread = tw::UnreadFileClaim(paths);
+}
+
 int CDictionary::LoadWhole(const QString& path)
 {
     lang::FileBytes bytes;
