@@ -1543,6 +1543,10 @@ bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
         return false;
     files.push_back({QStringLiteral(".chat"), m_Transcript.SaveToBytes()});
     files.push_back({QStringLiteral(".meta"), m_Doc.MetaBytes()});
+    // A side file that could not be read: the copy's holds only this
+    // session's tags, and its restore must not take them for all of them.
+    if (m_Doc.SideFileUnread())
+        files.push_back({QLatin1String(kSideFileKeptSuffix), std::string(1, '1')});
     // The embedding is written when it is edited; the copy carries it so that
     // the recovered chat opens with it. It may be large: the writer thread
     // reads it.
@@ -1558,7 +1562,8 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     const QString realPath = m_Doc.GetPathName();
     // A file that could not be read stays unwritten: the recovered chat is kept by an export.
     const bool refused = m_Doc.SaveRefused();
-    const bool sideFileUnread = m_Doc.SideFileUnread();
+    const QString copyBase = path.left(path.lastIndexOf(u'.'));
+    const bool sideFileUnread = m_Doc.SideFileUnread() || QFileInfo::exists(copyBase + QLatin1String(kSideFileKeptSuffix));
     const bool read = m_Doc.OnOpenDocument(path);
     FinishLoading();
     if (!read || m_Doc.SaveRefused()) {
@@ -1575,8 +1580,19 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     m_Doc.m_bModified = 1;
     if (refused)
         m_Doc.RefuseSaving();
-    if (sideFileUnread)
-        m_Doc.ClaimSideFile(realPath);
+    if (sideFileUnread) {
+        // The chat's own side file holds what the copy could not: it is read
+        // now, with this session's tags added; one that still cannot be read
+        // is claimed by that read and kept as it is.
+        const std::vector<TraitsItem> sessionTags = m_Doc.m_Tags.items;
+        m_Doc.LoadMeta(realPath);
+        if (!m_Doc.SideFileUnread())
+            for (const TraitsItem& tag : sessionTags)
+                if (std::none_of(m_Doc.m_Tags.items.begin(), m_Doc.m_Tags.items.end(),
+                                 [&](const TraitsItem& own) { return own.text == tag.text; }))
+                    m_Doc.m_Tags.items.push_back(tag);
+        m_Doc.m_bModified = 1;
+    }
     SetDocumentsLabel();
     return true;
 }

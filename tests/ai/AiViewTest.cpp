@@ -211,6 +211,55 @@ TEST_F(ChatView, UnreadableTranscriptIsReportedAndNeverWrittenOver)
     EXPECT_FALSE(QFileInfo::exists(dir.file("chats/bad.meta")));
 }
 
+// A chat whose side file could not be read keeps only this session's tags;
+// its recovery copy, restored once the disk answers, takes the side file's
+// own tags again and adds this session's, and the save keeps them.
+TEST_F(ChatView, ARestoredCopyOfAChatWhoseSideFileWasNotReadKeepsItsTags)
+{
+    const QString path = dir.write("chats/c.chat", "[###User:]Hello");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    {
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.m_Tags.AddItem(QStringLiteral("ChatTag"), 0xE5E0D8, 0, 0, 0);
+        ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+    }
+    twtest::MessageBoxRecorder boxes;
+    tw::recovery::Copy copy;
+    {
+        tw::CAiView view;
+        {
+            const twtest::FailingReads failing(meta);
+            ASSERT_TRUE(view.OpenDocument(path));
+        }
+        ASSERT_TRUE(view.GetDocument()->SideFileUnread());
+        view.GetDocument()->m_Tags.AddItem(QStringLiteral("Chat2"), 0xE5E0D8, 0, 0, 0);
+        view.m_Transcript.AppendText(" more");
+        view.GetDocument()->m_bModified = 1;
+        std::vector<tw::recovery::File> files;
+        ASSERT_TRUE(view.CaptureRecoveryCopy(files));
+        copy.files = files;
+        ASSERT_TRUE(tw::recovery::finishCopy(copy, nullptr));
+        view.GetDocument()->m_bModified = 0;   // the program was killed: nothing saved
+        view.m_Transcript.SetModified(false);
+    }
+    const QString restored =
+        tw::recovery::RecoveryStore::ExtractCopy(copy, dir.file("restoring"), QStringLiteral("recovered"), nullptr);
+    ASSERT_FALSE(restored.isEmpty());
+    tw::CAiView view;
+    ASSERT_TRUE(view.OpenDocument(path));
+    QString error;
+    ASSERT_TRUE(view.RestoreRecoveryCopy(restored, &error)) << error.toStdString();
+    EXPECT_TRUE(text(view).contains(QStringLiteral("more")));
+    ASSERT_TRUE(view.SaveModified());
+    tw::CAiDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    QStringList tags;
+    for (const TraitsItem& t : back.m_Tags.items)
+        tags << t.text;
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("ChatTag"), QStringLiteral("Chat2")}));
+}
+
 // A recovery copy takes the chat's embedding file (up to 256 MB) without
 // reading it on the window thread: the writer thread reads it as it stores
 // the copy; a chat without one stores none.
