@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -757,6 +759,64 @@ TEST_F(UndoTest, EveryImageBoardCommandIsOneStepOrNone)
         {"Canvas Settings", canvasSettings(true), canvasSettings(false)},
     };
     CheckEveryCommand(kind, commands);
+}
+
+// OK in the properties of an item whose label box opened over the grey hint
+// (a new picture's label placeholder, a new note's text), nothing touched:
+// the item keeps its text, the board stays unmodified, and Ctrl+Z still
+// brings back the picture deleted before.
+TEST_F(UndoTest, UntouchedPropertiesOverAHintKeepTheTextAndTheStepBefore)
+{
+    const struct {
+        const char* name;
+        bool note;
+    } cases[] = {{"a new picture", false}, {"a new note", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageBoardData made;
+        made.m_nWidth = made.m_nHeight = 884;
+        CISImageEx mill;
+        mill.Create(40, 30, 24);
+        made.AddImageItem(QStringLiteral("mill.png"), mill, 80, 80, 240, 180);
+        if (c.note)
+            made.AddNoteItem(QString::fromLatin1(CImageBoardData::kNoteHint), 500, 420, 200, 90);
+        else
+            made.AddImageItem(QStringLiteral("mill.png"), mill, 500, 420, 240, 180);
+        tw::ArchiveWriter ar;
+        made.Serialize(ar);
+        std::unique_ptr<CImageView> view(CImageView::Open(dir.write(QStringLiteral("wall.img"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(900, 700);
+        view->show();
+        QApplication::processEvents();
+        view->Canvas()->StopTimers();
+        const QString caption = Wall(*view).GetAt(1)->m_strCaption;
+        ASSERT_FALSE(caption.isEmpty());
+
+        WallSelect(*view, 0);
+        {
+            twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+            QTest::keyClick(view->Canvas(), Qt::Key_Delete);
+        }
+        ASSERT_EQ(Wall(*view).GetCount(), 1);
+        ASSERT_TRUE(view->OnFileSave());
+        const std::string saved = twtest::readFile(view->DocumentPath());
+        {
+            ModalAnswer<CImagePropsDlg> ok([](CImagePropsDlg& d) {
+                d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                return d.result();
+            });
+            WallSelect(*view, 0);
+            QTest::mouseDClick(view->Canvas(), Qt::LeftButton, Qt::NoModifier, Wall(*view).ItemBox(0).center());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(Wall(*view).GetAt(0)->m_strCaption, caption);
+        EXPECT_FALSE(view->IsModified());
+        EXPECT_TRUE(view->SaveBeforeClose());
+        EXPECT_EQ(twtest::readFile(view->DocumentPath()), saved);
+        Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Wall(*view).GetCount(), 2);
+    }
 }
 
 // --- the timeline and its planner ------------------------------------------------------------
