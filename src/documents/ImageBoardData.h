@@ -89,6 +89,8 @@ struct BoardItemProperties {
     // What the item shows while it holds no label of its own: the label box
     // opens empty over it and shows it greyed.
     QString labelHint;
+
+    friend bool operator==(const BoardItemProperties&, const BoardItemProperties&) = default;
 };
 
 class CImageBoardData {
