@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
 #include <QUrl>
 
 #include "controls/InplaceEdit.h"
@@ -36,10 +38,12 @@
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
 #include "documents/TimelineView.h"
+#include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartLink2Dlg.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
+#include "sheets/GridData.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
@@ -195,6 +199,16 @@ protected:
         notAPicture = dir.write(QStringLiteral("notes.txt"), "no picture");
     }
     void TearDown() override { sheetHost() = SheetHost(); }
+
+    // The data written to the file name given in the test folder and opened
+    // in its view; nullptr when it does not open.
+    template <class View, class Data>
+    View* OpenWritten(Data& data, const char* name)
+    {
+        tw::ArchiveWriter ar;
+        data.Serialize(ar);
+        return View::Open(dir.write(QString::fromLatin1(name), ar.take()), nullptr);
+    }
 
     twtest::TempDir dir;
     QString picture, notAPicture;
@@ -1183,5 +1197,276 @@ TEST_F(UndoTest, ACharacterOrPlaceBoardTakesItsChangesBackOnItsKeys)
             CPlacesView::Open(dir.write(QStringLiteral("Places/mill.plc"), ar.take()), nullptr));
         ASSERT_TRUE(view);
         check(*view, view->Record().m_board);
+    }
+}
+
+// --- a colour from a palette -------------------------------------------------------------------
+
+namespace {
+
+// An open view with a palette, and what its swatches colour.
+struct Palette {
+    std::unique_ptr<QWidget> view;
+    DocumentView* document = nullptr;
+    tw::CTraitsWnd* bar = nullptr;
+    TraitsItemList* swatches = nullptr;
+    std::function<uint32_t()> colour;
+};
+
+template <class View>
+Palette PaletteOf(View* view, tw::CTraitsWnd* bar, TraitsItemList* swatches, std::function<uint32_t()> colour)
+{
+    Palette p;
+    p.view.reset(view);
+    p.document = view;
+    p.bar = bar;
+    p.swatches = swatches;
+    p.colour = std::move(colour);
+    return p;
+}
+
+uint32_t CursorCellColour(const CGridData& sheet)
+{
+    const CGridCell* cell = sheet.FindCell(sheet.m_nCursorColumn, sheet.m_nCursorRow);
+    return cell ? cell->m_crBack : 0xFFFFFF;
+}
+
+} // namespace
+
+// Right after a swatch click, with the keys still in the palette, Ctrl+Z and
+// Edit > Undo take the colour back: the palette passes on the keys of the
+// board or grid its swatches colour.
+TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
+{
+    const struct {
+        const char* name;
+        std::function<Palette()> open;   // with something selected for the swatch to colour
+    } kinds[] = {
+        {"plot board",
+         [this] {
+             CPlotBoardData board;
+             board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 0, 0, 10, 10);
+             auto* v = OpenWritten<CPlotBoardView>(board, "plot.plb");
+             if (!v)
+                 return Palette();
+             v->resize(1000, 800);
+             v->show();
+             PlotSelect(*v, 0);
+             return PaletteOf(v, v->PlotForm()->ColorCloud(), &v->PlotForm()->PaletteList(),
+                              [v] { return Plot(*v).GetAt(0)->color; });
+         }},
+        {"image board",
+         [this] {
+             CImageBoardData made;
+             made.m_nWidth = made.m_nHeight = 884;
+             made.AddNoteItem(QStringLiteral("Ask the miller"), 300, 300, 200, 90);
+             auto* v = OpenWritten<CImageView>(made, "wall.img");
+             if (!v)
+                 return Palette();
+             v->resize(900, 700);
+             v->show();
+             v->Canvas()->StopTimers();
+             WallSelect(*v, 0);
+             return PaletteOf(v, v->ImageForm()->ColorCloud(), &v->ImageForm()->PaletteList(),
+                              [v] { return Wall(*v).GetAt(0)->m_crColor; });
+         }},
+        {"timeline",
+         [this] {
+             CPlannerData planner;
+             planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+             auto* v = OpenWritten<CTimelineView>(planner, "Timelines/plot.tml");
+             if (!v)
+                 return Palette();
+             v->resize(1200, 800);
+             v->show();
+             PlannerSelect(*v, 0);
+             return PaletteOf(v, v->TimelineForm()->Palette(), &v->TimelineForm()->PaletteList(),
+                              [v] { return v->Planner().GetAt(0)->m_crColor; });
+         }},
+        {"character's wordsheet",
+         [this] {
+             CCharacterData record;
+             auto* v = OpenWritten<CCharacterView>(record, "Characters/ada.chr");
+             if (!v)
+                 return Palette();
+             v->resize(1000, 800);
+             v->show();
+             v->CharacterForm()->ShowPage(1);
+             CGridData& sheet = v->Record().m_sheet;
+             sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
+             return PaletteOf(v, v->CharacterForm()->m_palette, &v->CharacterForm()->m_paletteList,
+                              [&sheet] { return CursorCellColour(sheet); });
+         }},
+        {"place's wordsheet",
+         [this] {
+             CPlacesData record;
+             auto* v = OpenWritten<CPlacesView>(record, "Places/mill.plc");
+             if (!v)
+                 return Palette();
+             v->resize(1000, 800);
+             v->show();
+             CGridData& sheet = v->Record().m_sheet;
+             sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
+             return PaletteOf(v, v->PlacesForm()->m_palette, &v->PlacesForm()->m_paletteList,
+                              [&sheet] { return CursorCellColour(sheet); });
+         }},
+    };
+    constexpr uint32_t kSwatch = 0x202020;
+    for (const auto& kind : kinds) {
+        for (const bool menu : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (menu ? ", Edit > Undo" : ", Ctrl+Z"));
+            Palette p = kind.open();
+            ASSERT_TRUE(p.view);
+            QApplication::setActiveWindow(p.view.get());
+            p.swatches->AddColorSwatch(kSwatch, kSwatch);
+            const uint32_t before = p.colour();
+            ASSERT_NE(before, kSwatch);
+            p.bar->grab();   // the swatches' boxes
+            QTest::mouseClick(p.bar, Qt::LeftButton, Qt::NoModifier, p.swatches->items.back().rect.center());
+            QApplication::processEvents();   // the palette's notice is queued
+            ASSERT_EQ(p.colour(), kSwatch);
+            ASSERT_EQ(QApplication::focusWidget(), p.bar);
+            if (menu) {
+                ASSERT_TRUE(p.document->CanRunEditCommand(EditCommand::Undo));
+                EXPECT_TRUE(p.document->RunEditCommand(EditCommand::Undo));
+            } else {
+                Chord(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(p.colour(), before);
+        }
+    }
+}
+
+// --- the text boxes of the forms ------------------------------------------------------------
+
+namespace {
+
+// The key bindings of a Linux desktop (X11, GNOME, KDE) while it lives, in
+// place of the headless platform's, which are those of Windows: a text box
+// knows Ctrl+Shift+Z as its Redo there, not Ctrl+Y.
+class DesktopKeyBindings : public QPlatformTheme {
+public:
+    DesktopKeyBindings() : m_saved(QGuiApplicationPrivate::platform_theme)
+    {
+        QGuiApplicationPrivate::platform_theme = this;
+    }
+    ~DesktopKeyBindings() override { QGuiApplicationPrivate::platform_theme = m_saved; }
+    QVariant themeHint(ThemeHint hint) const override
+    {
+        if (hint == KeyboardScheme)
+            return int(X11KeyboardScheme);
+        return m_saved ? m_saved->themeHint(hint) : QPlatformTheme::themeHint(hint);
+    }
+
+private:
+    QPlatformTheme* m_saved;
+};
+
+} // namespace
+
+// Ctrl+Y redoes in every text box of the character, place and timeline forms
+// (and in a board's title), as Ctrl+Shift+Z does there and as the Edit menu
+// shows, also with the key bindings of a Linux desktop, where the boxes
+// themselves do not know it; in the character and place forms Edit > Undo
+// and Redo reach the box that has the keys, whichever it is.
+TEST_F(UndoTest, CtrlYRedoesInEveryTextBoxOfTheForms)
+{
+    struct Opened {
+        std::unique_ptr<QWidget> view;
+        DocumentView* document = nullptr;
+        std::vector<std::pair<const char*, QWidget*>> boxes;
+    };
+    const auto opened = [](auto* v, std::vector<std::pair<const char*, QWidget*>> boxes) {
+        Opened o;
+        o.view.reset(v);
+        o.document = v;
+        o.boxes = std::move(boxes);
+        return o;
+    };
+    const struct {
+        const char* name;
+        bool editMenu;   // Edit > Undo and Redo reach the box too
+        std::function<Opened()> open;
+    } kinds[] = {
+        {"character", true,
+         [this, opened] {
+             CCharacterData record;
+             auto* v = OpenWritten<CCharacterView>(record, "Characters/ada.chr");
+             return v ? opened(v, {{"description", v->DescriptionEdit()},
+                                   {"other names", v->CharacterForm()->m_otherNames},
+                                   {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"place", true,
+         [this, opened] {
+             CPlacesData record;
+             auto* v = OpenWritten<CPlacesView>(record, "Places/mill.plc");
+             return v ? opened(v, {{"description", v->DescriptionEdit()}, {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"timeline", false,
+         [this, opened] {
+             CPlannerData planner;
+             planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+             auto* v = OpenWritten<CTimelineView>(planner, "Timelines/plot.tml");
+             if (v) {
+                 v->resize(1200, 800);
+                 v->show();
+                 PlannerSelect(*v, 0);
+             }
+             return v ? opened(v, {{"item description", v->TimelineForm()->DescriptionEdit()},
+                                   {"item label", v->TimelineForm()->CaptionEdit()},
+                                   {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"image board", false,
+         [this, opened] {
+             CImageBoardData made;
+             auto* v = OpenWritten<CImageView>(made, "wall.img");
+             return v ? opened(v, {{"title", v->Form()->TitleEdit()}}) : Opened();
+         }},
+        {"plot board", false,
+         [this, opened] {
+             CPlotBoardData board;
+             auto* v = OpenWritten<CPlotBoardView>(board, "plot.plb");
+             return v ? opened(v, {{"title", v->Form()->TitleEdit()}}) : Opened();
+         }},
+    };
+    const auto text = [](QWidget* box) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->toPlainText();
+        return qobject_cast<QLineEdit*>(box)->text();
+    };
+    const DesktopKeyBindings desktop;
+    ASSERT_FALSE(QKeySequence::keyBindings(QKeySequence::Redo).contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    for (const auto& kind : kinds) {
+        Opened o = kind.open();
+        ASSERT_TRUE(o.view) << kind.name;
+        o.view->resize(1200, 800);
+        o.view->show();
+        QApplication::setActiveWindow(o.view.get());
+        for (const auto& [name, box] : o.boxes) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + name);
+            ASSERT_TRUE(box);
+            box->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            const QString before = text(box);
+            QTest::keyClicks(box, QStringLiteral(" Tall"));
+            const QString typed = text(box);
+            ASSERT_NE(typed, before);
+            Chord(box, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_NE(text(box), typed);
+            Chord(box, Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(text(box), typed);
+            if (!kind.editMenu)
+                continue;
+            ASSERT_TRUE(o.document->RunEditCommand(EditCommand::Undo));
+            EXPECT_NE(text(box), typed);
+            ASSERT_TRUE(o.document->CanRunEditCommand(EditCommand::Redo));
+            ASSERT_TRUE(o.document->RunEditCommand(EditCommand::Redo));
+            EXPECT_EQ(text(box), typed);
+        }
     }
 }
