@@ -1470,3 +1470,48 @@ TEST_F(UndoTest, CtrlYRedoesInEveryTextBoxOfTheForms)
         }
     }
 }
+
+// Ctrl+Y in a card's in-place editor redoes the typing there, with the key
+// bindings of a Linux desktop too, and never reaches the board under it: a
+// colour taken back just before stays taken back.
+TEST_F(UndoTest, CtrlYInACardEditorStaysInTheEditor)
+{
+    const DesktopKeyBindings desktop;
+    constexpr uint32_t kSwatch = 0x202020;
+    for (const bool title : {true, false}) {
+        SCOPED_TRACE(title ? "title" : "text");
+        CPlotBoardData board;
+        board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 40, 40, 400, 300);
+        std::unique_ptr<CPlotBoardView> view(OpenWritten<CPlotBoardView>(board, "plot.plb"));
+        ASSERT_TRUE(view);
+        view->resize(1000, 800);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        PlotSelect(*view, 0);
+        const uint32_t before = Plot(*view).GetAt(0)->color;
+        TraitsItemList& swatches = view->PlotForm()->PaletteList();
+        swatches.AddColorSwatch(kSwatch, kSwatch);
+        view->PlotForm()->ColorCloud()->grab();   // the swatches' boxes
+        QTest::mouseClick(view->PlotForm()->ColorCloud(), Qt::LeftButton, Qt::NoModifier,
+                          swatches.items.back().rect.center());
+        QApplication::processEvents();   // the palette's notice is queued
+        ASSERT_EQ(Plot(*view).GetAt(0)->color, kSwatch);
+        Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(Plot(*view).GetAt(0)->color, before);   // the board has a step to redo
+
+        PlotSelect(*view, 0);
+        const CPlotCard& card = *Plot(*view).GetAt(0);
+        view->Canvas()->EditAt(title ? card.titleRect.center() : card.textRect.center());
+        ASSERT_TRUE(view->Canvas()->IsEditing());
+        QWidget* box = view->Canvas()->EditWindow()->editor();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral(" at dawn"));
+        const QString typed = view->Canvas()->EditWindow()->text();
+        Chord(box, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_NE(view->Canvas()->EditWindow()->text(), typed);
+        Chord(box, Qt::Key_Y, Qt::ControlModifier);
+        ASSERT_TRUE(view->Canvas()->IsEditing());
+        EXPECT_EQ(view->Canvas()->EditWindow()->text().toStdString(), typed.toStdString());
+        EXPECT_EQ(Plot(*view).GetAt(0)->color, before);
+    }
+}
