@@ -53,7 +53,6 @@ CGridWindow::CGridWindow(QWidget* parent) : CKindForm(parent)
     SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kPaletteColors14, 14);
     m_palette = SheetPalette::CreateBar(this, &m_paletteList);
     m_palette->setObjectName(QStringLiteral("palette"));
-    SheetPalette::PassKeysTo(m_palette, m_grid, CGridWnd::Keys());
     SetMainControl(m_grid);
     SetBottomBar(m_palette, m_palette->CalcLayoutExtent());
 }

@@ -44,6 +44,7 @@
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
 #include "sheets/GridData.h"
+#include "sheets/GridView.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
@@ -1235,7 +1236,7 @@ uint32_t CursorCellColour(const CGridData& sheet)
 
 // Right after a swatch click, with the keys still in the palette, Ctrl+Z and
 // Edit > Undo take the colour back: the palette passes on the keys of the
-// board or grid its swatches colour.
+// board or grid its swatches colour (a wordsheet's too).
 TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
 {
     const struct {
@@ -1296,6 +1297,20 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
              sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
              return PaletteOf(v, v->CharacterForm()->m_palette, &v->CharacterForm()->m_paletteList,
                               [&sheet] { return CursorCellColour(sheet); });
+         }},
+        {"wordsheet",
+         [this] {
+             CGridData sheet;
+             sheet.SetCellText(1, 1, QStringLiteral("Ann"));
+             auto* v = OpenWritten<CGridView>(sheet, "Sheets/names.xbl");
+             if (!v)
+                 return Palette();
+             v->resize(1000, 800);
+             v->show();
+             CGridData& shown = v->Sheet();
+             shown.m_nCursorColumn = shown.m_nCursorRow = 1;
+             return PaletteOf(v, v->GridForm()->PaletteBar(), &v->GridForm()->PaletteList(),
+                              [&shown] { return CursorCellColour(shown); });
          }},
         {"place's wordsheet",
          [this] {
