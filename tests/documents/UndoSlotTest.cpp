@@ -210,6 +210,17 @@ protected:
         data.Serialize(ar);
         return View::Open(dir.write(QString::fromLatin1(name), ar.take()), nullptr);
     }
+    // The same, shown at the size given.
+    template <class View, class Data>
+    View* OpenShown(Data& data, const char* name, QSize size)
+    {
+        View* view = OpenWritten<View>(data, name);
+        if (view) {
+            view->resize(size);
+            view->show();
+        }
+        return view;
+    }
 
     twtest::TempDir dir;
     QString picture, notAPicture;
@@ -1247,11 +1258,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
          [this] {
              CPlotBoardData board;
              board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 0, 0, 10, 10);
-             auto* v = OpenWritten<CPlotBoardView>(board, "plot.plb");
+             auto* v = OpenShown<CPlotBoardView>(board, "plot.plb", QSize(1000, 800));
              if (!v)
                  return Palette();
-             v->resize(1000, 800);
-             v->show();
              PlotSelect(*v, 0);
              return PaletteOf(v, v->PlotForm()->ColorCloud(), &v->PlotForm()->PaletteList(),
                               [v] { return Plot(*v).GetAt(0)->color; });
@@ -1261,11 +1270,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
              CImageBoardData made;
              made.m_nWidth = made.m_nHeight = 884;
              made.AddNoteItem(QStringLiteral("Ask the miller"), 300, 300, 200, 90);
-             auto* v = OpenWritten<CImageView>(made, "wall.img");
+             auto* v = OpenShown<CImageView>(made, "wall.img", QSize(900, 700));
              if (!v)
                  return Palette();
-             v->resize(900, 700);
-             v->show();
              v->Canvas()->StopTimers();
              WallSelect(*v, 0);
              return PaletteOf(v, v->ImageForm()->ColorCloud(), &v->ImageForm()->PaletteList(),
@@ -1275,11 +1282,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
          [this] {
              CPlannerData planner;
              planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
-             auto* v = OpenWritten<CTimelineView>(planner, "Timelines/plot.tml");
+             auto* v = OpenShown<CTimelineView>(planner, "Timelines/plot.tml", QSize(1200, 800));
              if (!v)
                  return Palette();
-             v->resize(1200, 800);
-             v->show();
              PlannerSelect(*v, 0);
              return PaletteOf(v, v->TimelineForm()->Palette(), &v->TimelineForm()->PaletteList(),
                               [v] { return v->Planner().GetAt(0)->m_crColor; });
@@ -1287,11 +1292,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
         {"character's wordsheet",
          [this] {
              CCharacterData record;
-             auto* v = OpenWritten<CCharacterView>(record, "Characters/ada.chr");
+             auto* v = OpenShown<CCharacterView>(record, "Characters/ada.chr", QSize(1000, 800));
              if (!v)
                  return Palette();
-             v->resize(1000, 800);
-             v->show();
              v->CharacterForm()->ShowPage(1);
              CGridData& sheet = v->Record().m_sheet;
              sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
@@ -1302,11 +1305,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
          [this] {
              CGridData sheet;
              sheet.SetCellText(1, 1, QStringLiteral("Ann"));
-             auto* v = OpenWritten<CGridView>(sheet, "Sheets/names.xbl");
+             auto* v = OpenShown<CGridView>(sheet, "Sheets/names.xbl", QSize(1000, 800));
              if (!v)
                  return Palette();
-             v->resize(1000, 800);
-             v->show();
              CGridData& shown = v->Sheet();
              shown.m_nCursorColumn = shown.m_nCursorRow = 1;
              return PaletteOf(v, v->GridForm()->PaletteBar(), &v->GridForm()->PaletteList(),
@@ -1315,11 +1316,9 @@ TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
         {"place's wordsheet",
          [this] {
              CPlacesData record;
-             auto* v = OpenWritten<CPlacesView>(record, "Places/mill.plc");
+             auto* v = OpenShown<CPlacesView>(record, "Places/mill.plc", QSize(1000, 800));
              if (!v)
                  return Palette();
-             v->resize(1000, 800);
-             v->show();
              CGridData& sheet = v->Record().m_sheet;
              sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
              return PaletteOf(v, v->PlacesForm()->m_palette, &v->PlacesForm()->m_paletteList,
@@ -1497,10 +1496,8 @@ TEST_F(UndoTest, CtrlYInACardEditorStaysInTheEditor)
         SCOPED_TRACE(title ? "title" : "text");
         CPlotBoardData board;
         board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 40, 40, 400, 300);
-        std::unique_ptr<CPlotBoardView> view(OpenWritten<CPlotBoardView>(board, "plot.plb"));
+        std::unique_ptr<CPlotBoardView> view(OpenShown<CPlotBoardView>(board, "plot.plb", QSize(1000, 800)));
         ASSERT_TRUE(view);
-        view->resize(1000, 800);
-        view->show();
         QApplication::setActiveWindow(view.get());
         PlotSelect(*view, 0);
         const uint32_t before = Plot(*view).GetAt(0)->color;
