@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/TextBoxKeys.h"
 #include "platform/TypedText.h"
 
 namespace tw {
@@ -123,6 +124,7 @@ void CInplaceEdit::open(Kind kind, const QRect& rect, QWidget* parent, const QSt
         connect(m_line, &QLineEdit::textChanged, this, &CInplaceEdit::onChanged);
     }
     m_bIgnoreChange = false;
+    AddRedoKey(editor());
     setFocusProxy(editor());
     show();
     editor()->setFocus(Qt::OtherFocusReason);

@@ -74,7 +74,7 @@ void CImageCanvasDlg::accept()
 }
 
 CImagePropsDlg::CImagePropsDlg(const BoardItemProperties& properties, QWidget* parent)
-    : QDialog(parent), m_props(properties)
+    : QDialog(parent), m_props(properties), m_opened(properties)
 {
     setWindowTitle(QStringLiteral("Object Properties"));
     auto* grid = new QGridLayout(this);
@@ -116,21 +116,30 @@ CImagePropsDlg::CImagePropsDlg(const BoardItemProperties& properties, QWidget* p
     grid->addWidget(MakeButtons(this), 6, 0, 1, 3);
 }
 
+BoardItemProperties CImagePropsDlg::Fields() const
+{
+    BoardItemProperties p = m_props;   // the colour is the wheel's as it turns
+    p.label = m_label->toPlainText();
+    p.borderStyle = m_white->isChecked() ? 1 : 0;
+    p.textSize = m_size->text().toInt();
+    p.shadow = m_shadow->isChecked() ? 1 : 0;
+    return p;
+}
+
 void CImagePropsDlg::accept()
 {
-    m_props.label = m_label->toPlainText();
-    m_props.borderStyle = m_white->isChecked() ? 1 : 0;
-    m_props.textSize = m_size->text().toInt();
-    m_props.shadow = m_shadow->isChecked() ? 1 : 0;
+    m_props = Fields();
     QDialog::accept();
 }
 
 void CImagePropsDlg::reject()
 {
-    // Kept, the label goes in as OK takes it, with every other change made here.
-    const tw::ui::TypedTextQuestion question{QStringLiteral("You changed the label.\n\nKeep the changed label?"),
-                                             QStringLiteral("Keep it"), QStringLiteral("Drop every change")};
-    if (tw::ui::mayDropTypedText(this, m_label->toPlainText() != m_props.label, question, [this] {
+    // Kept, the changes go in as OK takes them.
+    const tw::ui::TypedTextQuestion question{
+        m_opened.kind == 0 ? QStringLiteral("You changed this note.\n\nKeep the changes?")
+                           : QStringLiteral("You changed this picture.\n\nKeep the changes?"),
+        QStringLiteral("Keep the changes"), QStringLiteral("Drop every change")};
+    if (tw::ui::mayDropTypedText(this, Fields() != m_opened, question, [this] {
             accept();
             return false;
         }))
@@ -138,7 +147,7 @@ void CImagePropsDlg::reject()
 }
 
 CImageRopeDlg::CImageRopeDlg(uint32_t color, int size, QWidget* parent)
-    : QDialog(parent), m_crColor(color), m_nSize(size)
+    : QDialog(parent), m_crColor(color), m_nSize(size), m_crOpened(color)
 {
     setWindowTitle(QStringLiteral("String"));
     auto* grid = new QGridLayout(this);
@@ -157,4 +166,16 @@ void CImageRopeDlg::accept()
 {
     m_nSize = m_size->text().toInt();
     QDialog::accept();
+}
+
+void CImageRopeDlg::reject()
+{
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You changed this string.\n\nKeep the changes?"),
+                                             QStringLiteral("Keep the changes"), QStringLiteral("Drop every change")};
+    const bool changed = m_crColor != m_crOpened || m_size->text().toInt() != m_nSize;
+    if (tw::ui::mayDropTypedText(this, changed, question, [this] {
+            accept();
+            return false;
+        }))
+        QDialog::reject();
 }

@@ -2,7 +2,9 @@
 // The three small dialogs of the image board, each with a colour wheel: the
 // canvas settings (background colour, corkboard), the item properties (label,
 // border, text size, shadow, colour) and the string (colour, size). Fields go
-// in and come out as members; nothing changes on Cancel.
+// in and come out as members; nothing changes on Cancel. The two with fields
+// to type in ask before Cancel, Escape or the close box drops a change made
+// in any of their fields.
 #include <QDialog>
 
 #include "documents/ImageBoardData.h"
@@ -34,11 +36,16 @@ public:
     CImagePropsDlg(const BoardItemProperties& properties, QWidget* parent = nullptr);
     BoardItemProperties m_props;
     void accept() override;
-    // Cancel, Escape and the close box: a label typed here is not dropped
-    // without a question (keep it / drop it / go back to editing).
+    // Cancel, Escape and the close box: a change made here (the label, the
+    // border, the text size, the shadow, the colour) is not dropped without a
+    // question (keep it / drop it / go back to editing).
     void reject() override;
 
 private:
+    // The properties as the fields hold them now.
+    BoardItemProperties Fields() const;
+
+    const BoardItemProperties m_opened;
     tw::CColorWheelCtrl* m_wheel;
     QPlainTextEdit* m_label;
     QRadioButton* m_simple;
@@ -54,8 +61,12 @@ public:
     uint32_t m_crColor;
     int m_nSize;
     void accept() override;
+    // Cancel, Escape and the close box: a colour or size changed here is not
+    // dropped without a question.
+    void reject() override;
 
 private:
+    const uint32_t m_crOpened;
     tw::CColorWheelCtrl* m_wheel;
     QLineEdit* m_size;
 };

@@ -10,6 +10,7 @@
 #include "controls/TitleControls.h"
 #include "core/UserDiffData.h"
 #include "documents/ImageBoardWnd.h"
+#include "controls/TextBoxKeys.h"
 #include "itemviews/TraitsMultiWnd.h"
 #include "itemviews/TraitsWnd.h"
 #include "platform/Archive.h"
@@ -41,6 +42,7 @@ QPlainTextEdit* MakeDescription(QWidget* parent, const QString& cue, int fontSiz
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, Qt::white);
     edit->setPalette(pal);
+    tw::AddRedoKey(edit);
     return edit;
 }
 
@@ -74,6 +76,7 @@ CCharacterWindow::CCharacterWindow(QWidget* parent) : CKindForm(parent)
     m_otherNames->setBackgroundColor(0xE5E2FF);
     m_otherNames->SetFontHeight(m_nFontSize);
     m_otherNames->showCue();
+    tw::AddRedoKey(m_otherNames);
     connect(m_otherNames, &QLineEdit::textChanged, this, [this] {
         if (m_bSuppress || !m_pData)
             return;
@@ -139,6 +142,7 @@ CCharacterWindow::CCharacterWindow(QWidget* parent) : CKindForm(parent)
     SheetPalette::Load(m_paletteList, QStringLiteral("wrkshcolors.clr"), kPaletteColors14, 14);
     m_palette = SheetPalette::CreateBar(this, &m_paletteList);
     m_palette->setObjectName(QStringLiteral("palette"));
+    SheetPalette::PassKeysTo(m_palette, m_grid, CGridWnd::Keys());
     connect(m_palette, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
         if (code == tw::kNotifyItem && m_pData) {
             m_pData->m_sheet.SetColorOnSelection(SheetPalette::SwatchColor(m_paletteList, id));

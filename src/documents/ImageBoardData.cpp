@@ -361,10 +361,11 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
         return;
     BoardItemProperties p;
     // A new picture's label placeholder or a new note's text is no label of
-    // the writer's: the box opens empty over it (accepted empty, the item has
-    // no label).
+    // the writer's: the box opens empty over it, and left so it keeps the
+    // item's text as it is.
     p.labelHint = item->m_nKind == CImageBoardItem::kPicture ? m_strLabelPlaceholder : QString::fromLatin1(kNoteHint);
     p.label = !p.labelHint.isEmpty() && item->m_strCaption == p.labelHint ? QString() : item->m_strCaption;
+    const QString opened = p.label;
     p.borderStyle = item->m_nBorderStyle;
     p.textSize = item->m_nTextSize;
     p.shadow = item->m_bShadow;
@@ -374,7 +375,8 @@ void CImageBoardData::EditItemProperties(int index, const std::function<bool(Boa
     if (!run || !run(p))
         return;   // cancelled: nothing changed
     UndoStep step(*this);   // OK with nothing changed marks nothing
-    item->m_strCaption = p.label;
+    if (p.label != opened)
+        item->m_strCaption = p.label;
     item->m_nBorderStyle = p.borderStyle;
     item->m_bShadow = p.shadow;
     item->m_crColor = p.color;

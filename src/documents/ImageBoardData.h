@@ -89,6 +89,8 @@ struct BoardItemProperties {
     // What the item shows while it holds no label of its own: the label box
     // opens empty over it and shows it greyed.
     QString labelHint;
+
+    friend bool operator==(const BoardItemProperties&, const BoardItemProperties&) = default;
 };
 
 class CImageBoardData {
@@ -182,7 +184,9 @@ public:
     int MoveBackward(int index);
     void DeleteItem(int index);
     // Runs the properties dialog (run returns true on OK) for an item: OK
-    // marks the board modified, Cancel changes nothing; the text size is kept
+    // with a change is one undo step and marks the board modified; OK with
+    // none and Cancel change nothing. A label box left as it opened keeps the
+    // item's text (a placeholder caption stays); the text size is kept
     // within 10..200.
     void EditItemProperties(int index, const std::function<bool(BoardItemProperties&)>& run);
 

@@ -23,6 +23,7 @@ CImageWindow::CImageWindow(QWidget* parent) : CKindForm(parent)
     SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kImagePalette, 8);
     m_colors = SheetPalette::CreateBar(this, &m_paletteList);
     m_colors->setObjectName(QStringLiteral("colorCloud"));
+    SheetPalette::PassKeysTo(m_colors, m_canvas, CImageBoardWnd::Keys());
     SetMainControl(m_canvas);
     SetBottomBar(m_colors, m_colors->CalcLayoutExtent());
 }

@@ -7,6 +7,7 @@
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "documents/ImageBoardWnd.h"
+#include "controls/TextBoxKeys.h"
 #include "itemviews/TraitsWnd.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetPalette.h"
@@ -42,6 +43,7 @@ CPlacesWindow::CPlacesWindow(QWidget* parent) : CKindForm(parent)
     QPalette pal = m_description->palette();
     pal.setColor(QPalette::Base, Qt::white);
     m_description->setPalette(pal);
+    tw::AddRedoKey(m_description);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         if (m_bSuppress || !m_pData)
             return;
@@ -82,6 +84,7 @@ CPlacesWindow::CPlacesWindow(QWidget* parent) : CKindForm(parent)
     SheetPalette::Load(m_paletteList, QStringLiteral("wrkshcolors.clr"), kPaletteColors14, 14);
     m_palette = SheetPalette::CreateBar(this, &m_paletteList);
     m_palette->setObjectName(QStringLiteral("palette"));
+    SheetPalette::PassKeysTo(m_palette, m_grid, CGridWnd::Keys());
     connect(m_palette, &tw::CTraitsWnd::notify, this, [this](int code, int id) {
         if (code == tw::kNotifyItem && m_pData) {
             m_pData->m_sheet.SetColorOnSelection(SheetPalette::SwatchColor(m_paletteList, id));

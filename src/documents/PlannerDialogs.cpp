@@ -17,6 +17,7 @@
 #include "navigation/DialogUnits.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "sheets/SheetPalette.h"
 
@@ -362,6 +363,7 @@ CTimelineSetupDlg::CTimelineSetupDlg(const PlannerRange& range, QWidget* parent)
     connect(m_realTime, &QRadioButton::clicked, this, typeClicked);
     connect(m_paletteCloud, &tw::CTraitsWnd::notify, this, &CTimelineSetupDlg::OnPalette);
     EnableByType();
+    m_opened = FieldState();
 }
 
 CTimelineSetupDlg::~CTimelineSetupDlg() = default;
@@ -498,4 +500,28 @@ void CTimelineSetupDlg::accept()
     if (!TakeFields(true))
         return;
     QDialog::accept();
+}
+
+QStringList CTimelineSetupDlg::FieldState() const
+{
+    QStringList state;
+    for (const QLineEdit* e : {m_day, m_month, m_year, m_days, m_length, m_unit})
+        state << e->text();
+    for (const QRadioButton* r : {m_sunday, m_monday, m_itemBased, m_realTime})
+        state << QString::number(r->isChecked());
+    state << QString::number(m_range.tint, 16);
+    return state;
+}
+
+void CTimelineSetupDlg::reject()
+{
+    // Kept, the fields go in as OK takes them (a wrong one keeps the dialog open).
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the planner settings.\n\nKeep the changes?"), QStringLiteral("Keep the changes"),
+        QStringLiteral("Drop every change")};
+    if (tw::ui::mayDropTypedText(this, FieldState() != m_opened, question, [this] {
+            accept();
+            return false;
+        }))
+        QDialog::reject();
 }

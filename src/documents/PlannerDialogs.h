@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "documents/PlannerData.h"
 #include "items/TraitsItemList.h"
@@ -88,11 +89,16 @@ public:
     // with a message naming the field, which takes the focus. Fields of the
     // other planner type (disabled) are kept as given.
     void accept() override;
+    // Cancel, Escape and the close box: a change made in any field (typed,
+    // chosen or a tint) is not dropped without a question.
+    void reject() override;
     TraitsItemList& Palette() { return m_palette; }
 
 private:
     bool TakeFields(bool report);
     void ShowFields();
+    // Every field as the dialog shows it now, with the tint.
+    QStringList FieldState() const;
 
     PlannerRange m_range;
     TraitsItemList m_palette;
@@ -109,4 +115,5 @@ private:
     QRadioButton* m_itemBased;
     QRadioButton* m_realTime;
     QList<QPushButton*> m_unitButtons;
+    QStringList m_opened;
 };

@@ -30,6 +30,7 @@ CPlotBoardWindow::CPlotBoardWindow(QWidget* parent) : CKindForm(parent)
     SheetPalette::Load(m_paletteList, QString::fromLatin1(kPaletteFile), kPlotPalette, 5);
     m_colors = SheetPalette::CreateBar(this, &m_paletteList);
     m_colors->setObjectName(QStringLiteral("colorCloud"));
+    SheetPalette::PassKeysTo(m_colors, m_canvas, CPlotBoardView::Keys());
     SetMainControl(m_canvas);
     SetBottomBar(m_colors, m_colors->CalcLayoutExtent());
 }

@@ -7,10 +7,12 @@
 #include <QTextDocumentFragment>
 
 #include "documents/ImageBoardWnd.h"
+#include "controls/TextBoxKeys.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "sheets/GridData.h"
 #include "sheets/GridWnd.h"
+#include "sheets/SheetPalette.h"
 
 namespace {
 
@@ -55,18 +57,23 @@ QList<ViewKey> CRecordView::Keys()
 
 namespace {
 
-// The part of the view the keys are in; the board when it is neither text.
-enum class EditTarget { Description, Sheet, Board };
+// The part of the view the keys are in: a text box of the form (the
+// description, the other names, the title), the wordsheet (a palette passes
+// its keys to it), else the board.
+struct EditTarget {
+    enum Part { Text, Sheet, Board } part = Board;
+    QWidget* box = nullptr;
+};
 
-EditTarget editTargetOf(const QWidget* description, const QWidget* grid)
+EditTarget editTargetOf(const QWidget* view, const QWidget* grid)
 {
-    const QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = SheetPalette::KeysOwner(QApplication::focusWidget());
     const auto holds = [focus](const QWidget* part) { return part && focus && (focus == part || part->isAncestorOf(focus)); };
-    if (holds(description))
-        return EditTarget::Description;
-    if (holds(grid))
-        return EditTarget::Sheet;
-    return EditTarget::Board;
+    if (holds(grid))   // its cell editor too
+        return {EditTarget::Sheet};
+    if (holds(view) && tw::IsTextBox(focus))
+        return {EditTarget::Text, focus};
+    return {};
 }
 
 } // namespace
@@ -76,10 +83,10 @@ bool CRecordView::CanRunEditCommand(EditCommand command)
     if (command != EditCommand::Undo && command != EditCommand::Redo)
         return CBoardKindView::CanRunEditCommand(command);
     const bool undo = command == EditCommand::Undo;
-    switch (editTargetOf(DescriptionEdit(), Grid())) {
-    case EditTarget::Description:
-        return undo ? DescriptionEdit()->document()->isUndoAvailable()
-                    : DescriptionEdit()->document()->isRedoAvailable();
+    const EditTarget target = editTargetOf(this, Grid());
+    switch (target.part) {
+    case EditTarget::Text:
+        return tw::TextBoxCanUndo(target.box, undo);
     case EditTarget::Sheet:
         return undo && Sheet() && Sheet()->HasUndo() && !Sheet()->UndoWaits();
     case EditTarget::Board:
@@ -96,9 +103,10 @@ bool CRecordView::RunEditCommand(EditCommand command)
     if (!CanRunEditCommand(command))
         return false;
     const bool undo = command == EditCommand::Undo;
-    switch (editTargetOf(DescriptionEdit(), Grid())) {
-    case EditTarget::Description:
-        undo ? DescriptionEdit()->undo() : DescriptionEdit()->redo();
+    const EditTarget target = editTargetOf(this, Grid());
+    switch (target.part) {
+    case EditTarget::Text:
+        tw::TextBoxUndo(target.box, undo);
         return true;
     case EditTarget::Sheet:
         Grid()->Undo();

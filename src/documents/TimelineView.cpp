@@ -12,6 +12,7 @@
 #include "documents/BrowserDrop.h"
 #include "documents/PlannerDialogs.h"
 #include "documents/PlannerWnd.h"
+#include "controls/TextBoxKeys.h"
 #include "imaging/PictureFormats.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/LinkTarget.h"
@@ -53,11 +54,14 @@ CTimelineWindow::CTimelineWindow(QWidget* parent) : CKindForm(parent)
     QPalette pal = m_description->palette();
     pal.setColor(QPalette::Base, Qt::white);
     m_description->setPalette(pal);
+    tw::AddRedoKey(m_caption);
+    tw::AddRedoKey(m_description);
 
     LoadTimeColors(m_paletteList, kPaletteColors14, 14);
     m_colors = SheetPalette::CreateBar(this, &m_paletteList);
     m_colors->setObjectName(QStringLiteral("itemPalette"));
     m_colors->m_strCaption.clear();
+    SheetPalette::PassKeysTo(m_colors, m_planner, CTimelineView::Keys());
 
     connect(m_caption, &QLineEdit::textChanged, this, &CTimelineWindow::OnCaptionChanged);
     connect(m_description, &QPlainTextEdit::textChanged, this, &CTimelineWindow::OnDescriptionChanged);

@@ -17,6 +17,7 @@
 #include "controls/PageSetup.h"
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
+#include "controls/TextBoxKeys.h"
 #include "controls/TitleControls.h"
 #include "imaging/PictureBudget.h"
 #include "platform/Archive.h"
@@ -78,6 +79,7 @@ CKindForm::CKindForm(QWidget* parent)
     m_title = new tw::CTitleEdit(this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->SetFontHeight(m_nFontSize);
+    tw::AddRedoKey(m_title);
     connect(m_title, &QLineEdit::textChanged, this, [this] {
         if (!m_bTitleGuard)
             emit titleEdited(m_title->GetTitleText());

@@ -4,7 +4,10 @@
 // in palette mode.
 #include <cstdint>
 
+#include <QList>
 #include <QString>
+
+#include "navigation/DocumentView.h"
 
 class QWidget;
 class TraitsItemList;
@@ -22,6 +25,14 @@ void Save(TraitsItemList& list, const QString& fileName);
 // 100 %, on the button-face colour. Its notify carries 8 and the swatch index
 // for a click, 4 and 2000 after a colour was added (the colour in m_crLast).
 tw::CTraitsWnd* CreateBar(QWidget* parent, TraitsItemList* list);
+// A bar that colours a control (a board's canvas, a grid) passes that
+// control's keys on while it has the focus, as it has after a swatch click:
+// Ctrl+Z then takes the colour back at once. Delete stays the bar's own (it
+// deletes the selected swatch), and Tab moves the focus on as ever.
+void PassKeysTo(tw::CTraitsWnd* bar, QWidget* control, const QList<ViewKey>& keys);
+// The control that answers the keys pressed in w: the control a bar passes
+// its keys to, else w itself.
+QWidget* KeysOwner(QWidget* w);
 // The colour of a swatch; 0 for an index out of range.
 uint32_t SwatchColor(const TraitsItemList& list, int index);
 

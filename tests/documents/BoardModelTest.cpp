@@ -300,7 +300,8 @@ TEST(ImageBoardModel, PropertiesKeepTheTextSizeInRange)
 
 // A new picture's label placeholder and a new note's text are shown, not
 // handed to the label box as the writer's own label: the box gets them as its
-// hint and opens empty; a label the writer gave opens as it is.
+// hint and opens empty, and accepted so it leaves them as they are; a label
+// the writer gave opens as it is.
 TEST(ImageBoardModel, APlaceholderLabelOpensAnEmptyLabelBox)
 {
     const struct {
@@ -313,11 +314,14 @@ TEST(ImageBoardModel, APlaceholderLabelOpensAnEmptyLabelBox)
         const char* typed;      // then accepted
         const char* after;
     } cases[] = {
-        {"new picture, accepted empty", true, false, nullptr, "", "<double-click to add label>", "", ""},
+        {"new picture, accepted empty", true, false, nullptr, "", "<double-click to add label>", "",
+         "<double-click to add label>"},
         {"new picture, labelled", true, false, nullptr, "", "<double-click to add label>", "Mill", "Mill"},
         {"labelled picture", true, false, "Mill", "Mill", "<double-click to add label>", "Mill", "Mill"},
         {"picture on a board with no placeholder", true, true, nullptr, "", "", "Mill", "Mill"},
         {"new note", false, false, "Edit note", "", "Edit note", "Rain at noon", "Rain at noon"},
+        {"new note, accepted empty", false, false, "Edit note", "", "Edit note", "", "Edit note"},
+        {"labelled picture, label emptied", true, false, "Mill", "Mill", "<double-click to add label>", "", ""},
         {"written note", false, false, "Rain", "Rain", "Edit note", "Rain", "Rain"},
     };
     for (const auto& c : cases) {

@@ -16,13 +16,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +34,7 @@
 
 #include <webp/encode.h>
 
+#include "controls/ColorWheel.h"
 #include "controls/PresetImageDialog.h"
 #include "documents/BoardDialogs.h"
 #include "documents/BrowserDrop.h"
@@ -46,6 +51,7 @@
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
+#include "DialogEnding.h"
 
 namespace {
 
@@ -409,14 +415,6 @@ TEST_F(BoardWindowsTest, DeletingAsksFirstAndTheDefaultKeeps)
 TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestion)
 {
     const struct {
-        const char* way;
-        std::function<void(QDialog&)> close;
-    } ways[] = {
-        {"Cancel", [](QDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); }},
-        {"Escape", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close box", [](QDialog& d) { d.close(); }},
-    };
-    const struct {
         int answer;
         bool open;        // still open, the typed label in its edit
         int result;       // else how it ended
@@ -426,7 +424,7 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
         {tw::ui::IDYES, false, QDialog::Accepted, "Meet at the mill at dawn"},
         {tw::ui::IDNO, false, QDialog::Rejected, "Meet at the mill"},
     };
-    for (const auto& way : ways) {
+    for (const DialogEnding& way : DialogEndings()) {
         for (const auto& a : answers) {
             SCOPED_TRACE(testing::Message() << way.way << ", answer " << a.answer);
             BoardItemProperties props;
@@ -437,11 +435,11 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
             label->moveCursor(QTextCursor::End);
             QTest::keyClicks(label, QStringLiteral(" at dawn"));
             twtest::MessageBoxRecorder boxes({a.answer});
-            way.close(dlg);
+            way.end(dlg);
             ASSERT_EQ(boxes.requests().size(), 1u);
             // The one question before typed text goes: keeping it is the default.
             EXPECT_EQ(boxes.requests().front().buttonTexts,
-                      QStringList({"Keep it", "Drop every change", "Keep editing"}));
+                      QStringList({"Keep the changes", "Drop every change", "Keep editing"}));
             EXPECT_EQ(boxes.requests().front().type & 0xF00u, 0u);
             EXPECT_EQ(dlg.isVisible(), a.open);
             if (a.open) {
@@ -463,7 +461,7 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
             EXPECT_EQ(label->toPlainText(), QString());
             EXPECT_EQ(label->placeholderText(), hinted.labelHint);
             twtest::MessageBoxRecorder boxes;
-            way.close(dlg);
+            way.end(dlg);
             EXPECT_TRUE(boxes.requests().empty()) << way.way;
         }
         BoardItemProperties props;
@@ -471,9 +469,104 @@ TEST_F(BoardWindowsTest, TheLabelTypedInThePropertiesIsNotDroppedWithoutAQuestio
         CImagePropsDlg dlg(props);
         dlg.show();
         twtest::MessageBoxRecorder boxes;
-        way.close(dlg);
+        way.end(dlg);
         EXPECT_TRUE(boxes.requests().empty()) << way.way;
         EXPECT_FALSE(dlg.isVisible()) << way.way;
+    }
+}
+
+namespace {
+
+// Turns a dialog's colour wheel by a drag inside its square, as the mouse does.
+void TurnWheel(QDialog& dialog)
+{
+    auto* wheel = dialog.findChild<tw::CColorWheelCtrl*>(QStringLiteral("wheel"));
+    ASSERT_TRUE(wheel);
+    wheel->grab();   // laid out as painted
+    QPoint from, to;
+    for (int y = 0; y < wheel->height() && to.isNull(); y += 2)
+        for (int x = 0; x < wheel->width(); x += 2)
+            if (wheel->dragModeAt(QPoint(x, y)) == 1) {
+                if (from.isNull())
+                    from = QPoint(x, y);
+                else if ((QPoint(x, y) - from).manhattanLength() > 30)
+                    to = QPoint(x, y);
+            }
+    ASSERT_FALSE(to.isNull());
+    QTest::mousePress(wheel, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), wheel->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(wheel, &move);
+    QTest::mouseRelease(wheel, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();   // the wheel's notice is queued
+}
+
+void Retype(QDialog& dialog, const char* field, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(field));
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+// A change in any field of the item properties or the string dialog, not
+// only a typed label, is asked about before Cancel or Escape drops it: Yes
+// keeps it as OK does, No drops it, and a field set back as it opened asks
+// nothing.
+TEST_F(BoardWindowsTest, EveryFieldOfTheBoardDialogsIsAskedAboutBeforeItIsDropped)
+{
+    const struct {
+        const char* name;
+        bool rope;
+        std::function<void(QDialog&)> change;
+        std::function<bool(QDialog&)> kept;   // after Yes: the change came out
+    } fields[] = {
+        {"the text size", false, [](QDialog& d) { Retype(d, "textSize", QStringLiteral("250")); },
+         [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.textSize == 250; }},
+        {"the border", false, [](QDialog& d) { d.findChild<QRadioButton*>(QStringLiteral("border"))->click(); },
+         [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.borderStyle == 1; }},
+        {"the shadow", false, [](QDialog& d) { d.findChild<QCheckBox*>(QStringLiteral("shadow"))->click(); },
+         [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.shadow == 1; }},
+        {"the item's colour", false, [](QDialog& d) { TurnWheel(d); },
+         [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.color != 0xFFFFFF; }},
+        {"the rope size", true, [](QDialog& d) { Retype(d, "ropeSize", QStringLiteral("150")); },
+         [](QDialog& d) { return static_cast<CImageRopeDlg&>(d).m_nSize == 150; }},
+        {"the string's colour", true, [](QDialog& d) { TurnWheel(d); },
+         [](QDialog& d) { return static_cast<CImageRopeDlg&>(d).m_crColor != 0xFFFFFF; }},
+    };
+    const auto open = [](bool rope) -> std::unique_ptr<QDialog> {
+        if (rope)
+            return std::make_unique<CImageRopeDlg>(0xFFFFFF, 100);
+        BoardItemProperties props;
+        props.label = QStringLiteral("Mill");
+        props.color = 0xFFFFFF;
+        return std::make_unique<CImagePropsDlg>(props);
+    };
+    for (const auto& f : fields) {
+        for (const DialogEnding& way : DialogEndings()) {
+            for (const int answer : QuestionAnswers()) {
+                SCOPED_TRACE(testing::Message() << f.name << ", " << way.way << ", answer " << answer);
+                std::unique_ptr<QDialog> dlg = open(f.rope);
+                dlg->show();
+                f.change(*dlg);
+                EndAskingAboutTheChange(*dlg, way, answer);
+                if (answer == tw::ui::IDYES)
+                    EXPECT_TRUE(f.kept(*dlg));
+            }
+        }
+    }
+    // A size typed and set back as it was is no change.
+    for (const bool rope : {false, true}) {
+        std::unique_ptr<QDialog> dlg = open(rope);
+        dlg->show();
+        Retype(*dlg, rope ? "ropeSize" : "textSize", QStringLiteral("250"));
+        Retype(*dlg, rope ? "ropeSize" : "textSize", QStringLiteral("100"));
+        twtest::MessageBoxRecorder boxes;
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        EXPECT_TRUE(boxes.requests().empty()) << (rope ? "rope" : "item");
+        EXPECT_FALSE(dlg->isVisible());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "project/ProjectModel.h"
 #include "sheets/SheetHost.h"
 #include "support/TestSupport.h"
+#include "DialogEnding.h"
 
 using namespace timelinecmd;
 
@@ -461,6 +462,70 @@ TEST_F(PlannerViewsTest, RangeDialogNeverStopsOnAFieldTheWriterCannotEdit)
         EXPECT_EQ(out.startYear, r.year);
         EXPECT_EQ(out.days, r.days);
     }
+}
+
+// A change in any field of the range dialog, typed or chosen, is asked about
+// before Cancel, Escape or the close box drops it: Yes takes the fields as
+// OK does, No drops them, "Keep editing" leaves the dialog open; fields left
+// as they opened close at once.
+TEST_F(PlannerViewsTest, RangeDialogAsksBeforeAChangedFieldIsDropped)
+{
+    const auto field = [](CTimelineSetupDlg& d, const char* name) {
+        return d.findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    const auto retype = [field](const char* name, const char* text) {
+        return [field, name, text](CTimelineSetupDlg& d) {
+            QLineEdit* e = field(d, name);
+            e->selectAll();
+            QTest::keyClicks(e, QString::fromLatin1(text));
+        };
+    };
+    const auto click = [](const char* name) {
+        return [name](CTimelineSetupDlg& d) { d.findChild<QAbstractButton*>(QString::fromLatin1(name))->click(); };
+    };
+    const struct {
+        const char* name;
+        int type;   // the planner type the dialog opens on
+        std::function<void(CTimelineSetupDlg&)> change;
+        std::function<bool(const PlannerRange&)> kept;
+    } changes[] = {
+        {"the length", 0, retype("length", "40"), [](const PlannerRange& r) { return r.length == 40; }},
+        {"the unit typed", 0, retype("unitName", "Verse"),
+         [](const PlannerRange& r) { return r.unit == QStringLiteral("Verse"); }},
+        {"a unit button", 0, click("unitScene"),
+         [](const PlannerRange& r) { return r.unit == QStringLiteral("Scene"); }},
+        {"the start day", 1, retype("startDay", "9"), [](const PlannerRange& r) { return r.startDay == 9; }},
+        {"the days", 1, retype("days", "30"), [](const PlannerRange& r) { return r.days == 30; }},
+        {"the week start", 1, click("monday"), [](const PlannerRange& r) { return r.weekStart == 1; }},
+        {"the planner type", 0, click("realTime"), [](const PlannerRange& r) { return r.type == 1; }},
+        {"the tint", 0, [](CTimelineSetupDlg& d) { d.OnPalette(tw::kNotifyItem, 2); },
+         [](const PlannerRange& r) { return r.tint == kPaletteColors5[2]; }},
+    };
+    for (const auto& c : changes) {
+        for (const DialogEnding& way : DialogEndings()) {
+            for (const int answer : QuestionAnswers()) {
+                SCOPED_TRACE(testing::Message() << c.name << ", " << way.way << ", answer " << answer);
+                PlannerRange range;
+                range.type = c.type;
+                CTimelineSetupDlg dlg(range);
+                dlg.show();
+                c.change(dlg);
+                EndAskingAboutTheChange(dlg, way, answer);
+                if (answer == tw::ui::IDYES)
+                    EXPECT_TRUE(c.kept(dlg.Range()));
+            }
+        }
+    }
+    // Fields typed and set back as they opened ask nothing.
+    PlannerRange range;
+    CTimelineSetupDlg dlg(range);
+    dlg.show();
+    retype("length", "40")(dlg);
+    retype("length", "25")(dlg);
+    twtest::MessageBoxRecorder boxes;
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(PlannerViewsTest, SettingsAndSmartLinkChangeThePlannerOnlyOnOk)

@@ -13,12 +13,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
 #include <QUrl>
 
 #include "controls/InplaceEdit.h"
@@ -34,10 +38,13 @@
 #include "documents/PlotBoardView.h"
 #include "documents/PlotBoardWnd.h"
 #include "documents/TimelineView.h"
+#include "itemviews/TraitsWnd.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartLink2Dlg.h"
 #include "platform/Archive.h"
 #include "platform/UiHooks.h"
+#include "sheets/GridData.h"
+#include "sheets/GridView.h"
 #include "sheets/SheetHost.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
@@ -193,6 +200,27 @@ protected:
         notAPicture = dir.write(QStringLiteral("notes.txt"), "no picture");
     }
     void TearDown() override { sheetHost() = SheetHost(); }
+
+    // The data written to the file name given in the test folder and opened
+    // in its view; nullptr when it does not open.
+    template <class View, class Data>
+    View* OpenWritten(Data& data, const char* name)
+    {
+        tw::ArchiveWriter ar;
+        data.Serialize(ar);
+        return View::Open(dir.write(QString::fromLatin1(name), ar.take()), nullptr);
+    }
+    // The same, shown at the size given.
+    template <class View, class Data>
+    View* OpenShown(Data& data, const char* name, QSize size)
+    {
+        View* view = OpenWritten<View>(data, name);
+        if (view) {
+            view->resize(size);
+            view->show();
+        }
+        return view;
+    }
 
     twtest::TempDir dir;
     QString picture, notAPicture;
@@ -759,6 +787,64 @@ TEST_F(UndoTest, EveryImageBoardCommandIsOneStepOrNone)
     CheckEveryCommand(kind, commands);
 }
 
+// OK in the properties of an item whose label box opened over the grey hint
+// (a new picture's label placeholder, a new note's text), nothing touched:
+// the item keeps its text, the board stays unmodified, and Ctrl+Z still
+// brings back the picture deleted before.
+TEST_F(UndoTest, UntouchedPropertiesOverAHintKeepTheTextAndTheStepBefore)
+{
+    const struct {
+        const char* name;
+        bool note;
+    } cases[] = {{"a new picture", false}, {"a new note", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageBoardData made;
+        made.m_nWidth = made.m_nHeight = 884;
+        CISImageEx mill;
+        mill.Create(40, 30, 24);
+        made.AddImageItem(QStringLiteral("mill.png"), mill, 80, 80, 240, 180);
+        if (c.note)
+            made.AddNoteItem(QString::fromLatin1(CImageBoardData::kNoteHint), 500, 420, 200, 90);
+        else
+            made.AddImageItem(QStringLiteral("mill.png"), mill, 500, 420, 240, 180);
+        tw::ArchiveWriter ar;
+        made.Serialize(ar);
+        std::unique_ptr<CImageView> view(CImageView::Open(dir.write(QStringLiteral("wall.img"), ar.take()), nullptr));
+        ASSERT_TRUE(view);
+        view->resize(900, 700);
+        view->show();
+        QApplication::processEvents();
+        view->Canvas()->StopTimers();
+        const QString caption = Wall(*view).GetAt(1)->m_strCaption;
+        ASSERT_FALSE(caption.isEmpty());
+
+        WallSelect(*view, 0);
+        {
+            twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+            QTest::keyClick(view->Canvas(), Qt::Key_Delete);
+        }
+        ASSERT_EQ(Wall(*view).GetCount(), 1);
+        ASSERT_TRUE(view->OnFileSave());
+        const std::string saved = twtest::readFile(view->DocumentPath());
+        {
+            ModalAnswer<CImagePropsDlg> ok([](CImagePropsDlg& d) {
+                d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                return d.result();
+            });
+            WallSelect(*view, 0);
+            QTest::mouseDClick(view->Canvas(), Qt::LeftButton, Qt::NoModifier, Wall(*view).ItemBox(0).center());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(Wall(*view).GetAt(0)->m_strCaption, caption);
+        EXPECT_FALSE(view->IsModified());
+        EXPECT_TRUE(view->SaveBeforeClose());
+        EXPECT_EQ(twtest::readFile(view->DocumentPath()), saved);
+        Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Wall(*view).GetCount(), 2);
+    }
+}
+
 // --- the timeline and its planner ------------------------------------------------------------
 
 namespace {
@@ -1123,5 +1209,321 @@ TEST_F(UndoTest, ACharacterOrPlaceBoardTakesItsChangesBackOnItsKeys)
             CPlacesView::Open(dir.write(QStringLiteral("Places/mill.plc"), ar.take()), nullptr));
         ASSERT_TRUE(view);
         check(*view, view->Record().m_board);
+    }
+}
+
+// --- a colour from a palette -------------------------------------------------------------------
+
+namespace {
+
+// An open view with a palette, and what its swatches colour.
+struct Palette {
+    std::unique_ptr<QWidget> view;
+    DocumentView* document = nullptr;
+    tw::CTraitsWnd* bar = nullptr;
+    TraitsItemList* swatches = nullptr;
+    std::function<uint32_t()> colour;
+};
+
+template <class View>
+Palette PaletteOf(View* view, tw::CTraitsWnd* bar, TraitsItemList* swatches, std::function<uint32_t()> colour)
+{
+    Palette p;
+    p.view.reset(view);
+    p.document = view;
+    p.bar = bar;
+    p.swatches = swatches;
+    p.colour = std::move(colour);
+    return p;
+}
+
+uint32_t CursorCellColour(const CGridData& sheet)
+{
+    const CGridCell* cell = sheet.FindCell(sheet.m_nCursorColumn, sheet.m_nCursorRow);
+    return cell ? cell->m_crBack : 0xFFFFFF;
+}
+
+} // namespace
+
+// Right after a swatch click, with the keys still in the palette, Ctrl+Z and
+// Edit > Undo take the colour back: the palette passes on the keys of the
+// board or grid its swatches colour (a wordsheet's too).
+TEST_F(UndoTest, APaletteColourIsTakenBackAtOnceByTheKeysAndTheEditMenu)
+{
+    const struct {
+        const char* name;
+        std::function<Palette()> open;   // with something selected for the swatch to colour
+    } kinds[] = {
+        {"plot board",
+         [this] {
+             CPlotBoardData board;
+             board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 0, 0, 10, 10);
+             auto* v = OpenShown<CPlotBoardView>(board, "plot.plb", QSize(1000, 800));
+             if (!v)
+                 return Palette();
+             PlotSelect(*v, 0);
+             return PaletteOf(v, v->PlotForm()->ColorCloud(), &v->PlotForm()->PaletteList(),
+                              [v] { return Plot(*v).GetAt(0)->color; });
+         }},
+        {"image board",
+         [this] {
+             CImageBoardData made;
+             made.m_nWidth = made.m_nHeight = 884;
+             made.AddNoteItem(QStringLiteral("Ask the miller"), 300, 300, 200, 90);
+             auto* v = OpenShown<CImageView>(made, "wall.img", QSize(900, 700));
+             if (!v)
+                 return Palette();
+             v->Canvas()->StopTimers();
+             WallSelect(*v, 0);
+             return PaletteOf(v, v->ImageForm()->ColorCloud(), &v->ImageForm()->PaletteList(),
+                              [v] { return Wall(*v).GetAt(0)->m_crColor; });
+         }},
+        {"timeline",
+         [this] {
+             CPlannerData planner;
+             planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+             auto* v = OpenShown<CTimelineView>(planner, "Timelines/plot.tml", QSize(1200, 800));
+             if (!v)
+                 return Palette();
+             PlannerSelect(*v, 0);
+             return PaletteOf(v, v->TimelineForm()->Palette(), &v->TimelineForm()->PaletteList(),
+                              [v] { return v->Planner().GetAt(0)->m_crColor; });
+         }},
+        {"character's wordsheet",
+         [this] {
+             CCharacterData record;
+             auto* v = OpenShown<CCharacterView>(record, "Characters/ada.chr", QSize(1000, 800));
+             if (!v)
+                 return Palette();
+             v->CharacterForm()->ShowPage(1);
+             CGridData& sheet = v->Record().m_sheet;
+             sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
+             return PaletteOf(v, v->CharacterForm()->m_palette, &v->CharacterForm()->m_paletteList,
+                              [&sheet] { return CursorCellColour(sheet); });
+         }},
+        {"wordsheet",
+         [this] {
+             CGridData sheet;
+             sheet.SetCellText(1, 1, QStringLiteral("Ann"));
+             auto* v = OpenShown<CGridView>(sheet, "Sheets/names.xbl", QSize(1000, 800));
+             if (!v)
+                 return Palette();
+             CGridData& shown = v->Sheet();
+             shown.m_nCursorColumn = shown.m_nCursorRow = 1;
+             return PaletteOf(v, v->GridForm()->PaletteBar(), &v->GridForm()->PaletteList(),
+                              [&shown] { return CursorCellColour(shown); });
+         }},
+        {"place's wordsheet",
+         [this] {
+             CPlacesData record;
+             auto* v = OpenShown<CPlacesView>(record, "Places/mill.plc", QSize(1000, 800));
+             if (!v)
+                 return Palette();
+             CGridData& sheet = v->Record().m_sheet;
+             sheet.m_nCursorColumn = sheet.m_nCursorRow = 1;
+             return PaletteOf(v, v->PlacesForm()->m_palette, &v->PlacesForm()->m_paletteList,
+                              [&sheet] { return CursorCellColour(sheet); });
+         }},
+    };
+    constexpr uint32_t kSwatch = 0x202020;
+    for (const auto& kind : kinds) {
+        for (const bool menu : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (menu ? ", Edit > Undo" : ", Ctrl+Z"));
+            Palette p = kind.open();
+            ASSERT_TRUE(p.view);
+            QApplication::setActiveWindow(p.view.get());
+            p.swatches->AddColorSwatch(kSwatch, kSwatch);
+            const uint32_t before = p.colour();
+            ASSERT_NE(before, kSwatch);
+            p.bar->grab();   // the swatches' boxes
+            QTest::mouseClick(p.bar, Qt::LeftButton, Qt::NoModifier, p.swatches->items.back().rect.center());
+            QApplication::processEvents();   // the palette's notice is queued
+            ASSERT_EQ(p.colour(), kSwatch);
+            ASSERT_EQ(QApplication::focusWidget(), p.bar);
+            if (menu) {
+                ASSERT_TRUE(p.document->CanRunEditCommand(EditCommand::Undo));
+                EXPECT_TRUE(p.document->RunEditCommand(EditCommand::Undo));
+            } else {
+                Chord(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(p.colour(), before);
+        }
+    }
+}
+
+// --- the text boxes of the forms ------------------------------------------------------------
+
+namespace {
+
+// The key bindings of a Linux desktop (X11, GNOME, KDE) while it lives, in
+// place of the headless platform's, which are those of Windows: a text box
+// knows Ctrl+Shift+Z as its Redo there, not Ctrl+Y.
+class DesktopKeyBindings : public QPlatformTheme {
+public:
+    DesktopKeyBindings() : m_saved(QGuiApplicationPrivate::platform_theme)
+    {
+        QGuiApplicationPrivate::platform_theme = this;
+    }
+    ~DesktopKeyBindings() override { QGuiApplicationPrivate::platform_theme = m_saved; }
+    QVariant themeHint(ThemeHint hint) const override
+    {
+        if (hint == KeyboardScheme)
+            return int(X11KeyboardScheme);
+        return m_saved ? m_saved->themeHint(hint) : QPlatformTheme::themeHint(hint);
+    }
+
+private:
+    QPlatformTheme* m_saved;
+};
+
+} // namespace
+
+// Ctrl+Y redoes in every text box of the character, place and timeline forms
+// (and in a board's title), as Ctrl+Shift+Z does there and as the Edit menu
+// shows, also with the key bindings of a Linux desktop, where the boxes
+// themselves do not know it; in the character and place forms Edit > Undo
+// and Redo reach the box that has the keys, whichever it is.
+TEST_F(UndoTest, CtrlYRedoesInEveryTextBoxOfTheForms)
+{
+    struct Opened {
+        std::unique_ptr<QWidget> view;
+        DocumentView* document = nullptr;
+        std::vector<std::pair<const char*, QWidget*>> boxes;
+    };
+    const auto opened = [](auto* v, std::vector<std::pair<const char*, QWidget*>> boxes) {
+        Opened o;
+        o.view.reset(v);
+        o.document = v;
+        o.boxes = std::move(boxes);
+        return o;
+    };
+    const struct {
+        const char* name;
+        bool editMenu;   // Edit > Undo and Redo reach the box too
+        std::function<Opened()> open;
+    } kinds[] = {
+        {"character", true,
+         [this, opened] {
+             CCharacterData record;
+             auto* v = OpenWritten<CCharacterView>(record, "Characters/ada.chr");
+             return v ? opened(v, {{"description", v->DescriptionEdit()},
+                                   {"other names", v->CharacterForm()->m_otherNames},
+                                   {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"place", true,
+         [this, opened] {
+             CPlacesData record;
+             auto* v = OpenWritten<CPlacesView>(record, "Places/mill.plc");
+             return v ? opened(v, {{"description", v->DescriptionEdit()}, {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"timeline", false,
+         [this, opened] {
+             CPlannerData planner;
+             planner.AddItem(0x222222, 8, 12, 3, 0)->m_strCaption = QStringLiteral("Calm");
+             auto* v = OpenWritten<CTimelineView>(planner, "Timelines/plot.tml");
+             if (v) {
+                 v->resize(1200, 800);
+                 v->show();
+                 PlannerSelect(*v, 0);
+             }
+             return v ? opened(v, {{"item description", v->TimelineForm()->DescriptionEdit()},
+                                   {"item label", v->TimelineForm()->CaptionEdit()},
+                                   {"title", v->Form()->TitleEdit()}})
+                      : Opened();
+         }},
+        {"image board", false,
+         [this, opened] {
+             CImageBoardData made;
+             auto* v = OpenWritten<CImageView>(made, "wall.img");
+             return v ? opened(v, {{"title", v->Form()->TitleEdit()}}) : Opened();
+         }},
+        {"plot board", false,
+         [this, opened] {
+             CPlotBoardData board;
+             auto* v = OpenWritten<CPlotBoardView>(board, "plot.plb");
+             return v ? opened(v, {{"title", v->Form()->TitleEdit()}}) : Opened();
+         }},
+    };
+    const auto text = [](QWidget* box) {
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+            return plain->toPlainText();
+        return qobject_cast<QLineEdit*>(box)->text();
+    };
+    const DesktopKeyBindings desktop;
+    ASSERT_FALSE(QKeySequence::keyBindings(QKeySequence::Redo).contains(QKeySequence(QStringLiteral("Ctrl+Y"))));
+    for (const auto& kind : kinds) {
+        Opened o = kind.open();
+        ASSERT_TRUE(o.view) << kind.name;
+        o.view->resize(1200, 800);
+        o.view->show();
+        QApplication::setActiveWindow(o.view.get());
+        for (const auto& [name, box] : o.boxes) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + name);
+            ASSERT_TRUE(box);
+            box->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), box);
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            const QString before = text(box);
+            QTest::keyClicks(box, QStringLiteral(" Tall"));
+            const QString typed = text(box);
+            ASSERT_NE(typed, before);
+            Chord(box, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_NE(text(box), typed);
+            Chord(box, Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(text(box), typed);
+            if (!kind.editMenu)
+                continue;
+            ASSERT_TRUE(o.document->RunEditCommand(EditCommand::Undo));
+            EXPECT_NE(text(box), typed);
+            ASSERT_TRUE(o.document->CanRunEditCommand(EditCommand::Redo));
+            ASSERT_TRUE(o.document->RunEditCommand(EditCommand::Redo));
+            EXPECT_EQ(text(box), typed);
+        }
+    }
+}
+
+// Ctrl+Y in a card's in-place editor redoes the typing there, with the key
+// bindings of a Linux desktop too, and never reaches the board under it: a
+// colour taken back just before stays taken back.
+TEST_F(UndoTest, CtrlYInACardEditorStaysInTheEditor)
+{
+    const DesktopKeyBindings desktop;
+    constexpr uint32_t kSwatch = 0x202020;
+    for (const bool title : {true, false}) {
+        SCOPED_TRACE(title ? "title" : "text");
+        CPlotBoardData board;
+        board.AddCard(QStringLiteral("Opening"), QStringLiteral("A storm."), 40, 40, 400, 300);
+        std::unique_ptr<CPlotBoardView> view(OpenShown<CPlotBoardView>(board, "plot.plb", QSize(1000, 800)));
+        ASSERT_TRUE(view);
+        QApplication::setActiveWindow(view.get());
+        PlotSelect(*view, 0);
+        const uint32_t before = Plot(*view).GetAt(0)->color;
+        TraitsItemList& swatches = view->PlotForm()->PaletteList();
+        swatches.AddColorSwatch(kSwatch, kSwatch);
+        view->PlotForm()->ColorCloud()->grab();   // the swatches' boxes
+        QTest::mouseClick(view->PlotForm()->ColorCloud(), Qt::LeftButton, Qt::NoModifier,
+                          swatches.items.back().rect.center());
+        QApplication::processEvents();   // the palette's notice is queued
+        ASSERT_EQ(Plot(*view).GetAt(0)->color, kSwatch);
+        Chord(view->Canvas(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(Plot(*view).GetAt(0)->color, before);   // the board has a step to redo
+
+        PlotSelect(*view, 0);
+        const CPlotCard& card = *Plot(*view).GetAt(0);
+        view->Canvas()->EditAt(title ? card.titleRect.center() : card.textRect.center());
+        ASSERT_TRUE(view->Canvas()->IsEditing());
+        QWidget* box = view->Canvas()->EditWindow()->editor();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral(" at dawn"));
+        const QString typed = view->Canvas()->EditWindow()->text();
+        Chord(box, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_NE(view->Canvas()->EditWindow()->text(), typed);
+        Chord(box, Qt::Key_Y, Qt::ControlModifier);
+        ASSERT_TRUE(view->Canvas()->IsEditing());
+        EXPECT_EQ(view->Canvas()->EditWindow()->text().toStdString(), typed.toStdString());
+        EXPECT_EQ(Plot(*view).GetAt(0)->color, before);
     }
 }
