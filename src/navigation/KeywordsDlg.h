@@ -73,7 +73,6 @@ public:
     QPushButton* BrowseButton() const { return m_Browse; }
     QPushButton* NewButton() const { return m_New; }
     QLabel* TipLabel() const { return m_Tip; }
-    QLabel* NameNotice() const { return m_NameNotice; }
 
 private:
     // Action, trigger and parameter from the controls (the data exchange's reading).

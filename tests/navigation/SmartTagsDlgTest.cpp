@@ -45,6 +45,15 @@ protected:
     }
 
     TraitsItemList& tags() { return *row.List(); }
+    // The notice under the name that says why a name was not taken.
+    QLabel* nameNotice()
+    {
+        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("TagNameNotice")))
+            return label;
+        ADD_FAILURE() << "no notice under the name";
+        static QLabel none;
+        return &none;
+    }
     void typeName(const QString& text) { QTest::keyClicks(dlg->NameEdit(), text); }
     void chooseAction(int action)
     {
@@ -451,15 +460,15 @@ TEST_F(SmartTagsDlg, ATagIsNotRenamedToAnotherTagsNameNorToNothing)
     dlg->NameEdit()->selectAll();
     typeName("Hero");
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
-    EXPECT_TRUE(dlg->NameNotice()->isVisibleTo(dlg.get()));
-    EXPECT_TRUE(dlg->NameNotice()->text().contains("\"Hero\""));
+    EXPECT_TRUE(nameNotice()->isVisibleTo(dlg.get()));
+    EXPECT_TRUE(nameNotice()->text().contains("\"Hero\""));
     typeName("ine");
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Heroine"}));
-    EXPECT_FALSE(dlg->NameNotice()->isVisibleTo(dlg.get()));
+    EXPECT_FALSE(nameNotice()->isVisibleTo(dlg.get()));
     dlg->NameEdit()->selectAll();
     QTest::keyClick(dlg->NameEdit(), Qt::Key_Backspace);
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Heroine"}));
-    EXPECT_TRUE(dlg->NameNotice()->text().contains("needs a name"));
+    EXPECT_TRUE(nameNotice()->text().contains("needs a name"));
     typeName("Hero");
 
     const std::function<void()> ways[] = {
@@ -485,6 +494,6 @@ TEST_F(SmartTagsDlg, ATagIsNotRenamedToAnotherTagsNameNorToNothing)
     EXPECT_EQ(box.requests().size(), 1u);
     EXPECT_EQ(dlg->m_SelectedIndex, 0);
     EXPECT_EQ(dlg->NameEdit()->text(), "Hero");
-    EXPECT_FALSE(dlg->NameNotice()->isVisibleTo(dlg.get()));
+    EXPECT_FALSE(nameNotice()->isVisibleTo(dlg.get()));
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
 }
