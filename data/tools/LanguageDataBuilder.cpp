@@ -634,9 +634,20 @@ LanguageData buildLanguageData(const SourceData& src)
         if (pastBest.empty() && !thirdBest.empty() && taggerCount(src.tagged, lemma, "VBD") > 0)
             pastBest = lemma;
         if (pastBest.empty() && thirdBest.empty()) {
-            std::string reg = regularPast(lemma, dblEd);
-            lex.add(reg, "VBD");
-            lex.add(reg, "VBN");
+            // A verb WordNet lists no form for: its past is the base itself
+            // when the corpus uses the base so more than the regular past
+            // (cut, hit, spread: cutted and spreaded are no words), else the
+            // regular past.
+            const std::string reg = regularPast(lemma, dblEd);
+            if (taggerCount(src.tagged, lemma, "VBD") + taggerCount(src.tagged, lemma, "VBN")
+                > taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN")) {
+                verbRows[lemma] = VerbRow{lemma, lemma, lemma};
+                lex.add(lemma, "VBD");
+                lex.add(lemma, "VBN");
+            } else {
+                lex.add(reg, "VBD");
+                lex.add(reg, "VBN");
+            }
             continue;
         }
         if (pastBest.empty())
@@ -644,20 +655,6 @@ LanguageData buildLanguageData(const SourceData& src)
         if (thirdBest.empty())
             thirdBest = taggerCount(src.tagged, lemma, "VBN") > 0 ? lemma : pastBest;
         verbRows[lemma] = VerbRow{lemma, pastBest, thirdBest};
-    }
-    // Verbs whose past is the base itself and that WordNet lists no form for.
-    for (const auto& [lemma, offsets] : src.index[Verb]) {
-        (void)offsets;
-        if (!isLowerWord(lemma) || verbRows.count(lemma))
-            continue;
-        const int vbd = taggerCount(src.tagged, lemma, "VBD");
-        const int vbn = taggerCount(src.tagged, lemma, "VBN");
-        const std::string reg = regularPast(lemma, shouldDouble(lemma, "ed", src.tagged, listedAll));
-        if (vbd + vbn > taggerCount(src.tagged, reg, "VBD") + taggerCount(src.tagged, reg, "VBN")) {
-            verbRows[lemma] = VerbRow{lemma, lemma, lemma};
-            lex.add(lemma, "VBD");
-            lex.add(lemma, "VBN");
-        }
     }
     for (auto& [b, row] : verbRows)
         data.verbs.push_back(row);

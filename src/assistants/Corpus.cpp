@@ -135,24 +135,87 @@ bool isHeadingLine(const SentenceView& sentence)
     return capital;
 }
 
-// Whether a speech is open after the byte, given whether it was open before
-// it: a straight double quotation mark opens or closes one, a curly one says
-// which it does (Windows-1252 text).
-bool SpeechOpenAfter(bool open, char ch)
+// A letter or digit of Windows-1252 text: a quotation mark between two of
+// them is an apostrophe (it's, don't).
+bool IsWordByte(unsigned char c)
 {
-    switch (static_cast<unsigned char>(ch)) {
-    case '"': return !open;
-    case 0x93: return true;
-    case 0x94: return false;
-    default: return open;
-    }
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == 0x8A || c == 0x8C
+           || c == 0x8E || c == 0x9A || c == 0x9C || c == 0x9E || c == 0x9F || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-bool SpeechOpenAfter(bool open, std::string_view text)
+// Whether a speech is open, read through the sentences of a paragraph. A
+// book marks its speech with double quotation marks or with single ones
+// (singleMarks); the other kind then quotes within a speech and is passed
+// over. A straight double mark opens or closes, a curly one says which it
+// does. A single mark between two letters is an apostrophe (it's); one
+// after a blank opens ('Come', 'tis alike); a closing one after a letter
+// closes only before a mark or the end (the boys' dog is still speech).
+class SpeechMarks {
+public:
+    explicit SpeechMarks(bool singleMarks) : m_single(singleMarks) {}
+    bool Open() const { return m_open; }
+    // Reads one sentence: true when a speech opened in it and was still open
+    // at any point afterwards (the last opener counts).
+    bool Read(std::string_view text)
+    {
+        bool opened = false;
+        for (size_t k = 0; k < text.size(); ++k) {
+            const bool was = m_open;
+            m_open = After(text, k);
+            opened = opened || (m_open && !was);
+        }
+        return opened;
+    }
+
+private:
+    bool After(std::string_view text, size_t k) const
+    {
+        const auto ch = static_cast<unsigned char>(text[k]);
+        if (!m_single) {
+            switch (ch) {
+            case '"': return !m_open;
+            case 0x93: return true;
+            case 0x94: return false;
+            default: return m_open;
+            }
+        }
+        if (ch != '\'' && ch != 0x91 && ch != 0x92)
+            return m_open;
+        const bool letterBefore = k > 0 && IsWordByte(static_cast<unsigned char>(text[k - 1]));
+        const unsigned char next = k + 1 < text.size() ? static_cast<unsigned char>(text[k + 1]) : 0;
+        const bool letterAfter = IsWordByte(next);
+        if (letterBefore && letterAfter)
+            return m_open;   // an apostrophe
+        if (!letterBefore && ch != 0x92 && next != 0 && next != ' ')
+            return true;     // an opener
+        if (ch == 0x91 || !m_open || letterAfter)
+            return m_open;
+        // A closer: after a mark of the sentence's end or a comma, or after a
+        // letter right before a mark or the end.
+        return letterBefore && next == ' ';
+    }
+
+    bool m_single;
+    bool m_open = false;
+};
+
+// Whether the book marks its speech with single quotation marks: it opens
+// more speeches with them than it has double quotation marks.
+bool MarksSpeechWithSingleQuotes(const SentenceStore& sentences)
 {
-    for (const char ch : text)
-        open = SpeechOpenAfter(open, ch);
-    return open;
+    size_t doubles = 0, singles = 0;
+    for (int i = 0; i < sentences.GetCount(); ++i) {
+        const std::string_view text = sentences.Text(i);
+        for (size_t k = 0; k < text.size(); ++k) {
+            const auto ch = static_cast<unsigned char>(text[k]);
+            if (ch == '"' || ch == 0x93 || ch == 0x94)
+                ++doubles;
+            else if ((ch == '\'' || ch == 0x91) && (k == 0 || !IsWordByte(static_cast<unsigned char>(text[k - 1])))
+                     && k + 1 < text.size() && text[k + 1] != ' ')
+                ++singles;
+        }
+    }
+    return singles > doubles;
 }
 
 // The most sentences a speech may take to be quoted whole.
@@ -162,7 +225,7 @@ constexpr int kLongestParagraph = 64;
 
 } // namespace
 
-std::pair<int, int> CCorpus::SpeechAround(int i) const
+std::pair<int, int> CCorpus::SpeechAround(int i, bool singleMarks) const
 {
     // Two sentences are of one paragraph when the parse went on from the end
     // of the first to the second: a blank line, a skipped heading or another
@@ -172,24 +235,19 @@ std::pair<int, int> CCorpus::SpeechAround(int i) const
     while (first > 0 && i - first < kLongestParagraph && joined(first - 1))
         --first;
     // Where the speech that sentence i begins in was opened, if one is open there.
-    bool open = false;
+    SpeechMarks before(singleMarks);
     int opener = i;
-    for (int j = first; j < i; ++j) {
-        for (const char ch : m_Sentences.Text(j)) {
-            const bool was = open;
-            open = SpeechOpenAfter(open, ch);
-            if (open && !was)
-                opener = j;
-        }
-    }
-    const int from = open ? opener : i;
+    for (int j = first; j < i; ++j)
+        if (before.Read(m_Sentences.Text(j)))
+            opener = j;
+    const int from = before.Open() ? opener : i;
     // On to the sentence that closes it, within the paragraph.
-    open = false;
+    SpeechMarks speech(singleMarks);
     for (int j = from; j < from + kLongestQuotedSpeech && j < GetSentenceCount(); ++j) {
         if (j > from && !joined(j - 1))
             break;
-        open = SpeechOpenAfter(open, m_Sentences.Text(j));
-        if (j >= i && !open)
+        speech.Read(m_Sentences.Text(j));
+        if (j >= i && !speech.Open())
             return {from, j};
     }
     return {-1, -1};
@@ -203,6 +261,7 @@ void CCorpus::BuildPreview()
     // and ends where it ends.
     constexpr int kPieces = 5, kDraws = 40;
     const int n = GetSentenceCount();
+    const bool singleMarks = MarksSpeechWithSingleQuotes(m_Sentences);
     std::vector<int> taken;
     for (int draw = 0, pieces = 0; draw < kDraws && n > 0 && pieces < kPieces && m_Preview.size() <= 50; ++draw) {
         int i = CRandMT::Choose(CRandMT::NextUInt32(), n);
@@ -210,7 +269,7 @@ void CCorpus::BuildPreview()
             i = n - 1;
         if (i < 0 || std::find(taken.begin(), taken.end(), i) != taken.end())
             continue;
-        const auto [from, to] = SpeechAround(i);
+        const auto [from, to] = SpeechAround(i, singleMarks);
         if (from < 0)
             continue;   // a speech longer than a quote
         bool free = true;

@@ -219,7 +219,8 @@ private:
     // speech it stands in, from the sentence of its paragraph that opened it
     // to the one that closes it; {i, i} outside speech; {-1, -1} for a speech
     // that runs on past its paragraph or longer than a quote may be.
-    std::pair<int, int> SpeechAround(int i) const;
+    // singleMarks: the book marks speech with single quotation marks.
+    std::pair<int, int> SpeechAround(int i, bool singleMarks) const;
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,

@@ -148,13 +148,17 @@ void CSelectAssistantDlg::OnSelchangeList()
             OnUpdate();
             return m_bModified == 0;
         });
-        // Back to the row of the one asked for, or of the one still being edited
-        // (an update fills the list anew).
-        const QSignalBlocker block(m_list);
-        const QString shown = goOn ? name : GetFileNameFromPath(m_strSelectedPath);
-        m_list->setCurrentRow(int(m_FileNames.indexOf(shown)));
-        if (!goOn)
+        if (!goOn) {
+            // The list shows the one still being edited again. A click is
+            // still being handled: the view selects the row clicked once this
+            // returns, so the row is chosen again after that too.
+            SelectEditedRow();
+            QMetaObject::invokeMethod(this, &CSelectAssistantDlg::SelectEditedRow, Qt::QueuedConnection);
             return;
+        }
+        // The row of the one asked for: an update fills the list anew.
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(int(m_FileNames.indexOf(name)));
     }
     const QString path = assistantsData().FindDataFile(name);
     m_strSelectedPath = path;
@@ -173,6 +177,15 @@ void CSelectAssistantDlg::OnSelchangeList()
     m_unknown->setText(header.m_strUnknownWord);
     m_prompt->setText(header.m_strSuggestionPrompt);
     m_bModified = 0;
+}
+
+void CSelectAssistantDlg::SelectEditedRow()
+{
+    const QSignalBlocker block(m_list);
+    const int row = m_strSelectedPath.isEmpty() ? -1 : int(m_FileNames.indexOf(GetFileNameFromPath(m_strSelectedPath)));
+    if (row < 0)
+        m_list->clearSelection();
+    m_list->setCurrentRow(row);
 }
 
 void CSelectAssistantDlg::OnSelect()
@@ -241,6 +254,10 @@ void CSelectAssistantDlg::OnUpdate()
     }
     FillList();
     m_bModified = 0;
+    // The list shows the assistant updated, and the banner names it as it is
+    // stored now.
+    SelectEditedRow();
+    m_banner->SetTitle(corpus.m_strName, corpus.m_strDescription, 0, 0xFFFFFF);
 }
 
 void CSelectAssistantDlg::OnDelete()

@@ -39,6 +39,8 @@ public:
 
 private:
     void ShowPicture(const QString& fileName);
+    // Selects the row of the assistant the fields are of (none without one).
+    void SelectEditedRow();
 
     tw::CTitleWnd* m_banner;
     QListWidget* m_list;

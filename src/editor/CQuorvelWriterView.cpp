@@ -1076,7 +1076,8 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     // A right click outside the selection puts the caret where it was made,
-    // so that the context menu's commands take the word clicked on.
+    // so that the context menu's commands take the word clicked on; one
+    // inside keeps the selection, and the menu remembers where it was made.
     if (watched == m_Ctrl->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<const QMouseEvent*>(event);
         if (press->button() == Qt::RightButton) {
@@ -1084,8 +1085,11 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
             const QPoint at = press->position().toPoint();
             const long p = Sci(S::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(at.x()), at.y());
             const long s = Sci(S::SCI_GETSELECTIONSTART), e = Sci(S::SCI_GETSELECTIONEND);
+            m_ContextClick = -1;
             if (p >= 0 && (s == e || p < s || p > e))
                 Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(p));
+            else if (p >= 0)
+                m_ContextClick = int(p);
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -204,7 +204,11 @@ public:
     // Removes the last typed phrase (one undo step) and types another.
     void BackAndTryAgain();
     // The view's context menu with its items' states (the caller owns it).
-    QMenu* CreateContextMenu();
+    // clicked: where a right click inside the selection was made (the
+    // selection stays for Copy and Paste); the commands that work at the
+    // caret (the word, sentence, phrase and bookmark ones) work there. -1:
+    // at the caret.
+    QMenu* CreateContextMenu(int clicked = -1);
     const std::string& LookupContext() const { return m_LookupContext; }
     const std::string& LookupWord() const { return m_LookupWord; }
 
@@ -280,6 +284,9 @@ private:
     void OnReadabilitySettings();
     void OnEstimateTokens();
     void ShowContextMenu(const QPoint& at);
+    // A command of the context menu: one that works at the caret works at
+    // clicked when that is given (see CreateContextMenu).
+    void OnContextCommand(int id, int clicked);
     void OnCharAdded(int ch);
     void OnAboutToChange(int position, int removed, int inserted);
     void OnChangesMade(const TextChanges& changes);
@@ -327,6 +334,7 @@ private:
     int m_LookupContextEnd = 0;
     int m_CurWordStart = 0;
     int m_CurWordEnd = 0;
+    int m_ContextClick = -1;   // a right click inside the selection, for the menu it opens
     QTimer m_LookupTimer;   // timer 1
     QTimer m_CountTimer;    // timer 2
     RunningWordCount m_Count;

@@ -1,6 +1,7 @@
 // The manuscript view's highlighting, sentence, assistant and zoom commands,
 // phrase typing and the context menu.
 #include <cstring>
+#include <utility>
 
 #include <QMenu>
 
@@ -349,7 +350,7 @@ void CQuorvelWriterView::BackAndTryAgain()
 
 // --- context menu ------------------------------------------------------------------------
 
-QMenu* CQuorvelWriterView::CreateContextMenu()
+QMenu* CQuorvelWriterView::CreateContextMenu(int clicked)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("ManuscriptContextMenu"));
@@ -376,15 +377,43 @@ QMenu* CQuorvelWriterView::CreateContextMenu()
             a->setCheckable(true);
             a->setChecked(true);
         }
-        connect(a, &QAction::triggered, this, [this, id = it.id] { OnCommand(id); });
+        connect(a, &QAction::triggered, this, [this, id = it.id, clicked] { OnContextCommand(id, clicked); });
     }
     return menu;
+}
+
+void CQuorvelWriterView::OnContextCommand(int id, int clicked)
+{
+    if (clicked < 0 || clicked > Sci(S::SCI_GETLENGTH)) {
+        OnCommand(id);
+        return;
+    }
+    switch (id) {
+    case ID_SELECT_SENTENCE: case ID_ADD_EXCEPTION: case ID_ASSISTANT_SUGGESTIONS: case ID_SPELLING_CLOUD:
+    case ID_TYPE_PHRASE:
+        // They select what they take (or type after it): the selection
+        // clicked in gives way to the word clicked on.
+        Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(clicked));
+        OnCommand(id);
+        return;
+    case ID_TOGGLE_BOOKMARK: {
+        // The line clicked on; the selection stays.
+        const long anchor = Sci(S::SCI_GETANCHOR), caret = Sci(S::SCI_GETCURRENTPOS);
+        Sci(S::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(clicked));
+        OnCommand(id);
+        Sci(S::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+        return;
+    }
+    default:
+        OnCommand(id);   // Copy, Paste, "Add to Word Board": the selection
+        return;
+    }
 }
 
 void CQuorvelWriterView::ShowContextMenu(const QPoint& at)
 {
     FinishLoading();
-    QMenu* menu = CreateContextMenu();
+    QMenu* menu = CreateContextMenu(std::exchange(m_ContextClick, -1));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(at);
 }

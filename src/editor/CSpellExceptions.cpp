@@ -55,8 +55,10 @@ void CSpellExceptions::WriteFields()
 {
     m_wordEdit->setText(m_Word);
     m_listEdit->setPlainText(m_Exceptions);
-    if (!m_written)
+    if (!m_written) {
         m_opened = m_listEdit->toPlainText();
+        m_openedWord = m_wordEdit->text();
+    }
     m_written = true;
 }
 
@@ -84,20 +86,58 @@ QString CSpellExceptions::TidyOnOk(QString exceptions)
 
 void CSpellExceptions::OnAdd()
 {
+    AddTypedWord();
+}
+
+bool CSpellExceptions::AddTypedWord()
+{
     ReadFields();
     // The list is rewritten in the 8-bit form: it is checked whole, as typed.
     if (!tw::wordsCanBeStored(this, m_Exceptions + QLatin1Char('\n') + m_Word))
-        return;
+        return false;
     m_Exceptions = AddWord(m_Exceptions, m_Word);
     WriteFields();
+    return true;
 }
+
+bool CSpellExceptions::WordNotAdded() const
+{
+    const QString word = m_wordEdit->text().trimmed();
+    if (!m_written || word.isEmpty() || word == m_openedWord.trimmed())
+        return false;
+    const QString list = m_listEdit->toPlainText();
+    return AddWord(list, word) != AddWord(list, QString());
+}
+
+namespace {
+
+QString typedQuestion(bool listChanged, const QString& word)
+{
+    QString text;
+    if (word.isEmpty())
+        text = QStringLiteral("You changed the spelling exceptions in this window.");
+    else if (!listChanged)
+        text = QStringLiteral("You typed \"%1\" and did not add it to the spelling exceptions.").arg(word);
+    else
+        text = QStringLiteral("You changed the spelling exceptions in this window, and typed \"%1\" without "
+                              "adding it.")
+                   .arg(word);
+    return text + QStringLiteral("\r\n\r\nKeep the changes?");
+}
+
+} // namespace
 
 void CSpellExceptions::reject()
 {
+    const bool listChanged = m_written && m_listEdit->toPlainText() != m_opened;
+    const bool wordTyped = WordNotAdded();
     const tw::ui::TypedTextQuestion question{
-        QStringLiteral("You changed the spelling exceptions in this window.\r\n\r\nKeep the changes?")};
-    if (tw::ui::mayDropTypedText(this, m_written && m_listEdit->toPlainText() != m_opened, question, [this] {
-            accept();   // stays open, with a message, while a word cannot be stored
+        typedQuestion(listChanged, wordTyped ? m_wordEdit->text().trimmed() : QString())};
+    if (tw::ui::mayDropTypedText(this, listChanged || wordTyped, question, [this, wordTyped] {
+            // Kept as OK keeps them, the word added first; the dialog stays
+            // open, with a message, while a word cannot be stored.
+            if (!wordTyped || AddTypedWord())
+                accept();
             return false;
         }))
         QDialog::reject();
@@ -105,6 +145,11 @@ void CSpellExceptions::reject()
 
 void CSpellExceptions::accept()
 {
+    // OK stores the list; a word typed and not added goes in only when the
+    // writer says so ("Keep editing" stays here).
+    const tw::ui::TypedTextQuestion question{typedQuestion(false, m_wordEdit->text().trimmed())};
+    if (!tw::ui::mayDropTypedText(this, WordNotAdded(), question, [this] { return AddTypedWord(); }))
+        return;
     ReadFields();
     if (!tw::wordsCanBeStored(this, m_Exceptions))
         return;

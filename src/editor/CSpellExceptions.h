@@ -2,7 +2,9 @@
 // "Spelling Exceptions": the project's exception words as one comma-separated
 // text the user edits, and "Add" for the word given. The opener fills m_Word
 // and m_Exceptions and reads m_Exceptions back after OK; Cancel keeps nothing,
-// and asks first when the list was changed (Escape and the close box too).
+// and asks first when the list was changed (Escape and the close box too). A
+// word typed over the one given and not added is asked about on every way
+// out, OK included: "Keep the changes" adds it.
 #include <QDialog>
 #include <QString>
 
@@ -38,8 +40,13 @@ protected:
 private:
     void ReadFields();
     void WriteFields();
+    // The word box holds a word typed over the one given that the list lacks.
+    bool WordNotAdded() const;
+    // Adds that word as "Add" does: false when it cannot be stored (said why).
+    bool AddTypedWord();
     QLineEdit* m_wordEdit;
     QPlainTextEdit* m_listEdit;
     bool m_written = false;
-    QString m_opened;   // the list as the dialog showed it first
+    QString m_opened;       // the list as the dialog showed it first
+    QString m_openedWord;   // the word as the dialog showed it first
 };

@@ -29,20 +29,33 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* e) override
+    // The items' places are kept in the list, which another control may show
+    // too (the Smart Tags dialog and the tag row share the document's tags):
+    // the places are this window's own again before it paints or hit-tests.
+    void LayOutHere()
     {
         this->m_crButtonFace = fromQColor(palette().color(QPalette::Button));
         this->m_bDisabled = !isEnabled();
         this->Layout(width(), height());
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        LayOutHere();
         QPainter p(this);
         this->Paint(&p, e->rect());
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton)
+        if (e->button() == Qt::LeftButton) {
+            LayOutHere();
             this->OnLButtonDown(e->position().toPoint());
+        }
     }
-    void mouseMoveEvent(QMouseEvent* e) override { this->OnMouseMove(e->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        LayOutHere();
+        this->OnMouseMove(e->position().toPoint());
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton)
@@ -50,8 +63,10 @@ protected:
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton)
+        if (e->button() == Qt::LeftButton) {
+            LayOutHere();
             this->OnLButtonDblClk(e->position().toPoint());
+        }
     }
     void keyPressEvent(QKeyEvent* e) override
     {

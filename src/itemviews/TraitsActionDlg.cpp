@@ -15,6 +15,7 @@
 #include "items/SharedItemDictionaries.h"
 #include "platform/SafePath.h"
 #include "platform/StorableWords.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -149,7 +150,7 @@ void CTraitsActionDlg::InitDialog()
     if (!m_strSelectedWord.isEmpty() && itemdict::HasHeadWord(m_Dictionary, m_strSelectedWord))
         first = m_strSelectedWord;
     ShowWord(first);
-    m_edit->setText(m_strSelectedWord);   // a change enables "Add Entry" and disables "Delete Entry"
+    SetFieldText(m_strSelectedWord);   // a change enables "Add Entry" and disables "Delete Entry"
     m_strResult = m_strSelectedWord;
     m_words->SetWords(QString(), 0, m_strSelectedWord, m_crCurrent);
 }
@@ -161,11 +162,22 @@ void CTraitsActionDlg::ShowWord(const QString& word)
     itemdict::ShowInGraph(*m_graph, m_Dictionary, lower);
     {
         const QSignalBlocker block(m_edit);
-        m_edit->setText(lower);
+        SetFieldText(lower);
     }
     SetCurrentWord(word);
     m_addEntry->setEnabled(false);
     m_deleteEntry->setEnabled(lower.compare(StartEntry(), Qt::CaseInsensitive) != 0);
+}
+
+void CTraitsActionDlg::SetFieldText(const QString& text)
+{
+    m_fieldText = text;
+    m_edit->setText(text);
+}
+
+bool CTraitsActionDlg::EntryNotAdded() const
+{
+    return m_addEntry->isEnabled() && !m_edit->text().trimmed().isEmpty() && m_edit->text() != m_fieldText;
 }
 
 void CTraitsActionDlg::SetCurrentWord(const QString& word)
@@ -272,6 +284,19 @@ void CTraitsActionDlg::OnReplaceInText()
 
 void CTraitsActionDlg::reject()
 {
+    // A word typed in "Add Entries" and not added goes only when the writer
+    // says so; "Add Entry" adds it, and the dictionary's own question follows.
+    // ("Replace in Text" puts the word into the text: nothing is dropped.)
+    const ui::TypedTextQuestion question{
+        QStringLiteral("You typed \"%1\" in \"Add Entries\" and did not add it to the dictionary.\r\n\r\n"
+                       "Add it before closing?")
+            .arg(m_edit->text().trimmed()),
+        QStringLiteral("Add Entry"), QStringLiteral("Close without it")};
+    if (!ui::mayDropTypedText(this, EntryNotAdded(), question, [this] {
+            OnAddEntry();
+            return !EntryNotAdded();   // a word the dictionary cannot hold was named and stays
+        }))
+        return;
     if (PromptSaveChanges())
         QDialog::reject();
 }

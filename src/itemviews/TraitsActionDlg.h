@@ -67,10 +67,15 @@ private:
     // Asks about unsaved changes (YES saves, NO drops, Cancel keeps editing):
     // false when the dialog must stay open (Cancel, or a save that failed).
     bool PromptSaveChanges();
+    // The word field holds a word the writer typed and has not added (nor
+    // found): what the dialog put there itself does not count.
+    bool EntryNotAdded() const;
+    void SetFieldText(const QString& text);
     void UpdateWordPair();
     QString StartEntry() const { return m_Dictionary.description; }
 
     bool m_initialised = false;
+    QString m_fieldText;   // what the dialog itself last put in the word field
     CFroceDirectedGraph* m_graph;
     CDrawWordwnd* m_words;
     CHeadStatic* m_header;

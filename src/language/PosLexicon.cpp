@@ -544,7 +544,8 @@ bool CPosLexicon::SlipOnShorterWord(const std::string& withE, const std::string&
 // verb read as a base (not a past or participle: taughted, wenting are slips,
 // and so is lefted beside the adjective left, and oversawed whatever tags
 // oversaw has), or a word that is no verb and not first an adjective (bearded
-// and hooded come from nouns; safed is a slip).
+// and hooded come from nouns; safed is a slip, and so is overlied on the
+// adverb overly).
 bool CPosLexicon::TakesVerbEnding(const std::string& stem) const
 {
     const DictionaryEntry* e = m_Words.Lookup(stem);
@@ -558,7 +559,7 @@ bool CPosLexicon::TakesVerbEnding(const std::string& stem) const
     }
     if (verb)
         return base;
-    return n == 0 || GetWordGroupOfTag(e->tags[0]) != 16;
+    return n == 0 || (GetWordGroupOfTag(e->tags[0]) != 16 && GetWordGroupOfTag(e->tags[0]) != 29);
 }
 
 // Whether the lexicon lists a form in "ed" or "ing" of the stem that ends it
@@ -581,26 +582,29 @@ bool CPosLexicon::SpeltOtherwiseBeforeEnding(const std::string& stem) const
 }
 
 // Whether English builds the known word stem into a form in "ed" that the
-// lexicon does not list itself (see TakesVerbEnding). Not a verb whose past
-// is another word (went, thought: goed and thinked are slips; the lexicon
-// lists a regular past that lives beside an irregular one, misspelled beside
-// misspelt), unless that past only turns the ending into "t" (dwelt, spelt,
-// burnt: dwelled, spelled and burned are English too).
+// lexicon does not list itself (see TakesVerbEnding). Not a verb the verb
+// table gives another past, whatever that past looks like: the word itself
+// (cut, spread: cutted and spreaded are slips), another word (went, thought,
+// bled: goed, thinked, bleeded) or the same with "t" (meant: meaned). A regular past that
+// lives beside such a past (misspelled beside misspelt, burned beside burnt)
+// is listed by the lexicon itself.
 bool CPosLexicon::TakesEd(const std::string& stem) const
 {
     if (!TakesVerbEnding(stem))
         return false;
+    // A regular past of the stem: walked, hoped, stopped, carried, panicked
+    // (a stem in "ed" is no past of itself: shed).
+    const auto regular = [&stem](const std::string& form) {
+        const size_t n = stem.size();
+        if (form == stem + "ed" || form == stem + stem.back() + "ed" || (stem.back() == 'c' && form == stem + "ked"))
+            return true;
+        return (stem.back() == 'e' && form == stem + "d")
+               || (EndsConsonantY(stem) && form == stem.substr(0, n - 1) + "ied");
+    };
     const std::vector<std::string>& bases = m_VerbTable.baseForms;
-    for (size_t i = 0; i < bases.size(); ++i) {
-        if (bases[i] != stem)
-            continue;
-        const std::string& past = m_VerbTable.pastForms[i];
-        const std::string& third = m_VerbTable.thirdForms[i];
-        const size_t k = stem.size();
-        const bool tForm = past == stem + "t"
-                           || (k >= 2 && stem[k - 1] == stem[k - 2] && past == stem.substr(0, k - 1) + "t");
-        return tForm || EndsWith(past, "ed") || EndsWith(third, "ed");
-    }
+    for (size_t i = 0; i < bases.size(); ++i)
+        if (bases[i] == stem)
+            return regular(m_VerbTable.pastForms[i]) || regular(m_VerbTable.thirdForms[i]);
     return true;
 }
 

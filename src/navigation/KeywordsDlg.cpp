@@ -21,6 +21,7 @@
 #include "language/Dictionary.h"
 #include "navigation/ProjectHost.h"
 #include "navigation/SmartTagRules.h"
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 
@@ -54,6 +55,7 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
     : QDialog(parent), m_ProjectHeader(new tw::CHeadStatic(QStringLiteral("Project Tags"), this)),
       m_ProjectTags(new tw::CTraitsMultiWnd(this)), m_NameEdit(new QLineEdit(this)),
       m_AddToUserTags(new QPushButton(QStringLiteral("Add to User Defined Tags"), this)),
+      m_NameNotice(new QLabel(this)),
       m_DeleteUserTag(new QPushButton(QStringLiteral("Delete User Tag"), this)), m_ColorCloud(new tw::CTraitsWnd(this)),
       m_ActionHeader(new tw::CHeadStatic(QStringLiteral("Action"), this)),
       m_TriggerHeader(new tw::CHeadStatic(QStringLiteral("Action  Trigger"), this)),
@@ -104,6 +106,10 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
 
     m_ActionHeader->accentColor = 0x86AEDD;
     m_AddToUserTags->hide();
+    m_NameNotice->setObjectName(QStringLiteral("TagNameNotice"));
+    m_NameNotice->setWordWrap(true);
+    m_NameNotice->setStyleSheet(QStringLiteral("color: #A00000;"));
+    m_NameNotice->hide();
     m_DeleteUserTag->hide();   // never shown: user tags are deleted in the project tags cloud
     m_Cancel->hide();
     m_Close->setDefault(true);
@@ -123,6 +129,7 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
     grid->addWidget(m_ProjectTags, 1, 0, 1, 3);
     auto* nameColumn = new QVBoxLayout;
     nameColumn->addWidget(m_NameEdit);
+    nameColumn->addWidget(m_NameNotice);
     auto* nameButtons = new QHBoxLayout;
     nameButtons->addWidget(m_AddToUserTags);
     nameButtons->addWidget(m_DeleteUserTag);
@@ -180,7 +187,7 @@ CKeywordsDlg::CKeywordsDlg(QWidget* parent)
     connect(m_RemoveAll, &QPushButton::clicked, this, &CKeywordsDlg::OnRemoveAll);
     connect(m_AddToUserTags, &QPushButton::clicked, this, &CKeywordsDlg::OnAddToUserTags);
     connect(m_Close, &QPushButton::clicked, this, &CKeywordsDlg::accept);
-    connect(m_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_Cancel, &QPushButton::clicked, this, &CKeywordsDlg::reject);
     connect(m_DocumentTags, &tw::CTraitsWnd::notify, this, &CKeywordsDlg::OnDocumentTagsNotify);
     connect(m_ColorCloud, &tw::CTraitsWnd::notify, this, &CKeywordsDlg::OnColorNotify);
     connect(m_ProjectTags, &tw::CTraitsMultiWnd::notify, this, &CKeywordsDlg::OnProjectTagsNotify);
@@ -265,6 +272,7 @@ void CKeywordsDlg::ShowSelectedTag()
     m_Trigger = m_WorkingTag.extra2 == 1 ? 1 : 0;
     --m_Quiet;
 
+    ShowNameNotice(QString());
     m_ColorCloud->m_strNotice.clear();
     m_NameEdit->setEnabled(true);
     m_ColorCloud->setEnabled(true);
@@ -291,11 +299,52 @@ void CKeywordsDlg::CommitTagControls()
     m_WorkingTag.extra1 = m_Action;
     m_WorkingTag.extra2 = m_Trigger;
     m_WorkingTag.note = m_Parameter;
-    if (TraitsItemList* list = DocumentTags())
-        list->SetItem(m_SelectedIndex, &m_WorkingTag);
+    WriteWorkingTag();
     m_DocumentTags->update();
     if (m_TagRow)
         m_TagRow->update();
+}
+
+bool CKeywordsDlg::WriteWorkingTag()
+{
+    TraitsItemList* list = DocumentTags();
+    if (!list || m_SelectedIndex < 0 || m_SelectedIndex >= list->GetSize())
+        return true;
+    TraitsItem tag = m_WorkingTag;
+    const QString taken = TakenTagName(*list, tag.text, m_SelectedIndex);
+    if (!taken.isNull())
+        tag.text = list->items[size_t(m_SelectedIndex)].text;
+    list->SetItem(m_SelectedIndex, &tag);
+    return taken.isNull();
+}
+
+void CKeywordsDlg::ShowNameNotice(const QString& text)
+{
+    m_NameNotice->setText(text);
+    m_NameNotice->setVisible(!text.isEmpty());
+}
+
+bool CKeywordsDlg::MayDropRefusedName()
+{
+    TraitsItemList* list = DocumentTags();
+    if (!list || m_NameNotice->isHidden() || !m_NameEdit->isEnabled())
+        return true;
+    const QString kept = m_SelectedIndex >= 0 && m_SelectedIndex < list->GetSize()
+                             ? list->items[size_t(m_SelectedIndex)].text
+                             : QString();
+    const QString typed = m_NameEdit->text();
+    if (typed == kept)
+        return true;
+    // Nothing can store that name here: the question offers only to let it go.
+    const tw::ui::TypedTextQuestion question{
+        m_NameNotice->text()
+            + (kept.isEmpty() ? QStringLiteral("\r\n\r\nLet the name \"%1\" go?").arg(typed)
+                              : QStringLiteral("\r\n\r\nThe tag keeps its name \"%1\".").arg(kept)),
+        QString(), QStringLiteral("Let it go")};
+    if (!tw::ui::mayDropTypedText(this, true, question, [] { return false; }))
+        return false;
+    ShowNameNotice(QString());
+    return true;
 }
 
 void CKeywordsDlg::UpdateActionControls()
@@ -332,7 +381,13 @@ void CKeywordsDlg::OnNameChanged(const QString& text)
     if (!list)
         return;
     m_WorkingTag.text = text;
+    const QString taken = TakenTagName(*list, text, m_SelectedIndex);
     if (m_SelectedIndex < 0) {
+        if (!taken.isNull()) {
+            // No tag is made of a blank name or of one the document has.
+            ShowNameNotice(taken);
+            return;
+        }
         TraitsItem tag;
         tag.text = text;
         tag.color = kPlainTagColor;
@@ -345,8 +400,9 @@ void CKeywordsDlg::OnNameChanged(const QString& text)
         RefreshControls();
         UpdateActionControls();
     } else {
-        list->SetItem(m_SelectedIndex, &m_WorkingTag);
+        WriteWorkingTag();
     }
+    ShowNameNotice(taken);
     if (m_WorkingTag.kind == 0 && m_AddToUserTags->isHidden())
         m_AddToUserTags->show();
     Repaint();
@@ -363,8 +419,7 @@ void CKeywordsDlg::OnParameterChanged(const QString& text)
         --m_Quiet;
     }
     m_WorkingTag.note = m_Parameter;
-    if (TraitsItemList* list = DocumentTags())
-        list->SetItem(m_SelectedIndex, &m_WorkingTag);
+    WriteWorkingTag();
     Repaint();
 }
 
@@ -450,6 +505,14 @@ void CKeywordsDlg::OnAddToUserTags()
 {
     ReadControls();
     CommitTagControls();
+    if (m_WorkingTag.kind == 0 && m_WorkingTag.text.trimmed().isEmpty()) {
+        // After its user tag was deleted the working tag has no name: nothing
+        // to promote, and the document's own tag keeps its name.
+        tw::ui::messageBox(this, QStringLiteral("A tag needs a name before it can be added to the user defined tags."),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
+        m_DocumentTags->update();
+        return;
+    }
     if (m_WorkingTag.kind == 0) {
         // A user tag of that name with its own action or text is replaced only when the writer says so.
         ProjectModel* project = projectHost()->Project();
@@ -468,8 +531,16 @@ void CKeywordsDlg::OnAddToUserTags()
 
 void CKeywordsDlg::accept()
 {
+    if (!MayDropRefusedName())
+        return;
     ReadControls();
     QDialog::accept();
+}
+
+void CKeywordsDlg::reject()
+{
+    if (MayDropRefusedName())
+        QDialog::reject();
 }
 
 // --- the clouds ------------------------------------------------------------------
@@ -479,6 +550,12 @@ void CKeywordsDlg::OnDocumentTagsNotify(int code, int id)
     TraitsItemList* list = DocumentTags();
     if (!list)
         return;
+    if ((code == tw::kNotifyItem || (code == tw::kNotifyEvent && id == tw::kEventAdd)) && !MayDropRefusedName()) {
+        // Keep editing: the tag edited stays the one selected.
+        m_DocumentTags->m_nSelected = m_SelectedIndex;
+        Repaint();
+        return;
+    }
     if (code == tw::kNotifyItem) {
         if (list->GetItem(id, &m_WorkingTag))
             m_SelectedIndex = id;
@@ -517,8 +594,7 @@ void CKeywordsDlg::OnColorNotify(int code, int id)
 {
     if (code == tw::kNotifyItem) {
         m_WorkingTag.color = id >= 0 && id < m_Colors.GetSize() ? m_Colors.items[size_t(id)].color : 0;
-        if (TraitsItemList* list = DocumentTags())
-            list->SetItem(m_SelectedIndex, &m_WorkingTag);
+        WriteWorkingTag();
         Repaint();
     } else if (code == tw::kNotifyEvent) {
         SaveTimeColors(m_Colors);
@@ -535,7 +611,7 @@ void CKeywordsDlg::OnProjectTagsNotify(int code, int id)
     const TraitsItem chosen = projectTags->items[size_t(s)];
     if (code == tw::kNotifyItem) {
         TraitsItemList* list = DocumentTags();
-        if (!list)
+        if (!list || !MayDropRefusedName())
             return;
         TraitsItem tag = m_WorkingTag;
         tag.text = chosen.text;

@@ -57,6 +57,7 @@ public:
     void OnRemoveAll();
     void OnAddToUserTags();
     void accept() override;
+    void reject() override;
 
     // The document's tag list (the tag row's), or null before a row is set.
     TraitsItemList* DocumentTags() const;
@@ -84,6 +85,17 @@ private:
     void OnColorNotify(int code, int id);
     void OnProjectTagsNotify(int code, int id);
     void SelectInDocument(int index);
+    // Writes the working tag into the document's list at the selected index.
+    // A tag never takes a blank name nor the name of another tag of the
+    // document: it keeps the name it has there, and the notice under the name
+    // says why. False when its name was kept so.
+    bool WriteWorkingTag();
+    // Whether the name edit holds a name the document's tags could not take
+    // (see WriteWorkingTag): true when it may go (none, or the writer lets it
+    // go); false keeps editing.
+    bool MayDropRefusedName();
+    // Shows, or hides with an empty text, why a typed name was not taken.
+    void ShowNameNotice(const QString& text);
     void FillProjectTags();
     void Repaint();
 
@@ -93,6 +105,7 @@ private:
     tw::CTraitsMultiWnd* m_ProjectTags;
     QLineEdit* m_NameEdit;
     QPushButton* m_AddToUserTags;
+    QLabel* m_NameNotice;
     QPushButton* m_DeleteUserTag;
     tw::CTraitsWnd* m_ColorCloud;
     tw::CHeadStatic* m_ActionHeader;

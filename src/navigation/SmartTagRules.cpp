@@ -71,6 +71,16 @@ void SaveTimeColors(TraitsItemList& palette)
         palette.SaveSettingsPalette(QString::fromLatin1(kTimeColorsFile));
 }
 
+QString TakenTagName(const TraitsItemList& list, const QString& name, int index)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A tag needs a name.");
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (int(i) != index && list.items[i].text == name)
+            return QStringLiteral("This document already has a tag \"%1\".").arg(name);
+    return QString();
+}
+
 bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag)
 {
     const auto same = std::find_if(list.items.begin(), list.items.end(),

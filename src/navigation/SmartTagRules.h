@@ -71,6 +71,11 @@ void SaveTimeColors(TraitsItemList& palette);
 // the default, and true only for "Replace it".
 bool MayReplaceSameNamedTag(QWidget* parent, const TraitsItemList& list, const TraitsItem& tag);
 
+// Why the tag at index of list (-1: a new one) cannot be named name: a blank
+// name, or the name of another of its tags (two tags of one name could not be
+// told apart). A null string when it can.
+QString TakenTagName(const TraitsItemList& list, const QString& name, int index);
+
 // Replaces out with the project's tags: one per document (a forced rebuild
 // through the host), then copies of the project's user tags. out is left
 // as it was when there are none.

@@ -423,34 +423,18 @@ TEST(CorpusFile, PreviewQuotesNoHeadingAndNoSentenceTwice)
     }
 }
 
-// A quote of the assistant starts where a speech starts and ends where it
-// ends: a sentence in the middle of a speech comes with the sentences of the
-// speech before and after it, so that its marks are the book's pair. A speech
-// that runs on past its paragraph, or past what a quote may hold, is not
-// quoted; narration around speech is quoted as it is.
-TEST(CorpusFile, PreviewQuotesWholeSpeeches)
+namespace {
+
+// Quotes an assistant made of the book again and again: each quote must be
+// made of the pieces, whole and one after the other, and every piece comes up.
+void expectQuotesOfPieces(const std::string& book, const std::set<std::string>& pieces)
 {
     twtest::TempDir dir;
-    const std::string book =
-        "\"I will come tomorrow. But not before noon, I think,\" said Anne. She left.\n\n"
-        "The rain fell all day. \xE2\x80\x9CWill you stay? We have room,\xE2\x80\x9D he asked. Nobody answered.\n\n"
-        "\"One. Two. Three. Four. Five. Six. Seven. Eight. Nine. Ten.\n\n"
-        "\"Eleven, twelve.\" The end came.";
     CCorpus made;
     made.m_CorpusText = DecodeBookText(book, &made.m_CorpusMarks);
     ASSERT_EQ(made.SplitSentences(), 1);
     const QString path = dir.file(QStringLiteral("speech.ast"));
     ASSERT_EQ(made.SaveFile(path), 1);
-    // Every piece a quote may hold; each must appear whole, one after the other.
-    const std::set<std::string> pieces = {
-        "\"I will come tomorrow. But not before noon, I think,\" said Anne.",
-        "She left.",
-        "The rain fell all day.",
-        "\x93Will you stay? We have room,\x94 he asked.",
-        "Nobody answered.",
-        "\"Eleven, twelve.\"",
-        "The end came.",
-    };
     std::set<std::string> seen;
     for (int round = 0; round < 60; ++round) {
         CCorpus corpus;
@@ -470,6 +454,70 @@ TEST(CorpusFile, PreviewQuotesWholeSpeeches)
         }
     }
     EXPECT_EQ(seen, pieces);
+}
+
+} // namespace
+
+// A quote of the assistant starts where a speech starts and ends where it
+// ends: a sentence in the middle of a speech comes with the sentences of the
+// speech before and after it, so that its marks are the book's pair. A speech
+// that runs on past its paragraph, or past what a quote may hold, is not
+// quoted; narration around speech is quoted as it is.
+TEST(CorpusFile, PreviewQuotesWholeSpeeches)
+{
+    const std::string book =
+        "\"I will come tomorrow. But not before noon, I think,\" said Anne. She left.\n\n"
+        "The rain fell all day. \xE2\x80\x9CWill you stay? We have room,\xE2\x80\x9D he asked. Nobody answered.\n\n"
+        "\"One. Two. Three. Four. Five. Six. Seven. Eight. Nine. Ten.\n\n"
+        "\"Eleven, twelve.\" The end came.";
+    // Every piece a quote may hold; each must appear whole, one after the other.
+    expectQuotesOfPieces(book, {
+                                   "\"I will come tomorrow. But not before noon, I think,\" said Anne.",
+                                   "She left.",
+                                   "The rain fell all day.",
+                                   "\x93Will you stay? We have room,\x94 he asked.",
+                                   "Nobody answered.",
+                                   "\"Eleven, twelve.\"",
+                                   "The end came.",
+                               });
+}
+
+// A book that marks its speech with single quotation marks, curly or
+// straight, is quoted by whole speeches as well; its apostrophes (it's, the
+// boys' end, 'tis) open and close nothing, and a double mark within a
+// speech quotes there.
+TEST(CorpusFile, PreviewQuotesWholeSpeechesInSingleMarks)
+{
+    const struct {
+        const char* open;    // in the book (UTF-8)
+        const char* close;
+        const char* opened;  // in the quote (Windows-1252)
+        const char* closed;
+    } marks[] = {
+        {"\xE2\x80\x98", "\xE2\x80\x99", "\x91", "\x92"},
+        {"'", "'", "'", "'"},
+    };
+    for (const auto& m : marks) {
+        const std::string o = m.open, c = m.close, qo = m.opened, qc = m.closed;
+        const std::string book =
+            o + "I will come tomorrow. But it" + c + "s not before noon, I think," + c + " said Anne. She left.\n\n"
+            "The rain fell all day. " + o + "Will you stay? We have room at the boys" + c + " end," + c
+            + " he asked. Nobody answered.\n\n"
+            + o + "One. Two. Three. Four. Five. Six. Seven. Eight. Nine. Ten.\n\n"
+            "Nobody" + c + "d come. " + o + "He said \"never\" to me. Eleven, twelve." + c + " The end came.";
+        SCOPED_TRACE(m.opened);
+        expectQuotesOfPieces(book, {
+                                       qo + "I will come tomorrow. But it" + qc + "s not before noon, I think," + qc
+                                           + " said Anne.",
+                                       "She left.",
+                                       "The rain fell all day.",
+                                       qo + "Will you stay? We have room at the boys" + qc + " end," + qc + " he asked.",
+                                       "Nobody answered.",
+                                       "Nobody" + qc + "d come.",
+                                       qo + "He said \"never\" to me. Eleven, twelve." + qc,
+                                       "The end came.",
+                                   });
+    }
 }
 
 TEST(CorpusSentence, RebuildsAndReadsTokens)

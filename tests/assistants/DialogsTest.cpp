@@ -982,6 +982,71 @@ TEST(Manager, ChoosingAnotherAssistantAsksBeforeEditsGo)
     }
 }
 
+// "Keep editing" after another assistant was chosen with the mouse or the
+// keys leaves the list on the one being edited, its row the one selected,
+// with the texts typed still in the fields.
+TEST(Manager, KeepEditingLeavesTheListOnTheAssistantEdited)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/first.ast"), QStringLiteral("First"), "One.");
+    saveAst(env.factory() + QStringLiteral("/second.ast"), QStringLiteral("Second"), "Two.");
+    saveAst(env.factory() + QStringLiteral("/third.ast"), QStringLiteral("Third"), "Three.");
+    const struct {
+        const char* how;
+        std::function<void(QListWidget*, int)> choose;   // the row to choose
+    } ways[] = {
+        {"a click", [](QListWidget* l, int row) {
+             QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+         }},
+        {"Down", [](QListWidget* l, int) { QTest::keyClick(l, Qt::Key_Down); }},
+        {"Up", [](QListWidget* l, int) { QTest::keyClick(l, Qt::Key_Up); }},
+    };
+    for (const auto& w : ways) {
+        CSelectAssistantDlg dlg;
+        dlg.show();
+        QListWidget* list = dlg.list();
+        const int edited = int(dlg.m_FileNames.indexOf(QStringLiteral("second.ast")));
+        list->setFocus();
+        list->setCurrentRow(edited);
+        dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+        const int other = w.how == std::string("Up") ? edited - 1 : edited + 1;
+        twtest::MessageBoxRecorder boxes({tw::ui::IDCANCEL});
+        w.choose(list, other);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(boxes.requests().size(), 1u) << w.how;
+        EXPECT_EQ(list->currentRow(), edited) << w.how;
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        ASSERT_EQ(selected.size(), 1) << w.how;
+        EXPECT_EQ(list->row(selected.front()), edited) << w.how;
+        EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("Renamed")) << w.how;
+        EXPECT_EQ(dlg.m_strSelectedPath, env.factory() + QStringLiteral("/second.ast")) << w.how;
+        twtest::MessageBoxRecorder drop({tw::ui::IDNO});
+        dlg.reject();
+    }
+}
+
+// After "Update" the list shows the assistant updated, selected, and the
+// banner its new name.
+TEST(Manager, UpdateShowsTheNewNameInTheBanner)
+{
+    DialogEnv env;
+    saveAst(env.factory() + QStringLiteral("/shipped.ast"), QStringLiteral("Shipped"), "Three.", QStringLiteral("Old"));
+    CSelectAssistantDlg dlg;
+    dlg.list()->setCurrentRow(0);
+    ASSERT_EQ(dlg.banner()->title, QStringLiteral("Shipped"));
+    dlg.nameEdit()->setText(QStringLiteral("Renamed"));
+    dlg.descriptionEdit()->setText(QStringLiteral("New"));
+    twtest::MessageBoxRecorder none;
+    dlg.findChild<QPushButton*>(QStringLiteral("button1054"))->click();
+    EXPECT_TRUE(none.requests().empty());
+    EXPECT_EQ(dlg.banner()->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(dlg.banner()->subtitle, QStringLiteral("New"));
+    ASSERT_EQ(dlg.list()->currentRow(), 0);
+    const QList<QListWidgetItem*> selected = dlg.list()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_TRUE(selected.front()->text().contains(QStringLiteral("shipped"))) << selected.front()->text().toStdString();
+}
+
 TEST(Manager, AFailedUpdateKeepsTheEditsUnstored)
 {
     DialogEnv env;

@@ -128,10 +128,12 @@ TEST_F(SpellingOverWordLists, EveryListedWordIsKnown)
     EXPECT_LT(leftOut, 100u);
 }
 
-// Slips of four kinds, made up from the listed words: "ly" on an adjective
+// Slips of five kinds, made up from the listed words: "ly" on an adjective
 // that takes it otherwise (angryly for angrily, ablely for ably, wholely for
 // wholly, basicly for basically), a doubled consonant missed (forgeting,
-// regreted), "chs" for "ches" (beachs) and the past of a past (taughted).
+// regreted), "chs" for "ches" (beachs), the past of a past (taughted) and
+// the regular past of a verb whose past is irregular, the same word or
+// another (cutted, readed, bleeded, keeped).
 // A made-up slip that the lists have as a word of its own is no slip; one
 // that the lexicon lists itself (its other sources hold a few: "luged" of
 // the verb luge) is named, and the spelling test's rules know none of the rest.
@@ -142,7 +144,7 @@ TEST_F(SpellingOverWordLists, MadeUpSlipsAreUnknown)
         std::unordered_set<std::string> slips;
     };
     Kind kinds[] = {{"ly on the wrong base", {}}, {"doubled consonant missed", {}}, {"chs for ches", {}},
-                    {"past of a past", {}}};
+                    {"past of a past", {}}, {"regular past of an irregular verb", {}}};
     auto add = [](Kind& k, const std::string& slip) {
         if (!listed(slip))
             k.slips.insert(slip);
@@ -189,6 +191,33 @@ TEST_F(SpellingOverWordLists, MadeUpSlipsAreUnknown)
         for (const std::string& form : {verbs.pastForms[i], verbs.thirdForms[i]})
             if (isLowerWord(form) && !endsWith(form, "ed") && form != verbs.baseForms[i] && listed(form))
                 add(kinds[3], form + (endsWith(form, "e") ? "d" : "ed"));
+    // The past in "ed" of a verb the table gives another past, spelt as
+    // English spells that ending on the verb (hoped, carried, stopped).
+    const auto regularPast = [](const std::string& v) {
+        const size_t n = v.size();
+        if (endsWith(v, "e"))
+            return v + "d";
+        if (n >= 2 && v[n - 1] == 'y' && !isVowel(v[n - 2]))
+            return cut(v, 1) + "ied";
+        const char last = v[n - 1];
+        const bool oneVowel = std::count_if(v.begin(), v.end(), isVowel) == 1;
+        if (n >= 2 && oneVowel && isVowel(v[n - 2]) && !isVowel(last) && std::string("hwxy").find(last) == std::string::npos)
+            return v + last + "ed";
+        return v + "ed";
+    };
+    // Not one that is the past of another word in "e" (casted of caste,
+    // springed of springe).
+    for (size_t i = 0; i < verbs.baseForms.size(); ++i) {
+        const std::string& base = verbs.baseForms[i];
+        const std::string slip = regularPast(base);
+        const auto regular = [&](const std::string& form) {
+            return form == slip || form == base + "ed" || form == base + base.back() + "ed";
+        };
+        const std::string eStem = cut(slip, 1);
+        if (isLowerWord(base) && base.size() >= 2 && listed(base) && !regular(verbs.pastForms[i])
+            && !regular(verbs.thirdForms[i]) && !(eStem != base && s_lexicon->ContainsWord(eStem)))
+            add(kinds[4], slip);
+    }
 
     for (const Kind& k : kinds) {
         std::vector<std::string> accepted, lexicon;

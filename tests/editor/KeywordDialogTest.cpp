@@ -284,6 +284,16 @@ TEST(EditorDialogs, ClosingAsksBeforeTypedChangesGo)
          },
          [](QDialog& d) { static_cast<CSpellExceptions&>(d).listEdit()->setPlainText(QStringLiteral("beta, Zeta")); },
          [](QDialog& d) { return static_cast<CSpellExceptions&>(d).m_Exceptions == QStringLiteral("beta, Zeta"); }},
+        // A word typed over the one given and not added: kept, it is added.
+        {"spelling exceptions, a word not added",
+         [] {
+             auto d = std::make_unique<CSpellExceptions>();
+             d->m_Word = QStringLiteral("teh");
+             d->m_Exceptions = QStringLiteral("beta");
+             return std::unique_ptr<QDialog>(std::move(d));
+         },
+         [](QDialog& d) { static_cast<CSpellExceptions&>(d).wordEdit()->setText(QStringLiteral("zorblax")); },
+         [](QDialog& d) { return static_cast<CSpellExceptions&>(d).m_Exceptions == QStringLiteral("beta, zorblax"); }},
     };
     const std::function<void(QDialog&)> closePaths[] = {
         [](QDialog& d) {
@@ -322,6 +332,52 @@ TEST(EditorDialogs, ClosingAsksBeforeTypedChangesGo)
                 if (answer == tw::ui::IDCANCEL)
                     d->hide();
             }
+        }
+    }
+}
+
+// OK with a word typed over the one given and not added asks too: "Keep the
+// changes" adds it, "Discard them" stores the list without it, "Keep editing"
+// stays. The word the dialog opened with, a word already added and a word the
+// list holds (other capitals) ask nothing.
+TEST(SpellExceptionsDialog, OkAsksAboutATypedWordNotAdded)
+{
+    twtest::ensureApp();
+    const struct {
+        const char* what;
+        const char* word;   // in the word box at OK
+        bool clickAdd;      // "Add" clicked before OK
+        int answer;         // 0: no question expected
+        bool open;
+        const char* stored;
+    } cases[] = {
+        {"kept", "zorblax", false, tw::ui::IDYES, false, "beta, teh, zorblax"},
+        {"discarded", "zorblax", false, tw::ui::IDNO, false, "beta, teh"},
+        {"keep editing", "zorblax", false, tw::ui::IDCANCEL, true, ""},
+        {"the word given", "gamma", false, 0, false, "beta, teh"},
+        {"added", "zorblax", true, 0, false, "beta, teh, zorblax"},
+        {"already listed", "BETA", false, 0, false, "beta, teh"},
+        {"blanks", "  ", false, 0, false, "beta, teh"},
+    };
+    for (const auto& c : cases) {
+        CSpellExceptions dlg;
+        dlg.m_Word = QStringLiteral("gamma");
+        dlg.m_Exceptions = QStringLiteral("beta, teh");
+        dlg.show();
+        dlg.wordEdit()->setText(QString::fromLatin1(c.word));
+        if (c.clickAdd)
+            dlg.findChild<QPushButton*>(QStringLiteral("Add"))->click();
+        twtest::MessageBoxRecorder boxes(c.answer ? std::vector<int>{c.answer} : std::vector<int>{});
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text().remove(u'&') == QStringLiteral("OK"))
+                b->click();
+        ASSERT_EQ(boxes.requests().size(), c.answer ? 1u : 0u) << c.what;
+        if (c.answer)
+            EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("\"zorblax\""))) << boxes.lastText().toStdString();
+        EXPECT_EQ(dlg.isVisible(), c.open) << c.what;
+        if (!c.open) {
+            EXPECT_EQ(dlg.result(), int(QDialog::Accepted)) << c.what;
+            EXPECT_EQ(dlg.m_Exceptions, QString::fromLatin1(c.stored)) << c.what;
         }
     }
 }

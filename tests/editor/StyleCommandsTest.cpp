@@ -337,6 +337,10 @@ TEST_F(StyleCommandsTest, AddToExceptionsFromTheContextMenuTakesTheClickedWord)
         {"the caret after the full stop", 32, 32, 6, "river"},
         {"another word selected", 26, 31, 6, "river"},
         {"inside the selected word", 26, 31, 28, "zxcvb"},
+        // A click inside a selection of words keeps it for Cut and Copy; the
+        // word commands take the word clicked on.
+        {"inside a selection of words", 4, 19, 11, "rose"},
+        {"on the first word of a selection", 4, 24, 6, "river"},
     };
     for (const auto& c : cases) {
         QString offered;
@@ -360,6 +364,9 @@ TEST_F(StyleCommandsTest, AddToExceptionsFromTheContextMenuTakesTheClickedWord)
             menu = view->findChild<QMenu*>(QStringLiteral("ManuscriptContextMenu"));
             return menu && menu->isVisible();
         });
+        const bool inside = c.selectFrom < c.clicked && c.clicked < c.selectTo;
+        EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONSTART), inside ? c.selectFrom : c.clicked) << c.what;
+        EXPECT_EQ(view->Sci(S::SCI_GETSELECTIONEND), inside ? c.selectTo : c.clicked) << c.what;
         QAction* add = nullptr;
         for (QAction* a : menu->actions())
             if (a->text() == QStringLiteral("Add to Exceptions"))

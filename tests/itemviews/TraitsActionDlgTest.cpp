@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "ItemViewsTestSupport.h"
 #include "controls/WordGraph.h"
@@ -213,6 +214,79 @@ TEST_F(UserDictionary, AFailedSaveOrCancelKeepsTheDialogOpenWithTheChanges)
     EXPECT_FALSE(QFile::exists(userCopy()));
     twtest::MessageBoxRecorder boxes({ui::IDNO});
     dlg.reject();
+}
+
+// A word typed in "Add Entries" and not added is asked about on Close, Escape
+// and the close box: "Add Entry" adds it (and the dictionary's own question
+// follows), "Close without it" drops it, "Keep editing" stays with the word
+// typed. What the dialog put in the field itself (the selection, a word
+// shown) asks nothing, and "Replace in Text" takes the typed word as its result.
+TEST_F(UserDictionary, AWordTypedAndNotAddedIsAskedAboutBeforeClosing)
+{
+    enum How { Close, Escape, CloseBox };
+    const auto closeBy = [](CTraitsActionDlg& d, How how) {
+        if (how == Close)
+            d.findChild<QPushButton*>(QStringLiteral("button2"))->click();
+        else if (how == Escape)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.close();
+    };
+    const struct {
+        const char* what;
+        std::vector<int> answers;
+        bool open, added;
+        size_t questions;
+    } cases[] = {
+        {"added", {ui::IDYES, ui::IDNO}, false, true, 2},   // then the dictionary's question: NO
+        {"dropped", {ui::IDNO}, false, false, 1},
+        {"keep editing", {ui::IDCANCEL}, true, false, 1},
+    };
+    for (How how : {Close, Escape, CloseBox}) {
+        for (const auto& c : cases) {
+            CTraitsActionDlg d;
+            d.m_strSelectedWord = "Gloomy";
+            ASSERT_TRUE(d.LoadDictionary("moods.dcc"));
+            d.show();
+            d.wordField()->setText("zorblax");
+            {
+                twtest::MessageBoxRecorder boxes(c.answers);
+                closeBy(d, how);
+                ASSERT_EQ(boxes.requests().size(), c.questions) << c.what << ", way " << how;
+                EXPECT_TRUE(boxes.requests().front().text.contains("\"zorblax\"")) << c.what;
+                EXPECT_EQ(boxes.requests().front().buttonTexts.value(0), "Add Entry");
+            }
+            EXPECT_EQ(d.isVisible(), c.open) << c.what << ", way " << how;
+            EXPECT_EQ(entriesOf(d.m_Dictionary, "gloomy").join(", ").contains("zorblax"), c.added) << c.what;
+            if (c.open) {
+                EXPECT_EQ(d.wordField()->text(), "zorblax");
+                twtest::MessageBoxRecorder drop({ui::IDNO});
+                d.reject();
+            }
+        }
+    }
+
+    // Nothing typed: the selection the dialog opened with, a word shown.
+    for (How how : {Close, Escape, CloseBox}) {
+        CTraitsActionDlg d;
+        d.m_strSelectedWord = "Gloomy";
+        ASSERT_TRUE(d.LoadDictionary("moods.dcc"));
+        d.show();
+        d.wordField()->setText("bleak");
+        d.OnFind();
+        twtest::MessageBoxRecorder none;
+        closeBy(d, how);
+        EXPECT_TRUE(none.requests().empty()) << how;
+        EXPECT_FALSE(d.isVisible()) << how;
+    }
+    open("Gloomy");
+    dlg.show();
+    dlg.wordField()->setText("zorblax");
+    twtest::MessageBoxRecorder none;
+    dlg.OnReplaceInText();
+    EXPECT_TRUE(none.requests().empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_strResult, "zorblax");
 }
 
 TEST_F(UserDictionary, NamesThatAreNotPlainDictionaryFilesAreRefused)

@@ -170,8 +170,10 @@ TEST(PosLexicon, KnownWordsFollowEnglishEndings)
 // known word and an ending: those the misspelling table lists, a "y" kept
 // before "ed" or "s" after a consonant, "s" where English writes "es", "ue"
 // kept before "ing" by a longer stem, "ed" on a verb whose past is another
-// word or on an adjective. And a stem in "y" takes "ied" and "ies" as English
-// does; a past in "t" that only replaces the ending keeps "ed" beside it.
+// word, the word itself or the same in "t" (cutted, meaned; cutting is
+// right), or on an adjective. And a stem in "y" takes "ied" and "ies" as
+// English does; the regular past the lexicon lists beside a past in "t"
+// (dwelled) stays known.
 TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
 {
     Lexicon lx;
@@ -182,13 +184,17 @@ TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
       .add("box", {21, 37}).add("wish", {21, 37}).add("cue", {21, 37}).add("glue", {21, 37}).add("continue", {37})
       .add("approach", {37, 21}).add("blind", {16, 37}).add("conch", {21}).add("dwell", {37}).add("spell", {37, 21})
       .add("begin", {37}).add("shine", {37, 21}).add("shined", {38, 40}).add("hood", {21}).add("blue", {16, 21, 37})
-      .add("mow", {37}).add("grab", {37, 21}).add("tie", {37, 21});
+      .add("mow", {37}).add("grab", {37, 21}).add("tie", {37, 21}).add("cut", {37, 38, 40, 21})
+      .add("spread", {37, 38, 40, 21}).add("bleed", {37}).add("mean", {37, 16}).add("hit", {37, 38, 40, 21})
+      // The regular past beside a past in "t" is listed, as the shipped lexicon lists it.
+      .add("dwelled", {38, 40}).add("spelled", {38, 40});
     for (const char* slip : {"occured", "refered", "begining", "commited", "truely", "churchs"})
         lx.m_Autocorrect.wordStore.AddEntry(slip, "x", 0, 0, 0);
     lx.m_Autocorrect.loaded = 1;
     const std::string rows[][3] = {{"go", "went", "gone"}, {"think", "thought", "thought"}, {"dwell", "dwelt", "dwelt"},
                                    {"spell", "spelt", "spelt"}, {"begin", "began", "begun"}, {"shine", "shone", "shone"},
-                                   {"mow", "mowed", "mown"}};
+                                   {"mow", "mowed", "mown"}, {"cut", "cut", "cut"}, {"spread", "spread", "spread"},
+                                   {"bleed", "bled", "bled"}, {"mean", "meant", "meant"}, {"hit", "hit", "hit"}};
     for (const auto& r : rows) {
         lx.m_VerbTable.baseForms.push_back(r[0]);
         lx.m_VerbTable.pastForms.push_back(r[1]);
@@ -199,7 +205,10 @@ TEST(PosLexicon, CommonMisspellingsAreUnknownAndYStemsTakeIed)
                       K{"occured", 0}, K{"refered", 0}, K{"begining", 0}, K{"commited", 0}, K{"truely", 0},
                       K{"argueing", 0}, K{"continueing", 0}, K{"carryed", 0}, K{"babys", 0}, K{"churchs", 0},
                       K{"boxs", 0}, K{"wishs", 0}, K{"goed", 0}, K{"thinked", 0}, K{"safed", 0}, K{"begined", 0},
+                      // a regular past on a verb whose past is the word itself, another, or in "t"
+                      K{"cutted", 0}, K{"cuted", 0}, K{"spreaded", 0}, K{"bleeded", 0}, K{"meaned", 0}, K{"hitted", 0},
                       // real forms
+                      K{"cutting", 1}, K{"spreading", 1}, K{"bleeding", 1}, K{"meaning", 1}, K{"hitting", 1},
                       K{"occurs", 1}, K{"begins", 1}, K{"arguing", 1}, K{"continuing", 1},
                       K{"carried", 1}, K{"carries", 1}, K{"babies", 1}, K{"churches", 1}, K{"sallied", 1},
                       K{"sallies", 1}, K{"reapplied", 1}, K{"resupplied", 1}, K{"resupplies", 1}, K{"hoped", 1},

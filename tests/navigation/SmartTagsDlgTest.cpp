@@ -3,6 +3,8 @@
 // promoting tags, new dictionaries, and how the dialog ends.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -43,6 +45,15 @@ protected:
     }
 
     TraitsItemList& tags() { return *row.List(); }
+    // The notice under the name that says why a name was not taken.
+    QLabel* nameNotice()
+    {
+        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("TagNameNotice")))
+            return label;
+        ADD_FAILURE() << "no notice under the name";
+        static QLabel none;
+        return &none;
+    }
     void typeName(const QString& text) { QTest::keyClicks(dlg->NameEdit(), text); }
     void chooseAction(int action)
     {
@@ -383,3 +394,106 @@ TEST(SmartTagsRun, CloseIsOkEscIsCancelAndNeitherUndoes)
 }
 
 } // namespace
+
+// Once the user tag it came from is deleted the tag shown has no name: it is
+// not promoted (the writer is told why), and the document's own tag keeps
+// its name whatever else is set for it.
+TEST_F(SmartTagsDlg, ANamelessTagIsNeitherPromotedNorWritten)
+{
+    clickItem(dlg->ProjectTagsCloud(), 0, "Mood");
+    {
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        QTest::keyClick(dlg->ProjectTagsCloud(), Qt::Key_Delete);
+        drainEvents();
+    }
+    ASSERT_TRUE(dlg->NameEdit()->text().isEmpty());
+    ASSERT_EQ(host.model.m_UserTags.GetSize(), 0);
+    twtest::MessageBoxRecorder box({tw::ui::IDOK});
+    dlg->AddToUserTagsButton()->click();
+    drainEvents();
+    ASSERT_EQ(box.requests().size(), 1u);
+    EXPECT_TRUE(box.lastText().contains("needs a name")) << box.lastText().toStdString();
+    EXPECT_EQ(textsOf(tags()), QStringList({"Mood"}));
+    EXPECT_EQ(host.model.m_UserTags.GetSize(), 0);
+    EXPECT_EQ(textsOf(*dlg->ProjectTagsCloud()->List()).count(""), 0);
+    chooseAction(1);
+    clickItem(dlg->ColorCloud(), 2);
+    EXPECT_EQ(textsOf(tags()), QStringList({"Mood"}));
+    EXPECT_EQ(tags().items[0].extra1, 1);
+    EXPECT_EQ(tags().items[0].color, kPaletteColors14[2]);
+}
+
+// The tag row shows the same list as the dialog's document tags, each
+// placing the tags as it draws them: a click in the dialog takes the tag
+// drawn there, however the row drew them last.
+TEST_F(SmartTagsDlg, ADocumentTagClickedIsTheOneShownWhileTheTagRowShowsThem)
+{
+    typeName("Dict");
+    chooseAction(4);
+    clickAddBox(dlg->DocumentTagsCloud());
+    row.show();
+    tw::CTraitsWnd* cloud = dlg->DocumentTagsCloud();
+    const struct { int index; const char* name; int action; } clicks[] = {{0, "Dict", 4}, {1, "New Tag", 0}, {0, "Dict", 4}};
+    for (const auto& c : clicks) {
+        layOut(cloud);
+        const QPoint at = tags().items.at(size_t(c.index)).rect.center();
+        layOut(&row);   // the row draws the list in its own places
+        QTest::mouseClick(cloud, Qt::LeftButton, {}, at);
+        drainEvents();
+        EXPECT_EQ(dlg->m_SelectedIndex, c.index) << c.name;
+        EXPECT_EQ(cloud->m_nSelected, c.index) << c.name;
+        EXPECT_EQ(dlg->NameEdit()->text(), c.name);
+        EXPECT_TRUE(dlg->ActionRadio(c.action)->isChecked()) << c.name;
+    }
+    EXPECT_EQ(textsOf(tags()), QStringList({"Dict", "New Tag"}));
+}
+
+// A tag of the document is never named as another of its tags, nor left
+// without a name: it keeps the last name it could take ("Her" on the way to
+// "Hero"), and the notice says why. Closing
+// with such a name typed, or choosing another tag, asks first; "Keep
+// editing" stays.
+TEST_F(SmartTagsDlg, ATagIsNotRenamedToAnotherTagsNameNorToNothing)
+{
+    typeName("Hero");
+    clickAddBox(dlg->DocumentTagsCloud());
+    dlg->NameEdit()->selectAll();
+    typeName("Hero");
+    EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
+    EXPECT_TRUE(nameNotice()->isVisibleTo(dlg.get()));
+    EXPECT_TRUE(nameNotice()->text().contains("\"Hero\""));
+    typeName("ine");
+    EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Heroine"}));
+    EXPECT_FALSE(nameNotice()->isVisibleTo(dlg.get()));
+    dlg->NameEdit()->selectAll();
+    QTest::keyClick(dlg->NameEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Heroine"}));
+    EXPECT_TRUE(nameNotice()->text().contains("needs a name"));
+    typeName("Hero");
+
+    const std::function<void()> ways[] = {
+        [&] { dlg->accept(); },
+        [&] { dlg->reject(); },
+        [&] { clickItem(dlg->DocumentTagsCloud(), 0); },
+        [&] { clickItem(dlg->ProjectTagsCloud(), 6, "Anna"); },
+    };
+    for (const auto& way : ways) {
+        twtest::MessageBoxRecorder box({tw::ui::IDNO});   // keep editing
+        way();
+        drainEvents();
+        ASSERT_EQ(box.requests().size(), 1u);
+        EXPECT_TRUE(box.lastText().contains("\"Hero\"") && box.lastText().contains("\"Her\""))
+            << box.lastText().toStdString();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->m_SelectedIndex, 1);
+        EXPECT_EQ(dlg->NameEdit()->text(), "Hero");
+        EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
+    }
+    twtest::MessageBoxRecorder box({tw::ui::IDYES});   // let the name go
+    clickItem(dlg->DocumentTagsCloud(), 0);
+    EXPECT_EQ(box.requests().size(), 1u);
+    EXPECT_EQ(dlg->m_SelectedIndex, 0);
+    EXPECT_EQ(dlg->NameEdit()->text(), "Hero");
+    EXPECT_FALSE(nameNotice()->isVisibleTo(dlg.get()));
+    EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
+}
