@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -65,6 +66,34 @@ QString ManuscriptFile(int megabytes)
     if (!QFileInfo::exists(path))
         tw::saveFileAtomic(path, Manuscript(size_t(megabytes) << 20));
     return path;
+}
+
+const std::string& OneParagraph(size_t bytes)
+{
+    static std::map<size_t, std::string> made;
+    std::string& text = made[bytes];
+    while (text.size() < bytes) {
+        const size_t before = text.size();
+        for (const std::string& p : Paragraphs()) {
+            if (!text.empty())
+                text += ' ';
+            text += p;
+            if (text.size() >= bytes)
+                break;
+        }
+        if (text.size() == before)
+            break;   // no novels
+    }
+    return text;
+}
+
+int WordStartNear(const std::string& text, double fraction)
+{
+    if (text.size() < 400)
+        return 0;
+    const size_t p = std::clamp(size_t(double(text.size()) * fraction), size_t(200), text.size() - 200);
+    const size_t space = text.rfind(' ', p);
+    return int(space == std::string::npos ? 0 : space + 1);
 }
 
 const CPosLexicon& ShippedLexicon()

@@ -23,6 +23,12 @@ namespace novel {
 const std::string& Manuscript(size_t bytes);
 // The file of Manuscript(megabytes << 20) in a folder kept for the process.
 QString ManuscriptFile(int megabytes);
+// The novels' paragraphs joined with spaces into one paragraph of about
+// `bytes`, with no line break (as text pasted from a page without them).
+const std::string& OneParagraph(size_t bytes);
+// The start of a word near `fraction` (0 to 1) of the text, at least 200
+// bytes from either end.
+int WordStartNear(const std::string& text, double fraction);
 const CPosLexicon& ShippedLexicon();
 const LiveCorpus& ShippedAssistant();
 // Puts the shipped lexicon and assistant and an empty project under the editor.
