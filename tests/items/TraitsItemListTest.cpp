@@ -9,6 +9,7 @@
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
@@ -532,6 +533,10 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy stands in
     list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    // Another reader (a look-up of the user dictionary) reads the file whole:
+    // the list still holds the shipped words in its place and does not save.
+    std::string readElsewhere;
+    ASSERT_TRUE(tw::readWholeFile(userDictionary, readElsewhere));
     EXPECT_FALSE(list.SaveDictionary());
     EXPECT_EQ(twtest::readFile(userDictionary), dictionaryBytes);
     EXPECT_EQ(twtest::readFile(userPalette), paletteBytes);
