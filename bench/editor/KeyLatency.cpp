@@ -155,7 +155,7 @@ public:
     // the ms from the key to that answer, or -1 after timeoutMs.
     double type(char letter, int timeoutMs)
     {
-        const xcb_keycode_t code = keycodeOf(uint32_t(letter));
+        const xcb_keycode_t code = programrun::keycodeOf(m_c, uint32_t(letter));
         if (code == 0)
             return -1;
         drain();
@@ -220,22 +220,6 @@ private:
     {
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_c))
             free(e);
-    }
-    xcb_keycode_t keycodeOf(uint32_t keysym)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(m_c);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
-            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
-        if (!r)
-            return 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-        xcb_keycode_t found = 0;
-        for (int i = 0; i < count && !found; ++i)
-            if (syms[i * r->keysyms_per_keycode] == keysym)
-                found = xcb_keycode_t(setup->min_keycode + i);
-        free(r);
-        return found;
     }
 
     xcb_connection_t* m_c = nullptr;
