@@ -59,11 +59,7 @@ int hostBare(const QString& path, int caret, bool wrap)
     QsciScintillaBase ctrl;
     ctrl.setWindowTitle(QStringLiteral("Bare editing component"));
     ctrl.resize(1000, 800);
-    ctrl.SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
-    ctrl.SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
-    ctrl.SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
-    ctrl.SendScintilla(S::SCI_STYLECLEARALL);
-    ctrl.SendScintilla(S::SCI_SETWRAPMODE, wrap ? S::SC_WRAP_WHITESPACE : S::SC_WRAP_NONE);
+    novel::SetUpBare(ctrl, wrap);
     ctrl.SendScintilla(S::SCI_SETTEXT, uintptr_t(0), bytes.c_str());
     ctrl.SendScintilla(S::SCI_GOTOPOS, static_cast<unsigned long>(caret));
     ctrl.show();
@@ -74,15 +70,7 @@ int hostBare(const QString& path, int caret, bool wrap)
 int hostEditor(const QString& path, int caret, bool wrap)
 {
     novel::InstallLanguage();
-    {
-        // The side file: highlight mode 2 with the spelling underline.
-        CQuorvelWriterView modes(2);
-        modes.OpenDocument(path);
-        novel::WaitForText(modes);
-        modes.GetDocument()->m_HighlightMode = 2;
-        modes.GetDocument()->m_SpellingMode = 1;
-        modes.GetDocument()->OnSaveDocument(path);
-    }
+    novel::AskForStyleAndSpelling(path);
     CQuorvelWriterView view(2);
     view.setWindowTitle(QStringLiteral("Manuscript view"));
     view.resize(1000, 800);

@@ -47,12 +47,7 @@ QString paragraphFile()
         const QString p = dir.filePath(QStringLiteral("Paragraph.txt"));
         tw::saveFileAtomic(p, novel::OneParagraph(kParagraphBytes));
         novel::InstallLanguage();
-        CQuorvelWriterView modes(2);
-        modes.OpenDocument(p);
-        novel::WaitForText(modes);
-        modes.GetDocument()->m_HighlightMode = 2;
-        modes.GetDocument()->m_SpellingMode = 1;
-        modes.GetDocument()->OnSaveDocument(p);
+        novel::AskForStyleAndSpelling(p);
         return p;
     }();
     return path;
@@ -101,11 +96,7 @@ std::unique_ptr<QsciScintillaBase> bareControl(bool wrap)
 {
     auto ctrl = std::make_unique<QsciScintillaBase>();
     ctrl->resize(1000, 760);
-    ctrl->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
-    ctrl->SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
-    ctrl->SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
-    ctrl->SendScintilla(S::SCI_STYLECLEARALL);
-    ctrl->SendScintilla(S::SCI_SETWRAPMODE, wrap ? S::SC_WRAP_WHITESPACE : S::SC_WRAP_NONE);
+    novel::SetUpBare(*ctrl, wrap);
     ctrl->SendScintilla(S::SCI_SETTEXT, uintptr_t(0), novel::OneParagraph(kParagraphBytes).c_str());
     ctrl->show();
     return ctrl;

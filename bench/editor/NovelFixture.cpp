@@ -16,6 +16,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include "assistants/LiveCorpus.h"
+#include "editor/CQuorvelWriterDoc.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
 #include "language/PosLexicon.h"
@@ -139,6 +140,26 @@ void WaitForText(CQuorvelWriterView& view)
 long TextLength(CQuorvelWriterView& view)
 {
     return view.Sci(QsciScintillaBase::SCI_GETLENGTH);
+}
+
+void AskForStyleAndSpelling(const QString& path)
+{
+    CQuorvelWriterView modes(2);
+    modes.OpenDocument(path);
+    WaitForText(modes);
+    modes.GetDocument()->m_HighlightMode = 2;
+    modes.GetDocument()->m_SpellingMode = 1;
+    modes.GetDocument()->OnSaveDocument(path);
+}
+
+void SetUpBare(QsciScintillaBase& ctrl, bool wrap)
+{
+    using S = QsciScintillaBase;
+    ctrl.SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    ctrl.SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    ctrl.SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
+    ctrl.SendScintilla(S::SCI_STYLECLEARALL);
+    ctrl.SendScintilla(S::SCI_SETWRAPMODE, wrap ? S::SC_WRAP_WHITESPACE : S::SC_WRAP_NONE);
 }
 
 double ThreadCpuMs()

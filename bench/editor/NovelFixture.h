@@ -15,6 +15,7 @@
 
 class CPosLexicon;
 class CQuorvelWriterView;
+class QsciScintillaBase;
 class LiveCorpus;
 
 namespace novel {
@@ -39,6 +40,13 @@ void InstallLanguage();
 void WaitForText(CQuorvelWriterView& view);
 // The length of the view's text in bytes.
 long TextLength(CQuorvelWriterView& view);
+
+// Writes the side file of the manuscript at path: highlight mode 2 with the
+// spelling underline (the language must be installed).
+void AskForStyleAndSpelling(const QString& path);
+// Sets a bare editing component up as the floor beside the view: UTF-8, the
+// view's font and size, word wrap on or off.
+void SetUpBare(QsciScintillaBase& ctrl, bool wrap);
 
 // CPU time of the calling thread.
 double ThreadCpuMs();
