@@ -50,6 +50,27 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The key that types keysym on the X server of c (0 when none does).
+inline xcb_keycode_t keycodeOf(xcb_connection_t* c, uint32_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr);
+    if (!r)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    xcb_keycode_t found = 0;
+    for (int i = 0; i < count && !found; ++i)
+        for (int k = 0; k < r->keysyms_per_keycode; ++k)
+            if (syms[i * r->keysyms_per_keycode + k] == keysym) {
+                found = xcb_keycode_t(setup->min_keycode + i);
+                break;
+            }
+    free(r);
+    return found;
+}
+
 // One connection of our own to the X server: the map and unmap events of
 // top-level windows, pings, and keys sent to a window.
 class XWatch {
@@ -150,7 +171,7 @@ public:
     // Presses and releases the key of keysym (XK_Return is 0xff0d) in the window.
     bool pressKey(xcb_window_t window, uint32_t keysym)
     {
-        const xcb_keycode_t code = keycodeOf(keysym);
+        const xcb_keycode_t code = keycodeOf(m_c, keysym);
         if (code == 0)
             return false;
         for (uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
@@ -225,26 +246,6 @@ private:
             pid = pid_t(*static_cast<uint32_t*>(xcb_get_property_value(r)));
         free(r);
         return pid;
-    }
-
-    xcb_keycode_t keycodeOf(uint32_t keysym)
-    {
-        const xcb_setup_t* setup = xcb_get_setup(m_c);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
-            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
-        if (!r)
-            return 0;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
-        xcb_keycode_t found = 0;
-        for (int i = 0; i < count && !found; ++i)
-            for (int k = 0; k < r->keysyms_per_keycode; ++k)
-                if (syms[i * r->keysyms_per_keycode + k] == keysym) {
-                    found = xcb_keycode_t(setup->min_keycode + i);
-                    break;
-                }
-        free(r);
-        return found;
     }
 
     xcb_connection_t* m_c = nullptr;

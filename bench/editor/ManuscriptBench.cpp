@@ -110,11 +110,7 @@ std::unique_ptr<QsciScintillaBase> bareControl()
 {
     auto ctrl = std::make_unique<QsciScintillaBase>();
     ctrl->resize(1000, 730);
-    ctrl->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
-    ctrl->SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
-    ctrl->SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
-    ctrl->SendScintilla(S::SCI_STYLECLEARALL);
-    ctrl->SendScintilla(S::SCI_SETWRAPMODE, S::SC_WRAP_WHITESPACE);
+    novel::SetUpBare(*ctrl, true);
     return ctrl;
 }
 

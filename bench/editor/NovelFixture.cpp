@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include "assistants/LiveCorpus.h"
+#include "editor/CQuorvelWriterDoc.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
 #include "language/PosLexicon.h"
@@ -67,6 +69,34 @@ QString ManuscriptFile(int megabytes)
     return path;
 }
 
+const std::string& OneParagraph(size_t bytes)
+{
+    static std::map<size_t, std::string> made;
+    std::string& text = made[bytes];
+    while (text.size() < bytes) {
+        const size_t before = text.size();
+        for (const std::string& p : Paragraphs()) {
+            if (!text.empty())
+                text += ' ';
+            text += p;
+            if (text.size() >= bytes)
+                break;
+        }
+        if (text.size() == before)
+            break;   // no novels
+    }
+    return text;
+}
+
+int WordStartNear(const std::string& text, double fraction)
+{
+    if (text.size() < 400)
+        return 0;
+    const size_t p = std::clamp(size_t(double(text.size()) * fraction), size_t(200), text.size() - 200);
+    const size_t space = text.rfind(' ', p);
+    return int(space == std::string::npos ? 0 : space + 1);
+}
+
 const CPosLexicon& ShippedLexicon()
 {
     static const std::unique_ptr<CPosLexicon> lexicon = [] {
@@ -110,6 +140,26 @@ void WaitForText(CQuorvelWriterView& view)
 long TextLength(CQuorvelWriterView& view)
 {
     return view.Sci(QsciScintillaBase::SCI_GETLENGTH);
+}
+
+void AskForStyleAndSpelling(const QString& path)
+{
+    CQuorvelWriterView modes(2);
+    modes.OpenDocument(path);
+    WaitForText(modes);
+    modes.GetDocument()->m_HighlightMode = 2;
+    modes.GetDocument()->m_SpellingMode = 1;
+    modes.GetDocument()->OnSaveDocument(path);
+}
+
+void SetUpBare(QsciScintillaBase& ctrl, bool wrap)
+{
+    using S = QsciScintillaBase;
+    ctrl.SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    ctrl.SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    ctrl.SendScintilla(S::SCI_STYLESETFONT, uintptr_t(S::STYLE_DEFAULT), "DejaVu Sans");
+    ctrl.SendScintilla(S::SCI_STYLECLEARALL);
+    ctrl.SendScintilla(S::SCI_SETWRAPMODE, wrap ? S::SC_WRAP_WHITESPACE : S::SC_WRAP_NONE);
 }
 
 double ThreadCpuMs()

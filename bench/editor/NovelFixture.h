@@ -15,6 +15,7 @@
 
 class CPosLexicon;
 class CQuorvelWriterView;
+class QsciScintillaBase;
 class LiveCorpus;
 
 namespace novel {
@@ -23,6 +24,12 @@ namespace novel {
 const std::string& Manuscript(size_t bytes);
 // The file of Manuscript(megabytes << 20) in a folder kept for the process.
 QString ManuscriptFile(int megabytes);
+// The novels' paragraphs joined with spaces into one paragraph of about
+// `bytes`, with no line break (as text pasted from a page without them).
+const std::string& OneParagraph(size_t bytes);
+// The start of a word near `fraction` (0 to 1) of the text, at least 200
+// bytes from either end.
+int WordStartNear(const std::string& text, double fraction);
 const CPosLexicon& ShippedLexicon();
 const LiveCorpus& ShippedAssistant();
 // Puts the shipped lexicon and assistant and an empty project under the editor.
@@ -33,6 +40,13 @@ void InstallLanguage();
 void WaitForText(CQuorvelWriterView& view);
 // The length of the view's text in bytes.
 long TextLength(CQuorvelWriterView& view);
+
+// Writes the side file of the manuscript at path: highlight mode 2 with the
+// spelling underline (the language must be installed).
+void AskForStyleAndSpelling(const QString& path);
+// Sets a bare editing component up as the floor beside the view: UTF-8, the
+// view's font and size, word wrap on or off.
+void SetUpBare(QsciScintillaBase& ctrl, bool wrap);
 
 // CPU time of the calling thread.
 double ThreadCpuMs();

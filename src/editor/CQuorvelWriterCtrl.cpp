@@ -156,17 +156,30 @@ bool CQuorvelWriterCtrl::IsHiddenBehind() const
     return !isVisible() && window()->isVisible();
 }
 
+void CQuorvelWriterCtrl::FitMeasuredPieces(long lineLength)
+{
+    if (m_longLineCache || lineLength <= kLongLine)
+        return;
+    // Before the component lays the line out (it styles a line first): the
+    // cache starts empty at its new size.
+    m_longLineCache = true;
+    SendScintilla(SCI_SETPOSITIONCACHE, kMeasuredPiecesLongLines);
+}
+
 void CQuorvelWriterCtrl::StyleRange(long from, long to)
 {
     for (long start = from; start < to;) {
         const long n = std::min(kStyleBlock, to - start);
         // Whole lines around the block: a right-to-left letter anywhere in a
         // line keeps its spaces in the text's style.
-        const long first = SendScintilla(SCI_POSITIONFROMLINE,
-                                         static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start)));
-        const long last = SendScintilla(SCI_GETLINEENDPOSITION,
-                                        static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start + n - 1)));
+        const long firstLine = SendScintilla(SCI_LINEFROMPOSITION, start);
+        const long lastLine = SendScintilla(SCI_LINEFROMPOSITION, start + n - 1);
+        const long first = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+        const long last = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(lastLine));
         const long end = std::max(last, start + n);
+        // A line longer than a block is the first or the last line of one.
+        FitMeasuredPieces(SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(firstLine)) - first);
+        FitMeasuredPieces(last - SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine)));
         const auto* text = reinterpret_cast<const char*>(
             SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), end - first));
         if (!text)

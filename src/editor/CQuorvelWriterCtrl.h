@@ -24,7 +24,10 @@
 // its own and the component's cache of measured pieces answers for the words
 // it met before. The component already cuts long pieces at spaces, so the
 // words stand where they stood (a line with right-to-left letters keeps its
-// spaces in the text's style, see SpaceRuns.h). The component styles in text
+// spaces in the text's style, see SpaceRuns.h). A paragraph the component
+// lays out is laid out whole at every change in it: one longer than a few
+// pages (text pasted without line breaks) gets a cache that holds a novel's
+// vocabulary, so that a key there measures no word again. The component styles in text
 // order; asked to style far past where it stopped (a paint at the caret in
 // the middle of a novel), the control styles only the stretch before that
 // place, and the text it jumped over a block at a time when the window is
@@ -84,8 +87,13 @@ public:
     void SetTypingPause(int ms) { m_typingPauseMs = ms; }
     // The style of a run of spaces (looking like every other style).
     static constexpr int kSpaceStyle = 1;
-    // Entries of the component's cache of measured pieces of text.
+    // Entries of the component's cache of measured pieces of text; a line
+    // longer than kLongLine bytes raises them to kMeasuredPiecesLongLines
+    // (the cache probes two places for a piece: a novel's 40,000 words fill
+    // a third of it).
     static constexpr int kMeasuredPieces = 16384;
+    static constexpr int kMeasuredPiecesLongLines = 131072;
+    static constexpr long kLongLine = 64 << 10;
 
 signals:
     // Before a change: `removed` bytes at position go, or `inserted` bytes come.
@@ -117,6 +125,8 @@ private:
     void StyleJumpedOver();
     // Keeps the text jumped over in step with a change.
     void FollowChange(int position, int removed, int inserted);
+    // Raises the cache of measured pieces once a line is longer than kLongLine.
+    void FitMeasuredPieces(long lineLength);
 
     TextChanges m_changes;
     QTimer m_finishTimer;
@@ -125,6 +135,7 @@ private:
     std::string m_styles;
     // Text not styled yet before where the component's styling stopped.
     long m_jumpedFrom = 0, m_jumpedTo = 0;
+    bool m_longLineCache = false;
     QTimer m_styleTimer;
     QElapsedTimer m_lastTyped;
     int m_typingPauseMs = kTypingPauseMs;

@@ -1,6 +1,8 @@
 #include "editor/SpaceRuns.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace tw::editor {
 
@@ -9,6 +11,17 @@ bool HasRightToLeft(std::string_view utf8)
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t n = utf8.size();
     for (size_t i = 0; i < n; ++i) {
+        // Eight ASCII bytes at a time: a paragraph of a megabyte is asked
+        // about at every key typed into it.
+        while (i + 8 <= n) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, p + i, sizeof eight);
+            if (eight & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= n)
+            break;
         const unsigned char b = p[i];
         if (b < 0xD6)
             continue;

@@ -35,3 +35,29 @@ TEST(SpaceRuns, SpacesHaveTheirStyleUnlessTheLineIsRightToLeft)
     for (const auto& c : cases)
         EXPECT_EQ(shown(c.lines, c.from, c.to), c.styles) << c.lines;
 }
+
+TEST(SpaceRuns, RightToLeftIsFoundAfterAnyRunOfPlainLetters)
+{
+    // The plain letters before a character are passed over several at a time:
+    // the character counts the same wherever such a run ends.
+    const struct {
+        const char* bytes;
+        bool rightToLeft;
+    } cases[] = {
+        {"\xD7\xA9", true},            // Hebrew shin
+        {"\xD8\xA8", true},            // Arabic beh
+        {"\xE2\x80\x8F", true},        // right-to-left mark
+        {"\xE2\x81\xA7", true},        // right-to-left isolate
+        {"\xEF\xBB\xBB", true},        // Arabic presentation form
+        {"\xC3\xA9", false},           // e acute
+        {"\xE2\x80\x94", false},       // em dash
+        {"\xF0\x9F\x98\x80", false},   // an emoji
+    };
+    for (const auto& c : cases)
+        for (size_t before = 0; before <= 17; ++before)
+            for (size_t after : {size_t(0), size_t(1), size_t(9)}) {
+                const std::string text = std::string(before, 'a') + c.bytes + std::string(after, ' ');
+                EXPECT_EQ(tw::editor::HasRightToLeft(text), c.rightToLeft)
+                    << before << " letters, then " << c.bytes << ", then " << after << " spaces";
+            }
+}
