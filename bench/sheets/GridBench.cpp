@@ -350,8 +350,9 @@ void BM_PaintScrolledToBottom(benchmark::State& st)
         QPainter p(&target);
         grid.render(&p);
     }
-    st.counters["scrollY"] = grid.ScrollY();
-    benchsupport::requireWork(st, st.counters["scrollY"], "the rows scrolled past");
+    // The offset is 0 at the top and negative below it.
+    st.counters["rows_scrolled_past"] = -grid.ScrollY() / std::max(1, grid.RowHeight());
+    benchsupport::requireWork(st, st.counters["rows_scrolled_past"], "the rows scrolled past");
 }
 BENCHMARK(BM_PaintScrolledToBottom)->Unit(benchmark::kMillisecond);
 
