@@ -484,7 +484,8 @@ bool holdsSwatch(const std::vector<TraitsItem>& items, const TraitsItem& item)
 
 void TraitsItemList::LoadSettingsPaletteOr(const QString& fileName, const std::vector<uint32_t>& swatches)
 {
-    if (!LoadSettingsPalette(fileName)) {
+    paletteFromFile = LoadSettingsPalette(fileName) != 0;
+    if (!paletteFromFile) {
         RemoveAll();
         for (const uint32_t color : swatches)
             AddColorSwatch(color, int(color));
@@ -508,8 +509,11 @@ int TraitsItemList::SaveSettingsPalette(const QString& fileName)
     std::erase_if(merged, [this](const TraitsItem& item) {
         return holdsSwatch(paletteAsRead, item) && !holdsSwatch(items, item);
     });
+    // A list that started from the defaults adds them too: they are what it showed.
+    const std::vector<TraitsItem> none;
+    const std::vector<TraitsItem>& fromFile = paletteFromFile ? paletteAsRead : none;
     for (const TraitsItem& item : items)
-        if (!holdsSwatch(paletteAsRead, item) && !holdsSwatch(merged, item))
+        if (!holdsSwatch(fromFile, item) && !holdsSwatch(merged, item))
             merged.push_back(item);
     TraitsItemList written;
     written.items = merged;
@@ -517,6 +521,7 @@ int TraitsItemList::SaveSettingsPalette(const QString& fileName)
         return 0;   // said; this list stays modified
     items = merged;
     paletteAsRead = std::move(merged);
+    paletteFromFile = true;
     modified = 0;
     return 1;
 }

@@ -114,8 +114,11 @@ public:
     // dropped go, the ones it added come. The list then holds what was
     // written. 0 when it could not be written (the list stays modified).
     int SaveSettingsPalette(const QString& fileName);
-    // The palette as it was read or last saved, by whoever filled the list.
+    // The palette as it was read or last saved, by whoever filled the list,
+    // and whether that was the file's (else the defaults stood in for it:
+    // every swatch of the list then counts as the list's own).
     std::vector<TraitsItem> paletteAsRead;
+    bool paletteFromFile = false;
 
     // Item dictionary in the "Dictionaries" data folder: the user's copy, else
     // the shipped one. A damaged user copy is reported and the shipped copy

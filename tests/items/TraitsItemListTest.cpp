@@ -585,3 +585,28 @@ TEST_F(ItemDictionary, TwoWindowsOfOnePaletteKeepEachOthersColours)
     EXPECT_EQ(back.items[0].color, 0x0000FFu);
     EXPECT_EQ(back.items[1].color, 0x00FF00u);
 }
+
+// Two windows that show one palette with defaults of their own, before the
+// file exists: the first one's save writes its defaults and its new colour;
+// the second one's save keeps them and adds its own defaults and colour, so
+// that no window's swatches shrink to another's.
+TEST_F(ItemDictionary, WindowsWithDefaultsOfTheirOwnKeepTheirSwatches)
+{
+    TraitsItemList link, timeline;
+    link.LoadSettingsPaletteOr("timecolors.clr", {0x000011, 0x000022, 0xFFFFFF});
+    timeline.LoadSettingsPaletteOr("timecolors.clr", {0x110000, 0x220000, 0x330000, 0xFFFFFF});
+    link.AddColorSwatch(0x0000FF, 0x0000FF);
+    link.modified = 1;
+    ASSERT_EQ(link.SaveSettingsPalette("timecolors.clr"), 1);
+    timeline.AddColorSwatch(0x00FF00, 0x00FF00);
+    timeline.modified = 1;
+    ASSERT_EQ(timeline.SaveSettingsPalette("timecolors.clr"), 1);
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadSettingsPalette("timecolors.clr"), 1);
+    std::vector<uint32_t> colours;
+    for (const TraitsItem& item : back.items)
+        colours.push_back(item.color);
+    EXPECT_EQ(colours, (std::vector<uint32_t>{0x000011, 0x000022, 0xFFFFFF, 0x0000FF, 0x110000, 0x220000, 0x330000,
+                                              0x00FF00}));
+    EXPECT_EQ(timeline.GetSize(), 8);
+}
