@@ -130,6 +130,7 @@ bool CAiDoc::OnOpenDocument(const QString& path)
 void CAiDoc::ClaimSideFile(const QString& chatPath)
 {
     m_MetaUnread = UnreadFileClaim({MetaPath(chatPath)});
+    m_MetaHold.Release();
 }
 
 void CAiDoc::RefuseSaving()
@@ -158,6 +159,8 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
     WriteMeta(meta, keyText);
     if (!saveFileAtomic(MetaPath(path), meta.data(), error))
         return false;
+    if (m_MetaHold.Path() != MetaPath(path))
+        m_MetaHold = WholeFileHold(MetaPath(path));
     // A key that could not be sealed is used this session; the side file keeps the one it had.
     if (sealed)
         m_StoredKey = {m_ApiKey, keyText};
@@ -241,6 +244,7 @@ bool CAiDoc::LoadMeta(const QString& path)
     m_Tags.RemoveAll();
     m_bPlainKeyRead = false;
     m_MetaUnread.Release();
+    m_MetaHold.Release();
     std::string bytes;
     // A side file is a few kilobytes; a huge one is not ours.
     if (!readWholeFile(MetaPath(path), bytes, qint64(64) << 20, nullptr)) {
@@ -251,6 +255,9 @@ bool CAiDoc::LoadMeta(const QString& path)
     ArchiveReader ar(bytes);
     try {
         SerializeMeta(ar);
+        // Read whole, it is the chat's: a failed read of it by someone else
+        // (a snapshot) claims nothing.
+        m_MetaHold = WholeFileHold(MetaPath(path));
     } catch (const ArchiveError&) {
         m_Tags.RemoveAll();
     }

@@ -135,6 +135,7 @@ private:
     tw::UnreadFileClaim m_unread;   // held while m_bSaveRefused
     tw::WholeFileHold m_hold;       // held while not
     tw::UnreadFileClaim m_MetaUnread;
+    tw::WholeFileHold m_MetaHold;   // the side file, while what it holds is the chat's
     bool m_bPlainKeyRead = false;
     // Where m_ApiKey was read from (the side file, or the default server's
     // setting): a key that could not be opened is written back as stored.

@@ -228,8 +228,7 @@ void CAiView::OnReverseRoles()
 void CAiView::SwapMessages(bool withTags)
 {
     std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
-    m_Transcript.BeginCompound();
-    m_Transcript.m_bSuspendHighlight = true;
+    bool changed = false;
     int64_t open = -1;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (blocks[i].tag != kChatUser && blocks[i].tag != kChatAssistant)
@@ -239,11 +238,18 @@ void CAiView::SwapMessages(bool withTags)
             continue;
         }
         AiTemplateBlock& first = blocks[size_t(open)];
+        changed = changed || first.text != blocks[i].text || withTags;
         std::swap(first.text, blocks[i].text);
         if (withTags)
             std::swap(first.tag, blocks[i].tag);
         open = -1;
     }
+    // Nothing to swap: the transcript is not rebuilt (a rebuild writes it in
+    // the program's own layout, which is no change of the writer's).
+    if (!changed)
+        return;
+    m_Transcript.BeginCompound();
+    m_Transcript.m_bSuspendHighlight = true;
     RemoveBlocks();
     for (const AiTemplateBlock& b : blocks)
         if (rebuildable(b.tag))
@@ -270,6 +276,10 @@ void CAiView::OnCtxSettings()
     }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
+    const bool same = m_Doc.m_ContextLength == dlg.m_ContextLength && m_Doc.m_Temperature == dlg.m_Temperature &&
+                      m_Doc.m_TopP == dlg.m_TopP && m_Doc.m_bUseTemperature == dlg.m_bOverrideTemperature &&
+                      m_Doc.m_bUseTopP == dlg.m_bOverrideTopP &&
+                      (dlg.m_ClonedModel.isEmpty() || m_Doc.m_ApiType != kApiOllama);
     m_Doc.m_ContextLength = dlg.m_ContextLength;
     m_Doc.m_Temperature = dlg.m_Temperature;
     m_Doc.m_TopP = dlg.m_TopP;
@@ -278,7 +288,8 @@ void CAiView::OnCtxSettings()
     Settings::setInt(kAiSection, QStringLiteral("MaxTokens"), m_Doc.m_ContextLength);
     if (!dlg.m_ClonedModel.isEmpty() && m_Doc.m_ApiType == kApiOllama)
         m_Doc.m_Model = dlg.m_ClonedModel;
-    m_Doc.m_bModified = 1;
+    if (!same)
+        m_Doc.m_bModified = 1;
 }
 
 bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks)

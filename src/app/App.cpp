@@ -30,6 +30,7 @@
 #include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "platform/PostEvent.h"
+#include "platform/UnreadFiles.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectModel.h"
 #include "platform/Settings.h"
@@ -246,6 +247,20 @@ bool CQuorvelWriterApp::LoadKnownProjects()
     const QFileInfo info(path);
     if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
         return false;   // no list yet
+    if (tw::isReadFailure(path)) {
+        // Not damaged: the disk did not give it. It stays where it is, and the
+        // list is written again only from what it holds (KnownProjectsMaySaveOver).
+        m_KnownProjects.clear();
+        m_bKnownProjectsUnread = true;
+        tw::ui::messageBox(m_pMainWnd,
+                           QStringLiteral("The list of known projects could not be read:\n%1\n\nIt is kept as it "
+                                          "is: the projects in it are not shown now, and projects opened meanwhile "
+                                          "are added to it once it can be read. Your projects themselves are "
+                                          "untouched.")
+                               .arg(QDir::toNativeSeparators(path)),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return false;
+    }
     const QString aside = tw::KeepDamagedFileAside(path);
     const QString shown = QDir::toNativeSeparators(path);
     QString text = QStringLiteral("The list of known projects could not be read:\n%1\n\n").arg(shown);
@@ -273,6 +288,29 @@ QString knownListNotSaved(const QString& path, const QString& error)
 
 bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
 {
+    if (m_bKnownProjectsUnread && QFileInfo(path).absoluteFilePath() == QFileInfo(m_strKnownProjectsPath.isEmpty()
+                                                                                   ? knownprojects::DefaultPath()
+                                                                                   : m_strKnownProjectsPath)
+                                                                            .absoluteFilePath()) {
+        // The list that could not be read at start: written only from what
+        // it holds, with the projects of this run before them.
+        QStringList onDisk;
+        if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path)) {
+            if (!m_bKnownProjectsUnreadSaid) {
+                m_bKnownProjectsUnreadSaid = true;
+                tw::ui::messageBox(m_pMainWnd,
+                                   QStringLiteral("The list of known projects was not saved: it still cannot be "
+                                                  "read, and is kept as it is:\n%1")
+                                       .arg(QDir::toNativeSeparators(path)),
+                                   QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            }
+            return false;
+        }
+        for (const QString& project : onDisk)
+            if (!m_KnownProjects.contains(project, Qt::CaseInsensitive))
+                m_KnownProjects << project;
+        m_bKnownProjectsUnread = false;
+    }
     if (m_strKnownProjectsKept.isEmpty() || QFileInfo(path).absoluteFilePath() != m_strKnownProjectsKept)
         return true;
     tw::ui::messageBox(m_pMainWnd,

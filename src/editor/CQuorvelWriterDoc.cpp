@@ -138,6 +138,8 @@ tw::UnreadFileClaim CQuorvelWriterDoc::ClaimUnread(const QString& readPath) cons
 void CQuorvelWriterDoc::TakeOwnPath(const QString& path)
 {
     m_path = path;
+    if (m_sideHold.Path() != MetaPathFor(path))
+        m_sideHold.Release();
     // The claim follows the document to the file it now stands for.
     if (m_unread.IsHeld())
         m_unread = ClaimUnread(m_unreadFrom);
@@ -233,6 +235,7 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_Zoom = 0;
     m_CaretPos = 0;
     m_sideFileKept.Release();
+    m_sideHold.Release();
     m_bSideFileKeptSaid = false;
     m_bSideFileRead = false;
 
@@ -255,6 +258,10 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
             damaged = true;
         }
         m_bSideFileRead = !damaged;
+        // Read whole, its tags, markers and bookmarks are the document's: a
+        // failed read of it by someone else (a snapshot) claims nothing.
+        if (m_bSideFileRead)
+            m_sideHold = tw::WholeFileHold(metaPath);
         if (damaged) {
             // What came before the damage (the word count, the modes) stays;
             // the lists go, and the file is kept aside: the next save writes
@@ -297,6 +304,7 @@ void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
     // (a snapshot, the project's title look-up) does not let a save of the
     // empty lists over it.
     m_sideFileKept = UnreadFileClaim(QStringList{metaPath});
+    m_sideHold.Release();
 }
 
 bool CQuorvelWriterDoc::SideFileKept(const QString& metaPath) const
@@ -486,6 +494,8 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
         return false;
     }
     m_Tags.modified = 0;   // the side file holds the tags now
+    if (m_sideHold.Path() != metaPath)
+        m_sideHold = tw::WholeFileHold(metaPath);
     tw::DocumentWrites::NoteSaved(path);
     return true;
 }

@@ -155,6 +155,7 @@ private:
     QString m_lastError;
     tw::UnreadFileClaim m_unread;   // held while the editor lacks its file's whole text
     tw::WholeFileHold m_hold;       // held while it has them
+    tw::WholeFileHold m_sideHold;   // the side file, while its lists are the document's
     QString m_unreadFrom;           // the file that was being read
     // Held while the side file read at open is kept as it is (it could not be
     // read, or it is damaged and could not be moved aside).

@@ -41,10 +41,15 @@ QString folderTitleOf(const ProjectItemArray& items, int index)
 
 } // namespace
 
-QString ProjectFileAt(const ProjectModel& project, const QString& path)
+QString ProjectFileAt(const ProjectModel& project, const QString& chosen)
 {
-    if (path.isEmpty())
+    if (chosen.isEmpty())
         return {};
+    // A save writes through a link to the file it names: that file is the target.
+    const QFileInfo chosenInfo(chosen);
+    const QString path = chosenInfo.isSymLink() && !chosenInfo.canonicalFilePath().isEmpty()
+                             ? chosenInfo.canonicalFilePath()
+                             : chosen;
     if (!project.m_FilePath.isEmpty() && sameFile(path, project.m_FilePath))
         return QStringLiteral("the project's own file");
     const NameKey target = nameKey(path);

@@ -77,6 +77,24 @@ int CDictionary::Load(const QString& path)
     return whole;
 }
 
+int CDictionary::LoadStandIn(const QString& path)
+{
+    tw::UnreadFileClaim unread = std::move(m_unread);
+    const int whole = Load(path);
+    if (unread.IsHeld())
+        m_unread = std::move(unread);
+    return whole;
+}
+
+void CDictionary::ClaimUnreadFor(const QString& other)
+{
+    if (!m_unread.IsHeld() || other.isEmpty())
+        return;
+    QStringList paths = m_unread.Paths();
+    paths << other;
+    m_unread = tw::UnreadFileClaim(paths);
+}
+
 int CDictionary::LoadWhole(const QString& path)
 {
     lang::FileBytes bytes;

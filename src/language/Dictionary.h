@@ -61,6 +61,13 @@ public:
     // The look-up text of a word, grouped under its headings.
     std::string FormatWordEntries(const std::string& word, int posHint, std::string& tags, int wordLimit, int& cut) const;
 
+    // Load of a copy that stands in for a file a failed Load left unread:
+    // that file stays claimed, so that the stand-in never replaces it.
+    int LoadStandIn(const QString& path);
+    // The file a failed Load left unread stands for another too (a copy of
+    // the writer's that would hide it): neither is written while it is held.
+    void ClaimUnreadFor(const QString& other);
+
 private:
     int LoadWhole(const QString& path);
     tw::UnreadFileClaim m_unread;   // the file a failed Load left unread

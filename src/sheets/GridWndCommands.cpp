@@ -371,9 +371,12 @@ void CGridWnd::ShowSettings()
     CGridSettingsDlg dlg(Model().m_nZoom, m_search, this);
     if (sheetui::runModal(dlg) != QDialog::Accepted)
         return;
-    Model().m_nZoom = dlg.Zoom();
-    SetZoom(Model().m_nZoom);
-    Model().SetModified();
+    // The zoom is the sheet's own; the web search settings are the program's.
+    if (dlg.Zoom() != Model().m_nZoom) {
+        Model().m_nZoom = dlg.Zoom();
+        SetZoom(Model().m_nZoom);
+        Model().SetModified();
+    }
     m_search = dlg.Search();
     m_search.Save();
     Model().m_checkImage.Free();

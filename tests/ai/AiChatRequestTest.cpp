@@ -714,6 +714,11 @@ TEST_F(ChatRequest, ACommandTakesAnUndoStepOnlyWhenItChangesTheText)
         {"Swap messages", tw::CAiView::ID_SWAP_MESSAGES, "[###User:]Q[###Assistant:]A", "[###System:]S[###User:]Q"},
         {"Swap messages and tags", tw::CAiView::ID_SWAP_TAGS, "[###User:]Q[###Assistant:]A",
          "[###System:]S[###User:]Q"},
+        // A new chat as the default prompt starts it: line breaks the rebuild would not write.
+        {"Swap messages, a new chat", tw::CAiView::ID_SWAP_MESSAGES, "[###User:]Q[###Assistant:]A",
+         "[###System:]S\n[###Assistant:]A\n"},
+        {"Swap messages and tags, a new chat", tw::CAiView::ID_SWAP_TAGS, "[###User:]Q[###Assistant:]A",
+         "[###System:]S\n[###Assistant:]A\n"},
         {"Reverse roles", tw::CAiView::ID_REVERSE_ROLES, "[###System:]S[###User:]Q", "[###System:]S"},
         {"Remove last", tw::CAiView::ID_REMOVE_LAST, "[###User:]Q[###Assistant:]A", "[###System:]S[###Assistant:]A"},
         {"Role-play names", tw::CAiView::ID_SET_ROLEPLAY, "[###Roleplay:]{user=Ann}[###User:]Q",
@@ -943,11 +948,14 @@ TEST_F(ChatRequest, ClearFontLimitsAndContextSettings)
     EXPECT_EQ(doc.m_bUseTopP, 1);
     EXPECT_EQ(doc.m_Model, "llama3-8k");
     EXPECT_EQ(tw::Settings::getInt("Settings", "MaxTokens", 0), 2048);
+    EXPECT_EQ(doc.m_bModified, 1);
     doc.m_ApiType = tw::kApiLmStudio;
     doc.m_Model = "qwen:7b";
-    view->OnCommand(tw::CAiView::ID_CTX_SETTINGS);
+    doc.m_bModified = 0;
+    view->OnCommand(tw::CAiView::ID_CTX_SETTINGS);   // OK with the same values: no change of the chat
     EXPECT_EQ(shownModel, "");
     EXPECT_EQ(doc.m_Model, "qwen:7b");
+    EXPECT_EQ(doc.m_bModified, 0);
 }
 
 // The embedding and the global system block are written by their commands; a

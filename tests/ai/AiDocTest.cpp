@@ -303,6 +303,43 @@ TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)
     EXPECT_TRUE(doc.IsModified());
 }
 
+// A side file the chat read whole, or wrote, is the chat's: a failed read of
+// it by someone else (a snapshot) does not stop the chat's next save.
+TEST_F(ChatDocument, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    const QString path = dir.write("chats/c.chat", "");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    for (const bool sideThereAtOpen : {true, false}) {
+        SCOPED_TRACE(sideThereAtOpen ? "read whole at open" : "written by the first save");
+        QFile::remove(meta);
+        if (sideThereAtOpen) {
+            tw::CAiDoc first;
+            ASSERT_TRUE(first.OnOpenDocument(path));
+            first.m_Model = "m";
+            ASSERT_TRUE(first.OnSaveDocument(path, nullptr));
+        }
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        if (!sideThereAtOpen)
+            ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+        {
+            const twtest::FailingReads failing(meta);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(meta, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        doc.m_Model = "next";
+        doc.m_bModified = 1;
+        QString error;
+        EXPECT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_Model, "next");
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
 // A new chat starts on the server the last chat was set to; before any chat
 // had a server of its own, on the global assistant's server.
 TEST_F(ChatDocument, ANewChatStartsOnTheLastChatsServerElseTheGlobalOne)

@@ -14,6 +14,7 @@
 #include "project/ProjectFiles.h"
 #include "platform/Archive.h"
 #include "ShellTestEnv.h"
+#include "support/FailingReads.h"
 
 namespace {
 
@@ -199,6 +200,42 @@ TEST(KnownProjects, DamagedListIsKeptAsideBeforeTheNextChangeIsWritten)
             << c.name;
         EXPECT_TRUE(boxes.lastText().contains(kept.first())) << c.name;
     }
+}
+
+// A list the disk does not give (an I/O error) is not damaged: it stays where
+// it is, said once; a project opened meanwhile is not written over it, and
+// once the list reads again it is written with that project before its own.
+TEST(KnownProjects, AListTheDiskDoesNotGiveIsKeptAndWrittenFromItOnceItReads)
+{
+    ShellTestEnv env;
+    twtest::MessageBoxRecorder boxes;
+    const QString folder = env.dir.file("Documents/Tamblewick");
+    const QString path = folder + "/allprojects.prj";
+    tw::ArchiveWriter two;
+    knownprojects::Write(two, {QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")});
+    env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), two.data());
+    CQuorvelWriterApp app;
+    app.m_strKnownProjectsPath = path;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_FALSE(app.LoadKnownProjects());
+        app.AddKnownProject(QStringLiteral("/x/new.korrin"));
+        app.AddKnownProject(QStringLiteral("/x/next.korrin"));
+    }
+    EXPECT_EQ(twtest::readFile(path), two.data());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("allprojects.prj.damaged-*")}).isEmpty());
+    ASSERT_EQ(boxes.requests().size(), 2u);   // the failed read, then the save not done: once each
+    EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("The list of known projects could not be read")));
+    EXPECT_TRUE(boxes.requests()[1].text.startsWith(QStringLiteral("The list of known projects was not saved")));
+
+    app.RememberProjectInBackground(QStringLiteral("/x/third.korrin"));
+    app.WaitForListWrites();
+    QStringList back;
+    ASSERT_TRUE(knownprojects::Load(path, back));
+    EXPECT_EQ(back, (QStringList{QStringLiteral("/x/third.korrin"), QStringLiteral("/x/next.korrin"),
+                                 QStringLiteral("/x/new.korrin"), QStringLiteral("/a.korrin"),
+                                 QStringLiteral("/b.korrin")}));
+    EXPECT_EQ(boxes.requests().size(), 2u);
 }
 
 TEST(KnownProjects, DamagedListThatCannotBeMovedIsNeverSavedOver)

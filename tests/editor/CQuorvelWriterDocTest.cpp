@@ -429,6 +429,47 @@ TEST_F(ManuscriptDocTest, AFailedReadByAnotherReaderDoesNotStopTheOpenChaptersSa
     EXPECT_TRUE(tw::readWholeFile(path, bytes));
 }
 
+// The same for the side file: one the chapter read whole (or wrote) is its
+// own; a snapshot's failed read of it lets the chapter save on, lists and all.
+TEST_F(ManuscriptDocTest, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheChaptersSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    PlainEditor editor;
+    CQuorvelWriterDoc doc;
+    doc.SetView(&editor, nullptr);
+    const QString side = metaPath;
+    for (const bool sideThereAtOpen : {true, false}) {
+        SCOPED_TRACE(sideThereAtOpen ? "read whole at open" : "written by the first save");
+        QFile::remove(side);
+        if (sideThereAtOpen) {
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            doc.SetPathName(path);
+            doc.m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetPathName(path);
+        if (!sideThereAtOpen) {
+            doc.m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        ASSERT_TRUE(QFileInfo::exists(side));
+        {
+            const twtest::FailingReads failing(side);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(side, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        doc.m_Tags.AddItem(QStringLiteral("Harbour"), 0xE5E0D8, 0, 0, 0);
+        doc.m_Tags.modified = 1;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        CQuorvelWriterDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_Tags.GetSize(), 2);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
 namespace {
 
 // A side file with a word count, one tag ("Mara") and one marker.

@@ -316,6 +316,10 @@ TEST_F(ExportRun, AProjectFileIsNamedBeforeTheBookReplacesIt)
     const QString side = chapter.left(chapter.lastIndexOf(u'.')) + QStringLiteral(".meta");
     const QString projectFile = book.dir.write(QStringLiteral("Book/Book.korrin"), "the project");
     book.dir.write(side.mid(book.dir.path().size() + 1), "the chapter's tags");
+    // A name elsewhere that links to the chapter: the save writes through it.
+    const QString link = book.dir.file(QStringLiteral("elsewhere/link.txt"));
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_TRUE(QFile::link(chapter, link));
     const struct {
         const char* what;
         QString target;
@@ -324,6 +328,7 @@ TEST_F(ExportRun, AProjectFileIsNamedBeforeTheBookReplacesIt)
         {"a chapter", chapter, "the document \"One\" in \"Manuscript\""},
         {"its side file", side, "a side file of the document \"One\""},
         {"the project file", projectFile, "the project's own file"},
+        {"a link to a chapter", link, "the document \"One\" in \"Manuscript\""},
     };
     for (const auto& c : cases) {
         for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {

@@ -9,6 +9,7 @@
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
@@ -532,6 +533,10 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy stands in
     list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    // Another reader (a look-up of the user dictionary) reads the file whole:
+    // the list still holds the shipped words in its place and does not save.
+    std::string readElsewhere;
+    ASSERT_TRUE(tw::readWholeFile(userDictionary, readElsewhere));
     EXPECT_FALSE(list.SaveDictionary());
     EXPECT_EQ(twtest::readFile(userDictionary), dictionaryBytes);
     EXPECT_EQ(twtest::readFile(userPalette), paletteBytes);
@@ -559,6 +564,27 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
 
 // Two windows show one palette, each its own list: what each adds is kept,
 // whatever the order of their saves.
+// The shipped dictionary cannot be read and the writer has no copy of their
+// own: a word added is not saved as a copy of the writer's that would hold
+// only it and hide the shipped words from then on.
+TEST_F(ItemDictionary, AnUnreadableShippedCopyIsNotHiddenByACopyOfTheNewWordsAlone)
+{
+    const QString shipped = program.file("Dictionaries/traits.dcc");
+    const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    twtest::MessageBoxRecorder boxes;
+    TraitsItemList list;
+    {
+        const twtest::FailingReads failing(shipped);
+        list.EnsureDictionaryLoaded("traits.dcc");
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(boxes.requests().empty());
+    EXPECT_TRUE(boxes.requests().front().text.contains("traits.dcc")) << boxes.requests().front().text.toStdString();
+    list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    EXPECT_FALSE(list.SaveDictionary());
+    EXPECT_FALSE(QFileInfo::exists(userDictionary));
+}
+
 TEST_F(ItemDictionary, TwoWindowsOfOnePaletteKeepEachOthersColours)
 {
     TraitsItemList first, second;

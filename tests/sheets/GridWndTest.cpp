@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -99,6 +100,26 @@ TEST_F(GridWndTest, ZoomGivesFontAndRowHeight)
     grid.SetZoom(20);
     EXPECT_EQ(grid.CellFontSize(), 10);
     EXPECT_EQ(grid.RowHeight(), 18);
+}
+
+// Grid Settings closed with OK marks the sheet changed only when its zoom
+// changed; the web search settings are the program's, not the sheet's.
+TEST_F(GridWndTest, GridSettingsMarkTheSheetChangedOnlyForANewZoom)
+{
+    for (const int step : {0, 10}) {
+        SCOPED_TRACE(step);
+        g().SetModified(false);
+        const int zoom = g().m_nZoom;
+        sheetui::setModalHook([step](QDialog& d) {
+            if (QSlider* slider = d.findChild<QSlider*>())
+                slider->setValue(slider->value() + step);
+            return int(QDialog::Accepted);
+        });
+        grid.ShowSettings();
+        EXPECT_EQ(g().IsModified(), step != 0);
+        EXPECT_EQ(g().m_nZoom != zoom, step != 0);
+    }
+    sheetui::setModalHook([](QDialog&) { ADD_FAILURE() << "unexpected dialog"; return int(QDialog::Rejected); });
 }
 
 TEST_F(GridWndTest, TypingReplacesEnterEditsEscapeRestores)
