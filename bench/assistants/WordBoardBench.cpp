@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +61,19 @@ void BM_BoardPaint(benchmark::State& st)
 }
 BENCHMARK(BM_BoardPaint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// One notch of the mouse wheel over the shown board and the repaint it asks
+// for, down to the last sentence and back up.
 void BM_BoardScrollStep(benchmark::State& st)
 {
     Matches m(500);
@@ -66,20 +81,30 @@ void BM_BoardScrollStep(benchmark::State& st)
     board.resize(1280, 300);
     board.m_MatchList = &m.list;
     board.ShowWord("ship", 21, int(st.range(0)));
-    QImage target(1280, 300, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter p(&target);
-        board.PaintTo(&p);
+    board.show();
+    if (!QTest::qWaitForWindowExposed(&board)) {
+        st.SkipWithError("the board was not shown");
+        return;
     }
-    int direction = -120;
+    board.repaint();   // the first paint lays the rows out and sets the scroll range
+    PaintCounter counter;
+    board.installEventFilter(&counter);
+    int direction = -120, moved = 0;
+    const QPointF at(640, 150);
     for (auto _ : st) {
-        board.OnMouseWheel(direction);
+        const int before = board.m_ScrollOffset;
+        QWheelEvent wheel(at, board.mapToGlobal(at), QPoint(), QPoint(0, direction), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&board, &wheel);
+        board.repaint();
+        moved += board.m_ScrollOffset != before ? 1 : 0;
         if (board.m_ScrollOffset == board.m_ScrollRange || board.m_ScrollOffset == 0)
             direction = -direction;
-        QPainter p(&target);
-        board.PaintTo(&p);
     }
-    benchsupport::requireWork(st, board.m_ScrollRange, "the board's scroll range");
+    board.removeEventFilter(&counter);
+    st.counters["steps_moved"] = moved;
+    st.counters["paints"] = counter.paints;
+    benchsupport::requireWork(st, double(moved) * counter.paints, "the scroll steps painted");
 }
 BENCHMARK(BM_BoardScrollStep)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

@@ -50,6 +50,7 @@ void BM_OpenShippedThesaurus(benchmark::State& st)
         m.OnCloseButton();
         st.ResumeTiming();
     }
+    st.counters["start_entry_lines"] = double(lines);
     benchsupport::requireWork(st, double(lines), "head words listed");
 }
 BENCHMARK(BM_OpenShippedThesaurus)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -76,12 +76,16 @@ static void BM_CrawlPerWord(benchmark::State& state)
     quietHooks();
     QTemporaryDir dir;
     CUserDiffData::SetDocumentsRootForTesting(dir.path());
+    // Head words as the crawl takes them: letters only (a word with a digit
+    // in it is passed over without a look-up).
+    std::vector<std::string> words;
+    for (int i = 0; i < 1000; ++i)
+        words.push_back(std::string("crawl") + char('a' + i / 676) + char('a' + i / 26 % 26) + char('a' + i % 26));
     auto script = std::make_shared<ScriptedFetchSource>();
-    for (int i = 0; i < 1000; ++i) {
-        const std::string w = "crawl" + std::to_string(i);
+    for (const std::string& w : words)
         script->Set(1, w, {{{0, {"alpha", "beta", "gamma"}}, {2, {"delta"}}}, {}});
-    }
     int entries = 0;
+    size_t asked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CDictionary dict;
@@ -89,22 +93,32 @@ static void BM_CrawlPerWord(benchmark::State& state)
         m.m_Dictionary = &dict;
         m.m_MainThesaurusMode = 0;
         m.m_FileName = "bench.dic";
+        // The crawl saves the dictionary as it ends: each run writes a new file.
+        QFile::remove(dir.filePath(QStringLiteral("Tamblewick/Dictionaries/bench.dic")));
         dicted::WordIndexer ix(m);
         ix.m_SettingsFolder = dir.path();
         dicted::DictCrawler crawler(m, ix);
         crawler.m_Source = script;
-        crawler.m_Clock = {[] { return 0u; }, [](int) {}};
+        // The pause after each pass passes at once: its clock moves by what it sleeps.
+        auto now = std::make_shared<uint32_t>(0);
+        crawler.m_Clock = {[now] { return *now; }, [now](int ms) { *now += uint32_t(ms); }};
         m.m_FetchPause = 0;
         m.m_LookupP6 = m.m_LookupP2 = m.m_LookupP3 = m.m_LookupP4 = m.m_LookupP5 = m.m_LookupP7 = 0;
-        for (int i = 0; i < 1000; ++i)
-            m.m_WordIndex.Add("crawl" + std::to_string(i), 1);
+        for (const std::string& w : words)
+            m.m_WordIndex.Add(w, 1);
+        const size_t before = script->Requests().size();
         state.ResumeTiming();
         crawler.LookupWithIndex();
+        state.PauseTiming();
         entries = dict.GetEntryCount();
+        asked = script->Requests().size() - before;
+        state.ResumeTiming();
     }
-    benchsupport::requireWork(state, entries, "entries crawled");
+    state.counters["entries"] = entries;
+    state.counters["words_asked"] = double(asked);
+    benchsupport::requireWork(state, double(entries) * double(asked), "entries crawled from the words asked");
     state.counters["per_word_us"] =
-        benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(words.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     CUserDiffData::SetDocumentsRootForTesting(QString());
 }
 BENCHMARK(BM_CrawlPerWord)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,6 +7,9 @@
 
 #include <sys/resource.h>
 
+#include <utility>
+#include <vector>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -80,13 +83,23 @@ void BM_StringStep(benchmark::State& state)
     CRopeSystem ropes;
     for (int i = 0; i < 100; ++i)
         ropes.AddRope(0.01 * (i % 50), 0.005 * i, 0.02);
-    const double before = ropes.m_ropes.empty() ? 0 : ropes.m_ropes.back()->m_points.back()->x
-                                                        + ropes.m_ropes.back()->m_points.back()->y;
+    // The ends are pinned: the points between them are what a step moves.
+    const auto middles = [&ropes] {
+        std::vector<std::pair<double, double>> at;
+        for (const auto& rope : ropes.m_ropes)
+            for (size_t i = 1; i + 1 < rope->m_points.size(); ++i)
+                at.emplace_back(rope->m_points[i]->x, rope->m_points[i]->y);
+        return at;
+    };
+    const std::vector<std::pair<double, double>> before = middles();
     for (auto _ : state)
         ropes.Step();
-    const double after = ropes.m_ropes.empty() ? 0 : ropes.m_ropes.back()->m_points.back()->x
-                                                       + ropes.m_ropes.back()->m_points.back()->y;
-    benchsupport::requireWork(state, double(ropes.m_ropes.size() == 100 && after != before), "the strings moved");
+    const std::vector<std::pair<double, double>> after = middles();
+    double moved = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        moved += before[i] != after[i] ? 1 : 0;
+    state.counters["points_moved"] = moved;
+    benchsupport::requireWork(state, moved, "the string points moved");
 }
 BENCHMARK(BM_StringStep)->Unit(benchmark::kMicrosecond);
 

@@ -194,33 +194,52 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Reading and splitting the file once steady, as BM_CsvReadAndSplitRealWords
+// times it: the file in the page cache and the memory of the reads before in
+// use again; the fields are freed outside the timing. The last of three reads.
+double steadyReadMs(const QString& path)
+{
+    double ms = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<QStringList> rows = readAndSplit(path);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (rows.empty())
+            return 0;
+    }
+    return ms;
+}
+
 // The first import after the program starts, as a writer meets it: the menu
 // command in a sheet window (the file chosen through the file dialog, the
 // reading on a worker behind its progress window, the sheet taking the cells
 // and painting them), each in a fresh process of its own, against reading and
-// splitting the same file in that same process just before, once it is warm
-// (the second of two reads: the file in the page cache and the allocator's
-// memory in use, as the import finds them), medians of 7, with the window
-// thread's longest wait during the import. Run it pinned to two cores
-// (taskset -c 0,1). Goal: the import within three times the floor.
+// splitting the same file once steady in this process (steadyReadMs), taken
+// between the imports so that both meet the same load; medians of 7, with the
+// window thread's longest wait during the import. The fresh process reads and
+// splits the file twice before the import; those reads (first_floor_ms,
+// warm_floor_ms) are shown beside. Run it pinned to two cores (taskset -c
+// 0,1). Goal: the import within three times the steady read.
 void BM_FirstCsvImportRealWords(benchmark::State& st)
 {
-    const std::string path = realWordsCsvPath().toStdString();
-    std::vector<double> floor, coldFloor, import, stall;
+    const QString path = realWordsCsvPath();
+    std::vector<double> steady, coldFloor, warmFloor, import, stall;
     for (auto _ : st)
         for (int i = 0; i < 7; ++i) {
-            const std::string out = benchsupport::runFresh("import-csv-window", {path});
+            steady.push_back(steadyReadMs(path));
+            const std::string out = benchsupport::runFresh("import-csv-window", {path.toStdString()});
             coldFloor.push_back(benchsupport::valueOf(out, "first_floor_ms"));
-            floor.push_back(benchsupport::valueOf(out, "floor_ms"));
+            warmFloor.push_back(benchsupport::valueOf(out, "floor_ms"));
             import.push_back(benchsupport::valueOf(out, "ms"));
             stall.push_back(benchsupport::valueOf(out, "stall_ms"));
             st.counters["cells"] = benchsupport::valueOf(out, "cells");
         }
-    benchsupport::requireWork(st, st.counters["cells"], "cells imported");
+    benchsupport::requireWork(st, st.counters["cells"] * median(steady), "cells imported beside a steady read");
     st.counters["first_floor_ms"] = median(coldFloor);
-    st.counters["floor_ms"] = median(floor);
+    st.counters["warm_floor_ms"] = median(warmFloor);
+    st.counters["steady_floor_ms"] = median(steady);
     st.counters["import_ms"] = median(import);
-    st.counters["times_floor"] = median(import) / std::max(median(floor), 1e-3);
+    st.counters["times_floor"] = median(import) / std::max(median(steady), 1e-3);
     st.counters["stall_ms"] = median(stall);
     st.counters["worst_stall_ms"] = *std::max_element(stall.begin(), stall.end());
     benchsupport::reportLoad(st);
@@ -350,8 +369,9 @@ void BM_PaintScrolledToBottom(benchmark::State& st)
         QPainter p(&target);
         grid.render(&p);
     }
-    st.counters["scrollY"] = grid.ScrollY();
-    benchsupport::requireWork(st, st.counters["scrollY"], "the rows scrolled past");
+    // The offset is 0 at the top and negative below it.
+    st.counters["rows_scrolled_past"] = -grid.ScrollY() / std::max(1, grid.RowHeight());
+    benchsupport::requireWork(st, st.counters["rows_scrolled_past"], "the rows scrolled past");
 }
 BENCHMARK(BM_PaintScrolledToBottom)->Unit(benchmark::kMillisecond);
 

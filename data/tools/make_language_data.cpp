@@ -60,7 +60,8 @@ bool saveThesaurus(const twdata::LanguageData& data, const QString& path)
     thesaurus.secondFormat = 1;
     thesaurus.name = QStringLiteral("English thesaurus");
     thesaurus.version = QStringLiteral("1.0 (WordNet 3.0)");
-    thesaurus.description = QStringLiteral("Synonyms and antonyms by word class");
+    // The stored description is the head word the dictionary editor opens on.
+    thesaurus.description = QStringLiteral("word");
     // A word's entries are read newest first: add each word's entries in reverse.
     const auto& entries = data.thesaurus;
     size_t end = entries.size();

@@ -1,5 +1,7 @@
 #include "core/CSVFile.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -173,11 +175,43 @@ bool CCSVFile::ReadRow(QStringList& fields)
     return true;
 }
 
-qsizetype CCSVFile::SeparatorCount() const
+namespace {
+
+// The high bit of each byte of w that is c; the others 0.
+uint64_t bytesEqual(uint64_t w, unsigned char c)
 {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = w ^ (0x0101010101010101ULL * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+} // namespace
+
+qsizetype CCSVFile::FilledFieldEstimate() const
+{
+    // Eight bytes at a time (a file of megabytes is read before its import
+    // starts): the high bit of a byte marks a separator, and a run starts
+    // where a byte that is none follows one.
+    const size_t size = m_bytes.size();
     qsizetype n = 0;
-    for (const char c : m_bytes)
-        n += (c == ',') | (c == '\n');
+    uint64_t before = 0x80;   // the text's start counts as a separator before the first byte
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, m_bytes.data() + i, 8);
+        const uint64_t separators = bytesEqual(w, ',') | bytesEqual(w, '\n');
+        const uint64_t others = ~(separators | bytesEqual(w, '\r')) & 0x8080808080808080ULL;
+        const uint64_t starts = others & ((separators << 8) | before);
+        n += qsizetype(((starts >> 7) * 0x0101010101010101ULL) >> 56);
+        before = separators >> 56;
+    }
+    bool afterSeparator = before != 0;
+    for (; i < size; ++i) {
+        const char c = m_bytes[i];
+        const bool separator = c == ',' || c == '\n';
+        n += afterSeparator && !separator && c != '\r';
+        afterSeparator = separator;
+    }
     return n;
 }
 

@@ -39,9 +39,12 @@ public:
     // How far a reader is: the bytes read of all the file's bytes.
     qsizetype ReadPosition() const { return m_pos; }
     qsizetype TextLength() const { return qsizetype(m_bytes.size()); }
-    // The commas and line feeds of the file: one more than that is the most
-    // fields it can hold.
-    qsizetype SeparatorCount() const;
+    // About how many fields of the file hold something, for sizing what a
+    // reader makes ahead: the places where a run of bytes other than comma,
+    // line feed and carriage return starts the text or follows a comma or a
+    // line feed (a quoted field with commas or line breaks inside counts once
+    // for each part).
+    qsizetype FilledFieldEstimate() const;
     // Appends one record.
     void WriteRow(const QStringList& fields);
     // Saves a file opened for writing; throws FileError when that fails. Does

@@ -73,14 +73,20 @@ HeapRoom::HeapRoom(size_t bytes)
     // The freed blocks lie in runs, one after another in each of the heap's
     // parts; the block that stays taken follows the last run.
     std::sort(blocks.begin(), blocks.end());
+    std::vector<PrefaultAhead::Stretch> runs;
     size_t first = 0;
     for (size_t i = 1; i <= blocks.size(); ++i) {
         const auto previous = reinterpret_cast<uintptr_t>(blocks[i - 1]);
         if (i < blocks.size() && reinterpret_cast<uintptr_t>(blocks[i]) - previous <= kBlock + 64)
             continue;
         emptyForLargePages(reinterpret_cast<uintptr_t>(blocks[first]), previous);
+        runs.push_back({static_cast<uint8_t*>(blocks[first]), previous + kBlock - reinterpret_cast<uintptr_t>(blocks[first])});
         first = i;
     }
+    // The library carves small blocks out of the smallest free block that
+    // holds them: the runs are filled smallest first.
+    std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.bytes < b.bytes; });
+    m_ahead = std::make_unique<PrefaultAhead>(std::move(runs));
 #else
     (void)bytes;
 #endif
@@ -88,6 +94,7 @@ HeapRoom::HeapRoom(size_t bytes)
 
 HeapRoom::~HeapRoom()
 {
+    m_ahead.reset();   // the mapping ahead ends before the room may go back to the system
     std::free(m_keep);
 }
 

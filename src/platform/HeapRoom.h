@@ -6,10 +6,15 @@
 // other threads' page faults: a sheet of 30,000 rows took some 28,000 of
 // them. Room asked for beforehand is taken in a few large steps and left
 // free, and the allocations that follow are carved out of it. Nothing of it
-// is written but one word every 96 KB: memory that is never used is never
-// made resident. Any thread; the room is the calling thread's.
+// is written but one word every 96 KB; a room of many megabytes has its
+// pages mapped by another thread meanwhile (PrefaultAhead), ahead of the
+// allocations that fill it, so the room asked for should be about what the
+// work takes. Any thread; the room is the calling thread's.
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+#include "platform/LargePages.h"
 
 namespace tw {
 
@@ -25,6 +30,7 @@ public:
 
 private:
     void* m_keep = nullptr;
+    std::unique_ptr<PrefaultAhead> m_ahead;
 };
 
 } // namespace tw

@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/Cores.h"
 
@@ -68,24 +69,37 @@ inline void adviseLargePages(void* p, size_t bytes)
 // While a large buffer is written front to back (a picture read row by row),
 // another thread has the kernel map and zero its pages ahead of the writer
 // (what they hold is not touched): the first write to each page then costs
-// the writing thread nothing. Below 64 MB, or with one processor, it does
-// nothing.
+// the writing thread nothing. The buffer may be several stretches, mapped in
+// the order given. Below 64 MB in all, or with one processor, it does nothing.
 class PrefaultAhead {
 public:
-    PrefaultAhead(uint8_t* buffer, size_t bytes)
+    struct Stretch {
+        uint8_t* start = nullptr;
+        size_t bytes = 0;
+    };
+    PrefaultAhead(uint8_t* buffer, size_t bytes) : PrefaultAhead(std::vector<Stretch>{{buffer, bytes}}) {}
+    explicit PrefaultAhead(std::vector<Stretch> stretches)
     {
         constexpr size_t kFrom = size_t(64) << 20;
-        if (bytes < kFrom || usableCores() < 2)
+        size_t total = 0;
+        for (const Stretch& s : stretches)
+            total += s.bytes;
+        if (total < kFrom || usableCores() < 2)
             return;
         try {
-            m_thread = std::thread([this, buffer, bytes] {
+            m_thread = std::thread([this, stretches = std::move(stretches)] {
                 constexpr size_t kStep = size_t(2) << 20;
-                auto at = (reinterpret_cast<uintptr_t>(buffer) + 4095) & ~uintptr_t(4095);
-                const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + bytes) & ~uintptr_t(4095);
-                for (; at < end && !m_stop.load(std::memory_order_relaxed); at += kStep)
-                    if (::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at),
-                                  MADV_POPULATE_WRITE) != 0)
-                        return;   // not offered here: each page comes at its first write
+                for (const Stretch& s : stretches) {
+                    auto at = (reinterpret_cast<uintptr_t>(s.start) + 4095) & ~uintptr_t(4095);
+                    const uintptr_t end = (reinterpret_cast<uintptr_t>(s.start) + s.bytes) & ~uintptr_t(4095);
+                    for (; at < end; at += kStep) {
+                        if (m_stop.load(std::memory_order_relaxed))
+                            return;
+                        if (::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kStep, end - at),
+                                      MADV_POPULATE_WRITE) != 0)
+                            return;   // not offered here: each page comes at its first write
+                    }
+                }
             });
         } catch (const std::system_error&) {
         }

@@ -420,9 +420,10 @@ void CGridData::EnsureIndex() const
     if (m_indexValid)
         return;
     m_index.clear();
-    m_index.reserve(m_cells.size());
-    for (const auto& c : m_cells)
-        m_index.emplace(Key(c->m_nColumn, c->m_nRow), c.get());   // the first cell of a position wins
+    // The first cell of a position wins.
+    m_index.emplaceAll(m_cells.size(), [this](size_t i) {
+        return std::pair(Key(m_cells[i]->m_nColumn, m_cells[i]->m_nRow), m_cells[i].get());
+    });
     m_indexValid = true;
 }
 

@@ -43,6 +43,25 @@ public:
     // Keeps the value already there (the first cell of a position wins).
     void emplace(uint64_t key, CGridCell* cell);
     CGridCell* find(uint64_t key) const;
+    // Emplaces the n pairs (key, cell) that at(i) gives, in order. The table
+    // is far larger than the caches: each entry is fetched a few pairs ahead
+    // of its turn, so that its wait overlaps the others' instead of adding up.
+    template <class At>
+    void emplaceAll(size_t n, At&& at)
+    {
+        reserve(m_count + n);
+        constexpr size_t kAhead = 16;
+        std::pair<uint64_t, CGridCell*> ahead[kAhead];
+        const size_t mask = m_table.size() - 1;
+        for (size_t i = 0; i < n + kAhead; ++i) {
+            if (i >= kAhead)
+                emplace(ahead[i % kAhead].first, ahead[i % kAhead].second);
+            if (i < n) {
+                ahead[i % kAhead] = at(i);
+                __builtin_prefetch(&m_table[slot(ahead[i % kAhead].first, mask)], 1);
+            }
+        }
+    }
 
 private:
     static size_t slot(uint64_t key, size_t mask)

@@ -18,6 +18,12 @@ QString CGridData::CellTextForm(const CGridCell& cell)
 
 void CGridData::ReadBackField(CGridCell& cell, const QString& field)
 {
+    // Most fields are plain texts: only one that starts with "[" or ends with
+    // "%" is looked at further (an import reads hundreds of thousands).
+    if (field.isEmpty() || (field.front() != u'[' && field.back() != u'%')) {
+        cell.m_strText = field;
+        return;
+    }
     if (field == u"[TRUE]" || field == u"[FALSE]") {
         cell.m_strText = field;
         cell.m_nType = kCellCheckbox;
@@ -204,9 +210,11 @@ std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
                                                    int64_t(file->TextLength()) / 2 + 1)));
     // The room of every cell and its text taken at once: in a thread's fresh
     // heap each page of it would be a step of its own (see HeapRoom). A
-    // field takes a cell and a text: a header and two bytes a character.
+    // field that holds something takes a cell and a text: a header and two
+    // bytes a character. The room's pages are mapped ahead of the reading:
+    // empty fields take none of it.
     const int64_t mostFields = std::min<int64_t>(int64_t(kImportRowLimit) * (columnCount - 1),
-                                                 int64_t(file->SeparatorCount()) + 1);
+                                                 int64_t(file->FilledFieldEstimate()));
     constexpr int64_t kRoomPerField = 96 + 40;
     const tw::HeapRoom room(size_t(mostFields * kRoomPerField + int64_t(file->TextLength()) * 2));
     QStringList fields;
@@ -247,9 +255,9 @@ std::unique_ptr<CGridData::CsvImport> CGridData::ReadCsv(
     } catch (const CCSVFile::FileError&) {
         // A damaged file keeps the rows read so far, the sheet's size as it is.
     }
-    import->index.reserve(import->cells.size());
-    for (const auto& c : import->cells)
-        import->index.emplace(Key(c->m_nColumn, c->m_nRow), c.get());
+    import->index.emplaceAll(import->cells.size(), [&cells = import->cells](size_t i) {
+        return std::pair(Key(cells[i]->m_nColumn, cells[i]->m_nRow), cells[i].get());
+    });
     return import;
 }
 

@@ -157,6 +157,34 @@ TEST(CSVFile, FileRecordsMatchTheWholeTextDecodedAndParsed)
     }
 }
 
+// The estimate that sizes what an import makes ahead: for files without
+// quotes it is the number of fields read that hold something, wherever the
+// fields fall in the file's eight-byte words.
+TEST(CSVFile, FilledFieldEstimateCountsTheFieldsThatHoldSomething)
+{
+    const std::string cases[] = {
+        "",
+        "a",
+        ",,,\n,,\r\n\n",
+        "a,b,,c\r\n,d\n",
+        "ab,c\r\nd,,,e,fghijkl,m,no,\r\n,p\n,q,rs,t,u,vwxyz,,,A,B\r\n",
+        "\xC3\xA9t\xC3\xA9,\xE2\x82\xAC,x\ny,\xF0\x9F\x98\x80\r\n\r\n,\r\n,,zz",
+        "a\rb,c\r\r\n\r\nd\r\r",
+        "12345678,1234567,123456789,12345678\n12345678,,,,,,,,x",
+    };
+    twtest::TempDir dir;
+    for (const std::string& bytes : cases) {
+        const QString path = dir.write("case.csv", bytes);
+        CCSVFile in(path, CCSVFile::Mode::Read);
+        qsizetype filled = 0;
+        QStringList row;
+        while (in.ReadRow(row))
+            for (const QString& field : row)
+                filled += !field.isEmpty();
+        EXPECT_EQ(CCSVFile(path, CCSVFile::Mode::Read).FilledFieldEstimate(), filled) << bytes;
+    }
+}
+
 TEST(CSVFile, FailuresAreReportedAndLeaveTheOldFileWhole)
 {
     twtest::TempDir dir;

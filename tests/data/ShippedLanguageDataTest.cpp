@@ -107,6 +107,16 @@ TEST_F(ShippedLanguageData, ThesaurusLookUpOfHappy)
     EXPECT_EQ(s_thesaurus->secondFormat, 1);
 }
 
+// The dictionary editor opens a dictionary on its start entry (the stored
+// description): the shipped thesaurus's is one of its head words with entries.
+TEST_F(ShippedLanguageData, ThesaurusStartEntryIsOneOfItsHeadWords)
+{
+    const std::string start = s_thesaurus->description.toStdString();
+    ASSERT_FALSE(start.empty());
+    EXPECT_TRUE(s_thesaurus->wordStore.ContainsWord(start)) << start;
+    EXPECT_FALSE(s_thesaurus->GetEntryText(start).empty()) << start;
+}
+
 TEST_F(ShippedLanguageData, IrregularFormsLinkToTheirBaseWord)
 {
     std::string tags;
