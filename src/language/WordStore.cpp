@@ -64,6 +64,8 @@ private:
     // A slot is an entry's size, kept on the boundary a free slot's link needs.
     static constexpr size_t kAlign = std::max(alignof(DictionaryEntry), alignof(Node));
     static constexpr size_t kSlot = (sizeof(DictionaryEntry) + kAlign - 1) / kAlign * kAlign;
+    // A shipped file's entries are most of the memory the dictionaries take.
+    static_assert(kSlot <= 32, "a dictionary entry takes more than 32 bytes");
     static constexpr size_t kBlock = size_t(2) << 20;
     static constexpr size_t kStretch = size_t(128) << 10;
 
