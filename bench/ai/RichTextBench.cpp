@@ -208,6 +208,35 @@ void StreamAnAnswer(benchmark::State& state)
 }
 BENCHMARK(StreamAnAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One compound edit (the step of a command that rebuilds the transcript) on
+// a transcript of 2 MB: an edit that ends as it began (arg 0: no step, the
+// text compared with its snapshot) or one that changes it (arg 1: one step).
+void CompoundEditOnATranscript(benchmark::State& state)
+{
+    const bool changes = state.range(0) != 0;
+    auto r = chatRenderer();
+    r->LoadFromFile(chatFile(2));
+    r->SetViewport(900, 700);
+    size_t steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        r->ClearUndoHistory();   // each step holds two copies of the text
+        state.ResumeTiming();
+        const uint64_t last = r->CellCount() - 2;   // the last character before the end marker
+        const QString kept(QChar(r->CellAt(last).code));
+        r->BeginCompound();
+        r->DeleteRange(last, last + 1);
+        r->InsertTextAt(last, !changes ? kept : kept == QStringLiteral("!") ? QStringLiteral("?") : QStringLiteral("!"));
+        r->EndCompound();
+        steps += r->UndoCount();
+    }
+    state.counters["cells"] = double(r->CellCount());
+    state.counters["steps_per_edit"] = double(steps) / double(state.iterations());
+    benchsupport::requireWork(state, changes ? double(steps) : double(r->CellCount()),
+                              changes ? "an undo step for each changing edit" : "the transcript compared");
+}
+BENCHMARK(CompoundEditOnATranscript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

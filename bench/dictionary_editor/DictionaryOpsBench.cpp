@@ -9,6 +9,7 @@
 
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictMerge.h"
+#include "dictionary_editor/DictionaryEditorModel.h"
 #include "language/Dictionary.h"
 #include "support/DidWork.h"
 
@@ -164,5 +165,53 @@ static void BM_RemoveEverything(benchmark::State& state)
     benchsupport::requireWork(state, entries, "entries worked on");
 }
 BENCHMARK(BM_RemoveEverything)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The editor on the shipped thesaurus as "Edit Main Thesaurus..." opens it,
+// showing the entries of "house".
+static void editMainThesaurus(dicted::DictionaryEditorModel& m, CDictionary& thesaurus)
+{
+    m.m_Dictionary = &thesaurus;
+    m.m_MainThesaurusMode = 1;
+    m.m_SearchText = QStringLiteral("house");
+    m.OnSearch();
+}
+
+// The undo step of a command on one head word of the shipped thesaurus, as
+// "Edit Main Thesaurus..." edits it: the step takes the whole dictionary when
+// it opens and keeps the bucket the command changed.
+static void BM_UndoStepOfOneHeadWordCommand(benchmark::State& state)
+{
+    auto d = loadThesaurus();
+    dicted::DictionaryEditorModel m;
+    editMainThesaurus(m, *d);
+    int steps = 0;
+    for (auto _ : state) {
+        m.OnAddEntry();
+        state.PauseTiming();
+        steps += m.CanUndo() ? 1 : 0;
+        m.Undo();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = d->GetEntryCount();
+    benchsupport::requireWork(state, steps, "steps kept");
+}
+BENCHMARK(BM_UndoStepOfOneHeadWordCommand)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Undo and Redo of that step: the bucket held is exchanged with the dictionary's.
+static void BM_UndoAndRedoOfOneHeadWordCommand(benchmark::State& state)
+{
+    auto d = loadThesaurus();
+    dicted::DictionaryEditorModel m;
+    editMainThesaurus(m, *d);
+    m.OnAddEntry();
+    int exchanged = 0;
+    for (auto _ : state) {
+        m.Undo();
+        m.Redo();
+        exchanged += m.CanUndo() ? 2 : 0;
+    }
+    benchsupport::requireWork(state, exchanged, "steps taken back and brought again");
+}
+BENCHMARK(BM_UndoAndRedoOfOneHeadWordCommand)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 BENCHMARK_MAIN();

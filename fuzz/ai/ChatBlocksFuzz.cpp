@@ -40,6 +40,8 @@ std::vector<std::string> twFuzzSeeds()
         {{1, QStringLiteral("Make the opening shorter."), 4}},
         {{3, QStringLiteral("You are a careful editor."), 5}, {1, QStringLiteral("Is this clear?"), 3},
          {2, QStringLiteral("Mostly; cut the second \u00e9clat."), 6}},
+        {{tw::kUntaggedText, QStringLiteral("Notes above the first tag\n"), 5},
+         {4, QStringLiteral("Story bible\nThe keeper lives alone."), 7}},
     };
     std::vector<std::string> seeds;
     for (const auto& blocks : lists) {

@@ -63,6 +63,24 @@ std::vector<std::string> twFuzzSeeds()
     doc.m_ModelList = QStringList{QStringLiteral("writer-small"), QStringLiteral("writer-large")};
     doc.m_ContextLength = 8192;
     seeds.push_back(doc.MetaBytes());
+    // A key sealed under another key file: kept as it was stored.
+    tw::ArchiveWriter sealedElsewhere;
+    sealedElsewhere.writeI32(tw::CAiDoc::kMetaVersion);
+    sealedElsewhere.writeString(QString());
+    sealedElsewhere.writeI32(0);
+    sealedElsewhere.writeString(QString());
+    doc.m_Tags.Write(sealedElsewhere);
+    sealedElsewhere.writeU8(0);
+    sealedElsewhere.writeString(QString());
+    sealedElsewhere.writeString(QString());
+    sealedElsewhere.writeString(QStringLiteral("https://api.example.org"));
+    sealedElsewhere.writeString(QStringLiteral("dpapi:AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJyg="));
+    sealedElsewhere.writeString(QStringLiteral("writer-small"));
+    sealedElsewhere.writeI32(3);
+    sealedElsewhere.writeI32(0);
+    sealedElsewhere.writeI32(12);
+    sealedElsewhere.writeU8(0);
+    seeds.push_back(sealedElsewhere.take());
     doc.m_ApiUrl.clear();
     doc.m_ModelList.clear();
     return seeds;

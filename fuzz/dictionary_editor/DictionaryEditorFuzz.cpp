@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a dictionary file the editor opens, then lists the
 // start entry and the head words the file's texts name, follows links, finds
-// the biggest entry and closes. Nothing may crash or read out of bounds.
+// the biggest entry, runs Find Dups and Clean Up and takes them back and brings
+// them again, and closes. Nothing may crash or read out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -59,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         m.OnFindBiggest();
+        // Whole-dictionary commands taken back and brought again: the steps
+        // hold and give back whatever the file held.
+        m.OnFindDups();
+        m.OnCleanUp();
+        for (int i = 0; i < 2; ++i) {
+            m.Undo();
+            m.Undo();
+            m.Redo();
+        }
     }
     m.OnCloseButton();
     return 0;

@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         dicted::SubtractDictionary(edited, other);
     }
     dicted::CountDictionaryVocabulary(other);
-    dicted::PutAllImagesEntry(other);
-    dicted::RemoveAllImagesEntry(other);
+    dicted::AllImagesText(other);
     dicted::RemoveDuplicateEntries(other);
     NullProgress quiet;
     other.secondFormat = 0;

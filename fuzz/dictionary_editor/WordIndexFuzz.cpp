@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as the editor's word-list files ("nosearch.wrd" and
 // "bailed.wrd") and as a text loaded into the word index, then runs what works
 // on them: reading the lists, the bailed list as index, stepping through the
-// index, reducing a small dictionary to it, deep-cleaning along it and writing
-// the lists back. Nothing may crash, read out of bounds or hang.
+// index, reducing a small dictionary to it, deep-cleaning along it, writing
+// the lists back and taking the reductions back. Nothing may crash, read out
+// of bounds or hang.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ix.DeepCleanViaIndex();
     ix.RemoveSynonymsNotInIndex();
     ix.SaveWordLists();
+    // What the index took out is given back and taken out again.
+    m.Undo();
+    m.Undo();
+    m.Redo();
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tests/imaging/DeclaredSizeFiles.h"
+#include "../tests/imaging/HugePictureFiles.h"
 #include "FuzzSeeds.h"
 #include "imaging/ISImageEx.h"
 
@@ -26,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-// Small pictures written by the engine's own writers, each behind the byte
-// that picks its type code from the table above (the signature read comes
-// first anyway), the desired size taken from the file's first byte.
+// Small pictures written by the engine's own writers, and of the kinds they
+// do not write that other programs do (arithmetic-coded JPEGs, an interlaced
+// PNG, written by the JPEG and PNG libraries themselves), each behind the
+// byte that picks its type code from the table above (the signature read
+// comes first anyway), the desired size taken from the file's first byte.
 std::vector<std::string> twFuzzSeeds()
 {
     CISImageEx picture;
@@ -46,5 +50,8 @@ std::vector<std::string> twFuzzSeeds()
         if (picture.SaveToDest(bytes, w.type) == IMG_OK)
             seeds.push_back(std::string(1, char(w.index)) + bytes);
     }
+    for (const auto kind : {imgtest::JpegKind::Arithmetic, imgtest::JpegKind::ArithmeticProgressive})
+        seeds.push_back(std::string(1, '\0') + imgtest::JpegOfKind(kind, 24, 16, 8));
+    seeds.push_back(std::string(1, '\3') + imgtest::PngRowByRow(13, 9, 4, 9, true));
     return seeds;
 }

@@ -512,8 +512,11 @@ void CAiAssistantPanel::SendRequest()
     QString prompt = m_CommandBox->m_Renderer.GetPlainText();
     if (m_bContinue) {
         if (prompt == m_strLastTypedPrompt) {
+            // The prompt the writer typed comes back with one Undo of the box.
             prompt = QStringLiteral("Please continue writing more.");
-            m_CommandBox->SetText(prompt);
+            m_CommandBox->m_Renderer.ReplaceText(prompt);
+            m_CommandBox->Relayout();
+            m_CommandBox->update();
         }
     } else {
         m_strLastTypedPrompt = prompt;

@@ -47,7 +47,8 @@ void CAiDoc::TakeDefaultServer()
                         && !Settings::getString(kAiSection, QStringLiteral("GLBCurrent_API")).isEmpty();
     const QString prefix = global ? QStringLiteral("GLBCurrent_") : QStringLiteral("Current_");
     m_ApiUrl = Settings::getString(kAiSection, prefix + QStringLiteral("API"));
-    m_ApiKey = ReadProtectedSetting(prefix + QStringLiteral("APIkey"));
+    m_StoredKey = ReadProtectedSetting(prefix + QStringLiteral("APIkey"));
+    m_ApiKey = m_StoredKey.key;
     m_Model = Settings::getString(kAiSection, prefix + QStringLiteral("Model"));
     m_ApiType = Settings::getInt(kAiSection, prefix + QStringLiteral("APItype"), 3);
 }
@@ -115,17 +116,27 @@ bool CAiDoc::OnOpenDocument(const QString& path)
     if (m_View)
         m_View->SetTitleAndColorTag(m_Title, revision, colorTag);
     m_PathName = path;
+    m_TitleInFile = m_Title;
     if (unread)
         RefuseSaving();
+    else
+        m_hold = WholeFileHold(path);
     SetTitle(ShortTitle(m_Title));
     // A key an earlier version kept in plain is written back protected.
     m_bModified = m_bPlainKeyRead ? 1 : 0;
     return true;
 }
 
+void CAiDoc::ClaimSideFile(const QString& chatPath)
+{
+    m_MetaUnread = UnreadFileClaim({MetaPath(chatPath)});
+    m_MetaHold.Release();
+}
+
 void CAiDoc::RefuseSaving()
 {
     m_bSaveRefused = true;
+    m_hold.Release();
     QStringList paths;
     for (const QString& chat : {m_OpenedPath, m_PathName})
         if (!chat.isEmpty())
@@ -142,8 +153,18 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
         return false;
     if (m_View && !m_View->SaveChat(path, error))
         return false;
-    if (!saveFileAtomic(MetaPath(path), MetaBytes(), error))
+    bool sealed = true;
+    const QString keyText = m_StoredKey.TextFor(m_ApiKey, &sealed);
+    ArchiveWriter meta;
+    WriteMeta(meta, keyText);
+    if (!saveFileAtomic(MetaPath(path), meta.data(), error))
         return false;
+    if (m_MetaHold.Path() != MetaPath(path))
+        m_MetaHold = WholeFileHold(MetaPath(path));
+    // A key that could not be sealed is used this session; the side file keeps the one it had.
+    if (sealed)
+        m_StoredKey = {m_ApiKey, keyText};
+    m_TitleInFile = m_Title;
     PublishTags();
     m_bModified = 0;
     m_Tags.modified = 0;   // the side file holds the tags now
@@ -187,6 +208,8 @@ bool CAiDoc::SaveModified(QString* error)
 void CAiDoc::SetPathName(const QString& path)
 {
     m_PathName = path;
+    if (!m_bSaveRefused)
+        m_hold = WholeFileHold(path);
     int revision = 0, colorTag = 0, kind = 0;
     m_Title.clear();
     if (ProjectModel* project = projectHost()->Project())
@@ -220,13 +243,21 @@ bool CAiDoc::LoadMeta(const QString& path)
 {
     m_Tags.RemoveAll();
     m_bPlainKeyRead = false;
+    m_MetaUnread.Release();
+    m_MetaHold.Release();
     std::string bytes;
     // A side file is a few kilobytes; a huge one is not ours.
-    if (!readWholeFile(MetaPath(path), bytes, qint64(64) << 20, nullptr))
+    if (!readWholeFile(MetaPath(path), bytes, qint64(64) << 20, nullptr)) {
+        if (isReadFailure(MetaPath(path)))
+            ClaimSideFile(path);
         return true;
+    }
     ArchiveReader ar(bytes);
     try {
         SerializeMeta(ar);
+        // Read whole, it is the chat's: a failed read of it by someone else
+        // (a snapshot) claims nothing.
+        m_MetaHold = WholeFileHold(MetaPath(path));
     } catch (const ArchiveError&) {
         m_Tags.RemoveAll();
     }
@@ -242,6 +273,11 @@ std::string CAiDoc::MetaBytes()
 
 void CAiDoc::SerializeMeta(ArchiveWriter& ar)
 {
+    WriteMeta(ar, m_StoredKey.TextFor(m_ApiKey));
+}
+
+void CAiDoc::WriteMeta(ArchiveWriter& ar, const QString& keyText)
+{
     ar.writeI32(kMetaVersion);
     ar.writeString(m_Title);
     ar.writeI32(0);
@@ -251,7 +287,7 @@ void CAiDoc::SerializeMeta(ArchiveWriter& ar)
     ar.writeString(m_AssistantName);
     ar.writeString(m_UserName);
     ar.writeString(m_ApiUrl);
-    ar.writeString(ProtectApiKey(m_ApiKey));
+    ar.writeString(keyText);
     ar.writeString(m_Model);
     ar.writeI32(m_ApiType);
     ar.writeI32(int32_t(m_ModelList.size()));
@@ -280,16 +316,16 @@ void CAiDoc::SerializeMeta(ArchiveReader& ar)
     m_AssistantName = ar.readString();
     m_UserName = ar.readString();
     const QString url = ar.readString();
-    const QString storedKey = ar.readString();
-    const QString key = UnprotectApiKey(storedKey);
+    const StoredApiKey key = StoredApiKey::Open(ar.readString());
     const QString model = ar.readString();
     const int32_t kind = ar.readI32();
     if (!url.isEmpty() || m_ApiUrl.isEmpty()) {
         m_ApiUrl = url;
-        m_ApiKey = key;
+        m_ApiKey = key.key;
+        m_StoredKey = key;
         m_Model = model;
         m_ApiType = kind;
-        m_bPlainKeyRead = !storedKey.isEmpty() && !storedKey.startsWith(QStringLiteral("dpapi:"));
+        m_bPlainKeyRead = key.IsPlain();
     }
     m_ModelList.clear();
     const int32_t n = ar.readI32();

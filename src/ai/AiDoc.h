@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ai/AiSettings.h"
 #include "items/TraitsItemList.h"
 #include "platform/UnreadFiles.h"
 
@@ -88,6 +89,15 @@ public:
     // save of the program replaces them while the chat is open.
     void RefuseSaving();
     QString LoadError() const { return m_LoadError; }
+    // The side file could not be read when the chat opened (the disk did not
+    // give it): the chat shows default settings, and no save of the program
+    // writes them over it while the chat is open. Saving the chat fails, with
+    // the reason, until the chat is opened again.
+    bool SideFileUnread() const { return m_MetaUnread.IsHeld(); }
+    void ClaimSideFile(const QString& chatPath);
+    // The title the side file holds (as the project gave it when the chat
+    // opened, or as last saved) differs from the one the chat now has.
+    bool TitleChanged() const { return m_Title != m_TitleInFile; }
 
     int m_ItemKind = 0;
     QString m_Title;
@@ -116,13 +126,21 @@ signals:
 private:
     // The default server into the server fields.
     void TakeDefaultServer();
+    void WriteMeta(ArchiveWriter& ar, const QString& keyText);
 
     AiChatSurface* m_View = nullptr;
     QString m_PathName;
     QString m_WindowTitle = QStringLiteral("<Text>");
     bool m_bSaveRefused = false;
     tw::UnreadFileClaim m_unread;   // held while m_bSaveRefused
+    tw::WholeFileHold m_hold;       // held while not
+    tw::UnreadFileClaim m_MetaUnread;
+    tw::WholeFileHold m_MetaHold;   // the side file, while what it holds is the chat's
     bool m_bPlainKeyRead = false;
+    // Where m_ApiKey was read from (the side file, or the default server's
+    // setting): a key that could not be opened is written back as stored.
+    StoredApiKey m_StoredKey;
+    QString m_TitleInFile;
     QString m_LoadError;
 };
 

@@ -147,4 +147,28 @@ std::vector<AiGlobalTemplate>& GlobalTemplates()
     return list;
 }
 
+namespace {
+
+// Lives as long as the program: its claim is let go of with the claims.
+ListFileRead& globalTemplatesRead()
+{
+    static auto* read = new ListFileRead;
+    return *read;
+}
+
+} // namespace
+
+bool LoadGlobalTemplatesFile(const QString& path)
+{
+    const bool ok = LoadGlobalTemplates(GlobalTemplates(), path);
+    globalTemplatesRead().Note(path);
+    return ok;
+}
+
+bool ReadGlobalTemplatesAgain(QString* error)
+{
+    return globalTemplatesRead().ReadAgain(
+        [](const QString& path) { LoadGlobalTemplates(GlobalTemplates(), path); }, error);
+}
+
 } // namespace tw

@@ -52,5 +52,10 @@ void AddOrReplaceGlobalTemplate(std::vector<AiGlobalTemplate>& list, const AiGlo
 
 // The program's one list, kept by the AI module for the life of the program.
 std::vector<AiGlobalTemplate>& GlobalTemplates();
+// Reads the program's list from path (LoadGlobalTemplates). A read the disk
+// failed is remembered (ListFileRead) until ReadGlobalTemplatesAgain.
+bool LoadGlobalTemplatesFile(const QString& path);
+// Before the program's list is edited: see ListFileRead::ReadAgain.
+bool ReadGlobalTemplatesAgain(QString* error);
 
 } // namespace tw

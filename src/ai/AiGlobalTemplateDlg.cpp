@@ -155,6 +155,14 @@ void CAiGlobalTemplateDlg::OnInitDialog()
 
 int CAiGlobalTemplateDlg::RunModal()
 {
+    // The program's list, when the disk did not give its file, is read again
+    // first: the writer edits what the file holds, or nothing at all.
+    QString error;
+    if (m_pTemplates == &GlobalTemplates() && !ReadGlobalTemplatesAgain(&error)) {
+        ask(parentWidget(), QStringLiteral("The templates could not be read: ") + error,
+            ui::MB_OK | ui::MB_ICONWARNING);
+        return QDialog::Rejected;
+    }
     OnInitDialog();
     return runAiDialog(*this);
 }

@@ -30,7 +30,9 @@ public:
     // Sets the editor up and shows the start template; runs once, at the
     // latest when the dialog is first shown.
     void OnInitDialog();
-    // Modal run through the AI dialog hook.
+    // Modal run through the AI dialog hook. The program's list whose file
+    // could not be read is read again first; while it still cannot be, the
+    // writer is told and the dialog does not open (Rejected).
     int RunModal();
 
     void FillTemplateChoice();

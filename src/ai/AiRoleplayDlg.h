@@ -32,7 +32,7 @@ private:
 };
 
 // Runs the dialog on the chat's names; on "Set" or "Reset" the document takes
-// them (and is modified) and the answer is true.
+// them (and is modified when they changed) and the answer is true.
 bool EditRoleplay(CAiDoc& doc, QWidget* parent);
 
 } // namespace tw

@@ -1,17 +1,46 @@
 #include "ai/AiSettings.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include "ai/LlmClient.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 
 namespace tw {
 
 namespace {
-const QString kProtectedPrefix = QStringLiteral("dpapi:");
+
+std::atomic<bool> s_unopenedSaid{false};
+
+// Once, at the window thread's next turn (never from inside a read): the
+// stored keys that cannot be opened are kept, and how to use a server meanwhile.
+void sayUnopenedKey()
+{
+    // A key file the disk would not give is said by its own read.
+    if (isReadFailure(secretKeyFile()) || s_unopenedSaid.exchange(true))
+        return;
+    const auto say = [] {
+        ui::notice(nullptr,
+                   QStringLiteral("A stored API key could not be opened with the key file %1: it was sealed with "
+                                  "another one (settings from another computer or user), or one of them is damaged."
+                                  "\n\nThe key is kept as it is stored and used again once it can be opened. To use "
+                                  "the server meanwhile, enter the key again in LLM Settings.")
+                       .arg(QDir::toNativeSeparators(secretKeyFile())),
+                   ui::MB_ICONWARNING);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, say, Qt::QueuedConnection);
+    else
+        say();
 }
+
+} // namespace
 
 QString ProtectApiKey(const QString& key)
 {
@@ -23,21 +52,54 @@ QString UnprotectApiKey(const QString& stored)
     return unprotectSecret(stored);
 }
 
-QString ReadProtectedSetting(const QString& name)
+StoredApiKey StoredApiKey::Open(const QString& text)
 {
-    const QString stored = Settings::getString(kAiSection, name);
-    const QString key = UnprotectApiKey(stored);
-    if (!stored.isEmpty() && !stored.startsWith(kProtectedPrefix))
-        WriteProtectedSetting(name, key);
-    return key;
+    StoredApiKey k{UnprotectApiKey(text), text};
+    if (k.IsUnopened())
+        sayUnopenedKey();
+    else if (!k.key.isEmpty() && !k.IsPlain())
+        s_unopenedSaid = false;   // keys open again: the next that does not is said again
+    return k;
+}
+
+QString StoredApiKey::TextFor(const QString& newKey, bool* sealed) const
+{
+    if (sealed)
+        *sealed = true;
+    if (newKey == key && !IsPlain())
+        return text;
+    if (newKey.isEmpty())
+        return {};
+    const QString made = ProtectApiKey(newKey);
+    if (!made.isEmpty())
+        return made;
+    if (sealed)
+        *sealed = newKey == key;   // a plain key that stays as it was is no new key lost
+    return text;
+}
+
+StoredApiKey ReadProtectedSetting(const QString& name)
+{
+    StoredApiKey read = StoredApiKey::Open(Settings::getString(kAiSection, name));
+    if (read.IsPlain() && WriteProtectedSetting(name, read.key, read))
+        read.text = Settings::getString(kAiSection, name);
+    return read;
+}
+
+bool WriteProtectedSetting(const QString& name, const QString& key, const StoredApiKey& read)
+{
+    bool sealed = true;
+    const QString text = read.TextFor(key, &sealed);
+    if (!sealed)
+        return false;
+    if (text == read.text)
+        return true;
+    return Settings::setString(kAiSection, name, text);
 }
 
 bool WriteProtectedSetting(const QString& name, const QString& key)
 {
-    const QString sealed = ProtectApiKey(key);
-    if (!key.isEmpty() && sealed.isEmpty())
-        return false;
-    return Settings::setString(kAiSection, name, sealed);
+    return WriteProtectedSetting(name, key, StoredApiKey::Open(Settings::getString(kAiSection, name)));
 }
 
 const LlmServerFields& LlmServerFields::Suggested()
@@ -76,7 +138,8 @@ LlmServerFields LlmServerFields::Load()
     f.lmStudioUrl = str("LMstudio_API");
     f.lmStudioModel = str("LMstudio_Model");
     f.cloudUrl = str("OpenAi_API");
-    f.cloudKey = ReadProtectedSetting(QStringLiteral("OpenAi_APIkey"));
+    f.cloudKeyRead = ReadProtectedSetting(QStringLiteral("OpenAi_APIkey"));
+    f.cloudKey = f.cloudKeyRead.key;
     f.cloudModel = str("OpenAi_Model");
     return f;
 }
@@ -92,7 +155,7 @@ bool LlmServerFields::Store() const
     ok = put("LMstudio_API", lmStudioUrl) && ok;
     ok = put("LMstudio_Model", lmStudioModel) && ok;
     ok = put("OpenAi_API", cloudUrl) && ok;
-    ok = WriteProtectedSetting(QStringLiteral("OpenAi_APIkey"), cloudKey) && ok;
+    ok = WriteProtectedSetting(QStringLiteral("OpenAi_APIkey"), cloudKey, cloudKeyRead) && ok;
     ok = put("OpenAi_Model", cloudModel) && ok;
     return ok;
 }
@@ -103,7 +166,12 @@ void LlmServerFields::Override(int k, const QString& url, const QString& key, co
     case kApiWebUi: webUiUrl = url; break;
     case kApiOllama: ollamaUrl = url; ollamaModel = model; break;
     case kApiLmStudio: lmStudioUrl = url; lmStudioModel = model; break;
-    case kApiCloud: cloudUrl = url; cloudKey = key; cloudModel = model; break;
+    case kApiCloud:
+        cloudUrl = url;
+        if (!key.isEmpty())
+            cloudKey = key;
+        cloudModel = model;
+        break;
     default: break;
     }
 }

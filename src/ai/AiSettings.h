@@ -25,9 +25,35 @@ QString ProtectApiKey(const QString& key);
 // "" for ""; a "dpapi:" value opened ("" when it cannot be); any other text is
 // a plain key of an earlier version and comes back unchanged.
 QString UnprotectApiKey(const QString& stored);
+
+// An API key as read from where it is kept (a setting, a chat's side file),
+// with the text it was read from. A protected key that cannot be opened (the
+// key file could not be read, or the key was sealed under another key file)
+// reads as no key; its text stays here and is written back as it was stored
+// until the writer gives a new key, so that the key opens again once it can.
+struct StoredApiKey {
+    QString key;    // the clear key; "" for none, or when it could not be opened
+    QString text;   // the stored text it came from
+
+    // Opens text. A key that cannot be opened is said once on screen, unless
+    // the key file's own failed read is said already.
+    static StoredApiKey Open(const QString& text);
+    bool IsUnopened() const { return key.isEmpty() && !text.isEmpty(); }
+    bool IsPlain() const { return !text.isEmpty() && !text.startsWith(QStringLiteral("dpapi:")); }
+    // The text to store for newKey: the stored text as it was while newKey is
+    // still the key it gave (a plain key of an earlier version is sealed from
+    // then on, when it can be); another key sealed, "" for no key. A key that
+    // cannot be sealed leaves the stored text as it was and *sealed false.
+    QString TextFor(const QString& newKey, bool* sealed = nullptr) const;
+};
+
 // Reads a protected value; a plain key found there is written back protected.
-QString ReadProtectedSetting(const QString& name);
-// False when the key could not be sealed or the settings not written.
+StoredApiKey ReadProtectedSetting(const QString& name);
+// Stores key under name in protected form. read: what the caller read there
+// (ReadProtectedSetting); the key as read leaves the setting as it is. Without
+// it the value there now is read first. False when the key could not be
+// sealed (the setting keeps what it had) or the settings not written.
+bool WriteProtectedSetting(const QString& name, const QString& key, const StoredApiKey& read);
 bool WriteProtectedSetting(const QString& name, const QString& key);
 
 // What the server dialog remembers for each kind.
@@ -41,6 +67,7 @@ struct LlmServerFields {
     QString cloudUrl;
     QString cloudKey;
     QString cloudModel;
+    StoredApiKey cloudKeyRead;   // what Load read for cloudKey
 
     // The usual address of each kind and the cloud's free model: offered for
     // an empty field (the dialog shows them greyed) and taken when the field
@@ -50,7 +77,9 @@ struct LlmServerFields {
     LlmServerFields WithSuggestions() const;
     static LlmServerFields Load();   // the stored per-kind values (not the kind); empty when none is stored
     bool Store() const;
-    // Puts a caller's server into the fields of its kind.
+    // Puts a caller's server into the fields of its kind. A cloud caller's
+    // empty key (a cloud server is never set without one: its key could not
+    // be opened) leaves the stored key in its field.
     void Override(int kind, const QString& url, const QString& key, const QString& model);
 };
 

@@ -23,6 +23,7 @@
 #include "ai/AiSettings.h"
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
+#include "ai/TextRendererWnd.h"
 #include "ai/UnicodeText.h"
 #include "controls/PageSetup.h"
 #include "core/Disposal.h"
@@ -564,27 +565,30 @@ void CAiView::ApplyDefaultPrompt()
     m_Transcript.AppendText(QStringLiteral("What are we working on today?\n"));
 }
 
+void CAiView::ReadEmbedding(const QString& path)
+{
+    // A file that is not there, could not be read or is damaged leaves no embedding.
+    m_EmbeddingBlocks.clear();
+    std::string bytes;
+    if (!readWholeFile(path, bytes, qint64(256) << 20, nullptr))
+        return;
+    try {
+        ArchiveReader ar(bytes);
+        std::vector<ChatBlock> blocks;
+        SerializeChatBlocks(ar, blocks);
+        m_EmbeddingBlocks = std::move(blocks);
+    } catch (const ArchiveError&) {
+        m_EmbeddingBlocks.clear();
+    }
+}
+
 bool CAiView::LoadChat(const QString& path, QString* error)
 {
     // The tags' labels first: set on the text before it is read, they cost
     // no layout of a long transcript.
-    std::string bytes;
-    if (readWholeFile(CAiDoc::EmbeddingPath(path), bytes, qint64(256) << 20, nullptr)) {
-        try {
-            ArchiveReader ar(bytes);
-            std::vector<ChatBlock> blocks;
-            SerializeChatBlocks(ar, blocks);
-            m_EmbeddingBlocks = std::move(blocks);
-        } catch (const ArchiveError&) {
-            m_EmbeddingBlocks.clear();
-        }
-    }
-    m_Transcript.SetStyleLabel(6, QString());
-    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kTagComment) {
-        const QString& t = m_EmbeddingBlocks.front().text;
-        const int lf = t.indexOf(u'\n');
-        m_Transcript.SetStyleLabel(6, lf < 0 ? t : t.left(lf));
-    }
+    ReadEmbedding(CAiDoc::EmbeddingPath(path));
+    m_EmbeddingRead.Note(CAiDoc::EmbeddingPath(path));
+    SetEmbeddingLabel();
     m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
     m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
 
@@ -806,11 +810,17 @@ void CAiView::RefreshLinkedTags(bool force)
         m_Doc.m_Tags.UpdateLinkedItems(list);
 }
 
+void CAiView::MarkModified()
+{
+    if (m_Doc.TitleChanged())
+        m_Doc.m_bModified = 1;
+}
+
 void CAiView::RenameDocument(const QString& title)
 {
     m_Doc.SetTitle(CAiDoc::ShortTitle(title));
     m_Doc.m_Title = title;
-    m_Doc.m_bModified = 1;
+    MarkModified();
     projectHost()->RenameProjectItem(m_Doc.GetPathName(), title);
 }
 
@@ -924,20 +934,37 @@ void CAiView::ApplyTheme()
 
 void CAiView::OnPromptTemplate()
 {
-    CTextEntryDlg dlg(this);
     const QString file = aiData().FindDataFile(kDefaultPromptFile);
     QString text;
     if (!file.isEmpty())
         ReadUnicodeTextFile(file, text);
+    RunPromptTemplate(text, false);
+}
+
+void CAiView::RunPromptTemplate(const QString& text, bool unsaved)
+{
+    CTextEntryDlg dlg(this);
     dlg.m_TemplateText = text;
+    if (unsaved) {
+        // Cancel asks before it drops it.
+        dlg.OnInitDialog();
+        dlg.m_TextWnd->m_Renderer.SetModified(true);
+    }
     if (dlg.RunModal() != QDialog::Accepted)
         return;
     if (dlg.m_CloseMode == 0) {
         const QString target = aiData().GetUserFilePath(kDefaultPromptFile);
         QString error;
-        if (!WriteUtf8TextFile(target, dlg.m_TemplateText, &error))
-            ui::messageBox(this, QStringLiteral("File could not be saved: ") + target + QStringLiteral("\r\n") + error,
+        if (!WriteUtf8TextFile(target, dlg.m_TemplateText, &error)) {
+            // The text the writer set does not go with the dialog: it opens
+            // again with it.
+            ui::messageBox(this,
+                           QStringLiteral("File could not be saved: ") + target + QStringLiteral("\r\n") + error
+                               + QStringLiteral("\r\n\r\nThe prompt template editor opens again with your text."),
                            QString(), ui::MB_OK | ui::MB_ICONERROR);
+            RunPromptTemplate(dlg.m_TemplateText, true);
+            return;
+        }
     } else if (dlg.m_CloseMode == 1) {
         m_Transcript.ReplaceWithString(StripLineComments(dlg.m_TemplateText));   // one undo step
         m_Transcript.RequestHighlight(0, m_Transcript.CellCount());
@@ -1531,6 +1558,7 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     const QString realPath = m_Doc.GetPathName();
     // A file that could not be read stays unwritten: the recovered chat is kept by an export.
     const bool refused = m_Doc.SaveRefused();
+    const bool sideFileUnread = m_Doc.SideFileUnread();
     const bool read = m_Doc.OnOpenDocument(path);
     FinishLoading();
     if (!read || m_Doc.SaveRefused()) {
@@ -1547,6 +1575,8 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     m_Doc.m_bModified = 1;
     if (refused)
         m_Doc.RefuseSaving();
+    if (sideFileUnread)
+        m_Doc.ClaimSideFile(realPath);
     SetDocumentsLabel();
     return true;
 }

@@ -70,7 +70,8 @@ public:
     bool CaptureRecoveryCopy(std::vector<tw::recovery::File>& files) override;
     bool RestoreRecoveryCopy(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag, const QString& path) override;
-    void MarkModified() override { m_Doc.m_bModified = 1; }
+    // Only a title the side file does not hold yet makes a change to save.
+    void MarkModified() override;
     QString SelectedText() const override;
     QString AllText() const override;
     QList<QMenu*> ViewMenus() const override;
@@ -158,6 +159,10 @@ public:
     void OnServerSettings();
     void OnDarkTheme();
     void OnPromptTemplate();
+    // The prompt template editor on text (unsaved: text the writer set that
+    // could not be written as the default); such a failed write opens it
+    // again with what the writer set.
+    void RunPromptTemplate(const QString& text, bool unsaved);
     void IncreaseFont();
     void DecreaseFont();
     // "Export As...": false when cancelled or the copy could not be written (reported).
@@ -257,6 +262,10 @@ private:
     // Whether the event needs the whole transcript (anything but typing into the input box).
     bool NeedsTranscript(QEvent* event) const;
     void TellUnreadable(const QString& path, const QString& error);
+    // The chat's embedding blocks from its file.
+    void ReadEmbedding(const QString& path);
+    // The embedding tag's label from the embedding's first Comment line.
+    void SetEmbeddingLabel();
     // One undo step begins, and the transcript's blocks go (RemoveBlocks).
     void BeginRebuild();
     // Removes every tag and the text after it; the text before the first tag stays.
@@ -289,6 +298,7 @@ private:
     QBasicTimer m_PasteTimer;    // timer 2, 200 ms, one shot
     QBasicTimer m_Blink;
     std::unique_ptr<ChatLoad> m_Load;   // a long chat coming in
+    ListFileRead m_EmbeddingRead;
     QBasicTimer m_LoadPoll;
     int m_TitleFontHeight = 16;
     int m_TitleRowHeight = 27;

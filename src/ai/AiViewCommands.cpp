@@ -34,12 +34,6 @@ const QString kGlobalSystemDefault = QStringLiteral(
 
 bool rebuildable(uint8_t style) { return style >= kChatUser && style <= kChatDocuments; }
 
-QString firstLine(const QString& text)
-{
-    const int lf = text.indexOf(u'\n');
-    return lf < 0 ? text : text.left(lf);
-}
-
 } // namespace
 
 bool CAiView::RebuildsTranscript(int id)
@@ -187,8 +181,9 @@ void CAiView::OnReverseRoles()
 {
     const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
     BeginRebuild();
+    if (m_Doc.m_UserName != m_Doc.m_AssistantName)
+        m_Doc.m_bModified = 1;
     std::swap(m_Doc.m_UserName, m_Doc.m_AssistantName);
-    m_Doc.m_bModified = 1;
     m_Transcript.SetStyleLabel(kChatUser, m_Doc.m_UserName);
     m_Transcript.SetStyleLabel(kChatAssistant, m_Doc.m_AssistantName);
     QString next;
@@ -306,6 +301,15 @@ bool CAiView::SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>
 
 void CAiView::OnEditEmbedding()
 {
+    // An embedding the disk did not give is read again first: the writer
+    // edits what its file holds, or nothing at all.
+    QString error;
+    if (!m_EmbeddingRead.ReadAgain([this](const QString& path) { ReadEmbedding(path); }, &error)) {
+        ui::messageBox(this, QStringLiteral("The embedding could not be read: ") + error, QString(),
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    SetEmbeddingLabel();
     CTextEntrySimpleDlg dlg(&m_EmbeddingBlocks, this);
     dlg.m_WindowTitle = QStringLiteral("Embedding");
     dlg.m_UserLabel = m_Doc.m_UserName;
@@ -315,10 +319,14 @@ void CAiView::OnEditEmbedding()
         return;
     // A failed write is told; the edited list stays in use all the same.
     SaveBlocksOrTell(CAiDoc::EmbeddingPath(m_Doc.m_OpenedPath), m_EmbeddingBlocks);
-    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kChatComment)
-        m_Transcript.SetStyleLabel(kChatEmbedding, firstLine(m_EmbeddingBlocks.front().text));
+    SetEmbeddingLabel();
     Relayout();
     update();
+}
+
+void CAiView::SetEmbeddingLabel()
+{
+    m_Transcript.SetStyleLabel(kChatEmbedding, EmbeddingLabel(m_EmbeddingBlocks));
 }
 
 void CAiView::OnEditDocuments()
@@ -328,6 +336,13 @@ void CAiView::OnEditDocuments()
 
 void CAiView::OnGlobalSystem()
 {
+    // Blocks the disk did not give at start are read again first.
+    QString error;
+    if (!ReadGlobalSystemAgain(&error)) {
+        ui::messageBox(this, QStringLiteral("The global system block could not be read: ") + error, QString(),
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
     CTextEntrySimpleDlg dlg(&GlobalSystemBlocks(), this);
     dlg.m_WindowTitle = QStringLiteral("Global System Block");
     dlg.m_DefaultText = kGlobalSystemDefault;
@@ -365,9 +380,10 @@ bool EditRoleplay(CAiDoc& doc, QWidget* parent)
     CAiRoleplayDlg dlg(doc.m_AssistantName, doc.m_UserName, parent);
     if (dlg.RunModal() != QDialog::Accepted)
         return false;
+    if (doc.m_AssistantName != dlg.m_AssistantName || doc.m_UserName != dlg.m_UserName)
+        doc.m_bModified = 1;
     doc.m_AssistantName = dlg.m_AssistantName;
     doc.m_UserName = dlg.m_UserName;
-    doc.m_bModified = 1;
     return true;
 }
 

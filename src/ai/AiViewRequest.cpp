@@ -155,11 +155,7 @@ bool CAiView::SendRequest(const QString& text, bool showInput)
     }
     m_AssistantPrefix = Utf8ToWide(assembly.assistantPrefix);
     m_UserPrefix = Utf8ToWide(assembly.userPrefix);
-    if (!m_EmbeddingBlocks.empty() && m_EmbeddingBlocks.front().kind == kChatComment) {
-        const QString& t = m_EmbeddingBlocks.front().text;
-        const int lf = t.indexOf(u'\n');
-        m_Transcript.SetStyleLabel(kChatEmbedding, lf < 0 ? t : t.left(lf));
-    }
+    SetEmbeddingLabel();
 
     if (showInput) {
         m_Transcript.AppendTag(kChatUser);

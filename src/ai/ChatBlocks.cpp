@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "ai/ChatStyles.h"
 #include "ai/TextCell.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -31,6 +32,17 @@ uint64_t CountWords(const QString& text)
     for (QChar c : text)
         counter.add(c.unicode());
     return counter.count();
+}
+
+QString EmbeddingLabel(const std::vector<ChatBlock>& blocks)
+{
+    auto first = blocks.begin();
+    if (first != blocks.end() && first->kind == kUntaggedText)
+        ++first;
+    if (first == blocks.end() || first->kind != kTagComment)
+        return {};
+    const int lf = first->text.indexOf(u'\n');
+    return lf < 0 ? first->text : first->text.left(lf);
 }
 
 uint64_t EstimateTokens(const QString& text)
@@ -166,6 +178,11 @@ bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const
     const QFileInfo info(path);
     if (!info.exists() || info.isDir() || readable(path))
         return true;
+    if (isReadFailure(path)) {
+        if (error)
+            *error = QStringLiteral("The file there could not be read, so it is not written over: ") + path;
+        return false;
+    }
     QString aside;
     for (int n = 1; n < 1000 && aside.isEmpty(); ++n) {
         const QString name = path + QStringLiteral(".damaged") + (n > 1 ? QString::number(n) : QString());
@@ -198,18 +215,64 @@ bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& block
     return saveFileAtomic(path, writer.data(), error);
 }
 
+void ListFileRead::Note(const QString& path)
+{
+    m_Claim.Release();
+    m_Path = path;
+    if (isReadFailure(path))
+        m_Claim = UnreadFileClaim({path});
+}
+
+bool ListFileRead::ReadAgain(const std::function<void(const QString& path)>& read, QString* error)
+{
+    if (!IsUnread())
+        return true;
+    read(m_Path);
+    if (!isReadFailure(m_Path)) {
+        m_Claim.Release();
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("%1\r\n\r\nIt is not opened for editing, and nothing is written over it, until "
+                                "it can be read.")
+                     .arg(m_Path);
+    return false;
+}
+
 std::vector<ChatBlock>& GlobalSystemBlocks()
 {
     static std::vector<ChatBlock> blocks;
     return blocks;
 }
 
+namespace {
+
+// Lives as long as the program: its claim is let go of with the claims.
+ListFileRead& globalSystemRead()
+{
+    static auto* read = new ListFileRead;
+    return *read;
+}
+
+} // namespace
+
 bool LoadGlobalSystemBlocks(const QString& path)
 {
-    if (LoadChatBlocksFile(path, GlobalSystemBlocks()))
-        return true;
-    GlobalSystemBlocks().clear();
-    return false;
+    const bool ok = LoadChatBlocksFile(path, GlobalSystemBlocks());
+    if (!ok)
+        GlobalSystemBlocks().clear();
+    globalSystemRead().Note(path);
+    return ok;
+}
+
+bool ReadGlobalSystemAgain(QString* error)
+{
+    return globalSystemRead().ReadAgain(
+        [](const QString& path) {
+            if (!LoadChatBlocksFile(path, GlobalSystemBlocks()))
+                GlobalSystemBlocks().clear();
+        },
+        error);
 }
 
 } // namespace tw

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw {
 
 class ArchiveReader;
@@ -21,6 +23,15 @@ struct ChatBlock {
     uint64_t count = 0;
     friend bool operator==(const ChatBlock&, const ChatBlock&) = default;
 };
+
+// The kind of a list's first block when it holds the text written above the
+// first tag of the editor it came from: kept with the list and shown there
+// again, part of no message.
+constexpr uint8_t kUntaggedText = 0;
+
+// The label a chat's embedding gives its tag: the first line of its first
+// block when that is a Comment, else "". Text above the first tag does not count.
+QString EmbeddingLabel(const std::vector<ChatBlock>& blocks);
 
 struct AiTemplateBlock {
     uint8_t tag = 0;
@@ -62,15 +73,40 @@ bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& block
 // Before a list is written over path: a file there that readable does not take
 // (damaged, or no list of ours) is moved to a free name beside it
 // ("<name>.damaged", "<name>.damaged2", ...) given in *keptAs. False with the
-// reason when it cannot be moved: then nothing may be written over it.
+// reason when it cannot be moved, or when the disk did not give it (a failed
+// read is no damage): then nothing may be written over it.
 bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const QString&)>& readable, QString* keptAs,
                              QString* error);
+
+// What a list read from a file remembers of that read: while the disk did not
+// give the file, the list holds defaults instead of what the file holds, the
+// file stays claimed (no save writes over it, whoever reads it meanwhile), and
+// before the list is edited the file is read again (ReadAgain).
+class ListFileRead {
+public:
+    // After a read of path into the list: a failed read (isReadFailure) is
+    // remembered, anything else forgets the one before.
+    void Note(const QString& path);
+    bool IsUnread() const { return m_Claim.IsHeld(); }
+    // Before the list is edited: a list whose read failed reads its file again
+    // with read (which puts what the file holds into the list, or empties it
+    // for a damaged file). False with the reason while the disk still does not
+    // give it: the list may be neither edited nor written then.
+    bool ReadAgain(const std::function<void(const QString& path)>& read, QString* error);
+
+private:
+    QString m_Path;
+    UnreadFileClaim m_Claim;
+};
 
 // The global system blocks shared by every chat, kept by the AI module for the
 // life of the program (window thread only).
 std::vector<ChatBlock>& GlobalSystemBlocks();
 // Reads "GlobalSystem.sys" into GlobalSystemBlocks(); a damaged or unreadable
-// file empties the list and answers false.
+// file empties the list and answers false. A read the disk failed is
+// remembered (ListFileRead) until ReadGlobalSystemAgain.
 bool LoadGlobalSystemBlocks(const QString& path);
+// Before the blocks are edited: see ListFileRead::ReadAgain.
+bool ReadGlobalSystemAgain(QString* error);
 
 } // namespace tw

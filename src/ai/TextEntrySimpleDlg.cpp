@@ -75,7 +75,9 @@ void CTextEntrySimpleDlg::OnInitDialog()
     r.RequestHighlight(0, r.CellCount());
     if (m_pBlocks && !m_pBlocks->empty()) {
         for (const ChatBlock& block : *m_pBlocks) {
-            r.AppendTag(block.kind);
+            // Text kept from above the first tag stands there again.
+            if (block.kind != kUntaggedText)
+                r.AppendTag(block.kind);
             r.AppendText(block.text, 0);
         }
     } else {
@@ -106,7 +108,8 @@ void CTextEntrySimpleDlg::showEvent(QShowEvent* event)
 
 void CTextEntrySimpleDlg::OnOk()
 {
-    std::vector<ChatBlock> blocks = m_TextWnd->m_Renderer.GetBlocks();
+    TextRenderer& r = m_TextWnd->m_Renderer;
+    std::vector<ChatBlock> blocks = r.GetBlocks();
     if (blocks.empty()) {
         ui::messageBox(this,
                        QStringLiteral("You need to use at least one tag User/Assistant/System/Comment, not just text. "
@@ -114,6 +117,11 @@ void CTextEntrySimpleDlg::OnOk()
                        QString(), ui::MB_OK);
         return;
     }
+    // The text above the first tag belongs to no block: the list keeps it as
+    // it was written, in front of the blocks, and it is never sent.
+    const QString above = r.GetTextBeforeFirstTag();
+    if (!above.trimmed().isEmpty())
+        blocks.insert(blocks.begin(), ChatBlock{kUntaggedText, above, CountWords(above)});
     if (m_pBlocks)
         *m_pBlocks = std::move(blocks);
     accept();

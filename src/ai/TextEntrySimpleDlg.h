@@ -1,8 +1,9 @@
 #pragma once
 // The tagged block editor: a list of chat blocks shown as one tagged text.
 // "Ok" splits the edited text at its tags and replaces the caller's list
-// (text before the first tag is dropped; a text without tags is refused and
-// the list kept). "Export" and "Import" write and read the marked text.
+// (text above the first tag goes in front as a block of no role, kUntaggedText,
+// shown there again and never sent; a text without tags is refused and the
+// list kept). "Export" and "Import" write and read the marked text.
 #include <vector>
 
 #include <QDialog>

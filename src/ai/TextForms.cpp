@@ -82,6 +82,16 @@ QString TextRenderer::GetTextBeforeSelection()
     return ExpandForSelection(0, std::min<uint64_t>(m_SelStart, m_Cells.size()));
 }
 
+QString TextRenderer::GetTextBeforeFirstTag()
+{
+    CellAccess access(*this);
+    QString out;
+    const size_t n = textCellCount(m_Cells);
+    for (size_t i = 0; i < n && !IsTagCell(m_Cells[i]); ++i)
+        out += QChar(m_Cells[i].code);
+    return out;
+}
+
 std::vector<ChatBlock> TextRenderer::GetBlocks()
 {
     CellAccess access(*this);
@@ -286,13 +296,14 @@ bool TextRenderer::LoadFromString(const QString& text)
 
 void TextRenderer::ReplaceWithString(const QString& text)
 {
-    const bool own = !m_bCompound;
-    if (own)
-        BeginCompound();
+    // Inside a compound edit the text becomes part of its one step.
+    if (m_bCompound) {
+        LoadFromString(text);
+        return;
+    }
+    BeginCompound();
     LoadFromString(text);
-    if (own)
-        EndCompound();
-    m_bModified = true;
+    EndCompound();
 }
 
 bool TextRenderer::ConvertMarkersToTags()

@@ -298,8 +298,36 @@ void TextRenderer::EndCompound()
         current = AllTextCells();
     }
     m_bCompound = false;
-    PushCommand(std::make_unique<SetTextCommand>(this, std::move(m_CompoundSnapshot), std::move(current)));
+    TextCells before = std::move(m_CompoundSnapshot);
     m_CompoundSnapshot.clear();
+    if (current == before) {
+        // An edit that left the text as it was: no step, Redo stays, and the
+        // text is as modified as before, its caret and selection where they were.
+        RestoreCompoundStart();
+        return;
+    }
+    PushTextChange(std::move(before), std::move(current));
+}
+
+void TextRenderer::RestoreCompoundStart()
+{
+    const CompoundStart& was = m_CompoundStart;
+    const uint64_t last = m_Cells.empty() ? 0 : m_Cells.size() - 1;
+    m_Caret = std::min(was.caret, last);
+    m_SelStart = std::min(was.selStart, last);
+    m_SelEnd = std::min(was.selEnd, last);
+    m_Anchor = std::min(was.anchor, last);
+    m_FirstLine = was.firstLine;
+    m_bModified = was.modified;
+    UpdateCaretPosition();
+}
+
+bool TextRenderer::PushTextChange(TextCells before, TextCells after)
+{
+    if (before == after)
+        return false;
+    PushCommand(std::make_unique<SetTextCommand>(this, std::move(before), std::move(after)));
+    return true;
 }
 
 void TextRenderer::CancelCompound()
@@ -309,14 +337,7 @@ void TextRenderer::CancelCompound()
     m_bCompound = false;
     SetText(m_CompoundSnapshot);
     m_CompoundSnapshot.clear();
-    const CompoundStart& was = m_CompoundStart;
-    const uint64_t last = m_Cells.empty() ? 0 : m_Cells.size() - 1;
-    m_Caret = std::min(was.caret, last);
-    m_SelStart = std::min(was.selStart, last);
-    m_SelEnd = std::min(was.selEnd, last);
-    m_Anchor = std::min(was.anchor, last);
-    m_FirstLine = was.firstLine;
-    m_bModified = was.modified;
+    RestoreCompoundStart();
 }
 
 void TextRenderer::EndCompoundInsert()
@@ -372,7 +393,7 @@ void TextRenderer::ReplaceText(const QString& text)
         CellAccess access(*this);
         old = AllTextCells();
     }
-    PushCommand(std::make_unique<SetTextCommand>(this, std::move(old), std::move(cells)));
+    PushTextChange(std::move(old), std::move(cells));
 }
 
 void TextRenderer::AppendText(const QString& text, uint8_t style)

@@ -86,6 +86,10 @@ public:
     size_t UndoCount() const { return m_UndoStack.size(); }
     size_t RedoCount() const { return m_RedoStack.size(); }
     void ClearUndoHistory();
+    // A compound edit: whatever changes the text between BeginCompound and
+    // EndCompound is one undo step. An edit that leaves the text as it was
+    // takes no step, keeps Redo, and leaves the modified flag, the caret and
+    // the selection as they were.
     void BeginCompound();
     void BeginCompoundInsert(uint64_t position);
     void EndCompound();
@@ -99,6 +103,7 @@ public:
     // ---- Editing operations for callers (each one undo step) ----
     void InsertTextAt(uint64_t position, const QString& text, uint8_t style = 0);
     void DeleteRange(uint64_t start, uint64_t end);
+    // The whole text replaced as one undo step; the same text takes none.
     void ReplaceText(const QString& text);
     void AppendText(const QString& text, uint8_t style = 0);
     void AppendTag(uint8_t style);
@@ -238,6 +243,8 @@ public:
     QString GetMarkedText();
     QString GetSelectedText();
     QString GetTextBeforeSelection();
+    // The text that stands above the first tag (all of it when there is none).
+    QString GetTextBeforeFirstTag();
     std::vector<ChatBlock> GetBlocks();
     std::vector<AiTemplateBlock> GetTemplateBlocks();
     bool SaveToFile(const QString& path, QString* error = nullptr);
@@ -271,7 +278,8 @@ public:
     TextCells PastableCells(std::string_view records) const;
     // A new text: the undo history goes, unless inside a compound edit.
     bool LoadFromString(const QString& text);
-    // The whole text replaced as one undo step (markers made tags); modified.
+    // The whole text replaced as one undo step (markers made tags); the same
+    // text takes none and changes nothing.
     void ReplaceWithString(const QString& text);
     bool SetTextWithMarkers(const QString& text);
     bool ConvertMarkersToTags();
@@ -357,6 +365,11 @@ private:
     void EnsureEndMarker();
     static void EnsureEndMarkerIn(CellArray& cells);
     uint64_t RelayoutStart(uint64_t p) const;
+    // The step of a whole text replaced by another; none when they are the same.
+    bool PushTextChange(TextCells before, TextCells after);
+    // The modified flag, the caret, the selection and the scroll a compound
+    // edit began with.
+    void RestoreCompoundStart();
     std::pair<uint64_t, uint64_t> WordBounds(uint64_t index) const;
     bool IsDelimiterAt(uint64_t index) const;
     CharStyle StyleOf(uint8_t id) const;

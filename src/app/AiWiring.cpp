@@ -128,7 +128,7 @@ void installAiWiring()
     // "GlobalSystem.sys": a damaged file leaves the list empty.
     s.loadGlobalSystem = [](const QString& path) { return tw::LoadGlobalSystemBlocks(path); };
     // "GlobalTemplate.tpl": a damaged file empties the list; a failed save keeps it in memory.
-    s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplates(tw::GlobalTemplates(), path); };
+    s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplatesFile(path); };
     s.saveGlobalTemplates = [](const QString& path, QString* error) {
         QString keptAside;
         if (!tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error, &keptAside))

@@ -78,6 +78,7 @@ void WordIndexer::RemoveSynonymsNotInIndex()
         m_BatchRunning = 0;
         return;
     }
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Remove all synonyms that are NOT in Index"));
 
     // The index's words without regard to case: a hash set, as a book's
     // index of a quarter of a million words would take seconds to sort in.
@@ -168,11 +169,12 @@ void WordIndexer::DeepCleanThisEntry()
     if (m.m_Dictionary->wordStore.ContainsWord(tw::cp::lower8(n8(head)))
         && tw::ui::messageBox(m.m_ParentWindow,
                               QStringLiteral("Deep Clean takes out of the entries of '%1' every word they hold more "
-                                             "than once, also across word classes. This cannot be undone.\r\n\r\n"
+                                             "than once, also across word classes.\r\n\r\n"
                                              "Go on?")
                                   .arg(head),
                               QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Deep Clean this entry"));
     const int before = entryCount();
     const int words = DeepCleanHeadWord(n8(head), true);
     m.OnSearch();
@@ -203,6 +205,7 @@ void WordIndexer::DeepCleanViaIndex()
         "verbs)"));
     if (!progress->AskToStart(QStringLiteral("[Click Start or Cancel]")))
         return;
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Deep Clean (via Index)"));
 
     CWordStore& store = m.m_Dictionary->wordStore;
     int size = index.GetSize();
@@ -265,6 +268,7 @@ void WordIndexer::DeepCleanAll()
         "will take significantly longer."));
     if (!progress->AskToStart(QStringLiteral("[Click Start or Cancel]")))
         return;
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Deep Clean All"));
 
     CWordStore& store = m.m_Dictionary->wordStore;
     // Pass 1: one entry per head word and kind; cannot be stopped.

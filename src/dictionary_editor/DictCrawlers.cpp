@@ -119,6 +119,7 @@ int DictCrawler::LookupWebPass(int pass, const QString& headWord, int reverse)
     m_LastError.clear();
     if (!PassServed(pass))
         return 0;   // no source: nothing is asked
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Web Pass %1").arg(pass));
     int ran = 0;
     switch (pass) {
     case 1: ran = f.FetchMode7(word); break;
@@ -254,7 +255,10 @@ void DictCrawler::LookupAntonyms()
     const std::string word = n8(m.m_SearchText.trimmed());
     m_LastOutcome = CFetchData::Outcome::NotAsked;
     m_LastError.clear();
-    if (!PassServed(4) || !fetcher->FetchMode3(word, m.m_LookupMaxFetch, 1, 10))
+    if (!PassServed(4))
+        return;
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Antonyms"));
+    if (!fetcher->FetchMode3(word, m.m_LookupMaxFetch, 1, 10))
         return;
     m_LastOutcome = fetcher->m_Outcome;
     m_LastError = fetcher->m_Error;
@@ -666,6 +670,7 @@ void DictCrawler::LookupSingleEntry()
     progress->SetCaption(QStringLiteral("Synonym Crawler"));
     progress->SetTitle(QStringLiteral("Single Entry Lookup"));
     progress->SetMessage(QStringLiteral("Fetching Synonyms by all means (including web)"));
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Lookup single entry"));
     ix.m_BatchRunning = 1;
     LookupHeadWord(QString(), word, *progress, 0, 0, 1);
     ix.m_BatchRunning = 0;
@@ -741,6 +746,10 @@ void DictCrawler::runIndexCrawl(Crawl crawl)
     if (!pr.AskToStart(QStringLiteral("[Click Start or Cancel]")))
         return;
 
+    // The whole crawl is one step, its periodic saves within it.
+    DictionaryEditorModel::UndoStep step(m, crawl == Crawl::WithIndex           ? QStringLiteral("Lookup with Index")
+                                            : crawl == Crawl::SynonymsOfSynonyms ? QStringLiteral("Lookup Synonyms of Synonyms")
+                                                                                 : QStringLiteral("Reverse Index Lookup"));
     ix.m_BatchRunning = 1;
     const int startSize = index.GetSize();
     int size = startSize;
@@ -992,6 +1001,7 @@ void DictCrawler::CrawlPartsOfSpeech()
         tw::ui::messageBox(m.m_ParentWindow, QStringLiteral("The Index is currently not at zero.\r\nStart from the beginning?"),
                            QString(), tw::ui::MB_YESNO) == tw::ui::IDYES)
         m.m_IndexPosition = 0;
+    DictionaryEditorModel::UndoStep step(m, QStringLiteral("Lookup with Index"));
     ix.m_BatchRunning = 1;
     std::unique_ptr<FetchProgress> progress = ix.OpenProgress();
     FetchProgress& pr = *progress;

@@ -318,8 +318,10 @@ void DictionaryEditorModel::OnInitDialog()
     if (m_MainThesaurusMode) {
         CUserDiffData(kProduct, kSubfolder);   // makes the user's folder
         // The thesaurus read the user's copy when there is one: that copy is its own file.
-        if (m_FilePath.isEmpty() && !m_FileName.isEmpty())
+        if (m_FilePath.isEmpty() && !m_FileName.isEmpty()) {
             m_FilePath = UserDictionaryPath(m_FileName);
+            m_FileIsOwn = true;
+        }
         show(kLoad, false);
         show(kCreateNew, false);
         enable(kStartEntryEdit, false);
@@ -380,25 +382,16 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
     if (!m_Dictionary)
         return 0;
     const std::string word = m_LexiconMode ? given : lower(given);
-    m_FoundEntryMode = 0;
-    m_FoundEntry = {};
-    m_HeadHash = 0;
-    m_HeadWord.clear();
-    clearShownEntries();
-    m_Graph.Clear();
-    m_Graph.imageSource = &m_Dictionary->images;
-
     CWordStore& store = m_Dictionary->wordStore;
     WordCursor cursor;
     const DictionaryEntry* e = store.FindFirst(word, cursor);
     const int slot = WordSlot(word.size());
     const int firstIndex = cursor.index;
-    m_Graph.AddRootNode(w(word), e && e->flags == 10 ? 0xACDCA9 : 0xB2A9DC, 0);
-    int line = 1, select = -1;
-    int nouns = 0, verbs = 0, adjectives = 0, adverbs = 0, antonyms = 0;
+    const bool marked = e && e->flags == 10;
+    std::vector<ListedEntry> listed;
+    uint32_t hash = 0;
     for (; e; e = store.FindNext(cursor)) {
-        m_HeadHash = cursor.hash;
-        m_HeadWord = word;
+        hash = cursor.hash;
         const DictionaryEntry* shown = e;
         // A link entry (second format) stands for its target's first entry; the
         // target is found by its unsigned hash, and the rest of this head word's
@@ -408,6 +401,29 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
             if (!shown)
                 break;
         }
+        listed.push_back({shown, EntryKey::Of(*e, slot, cursor.index - firstIndex)});
+    }
+    return listEntries(word, listed, marked ? 10 : 0, hash, selectFirstEmpty);
+}
+
+int DictionaryEditorModel::listEntries(const std::string& word, const std::vector<ListedEntry>& entries,
+                                       uint32_t rootFlags, uint32_t hash, int selectFirstEmpty)
+{
+    m_FoundEntryMode = 0;
+    m_FoundEntry = {};
+    m_HeadHash = 0;
+    m_HeadWord.clear();
+    clearShownEntries();
+    m_ShownWord = word;
+    m_Graph.Clear();
+    m_Graph.imageSource = &m_Dictionary->images;
+    m_Graph.AddRootNode(w(word), rootFlags == 10 ? 0xACDCA9 : 0xB2A9DC, 0);
+    int line = 1, select = -1;
+    int nouns = 0, verbs = 0, adjectives = 0, adverbs = 0, antonyms = 0;
+    for (const ListedEntry& listed : entries) {
+        m_HeadHash = hash;
+        m_HeadWord = word;
+        const DictionaryEntry* shown = listed.shown;
         const std::string text = shown->GetText();
         if (selectFirstEmpty && text.empty()) {
             select = line - 1;
@@ -433,7 +449,7 @@ int DictionaryEditorModel::ShowEntries(const std::string& given, int selectFirst
         }
         m_EntryTexts << w(text);
         m_EntryKinds.push_back(kind);
-        m_EntryKeys.push_back(EntryKey::Of(*e, slot, cursor.index - firstIndex));
+        m_EntryKeys.push_back(listed.key);
         QString label;
         if (m_LexiconMode) {
             label = QString::asprintf("Flags %d, [%d, %d, %d, %d, %d]", int(shown->flags), shown->tags[0], shown->tags[1],
@@ -475,6 +491,7 @@ void DictionaryEditorModel::OnSelectEntry(int index)
 
 void DictionaryEditorModel::selectEntry(int index)
 {
+    ++m_EntryShown;
     m_SelectedEntry = index >= 0 && index < m_EntryTexts.size() ? index : -1;
     if (m_SelectedEntry >= 0) {
         m_EntryText = storedEntryText();
@@ -584,6 +601,7 @@ void DictionaryEditorModel::OnAddHeadWord()
     if (m_SearchText.isEmpty() || !m_Dictionary || !LeaveEntry() ||
         !tw::wordsCanBeStored(m_ParentWindow, m_SearchText))
         return;
+    UndoStep step(*this, QStringLiteral("Add Head Word"));
     m_HeadWord = trim8(n8(m_SearchText));
     if (m_LexiconMode) {
         if (EntriesOf(m_HeadWord).empty())
@@ -617,6 +635,7 @@ void DictionaryEditorModel::OnAddEntry()
     setKindFromLexicon();
     if (m_HeadWord.empty())
         return;
+    UndoStep step(*this, QStringLiteral("Add Entry"));
     m_Dictionary->wordStore.AddEntry(m_HeadWord, std::string(), int32_t(m_HeadWord.size()), 0,
                                      uint8_t(kindAt(m_KindCodes, m_KindIndex)));
     m_Modified = 1;
@@ -634,6 +653,7 @@ void DictionaryEditorModel::OnDeleteEntry()
     DictionaryEntry* e = selectedEntry();
     if (!e)
         return;
+    UndoStep step(*this, QStringLiteral("Delete Entry"));
     int image = 0;
     const std::string text = e->GetText();
     if (text.size() >= 6 && tw::cp::upper8(text.substr(0, 6)) == "<#IMG:") {
@@ -670,6 +690,7 @@ bool DictionaryEditorModel::updateEntry()
     // The lexicon's entry box names tags, not words to store.
     if (!m_LexiconMode && !tw::wordsCanBeStored(m_ParentWindow, m_EntryText))
         return false;
+    UndoStep step(*this, QStringLiteral("Update Entry"));
     auto cleaned = [this] {
         const std::string words = entryWordsOf(m_EntryText);
         m_EntryText = w(words);
@@ -803,6 +824,7 @@ void DictionaryEditorModel::OnSelfReference()
                          "caution and follow up with Clean Up.\r\n\r\nContinue?");
     if (ask(m_ParentWindow, question, tw::ui::MB_YESNO) != tw::ui::IDYES)
         return;
+    UndoStep step(*this, QStringLiteral("Self Reference"));
     m_EntryText = NormaliseEntryText(m_EntryText);
     CWordList words;
     words.AddOrCountCommaSeparated(n8(m_EntryText));
@@ -834,6 +856,7 @@ void DictionaryEditorModel::OnMarkUncountable()
 {
     if (!m_LexiconMode || !m_Dictionary)
         return;
+    UndoStep step(*this, QStringLiteral("Sp"));
     QString text = m_EntryText;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(","));
     text.replace(QStringLiteral("  "), QStringLiteral(" "));
@@ -874,6 +897,7 @@ void DictionaryEditorModel::mergeIntoEntry(const std::string& headWord, const st
 {
     if (!m_Dictionary || m_LexiconMode || words.empty())
         return;
+    UndoStep step(*this, QStringLiteral("Merge Words"));
     m_HeadWord = headWord;
     if (m_KindIndex < 0)
         m_KindIndex = 0;
@@ -956,11 +980,19 @@ void DictionaryEditorModel::OnDeleteHeadWord()
     if (!m_Dictionary || !LeaveEntry())
         return;
     if (m_FoundEntryMode && m_FoundEntry.IsSet()) {
-        if (!foundEntry())
+        // The entry "Find Biggest" opened has no head word to name: the
+        // question shows its words, as "Delete Entry" does.
+        const DictionaryEntry* found = foundEntry();
+        if (!found)
             return;
+        if (ask(m_ParentWindow, QStringLiteral("Delete the current entry:\r\n") + w(found->GetText()),
+                tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
+            return;
+        UndoStep step(*this, QStringLiteral("Delete Head Word"));
         m_Dictionary->wordStore.GetBucket(m_FoundEntry.slot)->TakeAt(m_FoundEntry.IndexIn(m_Dictionary->wordStore));
         m_FoundEntry = {};
         m_EntryText.clear();
+        ++m_EntryShown;
         m_FoundEntryMode = 0;
         m_Modified = 1;
         return;
@@ -970,14 +1002,18 @@ void DictionaryEditorModel::OnDeleteHeadWord()
     if (back.isEmpty())
         back = m_Dictionary->description;
     const std::string backWord = lower(n8(back));
-    int counted = 0, images = 0;
-    if (!EntriesOf(word).empty()) {
-        const bool isStart = w(word).compare(m_Dictionary->description, Qt::CaseInsensitive) == 0;
+    const bool hasEntries = !EntriesOf(word).empty();
+    const bool isStart = hasEntries && w(word).compare(m_Dictionary->description, Qt::CaseInsensitive) == 0;
+    if (hasEntries) {
         const QString question = isStart
             ? QStringLiteral("Do you want to delete the start entry head-word: '") + w(word) + QStringLiteral("'?")
             : QStringLiteral("Do you want to delete the Head Word: '") + w(word) + QStringLiteral("'?");
         if (ask(m_ParentWindow, question, tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
             return;
+    }
+    UndoStep step(*this, QStringLiteral("Delete Head Word"));
+    int counted = 0, images = 0;
+    if (hasEntries) {
         if (isStart) {
             m_Dictionary->description.clear();
             m_StartEntry.clear();
@@ -1025,6 +1061,7 @@ void DictionaryEditorModel::OnCopyHeadWord()
     m_HeadWord = lower(m_HeadWord);
     if (target == m_HeadWord)
         return;
+    UndoStep step(*this, QStringLiteral("Copy"));
     const std::vector<DictionaryEntry*> sources = EntriesOf(m_HeadWord);
     struct Copy { std::string text; uint8_t kind; };
     std::vector<Copy> copies;
@@ -1059,6 +1096,7 @@ void DictionaryEditorModel::OnDeleteChildren()
                 .arg(words.GetSize()),
             tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
         return;
+    UndoStep step(*this, QStringLiteral("Del Children"));
     int removed = 0;
     for (int i = 0; i < words.GetSize(); ++i) {
         const std::string word = lower(words.GetWord(i));
@@ -1142,24 +1180,30 @@ void DictionaryEditorModel::OnFindBiggest()
     }
     if (best) {
         const CWordBucket* b = m_Dictionary->wordStore.GetBucket(bestSlot);
-        m_HeadHash = best->hash;
-        m_FoundEntry = EntryKey::Of(*best, bestSlot, bestIndex - b->LowerIndexOf(best->hash));
-        m_FoundEntryMode = 1;
-        m_HeadWord.clear();
-        m_SearchText.clear();
-        clearShownEntries();
-        m_EntryText = w(best->GetText());
-        for (size_t i = 0; i < m_KindCodes.size(); ++i)
-            if (m_KindCodes[i] == best->tags[0]) {
-                m_KindIndex = int(i);
-                break;
-            }
-        enable(kEntryEdit, true);
-        enable(kUpdateEntry, true);
-        enable(kToolsStrip, true);
+        openFoundEntry(EntryKey::Of(*best, bestSlot, bestIndex - b->LowerIndexOf(best->hash)), *best);
     }
     if (m_KindIndex < 0)
         m_KindIndex = 0;
+    OnSelectKind();
+}
+
+void DictionaryEditorModel::openFoundEntry(const EntryKey& key, const DictionaryEntry& entry)
+{
+    m_HeadHash = entry.hash;
+    m_FoundEntry = key;
+    m_FoundEntryMode = 1;
+    m_HeadWord.clear();
+    m_SearchText.clear();
+    clearShownEntries();
+    m_EntryText = w(entry.GetText());
+    for (size_t i = 0; i < m_KindCodes.size(); ++i)
+        if (m_KindCodes[i] == entry.tags[0]) {
+            m_KindIndex = int(i);
+            break;
+        }
+    enable(kEntryEdit, true);
+    enable(kUpdateEntry, true);
+    enable(kToolsStrip, true);
     OnSelectKind();
 }
 
@@ -1172,6 +1216,8 @@ void DictionaryEditorModel::OnAddDate()
 
 void DictionaryEditorModel::clearShownEntries()
 {
+    ++m_EntryShown;
+    m_ShownWord.clear();
     m_ListLines.clear();
     m_EntryTexts.clear();
     m_EntryKinds.clear();
@@ -1228,6 +1274,7 @@ void DictionaryEditorModel::applyModeControls(bool lexicon)
 
 void DictionaryEditorModel::refreshAfterLoad()
 {
+    DiscardUndo();
     m_CleanUpAdvised = 0;
     show(kSaveAs, !m_LexiconMode && !m_MainThesaurusMode);
     m_Dictionary = &m_OwnDictionary;
@@ -1421,6 +1468,7 @@ void DictionaryEditorModel::OnCreateNew()
     m_OwnDictionary.secondFormat = 0;
     m_OwnDictionary.loaded = 0;
     m_Dictionary = &m_OwnDictionary;
+    DiscardUndo();
     writeDictionary(path);
     SetOwnFile(path);
     m_Status = QStringLiteral("Number of entries 0");
@@ -1464,6 +1512,7 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
 
 void DictionaryEditorModel::FileWritten(const QString& path)
 {
+    ++m_Saves;
     ItemDictionaryWritten(path);
     const QString name = tw::paths::lastComponent(path);
     if (tw::paths::isInside(CUserDiffData(kProduct, kSubfolder).GetUserFolder(), path) &&
@@ -1518,7 +1567,7 @@ QString DictionaryEditorModel::SaveTarget(bool mayAsk, QString* refusal)
         target = tw::paths::childPath(folder, m_FileName);
     }
     // Only a file can be written over: anything else there makes the write fail and say why.
-    if (sameFile(target, m_FilePath) || !QFileInfo(target).isFile())
+    if ((m_FileIsOwn && sameFile(target, m_FilePath)) || !QFileInfo(target).isFile())
         return target;
     const QFileInfo info(target);
     const QString where = info.fileName() + QStringLiteral(" in ") + QDir::toNativeSeparators(info.absolutePath());
@@ -1540,6 +1589,9 @@ QString DictionaryEditorModel::SaveTarget(bool mayAsk, QString* refusal)
 void DictionaryEditorModel::SetOwnFile(const QString& path)
 {
     m_FilePath = ownPathOf(path);
+    // A shipped dictionary is saved as the user's copy: a copy that is there
+    // already is not the file that was read.
+    m_FileIsOwn = sameFile(m_FilePath, path);
     m_FileName = tw::paths::lastComponent(path);
 }
 
@@ -1647,6 +1699,7 @@ bool DictionaryEditorModel::OnCloseButton(const std::function<FetchProgress*()>&
         m_OwnDictionary.wordStore.GetBucket(2 + step)->RemoveAll();
     }
     m_ClosedEmpty = true;
+    DiscardUndo();
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include "dictionary_editor/DictCleanup.h"
 #include "dictionary_editor/DictionaryEditorIds.h"
+#include "dictionary_editor/DictionaryState.h"
 #include "dictionary_editor/EditorGraph.h"
 #include "language/Dictionary.h"
 #include "language/WordList.h"
@@ -147,6 +148,10 @@ public:
     // writes (a shipped dictionary's is its copy in the user's folder); empty
     // until there is one.
     QString m_FilePath;
+    // Whether m_FilePath holds this dictionary: the file it was read from or
+    // written to. A shipped dictionary's user copy that is there already is
+    // another file of the writer's, which a save replaces only when asked.
+    bool m_FileIsOwn = false;
     QString m_StartEntry;
     QString m_Description;
     QString m_NewHeadWord;
@@ -186,6 +191,54 @@ public:
     // Makes the progress window of "Clean Up", shown over the editor while it
     // lives; without it the clean-up runs without a window.
     std::function<std::unique_ptr<FetchProgress>()> makeProgress;
+
+    // ---- undo ----
+    // The one way a command takes the editor's undo step: it opens a step
+    // before it changes the dictionary, and the step closes when the command
+    // ends (or the step goes out of scope). The step is kept only when the
+    // dictionary changed (its entries, its pictures or its start entry); a
+    // command that changed nothing leaves the step before it, and the
+    // modified flag as it was. A step opened while another is open (a
+    // look-up inside a crawl, a store asked for before a command) becomes
+    // part of that one; Undo and Redo wait until it closes. Undo takes back
+    // the latest step, Redo brings it again; a new step ends what Redo had.
+    class UndoStep {
+    public:
+        UndoStep(DictionaryEditorModel& model, const QString& what);
+        ~UndoStep() { Close(); }
+        UndoStep(const UndoStep&) = delete;
+        UndoStep& operator=(const UndoStep&) = delete;
+        // Ends the step now.
+        void Close();
+
+    private:
+        DictionaryEditorModel* m_model = nullptr;
+        QString m_what;
+        DictionaryState m_before;
+        const CDictionary* m_dictionary = nullptr;
+        unsigned m_generation = 0;
+        int m_modifiedBefore = 0;
+        unsigned m_savesBefore = 0;
+        std::string m_word;
+        EntryKey m_found;
+    };
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // What Undo and Redo would take back or bring again ("Delete Head Word"),
+    // "" when nothing.
+    QString UndoName() const;
+    QString RedoName() const;
+    // Takes back the latest step (what the writer typed into the entry box
+    // is asked about first), and shows the head word it was taken on.
+    void Undo();
+    void Redo();
+    // Forgets every step: the editor holds another dictionary now.
+    void DiscardUndo();
+    // Raised whenever the entry box is given another entry to show (another
+    // head word, entry or found entry): the window then starts the box's own
+    // undo afresh. Any other change of m_EntryText by a command is an edit
+    // of the box, which the box's own undo takes back.
+    unsigned m_EntryShown = 0;
 
     // ---- set-up and display ----
     // The data part of opening the dialog (after the opener set its members).
@@ -295,6 +348,37 @@ public:
     static bool ctrlDown();
 
 private:
+    // A kept step: what the dictionary held on the other side of it, with
+    // whether that was what its file holds, and the head word shown there.
+    struct UndoRecord {
+        QString what;
+        DictionaryState state;
+        int otherModified = 0;
+        unsigned otherSaves = 0;
+        std::string word;
+        EntryKey found;
+    };
+    std::vector<std::unique_ptr<UndoRecord>> m_undoSteps, m_redoSteps;
+    const UndoStep* m_openStep = nullptr;
+    // Raised by every write of the dictionary to a file and by every other
+    // dictionary the editor takes up (so that no step of the one before applies).
+    unsigned m_Saves = 0;
+    unsigned m_DictionaryGeneration = 0;
+    // The head word the entry list shows (also one without entries); "" when
+    // the list shows none.
+    std::string m_ShownWord;
+    void keepStep(std::unique_ptr<UndoRecord> record);
+    void exchangeStep(std::vector<std::unique_ptr<UndoRecord>>& from, std::vector<std::unique_ptr<UndoRecord>>& to,
+                      const QString& done);
+    // The entry list of a head word: the entries shown (links followed) and the stored entry behind each.
+    struct ListedEntry {
+        const DictionaryEntry* shown;
+        EntryKey key;
+    };
+    int listEntries(const std::string& word, const std::vector<ListedEntry>& entries, uint32_t rootFlags,
+                    uint32_t hash, int selectFirstEmpty);
+    // Opens an entry without its head word (what "Find Biggest" found).
+    void openFoundEntry(const EntryKey& key, const DictionaryEntry& entry);
     // Whether a picture can go to the shown head word, asking to add a new one.
     bool pictureHeadWordReady();
     void refreshAfterLoad();

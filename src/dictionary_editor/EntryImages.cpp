@@ -40,11 +40,19 @@ PictureFit FitPicture(CISImageEx& image)
 bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path, QString* refused)
 {
     CISImageEx image;
-    image.Load(path, IMGTYPE_UNKNOWN);
-    if (image.IsEmpty() || image.Width() < 2) return false;
+    const int result = image.Load(path, IMGTYPE_UNKNOWN);
+    const QString name = QFileInfo(path).fileName();
+    if (result != IMG_OK || image.IsEmpty()) {
+        if (refused) *refused = tw::imaging::PictureNotReadMessage(name, result != IMG_OK ? result : IMG_EMPTY_OR_UNKNOWN);
+        return false;
+    }
+    if (image.Width() < 2) {
+        if (refused) *refused = QStringLiteral("The picture \"%1\" is not added: it is narrower than 2 pixels.").arg(name);
+        return false;
+    }
     FitPicture(image);
     if (!tw::imaging::FitsPictureBudget(dictionary.images.StoredPixels(), image)) {
-        if (refused) *refused = tw::imaging::PictureNotAddedMessage(QFileInfo(path).fileName());
+        if (refused) *refused = tw::imaging::PictureNotAddedMessage(name);
         return false;
     }
     const uint32_t hash = dictionary.wordStore.AddEntry(headWord, "<#IMG>", int32_t(headWord.size()), 0, kKindImage);
@@ -90,19 +98,6 @@ std::string AllImagesText(const CDictionary& dictionary)
     for (const auto& entry : dictionary.images.m_entries)
         if (entry->m_nId > 0) list.AddOrCount("<#IMG:" + std::to_string(entry->m_nId) + ">");
     return list.IsEmpty() ? std::string("no images") : list.JoinComma();
-}
-
-void PutAllImagesEntry(CDictionary& dictionary)
-{
-    const std::string text = AllImagesText(dictionary);
-    if (DictionaryEntry* e = dictionary.wordStore.FindEntry(kAllImagesWord)) e->text.Set(text);
-    else dictionary.wordStore.AddEntry(kAllImagesWord, text, 8, 0, kKindImage);
-}
-
-void RemoveAllImagesEntry(CDictionary& dictionary)
-{
-    if (DictionaryEntry* e = dictionary.wordStore.FindEntry(kAllImagesWord))
-        dictionary.wordStore.RemoveEntry(kAllImagesWord, e);
 }
 
 } // namespace dicted

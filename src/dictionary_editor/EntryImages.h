@@ -4,7 +4,7 @@
 // sharpened when it shrank to less than half its width, kept in the
 // dictionary's image collection and named by an image entry ("<#IMG:%d>",
 // kind 104) of the head word. "All Images" lists every picture under a
-// reserved head word for a moment.
+// reserved head word, without an entry in the dictionary.
 //
 // Thread: the window thread.
 #include <string>
@@ -30,9 +30,10 @@ PictureFit FitPictureSize(int width, int height);
 PictureFit FitPicture(CISImageEx& image);
 
 // Loads the file, fits it and adds it with a new image entry in front of the
-// head word's entries. False (nothing added, no message) when the file gives
-// no picture or one narrower than 2 pixels; false with the reason in *refused
-// when the dictionary's file has no room for the picture (FitsPictureBudget).
+// head word's entries. False (nothing added) with the reason in *refused when
+// the file gives no picture (naming the file and why: damaged, not a picture,
+// too large to open...), one narrower than 2 pixels, or one the dictionary's
+// file has no room for (FitsPictureBudget).
 bool AddImageFile(CDictionary& dictionary, const std::string& headWord, const QString& path,
                   QString* refused = nullptr);
 
@@ -51,9 +52,5 @@ void RememberPictureFolder(const QString& chosenFile);
 inline const std::string kAllImagesWord = "#images#";
 // The text listing every picture ("<#IMG:1>, <#IMG:2>", or "no images").
 std::string AllImagesText(const CDictionary& dictionary);
-// Puts that text into the first entry of "#images#" (adding one when there is none).
-void PutAllImagesEntry(CDictionary& dictionary);
-// Removes the first entry of "#images#" again.
-void RemoveAllImagesEntry(CDictionary& dictionary);
 
 } // namespace dicted

@@ -59,6 +59,7 @@ void DictionaryEditorModel::OnMerge()
         m_Status = unreadStatus(path, QStringLiteral("nothing was merged"));
         return;
     }
+    UndoStep step(*this, QStringLiteral("Merge"));
     const MergeResult r = MergeDictionaries(*m_Dictionary, other, m_LexiconMode || special);
     if (!m_LexiconMode)
         m_CleanUpAdvised = 1;
@@ -95,12 +96,12 @@ void DictionaryEditorModel::OnRemoveDictionary()
         m_Status = unreadStatus(path, QStringLiteral("nothing was removed"));
         return;
     }
+    UndoStep step(*this, QStringLiteral("Remove"));
     const SubtractResult r = SubtractDictionary(*m_Dictionary, other);
     if (!m_Dictionary->secondFormat)
         m_CleanUpAdvised = 0;
     m_Status = SubtractStatusText(r);
-    if (r.removedWords > 0 || r.removedEntries != 0)
-        m_Modified = 1;   // only a change marks the dictionary
+    m_Modified = 1;
 }
 
 void DictionaryEditorModel::OnFindDups()
@@ -108,10 +109,10 @@ void DictionaryEditorModel::OnFindDups()
     if (!m_Dictionary)
         return;
     tw::WaitCursor wait;
+    UndoStep step(*this, QStringLiteral("Find Dups"));
     const int removed = RemoveDuplicateEntries(*m_Dictionary);
     m_Status = QStringLiteral("Removed duplicates %1").arg(removed);
-    if (removed > 0)
-        m_Modified = 1;   // only a change marks the dictionary
+    m_Modified = 1;
     ShowMessageGraph(QStringLiteral("Dictionary"), QStringLiteral("Removed %1 entries").arg(removed),
                      QStringLiteral("%1 entries").arg(m_Dictionary->GetEntryCount()));
 }
@@ -125,10 +126,11 @@ void DictionaryEditorModel::OnCleanUp()
     if (m_LexiconMode && !m_Dictionary->secondFormat
         && !confirmed(m_ParentWindow,
                       QStringLiteral("Clean Up empties the text of every entry of the lexicon and sets invalid "
-                                     "flags to 1. This cannot be undone.\r\n\r\nGo on?"),
+                                     "flags to 1.\r\n\r\nGo on?"),
                       tw::ui::MB_DEFBUTTON2))
         return;
     tw::WaitCursor wait;
+    UndoStep step(*this, QStringLiteral("Clean Up"));
     std::unique_ptr<FetchProgress> window;
     if (!m_Dictionary->secondFormat && !m_LexiconMode && makeProgress)
         window = makeProgress();
@@ -145,6 +147,7 @@ void DictionaryEditorModel::OnCleanUp()
     m_Status = CleanUpStatusText(r);
     if (r.modified())
         m_Modified = 1;
+    step.Close();
     if (r.outcome == CleanUpResult::Done) {
         m_SearchText = m_SearchText.trimmed();
         ShowMessageGraph(QStringLiteral("Dictionary Cleaned"), QStringLiteral("Removed %1 entries").arg(r.removed),
@@ -168,7 +171,16 @@ void DictionaryEditorModel::OnCountVocabulary()
         case GraphNodeSpec::Shaded: m_Graph.AddShadedNode(node.text, node.colour, node.id); break;
         }
     }
-    m_WordIndex.RemoveAll();
+    // The count frees the word index; an index the writer built is asked
+    // about first, and kept by default.
+    if (!m_WordIndex.IsEmpty()
+        && confirmed(m_ParentWindow,
+                     QStringLiteral("Index with %1 words already exist. Count Vocabulary empties it.\r\n\r\n"
+                                    "YES - Empty the Index\r\nNO - Keep the Index")
+                         .arg(m_WordIndex.GetSize()),
+                     tw::ui::MB_DEFBUTTON2)) {
+        m_WordIndex.RemoveAll();
+    }
     m_Graph.StartLayout();
 }
 

@@ -4,6 +4,7 @@
 
 #include "dictionary_editor/EntryImages.h"
 #include "imaging/PictureFormats.h"
+#include "language/Dictionary.h"
 #include "platform/CodePage.h"
 #include "platform/UiHooks.h"
 
@@ -25,6 +26,7 @@ bool DictionaryEditorModel::pictureHeadWordReady()
 
 int DictionaryEditorModel::AddImageFile(const QString& path)
 {
+    UndoStep step(*this, QStringLiteral("Add Image"));
     QString refused;
     if (!dicted::AddImageFile(*m_Dictionary, m_HeadWord, path, &refused)) {
         if (!refused.isEmpty())
@@ -45,9 +47,11 @@ void DictionaryEditorModel::OnAddImage()
                                 tw::ui::StartIn::Pictures);
     if (path.isEmpty())
         return;
-    AddImageFile(path);
+    UndoStep step(*this, QStringLiteral("Add Image"));
+    const bool added = AddImageFile(path);
     RememberPictureFolder(path);
-    if (m_Dictionary->GetEntryCount() == 1)
+    // A new dictionary's first picture makes its head word the start entry.
+    if (added && m_Dictionary->GetEntryCount() == 1)
         m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
     ShowEntries(m_HeadWord, 0);
 }
@@ -56,6 +60,7 @@ void DictionaryEditorModel::OnDropFiles(const QString& path)
 {
     if (path.isEmpty() || !LeaveEntry() || !pictureHeadWordReady())
         return;
+    UndoStep step(*this, QStringLiteral("Add Image"));
     if (AddImageFile(path) && m_Dictionary->GetEntryCount() == 1) {
         m_StartEntry = tw::cp::fromCp1252(m_HeadWord);
         enable(kStartEntryEdit, m_StartEntry.isEmpty());
@@ -67,13 +72,18 @@ void DictionaryEditorModel::OnAllImages()
 {
     if (m_LexiconMode || m_MainThesaurusMode || !m_Dictionary || !LeaveEntry())
         return;
-    PutAllImagesEntry(*m_Dictionary);
+    // The pictures are listed as one image entry of the reserved head word,
+    // made for the list alone: the dictionary is not touched, so a head word
+    // "#images#" of its own keeps its entries.
+    DictionaryEntry listing;
+    DictionaryEntry::SetTextUncompressed(listing, AllImagesText(*m_Dictionary));
+    listing.tags[0] = kKindImage;
     m_SearchText.clear();
-    ShowEntries(kAllImagesWord, 0);
+    listEntries(kAllImagesWord, {{&listing, EntryKey{}}}, 0, 0, 0);
     m_Graph.PopHistory();
     m_HeadHash = 0;
     m_HeadWord.clear();
-    RemoveAllImagesEntry(*m_Dictionary);
+    m_ShownWord.clear();
 }
 
 } // namespace dicted

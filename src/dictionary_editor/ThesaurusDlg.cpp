@@ -15,11 +15,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "controls/ColorControls.h"
@@ -367,6 +370,21 @@ void CThesaurusDlg::build()
     bottom->addWidget(button(kClose, QStringLiteral("Close")));
 
     auto* all = new QVBoxLayout(this);
+    // Edit > Undo and Redo take back and bring again the dictionary's steps.
+    // A text box takes the same keys for its own typing while it has the focus.
+    auto* menus = new QMenuBar(this);
+    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+    m_undo = edit->addAction(QStringLiteral("&Undo"));
+    m_undo->setObjectName(QStringLiteral("editUndo"));
+    m_undo->setShortcut(QKeySequence::Undo);
+    m_redo = edit->addAction(QStringLiteral("&Redo"));
+    m_redo->setObjectName(QStringLiteral("editRedo"));
+    m_redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    for (QAction* a : {m_undo, m_redo}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);   // the keys work with the menu closed
+    }
+    all->setMenuBar(menus);
     all->setContentsMargins(dlux(7), dluy(7), dlux(7), dluy(7));
     all->addLayout(body, 1);
     all->addLayout(bottom);
@@ -405,6 +423,8 @@ void CThesaurusDlg::connectCommands()
     on(kAddImage, &DictionaryEditorModel::OnAddImage);
     on(kAllImages, &DictionaryEditorModel::OnAllImages);
     connect(static_cast<QPushButton*>(control(kClose)), &QPushButton::clicked, this, &CThesaurusDlg::reject);
+    connect(m_undo, &QAction::triggered, this, [this] { run([this] { m_model.Undo(); }); });
+    connect(m_redo, &QAction::triggered, this, [this] { run([this] { m_model.Redo(); }); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { run([this] { m_model.OnSearch(); }); });
     connect(m_addDate, &QCheckBox::clicked, this, [this] { run([this] { m_model.OnAddDate(); }); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -455,6 +475,12 @@ void CThesaurusDlg::OnToolsMenu()
     if (pressed >= 0 && size_t(pressed) < m_toolsStrip->m_tags.size()) {
         const int code = int(m_toolsStrip->m_tags[size_t(pressed)]);
         run([this, code] { m_model.OnToolsMenu(code); });
+        // A transform is an edit of the entry box: the focus goes back there,
+        // so that Ctrl+Z takes it back in the box.
+        if (code != kToolSelfReference && m_entry->isEnabled()) {
+            m_entry->setFocus();
+            return;
+        }
     }
     setFocus();
 }
@@ -505,8 +531,7 @@ void CThesaurusDlg::writeControls()
         m_list->addItems(m.m_ListLines);
     }
     m_list->setCurrentRow(m.m_SelectedEntry);
-    if (fromWindowText(m_entry->toPlainText()) != m.m_EntryText)
-        m_entry->setPlainText(toWindowText(m.m_EntryText));
+    showEntryText();
     m_kinds->setCurrentIndex(m.m_KindIndex);
     m_swatch->color = m.m_KindColor;
     m_swatch->update();
@@ -533,7 +558,30 @@ void CThesaurusDlg::writeControls()
     m_toolsStrip->setVisible(m.m_ToolsStripShown);
     m_toolsStrip->m_bShown = m.m_ToolsStripShown;
     showGraph();
+    m_undo->setEnabled(m.CanUndo());
+    m_undo->setText(m.CanUndo() ? QStringLiteral("&Undo %1").arg(m.UndoName()) : QStringLiteral("&Undo"));
+    m_redo->setEnabled(m.CanRedo());
+    m_redo->setText(m.CanRedo() ? QStringLiteral("&Redo %1").arg(m.RedoName()) : QStringLiteral("&Redo"));
     m_writing = false;
+}
+
+void CThesaurusDlg::showEntryText()
+{
+    const DictionaryEditorModel& m = m_model;
+    const bool sameEntry = m.m_EntryShown == m_entryShown;
+    m_entryShown = m.m_EntryShown;
+    if (!sameEntry) {
+        m_entry->setPlainText(toWindowText(m.m_EntryText));
+        return;
+    }
+    if (fromWindowText(m_entry->toPlainText()) == m.m_EntryText)
+        return;
+    QTextCursor edit(m_entry->document());
+    edit.beginEditBlock();
+    edit.select(QTextCursor::Document);
+    edit.insertText(toWindowText(m.m_EntryText));
+    edit.endEditBlock();
+    m_entry->setTextCursor(edit);
 }
 
 void CThesaurusDlg::showGraph()

@@ -15,6 +15,7 @@
 #include "dictionary_editor/WordIndex.h"
 
 class CFetchProgressDlg;
+class QAction;
 class QComboBox;
 class QCheckBox;
 class QLineEdit;
@@ -45,6 +46,10 @@ public:
     QWidget* control(int id) const;
     tw::CFroceDirectedGraph* graph() const { return m_graph; }
     CMiniButtons* toolsStrip() const { return m_toolsStrip; }
+    // Edit > Undo and Edit > Redo (Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y): the
+    // dictionary's steps. In a text box the keys undo the box's own typing.
+    QAction* undoAction() const { return m_undo; }
+    QAction* redoAction() const { return m_redo; }
     CMiniButtons* lookupStrip() const { return m_lookupStrip; }
     dicted::WordIndexer& indexer() { return m_indexer; }
     dicted::DictCrawler& crawler() { return m_crawler; }
@@ -99,6 +104,10 @@ private:
     QPushButton* button(int id, const QString& text);
     void connectCommands();
     void showGraph();
+    // Puts the model's entry text into the entry box: another entry's text
+    // starts the box afresh; a command's change of the shown entry's text is
+    // one edit of the box, which the box's undo takes back.
+    void showEntryText();
     void onGraphNotify(int index);
 
     dicted::DictionaryEditorModel m_model;
@@ -116,6 +125,9 @@ private:
     CTitleEdit* m_newHeadWord = nullptr;
     QLineEdit* m_status = nullptr;
     tw::CFroceDirectedGraph* m_graph = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    unsigned m_entryShown = ~0u;
     CMiniButtons* m_toolsStrip = nullptr;
     CMiniButtons* m_lookupStrip = nullptr;
     dicted::WordIndexer m_indexer{m_model};

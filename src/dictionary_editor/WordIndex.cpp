@@ -26,6 +26,7 @@
 #include "platform/Settings.h"
 #include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
 #include "thesaurus/FetchProgress.h"
 
@@ -173,8 +174,20 @@ void WordIndexer::LoadIndex()
         return;
     CWordList& index = m.m_WordIndex;
     if (m_Shift && m_Ctrl) {
-        if (QFileInfo::exists(BailedPath()) && index.LoadFromFile(BailedPath()))
+        if (!QFileInfo::exists(BailedPath()))
+            return;
+        // The words of bailed.wrd take the index's place: an index the writer
+        // built is asked about first, and kept by default.
+        if (!index.IsEmpty()
+            && tw::ui::messageBox(m.m_ParentWindow,
+                                  QStringLiteral("Index with ") + QStringLiteral("%1 words").arg(index.GetSize()) +
+                                      QStringLiteral(" already exist. Replace it with the words of bailed.wrd?"),
+                                  QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
+            return;
+        if (index.LoadFromFile(BailedPath()))
             m.m_Status = QStringLiteral("Index populated with %1 entries from bailedwords").arg(index.GetSize());
+        else
+            m.m_Status = QStringLiteral("bailed.wrd could not be read: the index was not changed");
         return;
     }
     bool append = false;
@@ -495,14 +508,33 @@ void WordIndexer::LoadIndexFromText(const QString& path, bool append)
     m.m_Status = QStringLiteral("Index populated with %1 entries").arg(size);
 }
 
+namespace {
+
+// A list with its file and whether the list holds the file's words.
+struct ListFile {
+    CWordList& list;
+    QString path;
+    bool& read;
+};
+
+// Reads the file into the list: true when it was read whole, or there is no
+// file (something else standing there is found out by the save).
+bool readListFile(CWordList& list, const QString& path)
+{
+    return !QFileInfo(path).isFile() || list.LoadFromFile(path) == 1;
+}
+
+} // namespace
+
 void WordIndexer::LoadWordLists()
 {
     if (m_ListsLoaded)
         return;
-    if (m.m_NoSearchWords.IsEmpty() && QFileInfo::exists(NoSearchPath()))
-        m.m_NoSearchWords.LoadFromFile(NoSearchPath());
-    if (m.m_BailedWords.IsEmpty() && QFileInfo::exists(BailedPath()))
-        m.m_BailedWords.LoadFromFile(BailedPath());
+    // A list that holds words already keeps them; its save puts them after the file's.
+    if (m.m_NoSearchWords.IsEmpty())
+        m_NoSearchRead = readListFile(m.m_NoSearchWords, NoSearchPath());
+    if (m.m_BailedWords.IsEmpty())
+        m_BailedRead = readListFile(m.m_BailedWords, BailedPath());
     m_ListsLoaded = 1;
 }
 
@@ -512,8 +544,18 @@ bool WordIndexer::EmptyNoSearchList(QString* error)
     LoadWordLists();
     m.m_NoSearchWords.RemoveAll();
     const QString path = NoSearchPath();
-    if (!QFileInfo::exists(path) || QFile::remove(path))
+    // A file that was never read whole is not thrown away unseen: it is read
+    // now, and kept as it is while it still cannot be.
+    CWordList onDisk;
+    if (!m_NoSearchRead && !readListFile(onDisk, path)) {
+        if (error)
+            *error = QStringLiteral("%1 could not be read: it is kept as it is").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QFileInfo::exists(path) || QFile::remove(path)) {
+        m_NoSearchRead = true;   // no file: the empty list is all of it
         return true;
+    }
     if (error)
         *error = QStringLiteral("Could not remove %1").arg(QDir::toNativeSeparators(path));
     return false;
@@ -521,35 +563,38 @@ bool WordIndexer::EmptyNoSearchList(QString* error)
 
 bool WordIndexer::SaveWordLists(QString* error)
 {
-    struct ListFile {
-        CWordList& list;
-        QString path;
-    };
-    ListFile files[] = {{m.m_NoSearchWords, NoSearchPath()}, {m.m_BailedWords, BailedPath()}};
-    if (!m_ListsLoaded) {
-        for (ListFile& f : files) {
-            if (f.list.IsEmpty())
-                continue;
-            CWordList added = f.list;
-            CWordList fromFile;
-            if (QFileInfo::exists(f.path))
-                fromFile.LoadFromFile(f.path);
-            fromFile.Append(added);
-            f.list = std::move(fromFile);
-        }
-        m_ListsLoaded = 1;
-    }
-    bool ok = true;
+    ListFile files[] = {{m.m_NoSearchWords, NoSearchPath(), m_NoSearchRead}, {m.m_BailedWords, BailedPath(), m_BailedRead}};
+    QStringList problems;
     for (ListFile& f : files) {
         if (f.list.IsEmpty())
-            continue;
-        if (!f.list.SaveToFile(f.path)) {
-            ok = false;
-            if (error)
-                *error = QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(f.path));
+            continue;   // an empty list leaves its file as it is
+        if (!f.read) {
+            // The file's words come first (duplicates stay); a file that
+            // still cannot be read is not written over.
+            CWordList fromFile;
+            if (!readListFile(fromFile, f.path)) {
+                problems << (tw::isReadFailure(f.path)
+                                 ? QStringLiteral("%1 could not be read: the list was kept as it is and the %2 new "
+                                                  "words were not added")
+                                 : QStringLiteral("%1 is damaged: the list was kept as it is and the %2 new words "
+                                                  "were not added"))
+                                .arg(QDir::toNativeSeparators(f.path))
+                                .arg(f.list.GetSize());
+                continue;
+            }
+            fromFile.Append(f.list);
+            f.list = std::move(fromFile);
+            f.read = true;
         }
+        if (!f.list.SaveToFile(f.path))
+            problems << QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(f.path));
     }
-    return ok;
+    m_ListsLoaded = 1;
+    if (problems.isEmpty())
+        return true;
+    if (error)
+        *error = problems.join(QStringLiteral("\n"));
+    return false;
 }
 
 } // namespace dicted

@@ -30,8 +30,15 @@ public:
     // The folder of "nosearch.wrd" and "bailed.wrd"; the user's "Settings"
     // folder when empty (tests point it elsewhere).
     QString m_SettingsFolder;
-    // 1 once the two lists were read from or merged with their files.
+    // 1 once LoadWordLists ran (the lists are read at most once while the
+    // editor is open).
     int m_ListsLoaded = 0;
+    // Whether each list holds its file's words: the file was read whole (or
+    // there is none). A list whose file was not read holds only the words
+    // found since; its save reads the file again first, and leaves a file
+    // that still cannot be read as it is.
+    bool m_NoSearchRead = false;
+    bool m_BailedRead = false;
     // 1 while a crawl or a batch command runs; new ones are refused meanwhile.
     int m_BatchRunning = 0;
     // How often a long pass refreshes its window, lets the window thread
@@ -63,8 +70,10 @@ public:
 
     // ---- the word lists ----
     void LoadWordLists();
-    // Writes the lists that hold words; false with the reason when a file
-    // could not be written.
+    // Writes the lists that hold words, each after the words of its file;
+    // false with the reason when a file could not be written, or could not
+    // be read to put the new words after its own (that file is kept as it
+    // is, and its new words are not added).
     bool SaveWordLists(QString* error = nullptr);
     // Forgets the words no web pass knew: the list and its file; false with
     // the reason when the file could not be removed (the list is empty anyway).

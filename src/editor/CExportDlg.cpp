@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include "controls/Statics.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/CTextPreviewDispWnd.h"
+#include "editor/ExportTarget.h"
 #include "editor/ManuscriptExport.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsWnd.h"
@@ -399,8 +401,13 @@ void CExportDlg::OnEditTitle()
     // Cancelled or not, the host hands back the project's author and title.
     projectHost()->EditProjectTitle(author, title);
     m_Options.author = author;
-    m_Options.title = title;
+    m_Options.title = m_pProject ? ExportBookTitle(*m_pProject, title) : title;
     UpdateData(false);
+}
+
+QString ExportBookTitle(const ProjectModel& project, const QString& bookTitle)
+{
+    return bookTitle.isEmpty() ? project.m_Name : bookTitle;
 }
 
 void CExportDlg::accept()
@@ -451,6 +458,7 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     CExportDlg dlg(parent);
     dlg.m_pProject = project;
     dlg.m_Options = settings;
+    dlg.m_Options.title = ExportBookTitle(*project, settings.title);
     dlg.m_pFolderNames = &settings.folders;
     if (!dlg.Run()) {
         if (dlg.m_bKeepOptions) {
@@ -483,6 +491,11 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathExport"),
                             cut < 0 ? chosen : chosen.left(cut));
 
+    // The save dialog's own question is about any file; one of the project's
+    // own (a chapter, its side file) is named before the book replaces it.
+    if (!AskBeforeExportingOverProjectFiles(parent, project, {chosen}, QStringLiteral("the book")))
+        return;
+
     QString error;
     bool written;
     {
@@ -490,7 +503,12 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
         written = WriteManuscriptExport(settings, *project, dlg.m_IncludedFolders, chosen, &error, !leftOut.empty(),
                                         &onScreen);
     }
-    if (!written)
+    if (!written) {
         tw::ui::messageBox(parent, QStringLiteral("File could not be written: ") + error, QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+        return;
+    }
+    tw::ui::messageBox(parent,
+                       QStringLiteral("The manuscript was exported to:\n%1").arg(QDir::toNativeSeparators(chosen)),
+                       QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
 }

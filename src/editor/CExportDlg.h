@@ -87,6 +87,10 @@ private:
     QStringList FieldState() const;
 };
 
+// The title the book is exported under: the project's book title, or its
+// name while it has none.
+QString ExportBookTitle(const ProjectModel& project, const QString& bookTitle);
+
 // Runs the whole export for the project: the dialog on the project's export
 // settings (whose author and title the caller has set), the save dialog, then
 // the file. Nothing happens without a project; a file that cannot be written

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "core/ShortTitle.h"
 #include "editor/EditorHost.h"
+#include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "items/DamagedFile.h"
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -135,14 +138,27 @@ tw::UnreadFileClaim CQuorvelWriterDoc::ClaimUnread(const QString& readPath) cons
 void CQuorvelWriterDoc::TakeOwnPath(const QString& path)
 {
     m_path = path;
+    if (m_sideHold.Path() != MetaPathFor(path))
+        m_sideHold.Release();
     // The claim follows the document to the file it now stands for.
     if (m_unread.IsHeld())
         m_unread = ClaimUnread(m_unreadFrom);
+    UpdateHold();
 }
 
 void CQuorvelWriterDoc::TextReadWhole()
 {
     m_unread.Release();
+    UpdateHold();
+}
+
+void CQuorvelWriterDoc::UpdateHold()
+{
+    // The editor holds its file's words whenever it is not waiting for them.
+    if (m_unread.IsHeld() || m_path.isEmpty())
+        m_hold.Release();
+    else if (m_hold.Path() != m_path)
+        m_hold = tw::WholeFileHold(m_path);
 }
 
 // --- opening ------------------------------------------------------------------
@@ -169,6 +185,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
         if (m_view->LoadFileInBackground(path, IsReadOnlyFile(path))) {
             m_unread = std::move(claim);
             m_unreadFrom = path;
+            UpdateHold();
             m_FolderName = parentFolderName(path).toLower();
             m_view->SetModes(0, 0);
             m_bModified = false;
@@ -194,6 +211,7 @@ bool CQuorvelWriterDoc::OnOpenDocument(const QString& path)
     if (m_view)
         m_view->LoadText(bytes, IsReadOnlyFile(path));
     m_unread.Release();
+    UpdateHold();
     m_bModified = false;
     m_Tags.RemoveAll();
     m_WordCount = 0;
@@ -216,9 +234,21 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_WordCount = 0;
     m_Zoom = 0;
     m_CaretPos = 0;
+    m_sideFileKept.Release();
+    m_sideHold.Release();
+    m_bSideFileKeptSaid = false;
+    m_bSideFileRead = false;
 
     std::string bytes;
-    const bool opened = QFileInfo::exists(metaPath) && tw::readWholeFile(metaPath, bytes);
+    const QFileInfo meta(metaPath);
+    bool opened = false;
+    if (meta.isFile()) {
+        // One that is there and cannot be read holds the writer's tags and
+        // markers all the same (the read says so): it is not "no side file".
+        opened = tw::readWholeFile(metaPath, bytes);
+        if (!opened)
+            KeepSideFile(metaPath);
+    }
     if (opened) {
         bool damaged = false;
         try {
@@ -227,12 +257,29 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         } catch (const std::exception&) {
             damaged = true;
         }
+        m_bSideFileRead = !damaged;
+        // Read whole, its tags, markers and bookmarks are the document's: a
+        // failed read of it by someone else (a snapshot) claims nothing.
+        if (m_bSideFileRead)
+            m_sideHold = tw::WholeFileHold(metaPath);
         if (damaged) {
             // What came before the damage (the word count, the modes) stays;
-            // the lists go, and the file is written whole at the next save.
+            // the lists go, and the file is kept aside: the next save writes
+            // a whole one in its place.
             ClearTransferBuffers();
             m_Tags.RemoveAll();
-            QFile::remove(metaPath);
+            const QString aside = tw::KeepDamagedFileAside(metaPath);
+            QString text = QStringLiteral("The side file of this text is damaged, so its tags, markers and "
+                                          "bookmarks could not be read:\n%1\n\n")
+                               .arg(QDir::toNativeSeparators(metaPath));
+            if (aside.isEmpty()) {
+                KeepSideFile(metaPath);
+                text += QStringLiteral("It could not be moved aside either, so it is kept as it is: saving "
+                                       "writes the text only.");
+            } else {
+                text += QStringLiteral("It was kept as:\n%1").arg(QDir::toNativeSeparators(aside));
+            }
+            tw::ui::notice(m_dialogParent, text, tw::ui::MB_ICONWARNING);
         }
         if (m_view) {
             m_view->RestoreMarkers(m_MarkerStarts, m_MarkerEnds, m_MarkerKinds);
@@ -249,6 +296,25 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
         if (m_CaretPos != 0)
             m_view->GoToPosition(m_CaretPos);
     }
+}
+
+void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
+{
+    // The document's own claim: a whole read of the file by someone else
+    // (a snapshot, the project's title look-up) does not let a save of the
+    // empty lists over it.
+    m_sideFileKept = UnreadFileClaim(QStringList{metaPath});
+    m_sideHold.Release();
+}
+
+bool CQuorvelWriterDoc::SideFileKept(const QString& metaPath) const
+{
+    if (!m_sideFileKept.IsHeld())
+        return false;
+    for (const QString& kept : m_sideFileKept.Paths())
+        if (tw::DocumentWrites::SamePath(kept, metaPath))
+            return true;
+    return false;
 }
 
 void CQuorvelWriterDoc::SerializeMeta(tw::ArchiveWriter& ar)
@@ -364,6 +430,14 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     // The text came from the recovery folder; everything else is the document's own.
     m_FolderName = folder;
     TakeOwnPath(realPath);
+    // A copy whose side file could not be read gives no tags, markers or
+    // bookmarks, and one taken while the document kept its side file gives
+    // only this session's: the document's own side file keeps the ones saved
+    // before.
+    const bool keptWhenCopied =
+        QFileInfo::exists(removeFileExtension(path) + QLatin1String(kSideFileKeptSuffix));
+    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile())
+        KeepSideFile(MetaPathFor(m_path));
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));
@@ -390,16 +464,21 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     // the file was read whole.
     const std::string_view text = m_view->TextBytes();
     // The side file is checked with the text: a read-only one must not let the
-    // text be replaced and the save then fail half done.
-    if (!tw::checkSaveTargets({path, MetaPathFor(path)}, &m_lastError) ||
+    // text be replaced and the save then fail half done. One the document
+    // keeps as it is does not hold the text back.
+    const QString metaPath = MetaPathFor(path);
+    const bool metaKept = SideFileKept(metaPath);
+    if (!tw::checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, metaPath}, &m_lastError) ||
         !tw::saveFileAtomic(path, text, &m_lastError)) {
         tw::DocumentWrites::NoteFailed(path, m_lastError);
         return false;
     }
     SetModifiedFlag(false);
+    if (metaKept)
+        return SaveBesideKeptSideFile(path);
 
     QString metaError;
-    const bool metaWritten = WriteMetaFile(MetaPathFor(path), &metaError);
+    const bool metaWritten = WriteMetaFile(metaPath, &metaError);
 
     if (ProjectModel* project = editorProject()) {
         project->SetItemWordCount(m_path, m_WordCount);
@@ -415,8 +494,53 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
         return false;
     }
     m_Tags.modified = 0;   // the side file holds the tags now
+    if (m_sideHold.Path() != metaPath)
+        m_sideHold = tw::WholeFileHold(metaPath);
     tw::DocumentWrites::NoteSaved(path);
     return true;
+}
+
+bool CQuorvelWriterDoc::SaveBesideKeptSideFile(const QString& path)
+{
+    const QString metaPath = MetaPathFor(path);
+    std::string unused;
+    CollectMetaBytes(unused, nullptr);
+    // The project's record keeps the tags the kept side file holds.
+    if (ProjectModel* project = editorProject())
+        project->SetItemWordCount(m_path, m_WordCount);
+    // It was not read, so whatever tags, markers and bookmarks the document
+    // has now are the writer's own of this session.
+    const bool writersWork = m_Tags.GetSize() > 0 || !m_MarkerStarts.empty() || !m_BookmarkLines.empty();
+    const QString shown = QDir::toNativeSeparators(metaPath);
+    if (!writersWork) {
+        m_Tags.modified = 0;
+        if (!m_bSideFileKeptSaid) {
+            m_bSideFileKeptSaid = true;
+            tw::ui::notice(m_dialogParent,
+                           QStringLiteral("The text was saved. Its side file could not be read when it was opened "
+                                          "and is kept as it is, so the tags and markers of this session are not "
+                                          "stored beside it:\n%1")
+                               .arg(shown),
+                           tw::ui::MB_ICONINFORMATION);
+        }
+        tw::DocumentWrites::NoteSaved(path);
+        return true;
+    }
+    // The text is in its file; the tags, markers and bookmarks are on screen
+    // only, so the document is not saved.
+    m_bModified = true;
+    m_bFailureReported = true;
+    const QString reason = QStringLiteral("The text itself was saved; the tags, markers and bookmarks of this session "
+                                          "were not, because its side file could not be read when it was opened and "
+                                          "is kept as it is: %1")
+                               .arg(shown);
+    tw::DocumentWrites::NoteFailed(path, reason);
+    tw::DocumentWrites::ReportFailure(
+        m_dialogParent, path,
+        QStringLiteral("The document could not be saved whole:\r\n%1\r\n%2\r\n\r\nThey are still on screen: "
+                       "\"Export As...\" keeps them with a copy of the text.")
+            .arg(QDir::toNativeSeparators(path), reason));
+    return false;
 }
 
 bool CQuorvelWriterDoc::DoSave(const QString& path, bool replace)
@@ -456,14 +580,35 @@ bool CQuorvelWriterDoc::Export()
     if (chosen.isEmpty())
         return false;   // cancelled: nothing was kept elsewhere
 
+    // A ".txt" copy gets its own side file, unless a ".meta" of that name is
+    // there without its text: the save dialog asked about the text only, and
+    // that file belongs to another one.
+    const QString metaPath = MetaPathFor(chosen);
+    bool withMeta = fileExtension(chosen) == QStringLiteral("txt");
+    bool keptMeta = false;
+    if (withMeta && QFileInfo::exists(metaPath) && !QFileInfo::exists(chosen)) {
+        const int answer = tw::ui::messageBox(
+            m_dialogParent,
+            QStringLiteral("A side file of that name is already there, without a text beside it:\n%1\n\nReplace it "
+                           "with the tags, markers and bookmarks of this text? With No the text is exported "
+                           "without them and that file stays as it is.")
+                .arg(QDir::toNativeSeparators(metaPath)),
+            QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION | tw::ui::MB_DEFBUTTON2);
+        withMeta = answer == tw::ui::IDYES;
+        if (withMeta)
+            tw::writerChoseFile(metaPath);
+        else
+            keptMeta = true;
+    }
+    const QStringList targets = withMeta ? QStringList{chosen, metaPath} : QStringList{chosen};
+    if (!AskBeforeExportingOverProjectFiles(m_dialogParent, editorProject(), targets, QStringLiteral("the text")))
+        return false;
+
     QString error;
     bool written;
     {
         WaitCursor wait;
-        const bool withMeta = fileExtension(chosen) == QStringLiteral("txt");
-        written = m_view &&
-                  tw::checkSaveTargets(withMeta ? QStringList{chosen, MetaPathFor(chosen)} : QStringList{chosen},
-                                       &error) &&
+        written = m_view && tw::checkSaveTargets(targets, &error) &&
                   tw::saveFileAtomic(chosen, m_view->TextBytes(), &error);
     }
     if (!written) {
@@ -472,12 +617,18 @@ bool CQuorvelWriterDoc::Export()
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return false;
     }
-    // A ".txt" copy gets its own side file; the document keeps its path, title
-    // and state. Any other name leaves the side files beside it alone: the
-    // ".meta" of that name belongs to another text.
-    if (fileExtension(chosen) == QStringLiteral("txt") && !WriteMetaFile(MetaPathFor(chosen), &error))
+    // The document keeps its path, title and state. Any name but a ".txt"
+    // leaves the side files beside it alone: the ".meta" of that name belongs
+    // to another text.
+    if (withMeta && !WriteMetaFile(metaPath, &error))
         tw::ui::messageBox(m_dialogParent, QStringLiteral("File could not be saved: ") + error, QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+    else if (keptMeta)
+        tw::ui::messageBox(m_dialogParent,
+                           QStringLiteral("The text was exported to:\n%1\n\nIts tags, markers and bookmarks were "
+                                          "not: the side file of that name was kept as it is.")
+                               .arg(QDir::toNativeSeparators(chosen)),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONINFORMATION);
     return true;
 }
 
@@ -509,7 +660,7 @@ bool CQuorvelWriterDoc::SaveBeforeClose()
     if (!IsModified() && !m_Tags.modified) {
         // Nothing of the writer's is at stake: the side file keeps the caret
         // and the modes when it can be written, and closing goes on either way.
-        if (!readOnly && QFileInfo::exists(m_path))
+        if (!readOnly && QFileInfo::exists(m_path) && !SideFileKept(MetaPathFor(m_path)))
             WriteMetaFile(MetaPathFor(m_path), nullptr);
         return true;
     }

@@ -85,6 +85,11 @@ public:
     // Recovery copies: the text and the side file a save would write now.
     // Nothing is written and the document stays as it is.
     bool CaptureRecovery(std::string& text, std::string& meta);
+    // A copy of a document that keeps its own side file as it is (see
+    // SideFileKept) holds, beside its text and side file, a file of this
+    // suffix: restored, the document keeps its side file as it is again.
+    static constexpr const char* kSideFileKeptSuffix = ".metakept";
+    bool KeepsItsSideFile() const { return SideFileKept(MetaPathFor(m_path)); }
     // Takes the recovered text at path (and its side file beside it) as this
     // document's content, modified; the document keeps its own file and item.
     bool RestoreRecovery(const QString& path);
@@ -92,7 +97,15 @@ public:
     // documentPath with the recovered content (documentPath is not read).
     bool RestoreRecoveryInto(const QString& documentPath, const QString& path);
 
+    // Reads the side file beside path into the document and its editor. A
+    // side file that is there but cannot be read (an I/O error) is kept as it
+    // is, and so is a damaged one that cannot be moved aside (a damaged one is
+    // otherwise kept aside, and said): the document opens without its tags,
+    // markers and bookmarks and never writes over it (see SideFileKept).
     void LoadMeta(const QString& path);
+    // The side file at metaPath holds what the document could not read: saves
+    // write the text and leave it as it is.
+    bool SideFileKept(const QString& metaPath) const;
     void SerializeMeta(tw::ArchiveWriter& ar);
     // Throws tw::ArchiveError on short or damaged input; what was read stays.
     void SerializeMeta(tw::ArchiveReader& ar);
@@ -125,6 +138,13 @@ private:
     // A claim on the file being read and the document's own file, with their side files.
     tw::UnreadFileClaim ClaimUnread(const QString& readPath) const;
     void TakeOwnPath(const QString& path);
+    void UpdateHold();
+    // The side file at metaPath stays as it is while the document is open.
+    void KeepSideFile(const QString& metaPath);
+    // The text was saved and its side file kept: true when that lost nothing
+    // of the writer's (said once), false when tags, markers or bookmarks of
+    // this session are on screen only (said; the document stays modified).
+    bool SaveBesideKeptSideFile(const QString& path);
 
     ManuscriptEditorLink* m_view = nullptr;
     QWidget* m_dialogParent = nullptr;
@@ -134,5 +154,12 @@ private:
     bool m_bFailureReported = false;
     QString m_lastError;
     tw::UnreadFileClaim m_unread;   // held while the editor lacks its file's whole text
+    tw::WholeFileHold m_hold;       // held while it has them
+    tw::WholeFileHold m_sideHold;   // the side file, while its lists are the document's
     QString m_unreadFrom;           // the file that was being read
+    // Held while the side file read at open is kept as it is (it could not be
+    // read, or it is damaged and could not be moved aside).
+    tw::UnreadFileClaim m_sideFileKept;
+    bool m_bSideFileKeptSaid = false;   // a save said that it stays as it is
+    bool m_bSideFileRead = false;       // the last side file was there, read whole and undamaged
 };

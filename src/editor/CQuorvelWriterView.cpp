@@ -12,11 +12,14 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
@@ -316,6 +319,18 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_TopBar->OnInitDialog();
     m_Ctrl = new CQuorvelWriterCtrl(this);
     m_Ctrl->raise();
+    m_ReadFailedBanner = new QLabel(this);
+    m_ReadFailedBanner->setObjectName(QStringLiteral("ReadFailedBanner"));
+    m_ReadFailedBanner->setTextFormat(Qt::PlainText);
+    m_ReadFailedBanner->setWordWrap(true);
+    m_ReadFailedBanner->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ReadFailedBanner->setContentsMargins(6, 4, 6, 4);
+    m_ReadFailedBanner->setAutoFillBackground(true);
+    QPalette banner = m_ReadFailedBanner->palette();
+    banner.setColor(QPalette::Window, QColor(0xFF, 0xF1, 0xC6));
+    banner.setColor(QPalette::WindowText, QColor(0x5A, 0x3A, 0x00));
+    m_ReadFailedBanner->setPalette(banner);
+    m_ReadFailedBanner->hide();
     SetupEditor();
     setFocusProxy(m_Ctrl);
     // The writer's input while a file comes in waits for its text (see eventFilter).
@@ -486,6 +501,8 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
     }
     files.push_back(std::move(text));
     files.push_back(std::move(meta));
+    if (m_Doc.KeepsItsSideFile())
+        files.push_back({QLatin1String(CQuorvelWriterDoc::kSideFileKeptSuffix), std::string(1, '1')});
     return true;
 }
 
@@ -511,10 +528,86 @@ bool CQuorvelWriterView::RestoreRecoveryCopy(const QString& path, QString* error
 void CQuorvelWriterView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    PlaceChildren();
+    HighlightVisibleAhead();
+}
+
+void CQuorvelWriterView::PlaceChildren()
+{
     const ManuscriptLayout l = LayoutManuscriptView(width(), height(), m_Metrics);
     m_TopBar->setGeometry(l.topBar);
-    m_Ctrl->setGeometry(l.editor);
-    HighlightVisibleAhead();
+    QRect editor = l.editor;
+    if (!m_ReadFailedBanner->isHidden()) {
+        const int h = std::min(editor.height(), m_ReadFailedBanner->heightForWidth(editor.width()));
+        m_ReadFailedBanner->setGeometry(editor.left(), editor.top(), editor.width(), h);
+        editor.setTop(editor.top() + h);
+    }
+    m_Ctrl->setGeometry(editor);
+}
+
+void CQuorvelWriterView::ShowReadFailure(const QString& path, const QString& reason)
+{
+    m_bLoadFailed = !path.isEmpty();
+    m_bReadFailureSaidToTyping = false;
+    if (m_bLoadFailed)
+        m_ReadFailedBanner->setText(
+            QStringLiteral("This text could not be read, so it is kept as it is: nothing typed here is taken, and "
+                           "nothing is written over its file.\n%1%2")
+                .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    if (m_ReadFailedBanner->isHidden() == !m_bLoadFailed)
+        return;
+    m_ReadFailedBanner->setVisible(m_bLoadFailed);
+    PlaceChildren();
+}
+
+namespace {
+
+// Calls done at the next turn of the event loop once the popup has gone
+// (hidden, or destroyed).
+class AfterPopup : public QObject {
+public:
+    AfterPopup(QWidget* popup, std::function<void()> done) : QObject(popup), m_done(std::move(done))
+    {
+        popup->installEventFilter(this);
+    }
+    ~AfterPopup() override { Post(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            Post();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Post()
+    {
+        if (!m_done)
+            return;
+        QMetaObject::invokeMethod(qApp, std::exchange(m_done, nullptr), Qt::QueuedConnection);
+    }
+    std::function<void()> m_done;
+};
+
+} // namespace
+
+void CQuorvelWriterView::ReportOutsideMenus(const QString& text)
+{
+    // A text read on a worker fails at a later turn of the event loop, maybe
+    // while a menu is open (the Folders tree's, whose right click opened this
+    // tab): a report then would take the menu down. It waits for the menu.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QPointer<CQuorvelWriterView> guard(this);
+        new AfterPopup(popup, [guard, text] {
+            if (guard)
+                guard->ReportOutsideMenus(text);
+        });
+        return;
+    }
+    tw::ui::messageBox(this, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
 }
 
 void CQuorvelWriterView::showEvent(QShowEvent* event)
@@ -673,7 +766,16 @@ void CQuorvelWriterView::OnDoubleClick()
 void CQuorvelWriterView::OnModifyAttemptReadOnly()
 {
     // An empty editor waiting for its text, or one whose file could not be
-    // read, is never written into.
+    // read, is never written into; the first key of the latter hears why.
+    if (m_bLoadFailed && !m_bReadFailureSaidToTyping) {
+        m_bReadFailureSaidToTyping = true;
+        tw::ui::notice(this,
+                       QStringLiteral("Nothing can be typed here: the text could not be read, so this tab shows "
+                                      "none of it and its file is kept as it is.\n%1\n\nClose the tab and open "
+                                      "the text again once its file can be read.")
+                           .arg(QDir::toNativeSeparators(DocumentPath())),
+                       tw::ui::MB_ICONWARNING);
+    }
     if (m_load || m_bLoadFailed)
         return;
     if (tw::ui::messageBox(this, QStringLiteral("Do you want to allow modification of this read only document?"),
@@ -753,7 +855,7 @@ void CQuorvelWriterView::ClearText()
 {
     using S = QsciScintillaBase;
     CancelLoading();
-    m_bLoadFailed = false;
+    ShowReadFailure(QString(), QString());
     Sci(S::SCI_SETREADONLY, 0);
     Sci(S::SCI_CLEARALL);
     m_Ctrl->FinishChanges();
@@ -769,7 +871,7 @@ void CQuorvelWriterView::LoadText(std::string_view bytes, bool readOnly)
     // once and takes it in one piece (growing as it went, it copied the text
     // over and over and updated its scroll bar for every piece).
     CancelLoading();
-    m_bLoadFailed = false;
+    ShowReadFailure(QString(), QString());
     const long mask = Sci(S::SCI_GETMODEVENTMASK);
     Sci(S::SCI_SETMODEVENTMASK, 0);
     Sci(S::SCI_SETUNDOCOLLECTION, 0);
@@ -804,7 +906,7 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    m_bLoadFailed = false;
+    ShowReadFailure(QString(), QString());
     auto load = std::make_unique<BackgroundLoad>();
     load->result = std::make_shared<LoadResult>();
     load->path = path;
@@ -934,9 +1036,8 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
             LoadText(bytes, load->readOnly);
             m_Doc.TextReadWhole();
         } else {
-            m_bLoadFailed = true;
-            tw::ui::messageBox(this, QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
+            ShowReadFailure(load->path, error);
+            ReportOutsideMenus(QStringLiteral("The file could not be opened: %1\n%2").arg(load->path, error));
             UpdateStatusValues();
             return;
         }

@@ -32,6 +32,7 @@ class EditorLayer;
 class CTextEditroTopBar;
 class ManuscriptTopBarOwner;
 class FindReplaceDlg;
+class QLabel;
 class QMenu;
 
 class CQuorvelWriterView : public QWidget, public DocumentView, public ManuscriptEditorLink {
@@ -119,6 +120,10 @@ public:
     bool LoadFileInBackground(const QString& path, bool readOnly) override;
     // A file is still coming in on a worker (LoadFileInBackground).
     bool IsLoading() const { return m_load != nullptr; }
+    // Its file could not be read: the tab shows no text, says so in a line
+    // over the editor, and takes no typing (the first key says why).
+    bool ReadFailed() const { return m_bLoadFailed; }
+    QLabel* ReadFailedBanner() const { return m_ReadFailedBanner; }
     // Takes a file that is still coming in now, waiting for its worker.
     void FinishLoading() const;
     std::string_view TextBytes() override;
@@ -256,6 +261,8 @@ private:
         const CQuorvelWriterView& m_view;
     };
     void SetupEditor();
+    // The top bar, the banner of a text that could not be read, the editor.
+    void PlaceChildren();
     // The settings the component keeps with its text (set again for a text
     // that came in on a worker).
     void SetupDocumentSettings();
@@ -357,4 +364,11 @@ private:
     FindReplaceDlg* m_findDlg = nullptr;
     std::unique_ptr<BackgroundLoad> m_load;   // while a file comes in on a worker
     bool m_bLoadFailed = false;                // its text could not be read: never edited or saved
+    bool m_bReadFailureSaidToTyping = false;   // a key typed into it was told why it is not taken
+    QLabel* m_ReadFailedBanner = nullptr;      // over the editor while m_bLoadFailed
+    // The text of the file at path could not be read (reason): shown, or (an
+    // empty path) the banner goes.
+    void ShowReadFailure(const QString& path, const QString& reason);
+    // An error report, now or (while a menu is open) once the menu has closed.
+    void ReportOutsideMenus(const QString& text);
 };

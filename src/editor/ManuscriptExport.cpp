@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "items/TraitsItemList.h"
 #include "platform/FileIO.h"
@@ -431,9 +430,12 @@ std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& pro
             if (onScreen && onScreen->contains(ExportTextKey(path)))
                 return true;
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly))
+                problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+            else if (tw::isReadFailure(path))
+                problem = QStringLiteral("it could not be read when it was last tried");
+            else
                 return true;
-            problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
         }
         leftOut.push_back({documentName(folder, document), problem});
         return true;
@@ -455,61 +457,45 @@ bool WriteManuscriptExport(const ExportSettings& settings, const ProjectModel& p
                            const TraitsItemList& included, const QString& path, QString* error,
                            bool leaveOutUnreadable, const ExportTexts* onScreen)
 {
-    QSaveFile file(path);
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const auto put = [&](const std::string& bytes) {
-        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-    };
-    if (!put(FormatTitlePageForExport(settings)))
-        return fail(file.errorString());
-
     QString failure;
-    int counter = 0;
-    const TraitsItem* counted = nullptr;
-    const bool written = forEachExportDocument(project, included, [&](const TraitsItem& folder,
-                                                                      const ProjectItem& document) {
-        if (&folder != counted) {
-            counted = &folder;
-            counter = 1;   // every folder counts from 1
-        }
-        QString problem;
-        const QString documentPath = project.ExistingItemPath(document.id, &problem);
-        std::string text;
-        if (documentPath.isEmpty() || !readDocumentText(documentPath, text, &problem, onScreen)) {
-            if (!leaveOutUnreadable) {
-                failure = QStringLiteral("%1 cannot be read: %2").arg(documentName(folder, document), problem);
-                return false;
-            }
-            ++counter;   // a missing document keeps its place in the numbering
-            return true;
-        }
-        // A document without text (the empty one a new project starts with)
-        // is no chapter and takes no number.
-        if (hasNoText(text))
-            return true;
-        const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter++));
-        FormatChapterForExport(settings, text, utf8(document.title), label);
-        if (!put(text)) {
-            failure = file.errorString();
+    const auto produce = [&](const tw::SaveBlockWriter& put) {
+        if (!put(FormatTitlePageForExport(settings)))
             return false;
-        }
+        int counter = 0;
+        const TraitsItem* counted = nullptr;
+        return forEachExportDocument(project, included, [&](const TraitsItem& folder, const ProjectItem& document) {
+            if (&folder != counted) {
+                counted = &folder;
+                counter = 1;   // every folder counts from 1
+            }
+            QString problem;
+            const QString documentPath = project.ExistingItemPath(document.id, &problem);
+            std::string text;
+            if (documentPath.isEmpty() || !readDocumentText(documentPath, text, &problem, onScreen)) {
+                if (!leaveOutUnreadable) {
+                    failure = QStringLiteral("%1 cannot be read: %2").arg(documentName(folder, document), problem);
+                    return false;
+                }
+                ++counter;   // a missing document keeps its place in the numbering
+                return true;
+            }
+            // A document without text (the empty one a new project starts with)
+            // is no chapter and takes no number.
+            if (hasNoText(text))
+                return true;
+            const std::string label = utf8(ExportChapterLabel(folder.kind, folder.text, counter++));
+            FormatChapterForExport(settings, text, utf8(document.title), label);
+            return put(text);
+        });
+    };
+    // Through the save gate, like every file the program writes: a file that
+    // could not be read whole is not replaced, and a failed write leaves the
+    // old file whole.
+    if (tw::saveFileAtomicInBlocks(path, produce, error))
         return true;
-    });
-    if (!written)
-        return fail(failure);
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (error && !failure.isEmpty())
+        *error = failure;
+    return false;
 }
 
 const QString& ExportPreviewSample()

@@ -71,8 +71,9 @@ struct ExportLeftOut {
     QString reason;
 };
 // The documents of the included folders (in output order) whose files are
-// missing or cannot be opened for reading: the book would be written without
-// them. Opens each file, reads none, creates nothing.
+// missing, cannot be opened for reading, or could not be read at the last
+// try (see isReadFailure): the book would be written without them. Opens
+// each file, reads none, creates nothing.
 // A document with a text in onScreen is readable.
 std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
                                                          const TraitsItemList& included,
@@ -81,7 +82,8 @@ std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& pro
 // named with their reasons, and whether to export without them (Yes) or not.
 QString LeftOutQuestion(const std::vector<ExportLeftOut>& leftOut);
 
-// Writes the book to path: the title page, then for every folder of included
+// Writes the book to path through the save gate (a file that could not be
+// read whole is not replaced): the title page, then for every folder of included
 // (items with the folder's title, kind and item id as link id, in output
 // order) each of its documents as one chapter. Files are found through the
 // project's checked item paths, and no folder is created. A missing or

@@ -268,6 +268,25 @@ bool OverDecoderLimits(uint64_t w, uint64_t h)
     return w > side || h > side || w * h > tw::imaging::DecoderMaxArea();
 }
 
+// Who reads a picture file's pixels: the decoder library, which holds them
+// once more in its pixel cache, or a reader that writes them straight into
+// the picture (JPEG, PNG and WebP files, indexed Photoshop files).
+enum class PixelsRead { ThroughDecoderCache, IntoThePicture };
+
+// The limits every picture file is held to, whatever its format: no side
+// past kMaxImageSide, and the picture (bytesPerPixel a pixel) with what its
+// reader holds beside it within the memory one picture read may take. A
+// picture read through the decoder's cache is held to the decoder's own
+// limits as well (the system's policy may set them lower).
+bool FitsFileRead(uint64_t w, uint64_t h, unsigned bytesPerPixel, uint64_t besideBytes, PixelsRead by)
+{
+    if (w > tw::imaging::kMaxImageSide || h > tw::imaging::kMaxImageSide)
+        return false;
+    if (by == PixelsRead::ThroughDecoderCache && OverDecoderLimits(w, h))
+        return false;
+    return tw::imaging::FitsPictureRead(w, h, bytesPerPixel, besideBytes);
+}
+
 // Whether a file can hold the picture its header declares: the fewest bytes
 // the format needs for w x h pixels (uncompressed rows, or the best any of
 // its compressions does) against the bytes there are. A header that claims
@@ -362,6 +381,12 @@ bool PngChunksForDecoder(std::string_view b, std::string& kept)
     for (const auto& [offset, length] : parts)
         kept.append(b.data() + offset, length);
     return true;
+}
+
+// Whether a WebP file is an animation (its extended header says so).
+bool WebPAnimation(std::string_view b)
+{
+    return b.size() > 20 && b.substr(12, 4) == "VP8X" && (uint8_t(b[20]) & 0x02) != 0;
 }
 
 // Whether a JPEG's data runs to its end marker. A file cut short has none;
@@ -480,7 +505,8 @@ bool ReadIndexedPsd(std::string_view b, std::vector<uint8_t>& rgb, uint32_t& wid
         return false;
     const unsigned channels = Be16(b, 12);
     const uint32_t h = Be32(b, 14), w = Be32(b, 18);
-    if (channels < 1 || w == 0 || h == 0 || OverDecoderLimits(w, h))
+    // The indices and their colours are held beside the picture they are copied to.
+    if (channels < 1 || w == 0 || h == 0 || !FitsFileRead(w, h, 3, uint64_t(w) * h * 4, PixelsRead::IntoThePicture))
         return false;
     size_t p = 26;
     const uint32_t cmLen = Be32(b, p);
@@ -802,6 +828,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return IMG_OK;   // nothing is read for these codes
     }
     const bool jpeg = type == IMGTYPE_JPEG || type == IMGTYPE_JPEG_GRAY;
+    const bool png = type == IMGTYPE_PNG || type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_PNG_PAL || type == IMGTYPE_PNG1;
     const bool want32 = type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_TIFF32 || type == IMGTYPE_TGA32 ||
                         (type == IMGTYPE_BMP && img.m_bBmpAlpha);
     uint64_t headerW = 0, headerH = 0;
@@ -809,17 +836,17 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     JpegInfo jpegInfo;
     const bool jpegHeader = jpeg && ReadJpegInfo(bytes, jpegInfo);
     if (HeaderSize(bytes, type, headerW, headerH)) {
-        // What reading a JPEG scaled down by f takes: its picture within the
-        // limits and, for one that keeps all its coefficients, those (which
-        // scaling does not make smaller) and the picture within the memory.
+        // What reading the picture (a JPEG scaled down by f) takes. A JPEG
+        // or PNG is read straight into the picture; a JPEG that keeps all its
+        // coefficients holds those beside it (scaling does not make them
+        // smaller).
         auto fits = [&](int f) {
             const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
-            if (!jpegHeader)
-                return !OverDecoderLimits(w, h) && tw::imaging::FitsPictureRead(w, h, want32 ? 4 : 3);
-            // A JPEG is read straight into the picture (no pixel cache): the
-            // picture and the coefficients the file keeps within the memory.
-            return w <= tw::imaging::kMaxImageSide && h <= tw::imaging::kMaxImageSide &&
-                   tw::imaging::FitsPictureRead(w, h, tw::imaging::kJpegBytesPerPixel, JpegCoefficientBytes(jpegInfo));
+            if (jpegHeader)
+                return FitsFileRead(w, h, tw::imaging::kJpegBytesPerPixel, JpegCoefficientBytes(jpegInfo),
+                                    PixelsRead::IntoThePicture);
+            return FitsFileRead(w, h, want32 ? 4 : 3, 0,
+                                png ? PixelsRead::IntoThePicture : PixelsRead::ThroughDecoderCache);
         };
         if (jpeg)
             while (jpegScale < 8 && !fits(jpegScale))
@@ -838,7 +865,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return IMG_DAMAGED;
     }
     std::string pngKept;
-    if (type == IMGTYPE_PNG || type == IMGTYPE_PNG_ALPHA || type == IMGTYPE_PNG_PAL || type == IMGTYPE_PNG1) {
+    if (png) {
         if (!PngChunksForDecoder(bytes, pngKept)) {
             PostReadDepth(img);
             return IMG_DAMAGED;
@@ -924,8 +951,8 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
                     // Stretched within the memory a read may take, beside
                     // the picture and the copy the resize makes of it.
                     if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide) &&
-                        tw::imaging::FitsPictureRead(img.Width(), uint64_t(nh), unsigned(img.BitsPerPixel() / 8),
-                                                     2 * uint64_t(img.ByteSize())))
+                        FitsFileRead(img.Width(), uint64_t(nh), unsigned(img.BitsPerPixel() / 8),
+                                     2 * uint64_t(img.ByteSize()), PixelsRead::IntoThePicture))
                         result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
                 }
             }
@@ -955,9 +982,14 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
         int w = 0, h = 0;
         const auto* data = reinterpret_cast<const uint8_t*>(b.data());
         if (webp->getInfo(data, b.size(), &w, &h) && w > 0 && h > 0) {
-            // Held to the decoder's limits like every other format, and
-            // decoded straight into the picture's own buffer.
-            if (OverDecoderLimits(uint64_t(w), uint64_t(h)) || !tw::imaging::FitsPictureRead(w, h, 3)) {
+            // An animation: its frames are not read.
+            if (WebPAnimation(b)) {
+                PostReadDepth(img);
+                return IMG_EMPTY_OR_UNKNOWN;
+            }
+            // Decoded straight into the picture's own buffer, within the
+            // limits of every picture file.
+            if (!FitsFileRead(uint64_t(w), uint64_t(h), 3, 0, PixelsRead::IntoThePicture)) {
                 PostReadDepth(img);
                 return IMG_TOO_LARGE;
             }
@@ -966,10 +998,13 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
                 PostReadDepth(img);
                 return allocated;
             }
-            if (webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes())))
-                img.SetTypeCode(IMGTYPE_WEBP);
-            else
+            if (!webp->decodeRGBInto(data, b.size(), img.Pixels(), img.ByteSize(), int(img.RowBytes()))) {
+                // The header promises a picture that the data do not hold.
                 img.Free();
+                PostReadDepth(img);
+                return IMG_DAMAGED;
+            }
+            img.SetTypeCode(IMGTYPE_WEBP);
         }
         PostReadDepth(img);
         return IMG_OK;

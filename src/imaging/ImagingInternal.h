@@ -28,7 +28,10 @@ uint64_t DecoderMaxArea();
 // its coders' rows, strips and planes count against the same memory limit;
 // a picture is allowed the area that leaves room for both
 // (kDecoderBytesPerPixel a pixel), and the engine's copy takes 3 or 4 bytes a
-// pixel more. A larger JPEG is read scaled down while it is decoded.
+// pixel more. JPEG, PNG and WebP files are read without the cache, straight
+// into the picture: they are held to the memory a read may take (below) and
+// kMaxImageSide alone, and a larger JPEG is read scaled down while it is
+// decoded.
 constexpr uint64_t kDecoderMaxSide = 16384;                          // pixels per side
 constexpr uint64_t kDecoderMaxArea = 24ull << 20;                    // pixels of one picture
 constexpr uint64_t kDecoderMemory = 384ull << 20;                    // bytes of cache and coder buffers

@@ -434,7 +434,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
         const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
         const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
         if (!shipped.isEmpty() && shipped != path)
-            dictionary.Load(shipped);
+            dictionary.LoadStandIn(shipped);
         return;
     }
     // A damaged user copy: the shipped copy, when there is one, is the start.
@@ -450,7 +450,7 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
                                                : QStringLiteral("The dictionary shipped with the program is used in "
                                                                 "its place."));
     if (!shipped.isEmpty())
-        dictionary.Load(shipped);
+        dictionary.LoadStandIn(shipped);
 }
 
 int TraitsItemList::LoadSettingsPalette(const QString& fileName)
@@ -484,7 +484,12 @@ bool holdsSwatch(const std::vector<TraitsItem>& items, const TraitsItem& item)
 
 void TraitsItemList::LoadSettingsPaletteOr(const QString& fileName, const std::vector<uint32_t>& swatches)
 {
-    if (!LoadSettingsPalette(fileName)) {
+    const bool loaded = LoadSettingsPalette(fileName) != 0;
+    // Defaults shown for a file that could not be read only stand in for it;
+    // with no file to read they are this window's own swatches.
+    const QString path = CUserDiffData(kProduct, QStringLiteral("Settings")).FindDataFile(fileName);
+    ownDefaults = !loaded && (path.isEmpty() || !tw::isReadFailure(path));
+    if (!loaded) {
         RemoveAll();
         for (const uint32_t color : swatches)
             AddColorSwatch(color, int(color));
@@ -508,8 +513,11 @@ int TraitsItemList::SaveSettingsPalette(const QString& fileName)
     std::erase_if(merged, [this](const TraitsItem& item) {
         return holdsSwatch(paletteAsRead, item) && !holdsSwatch(items, item);
     });
+    // A list that started from defaults of its own adds them too: they are what it showed.
+    const std::vector<TraitsItem> none;
+    const std::vector<TraitsItem>& fromFile = ownDefaults ? none : paletteAsRead;
     for (const TraitsItem& item : items)
-        if (!holdsSwatch(paletteAsRead, item) && !holdsSwatch(merged, item))
+        if (!holdsSwatch(fromFile, item) && !holdsSwatch(merged, item))
             merged.push_back(item);
     TraitsItemList written;
     written.items = merged;
@@ -517,6 +525,7 @@ int TraitsItemList::SaveSettingsPalette(const QString& fileName)
         return 0;   // said; this list stays modified
     items = merged;
     paletteAsRead = std::move(merged);
+    ownDefaults = false;
     modified = 0;
     return 1;
 }

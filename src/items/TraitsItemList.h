@@ -114,8 +114,12 @@ public:
     // dropped go, the ones it added come. The list then holds what was
     // written. 0 when it could not be written (the list stays modified).
     int SaveSettingsPalette(const QString& fileName);
-    // The palette as it was read or last saved, by whoever filled the list.
+    // The palette as it was read or last saved, by whoever filled the list,
+    // and whether it was the list's own defaults with no file to read (every
+    // swatch of the list then counts as the list's own; defaults shown for a
+    // file that could not be read are not).
     std::vector<TraitsItem> paletteAsRead;
+    bool ownDefaults = false;
 
     // Item dictionary in the "Dictionaries" data folder: the user's copy, else
     // the shipped one. A damaged user copy is reported and the shipped copy

@@ -77,6 +77,15 @@ int CDictionary::Load(const QString& path)
     return whole;
 }
 
+int CDictionary::LoadStandIn(const QString& path)
+{
+    tw::UnreadFileClaim unread = std::move(m_unread);
+    const int whole = Load(path);
+    if (unread.IsHeld())
+        m_unread = std::move(unread);
+    return whole;
+}
+
 int CDictionary::LoadWhole(const QString& path)
 {
     lang::FileBytes bytes;

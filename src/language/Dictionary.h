@@ -61,6 +61,10 @@ public:
     // The look-up text of a word, grouped under its headings.
     std::string FormatWordEntries(const std::string& word, int posHint, std::string& tags, int wordLimit, int& cut) const;
 
+    // Load of a copy that stands in for a file a failed Load left unread:
+    // that file stays claimed, so that the stand-in never replaces it.
+    int LoadStandIn(const QString& path);
+
 private:
     int LoadWhole(const QString& path);
     tw::UnreadFileClaim m_unread;   // the file a failed Load left unread

@@ -10,6 +10,7 @@
 #include "navigation/NavigationPictures.h"
 #include "navigation/ProjectHost.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
@@ -105,6 +106,13 @@ void CLeftBarWnd::UpdateToggles()
         a->setChecked(m_tree->m_ShowRevisions != 0);
     if (QAction* a = ToolAction(ID_WORD_COUNT))
         a->setChecked(m_tree->m_ShowWordCounts != 0);
+}
+
+bool CLeftBarWnd::LastReadFailed(int id) const
+{
+    const ProjectModel* model = Model();
+    const QString path = model ? model->ExistingItemPath(id) : QString();
+    return !path.isEmpty() && tw::isReadFailure(path);
 }
 
 void CLeftBarWnd::AfterChange()
@@ -314,7 +322,10 @@ void CLeftBarWnd::OnTreeNotify(int code, int value)
                 projectHost()->OpenProjectItem(selected, 0, false);
             break;
         case 3:
-            if (selected != 0)
+            // A right click opens the document on its way to the menu; not one
+            // whose file could not be read when it was last tried (that was
+            // said): the menu comes without the report again. A click opens it.
+            if (selected != 0 && !LastReadFailed(selected))
                 projectHost()->OpenProjectItem(selected, 0, true);
             break;
         case 6:

@@ -33,6 +33,8 @@ public:
 
 private:
     ProjectModel* Model() const;
+    // The item's file is there and its last read failed (see isReadFailure).
+    bool LastReadFailed(int id) const;
     void AddNewOfKind(int kind);
     void OnAddNewItem();
     void OnDeleteFolder();

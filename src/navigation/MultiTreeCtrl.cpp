@@ -1,6 +1,7 @@
 #include "navigation/MultiTreeCtrl.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include "controls/InplaceEdit.h"
 #include "navigation/NavigationPictures.h"
 #include "navigation/TagPalette.h"
+#include "platform/UnreadFiles.h"
 
 namespace {
 
@@ -259,13 +261,28 @@ void CMultiTreeCtrl::mousePressEvent(QMouseEvent* event)
         update();
     } else if (event->button() == Qt::RightButton) {
         const int row = HitTestRow(pt);
-        post(RButtonDown(pt));
-        update();
+        const std::vector<TreeNotification> notes = RButtonDown(pt);
         const int menu = ContextMenuFor(row);
+        const ProjectItem* rec = RowRecord(row);
+        const auto entries = menu == 0 ? std::vector<TreeMenuEntry>() : MenuEntries(menu, rec ? rec->kind : 0);
+        // The press's own work (a right click opens the document) is done
+        // before the menu comes up, not in the menu's event loop: a report or
+        // a question it brings (a file that cannot be read, a save that
+        // fails) would take the menu down with it.
+        QPointer<CMultiTreeCtrl> alive(this);
+        for (const TreeNotification& n : notes) {
+            emit notify(n.code, n.value);
+            if (!alive)
+                return;
+        }
+        // A file the open could not read whole is said now, not at the next
+        // turn of the event loop, which would be the menu's.
+        tw::sayUnreadFiles();
+        if (!alive)
+            return;
+        update();
         if (menu == 0)
             return;
-        const ProjectItem* rec = RowRecord(row);
-        const auto entries = MenuEntries(menu, rec ? rec->kind : 0);
         const QPoint global = mapToGlobal(pt);
         int chosen = 0;
         if (m_RunMenu) {

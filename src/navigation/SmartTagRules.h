@@ -56,8 +56,11 @@ inline constexpr char kLinkedColorNotice[] = "Set by the linked item's Color Tag
 // followed by white, each swatch holding its colour also as its kind. The
 // palette is left unmodified.
 void LoadTimeColors(TraitsItemList& palette, const uint32_t* defaults, int count);
-// Writes a modified palette to the user's "timecolors.clr"; a file that
-// cannot be written is not reported (the palette stays marked modified).
+// Writes a modified palette to the user's "timecolors.clr": the file as it
+// is now with the colours this palette added or dropped since it was filled
+// (SaveSettingsPalette), never the stand-in defaults over a file that could
+// not be read. A file that cannot be written is said; the palette stays
+// marked modified.
 void SaveTimeColors(TraitsItemList& palette);
 
 // Whether tag may go into list where it would replace the tag of the same

@@ -23,7 +23,18 @@ int showMessageBox(const MessageBoxRequest& req)
     const unsigned type = req.type;
     if (req.background && (type & 0x0F) == MB_OK) {
         // Beside the work: no modal loop, and the keyboard stays where the
-        // writer is typing until the box is clicked.
+        // writer is typing until the box is clicked. It belongs to a window
+        // of the program, so that it stays above it when the writer works
+        // there (a box of its own would go behind the main window at once).
+        if (!parent)
+            parent = QApplication::activeModalWidget();
+        if (!parent) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->isWindow() && top->windowType() == Qt::Window) {
+                    parent = top;
+                    break;
+                }
+        }
         auto* note = new QMessageBox(parent);
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -33,6 +33,8 @@ struct Claims {
     // them is on its way to the window thread.
     std::vector<std::pair<QString, QString>> unsaid;
     bool sayQueued = false;
+    // The open documents' holds, by the names their files answer to.
+    std::multimap<QString, quint64> holds;
 };
 
 Claims& claims()
@@ -187,6 +189,11 @@ void noteFileRead(const QString& path, bool whole, const QString& reason, ReadFa
         for (const QString& name : names)
             if (c.readNames.count(name) != 0)
                 return;   // claimed and said already
+        // An open document holds the file's words: nothing of them is at
+        // stake, and the document's saves go on. The reader says what it missed.
+        for (const QString& name : names)
+            if (c.holds.count(name) != 0)
+                return;
         ReadClaim& claim = c.reads[names.front()];
         claim.names = names;
         for (const QString& name : names)
@@ -214,6 +221,52 @@ void sayUnreadFiles()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         sayUnsaid();
+}
+
+WholeFileHold::WholeFileHold(const QString& path) : m_path(path)
+{
+    if (path.isEmpty())
+        return;
+    Claims& c = claims();
+    const QStringList names = namesOf(path);
+    std::lock_guard<std::mutex> lock(c.mutex);
+    m_id = ++c.lastId;
+    for (const QString& name : names)
+        c.holds.emplace(name, m_id);
+}
+
+WholeFileHold::~WholeFileHold()
+{
+    Release();
+}
+
+WholeFileHold::WholeFileHold(WholeFileHold&& other) noexcept : m_id(other.m_id), m_path(std::move(other.m_path))
+{
+    other.m_id = 0;
+    other.m_path.clear();
+}
+
+WholeFileHold& WholeFileHold::operator=(WholeFileHold&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_id = other.m_id;
+        m_path = std::move(other.m_path);
+        other.m_id = 0;
+        other.m_path.clear();
+    }
+    return *this;
+}
+
+void WholeFileHold::Release()
+{
+    if (m_id == 0)
+        return;
+    Claims& c = claims();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    std::erase_if(c.holds, [this](const auto& entry) { return entry.second == m_id; });
+    m_id = 0;
+    m_path.clear();
 }
 
 void writerChoseFile(const QString& path)

@@ -70,6 +70,29 @@ void writerChoseFile(const QString& path);
 // The program moved the file at path aside: every claim on path ends.
 void fileMovedAside(const QString& path);
 
+// Held by an open document while its text is its file's whole text (read
+// whole, or written by it since). A failed read of that file by anyone else
+// (an export, a search) claims nothing and is left to that reader to say: the
+// document holds the file's words, and its own saves go on. A document takes
+// its hold only once its own read was whole.
+class WholeFileHold {
+public:
+    WholeFileHold() = default;
+    explicit WholeFileHold(const QString& path);
+    ~WholeFileHold();
+    WholeFileHold(WholeFileHold&& other) noexcept;
+    WholeFileHold& operator=(WholeFileHold&& other) noexcept;
+    WholeFileHold(const WholeFileHold&) = delete;
+    WholeFileHold& operator=(const WholeFileHold&) = delete;
+
+    QString Path() const { return m_path; }
+    void Release();
+
+private:
+    quint64 m_id = 0;
+    QString m_path;
+};
+
 // True while a claim names path (the same file under another spelling, or
 // through a link, counts).
 bool isUnreadFile(const QString& path);

@@ -401,10 +401,17 @@ QString textOrder(const ProjectItemArray& items, const QString& projectFile, std
     return texts + QStringLiteral("/!fileorder.txt");
 }
 
+// The order file is the program's own listing, made again from the items at
+// every save and read by nothing else here: a read of it that fails only means
+// it is written again, so it claims nothing (a claim would stop every save of
+// the project).
 bool fileHolds(const QString& path, const std::string& body)
 {
-    std::string bytes;
-    return tw::readWholeFile(path, bytes, qint64(body.size()) + 1, nullptr) && bytes == body;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(body.size()))
+        return false;
+    const QByteArray bytes = file.read(qint64(body.size()) + 1);
+    return bytes.size() == qsizetype(body.size()) && std::string_view(bytes.constData(), size_t(bytes.size())) == body;
 }
 
 // Whether the order file already holds body: what this program wrote last, or

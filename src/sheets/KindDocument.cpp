@@ -68,6 +68,8 @@ bool KindDocument::OnOpenRecoveryCopy(const QString& path, const QString& copyPa
 void KindDocument::TakePath(const QString& path)
 {
     m_strPathName = path;
+    // The record on screen is the file's (or the writer's work restored for it).
+    m_hold = tw::WholeFileHold(path);
     int marker = 0, colorTag = 0, kind = 0;
     QString title;
     if (const auto& info = sheetHost().getItemInfo)
@@ -106,6 +108,7 @@ bool KindDocument::DoSave(const QString& path, bool replace, QString* error)
     }
     if (replace) {
         m_strPathName = path;
+        m_hold = tw::WholeFileHold(path);
         tw::DocumentWrites::NoteSaved(path);
     }
     return true;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/UnreadFiles.h"
+
 namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class KindDocument {
@@ -79,4 +81,5 @@ private:
     void TakePath(const QString& path);
 
     QString m_strPathName;
+    tw::WholeFileHold m_hold;   // the file whose record the document holds
 };

@@ -117,7 +117,8 @@ void CFetchSettingsDlg::OfferToEmptyNoSearchList(int count, std::function<bool(Q
                                QStringLiteral("Forget the %1 words that no web site knew, so that the crawls look "
                                               "them up again?")
                                    .arg(count),
-                               QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONQUESTION) != tw::ui::IDYES)
+                               QString(), tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2 | tw::ui::MB_ICONQUESTION)
+            != tw::ui::IDYES)
             return;
         QString error;
         if (!empty || !empty(&error)) {

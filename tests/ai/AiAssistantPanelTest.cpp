@@ -241,6 +241,30 @@ TEST_F(AiPane, ContinueSendsThePreviousTurnAndRefusalsSendNothing)
     EXPECT_EQ(server.requests().size(), before);
 }
 
+// "Continue" sends its own words in place of the prompt the writer typed and
+// shows them in the command box: the typed prompt comes back with one Undo
+// of the box, and Redo makes the replacement again.
+TEST_F(AiPane, ContinueReplacesTheTypedPromptAsOneUndoStepOfTheBox)
+{
+    list = {tpl("T", "", {{tw::kTagUser, "Tell a tale"}})};
+    answer({"Once"});
+    auto p = open();
+    tw::TextRenderer& box = p->m_CommandBox->m_Renderer;
+    box.InsertTextAt(box.CellCount() - 1, " of the sea");
+    const QString typed = command(*p);
+    p->OnRun();
+    ASSERT_TRUE(waitIdle(*p));
+    const size_t steps = box.UndoCount();
+    p->OnContinue();
+    ASSERT_TRUE(waitIdle(*p));
+    EXPECT_EQ(command(*p), "Please continue writing more.");
+    EXPECT_EQ(box.UndoCount(), steps + 1);
+    box.Undo();
+    EXPECT_EQ(command(*p), typed);
+    box.Redo();
+    EXPECT_EQ(command(*p), "Please continue writing more.");
+}
+
 // A key that would go in the clear to another machine is asked for first;
 // refused, nothing is sent and the pane stays as it was.
 TEST_F(AiPane, AKeyInTheClearIsAskedForBeforeAnythingIsSent)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTest>
 
@@ -27,12 +28,14 @@
 #include "ai/ChatPrompt.h"
 #include "ai/TextEntryDlg.h"
 #include "ai/TextEntrySimpleDlg.h"
+#include "ai/TextRendererWnd.h"
 #include "controls/ColorControls.h"
 #include "core/UserDiffData.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
 #include "project/ProjectModel.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "support/WaitFor.h"
 
@@ -695,6 +698,155 @@ TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
     EXPECT_EQ(view->m_Input.GetPlainText(), "typed, not sent");
 }
 
+// The step of the commands that rebuild or replace the conversation (the
+// compound edit): one undo step when the text changed; when it did not, no
+// step, Redo kept, and the chat left unmodified. The input's own step (what
+// "Continue" clears) likewise.
+TEST_F(ChatRequest, ACommandTakesAnUndoStepOnlyWhenItChangesTheText)
+{
+    answerTemplateAndRoleplay();   // "Use now" gives "[###User:]From the template"; role-play the user "Bob"
+    const struct {
+        const char* what;
+        int command;
+        const char* changes;   // a conversation the command changes
+        const char* stays;     // one it leaves as it is
+    } cases[] = {
+        {"Swap messages", tw::CAiView::ID_SWAP_MESSAGES, "[###User:]Q[###Assistant:]A", "[###System:]S[###User:]Q"},
+        {"Swap messages and tags", tw::CAiView::ID_SWAP_TAGS, "[###User:]Q[###Assistant:]A",
+         "[###System:]S[###User:]Q"},
+        {"Reverse roles", tw::CAiView::ID_REVERSE_ROLES, "[###System:]S[###User:]Q", "[###System:]S"},
+        {"Remove last", tw::CAiView::ID_REMOVE_LAST, "[###User:]Q[###Assistant:]A", "[###System:]S[###Assistant:]A"},
+        {"Role-play names", tw::CAiView::ID_SET_ROLEPLAY, "[###Roleplay:]{user=Ann}[###User:]Q",
+         "[###Roleplay:]{user=Bob}[###User:]Q"},
+        {"Use now", tw::CAiView::ID_PROMPT_TEMPLATE, "[###User:]Q", "[###User:]From the template"},
+    };
+    for (const auto& c : cases) {
+        for (const bool changes : {true, false}) {
+            const std::string what = std::string(c.what) + (changes ? ", changed" : ", nothing changed");
+            auto view = open(changes ? c.changes : c.stays);
+            tw::CAiDoc& doc = *view->GetDocument();
+            if (c.command == tw::CAiView::ID_SET_ROLEPLAY)
+                doc.m_UserName = changes ? "Ann" : "Bob";
+            tw::TextRenderer& t = view->m_Transcript;
+            t.InsertTextAt(t.CellCount() - 1, "!");
+            t.Undo();   // a step to make again
+            t.SetModified(false);
+            doc.m_bModified = 0;
+            const QString before = text(*view);
+            view->OnCommand(c.command);
+            if (changes) {
+                EXPECT_NE(text(*view), before) << what;
+                EXPECT_EQ(t.UndoCount(), 1u) << what;
+                EXPECT_EQ(t.RedoCount(), 0u) << what;
+                EXPECT_TRUE(view->IsModified()) << what;
+            } else {
+                EXPECT_EQ(text(*view), before) << what;
+                EXPECT_EQ(t.UndoCount(), 0u) << what;
+                EXPECT_EQ(t.RedoCount(), 1u) << what;
+                EXPECT_FALSE(view->IsModified()) << what;
+            }
+        }
+    }
+
+    // "Continue" clears the input as one step of its own; an empty input takes none.
+    tw::setAiDialogHook(nullptr);
+    for (const bool typed : {true, false}) {
+        auto view = open("[###User:]Q[###Assistant:]A", typed ? "t.chat" : "e.chat");
+        tw::TextRenderer& input = view->m_Input;
+        input.InsertTextAt(0, "x");
+        input.Undo();
+        if (typed)
+            input.ReplaceText("typed");
+        const size_t undo = input.UndoCount();
+        const size_t redo = input.RedoCount();
+        view->OnCommand(tw::CAiView::ID_CONTINUE);
+        ASSERT_TRUE(waitIdle(*view));
+        EXPECT_EQ(input.UndoCount(), undo + (typed ? 1 : 0)) << typed;
+        EXPECT_EQ(input.RedoCount(), typed ? 0u : redo) << typed;
+    }
+}
+
+// The embedding and the global system block are read as the chat opens and
+// as the AI pane is made. When the disk does not give the file then, the
+// blocks in use are not what the file holds: the command that edits them reads
+// the file again before its editor opens, and while the file still cannot be
+// read it says so, opens nothing and writes nothing.
+TEST_F(ChatRequest, BlocksTheDiskDidNotGiveAreReadAgainBeforeTheyAreEdited)
+{
+    const std::vector<tw::ChatBlock> held{{4, "Canon\nrest", 2}, {3, "Be terse.", 2}, {1, "Who?", 1}};
+    const struct {
+        const char* what;
+        int command;
+        QString file;
+        bool global;
+    } cases[] = {
+        {"embedding", tw::CAiView::ID_EDIT_EMBEDDING, dir.file("chats/c.emb1"), false},
+        {"global system block", tw::CAiView::ID_GLOBAL_SYSTEM, dir.file("docs/Tamblewick/AISettings/GlobalSystem.sys"),
+         true},
+    };
+    for (const auto& c : cases) {
+        QDir().mkpath(QFileInfo(c.file).absolutePath());
+        ASSERT_TRUE(tw::SaveChatBlocksFile(c.file, held)) << c.what;
+        const std::string bytes = twtest::readFile(c.file);
+        std::vector<std::vector<tw::ChatBlock>> shown;
+        tw::setAiDialogHook([&](QDialog& d) {
+            shown.push_back(*dynamic_cast<tw::CTextEntrySimpleDlg&>(d).m_pBlocks);   // "Ok" on the list as shown
+            return int(QDialog::Accepted);
+        });
+        std::unique_ptr<tw::CAiView> view;
+        {
+            const twtest::FailingReads failing(c.file);
+            twtest::MessageBoxRecorder boxes;
+            view = open("[###User:]Q");
+            if (c.global) {
+                EXPECT_FALSE(tw::LoadGlobalSystemBlocks(c.file)) << c.what;
+            }
+            EXPECT_TRUE((c.global ? tw::GlobalSystemBlocks() : view->m_EmbeddingBlocks).empty()) << c.what;
+            QCoreApplication::sendPostedEvents();   // the read's own notice
+            const size_t said = boxes.requests().size();
+            view->OnCommand(c.command);
+            EXPECT_TRUE(shown.empty()) << c.what;
+            ASSERT_EQ(boxes.requests().size(), said + 1) << c.what;
+            EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains(c.file)) << boxes.lastText().toStdString();
+        }
+        EXPECT_EQ(twtest::readFile(c.file), bytes) << c.what;
+
+        // The disk answers again: the editor shows what the file holds, and "Ok" keeps it all.
+        view->OnCommand(c.command);
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown.front(), held) << c.what;
+        std::vector<tw::ChatBlock> stored;
+        ASSERT_TRUE(tw::LoadChatBlocksFile(c.file, stored)) << c.what;
+        EXPECT_EQ(stored, held) << c.what;
+        if (!c.global) {
+            EXPECT_EQ(view->m_Transcript.GetStyle(6).label, "Canon") << c.what;
+        }
+    }
+}
+
+// Text written above the embedding's first tag is kept with it, yet it is no
+// message: nothing of it is sent, and the embedding's label still comes from
+// its first Comment.
+TEST_F(ChatRequest, TextAboveTheEmbeddingsFirstTagIsKeptButNeverSent)
+{
+    auto view = open("[###Embedding][###User:]Go on");
+    tw::setAiDialogHook([](QDialog& d) {
+        auto& dlg = dynamic_cast<tw::CTextEntrySimpleDlg&>(d);
+        dlg.OnInitDialog();
+        tw::TextRenderer& r = dlg.m_TextWnd->m_Renderer;
+        r.LoadFromString("Only for me\n[###Comment:]Bible\n[###User:]Who?[###Assistant:]Me.");
+        dlg.OnOk();
+        return dlg.result();
+    });
+    view->OnCommand(tw::CAiView::ID_EDIT_EMBEDDING);
+    ASSERT_EQ(view->m_EmbeddingBlocks.size(), 4u);
+    EXPECT_EQ(view->m_EmbeddingBlocks.front().kind, tw::kUntaggedText);
+    EXPECT_EQ(view->m_Transcript.GetStyle(6).label, "Bible");
+    send(*view, "Next");
+    EXPECT_EQ(sent(), "user:Who? | assistant:Me. | user:Go on | user:Next");
+}
+
 // The text before the first tag belongs to no block: every command that
 // rebuilds the transcript from its blocks keeps it where it was.
 TEST_F(ChatRequest, RebuildsKeepTheTextBeforeTheFirstTag)
@@ -734,19 +886,19 @@ TEST_F(ChatRequest, ReverseRolesAndSwaps)
     EXPECT_EQ(view->GetDocument()->m_AssistantName, "Bob");
     EXPECT_EQ(view->m_Transcript.GetStyle(1).label, "Alice");
 
-    const struct { const char* transcript; int command; const char* result; } cases[] = {
-        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_MESSAGES, "User:B\nAssistant:A\nUser:C"},
-        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_TAGS, "Assistant:B\nUser:A\nUser:C"},
+    const struct { const char* transcript; int command; const char* result; size_t steps; } cases[] = {
+        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_MESSAGES, "User:B\nAssistant:A\nUser:C", 1},
+        {"[###User:]A[###Assistant:]B[###User:]C", tw::CAiView::ID_SWAP_TAGS, "Assistant:B\nUser:A\nUser:C", 1},
         {"[###User:]A[###Comment:]note[###Assistant:]B", tw::CAiView::ID_SWAP_MESSAGES,
-         "User:B\nComment:note\nAssistant:A"},
-        {"[###User:]A[###User:]A2[###Assistant:]B", tw::CAiView::ID_SWAP_MESSAGES, "User:A\nUser:B\nAssistant:A2"},
-        {"", tw::CAiView::ID_SWAP_TAGS, ""},
+         "User:B\nComment:note\nAssistant:A", 1},
+        {"[###User:]A[###User:]A2[###Assistant:]B", tw::CAiView::ID_SWAP_MESSAGES, "User:A\nUser:B\nAssistant:A2", 1},
+        {"", tw::CAiView::ID_SWAP_TAGS, "", 0},   // nothing to swap: no step
     };
     for (const auto& c : cases) {
         auto v = open(c.transcript, "s.chat");
         v->OnCommand(c.command);
         EXPECT_EQ(text(*v), c.result) << c.transcript;
-        EXPECT_EQ(v->m_Transcript.UndoCount(), 1u) << c.transcript;
+        EXPECT_EQ(v->m_Transcript.UndoCount(), c.steps) << c.transcript;
     }
 }
 

@@ -1,6 +1,7 @@
 // The chat document's side file, its registry defaults and its saving.
 #include <cstring>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/FileIO.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -38,6 +40,18 @@ Bytes head(int32_t version)
     Bytes b;
     b.i32(version).str("").i32(0).str("").emptyItemList();
     return b;
+}
+
+// The key field of a side file without tags, as it was stored.
+QString storedKey(const QString& chatPath)
+{
+    const std::string bytes = twtest::readFile(tw::CAiDoc::MetaPath(chatPath));
+    tw::ArchiveReader ar(bytes);
+    ar.readI32(); ar.readString(); ar.readI32(); ar.readString();
+    ar.readI32(); ar.readI32(); ar.readU8(); ar.readU8();   // the empty item list
+    ar.readU8();
+    ar.readString(); ar.readString(); ar.readString();
+    return ar.readString();
 }
 
 class ChatDocument : public ::testing::Test {
@@ -180,6 +194,80 @@ TEST_F(ChatDocument, APlainKeyIsWrittenBackProtected)
     EXPECT_TRUE(tw::Settings::getString("Settings", "Current_APIkey").startsWith("dpapi:"));
 }
 
+// While the key file cannot be read, a stored key cannot be opened and reads
+// as no key. The chat's next save writes it back as it was stored, whether it
+// came from the side file or from the default server; a key given meanwhile
+// is used, but cannot be sealed and is not stored over it. Once the key file
+// reads again, the chat's key opens.
+TEST_F(ChatDocument, AKeyThatCannotBeOpenedIsWrittenBackAsItWasStored)
+{
+    const QString sealed = tw::ProtectApiKey("sk-stored");
+    ASSERT_TRUE(sealed.startsWith("dpapi:"));
+    const struct { const char* what; bool inSideFile; QString given; } cases[] = {
+        {"the side file's key", true, ""},
+        {"the default server's key", false, ""},
+        {"a key given while the key file cannot be read", true, "sk-given"},
+    };
+    for (const auto& c : cases) {
+        tw::Settings::setFile(dir.file(QStringLiteral("%1.ini").arg(c.what)));
+        if (!c.inSideFile) {
+            tw::Settings::setString("Settings", "Current_API", "https://x.org/api");
+            tw::Settings::setString("Settings", "Current_APIkey", sealed);
+        }
+        Bytes meta = head(44125);
+        meta.u8(0).str("").str("").str(c.inSideFile ? "https://x.org/api" : "").str(c.inSideFile ? sealed : "");
+        meta.str("m").i32(3).i32(0).i32(12).u8(0);
+        const QString path = chat(meta.b);
+        {
+            const twtest::FailingReads failing(tw::secretKeyFile());
+            twtest::MessageBoxRecorder boxes;   // the key file's failed read is said
+            tw::CAiDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path)) << c.what;
+            EXPECT_EQ(doc.m_ApiUrl, "https://x.org/api") << c.what;
+            EXPECT_EQ(doc.m_ApiKey, "") << c.what;
+            if (!c.given.isEmpty())
+                doc.SetServer(doc.m_ApiUrl, c.given, doc.m_Model, tw::kApiCloud);
+            doc.m_bModified = 1;
+            QString error;
+            EXPECT_TRUE(doc.SaveModified(&error)) << c.what << ": " << error.toStdString();
+            EXPECT_EQ(storedKey(path), sealed) << c.what;
+            EXPECT_EQ(doc.m_ApiKey, c.given) << c.what;   // used while the chat is open
+            QCoreApplication::sendPostedEvents();
+        }
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path)) << c.what;
+        EXPECT_EQ(back.m_ApiKey, "sk-stored") << c.what;
+    }
+}
+
+// A key sealed under another key file (settings or chats from another
+// computer) cannot be opened: that is said once on screen, however many
+// chats hold such a key, and the key is written back as it was stored.
+TEST_F(ChatDocument, AKeySealedUnderAnotherKeyFileIsSaidOnceAndKept)
+{
+    const QString elsewhere = tw::ProtectApiKey("sk-elsewhere");
+    tw::setSecretKeyFile(dir.file("keys/Other.key"));
+    // A key of this key file opens (what is said is said again after that).
+    EXPECT_EQ(tw::StoredApiKey::Open(tw::ProtectApiKey("sk-here")).key, "sk-here");
+    Bytes meta = head(44125);
+    meta.u8(0).str("").str("").str("https://x.org/api").str(elsewhere).str("m").i32(3).i32(0).i32(12).u8(0);
+    twtest::MessageBoxRecorder boxes;
+    for (const char* name : {"one", "two"}) {
+        const QString path = dir.write(QStringLiteral("chats/%1.chat").arg(name), "");
+        dir.write(QStringLiteral("chats/%1.meta").arg(name), meta.b);
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << name;
+        EXPECT_EQ(doc.m_ApiKey, "") << name;
+        doc.m_bModified = 1;
+        ASSERT_TRUE(doc.SaveModified(nullptr)) << name;
+        EXPECT_EQ(storedKey(path), elsewhere) << name;
+    }
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains("Other.key")) << boxes.lastText().toStdString();
+}
+
 TEST_F(ChatDocument, OpensOnlyLowerCaseChatFilesAndOffersTheTitleForExport)
 {
     tw::CAiDoc doc;
@@ -213,6 +301,43 @@ TEST_F(ChatDocument, AFailedSaveKeepsTheChatModifiedAndSaysWhy)
     EXPECT_FALSE(doc.SaveModified(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(doc.IsModified());
+}
+
+// A side file the chat read whole, or wrote, is the chat's: a failed read of
+// it by someone else (a snapshot) does not stop the chat's next save.
+TEST_F(ChatDocument, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    const QString path = dir.write("chats/c.chat", "");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    for (const bool sideThereAtOpen : {true, false}) {
+        SCOPED_TRACE(sideThereAtOpen ? "read whole at open" : "written by the first save");
+        QFile::remove(meta);
+        if (sideThereAtOpen) {
+            tw::CAiDoc first;
+            ASSERT_TRUE(first.OnOpenDocument(path));
+            first.m_Model = "m";
+            ASSERT_TRUE(first.OnSaveDocument(path, nullptr));
+        }
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        if (!sideThereAtOpen)
+            ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+        {
+            const twtest::FailingReads failing(meta);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(meta, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        doc.m_Model = "next";
+        doc.m_bModified = 1;
+        QString error;
+        EXPECT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_Model, "next");
+    }
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 // A new chat starts on the server the last chat was set to; before any chat

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/AiDialogHook.h"
 #include "ai/AiGlobalTemplate.h"
 #include "ai/AiGlobalTemplateDlg.h"
 #include "ai/TextRendererWnd.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -328,6 +330,61 @@ TEST_F(TemplateEditor, AFailedWriteIsToldAndKeepsTheEditorOpen)
         {.fileSizeBytes = qint64(before.size())});
     EXPECT_EQ(failed, "");
     EXPECT_EQ(twtest::readFile(path), before);
+}
+
+// The program's templates are read as the AI pane is made. When the disk does
+// not give their file then, the list in use is empty: the editor reads the file
+// again before it opens, so that the writer edits the templates the file holds
+// (three stay three), and while it still cannot be read it says so, does not
+// open and writes nothing.
+TEST_F(TemplateEditor, TemplatesTheDiskDidNotGiveAreReadAgainBeforeTheEditorOpens)
+{
+    const QString path = dir.file("AISettings/GlobalTemplate.tpl");
+    const std::vector<AiGlobalTemplate> held{{"One", "", "", {{tw::kTagUser, "1"}}},
+                                             {"Two", "", "", {{tw::kTagUser, "2"}}},
+                                             {"Three", "", "", {{tw::kTagUser, "3"}}}};
+    QDir().mkpath(dir.file("AISettings"));
+    ASSERT_TRUE(tw::SaveGlobalTemplates(held, path));
+    const std::string bytes = twtest::readFile(path);
+    std::vector<AiGlobalTemplate>& global = tw::GlobalTemplates();
+    global.clear();
+    int opened = 0;
+    const tw::AiDialogHook previous = tw::setAiDialogHook([&](QDialog& d) {
+        ++opened;
+        auto& editor = dynamic_cast<tw::CAiGlobalTemplateDlg&>(d);
+        twtest::MessageBoxRecorder empty({tw::ui::IDNO});
+        editor.OnAddNew();
+        return int(QDialog::Accepted);
+    });
+    auto run = [&] {
+        tw::CAiGlobalTemplateDlg d(&global, 0);
+        d.m_SaveList = [&](QString* error) { return tw::SaveGlobalTemplates(global, path, error); };
+        return d.RunModal();
+    };
+    {
+        const twtest::FailingReads failing(path);
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_FALSE(tw::LoadGlobalTemplatesFile(path));
+        EXPECT_TRUE(global.empty());
+        QCoreApplication::sendPostedEvents();   // the read's own notice
+        const size_t said = boxes.requests().size();
+        EXPECT_EQ(run(), int(QDialog::Rejected));
+        EXPECT_EQ(opened, 0);
+        ASSERT_EQ(boxes.requests().size(), said + 1);
+        EXPECT_TRUE(boxes.lastText().startsWith("The templates could not be read")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(twtest::readFile(path), bytes);
+
+    EXPECT_EQ(run(), int(QDialog::Accepted));
+    EXPECT_EQ(opened, 1);
+    std::vector<AiGlobalTemplate> read;
+    ASSERT_TRUE(tw::LoadGlobalTemplates(read, path));
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(std::vector<AiGlobalTemplate>(read.begin(), read.begin() + 3), held);
+    EXPECT_EQ(read[3].name, "New Template");
+    tw::setAiDialogHook(previous);
+    global.clear();
 }
 
 TEST_F(TemplateEditor, AutoExpandIsRememberedAndKeysNeverEndTheDialog)

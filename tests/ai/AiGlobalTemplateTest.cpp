@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "ai/AiGlobalTemplate.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -119,19 +121,31 @@ TEST(GlobalTemplateFile, AFailedSaveSaysWhyAndKeepsTheOldFile)
     }
 }
 
+// What the writers of a list file (the templates, a block list) write, and
+// the writers, each keeping an unreadable file aside first.
+const std::vector<tw::AiGlobalTemplate> kListTemplates{{"T", "", "", {{tw::kTagUser, "u"}}}};
+const std::vector<tw::ChatBlock> kListBlocks{{3, "system", 1}};
+struct ListWriter {
+    const char* what;
+    std::function<bool(const QString& path, QString* error, QString* keptAside)> save;
+};
+std::vector<ListWriter> listWriters()
+{
+    return {
+        {"templates", [](const QString& p, QString* e, QString* k) { return tw::SaveGlobalTemplates(kListTemplates, p, e, k); }},
+        {"block list", [](const QString& p, QString* e, QString* k) { return tw::SaveChatBlocksFile(p, kListBlocks, e, k); }},
+    };
+}
+
 // A file that does not read as a list (the templates, the global system
 // block, a chat's embedding) is never written over: the save keeps it aside
 // under a free name beside it and says which; a readable file is replaced.
 TEST(GlobalTemplateFile, AnUnreadableFileIsKeptAsideBeforeAListIsWritten)
 {
     twtest::TempDir dir;
-    const std::vector<tw::AiGlobalTemplate> templates{{"T", "", "", {{tw::kTagUser, "u"}}}};
-    const std::vector<tw::ChatBlock> blocks{{3, "system", 1}};
-    const struct { const char* what; std::function<bool(const QString&, QString*, QString*)> save; } writers[] = {
-        {"templates", [&](const QString& p, QString* e, QString* k) { return tw::SaveGlobalTemplates(templates, p, e, k); }},
-        {"block list", [&](const QString& p, QString* e, QString* k) { return tw::SaveChatBlocksFile(p, blocks, e, k); }},
-    };
-    for (const auto& w : writers) {
+    const std::vector<tw::AiGlobalTemplate>& templates = kListTemplates;
+    const std::vector<tw::ChatBlock>& blocks = kListBlocks;
+    for (const auto& w : listWriters()) {
         const QString path = dir.write(QString::fromLatin1(w.what) + ".bin", "written by hand, not a list");
         QString error, kept;
         ASSERT_TRUE(w.save(path, &error, &kept)) << w.what << ": " << error.toStdString();
@@ -150,6 +164,28 @@ TEST(GlobalTemplateFile, AnUnreadableFileIsKeptAsideBeforeAListIsWritten)
     std::vector<tw::ChatBlock> readBlocks;
     EXPECT_TRUE(tw::LoadChatBlocksFile(dir.file("block list.bin"), readBlocks));
     EXPECT_EQ(readBlocks, blocks);
+}
+
+// A file the disk does not give is no damaged file: the save before which
+// it is read is refused with the reason, and the file stays where it is,
+// whole, not moved aside as damaged.
+TEST(GlobalTemplateFile, AFileTheDiskDoesNotGiveIsNeitherWrittenOverNorMovedAside)
+{
+    twtest::TempDir dir;
+    for (const auto& w : listWriters()) {
+        const QString path = dir.write(QString::fromLatin1(w.what) + ".bin", "the writer's own list");
+        twtest::MessageBoxRecorder boxes;   // the failed read is said
+        QString error, kept;
+        {
+            const twtest::FailingReads failing(path);
+            EXPECT_FALSE(w.save(path, &error, &kept)) << w.what;
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(error.contains(path)) << w.what << ": " << error.toStdString();
+        EXPECT_TRUE(kept.isEmpty()) << w.what;
+        EXPECT_FALSE(QFile::exists(path + ".damaged")) << w.what;
+        EXPECT_EQ(twtest::readFile(path), "the writer's own list") << w.what;
+    }
 }
 
 TEST(GlobalTemplateList, AddOrReplaceChangesTheFirstOfEqualNamesOnly)

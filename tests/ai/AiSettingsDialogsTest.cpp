@@ -1,4 +1,6 @@
 // "LLM Settings" and "Context and Interference", against the loopback mock server.
+#include <optional>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "core/UserDiffData.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -191,6 +194,58 @@ TEST_F(AiDialogs, SetChecksTheChoiceBeforeClosing)
                       c.kind == 3 ? "OpenAi_API" : c.kind == 1 ? "Ollama_API" : "WebUI_API")), c.url) << c.what;
         const QString storedKey = tw::Settings::getString("Settings", "OpenAi_APIkey");
         EXPECT_TRUE(c.key.isEmpty() ? storedKey.isEmpty() : storedKey.startsWith("dpapi:")) << c.what;
+    }
+}
+
+// "Set" writes the per-kind values, the cloud key among them, even when it
+// switches to another server. A stored key that cannot be opened (the key
+// file cannot be read, or a chat's key was sealed under another key file)
+// reads as no key, and that empty key never replaces a stored one: only a key
+// the writer types and that can be sealed does.
+TEST_F(AiDialogs, SetNeverWritesAnEmptyKeyOverAStoredOne)
+{
+    const QString sealed = tw::ProtectApiKey("sk-stored");
+    ASSERT_TRUE(sealed.startsWith("dpapi:"));
+    const struct {
+        const char* what;
+        bool keyFileFails;
+        bool cloudChat;   // opened for a cloud chat whose key could not be opened
+        int kind;         // chosen before "Set"
+        QString typed;    // into the key field
+        QString key;      // the stored key afterwards
+    } cases[] = {
+        {"key file unreadable, switched to Ollama", true, false, tw::kApiOllama, "", "sk-stored"},
+        {"key file unreadable, cloud refused for want of a key", true, false, tw::kApiCloud, "", "sk-stored"},
+        {"key file unreadable, a key typed that cannot be sealed", true, false, tw::kApiCloud, "sk-typed", "sk-stored"},
+        {"key file unreadable, a cloud chat switched to Ollama", true, true, tw::kApiOllama, "", "sk-stored"},
+        {"a cloud chat's key from another key file, switched to Ollama", false, true, tw::kApiOllama, "", "sk-stored"},
+        {"a key typed", false, false, tw::kApiCloud, "sk-typed", "sk-typed"},
+    };
+    for (const auto& c : cases) {
+        tw::Settings::setString("Settings", "OpenAi_APIkey", sealed);
+        {
+            std::optional<twtest::FailingReads> failing;
+            if (c.keyFileFails)
+                failing.emplace(tw::secretKeyFile());
+            twtest::MessageBoxRecorder boxes;
+            tw::CAiLLMSettings dlg;
+            if (c.cloudChat) {
+                dlg.m_ResultUrl = "https://x.org/api";
+                dlg.m_ResultKey = "";
+                dlg.m_ApiType = tw::kApiCloud;
+            }
+            dlg.OnInitDialog();
+            child<QRadioButton>(dlg, QStringLiteral("kind%1").arg(c.kind).toLatin1().constData())->click();
+            if (!c.typed.isEmpty())
+                setText(dlg, "cloudKey", c.typed);
+            dlg.OnSet();
+            EXPECT_EQ(dlg.result() == QDialog::Accepted, c.kind != tw::kApiCloud || !c.typed.isEmpty()) << c.what;
+            if (c.keyFileFails && !c.typed.isEmpty()) {
+                EXPECT_TRUE(boxes.requests().front().text.contains("could not be stored safely")) << c.what;
+            }
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_EQ(tw::ReadProtectedSetting("OpenAi_APIkey").key, c.key) << c.what;
     }
 }
 

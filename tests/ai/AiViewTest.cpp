@@ -23,13 +23,19 @@
 #include "ai/ChatBlocks.h"
 #include "ai/ChatStyles.h"
 #include "ai/TextEntryDlg.h"
+#include "ai/TextRendererWnd.h"
 #include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "navigation/KeywordsDlg.h"
+#include "navigation/ProjectHost.h"
+#include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "platform/Secrets.h"
 #include "platform/Settings.h"
+#include "project/ProjectModel.h"
 #include "project/RecoveryStore.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -73,6 +79,69 @@ protected:
 };
 
 } // namespace
+
+// A project of chats, for their titles.
+class ChatProject : public ProjectHost {
+public:
+    ProjectModel* Project() override { return &model; }
+    ProjectModel model;
+};
+
+// A tree item renamed: every open chat is given its title again, and only the
+// chat whose title changed is marked changed (its side file holds its title).
+// While the key file cannot be read, that chat's save writes its key back as
+// it was stored, and the chat nobody touched is not written at all. Once the
+// key file reads again, both keys open.
+TEST_F(ChatView, ARenameMarksOnlyItsChatAndNoSaveLosesAKeyThatCannotBeOpened)
+{
+    const std::string meta = [&] {
+        tw::CAiDoc doc;
+        doc.m_ApiUrl = "https://x.org/api";
+        doc.m_ApiKey = "sk-chat";
+        return doc.MetaBytes();
+    }();
+    ChatProject project;
+    ScopedProjectHost host(&project);
+    std::vector<std::unique_ptr<tw::CAiView>> views;
+    for (const char* name : {"renamed", "untouched"}) {
+        dir.write(QStringLiteral("chats/%1.meta").arg(name), meta);
+        project.model.m_Items.AddDocument(nullptr, name, 0, "chats", QStringLiteral("%1.chat").arg(name), 17);
+        views.push_back(open("[###User:]Q", QStringLiteral("%1.chat").arg(name)));
+    }
+    const QString renamedMeta = tw::CAiDoc::MetaPath(views[0]->DocumentPath());
+    const QString untouchedMeta = tw::CAiDoc::MetaPath(views[1]->DocumentPath());
+    const std::string untouchedBytes = twtest::readFile(untouchedMeta);
+    {
+        const twtest::FailingReads failing(tw::secretKeyFile());
+        twtest::MessageBoxRecorder boxes;   // the key file's failed read is said
+        views[0]->GetDocument()->OnOpenDocument(views[0]->DocumentPath());
+        views[1]->GetDocument()->OnOpenDocument(views[1]->DocumentPath());
+        EXPECT_EQ(views[0]->GetDocument()->m_ApiKey, "");
+        ASSERT_TRUE(project.model.RenameItem(views[0]->DocumentPath(), "A new title"));
+        for (auto& view : views) {   // as the main frame refreshes its open views
+            int revision = 0, colorTag = 0, kind = 0;
+            const QString path = view->DocumentPath();
+            view->SetTitleAndColorTag(project.model.GetItemInfo(path, revision, colorTag, kind), revision, colorTag,
+                                      path);
+            view->MarkModified();
+        }
+        EXPECT_TRUE(views[0]->IsModified());
+        EXPECT_FALSE(views[1]->IsModified());
+        for (auto& view : views)
+            EXPECT_TRUE(view->SaveModified());
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(twtest::readFile(untouchedMeta), untouchedBytes);
+    const std::string renamedBytes = twtest::readFile(renamedMeta);
+    tw::ArchiveReader ar(renamedBytes);
+    ar.readI32();
+    EXPECT_EQ(ar.readString(), "A new title");
+    for (auto& view : views) {
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(view->DocumentPath()));
+        EXPECT_EQ(back.m_ApiKey, "sk-chat");
+    }
+}
 
 TEST_F(ChatView, ShortChatsGetTheDefaultPrompt)
 {
@@ -456,8 +525,13 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
     const QString before = text(*view);
     int mode = 0;
     int runs = 0;
+    QStringList reopened;
     tw::setAiDialogHook([&](QDialog& d) {
         auto& dlg = dynamic_cast<tw::CTextEntryDlg&>(d);
+        if (dlg.m_TextWnd->m_Renderer.IsModified()) {   // opened again with the text that was not saved
+            reopened << dlg.m_TextWnd->m_Renderer.GetMarkedText();
+            return int(QDialog::Rejected);
+        }
         if (runs++ == 0) {
             EXPECT_EQ(dlg.m_TemplateText, "[###User:]Shipped prompt text here");
         }
@@ -469,13 +543,16 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
     const QString user = dir.file("docs/Tamblewick/AISettings/DefaultPrompt.txt");
     EXPECT_NE(twtest::readFile(user).find("New // gone"), std::string::npos);
     EXPECT_EQ(text(*view), before);
+    EXPECT_TRUE(reopened.isEmpty());
 
     QFile::remove(user);
     QDir().mkpath(user);   // the user copy cannot be written now
     {
+        // Said, and the editor opens again with the text set, which Cancel may drop.
         twtest::MessageBoxRecorder boxes;
         view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
         EXPECT_TRUE(boxes.lastText().startsWith("File could not be saved: ")) << boxes.lastText().toStdString();
+        EXPECT_EQ(reopened, QStringList{"[###System:]New // gone\nprompt"});
     }
     QDir(user).removeRecursively();
 
@@ -483,6 +560,86 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
     view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
     EXPECT_EQ(text(*view), "System:New prompt");
     EXPECT_FALSE(QFileInfo::exists(user));
+}
+
+// A chat file the disk does not give as the chat opens (its transcript, short
+// or long, or its side file) is never written over while the chat is open,
+// even once the disk answers again and another reader reads it whole: a save
+// of the changed chat fails and says why, and the chat stays changed. The chat
+// unchanged closes without a word.
+TEST_F(ChatView, ChatFilesTheDiskDoesNotGiveAreNeverWrittenOver)
+{
+    const std::string meta = [] {
+        tw::CAiDoc doc;
+        doc.m_ApiUrl = "https://x.org/api";
+        doc.m_UserName = "Ann";
+        return doc.MetaBytes();
+    }();
+    const std::string longChat = "[###User:]" + std::string(size_t(tw::CAiView::kChatReadOnAWorkerBytes), 'a');
+    const struct { const char* what; std::string transcript; bool sideFile; } cases[] = {
+        {"a short transcript", "[###User:]Q", false},
+        {"a long transcript", longChat, false},
+        {"the side file", "[###User:]Q", true},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.write("chats/c.chat", c.transcript);
+        const QString metaPath = dir.write("chats/c.meta", meta);
+        const QString unread = c.sideFile ? metaPath : path;
+        twtest::MessageBoxRecorder boxes;
+        auto view = std::make_unique<tw::CAiView>();
+        view->resize(900, 700);
+        {
+            const twtest::FailingReads failing(unread);
+            ASSERT_TRUE(view->OpenDocument(path)) << c.what;
+            view->FinishLoading();
+            QCoreApplication::sendPostedEvents();
+        }
+        EXPECT_FALSE(boxes.requests().empty()) << c.what;   // said
+        EXPECT_FALSE(view->IsModified()) << c.what;
+        EXPECT_TRUE(view->SaveBeforeClose()) << c.what;
+        std::string bytes;
+        ASSERT_TRUE(tw::readWholeFile(unread, bytes)) << c.what;   // another reader, the disk answering again
+        view->m_Transcript.AppendText("more");
+        const size_t said = boxes.requests().size();
+        EXPECT_FALSE(view->SaveModified()) << c.what;
+        EXPECT_EQ(boxes.requests().size(), said + 1) << c.what;
+        EXPECT_TRUE(view->IsModified()) << c.what;
+        EXPECT_EQ(twtest::readFile(path), c.transcript) << c.what;
+        EXPECT_EQ(twtest::readFile(metaPath), meta) << c.what;
+        view->GetDocument()->m_bModified = 0;
+        view->m_Transcript.SetModified(false);
+    }
+}
+
+// A default prompt the disk does not give opens the prompt template editor
+// empty; "Set as Default" then writes nothing over the file, says so, and the
+// editor opens again with the text set.
+TEST_F(ChatView, ADefaultPromptTheDiskDoesNotGiveIsNeverWrittenOver)
+{
+    const QString user = dir.write("docs/Tamblewick/AISettings/DefaultPrompt.txt", "[###User:]The writer's own prompt");
+    auto view = open("[###User:]Q");
+    QStringList shown;
+    tw::setAiDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<tw::CTextEntryDlg&>(d);
+        shown << dlg.m_TextWnd->m_Renderer.GetMarkedText();
+        if (shown.size() > 1)
+            return int(QDialog::Rejected);
+        dlg.m_TextWnd->m_Renderer.ReplaceWithString("[###System:]Typed anew");
+        dlg.OnSetAsDefault();
+        return dlg.result();
+    });
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(user);
+        view->OnCommand(tw::CAiView::ID_PROMPT_TEMPLATE);
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(shown, QStringList({"", "[###System:]Typed anew"}));
+    EXPECT_EQ(twtest::readFile(user), "[###User:]The writer's own prompt");
+    bool told = false;
+    for (const auto& r : boxes.requests())
+        told = told || r.text.startsWith("File could not be saved: ");
+    EXPECT_TRUE(told);
 }
 
 TEST_F(ChatView, Screenshots)

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,9 +12,11 @@
 #include "RichTextTestUtil.h"
 #include "ai/TextEntryDlg.h"
 #include "ai/TextEntrySimpleDlg.h"
+#include "ai/ChatBlocks.h"
 #include "ai/TextRendererWnd.h"
 #include "ai/UnicodeText.h"
 #include "core/UserDiffData.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -178,7 +181,7 @@ TEST_F(AiDataFolders, BlockEditorStartsAnEmptyListAsAComment)
     EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{4, "My Embedding", 2}}));
 }
 
-TEST_F(AiDataFolders, BlockEditorDropsTextBeforeTheFirstTagAndRefusesNoTags)
+TEST_F(AiDataFolders, BlockEditorKeepsTextBeforeTheFirstTagAndRefusesNoTags)
 {
     std::vector<tw::ChatBlock> blocks{{1, "Hi", 1}, {2, "Hello", 1}};
     const auto original = blocks;
@@ -203,7 +206,47 @@ TEST_F(AiDataFolders, BlockEditorDropsTextBeforeTheFirstTagAndRefusesNoTags)
     second.OnInitDialog();
     second.m_TextWnd->m_Renderer.LoadFromString("preface [###System:]Rules");
     click(second, "ok");
-    EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{3, "Rules", 1}}));
+    EXPECT_EQ(blocks, (std::vector<tw::ChatBlock>{{tw::kUntaggedText, "preface ", 1}, {3, "Rules", 1}}));
+}
+
+// Text typed above the first tag belongs to no block, yet it is the writer's:
+// "Ok", and Escape answered "Yes" (save), keep it in front of the blocks, and
+// the editor shows it there again. Blanks alone are not kept.
+TEST_F(AiDataFolders, BlockEditorKeepsTextTypedAboveTheFirstTag)
+{
+    const struct {
+        const char* what;
+        QString typed;
+        std::function<void(tw::CTextEntrySimpleDlg&)> close;
+        std::vector<tw::ChatBlock> kept;
+    } cases[] = {
+        {"Ok", "Notes for me\n", [this](tw::CTextEntrySimpleDlg& d) { click(d, "ok"); },
+         {{tw::kUntaggedText, "Notes for me\n", 3}, {1, "Hi", 1}}},
+        {"Escape, then Yes", "Notes for me\n",
+         [](tw::CTextEntrySimpleDlg& d) {
+             twtest::MessageBoxRecorder save({tw::ui::IDYES});
+             d.reject();
+             EXPECT_EQ(save.requests().size(), 1u);
+         },
+         {{tw::kUntaggedText, "Notes for me\n", 3}, {1, "Hi", 1}}},
+        {"blanks only", " \n", [this](tw::CTextEntrySimpleDlg& d) { click(d, "ok"); }, {{1, "Hi", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<tw::ChatBlock> blocks{{1, "Hi", 1}};
+        tw::CTextEntrySimpleDlg dlg(&blocks);
+        dlg.OnInitDialog();
+        dlg.m_TextWnd->m_Renderer.InsertTextAt(0, c.typed);
+        c.close(dlg);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(blocks, c.kept) << c.what;
+
+        tw::CTextEntrySimpleDlg again(&blocks);
+        again.OnInitDialog();
+        EXPECT_EQ(again.m_TextWnd->m_Renderer.GetMarkedText(),
+                  c.kept.size() == 2 ? "Notes for me\n[###User:]Hi" : "[###User:]Hi") << c.what;
+        click(again, "ok");
+        EXPECT_EQ(blocks, c.kept) << c.what;
+    }
 }
 
 TEST_F(AiDataFolders, BlockEditorExportsAndImportsTheSameTags)
@@ -240,6 +283,32 @@ TEST_F(AiDataFolders, BlockEditorReportsAFailedExport)
     click(dlg, "export");
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.lastText().startsWith("The text could not be exported"));
+}
+
+// A template file the disk does not give: choosing it says so and leaves the
+// editor's text; "Overwrite" then writes nothing over it, says so, and the
+// editor keeps the text.
+TEST_F(AiDataFolders, ATemplateTheDiskDoesNotGiveIsNeverWrittenOver)
+{
+    const QString story = documents.write("Tamblewick/AISettings/Story.txt", "[###System:]Be brief.");
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###User:]Mine";
+    dlg.OnInitDialog();
+    const int index = int(dlg.m_TemplatePaths.indexOf(story));
+    ASSERT_GT(index, 0);
+    // "could not be read", the read's own notice, then "overwrite?"
+    twtest::MessageBoxRecorder boxes({tw::ui::IDOK, tw::ui::IDOK, tw::ui::IDYES});
+    {
+        const twtest::FailingReads failing(story);
+        dlg.OnSelectTemplate(index);
+        EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
+        QCoreApplication::sendPostedEvents();
+    }
+    dlg.m_TemplateList->setCurrentIndex(index);
+    click(dlg, "overwrite");
+    EXPECT_EQ(boxes.lastText(), "Failed to save template");
+    EXPECT_EQ(twtest::readFile(story), "[###System:]Be brief.");
+    EXPECT_EQ(dlg.m_TextWnd->m_Renderer.GetMarkedText(), "[###User:]Mine");
 }
 
 // A template chosen from the list or a file imported over typed text asks

@@ -3,7 +3,11 @@
 // project document list it links tags with.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,12 +22,15 @@
 #include "editor/CExportDlg.h"
 #include "editor/CQuorvelWriterView.h"
 #include "items/TraitsItemList.h"
+#include "navigation/MultiTreeCtrl.h"
+#include "platform/FileIO.h"
 #include "navigation/ProjectHost.h"
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "thesaurus/DeepDiveSynDlg.h"
 #include "controls/Statics.h"
 #include "ShellTestEnv.h"
+#include "support/FailingReads.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -219,6 +226,7 @@ TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
     tw::ui::Hooks h = oldHooks;
     h.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{target}; };
     tw::ui::setHooks(h);
+    auto boxes = std::make_unique<twtest::MessageBoxRecorder>();
     {
         CQuorvelWriterApp app;
         ASSERT_TRUE(app.InitInstance({}, false));
@@ -240,11 +248,16 @@ TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
         ASSERT_TRUE(frame->TriggerCommand(ID_EXPORT_MANUSCRIPT));
         frame->close();
     }
+    const std::vector<tw::ui::MessageBoxRequest> said = boxes->requests();
+    boxes.reset();
     tw::ui::setHooks(oldHooks);
     CExportDlg::SetRunHook({});
     shell::services() = saved;
     EXPECT_EQ(shownAuthor, "Mara Quill");
     EXPECT_EQ(shownTitle, "Tides");
+    // The one report: where the book went.
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said.front().text.contains(target)) << said.front().text.toStdString();
     const std::string bytes = twtest::readFile(target);
     EXPECT_TRUE(bytes.starts_with("\r\n\r\n\r\n\r\n\t\t\tTIDES\r\n\t\t\tMARA QUILL\r\n")) << bytes;
     EXPECT_NE(bytes.find("\t\t\tChapter 1\r\n\t\t\tSTORM\r\n\r\n\r\n\t\tIt was dark.\r\nThe sea rose.\r\n"),
@@ -252,4 +265,63 @@ TEST(EditorWiring, ExportWritesWhatTheDialogShowsInOneLineEnding)
     EXPECT_EQ(bytes.find("UNTITLED"), std::string::npos) << bytes;
     for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
         EXPECT_TRUE(at > 0 && bytes[at - 1] == '\r') << "a lone line feed at " << at;
+}
+
+// A chapter on a failing disk: its click says once that it cannot be read;
+// a right click on its row in the Folders tree then brings the row's menu,
+// with no second report on the way.
+TEST(EditorWiring, ARightClickOnAChapterThatCannotBeReadBringsItsMenu)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    QString path, chapter;
+    {
+        ProjectModel made;
+        ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
+        chapter = made.CreateNewItem(made.GetTypeFolderId(2));
+        ASSERT_FALSE(chapter.isEmpty());
+        made.m_Items.FindById(made.FindItemId(chapter))->title = QStringLiteral("Storm");
+        ASSERT_TRUE(tw::saveFileAtomic(chapter, "It was dark."));
+        ASSERT_TRUE(made.Save());
+        path = made.m_FilePath;
+    }
+    twtest::MessageBoxRecorder boxes;
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        frame->OpenProject(path);
+        ASSERT_TRUE(waitUntil([&] { return !frame->IsWorkerBusy(); }));
+        CMultiTreeCtrl* tree = frame->Tree();
+        ASSERT_NE(tree, nullptr);
+        tree->RebuildItems();
+        int row = -1;
+        for (int i = 0; i < tree->RowCount() && row < 0; ++i)
+            if (tree->m_Rows[size_t(i)]->title == QStringLiteral("Storm"))
+                row = i;
+        ASSERT_GE(row, 0);
+        int menus = 0;
+        tree->m_RunMenu = [&](const std::vector<TreeMenuEntry>&, QPoint) {
+            ++menus;
+            return 0;
+        };
+        {
+            const twtest::FailingReads failing(chapter);
+            const size_t before = boxes.requests().size();
+            frame->OpenProjectItem(frame->Model().FindItemId(chapter), 0, false);
+            ASSERT_EQ(boxes.requests().size(), before + 1);
+            EXPECT_TRUE(boxes.lastText().contains(chapter)) << boxes.lastText().toStdString();
+
+            const QPointF at(120, row * tree->m_RowHeight + tree->m_ScrollOffset + tree->m_RowHeight / 2);
+            QMouseEvent press(QEvent::MouseButtonPress, at, tree->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(tree, &press);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(menus, 1);
+            EXPECT_EQ(boxes.requests().size(), before + 1) << boxes.lastText().toStdString();
+        }
+        frame->close();
+    }
+    shell::services() = saved;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,7 @@
 #include "language/PosLexicon.h"
 #include <QDir>
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchData.h"
@@ -646,6 +648,71 @@ TEST_F(CrawlFixture, AStoppedCrawlSaysWhenItsWordListsCouldNotBeSaved)
     ASSERT_FALSE(boxes.requests().empty());
     EXPECT_TRUE(boxes.lastText().startsWith("The crawl's word lists could not be saved")) << boxes.lastText().toStdString();
     EXPECT_NE(m.m_NoSearchWords.ContainsNoCase("qwxyz"), 0) << "the list is kept in memory";
+}
+
+// A word list whose file could not be read whole when the crawl began holds
+// only the crawl's new words: its save reads the file again first. While the
+// file still cannot be read it stays as it is and the status says the new
+// words were not added; once it can, they are put after the file's words.
+TEST_F(CrawlFixture, AWordListThatCouldNotBeReadIsReadAgainBeforeItsNewWordsAreAdded)
+{
+    CWordList onDisk;
+    for (int i = 0; i < 500; ++i)
+        onDisk.Add("known" + std::string(1, char('a' + i % 26)) + std::string(1, char('a' + i / 26)), 1);
+    ASSERT_TRUE(onDisk.SaveToFile(ix.NoSearchPath()));
+    const std::string bytes = twtest::readFile(ix.NoSearchPath());
+    m.m_LookupMainTH = 0;
+    m.m_FetchPause = 0;
+    m.m_FileName = "crawl.dic";
+    m.m_WordIndex.Add("qwxya", 1);   // no web site knows it: it joins the nosearch list
+    {
+        const twtest::FailingReads failing(ix.NoSearchPath());
+        twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+        crawler.LookupWithIndex();
+        QCoreApplication::sendPostedEvents();   // the failed read is said once
+        EXPECT_GE(failing.Failed(), 2) << "read when the crawl began and again before its save";
+    }
+    EXPECT_NE(m.m_NoSearchWords.ContainsNoCase("qwxya"), 0) << "kept in memory";
+    EXPECT_EQ(twtest::readFile(ix.NoSearchPath()), bytes);
+    EXPECT_FALSE(m.m_Status.contains("Done all !!!")) << m.m_Status.toStdString();
+    EXPECT_TRUE(m.m_Status.contains("nosearch.wrd could not be read: the list was kept as it is and the 1 new words "
+                                    "were not added"))
+        << m.m_Status.toStdString();
+
+    m.m_WordIndex.Add("qwxyb", 1);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // go on from the new word
+        crawler.LookupWithIndex();
+    }
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    CWordList after;
+    ASSERT_EQ(after.LoadFromFile(ix.NoSearchPath()), 1);
+    ASSERT_EQ(after.GetSize(), 502);
+    EXPECT_EQ(after.GetWord(0), onDisk.GetWord(0));
+    EXPECT_EQ(after.GetWord(499), onDisk.GetWord(499));
+    EXPECT_EQ(after.GetWord(500), "qwxya");
+    EXPECT_EQ(after.GetWord(501), "qwxyb");
+}
+
+// Emptying the list of words no web site knows leaves a file that could not be
+// read as it is (its words were never seen), and says so.
+TEST_F(CrawlFixture, EmptyingTheNoSearchListKeepsAFileThatCouldNotBeRead)
+{
+    CWordList onDisk;
+    onDisk.Add("qwxyv", 1);
+    ASSERT_TRUE(onDisk.SaveToFile(ix.NoSearchPath()));
+    const std::string bytes = twtest::readFile(ix.NoSearchPath());
+    m.m_NoSearchWords.AddOrCountNoCase("qwxyz");
+    QString error;
+    {
+        const twtest::FailingReads failing(ix.NoSearchPath());
+        twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+        EXPECT_FALSE(crawler.EmptyNoSearchList(&error));
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_TRUE(error.endsWith("nosearch.wrd could not be read: it is kept as it is")) << error.toStdString();
+    EXPECT_EQ(twtest::readFile(ix.NoSearchPath()), bytes);
+    EXPECT_EQ(m.m_NoSearchWords.GetSize(), 0) << "the words found since are forgotten";
 }
 
 TEST_F(CrawlFixture, CrawlsWithoutAnyWebSourceSaySoAndChangeNothingUnlessTheThesaurusIsWanted)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "imaging/ISImageEx.h"
 #include "language/PosLexicon.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchProgress.h"
 
@@ -60,6 +62,16 @@ std::vector<std::string> textsOf(DictionaryEditorModel& m, const std::string& wo
     for (const DictionaryEntry* e : m.EntriesOf(word))
         out.push_back(e->GetText());
     return out;
+}
+
+// A dictionary file of one head word (its start entry) with one entry.
+void writeDictionary(const QString& path, const char* start, const char* text)
+{
+    CDictionary d;
+    d.wordStore.AddEntry(start, text, int32_t(strlen(start)), 0, 21);
+    d.description = QString::fromLatin1(start);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(d.Save(path), 1);
 }
 
 int addPicture(CDictionary& d)
@@ -417,7 +429,17 @@ TEST_F(EditorTest, FindBiggestOpensTheLongestEntryTheLowerSlotWinningATie)
     m->OnUpdateEntry();
     EXPECT_EQ(textsOf(*m, first), std::vector<std::string>{"Big, USA"});
     EXPECT_EQ(m->m_Status, "Item Updated");
-    m->OnDeleteHeadWord();   // deletes the found entry without a question
+    {   // the found entry goes only when the writer says so, No being the default
+        twtest::MessageBoxRecorder answers;
+        m->OnDeleteHeadWord();
+        ASSERT_EQ(answers.requests().size(), 1u);
+        EXPECT_TRUE(answers.lastText().contains("Big, USA")) << answers.lastText().toStdString();
+        EXPECT_TRUE(answers.requests().front().type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(dict().GetEntryCount(), 4);
+        EXPECT_EQ(m->m_Modified, 1) << "from the update before";
+    }
+    twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+    m->OnDeleteHeadWord();
     EXPECT_EQ(dict().GetEntryCount(), 3);
 }
 
@@ -815,18 +837,99 @@ TEST_F(EditorTest, AFailedLoadKeepsTheDictionaryAndNameItHadAndSaveLeavesTheFile
     EXPECT_TRUE(e.m_FileName.isEmpty());
 }
 
+// A dictionary file whose reads fail (a failing disk): "Load" keeps the editor
+// on the dictionary and name it had, the file is claimed so that no save
+// writes over it (also when the writer types its name and says Yes), "Merge"
+// and "Remove" take nothing from it, and an editor opened on it has nothing to
+// save under its name.
+TEST_F(EditorTest, ADictionaryFileWhoseReadsFailIsNeverWrittenOver)
+{
+    QDir().mkpath(userFolder());
+    const QString a = userFolder() + "/a.dcc";
+    const QString failing = userFolder() + "/failing.dcc";
+    CDictionary one, other;
+    one.wordStore.AddEntry("cat", "dog", 3, 0, 21);
+    one.description = "cat";
+    ASSERT_EQ(one.Save(a), 1);
+    other.wordStore.AddEntry("bird", "robin", 4, 0, 21);
+    other.description = "bird";
+    ASSERT_EQ(other.Save(failing), 1);
+    const std::string failingBytes = twtest::readFile(failing);
+    openOwn();
+    {
+        FileDialogAnswers files({a});
+        m->OnLoad();
+    }
+    ASSERT_EQ(m->m_FileName, "a.dcc");
+    dict().wordStore.AddEntry("hen", "chicken", 3, 0, 21);
+    m->m_Modified = 1;
+    {
+        const twtest::FailingReads reads(failing);
+        // Not saved before the other file is read; Yes to the commands' own questions.
+        QStringList told;
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+            told << r.text;
+            if (r.text.contains("Do you want to save the changes?"))
+                return int(tw::ui::IDNO);
+            return int((r.type & 0x0F) == tw::ui::MB_YESNO ? tw::ui::IDYES : tw::ui::IDOK);
+        };
+        const tw::ui::Hooks old = tw::ui::setHooks(h);
+        {
+            FileDialogAnswers files({failing});
+            m->OnLoad();
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(told.filter("failing.dcc").size() >= 1) << "the failed read is told: " << told.join('|').toStdString();
+        EXPECT_EQ(m->m_FileName, "a.dcc");
+        EXPECT_EQ(m->m_Modified, 1);
+        EXPECT_EQ(textsOf(*m, "hen"), std::vector<std::string>{"chicken"});
+        EXPECT_TRUE(textsOf(*m, "bird").empty());
+
+        // Merge and Remove read nothing of it.
+        const int entries = dict().GetEntryCount();
+        m->chooseDictionaryFile = [&](const DictionaryChoice&) { return failing; };
+        m->OnMerge();
+        EXPECT_TRUE(m->m_Status.contains("nothing was merged")) << m->m_Status.toStdString();
+        m->OnRemoveDictionary();
+        EXPECT_TRUE(m->m_Status.contains("nothing was removed")) << m->m_Status.toStdString();
+        EXPECT_EQ(dict().GetEntryCount(), entries);
+        m->chooseDictionaryFile = {};
+        EXPECT_GE(reads.Failed(), 3);
+        tw::ui::setHooks(old);
+    }
+    {   // The disk answers again, but the file was never read: typed as the
+        // name to save under and answered Yes, it is still not written over.
+        m->m_FileName = "failing.dcc";
+        twtest::MessageBoxRecorder answers({tw::ui::IDYES, tw::ui::IDOK});
+        EXPECT_EQ(m->SaveDictionary(), 0);
+        EXPECT_TRUE(answers.lastText().startsWith("File could not be saved")) << answers.lastText().toStdString();
+        EXPECT_EQ(twtest::readFile(failing), failingBytes);
+        EXPECT_EQ(m->m_Modified, 1);
+    }
+    {   // An editor opened on it (a trait dictionary of a character sheet).
+        const twtest::FailingReads reads(failing);
+        twtest::MessageBoxRecorder answers(std::vector<int>(4, tw::ui::IDOK));
+        DictionaryEditorModel e;
+        e.m_MainThesaurusMode = 0;
+        e.m_TraitMode = 1;
+        e.m_OpenFile = "failing.dcc";
+        e.OnInitDialog();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(e.m_Dictionary, nullptr);
+        EXPECT_TRUE(e.m_FileName.isEmpty());
+        EXPECT_EQ(e.m_Status, "The dictionary could not be loaded: failing.dcc");
+        EXPECT_EQ(e.SaveDictionary(), 1) << "nothing to save";
+    }
+    EXPECT_EQ(twtest::readFile(failing), failingBytes);
+}
+
 // "Load", "Merge" and "Remove" offer the dictionaries of both folders, the
 // user's copy in place of a shipped one of the same name; what is chosen loads,
 // and its save goes to the user's folder, which the status names.
 TEST_F(EditorTest, LoadOffersTheShippedDictionariesAndTheUsersCopyWins)
 {
-    auto write = [](const QString& path, const char* start) {
-        CDictionary d;
-        d.wordStore.AddEntry(start, "shipped", int32_t(strlen(start)), 0, 21);
-        d.description = QString::fromLatin1(start);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(d.Save(path), 1);
-    };
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "shipped"); };
     const QString shipped = program.file("Dictionaries");
     write(shipped + "/en_thesaurus.dic", "light");
     write(shipped + "/Traits.dcc", "brave");
@@ -1005,13 +1108,7 @@ TEST_F(EditorTest, TheFourOpeningsSetTheirModes)
 // different dictionary of the same name in the user's folder stays as it is.
 TEST_F(EditorTest, SaveWritesTheDictionarysOwnFileNotTheUsersOneOfThatName)
 {
-    auto write = [](const QString& path, const char* start) {
-        CDictionary d;
-        d.wordStore.AddEntry(start, "other words", int32_t(strlen(start)), 0, 21);
-        d.description = QString::fromLatin1(start);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        ASSERT_EQ(d.Save(path), 1);
-    };
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "other words"); };
     const QString users = userFolder() + "/pets.dcc";
     const QString elsewhere = docs.path() + "/elsewhere/pets.dcc";
     const struct {
@@ -1055,6 +1152,63 @@ TEST_F(EditorTest, SaveWritesTheDictionarysOwnFileNotTheUsersOneOfThatName)
         ASSERT_EQ(saved.Load(elsewhere), 1);
         EXPECT_EQ(saved.GetEntryText("hen"), "chicken");
         EXPECT_EQ(m->m_Status, "Dictionary saved: pets.dcc in " + QDir::toNativeSeparators(docs.path() + "/elsewhere"));
+    }
+}
+
+// A dictionary read from the program's folder is saved as the writer's copy
+// of that name; a copy the writer has there already is another dictionary,
+// replaced only when the writer says so (No is the default), and never by an
+// unattended save.
+TEST_F(EditorTest, ASavedShippedDictionaryAsksBeforeReplacingTheWritersOwnCopy)
+{
+    auto write = [](const QString& path, const char* start) { writeDictionary(path, start, "other words"); };
+    const QString shipped = program.path() + "/Dictionaries/pets.dcc";
+    const QString users = userFolder() + "/pets.dcc";
+    write(shipped, "cat");
+    write(users, "bird");
+    const std::string usersBytes = twtest::readFile(users);
+    const std::string shippedBytes = twtest::readFile(shipped);
+    openOwn();
+    {
+        FileDialogAnswers files({shipped});
+        m->OnLoad();
+    }
+    ASSERT_EQ(m->m_FileName, "pets.dcc");
+    ASSERT_EQ(m->m_HeadWord, "cat");
+    dict().wordStore.AddEntry("hen", "chicken", 3, 0, 21);
+    m->m_Modified = 1;
+    m->m_Status = "before";
+    {
+        twtest::MessageBoxRecorder answers;   // the default answer
+        EXPECT_EQ(m->SaveDictionary(), 0);
+        ASSERT_EQ(answers.requests().size(), 1u);
+        const tw::ui::MessageBoxRequest& r = answers.requests().front();
+        EXPECT_TRUE(r.text.contains("pets.dcc")) << r.text.toStdString();
+        EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON2) << "No, which keeps the writer's file, is the default";
+    }
+    EXPECT_EQ(twtest::readFile(users), usersBytes) << "the writer's own pets.dcc is another dictionary";
+    EXPECT_EQ(twtest::readFile(shipped), shippedBytes);
+    EXPECT_EQ(m->m_Modified, 1);
+    EXPECT_EQ(m->m_Status, "before");
+    {   // an unattended save (a crawl's) asks nothing and writes nothing
+        QString refusal;
+        EXPECT_TRUE(m->SaveTarget(false, &refusal).isEmpty());
+        EXPECT_TRUE(refusal.contains("another file")) << refusal.toStdString();
+    }
+    {
+        twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+        EXPECT_EQ(m->SaveDictionary(), 1);
+        EXPECT_EQ(answers.requests().size(), 1u);
+    }
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(users), 1);
+    EXPECT_EQ(saved.GetEntryText("hen"), "chicken");
+    EXPECT_EQ(twtest::readFile(shipped), shippedBytes);
+    {   // written with the writer's word, the copy is the dictionary's own file now
+        twtest::MessageBoxRecorder answers;
+        EXPECT_EQ(m->SaveDictionary(), 1);
+        EXPECT_TRUE(answers.requests().empty()) << answers.lastText().toStdString();
     }
 }
 

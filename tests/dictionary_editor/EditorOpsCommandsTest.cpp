@@ -222,13 +222,32 @@ TEST_F(EditorOps, CleanUpOutcomesAndTheModifiedFlag)
     EXPECT_EQ(m.m_CleanUpAdvised, 0);
     EXPECT_EQ(m.m_SearchText, QStringLiteral("big"));
     EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"large, huge", 21}}));
+
+    // Run again it finds nothing to merge: nothing is marked.
+    m.m_Modified = 0;
+    m.OnCleanUp();
+    EXPECT_EQ(m.m_Status, QStringLiteral("Removed items 0"));
+    EXPECT_EQ(m.m_Modified, 0);
+    EXPECT_EQ(entriesOf(dict, "big"), (std::vector<Entry>{{"large, huge", 21}}));
 }
 
 TEST_F(EditorOps, CountVocabularyDrawsItsGraphAndEmptiesTheIndex)
 {
     add(dict, "big", {{"large, huge", 21}});
     m.m_WordIndex.AddOrCount("cat");
-    m.OnCountVocabulary();
+    {   // the index the writer built goes only when the writer says so, No being the default
+        twtest::MessageBoxRecorder boxes;
+        m.OnCountVocabulary();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("Index with 1 words already exist.")) << boxes.lastText().toStdString();
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(m.m_WordIndex.GetSize(), 1);
+        EXPECT_EQ(m.m_Status, QStringLiteral("Vocabulary 2"));
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        m.OnCountVocabulary();
+    }
     EXPECT_EQ(m.m_Status, QStringLiteral("Vocabulary 2"));
     EXPECT_TRUE(m.m_WordIndex.IsEmpty());
     ASSERT_EQ(m.m_Graph.nodes.size(), 17u);
@@ -293,6 +312,91 @@ TEST_F(EditorOps, AllImagesShowsEveryPictureWithoutChangingTheDictionary)
     m.m_SearchText = QStringLiteral("castle");
     m.OnAllImages();
     EXPECT_EQ(m.m_SearchText, QStringLiteral("castle"));
+}
+
+// A head word "#images#" of the dictionary's own is left as it is: "All
+// Images" lists the pictures without an entry in the dictionary, so nothing
+// is marked and the next save writes that head word as it was.
+TEST_F(EditorOps, AllImagesLeavesTheDictionarysOwnImagesHeadWordAlone)
+{
+    add(dict, "castle", {{"fortress", 21}});
+    ASSERT_TRUE(AddImageFile(dict, "castle", picture("a.png", 30, 30)));
+    add(dict, kAllImagesWord, {{"mine", 21}, {"kept", 21}});
+    dict.description = QStringLiteral("castle");
+    m.m_StartEntry = QStringLiteral("castle");
+    m.m_FileName = QStringLiteral("pictures.dcc");
+    m.m_AddDate = 0;
+    const int id = dict.images.m_entries.front()->m_nId;
+    m.OnAllImages();
+    EXPECT_EQ(m.m_ListLines, QStringList{QStringLiteral("01. (Image) <#IMG:%1>").arg(id)});
+    EXPECT_EQ(entriesOf(dict, kAllImagesWord), (std::vector<Entry>{{"mine", 21}, {"kept", 21}}));
+    EXPECT_EQ(m.m_Modified, 0);
+    ASSERT_EQ(m.SaveDictionary(), 1);
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(DictionaryEditorModel::UserDictionaryPath(QStringLiteral("pictures.dcc"))), 1);
+    EXPECT_EQ(entriesOf(saved, kAllImagesWord), (std::vector<Entry>{{"mine", 21}, {"kept", 21}}));
+}
+
+// A picture that cannot be read is not dropped in silence: "+ Add Image" and
+// a drop say which picture was not added and why, and nothing changes.
+TEST_F(EditorOps, APictureThatCannotBeReadIsNamedWithTheReason)
+{
+    // A PNG whose header says it is 100000 pixels a side (its checksums right).
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(uint32_t(data.size())) + type + data + be32(crc(type + data));
+    };
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const std::string ihdr = be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string huge = signature + chunk("IHDR", ihdr) + chunk("IDAT", std::string(16, '\0')) + chunk("IEND", "");
+    std::string whole = twtest::readFile(picture("whole.png", 200, 200));
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    const std::string webpHeader = std::string("RIFF") + std::string("\x0c\x00\x00\x00", 4) + "WEBPVP8 ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"cut.png", cut, "damaged"},
+        {"words.png", "these are words, not a picture", "damaged"},
+        {"huge.png", huge, "larger than the program can open"},
+        {"header.webp", webpHeader, "not a picture the program can read"},
+    };
+    add(dict, "castle", {{"fortress", 21}});
+    m.m_SearchText = QStringLiteral("castle");
+    m.ShowEntries("castle", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
+        for (int drop = 0; drop < 2; ++drop) {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDOK});
+            if (drop) {
+                m.OnDropFiles(path);
+            } else {
+                fileAnswer = {path};
+                m.OnAddImage();
+            }
+            ASSERT_EQ(boxes.requests().size(), 1u) << (drop ? "dropped" : "+ Add Image");
+            const QString said = boxes.lastText();
+            EXPECT_TRUE(said.startsWith(QStringLiteral("The picture \"%1\" is not added: ").arg(c.name)))
+                << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromLatin1(c.why))) << said.toStdString();
+        }
+    }
+    EXPECT_EQ(entriesOf(dict, "castle"), (std::vector<Entry>{{"fortress", 21}}));
+    EXPECT_TRUE(dict.images.m_entries.empty());
+    EXPECT_EQ(m.m_Modified, 0);
 }
 
 TEST_F(EditorOps, TransformsRewriteOnlyTheEntryText)

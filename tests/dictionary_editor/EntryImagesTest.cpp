@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
@@ -85,7 +86,10 @@ TEST(EntryImages, FilesWithoutAUsablePictureAddNothing)
     const QString text = dir.write("notes.png", "not a picture at all");
     const QString thin = writePicture(dir, "thin.png", 1, 40);
     for (const QString& path : {text, thin, dir.file("missing.png")}) {
-        EXPECT_FALSE(AddImageFile(d, "castle", path)) << path.toStdString();
+        QString why;
+        EXPECT_FALSE(AddImageFile(d, "castle", path, &why)) << path.toStdString();
+        EXPECT_TRUE(why.startsWith("The picture \"" + QFileInfo(path).fileName() + "\" is not added: "))
+            << why.toStdString();
     }
     EXPECT_EQ(d.GetEntryCount(), 1);
     EXPECT_TRUE(d.images.m_entries.empty());
@@ -113,26 +117,14 @@ TEST(EntryImages, TheNextPictureDialogStartsInTheLastFolder)
     tw::Settings::setFile(QString());
 }
 
-TEST(EntryImages, AllImagesListsEveryPictureForAMoment)
+TEST(EntryImages, AllImagesListsEveryPicture)
 {
     twtest::TempDir dir;
     CDictionary d;
     EXPECT_EQ(AllImagesText(d), "no images");
-    PutAllImagesEntry(d);
-    EXPECT_EQ(entriesOf(d, kAllImagesWord), (std::vector<Entry>{{"no images", 104}}));
-    RemoveAllImagesEntry(d);
-    EXPECT_EQ(d.GetEntryCount(), 0);
-
     AddImageFile(d, "castle", writePicture(dir, "a.png", 30, 30));
     AddImageFile(d, "moat", writePicture(dir, "b.png", 30, 30));
     const std::string both = "<#IMG:" + std::to_string(d.images.m_entries[0]->m_nId) + ">, <#IMG:"
                              + std::to_string(d.images.m_entries[1]->m_nId) + ">";
     EXPECT_EQ(AllImagesText(d), both);
-
-    // A head word "#images#" of the dictionary's own gets its first entry replaced, then removed.
-    add(d, kAllImagesWord, {{"mine", 21}, {"kept", 21}});
-    PutAllImagesEntry(d);
-    EXPECT_EQ(entriesOf(d, kAllImagesWord), (std::vector<Entry>{{both, 21}, {"kept", 21}}));
-    RemoveAllImagesEntry(d);
-    EXPECT_EQ(entriesOf(d, kAllImagesWord), (std::vector<Entry>{{"kept", 21}}));
 }

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAction>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "controls/SmallControls.h"
@@ -25,6 +27,7 @@
 #include "controls/WordGraph.h"
 #include "dictionary_editor/DictionaryChooserDlg.h"
 #include "dictionary_editor/ThesaurusDlg.h"
+#include "language/PosLexicon.h"
 #include "platform/UiHooks.h"
 #include "support/TestSupport.h"
 
@@ -161,6 +164,94 @@ TEST_F(DlgTest, EscapeTheCloseBoxAndCloseAskAboutTypedEntryWords)
     dlg.close();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+}
+
+// Each transform of the tools strip, and "+ Syn F3", changes the words typed
+// into the entry box as one edit of the box: Ctrl+Z in the box brings back
+// what was typed, and the focus is back in the box for it.
+TEST_F(DlgTest, ATransformOfTheTypedWordsIsOneEditOfTheBoxThatCtrlZTakesBack)
+{
+    CPosLexicon lexicon(false);
+    CDictionary mainThesaurus, userThesaurus;
+    mainThesaurus.wordStore.AddEntry("cat", "moggy, puss", 3, 0, 21);
+    dlg.model().m_Lexicon = &lexicon;
+    dlg.model().m_MainThesaurus = &mainThesaurus;
+    dlg.model().m_UserThesaurus = &userThesaurus;
+    auto tool = [this](int code) {
+        return [this, code] {
+            dlg.toolsStrip()->m_nLastPressed = code;
+            emit dlg.toolsStrip()->command(kToolsStripCommand);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        bool focusInBox;
+    } edits[] = {
+        {"Make lower case", tool(kToolLowerCase), true},
+        {"Edify '-ed'", tool(kToolPastForms), true},
+        {"Gerundify '-ing'", tool(kToolIngForms), true},
+        {"Base Form", tool(kToolBaseForms), true},
+        {"Shuffle Entries", tool(kToolShuffle), true},
+        {"Sort Entries", tool(kToolSort), true},
+        {"+ Syn F3", [this] { click(kAddSynonyms); }, false},
+    };
+    auto* box = ctl<QPlainTextEdit>(kEntryEdit);
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        ctl<QListWidget>(kEntryList)->setCurrentRow(0);
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "Wolf,  cat");
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, "Dog,  wolf,,");
+        const QString typed = box->toPlainText();
+        ASSERT_EQ(typed, "Wolf,  cat\nDog,  wolf,,");
+        e.edit();
+        EXPECT_NE(box->toPlainText(), typed);
+        if (e.focusInBox)
+            EXPECT_EQ(dlg.focusWidget(), box);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->toPlainText(), typed);
+        EXPECT_EQ(dict.GetEntryText("cat"), "dog, feline") << "the dictionary changes with Update Entry only";
+        // Dropped, so that the next round starts on the stored entry.
+        twtest::MessageBoxRecorder drop({tw::ui::IDNO});
+        ctl<QListWidget>(kEntryList)->setCurrentRow(-1);
+    }
+}
+
+// Edit > Undo (or Ctrl+Z outside a text box) takes a deleted head word back,
+// Edit > Redo (Ctrl+Shift+Z) deletes it again; the menu names the step.
+TEST_F(DlgTest, EditUndoAndRedoTakeBackAndBringAgainADeletedHeadWord)
+{
+    EXPECT_FALSE(dlg.undoAction()->isEnabled());
+    ctl<QLineEdit>(kSearchEdit)->setText("dog");
+    click(kSearch);
+    {
+        twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+        click(kDeleteHeadWord);
+    }
+    EXPECT_EQ(dict.GetEntryText("dog"), "");
+    ASSERT_TRUE(dlg.undoAction()->isEnabled());
+    EXPECT_EQ(dlg.undoAction()->text(), "&Undo Delete Head Word");
+    dlg.undoAction()->trigger();
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+    EXPECT_EQ(ctl<QLineEdit>(kSearchEdit)->text(), "dog");
+    EXPECT_EQ(ctl<QListWidget>(kEntryList)->count(), 1);
+    EXPECT_FALSE(dlg.undoAction()->isEnabled());
+    ASSERT_TRUE(dlg.redoAction()->isEnabled());
+    EXPECT_EQ(dlg.redoAction()->text(), "&Redo Delete Head Word");
+    // The keys: Ctrl+Shift+Z brings the deletion again and Ctrl+Z takes it back,
+    // wherever the focus is but in a text box.
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ctl<QListWidget>(kEntryList)->setFocus();
+    QTest::keyClick(ctl<QListWidget>(kEntryList), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dict.GetEntryText("dog"), "");
+    QTest::keyClick(ctl<QListWidget>(kEntryList), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dict.GetEntryText("dog"), "hound");
+    EXPECT_EQ(dlg.model().m_Modified, 0) << "the dictionary is as it was opened";
 }
 
 TEST(ThesaurusDlg, OpensOnAGivenDictionaryAtItsStartEntry)

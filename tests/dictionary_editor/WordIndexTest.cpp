@@ -2,6 +2,7 @@
 // files, and the reduction and deep cleans that work along it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "DictFixtures.h"
@@ -9,6 +10,7 @@
 #include "dictionary_editor/DictionaryEditorModel.h"
 #include "dictionary_editor/WordIndex.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "thesaurus/FetchProgress.h"
@@ -296,10 +298,45 @@ TEST_F(IndexFixture, LoadIndexAsksToAppendAndShiftCtrlReadsTheBailedList)
     ASSERT_EQ(bailed.SaveToFile(ix.BailedPath()), 1);
     m.m_IndexPosition = 1;
     ix.m_Shift = ix.m_Ctrl = true;
-    ix.LoadIndex();
+    const Index built = index();
+    {   // the index the writer built is replaced only when the writer says so, No being the default
+        twtest::MessageBoxRecorder boxes;
+        ix.LoadIndex();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("Index with %1 words already exist. Replace it with the words of "
+                                                   "bailed.wrd?")
+                                        .arg(built.size()));
+        EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u);
+        EXPECT_EQ(index(), built);
+    }
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+        ix.LoadIndex();
+    }
     EXPECT_EQ(index(), (Index{{"alpha", 1}, {"beta", 1}}));
     EXPECT_EQ(m.m_IndexPosition, 1);
     EXPECT_EQ(m.m_Status, QStringLiteral("Index populated with 2 entries from bailedwords"));
+}
+
+// Shift+Ctrl+"Load Index" on a bailed.wrd whose reads fail leaves the index
+// as it was and says so.
+TEST_F(IndexFixture, ABailedListThatCannotBeReadLeavesTheIndexAlone)
+{
+    CWordList bailed;
+    bailed.Add("alpha", 1);
+    ASSERT_EQ(bailed.SaveToFile(ix.BailedPath()), 1);
+    setIndex(3);
+    const Index before = index();
+    ix.m_Shift = ix.m_Ctrl = true;
+    {
+        const twtest::FailingReads failing(ix.BailedPath());
+        twtest::MessageBoxRecorder boxes({tw::ui::IDYES, tw::ui::IDOK});
+        ix.LoadIndex();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(failing.Failed(), 1);
+    }
+    EXPECT_EQ(index(), before);
+    EXPECT_EQ(m.m_Status, QStringLiteral("bailed.wrd could not be read: the index was not changed"));
 }
 
 // "NO - Reset" at the question empties nothing until a readable file was

@@ -114,6 +114,12 @@ TEST(BrowserDrop, PicturesAreDecodedWithTheEngineAndFailuresSayWhy)
         else
             EXPECT_FALSE(d.error.isEmpty());
     }
+    // A WebP file whose header promises a 64 x 32 picture, with no picture data.
+    twtest::TempDir dir;
+    const std::string headerOnly = std::string("RIFF\x12\0\0\0WEBPVP8L\x05\0\0\0\x2F\x3F\xC0\x07\0\0", 26);
+    const DecodedPicture webp = LoadPictureFile(dir.write(QStringLiteral("header.webp"), headerOnly));
+    EXPECT_FALSE(webp.picture);
+    EXPECT_EQ(webp.error, QStringLiteral("The picture is damaged or cut short."));
     // Carried data over the cap is refused before it is decoded.
     const std::size_t cap = PictureFetchLimits().maxBytes;
     PictureFetchLimits().maxBytes = 64;

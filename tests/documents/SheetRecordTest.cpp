@@ -194,7 +194,8 @@ TEST(SheetKinds, OnlyANewItemsFileOpensEmptyAndADamagedOrUnreadOneIsKept)
             EXPECT_EQ(twtest::readFile(path), c.bytes);
         }
         SCOPED_TRACE(typeid(*kind).name());
-        const QString path = dir.write("unread.bin", std::string(4, '\0'));
+        // A file of its own: the kinds before it hold theirs.
+        const QString path = dir.write(QStringLiteral("unread-%1.bin").arg(typeid(*kind).name()), std::string(4, '\0'));
         QString error;
         {
             const twtest::FailingReads failing(path);

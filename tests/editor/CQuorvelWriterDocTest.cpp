@@ -2,11 +2,16 @@
 // read back through a real view.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include "editor/EditorTestSupport.h"
 #include "items/GoldenBytes.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "platform/FileIO.h"
 #include "support/FailingReads.h"
 
 using namespace edtest;
@@ -201,6 +206,7 @@ TEST_F(ManuscriptDocTest, SideFileCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        twtest::MessageBoxRecorder boxes;   // a damaged side file is said
         QFile::remove(metaPath);
         if (!c.meta.empty())
             dir.write(QStringLiteral("Texts/Chapter 1.meta"), c.meta);
@@ -384,4 +390,331 @@ TEST_F(ManuscriptDocTest, ALongFileThatCannotBeReadLeavesTheShownChapterWhole)
     EXPECT_TRUE(doc.SaveModified());
     EXPECT_EQ(twtest::readFile(path), kText);
     EXPECT_EQ(twtest::readFile(other), novel);
+}
+
+// An open chapter holds its file's words: a read of that file by someone
+// else that fails (the book's export, a search) says nothing and claims
+// nothing, so that the writer's next save of the chapter goes on. Once the
+// chapter is closed, such a read claims the file as any other.
+TEST_F(ManuscriptDocTest, AFailedReadByAnotherReaderDoesNotStopTheOpenChaptersSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    {
+        PlainEditor editor;
+        CQuorvelWriterDoc doc;
+        doc.SetView(&editor, nullptr);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetPathName(path);
+        {
+            const twtest::FailingReads failing(path);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(path, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(boxes.requests().empty());
+        editor.text = "The writer's next words.\n";
+        editor.modified = true;
+        EXPECT_TRUE(doc.SaveModified());
+        EXPECT_EQ(twtest::readFile(path), editor.text);
+    }
+    const std::string saved = twtest::readFile(path);
+    {
+        const twtest::FailingReads failing(path);
+        std::string bytes;
+        EXPECT_FALSE(tw::readWholeFile(path, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    EXPECT_FALSE(tw::saveFileAtomic(path, "defaults"));
+    EXPECT_EQ(twtest::readFile(path), saved);
+    std::string bytes;
+    EXPECT_TRUE(tw::readWholeFile(path, bytes));
+}
+
+// The same for the side file: one the chapter read whole (or wrote) is its
+// own; a snapshot's failed read of it lets the chapter save on, lists and all.
+TEST_F(ManuscriptDocTest, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheChaptersSave)
+{
+    twtest::MessageBoxRecorder boxes;
+    PlainEditor editor;
+    CQuorvelWriterDoc doc;
+    doc.SetView(&editor, nullptr);
+    const QString side = metaPath;
+    for (const bool sideThereAtOpen : {true, false}) {
+        SCOPED_TRACE(sideThereAtOpen ? "read whole at open" : "written by the first save");
+        QFile::remove(side);
+        if (sideThereAtOpen) {
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            doc.SetPathName(path);
+            doc.m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.SetPathName(path);
+        if (!sideThereAtOpen) {
+            doc.m_Tags.AddItem(QStringLiteral("Mara"), 0xE5E0D8, 0, 0, 0);
+            ASSERT_TRUE(doc.OnSaveDocument(path));
+        }
+        ASSERT_TRUE(QFileInfo::exists(side));
+        {
+            const twtest::FailingReads failing(side);
+            std::string bytes;
+            EXPECT_FALSE(tw::readWholeFile(side, bytes));
+        }
+        QCoreApplication::sendPostedEvents();
+        doc.m_Tags.AddItem(QStringLiteral("Harbour"), 0xE5E0D8, 0, 0, 0);
+        doc.m_Tags.modified = 1;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        CQuorvelWriterDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(back.m_Tags.GetSize(), 2);
+    }
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+namespace {
+
+// A side file with a word count, one tag ("Mara") and one marker.
+MetaFields taggedFields()
+{
+    MetaFields f;
+    f.words = 9;
+    f.tagText = QStringLiteral("Mara");
+    f.tagBlock = golden::Bytes().i32(1).ws("Mara").i32(0xE5E0D8).i32(0).i32(0).i32(0).i32(0).ws("").i32(0).i32(0)
+                     .u8(0).i32(0).u8(0).u8(0).b;
+    f.markers = {{0, 3, 10}};
+    return f;
+}
+
+std::vector<QString> textsOf(const twtest::MessageBoxRecorder& boxes, size_t from = 0)
+{
+    std::vector<QString> out;
+    for (size_t i = from; i < boxes.requests().size(); ++i)
+        out.push_back(boxes.requests()[i].text);
+    return out;
+}
+
+} // namespace
+
+// A side file that is there but cannot be read (an I/O error) is kept as it
+// is, with the tags, markers and bookmarks in it, also once someone else has
+// read it whole meanwhile: the text still saves; a chapter closed or saved
+// with nothing of its side file changed is saved (said once); one whose tags,
+// markers or bookmarks the writer set is not reported saved, and says why.
+TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
+{
+    MetaFields f = taggedFields();
+    f.bookmarks = {1};
+    f.caret = 4;
+    const std::string side = metaBytes(f);
+    const auto typeTen = [](CQuorvelWriterView& v) { sci(v, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten.")); };
+    const auto addTag = [](CQuorvelWriterView& v) {
+        v.GetDocument()->m_Tags.AddItem(QStringLiteral("Harbour"), 0xE5E0D8, 0, 0, 0);
+        v.GetDocument()->m_Tags.modified = 1;
+    };
+    const auto setMarker = [](CQuorvelWriterView& v) {
+        select(v, 4, 7);
+        v.SetMarker(12);
+    };
+    const auto setBookmark = [&](CQuorvelWriterView& v) {
+        typeTen(v);
+        v.GoToPosition(20);
+        v.ToggleBookmark();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CQuorvelWriterView&)> act;
+        bool (CQuorvelWriterView::*save)();
+        bool saved;
+        std::string text;   // the text file afterwards
+    };
+    const Case cases[] = {
+        {"nothing done, the tab closes", {}, &CQuorvelWriterView::SaveBeforeClose, true, kText},
+        {"nothing done, Save All", {}, &CQuorvelWriterView::SaveModified, true, kText},
+        {"text typed, Save", typeTen, &CQuorvelWriterView::SaveDocument, true, kText + " Ten."},
+        {"text typed, the tab closes", typeTen, &CQuorvelWriterView::SaveBeforeClose, true, kText + " Ten."},
+        {"a tag added, Save", addTag, &CQuorvelWriterView::SaveDocument, false, kText},
+        {"a marker set, the tab closes", setMarker, &CQuorvelWriterView::SaveBeforeClose, false, kText},
+        {"text typed and a bookmark set, Save All", setBookmark, &CQuorvelWriterView::SaveModified, false,
+         kText + " Ten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        twtest::MessageBoxRecorder boxes;
+        OpenView view;
+        {
+            const twtest::FailingReads failing(metaPath);
+            view = open(path);
+            EXPECT_GT(failing.Failed(), 0);
+        }
+        tw::sayUnreadFiles();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(metaPath)) << boxes.lastText().toStdString();
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+        EXPECT_TRUE(markers(*view).empty());
+        // The disk gives the file again to someone else (a snapshot, the
+        // project's title look-up): the document still lacks what it holds.
+        std::string whole;
+        ASSERT_TRUE(tw::readWholeFile(metaPath, whole));
+
+        if (c.act)
+            c.act(*view);
+        const size_t before = boxes.requests().size();
+        EXPECT_EQ(((*view).*c.save)(), c.saved);
+        EXPECT_EQ(view->IsModified(), !c.saved);
+        EXPECT_EQ(twtest::readFile(path), c.text);
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        const std::vector<QString> said = textsOf(boxes, before);
+        const bool textChanged = c.text != kText;
+        if (!c.saved) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_TRUE(said[0].contains(metaPath) && said[0].contains("bookmarks of this session were not"))
+                << said[0].toStdString();
+        } else if (textChanged) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_TRUE(said[0].contains(metaPath) && said[0].contains("not stored beside it"))
+                << said[0].toStdString();
+            // Once: the next save of more text says nothing more.
+            typeTen(*view);
+            EXPECT_TRUE(view->SaveDocument());
+            EXPECT_EQ(textsOf(boxes, before).size(), 1u);
+            EXPECT_EQ(twtest::readFile(path), c.text + " Ten.");
+            EXPECT_EQ(twtest::readFile(metaPath), side);
+        } else {
+            EXPECT_TRUE(said.empty()) << said.front().toStdString();
+        }
+        // Closed at last (the unsaved ones given up): the side file is still as it was.
+        view.reset();
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+    }
+}
+
+// A damaged side file is kept aside under a name of its own, as it was, and
+// said; the text opens without its lists, and the next save writes a whole
+// side file in its place.
+TEST_F(ManuscriptDocTest, ADamagedSideFileIsKeptAside)
+{
+    MetaFields f = taggedFields();
+    f.markers.push_back({4, 7, 12});
+    const std::string full = metaBytes(f);
+    const std::string cut = full.substr(0, full.size() - 30);   // inside the markers
+    dir.write(QStringLiteral("Texts/Chapter 1.meta"), cut);
+    twtest::MessageBoxRecorder boxes;
+    auto view = open(path);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const QDir texts(dir.file(QStringLiteral("Texts")));
+    const QStringList aside = texts.entryList({QStringLiteral("Chapter 1.meta.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(", ").toStdString();
+    EXPECT_EQ(twtest::readFile(texts.filePath(aside.front())), cut);
+    EXPECT_TRUE(boxes.lastText().contains(metaPath) && boxes.lastText().contains(aside.front()))
+        << boxes.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(metaPath));
+    EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+    EXPECT_TRUE(markers(*view).empty());
+
+    view.reset();
+    EXPECT_GT(twtest::readFile(metaPath).size(), 40u);
+    EXPECT_EQ(twtest::readFile(texts.filePath(aside.front())), cut);
+}
+
+// A damaged side file whose name is too long to take the mark of a kept-aside
+// file stays where it is, as it is, and says so: the chapter's text is saved
+// (a typed word), its side file is not written over.
+TEST_F(ManuscriptDocTest, ADamagedSideFileThatCannotBeMovedAsideStaysAsItIs)
+{
+    const QString base = QString(230, u'x');
+    const QString longPath = dir.write(QStringLiteral("Texts/") + base + QStringLiteral(".txt"), kText);
+    const QString longMeta = dir.write(QStringLiteral("Texts/") + base + QStringLiteral(".meta"), "damaged");
+    twtest::MessageBoxRecorder boxes;
+    auto view = open(longPath);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be moved aside")) << boxes.lastText().toStdString();
+    sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten."));
+    EXPECT_TRUE(view->SaveDocument());
+    EXPECT_EQ(twtest::readFile(longPath), kText + " Ten.");
+    view.reset();
+    EXPECT_EQ(twtest::readFile(longMeta), "damaged");
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Texts"))).entryList({QStringLiteral("*.damaged-*")}, QDir::Files),
+              QStringList());
+}
+
+// A recovered text whose copied side file cannot be read (or is damaged)
+// brings no tags, markers or bookmarks: saving it writes the text and leaves
+// the chapter's own side file with the ones saved before.
+TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
+{
+    const std::string side = metaBytes(taggedFields());
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "unreadable");
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        const QString copy = dir.write(QStringLiteral("Recovery/copy.txt"), "Recovered text.");
+        const QString copyMeta =
+            dir.write(QStringLiteral("Recovery/copy.meta"), damaged ? side.substr(0, side.size() - 9) : side);
+        twtest::MessageBoxRecorder boxes;
+        OpenView view(new CQuorvelWriterView(2));
+        {
+            const twtest::FailingReads failing(damaged ? QString() : copyMeta);
+            ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        }
+        tw::sayUnreadFiles();
+        ASSERT_EQ(boxes.requests().size(), 1u);   // the copy's side file, unreadable or kept aside
+        EXPECT_TRUE(boxes.lastText().contains(copyMeta)) << boxes.lastText().toStdString();
+        EXPECT_EQ(text(*view), "Recovered text.");
+        EXPECT_TRUE(view->IsModified());
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+        EXPECT_TRUE(view->SaveDocument());
+        EXPECT_EQ(twtest::readFile(path), "Recovered text.");
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        view.reset();
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        std::string whole;
+        tw::readWholeFile(copyMeta, whole);   // the disk is back
+    }
+}
+
+// A recovery copy taken while the document kept its unreadable side file as
+// it is holds only this session's tags: restored, they are on screen, and the
+// side file is still kept as it is (the chapter is not reported saved while
+// they are not stored). A copy of a document that read its side file writes
+// its side file as usual.
+TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgain)
+{
+    const std::string side = metaBytes(taggedFields());
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "side file kept" : "side file read");
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        twtest::MessageBoxRecorder boxes;
+        std::vector<tw::recovery::File> files;
+        {
+            OpenView view;
+            {
+                const twtest::FailingReads failing(unreadable ? metaPath : QString());
+                view = open(path);
+            }
+            tw::sayUnreadFiles();
+            sci(*view, S::SCI_APPENDTEXT, 5, reinterpret_cast<long>(" Ten."));
+            view->GetDocument()->m_Tags.AddItem(QStringLiteral("Gulls"), 0xE5E0D8, 0, 0, 0);
+            view->GetDocument()->m_Tags.modified = 1;
+            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+            delete view.release();   // the program stops: nothing is saved
+        }
+        std::string whole;
+        tw::readWholeFile(metaPath, whole);   // the disk is back
+        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
+        QString copy;
+        for (const tw::recovery::File& f : files) {
+            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
+            if (f.suffix == QStringLiteral(".txt"))
+                copy = written;
+        }
+        OpenView view(new CQuorvelWriterView(2));
+        ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        EXPECT_EQ(text(*view), kText + " Ten.");
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), unreadable ? 1 : 2);
+        EXPECT_EQ(view->SaveDocument(), !unreadable);
+        EXPECT_EQ(twtest::readFile(path), kText + " Ten.");
+        EXPECT_EQ(twtest::readFile(metaPath) == side, unreadable);
+        delete view.release();
+    }
 }

@@ -7,16 +7,20 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTest>
 
 #include "editor/EditorTestSupport.h"
+#include "editor/ExportTestSupport.h"
 #include "controls/GaugeCounter.h"
 #include "controls/PNGImageWnd.h"
 #include "controls/TitleControls.h"
 #include "editor/CTextEditroTopBar.h"
 #include "assistants/AssistantDialogs.h"
 #include "controls/PageSetup.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 
 #include <QPrintDialog>
@@ -555,6 +559,71 @@ TEST_F(ManuscriptViewTest, ExportUnderABareNameAsksBeforeReplacingAChapter)
     }
 }
 
+// Export As under a ".txt" name that is free while a ".meta" of that name is
+// there (another text's side file, which the save dialog does not ask about):
+// the writer is asked first, No first. No exports the text without its side
+// file and says so; Yes replaces it with this text's.
+TEST_F(ManuscriptViewTest, ExportAsksBeforeReplacingASideFileWithoutItsText)
+{
+    const std::string otherMeta = "the markers of another text";
+    OpenView view = open(write("Chapter one.", QStringLiteral("Texts/Chapter 1.txt")));
+    select(*view, 0, 7);
+    view->SetMarker(10);
+    const QString copy = dir.file(QStringLiteral("Out/Copy.txt"));
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        SCOPED_TRACE(answer == tw::ui::IDYES ? "replace" : "keep");
+        QFile::remove(copy);
+        const QString meta = dir.write(QStringLiteral("Out/Copy.meta"), otherMeta);
+        SaveDialogAnswer dialog(copy);
+        twtest::MessageBoxRecorder boxes({answer});
+        EXPECT_TRUE(view->ExportDocument());
+        EXPECT_EQ(twtest::readFile(copy), "Chapter one.");
+        ASSERT_EQ(boxes.requests().size(), answer == tw::ui::IDNO ? 2u : 1u);
+        const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+        EXPECT_TRUE(asked.text.contains(meta)) << asked.text.toStdString();
+        EXPECT_EQ(asked.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
+        if (answer == tw::ui::IDNO) {
+            EXPECT_EQ(twtest::readFile(meta), otherMeta);
+            EXPECT_TRUE(boxes.lastText().contains(copy) && boxes.lastText().contains("were not"))
+                << boxes.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(twtest::readFile(meta).starts_with(std::string_view("\x5C\xAC\x00\x00", 4)));
+        }
+    }
+}
+
+// Export As onto another chapter of the project replaces its text and its
+// side file: one question names it first, No first; No writes neither.
+TEST_F(ManuscriptViewTest, ExportOntoAnotherChapterOfTheProjectAsksOnceNamingIt)
+{
+    edtest::ExportProject book;
+    book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Harbour"), "Harbour text.");
+    book.document(QStringLiteral("Storm"), "Storm text.");
+    host.project = &book.project;
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString harbour = book.project.ExistingItemPath(items.GetAt(1)->id);
+    const QString storm = book.project.ExistingItemPath(items.GetAt(2)->id);
+    const QString stormMeta = storm.left(storm.lastIndexOf(u'.')) + QStringLiteral(".meta");
+    OpenView view = open(harbour);
+    for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+        SCOPED_TRACE(answer == tw::ui::IDYES ? "replace" : "keep");
+        ASSERT_TRUE(tw::saveFileAtomic(storm, "Storm text."));
+        ASSERT_TRUE(tw::saveFileAtomic(stormMeta, "the storm's tags"));
+        SaveDialogAnswer dialog(storm);
+        twtest::MessageBoxRecorder boxes({answer});
+        EXPECT_EQ(view->ExportDocument(), answer == tw::ui::IDYES);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+        EXPECT_TRUE(asked.text.contains("\"Storm\"") && asked.text.contains(storm) && asked.text.contains(stormMeta))
+            << asked.text.toStdString();
+        EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(twtest::readFile(storm), answer == tw::ui::IDYES ? "Harbour text." : "Storm text.");
+        EXPECT_EQ(twtest::readFile(stormMeta) == "the storm's tags", answer == tw::ui::IDNO);
+    }
+}
+
 TEST_F(ManuscriptViewTest, ExportWritesACopyAndKeepsTheDocument)
 {
     ProjectModel project;
@@ -1063,6 +1132,23 @@ void waitForTheText(CQuorvelWriterView& view)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A view on the screen.
+OpenView shownView()
+{
+    OpenView view(new CQuorvelWriterView(2));
+    view->resize(600, 400);
+    view->show();
+    return view;
+}
+
+// Opens the long text at file into the view while every read of it fails.
+void openWhileUnreadable(CQuorvelWriterView& view, const QString& file)
+{
+    const twtest::FailingReads failing(file);
+    ASSERT_TRUE(view.OpenDocument(file));
+    waitForTheText(view);
+}
+
 } // namespace
 
 // A long chapter whose read fails (an I/O error) stays open and empty, and is
@@ -1141,4 +1227,61 @@ TEST_F(ManuscriptViewTest, AReusedTabWhoseNewChapterCouldNotBeReadWritesOverNeit
     EXPECT_EQ(twtest::readFile(first), "First text.");
     EXPECT_EQ(twtest::readFile(second), novel);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Texts/Novel.meta"))));
+}
+
+// A long chapter whose read fails says so in its tab at once, in a line over
+// the editor; the first key typed into it hears why it is not taken, once.
+// A file read whole into the tab takes the line away.
+TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
+{
+    const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view = shownView();
+    EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(openWhileUnreadable(*view, file));
+    ASSERT_EQ(boxes.requests().size(), 1u);   // the read's own report
+    EXPECT_TRUE(view->ReadFailed());
+    const QLabel* banner = view->ReadFailedBanner();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->text().contains("could not be read") && banner->text().contains(file))
+        << banner->text().toStdString();
+    EXPECT_EQ(view->GetCtrl()->geometry().top(), banner->geometry().bottom() + 1);
+
+    view->GetCtrl()->setFocus();
+    QTest::keyClicks(view->GetCtrl(), "typed");
+    EXPECT_EQ(text(*view), "");
+    ASSERT_EQ(boxes.requests().size(), 2u);
+    EXPECT_TRUE(boxes.requests().back().background);
+    EXPECT_TRUE(boxes.lastText().contains("Nothing can be typed here") && boxes.lastText().contains(file))
+        << boxes.lastText().toStdString();
+    QTest::keyClicks(view->GetCtrl(), "more");
+    EXPECT_EQ(boxes.requests().size(), 2u);
+
+    ASSERT_TRUE(view->ReopenDocument(write("A short note.", QStringLiteral("Texts/Note.txt"))));
+    EXPECT_FALSE(view->ReadFailed());
+    EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
+    EXPECT_EQ(view->GetCtrl()->geometry().top(), view->Metrics().TopBarHeight());
+}
+
+// A long chapter opened on its way to a menu (a right click in the Folders
+// tree) whose read fails while the menu is open: the report waits for the
+// menu to close instead of taking it down.
+TEST_F(ManuscriptViewTest, AFailedReadIsReportedOnceTheOpenMenuHasClosed)
+{
+    const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view = shownView();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rename"));
+    menu.popup(view->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(controls_test::waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
+    ASSERT_NO_FATAL_FAILURE(openWhileUnreadable(*view, file));
+    EXPECT_TRUE(view->ReadFailed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_TRUE(boxes.requests().empty());
+    menu.hide();
+    ASSERT_TRUE(controls_test::waitUntil([&] { return !boxes.requests().empty(); }));
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
 }

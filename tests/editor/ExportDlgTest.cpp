@@ -13,6 +13,7 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/ExportTestSupport.h"
 #include "editor/ManuscriptExport.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -251,7 +252,11 @@ TEST_F(ExportRun, WritesTheBookAndRemembersTheFolder)
     QDir().mkpath(book.dir.file(QStringLiteral("Export")));
     {
         edtest::SaveDialogAnswer answer(target);
+        twtest::MessageBoxRecorder boxes;
         ExportProjectManuscript(nullptr, &book.project);
+        // The writer hears that it was written, and where.
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(target + QStringLiteral(".txt"))) << boxes.lastText().toStdString();
         ASSERT_EQ(answer.captions, QStringList{QStringLiteral("Export Project")});
         // Nothing remembered yet: the user's Documents folder, not the process's working folder.
         EXPECT_EQ(answer.offered,
@@ -290,13 +295,97 @@ TEST_F(ExportRun, UnreadableDocumentsAreNamedAndTheWriterDecides)
         edtest::SaveDialogAnswer save(target);
         twtest::MessageBoxRecorder boxes({answer});
         ExportProjectManuscript(nullptr, &book.project);
-        ASSERT_EQ(boxes.requests().size(), 1u) << answer;
-        EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("Manuscript \u203A Lost chapter: its file")))
-            << boxes.lastText().toStdString();
+        // Yes: then the report of the book written.
+        ASSERT_EQ(boxes.requests().size(), answer == tw::ui::IDYES ? 2u : 1u) << answer;
+        EXPECT_TRUE(boxes.requests().front().text.contains(QStringLiteral("Manuscript \u203A Lost chapter: its file")))
+            << boxes.requests().front().text.toStdString();
         EXPECT_EQ(save.captions.size(), answer == tw::ui::IDYES ? 1 : 0) << answer;
         EXPECT_EQ(QFileInfo::exists(target), answer == tw::ui::IDYES) << answer;
     }
     EXPECT_NE(twtest::readFile(target).find("First."), std::string::npos);
+}
+
+// The save dialog's question is about any file: a book exported onto one of
+// the project's own files (a chapter, its side file, the project file) is
+// first asked about by name, No first; No writes nothing.
+TEST_F(ExportRun, AProjectFileIsNamedBeforeTheBookReplacesIt)
+{
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString chapter = book.project.ExistingItemPath(items.GetAt(1)->id);
+    ASSERT_FALSE(chapter.isEmpty());
+    const QString side = chapter.left(chapter.lastIndexOf(u'.')) + QStringLiteral(".meta");
+    const QString projectFile = book.dir.write(QStringLiteral("Book/Book.korrin"), "the project");
+    book.dir.write(side.mid(book.dir.path().size() + 1), "the chapter's tags");
+    const struct {
+        const char* what;
+        QString target;
+        const char* named;
+    } cases[] = {
+        {"a chapter", chapter, "the document \"One\" in \"Manuscript\""},
+        {"its side file", side, "a side file of the document \"One\""},
+        {"the project file", projectFile, "the project's own file"},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == tw::ui::IDYES ? ", replaced" : ", kept"));
+            const std::string before = twtest::readFile(c.target);
+            edtest::SaveDialogAnswer save(c.target);
+            twtest::MessageBoxRecorder boxes({answer});
+            ExportProjectManuscript(nullptr, &book.project);
+            ASSERT_GE(boxes.requests().size(), 1u);
+            const tw::ui::MessageBoxRequest& asked = boxes.requests().front();
+            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(c.named), Qt::CaseInsensitive) &&
+                        asked.text.contains(c.target))
+                << asked.text.toStdString();
+            EXPECT_EQ(asked.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+            EXPECT_TRUE(asked.type & tw::ui::MB_DEFBUTTON2);
+            if (answer == tw::ui::IDNO) {
+                EXPECT_EQ(boxes.requests().size(), 1u);
+                EXPECT_EQ(twtest::readFile(c.target), before);
+            } else {
+                EXPECT_NE(twtest::readFile(c.target).find("HARBOUR"), std::string::npos);
+            }
+            tw::saveFileAtomic(c.target, before);
+        }
+    }
+    // A file of no document of the project's is not asked about.
+    edtest::SaveDialogAnswer save(book.dir.file(QStringLiteral("Book/Texts/Book.txt")));
+    twtest::MessageBoxRecorder boxes;
+    ExportProjectManuscript(nullptr, &book.project);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("The manuscript was exported to")) << boxes.lastText().toStdString();
+}
+
+// A project without a book title is exported under its name: the Title field
+// shows it from the start (and again after the title button, which hands
+// back the empty book title), and so does the title page. A book title wins.
+TEST_F(ExportRun, TheTitleIsTheProjectsNameWhileItHasNoBookTitle)
+{
+    book.project.m_Name = QStringLiteral("Moonfall");
+    const QString target = book.dir.file(QStringLiteral("book.txt"));
+    const struct {
+        const char* bookTitle;
+        const char* shown;
+    } cases[] = {{"", "Moonfall"}, {"Tides", "Tides"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bookTitle);
+        book.project.m_BookTitle = QString::fromUtf8(c.bookTitle);
+        book.project.m_Export.title = book.project.m_BookTitle;   // as the frame sets it
+        QStringList shown;
+        CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+            shown << child<QLineEdit>(dlg, "BookTitle")->text();
+            child<QPushButton>(dlg, "EditTitle")->click();
+            shown << child<QLineEdit>(dlg, "BookTitle")->text();
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted;
+        });
+        edtest::SaveDialogAnswer save(target);
+        twtest::MessageBoxRecorder done;
+        ExportProjectManuscript(nullptr, &book.project);
+        EXPECT_EQ(shown, QStringList(2, QString::fromUtf8(c.shown)));
+        EXPECT_TRUE(twtest::readFile(target).starts_with("\r\n\r\n\r\n\r\n\t\t\t" + QString::fromUtf8(c.shown).toUpper().toStdString()))
+            << twtest::readFile(target);
+    }
 }
 
 TEST_F(ExportRun, CancelledDialogOrNoProjectWritesNothing)
@@ -333,6 +422,7 @@ TEST_F(ExportRun, AChapterChangedOnScreenIsExportedAsItStands)
     const QString target = book.dir.file(QStringLiteral("book.txt"));
     {
         edtest::SaveDialogAnswer save(target);
+        twtest::MessageBoxRecorder done;
         ExportProjectManuscript(nullptr, &book.project);
     }
     EXPECT_NE(twtest::readFile(target).find("First. Then the tide."), std::string::npos) << twtest::readFile(target);

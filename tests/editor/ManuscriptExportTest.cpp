@@ -11,7 +11,9 @@
 #include "editor/ManuscriptExport.h"
 #include "editor/ExportTestSupport.h"
 #include "items/TraitsItemList.h"
+#include "platform/FileIO.h"
 #include "project/ExportSettings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -437,6 +439,59 @@ TEST_F(ExportBook, AFailedWriteIsReportedAndLeavesNoFile)
     EXPECT_EQ(failure, "");
     EXPECT_EQ(twtest::readFile(out), "old export");
     EXPECT_EQ(QDir(book.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+}
+
+// The book goes through the save gate like every file the program writes: a
+// file whose last read failed (a chapter on a failing disk) is not replaced.
+TEST_F(ExportBook, TheBookIsNotWrittenOverAFileThatCouldNotBeRead)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("one"), "One.");
+    include(id, QStringLiteral("Manuscript"), 2);
+    const std::string kept = "a chapter on a failing disk";
+    const QString out = book.dir.write(QStringLiteral("out.txt"), kept);
+    {
+        const twtest::FailingReads failing(out);
+        std::string bytes;
+        ASSERT_FALSE(tw::readWholeFile(out, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    QString error;
+    EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error));
+    EXPECT_EQ(twtest::readFile(out), kept);
+    EXPECT_EQ(error, tw::unreadFileReason(out));
+    tw::writerChoseFile(out);   // the claim ends: the writer chose it
+    EXPECT_TRUE(WriteManuscriptExport(bare(), book.project, included, out, &error)) << error.toStdString();
+    EXPECT_NE(twtest::readFile(out).find("One."), std::string::npos);
+}
+
+// A document whose file opens but cannot be read (a failing disk) stops a
+// book not told to leave it out, is kept as it is, and is named with the
+// others before the next book is written; read whole again, it is not.
+TEST_F(ExportBook, ADocumentWhoseLastReadFailedIsNamedBeforeTheBookIsWritten)
+{
+    const int id = book.folder(QStringLiteral("Manuscript"), 2, QStringLiteral("Texts"));
+    book.document(QStringLiteral("Harbour"), "one");
+    book.document(QStringLiteral("Storm"), "two");
+    include(id, QStringLiteral("Manuscript"), 2);
+    const ProjectItemArray& items = book.project.m_Items;
+    const QString storm = book.project.ExistingItemPath(items.GetAt(2)->id);
+    const QString out = book.dir.file(QStringLiteral("out.txt"));
+    {
+        // The export's own read fails: no book, the chapter named.
+        const twtest::FailingReads failing(storm);
+        QString error;
+        EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error, false));
+        EXPECT_TRUE(error.contains("Storm")) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    EXPECT_FALSE(tw::saveFileAtomic(storm, ""));   // kept as it is
+    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].document, QString::fromUtf8("Manuscript \u203A Storm"));
+    EXPECT_TRUE(leftOut[0].reason.contains("could not be read")) << leftOut[0].reason.toStdString();
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(storm, bytes));
+    EXPECT_TRUE(FindUnreadableExportDocuments(book.project, included).empty());
 }
 
 TEST(ExportPreview, SampleAndLayout)

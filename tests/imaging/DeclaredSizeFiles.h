@@ -76,8 +76,9 @@ inline const JpegKindName kJpegKinds[] = {
 };
 
 // A JPEG of the kind, width x height, written by the JPEG library itself: a
-// smooth picture with full chroma. Empty when the library cannot write it.
-inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height)
+// smooth picture with full chroma, mid-grey from row plainFrom down. Empty when
+// the library cannot write it.
+inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height, unsigned plainFrom = ~0u)
 {
     jpeg_compress_struct c {};
     jpeg_error_mgr errors {};
@@ -113,7 +114,8 @@ inline std::string JpegOfKind(JpegKind kind, unsigned width, unsigned height)
         for (unsigned x = 0; x < width; ++x)
             for (int k = 0; k < c.input_components; ++k)
                 row[size_t(x) * unsigned(c.input_components) + unsigned(k)] =
-                    (unsigned char)((x * 255 / width + y * 128 / height + unsigned(k) * 60) & 0xFF);
+                    y >= plainFrom ? (unsigned char)128
+                                   : (unsigned char)((x * 255 / width + y * 128 / height + unsigned(k) * 60) & 0xFF);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }

@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include <csetjmp>
+
 #include <Magick++.h>
+#include <jpeglib.h>
 #include <webp/encode.h>
 
 #include <QBuffer>
@@ -844,24 +847,35 @@ TEST(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreDamaged)
     }
 }
 
-// The decoder's limits are the ones in force: a sound picture one pixel wider
-// than the side the system allows is "too large" by its header, never
-// "damaged"; one at that side reads.
+// The decoder's limits are the ones in force for the pictures it reads
+// through its cache: a sound BMP one pixel wider than the side the system
+// allows is "too large" by its header, never "damaged"; one at that side
+// reads. A PNG, read straight into the picture as a JPEG is, is held to the
+// side every picture file is held to instead.
 TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
 {
     const int side = int(tw::imaging::DecoderMaxSide());
     ASSERT_GE(side, 8000);
-    for (const int width : {side, side + 1}) {
-        QImage picture(width, 100, QImage::Format_RGB888);
+    const int fileSide = int(tw::imaging::kMaxImageSide);
+    struct Case { const char* format; int width; bool read; };
+    const Case cases[] = {
+        {"BMP", side, true},         {"BMP", side + 1, false},         {"PNG", side, true},
+        {"PNG", side + 1, true},     {"PNG", fileSide, true},          {"PNG", fileSide + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.width << " pixels wide");
+        QImage picture(c.width, 100, QImage::Format_RGB888);
         picture.fill(QColor(200, 120, 40));
-        QByteArray png;
-        QBuffer buffer(&png);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        ASSERT_TRUE(picture.save(&buffer, c.format));
         CISImageEx img;
-        const int r = img.LoadFromMemory(png.constData(), size_t(png.size()));
-        EXPECT_EQ(r, width > side ? int(IMG_TOO_LARGE) : int(IMG_OK)) << width;
-        EXPECT_EQ(img.IsEmpty(), width > side) << width;
+        const int r = img.LoadFromMemory(bytes.constData(), size_t(bytes.size()));
+        EXPECT_EQ(r, c.read ? int(IMG_OK) : int(IMG_TOO_LARGE));
+        EXPECT_EQ(img.IsEmpty(), !c.read);
+        if (c.read)
+            EXPECT_EQ(img.Width(), unsigned(c.width));
     }
 }
 
@@ -1072,6 +1086,190 @@ TEST(ImageFiles, AJpegCutShortIsRefusedAsDamaged)
     EXPECT_NEAR(p[0], 0, 8);
     EXPECT_NEAR(p[1], 42, 8);
     EXPECT_NEAR(p[2], 85, 8);
+}
+
+// The picture the JPEG library itself decodes from a file, as R,G,B rows;
+// empty when it fails or warns.
+std::string LibraryDecodedJpeg(const std::string& jpg)
+{
+    struct Errors {
+        jpeg_error_mgr pub;
+        jmp_buf jump;
+    } errors;
+    jpeg_decompress_struct c{};
+    c.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = [](j_common_ptr common) { longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1); };
+    errors.pub.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0)
+            longjmp(reinterpret_cast<Errors*>(common->err)->jump, 1);
+    };
+    jpeg_create_decompress(&c);
+    std::string rgb;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&c);
+        return {};
+    }
+    jpeg_mem_src(&c, reinterpret_cast<const unsigned char*>(jpg.data()), static_cast<unsigned long>(jpg.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&c);
+    rgb.resize(size_t(c.output_width) * c.output_height * 3);
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(rgb.data()) + size_t(c.output_scanline) * c.output_width * 3;
+        jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    return rgb;
+}
+
+// An arithmetic-coded run of data may end before its last blocks (its coder
+// leaves out the zero bytes it would end with, and the decoder reads on
+// zeros), in a small picture, or where a photo ends in a plain part, for
+// rows on end. Such files, sequential or progressive, read whole, as the
+// JPEG library reads them; cut short, they are still damaged.
+TEST(ImageFiles, ArithmeticCodedJpegsWhoseDataEndBeforeTheirLastBlocksReadWhole)
+{
+    using imgtest::JpegKind;
+    struct Case { JpegKind kind; unsigned width, height, plainFrom; };
+    const Case cases[] = {
+        {JpegKind::ArithmeticProgressive, 16, 16, ~0u},   {JpegKind::ArithmeticProgressive, 16, 9, ~0u},
+        {JpegKind::ArithmeticProgressive, 24, 24, ~0u},   {JpegKind::ArithmeticProgressive, 48, 48, ~0u},
+        {JpegKind::ArithmeticProgressive, 64, 64, 24},    {JpegKind::ArithmeticProgressive, 800, 600, 60},
+        {JpegKind::Arithmetic, 64, 64, 24},               {JpegKind::Arithmetic, 800, 600, 60},
+        {JpegKind::CmykArithmetic, 800, 600, 60},         {JpegKind::Progressive, 800, 600, 60},
+        {JpegKind::Baseline, 800, 600, 60},
+    };
+    for (const Case& c : cases) {
+        const char* name = "";
+        for (const auto& k : imgtest::kJpegKinds)
+            if (k.kind == c.kind)
+                name = k.name;
+        SCOPED_TRACE(testing::Message() << name << ", " << c.width << " x " << c.height
+                                        << (c.plainFrom < c.height ? ", plain from row " : "")
+                                        << (c.plainFrom < c.height ? std::to_string(c.plainFrom) : ""));
+        const std::string jpg = imgtest::JpegOfKind(c.kind, c.width, c.height, c.plainFrom);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(jpg.data(), jpg.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), c.width);
+        EXPECT_EQ(img.Height(), c.height);
+        if (c.kind != JpegKind::CmykArithmetic && !img.IsEmpty())
+            EXPECT_TRUE(imgtest::Bytes(img) == LibraryDecodedJpeg(jpg));
+        // Cut inside the coded data of its last scan, it is damaged.
+        const size_t lastScan = jpg.rfind("\xFF\xDA");
+        ASSERT_NE(lastScan, std::string::npos);
+        const std::string cut = jpg.substr(0, lastScan + (jpg.size() - lastScan) / 3) + "\xFF\xD9";
+        CISImageEx part;
+        if (c.width * c.height >= 800 * 600)
+            EXPECT_EQ(part.LoadFromMemory(cut.data(), cut.size()), IMG_DAMAGED);
+    }
+}
+
+// A WebP of the picture, losslessly, as fast as the library writes one.
+std::string LosslessWebP(const CISImageEx& picture)
+{
+    WebPConfig config;
+    WebPPicture pic;
+    WebPMemoryWriter writer;
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0) || !WebPPictureInit(&pic))
+        return {};
+    WebPMemoryWriterInit(&writer);
+    pic.use_argb = 1;
+    pic.width = int(picture.Width());
+    pic.height = int(picture.Height());
+    pic.writer = WebPMemoryWrite;
+    pic.custom_ptr = &writer;
+    const bool made = WebPPictureImportRGB(&pic, picture.Pixels(), int(picture.RowBytes())) && WebPEncode(&config, &pic);
+    WebPPictureFree(&pic);
+    std::string out = made ? std::string(reinterpret_cast<const char*>(writer.mem), writer.size) : std::string();
+    WebPMemoryWriterClear(&writer);
+    return out;
+}
+
+// A photo of 24 million pixels, more than the decoder's cache holds under
+// Debian's policy, reads at its full size from a PNG and a WebP file as it
+// does from a JPEG and a TIFF: every picture file is held to the one limit
+// of the memory a picture read may take. Past it, each is too large but the
+// JPEG, which is read smaller.
+TEST(ImageFiles, APhotoOfMoreThanTheDecodersCacheHoldsReadsWholeInEveryFormat)
+{
+    constexpr unsigned kW = 6000, kH = 4000;
+    CISImageEx photo;
+    imgtest::MakePattern(photo, kW, kH, 24);
+    struct Case { const char* name; int type; std::string bytes; bool exact; };
+    Case cases[] = {
+        {"PNG", IMGTYPE_PNG, {}, true},
+        {"WebP", IMGTYPE_WEBP, LosslessWebP(photo), true},
+        {"JPEG", IMGTYPE_JPEG, {}, false},
+        {"TIFF", IMGTYPE_TIFF, {}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type != IMGTYPE_WEBP)
+            ASSERT_EQ(photo.SaveToDest(c.bytes, c.type), IMG_OK);
+        ASSERT_FALSE(c.bytes.empty());
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), IMG_OK);
+        EXPECT_EQ(img.Width(), kW);
+        EXPECT_EQ(img.Height(), kH);
+        if (c.exact && !img.IsEmpty())
+            EXPECT_TRUE(imgtest::Bytes(img) == imgtest::Bytes(photo));
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(uint64_t(kW) * kH * 3 - 1);
+        CISImageEx over;
+        EXPECT_EQ(over.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), c.exact ? IMG_TOO_LARGE : IMG_OK);
+        EXPECT_EQ(over.Width(), c.exact ? 0u : kW / 2);
+    }
+}
+
+// A WebP file whose header promises a picture its data do not hold (the
+// header alone, or data cut short) is damaged; an animation, whose frames
+// are not read, is not a picture the program can read. Neither passes as a
+// read that left no picture.
+TEST(ImageFiles, AWebPWithoutItsPictureIsDamaged)
+{
+    CISImageEx small;
+    MakeEightColours(small);
+    uint8_t* encoded = nullptr;
+    size_t n = WebPEncodeLosslessRGB(small.Pixels(), 16, 8, 48, &encoded);
+    const std::string lossless(reinterpret_cast<const char*>(encoded), n);
+    WebPFree(encoded);
+    n = WebPEncodeRGB(small.Pixels(), 16, 8, 48, 75, &encoded);
+    const std::string lossy(reinterpret_cast<const char*>(encoded), n);
+    WebPFree(encoded);
+    ASSERT_GT(lossless.size(), 30u);
+    ASSERT_GT(lossy.size(), 60u);
+    // A still's one chunk as the frame of an animation.
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+        return std::string(type, 4) + le(uint32_t(data.size()), 4) + data + std::string(data.size() % 2, '\0');
+    };
+    const std::string body = chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') + le(15, 3) + le(7, 3)) +
+                             chunk("ANIM", std::string(6, '\0')) +
+                             chunk("ANMF", std::string(6, '\0') + le(15, 3) + le(7, 3) + le(100, 3) + std::string(1, '\0') +
+                                               lossless.substr(12));
+    const std::string animation = "RIFF" + le(uint32_t(body.size() + 4), 4) + "WEBP" + body;
+
+    twtest::TempDir dir;
+    const struct { const char* name; std::string bytes; int result; } cases[] = {
+        {"lossless, its header alone", lossless.substr(0, 25), IMG_DAMAGED},
+        {"lossy, its header alone", lossy.substr(0, 30), IMG_DAMAGED},
+        {"lossy, cut in half", lossy.substr(0, lossy.size() / 2), IMG_DAMAGED},
+        {"an animation", animation, IMG_EMPTY_OR_UNKNOWN},
+        {"whole", lossless, IMG_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        EXPECT_EQ(img.Load(dir.write(QStringLiteral("a.webp"), c.bytes)), c.result);
+        EXPECT_EQ(img.IsEmpty(), c.result != IMG_OK);
+        CISImageEx fromMemory;
+        EXPECT_EQ(fromMemory.LoadFromMemory(c.bytes.data(), c.bytes.size(), IMGTYPE_WEBP), c.result);
+    }
 }
 
 // A read on the window thread goes ahead while a worker's read is inside the

@@ -9,6 +9,7 @@
 #include "items/GoldenBytes.h"
 #include "items/TraitsItemList.h"
 #include "platform/Archive.h"
+#include "platform/FileIO.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
@@ -532,6 +533,10 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy stands in
     list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+    // Another reader (a look-up of the user dictionary) reads the file whole:
+    // the list still holds the shipped words in its place and does not save.
+    std::string readElsewhere;
+    ASSERT_TRUE(tw::readWholeFile(userDictionary, readElsewhere));
     EXPECT_FALSE(list.SaveDictionary());
     EXPECT_EQ(twtest::readFile(userDictionary), dictionaryBytes);
     EXPECT_EQ(twtest::readFile(userPalette), paletteBytes);
@@ -584,4 +589,29 @@ TEST_F(ItemDictionary, TwoWindowsOfOnePaletteKeepEachOthersColours)
     ASSERT_EQ(back.GetSize(), 2);
     EXPECT_EQ(back.items[0].color, 0x0000FFu);
     EXPECT_EQ(back.items[1].color, 0x00FF00u);
+}
+
+// Two windows that show one palette with defaults of their own, before the
+// file exists: the first one's save writes its defaults and its new colour;
+// the second one's save keeps them and adds its own defaults and colour, so
+// that no window's swatches shrink to another's.
+TEST_F(ItemDictionary, WindowsWithDefaultsOfTheirOwnKeepTheirSwatches)
+{
+    TraitsItemList link, timeline;
+    link.LoadSettingsPaletteOr("timecolors.clr", {0x000011, 0x000022, 0xFFFFFF});
+    timeline.LoadSettingsPaletteOr("timecolors.clr", {0x110000, 0x220000, 0x330000, 0xFFFFFF});
+    link.AddColorSwatch(0x0000FF, 0x0000FF);
+    link.modified = 1;
+    ASSERT_EQ(link.SaveSettingsPalette("timecolors.clr"), 1);
+    timeline.AddColorSwatch(0x00FF00, 0x00FF00);
+    timeline.modified = 1;
+    ASSERT_EQ(timeline.SaveSettingsPalette("timecolors.clr"), 1);
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadSettingsPalette("timecolors.clr"), 1);
+    std::vector<uint32_t> colours;
+    for (const TraitsItem& item : back.items)
+        colours.push_back(item.color);
+    EXPECT_EQ(colours, (std::vector<uint32_t>{0x000011, 0x000022, 0xFFFFFF, 0x0000FF, 0x110000, 0x220000, 0x330000,
+                                              0x00FF00}));
+    EXPECT_EQ(timeline.GetSize(), 8);
 }

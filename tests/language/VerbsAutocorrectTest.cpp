@@ -3,7 +3,10 @@
 #include "language/Autocorrect.h"
 #include "language/TextRules.h"
 #include "language/VerbTable.h"
+#include <QCoreApplication>
+
 #include "platform/Archive.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 using namespace langtest;
@@ -44,6 +47,32 @@ TEST(VerbTable, GoldenFileReadsWritesBackAndAnswers)
     }
     EXPECT_EQ(t.Load(dir.file("missing.verb")), 0);
     EXPECT_EQ(t.Load(QString()), 0);
+}
+
+// A verb table whose reads fail keeps the table it had, and the file is not
+// written over until it is read whole.
+TEST(VerbTable, AFileWhoseReadsFailKeepsTheTableAndIsNotWrittenOver)
+{
+    twtest::TempDir dir;
+    const std::string bytes = verbFile();
+    const QString good = dir.write("good.verb", bytes);
+    const QString path = dir.write("verbs.verb", bytes);
+    CVerbTable t(false);
+    ASSERT_EQ(t.Load(good), 1);
+    {
+        const twtest::FailingReads failing(path);
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(t.Load(path), 0);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("verbs.verb")) << boxes.lastText().toStdString();
+        EXPECT_GE(failing.Failed(), 1);
+    }
+    EXPECT_EQ(t.GetPastForm("go"), "went");
+    EXPECT_EQ(t.Save(path), 0);
+    EXPECT_EQ(twtest::readFile(path), bytes);
+    ASSERT_EQ(t.Load(path), 1);
+    EXPECT_EQ(t.Save(path), 1);
 }
 
 TEST(VerbTable, FindsItsDataFileInTheUserFolderFirst)

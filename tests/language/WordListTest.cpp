@@ -3,7 +3,10 @@
 
 #include "LangTestUtil.h"
 #include "language/WordList.h"
+#include <QCoreApplication>
+
 #include "platform/Archive.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 using namespace langtest;
@@ -50,6 +53,32 @@ TEST(WordList, GoldenBlockAndFileRoundTrip)
     EXPECT_EQ(kept.LoadFromFile(dir.file("missing.wrd")), 0);
     EXPECT_EQ(dump(kept), "keep:2 ");
     EXPECT_EQ(kept.SaveToFile(dir.file("no/such/folder/k.wrd")), 0);
+}
+
+// A list file whose reads fail leaves the list as it was, is said once, and
+// no save writes over it until it is read whole again.
+TEST(WordList, AFileWhoseReadsFailKeepsTheListAndIsNotWrittenOver)
+{
+    twtest::TempDir dir;
+    const CWordList onDisk = make({{"alpha", 1}, {"beta", 2}});
+    const QString path = dir.file("nosearch.wrd");
+    ASSERT_EQ(onDisk.SaveToFile(path), 1);
+    const std::string bytes = twtest::readFile(path);
+    CWordList kept = make({{"keep", 1}});
+    {
+        const twtest::FailingReads failing(path);
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(kept.LoadFromFile(path), 0);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains("nosearch.wrd")) << boxes.lastText().toStdString();
+    }
+    EXPECT_EQ(dump(kept), "keep:1 ");
+    EXPECT_EQ(kept.SaveToFile(path), 0);
+    EXPECT_EQ(twtest::readFile(path), bytes);
+    ASSERT_EQ(kept.LoadFromFile(path), 1);   // read whole: the file is the list's again
+    EXPECT_EQ(dump(kept), "alpha:1 beta:2 ");
+    EXPECT_EQ(kept.SaveToFile(path), 1);
 }
 
 TEST(WordList, AddingCountingAndRemoving)

@@ -2,10 +2,14 @@
 // notifications, against a frame that records what it is asked.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QToolBar>
 
 #include "navigation/LeftBarWnd.h"
@@ -13,6 +17,8 @@
 #include "navigation/ProjectHost.h"
 #include "NavTestEnv.h"
 #include "support/QtPrinters.h"
+#include "platform/FileIO.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,6 +29,8 @@ public:
     void OpenProjectItem(int id, int callerKind, bool noOptionDialog) override
     {
         calls << QStringLiteral("open %1 %2 %3").arg(id).arg(callerKind).arg(noOptionDialog);
+        if (opening)
+            opening(id);
     }
     void AddNewProjectItem(int folderId, int kind) override { calls << QStringLiteral("add %1 %2").arg(folderId).arg(kind); }
     void RefreshOpenViews() override { calls << "refresh"; }
@@ -33,6 +41,7 @@ public:
     }
     void ShredBinItems(const QStringList& paths) override { calls << "shred " + paths.join(','); }
     ProjectModel* model = nullptr;
+    std::function<void(int id)> opening;   // what the frame does on the way (a report)
     QStringList calls;
     QStringList unsaved;   // the documents whose save fails
 };
@@ -248,4 +257,91 @@ TEST_F(PaneTest, AddingAFolderAfterTheLastOnePutsItFirstAndSelectsIt)
     EXPECT_EQ(first->kind, 14);
     EXPECT_EQ(first->folderName, "Texts");
     EXPECT_EQ(pane.Tree()->m_SelectedId, first->id);
+}
+
+namespace {
+
+// A right click on the row of the document with this title, as the mouse gives it.
+void rightClick(CMultiTreeCtrl& tree, const QString& title)
+{
+    for (int row = 0; row < tree.RowCount(); ++row) {
+        if (tree.m_Rows[size_t(row)]->title != title)
+            continue;
+        const QPointF at(120, row * tree.m_RowHeight + tree.m_ScrollOffset + tree.m_RowHeight / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, tree.mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&tree, &press);
+        return;
+    }
+    ADD_FAILURE() << "no row " << title.toStdString();
+}
+
+} // namespace
+
+// A right click opens the document on its way to the menu, and the menu comes
+// after that, whatever the open says (a report of a file that cannot be read,
+// a save that failed): not in the menu's own event loop, which a report takes
+// down. A document whose file could not be read at the last try is not tried
+// again by a right click (that was said): the menu comes alone. A click tries.
+TEST_F(PaneTest, ARightClickOpensBeforeItsMenuComesAndRetriesNoFailedRead)
+{
+    CMultiTreeCtrl* tree = pane.Tree();
+    const int doc = Id("Untitled Document");
+    const QString path = model.ExistingItemPath(doc);
+    ASSERT_FALSE(path.isEmpty());
+    twtest::MessageBoxRecorder boxes;
+    tree->m_RunMenu = [&](const std::vector<TreeMenuEntry>& entries, QPoint) {
+        host.calls << QStringLiteral("menu of %1 after %2 reports").arg(entries.size()).arg(boxes.requests().size());
+        return 0;
+    };
+    const QString side = path.left(path.lastIndexOf(u'.')) + QStringLiteral(".meta");
+    tw::saveFileAtomic(side, "its tags");
+    const struct {
+        const char* what;
+        std::function<void()> says;
+    } cases[] = {
+        {"a report of its own", [&] { tw::ui::messageBox(&pane, QStringLiteral("It cannot be opened.")); }},
+        {"the notice of a read that failed",
+         [&] {
+             const twtest::FailingReads failing(side);
+             std::string bytes;
+             tw::readWholeFile(side, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.calls.clear();
+        const size_t before = boxes.requests().size();
+        host.opening = [&](int) { c.says(); };
+        rightClick(*tree, "Untitled Document");
+        EXPECT_EQ(host.calls, (QStringList{QStringLiteral("open %1 0 1").arg(doc),
+                                           QStringLiteral("menu of 3 after %1 reports").arg(before + 1)}));
+        drainEvents();
+        EXPECT_EQ(host.calls.size(), 2);
+        EXPECT_EQ(boxes.requests().size(), before + 1);
+    }
+    host.opening = nullptr;
+
+    // Its file could not be read (the open said so): a right click brings the
+    // menu alone, a click tries again.
+    {
+        const twtest::FailingReads failing(path);
+        std::string bytes;
+        ASSERT_FALSE(tw::readWholeFile(path, bytes, nullptr, tw::ReadFailure::CallerSays));
+    }
+    host.calls.clear();
+    const size_t before = boxes.requests().size();
+    rightClick(*tree, "Untitled Document");
+    drainEvents();
+    EXPECT_EQ(host.calls, QStringList{QStringLiteral("menu of 3 after %1 reports").arg(before)});
+    EXPECT_EQ(boxes.requests().size(), before);
+    pane.OnTreeNotify(8, 0);
+    EXPECT_EQ(host.calls.back(), QStringLiteral("open %1 0 0").arg(doc));
+
+    // Read whole again: a right click opens it again.
+    std::string bytes;
+    ASSERT_TRUE(tw::readWholeFile(path, bytes));
+    host.calls.clear();
+    rightClick(*tree, "Untitled Document");
+    EXPECT_EQ(host.calls.front(), QStringLiteral("open %1 0 1").arg(doc));
 }

@@ -8,7 +8,10 @@
 #include "navigation/ItemText.h"
 #include "navigation/TabColors.h"
 #include "navigation/TitleChoices.h"
+#include "platform/FileIO.h"
 #include "project/ProjectItem.h"
+#include "support/FailingReads.h"
+#include "support/TestSupport.h"
 #include "support/QtPrinters.h"
 
 TEST(TabColors, FollowTheViewTheDocumentKindAndTheColourTag)
@@ -134,6 +137,29 @@ TEST(ItemText, TextFilesAreDecodedByTheirFirstBytes)
     EXPECT_EQ(ReadUnicodeTextFile(QStringLiteral("/nonexistent/file.txt")), QString());
     EXPECT_EQ(ChatTranscriptAsContext(QStringLiteral("[###User]: hi [###Assistant]: [x]")),
               QStringLiteral("[User]: hi [Assistant]: [x]"));
+}
+
+// A document read as plain text (the AI context) whose file cannot be read
+// gives no text, and the read keeps the file as it is: said once with its
+// name, and no save writes over it until it reads whole again.
+TEST(ItemText, AFileThatCannotBeReadGivesNoTextAndIsKeptAsItIs)
+{
+    twtest::ensureApp();
+    const twtest::TempDir dir;
+    const QString path = dir.write(QStringLiteral("Texts/Chapter.txt"), "The tide came in.");
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_EQ(ReadUnicodeTextFile(path), QString());
+        EXPECT_EQ(ReadUnicodeTextFile(path), QString());
+    }
+    tw::sayUnreadFiles();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+    EXPECT_FALSE(tw::saveFileAtomic(path, ""));
+    EXPECT_EQ(twtest::readFile(path), "The tide came in.");
+    EXPECT_EQ(ReadUnicodeTextFile(path), QStringLiteral("The tide came in."));
+    EXPECT_TRUE(tw::saveFileAtomic(path, "The tide went out."));
 }
 
 TEST(TitleChoices, ListTheFilesAndSelectTheProjectsChoice)

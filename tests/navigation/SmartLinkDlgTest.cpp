@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include "itemviews/ItemViewHooks.h"
+#include "platform/FileIO.h"
+#include "support/FailingReads.h"
 #include "navigation/SmartLink2Dlg.h"
 #include "navigation/SmartTagRules.h"
 #include "TagDialogsEnv.h"
@@ -32,6 +36,19 @@ protected:
         dlg->resize(900, 560);
         dlg->show();
         drainEvents();
+    }
+
+    // The palette's add box, with the colour dialog answering colour.
+    void addColour(tw::COLORREF colour)
+    {
+        tw::itemviews::Hooks hooks;
+        hooks.pickColor = [colour](QWidget*, tw::COLORREF& c) {
+            c = colour;
+            return true;
+        };
+        const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
+        clickAddBox(dlg->ColorCloud());
+        tw::itemviews::setHooks(old);
     }
 
     NavTestEnv env;
@@ -142,19 +159,48 @@ TEST_F(SmartLinkDlg, WithoutAPaletteFileSixSwatchesAndAnAddedOneIsSaved)
     const QString file = env.dir.file("Documents/Tamblewick/Settings/timecolors.clr");
     EXPECT_FALSE(QFile::exists(file));
 
-    tw::itemviews::Hooks hooks;
-    hooks.pickColor = [](QWidget*, tw::COLORREF& c) {
-        c = 0x336699;
-        return true;
-    };
-    const tw::itemviews::Hooks old = tw::itemviews::setHooks(hooks);
-    clickAddBox(dlg->ColorCloud());
-    tw::itemviews::setHooks(old);
+    addColour(0x336699);
     ASSERT_TRUE(QFile::exists(file));
 
     Open();
     ASSERT_EQ(dlg->Palette().GetSize(), 7);
     EXPECT_EQ(dlg->Palette().items.back().color, 0x336699u);
+}
+
+// A palette file that cannot be read (a failing disk) leaves the dialog with
+// the default swatches; once the file reads again (another window read it),
+// a colour added here is saved beside the writer's own colours in the file,
+// not with the stand-in defaults over them.
+TEST_F(SmartLinkDlg, AColourAddedOverAPaletteThatCouldNotBeReadKeepsTheWritersColours)
+{
+    const QString file = env.dir.file("Documents/Tamblewick/Settings/timecolors.clr");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        TraitsItemList mine;
+        mine.AddColorSwatch(0x112233, 0x112233);
+        mine.AddColorSwatch(0x445566, 0x445566);
+        ASSERT_EQ(mine.SaveToFile(file), 1);
+    }
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(file);
+        Open();
+    }
+    tw::sayUnreadFiles();
+    ASSERT_EQ(dlg->Palette().GetSize(), 6);   // the defaults stand in
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("timecolors.clr")) << boxes.lastText().toStdString();
+    std::string whole;
+    ASSERT_TRUE(tw::readWholeFile(file, whole));
+
+    addColour(0x336699);
+
+    TraitsItemList back;
+    ASSERT_EQ(back.LoadFromFile(file), 1);
+    std::vector<uint32_t> colors;
+    for (const TraitsItem& item : back.items)
+        colors.push_back(item.color);
+    EXPECT_EQ(colors, (std::vector<uint32_t>{0x112233, 0x445566, 0x336699}));
 }
 
 TEST_F(SmartLinkDlg, RemoveAllEmptiesTheCardAndStartsAfresh)

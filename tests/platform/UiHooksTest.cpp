@@ -236,3 +236,21 @@ TEST(DialogsOnScreen, ABackgroundReportLeavesTheKeyboardWhereTheWriterTypes)
     report->close();
     setHooks(old);
 }
+
+// A report without a window of its own (a file a worker could not read) goes
+// with the program's window on the screen, so that it stays above it, and
+// with the dialog a writer is answering when there is one; it never stands
+// alone where the main window would cover it.
+TEST(DialogsOnScreen, ABackgroundReportWithoutAParentGoesWithTheProgramsWindow)
+{
+    twtest::ensureApp();
+    const Hooks old = setHooks(Hooks{});   // the Qt dialogs
+    QWidget window;
+    window.show();
+    notice(nullptr, QStringLiteral("The file could not be read whole."));
+    auto* report = window.findChild<QMessageBox*>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    report->close();
+    setHooks(old);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "language/WordList.h"
 #include "items/TraitsItemList.h"
 #include "imaging/ISImageEx.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -452,6 +454,28 @@ TEST_F(ProjectModelTest, ProjectFileAndFileOrderAtDifferentVersionsLoseNoItem)
             expectedOrder += line.toStdString() + "\r\n";
         EXPECT_EQ(twtest::readFile(order), expectedOrder);
     }
+}
+
+// The file-order list is the program's own listing: a read of it that fails
+// (a failing disk) does not stop the project's saves; the list is written
+// again from the items.
+TEST_F(ProjectModelTest, AFileOrderThatCannotBeReadIsWrittenAgain)
+{
+    twtest::MessageBoxRecorder boxes;
+    ProjectModel m;
+    create(m);
+    const QString order = work.file("Books/my novel/Texts/!fileorder.txt");
+    ASSERT_TRUE(m.Save());
+    const std::string before = twtest::readFile(order);
+    ASSERT_FALSE(m.CreateNewItem(m.GetTypeFolderId(2)).isEmpty());
+    {
+        const twtest::FailingReads failing(order);
+        ASSERT_TRUE(m.Save());
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_NE(twtest::readFile(order), before);
+    ASSERT_TRUE(m.Save());
 }
 
 // A note whose record was lost is found like any other document and comes

@@ -3,6 +3,7 @@
 // the saved user additions and the pane's commands.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "language/Dictionary.h"
 #include "platform/Settings.h"
 #include "itemviews/TraitsWnd.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
@@ -246,6 +248,41 @@ TEST_F(Refetch, AFailedSaveIsReported)
     EXPECT_TRUE(result.merged);
     EXPECT_FALSE(result.saved);
     EXPECT_FALSE(result.error.isEmpty());
+}
+
+// The user additions the main frame could not read (a failing disk) are not
+// written over by a re-fetch, whose few new words would replace them: the
+// save is refused and said, and the file keeps every entry.
+TEST_F(Refetch, UserAdditionsThatCouldNotBeReadAreNotWrittenOver)
+{
+    const QString path = dir.file("en_thesaurus.userdc");
+    {
+        CDictionary onDisk;
+        for (int i = 0; i < 50; ++i)
+            onDisk.wordStore.AddEntry("word" + std::string(1, char('a' + i % 26)) + char('a' + i / 26), "kept", 6, 0, 21);
+        ASSERT_EQ(onDisk.Save(path), 1);
+    }
+    const std::string bytes = twtest::readFile(path);
+    CDictionary thesaurus, user;
+    {
+        const twtest::FailingReads failing(path);
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(user.Load(path), 0);
+        QCoreApplication::sendPostedEvents();
+    }
+    script->lists[1][0] = {"stroll"};
+    RefetchContext context;
+    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        change(thesaurus, user);
+        return true;
+    };
+    context.userFilePath = path;
+    NullProgress progress;
+    const RefetchResult result = EntryRefetch(context).Run("walk", progress);
+    EXPECT_TRUE(result.merged);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.error.contains("en_thesaurus.userdc")) << result.error.toStdString();
+    EXPECT_EQ(twtest::readFile(path), bytes);
 }
 
 TEST(RhymesText, GroupsBecomeLines)

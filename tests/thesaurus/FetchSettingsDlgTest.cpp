@@ -117,6 +117,8 @@ TEST_F(LookupSettings, TheListOfWordsNoSiteKnewCanBeForgotten)
     twtest::MessageBoxRecorder boxes({tw::ui::IDNO, tw::ui::IDYES, tw::ui::IDOK, tw::ui::IDYES});
     button->click();
     EXPECT_EQ(emptied, 0);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_NE(boxes.requests().front().type & tw::ui::MB_DEFBUTTON2, 0u) << "No, which keeps the words, is the default";
     fails = true;
     button->click();
     EXPECT_EQ(emptied, 1);

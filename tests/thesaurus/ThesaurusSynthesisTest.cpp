@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "assistants/AssistantTestUtil.h"
 #include "language/Dictionary.h"
@@ -199,6 +202,15 @@ TEST(ThesaurusSynthesis, UnknownWordsFileBesideTheDictionary)
     EXPECT_EQ(ThesaurusSynthesis::UnknownWordsPathFor("/a.b/Book"), "/a.b/Book_unknown.csv.txt");
 }
 
+// A synthesis of the book in one pass that keeps its unknown words.
+void synthesiseKeepingUnknownWords(Fixture& f)
+{
+    f.book(kBook);
+    f.synth.m_Depth = 1;
+    f.synth.m_SaveUnknownWords = true;
+    ASSERT_EQ(f.synth.Start(), 1);
+}
+
 // The list of unknown words is the writer's to fill in: a save writes over it
 // only when it is the list this synthesis wrote there last, byte for byte;
 // else the new list goes under the next free name and the status line says so.
@@ -206,10 +218,7 @@ TEST(ThesaurusSynthesis, AListTheWriterFilledInIsNeverWrittenOver)
 {
     twtest::TempDir dir;
     Fixture f;
-    f.book(kBook);
-    f.synth.m_Depth = 1;
-    f.synth.m_SaveUnknownWords = true;
-    ASSERT_EQ(f.synth.Start(), 1);
+    synthesiseKeepingUnknownWords(f);
     const QString path = dir.file("Book.dic");
     const QString list = dir.file("Book_unknown.csv.txt");
     const QString second = dir.file("Book_unknown (2).csv.txt");
@@ -236,14 +245,36 @@ TEST(ThesaurusSynthesis, AListTheWriterFilledInIsNeverWrittenOver)
 
     // Another synthesis (the dialog opened again) did not write either.
     Fixture g;
-    g.book(kBook);
-    g.synth.m_Depth = 1;
-    g.synth.m_SaveUnknownWords = true;
-    ASSERT_EQ(g.synth.Start(), 1);
+    synthesiseKeepingUnknownWords(g);
     ASSERT_TRUE(g.synth.Save(path, &error));
     EXPECT_EQ(twtest::readFile(list), filledIn);
     EXPECT_EQ(twtest::readFile(second), written);
     EXPECT_EQ(g.synth.m_UnknownWordsPath, dir.file("Book_unknown (3).csv.txt"));
+}
+
+// A list of unknown words whose reads fail cannot be told from one the writer
+// filled in: it is kept as it is and the new list goes under the next free name.
+TEST(ThesaurusSynthesis, AListWhoseReadsFailIsNeverWrittenOver)
+{
+    twtest::TempDir dir;
+    Fixture f;
+    synthesiseKeepingUnknownWords(f);
+    const QString path = dir.file("Book.dic");
+    const QString list = dir.file("Book_unknown.csv.txt");
+    QString error;
+    ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+    const std::string written = twtest::readFile(list);
+    {
+        const twtest::FailingReads failing(list);
+        twtest::MessageBoxRecorder boxes;
+        ASSERT_TRUE(f.synth.Save(path, &error)) << error.toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GE(failing.Failed(), 1);
+        EXPECT_EQ(boxes.requests().size(), 1u) << "the failed read is said once";
+    }
+    EXPECT_EQ(twtest::readFile(list), written);
+    EXPECT_EQ(f.synth.m_UnknownWordsPath, dir.file("Book_unknown (2).csv.txt"));
+    EXPECT_TRUE(f.synth.m_Status.contains("Book_unknown (2).csv.txt")) << f.synth.m_Status.toStdString();
 }
 
 TEST(ThesaurusSynthesis, FailedSaveIsReportedAndKeepsTheResultUnsaved)
