@@ -56,7 +56,7 @@ int32_t CompressedString::UnpackedLength() const
     switch (Kind()) {
     case kHeap: {
         uint16_t n = 0;
-        std::memcpy(&n, m_rep + 13, sizeof n);
+        std::memcpy(&n, m_rep + 5, sizeof n);
         return n;
     }
     case kHeapLength: {
@@ -90,11 +90,11 @@ void CompressedString::Store(std::string_view bytes, int32_t unpackedLength)
         if (!bytes.empty())
             std::memcpy(block + prefix, bytes.data(), bytes.size());
         rep[0] = char(small ? kHeap : kHeapLength);
-        std::memcpy(rep + 1, &block, sizeof block);
         const auto size = uint32_t(bytes.size());
-        std::memcpy(rep + 9, &size, sizeof size);
+        std::memcpy(rep + 1, &size, sizeof size);
         const auto unpacked = uint16_t(small ? unpackedLength : 0);
-        std::memcpy(rep + 13, &unpacked, sizeof unpacked);
+        std::memcpy(rep + 5, &unpacked, sizeof unpacked);
+        std::memcpy(rep + kHeapAddressOffset, &block, sizeof block);
     }
     Release();
     std::memcpy(m_rep, rep, sizeof m_rep);

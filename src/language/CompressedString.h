@@ -53,26 +53,33 @@ private:
     // m_rep[0] tells the form:
     // - 0..kInline: the bytes inside, that many of them at m_rep + 2, and
     //   the unpacked length (0..255) in m_rep[1];
-    // - kHeap: the bytes on the heap: their address at m_rep + 1, their
-    //   count (uint32) at m_rep + 9, the unpacked length (0..65535, uint16)
-    //   at m_rep + 13;
+    // - kHeap: the bytes on the heap: their count (uint32) at m_rep + 1, the
+    //   unpacked length (0..65535, uint16) at m_rep + 5, their address at
+    //   m_rep + 7 (in a dictionary entry that falls on an 8-byte boundary,
+    //   where leak checkers look for addresses);
     // - kHeapLength: as kHeap, with any unpacked length: it is kept as an
     //   int32 in front of the bytes on the heap.
     static constexpr uint8_t kInline = 13;
     static constexpr uint8_t kHeap = 0xFF;
     static constexpr uint8_t kHeapLength = 0xFE;
+
+public:
+    // Where a text's heap address is kept inside the object.
+    static constexpr size_t kHeapAddressOffset = 7;
+
+private:
     uint8_t Kind() const { return uint8_t(m_rep[0]); }
     bool OnHeap() const { return Kind() > kInline; }
     char* HeapBlock() const
     {
         char* p = nullptr;
-        std::memcpy(&p, m_rep + 1, sizeof p);
+        std::memcpy(&p, m_rep + kHeapAddressOffset, sizeof p);
         return p;
     }
     uint32_t HeapSize() const
     {
         uint32_t n = 0;
-        std::memcpy(&n, m_rep + 9, sizeof n);
+        std::memcpy(&n, m_rep + 1, sizeof n);
         return n;
     }
     void Store(std::string_view bytes, int32_t unpackedLength);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -66,6 +67,10 @@ private:
     static constexpr size_t kSlot = (sizeof(DictionaryEntry) + kAlign - 1) / kAlign * kAlign;
     // A shipped file's entries are most of the memory the dictionaries take.
     static_assert(kSlot <= 32, "a dictionary entry takes more than 32 bytes");
+    // A text's heap address on an 8-byte boundary of the entry: leak checkers
+    // (the sanitizer builds') find only addresses kept so.
+    static_assert((offsetof(DictionaryEntry, text) + CompressedString::kHeapAddressOffset) % 8 == 0,
+                  "a dictionary entry keeps its text's address off its boundary");
     static constexpr size_t kBlock = size_t(2) << 20;
     static constexpr size_t kStretch = size_t(128) << 10;
 
