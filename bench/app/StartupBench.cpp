@@ -8,13 +8,18 @@
 //   window, the program and the floor alternating, medians of 7; goal: the
 //   program within 1.15x the floor. Also when each first paint was flushed,
 //   and when the program's panes had their contents (made after that paint).
+//   /0 starts the program with no project (it shows the start dialog after
+//   its first paint); /1 starts it on the introduction project, as a writer
+//   starts it from a project file: the project is opened before the window
+//   thread first returns to its event loop, so that start is the longer.
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
 //   language data was ready.
 // - BM_ResidentMemory: resident memory of the floor after its first paint, of
 //   the program once its data is loaded, and of the program with a project and
 //   the shipped style assistant loaded: what stays two seconds after the load,
-//   and the peak of the whole start (goal: at most 100 MB), both read from
-//   outside.
+//   and the peak of the whole start (goal: at most 80 MB), both read from
+//   outside. The peak is VmHWM as the kernel counts it: anonymous memory and
+//   the pages of mapped files (the libraries) the program touched.
 //
 // The programs run with a temporary home folder (settings and lists stay
 // there); one start before the timed ones opens the shipped introduction
@@ -71,11 +76,13 @@ void BM_ExecToMapped(benchmark::State& state)
         state.SkipWithError("the baseline program did not start");
         return;
     }
+    const std::vector<std::string> args =
+        state.range(0) ? std::vector<std::string>{home.project} : std::vector<std::string>{};
     std::vector<double> program, floor, programShown, programPanes, floorShown, before;
     for (auto _ : state) {
         const Start f = startOnce(kFloor, {}, home.path, "1", &watch);
-        const Start p = startOnce(kProgram, {}, home.path, "1", &watch);
-        const Start b = baseline.empty() ? Start{} : startOnce(baseline, {}, home.path, "1", &watch);
+        const Start p = startOnce(kProgram, args, home.path, "1", &watch);
+        const Start b = baseline.empty() ? Start{} : startOnce(baseline, args, home.path, "1", &watch);
         if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
             state.SkipWithError("a start did not report its map event and times");
             return;
@@ -103,7 +110,7 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     countLoad(state);
 }
-BENCHMARK(BM_ExecToMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ExecToMapped)->ArgName("project")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_StartFromExec(benchmark::State& state)
 {
@@ -179,7 +186,7 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["floor_MB"] = median(floor);
     state.counters["program_MB"] = median(bare);
     state.counters["with_project_MB"] = median(project);     // what stays
-    state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 100
+    state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 80
     state.counters["assistant_ready_ms"] = median(assistantMs);
     benchsupport::requireWork(state, double(project.size()), "starts with the project measured");
     countLoad(state);

@@ -1,12 +1,17 @@
 #include "assistants/AssistantNames.h"
 
-#include <new>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
-#include "assistants/EpubText.h"
+#include "assistants/EpubInfo.h"
 #include "core/UserDiffData.h"
+#include "platform/LibraryLoader.h"
 
 namespace {
 
@@ -54,19 +59,58 @@ BookNames GuessAuthorAndTitle(const QString& path, const QString& currentTitle)
     return names;
 }
 
+namespace {
+
+using EpubInfoEntry = int (*)(int, const epub::InfoRequest&);
+
+// The book information module (EpubInfo.h), opened once: beside the program
+// file, else where the build put it (test programs run from other folders of
+// the build). Null when neither opens; the reason is said once on the error
+// output, and books then give no names.
+EpubInfoEntry epubInfoEntry()
+{
+    static EpubInfoEntry entry = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::vector<std::string> places;
+        if (QCoreApplication::instance())
+            places.push_back(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
+                             + "/libtw_epub_info.so");
+#ifdef TW_EPUB_MODULE
+        places.push_back(TW_EPUB_MODULE);
+#endif
+        std::string problem = "the book information module (libtw_epub_info.so) could not be found";
+        for (const std::string& place : places) {
+            tw::LibraryLoader module(place.c_str(), "the book information module");
+            if (module.resolve("twEpubBookInfo", entry))
+                return;   // kept open for the rest of the run
+            if (place == places.front())
+                problem = module.problem();
+        }
+        std::fprintf(stderr, "%s: EPUB books give no title or author\n", problem.c_str());
+    });
+    return entry;
+}
+
+} // namespace
+
 BookNames EpubBookNames(const QString& epubPath)
 {
+    const EpubInfoEntry entry = epubInfoEntry();
+    if (!entry)
+        return {};
     // Only the container and the package document are read: a few kilobytes.
-    epub::Limits limits;
-    limits.maxEntryBytes = size_t(4) << 20;
-    limits.maxBookBytes = size_t(8) << 20;
-    try {
-        const epub::BookInfo info = epub::BookInfoFromFile(QFile::encodeName(epubPath).toStdString(), limits);
-        return {QString::fromUtf8(info.author), QString::fromUtf8(info.title)};
-    } catch (const epub::Error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    return {};
+    const std::string path = QFile::encodeName(epubPath).toStdString();
+    std::string title, author;
+    epub::InfoRequest request;
+    request.path = path.c_str();
+    request.maxEntryBytes = size_t(4) << 20;
+    request.maxBookBytes = size_t(8) << 20;
+    request.title = &title;
+    request.author = &author;
+    if (entry(epub::kInfoModuleVersion, request) != 1)
+        return {};
+    return {QString::fromUtf8(author), QString::fromUtf8(title)};
 }
 
 QString AssistantMark(int status)

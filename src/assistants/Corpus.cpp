@@ -98,10 +98,14 @@ void CCorpus::Serialize(tw::ArchiveReader& ar, const QString& fileName, const st
         throw tw::ArchiveError("negative sentence count");
     ar.checkCount(uint64_t(n), kMinSentenceBytes);
     m_Sentences.Read(ar, n, tick);
+    // What only the reading of a part needs, and the room its arrays did not
+    // fill, go before the next part takes its own.
+    m_Sentences.Finish();
     // A block with a wrong magic number shows the word store's message and ends
     // the index; the rest is read as usual.
     if (!m_WordIndex.Read(ar, fileName, tick))
         m_bDamaged = true;
+    m_WordIndex.Finish();
     ar.skip(1);
     // The sentences' texts, when the file keeps them; damaged ones are
     // dropped, and the sentences are quoted from their words.

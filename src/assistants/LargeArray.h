@@ -43,19 +43,20 @@ struct LargeArrayAllocator {
 template <class T>
 using LargeVector = std::vector<T, LargeArrayAllocator<T>>;
 
-// Gives back the room past the end, unless it is little: at most an eighth,
-// or within the 2 MB pages that the elements fill at least a quarter of.
-// Copying an array into fresh memory costs more than the pages it would free.
+// Gives back the room past the end, unless it is little (at most an eighth).
+// An array in a mapping of its own gives its pages past the end back to the
+// system where it is: copying it into fresh memory would hold both for a
+// moment and cost more than the pages it frees. A smaller one is copied.
 template <class T>
 void shrinkToFit(LargeVector<T>& v)
 {
     const size_t used = v.size() * sizeof(T), room = v.capacity() * sizeof(T);
-    if (room - used <= room / 8)
+    if (room >= kLargeArrayMinBytes) {
+        trimLargeArray(v.data(), room, used);
         return;
-    if (room >= kLargeArrayMinBytes && used >= kLargeArrayBytes / 4
-        && largeArrayMapping(used) == largeArrayMapping(room))
-        return;
-    v.shrink_to_fit();
+    }
+    if (room - used > room / 8)
+        v.shrink_to_fit();
 }
 
 } // namespace tw

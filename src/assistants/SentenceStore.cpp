@@ -270,6 +270,10 @@ bool SentenceStore::ReadTexts(tw::ArchiveReader& ar, const std::function<void()>
             throw tw::ArchiveError("the texts are not those of the sentences");
         // Each text takes at least its one-byte length.
         ar.checkCount(uint64_t(count), 1);
+        // The texts are what is left of the file: their room is taken at
+        // once (only what they fill is ever touched), so that it is never
+        // copied into larger room while they are read.
+        m_text.reserve(std::min<size_t>(ar.remaining(), kMostTextRoomAtOnce));
         for (size_t i = 0; i < m_sentences.size(); ++i) {
             const std::string text = ar.readStringA();
             if (text.size() >= std::numeric_limits<uint32_t>::max() - m_text.size())

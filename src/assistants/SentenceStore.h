@@ -102,6 +102,9 @@ public:
     // were). Throws tw::ArchiveError at damage, the texts then all dropped
     // (the sentences stay).
     bool ReadTexts(tw::ArchiveReader& ar, const std::function<void()>& tick = {});
+    // The most room ReadTexts takes before the texts are read; more comes as
+    // they need it.
+    static constexpr size_t kMostTextRoomAtOnce = size_t(256) << 20;
     // Frees what only building and reading need.
     void Finish();
 

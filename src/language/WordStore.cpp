@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -15,9 +17,12 @@ namespace {
 // Dictionary entries are made by the hundred thousand when a shipped file
 // loads. One allocation each spread them over thousands of freshly touched
 // pages, and in a fresh process the page faults took most of the load. They
-// come from 2 MB blocks instead, mapped with their pages populated at once;
-// freed entries are kept for the next load, never returned to the system.
-// (Sanitizer builds allocate each entry alone, so that they check its use.)
+// come from 2 MB blocks instead, one after the other with no room between
+// them, the pages of a block made a stretch at a time as the entries reach
+// them (one system call for many pages, and no page made before an entry
+// needs it); freed entries are kept for the next load, never returned to the
+// system. (Sanitizer builds allocate each entry alone, so that they check its
+// use.)
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TW_ENTRY_POOL_OFF 1
@@ -41,6 +46,8 @@ public:
         }
         if (m_next == m_end)
             grow();
+        if (m_next + kSlot > m_made)
+            makePages();
         void* p = m_next;
         m_next += kSlot;
         return p;
@@ -55,23 +62,45 @@ public:
 
 private:
     struct Node { Node* next; };
-    static constexpr size_t kAlign = alignof(std::max_align_t);
+    // A slot is an entry's size, kept on the boundary a free slot's link needs.
+    static constexpr size_t kAlign = std::max(alignof(DictionaryEntry), alignof(Node));
     static constexpr size_t kSlot = (sizeof(DictionaryEntry) + kAlign - 1) / kAlign * kAlign;
+    // A shipped file's entries are most of the memory the dictionaries take.
+    static_assert(kSlot <= 32, "a dictionary entry takes more than 32 bytes");
+    // A text's heap address on an 8-byte boundary of the entry: leak checkers
+    // (the sanitizer builds') find only addresses kept so.
+    static_assert((offsetof(DictionaryEntry, text) + CompressedString::kHeapAddressOffset) % 8 == 0,
+                  "a dictionary entry keeps its text's address off its boundary");
     static constexpr size_t kBlock = size_t(2) << 20;
+    static constexpr size_t kStretch = size_t(128) << 10;
 
     void grow()
     {
-        void* p = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* p = mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        m_next = static_cast<char*>(p);
+        m_next = m_made = static_cast<char*>(p);
         m_end = m_next + kBlock / kSlot * kSlot;
+        m_blockEnd = m_next + kBlock;
+    }
+    // The pages of the next stretch of the block at once. Where the system
+    // cannot do that, each page comes when an entry is first written there.
+    void makePages()
+    {
+#ifndef MADV_POPULATE_WRITE
+        constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+        const size_t n = std::min<size_t>(kStretch, size_t(m_blockEnd - m_made));
+        ::madvise(m_made, n, MADV_POPULATE_WRITE);
+        m_made += n;
     }
 
     std::mutex m_mutex;
     Node* m_free = nullptr;
     char* m_next = nullptr;
-    char* m_end = nullptr;
+    char* m_end = nullptr;        // past the last whole slot of the block
+    char* m_made = nullptr;       // past the pages made so far
+    char* m_blockEnd = nullptr;
 };
 
 // Never destroyed: entries of static objects may be freed after it would be.

@@ -28,9 +28,9 @@ enum : uint8_t {
 struct DictionaryEntry {
     uint32_t hash = 0;
     int32_t value = 0;
-    CompressedString text;
     uint32_t flags = 0;
     uint8_t tags[5] = {0, 0, 0, 0, 0};
+    CompressedString text;   // last: it needs no boundary, so the entry takes 32 bytes
 
     std::string GetText() const { return text.Get(); }
     void SetText(std::string t) { text.Set(std::move(t)); }

@@ -19,15 +19,18 @@
 
 namespace tw {
 
-// What an array of at least kLargeArrayBytes takes: whole 2 MB pages.
+// The size of a 2 MB page.
 inline constexpr size_t kLargeArrayBytes = size_t(2) << 20;
-// From this size on an array is mapped so too, rounded up to whole 2 MB
-// pages: one fault instead of hundreds for at most as much room again.
+// From this size on an array is mapped on its own, on a 2 MB boundary: the
+// 2 MB stretches it fills come as 2 MB pages (one fault instead of hundreds),
+// the rest after the last whole stretch in 4 KB pages, so that an array takes
+// no more than its own size rounded up to 4 KB.
 inline constexpr size_t kLargeArrayMinBytes = size_t(1) << 20;
 
+// The bytes an array of the given size is mapped with: its size rounded up to 4 KB.
 inline size_t largeArrayMapping(size_t bytes)
 {
-    return (bytes + kLargeArrayBytes - 1) & ~(kLargeArrayBytes - 1);
+    return (bytes + 4095) & ~size_t(4095);
 }
 
 // Memory for at least kLargeArrayMinBytes, aligned on 2 MB; throws std::bad_alloc.
@@ -45,7 +48,9 @@ inline void* allocateLargeArray(size_t bytes)
         ::munmap(p, aligned - start);
     if (const size_t tail = start + mapped - (aligned + size))
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    // A hint: without 2 MB pages the memory is the same, only slower to touch.
+    // A hint: without 2 MB pages the memory is the same, only slower to
+    // touch. The system gives them only to the 2 MB stretches that lie wholly
+    // inside the mapping.
     ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
@@ -53,6 +58,23 @@ inline void* allocateLargeArray(size_t bytes)
 inline void freeLargeArray(void* p, size_t bytes)
 {
     ::munmap(p, largeArrayMapping(bytes));
+}
+
+// Gives the pages of an array from allocateLargeArray (mapped for `bytes`)
+// that lie past its first `used` bytes back to the system, and keeps the 2 MB
+// stretch that `used` ends in out of 2 MB pages, so that neither comes back
+// while the array is not written there. What the first `used` bytes hold
+// stays; a later write past them finds zeroed memory.
+inline void trimLargeArray(void* p, size_t bytes, size_t used)
+{
+    const auto start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t end = start + largeArrayMapping(bytes);
+    const uintptr_t keep = start + largeArrayMapping(used);
+    const uintptr_t stretch = (start + used) & ~uintptr_t(kLargeArrayBytes - 1);
+    if (stretch < end && start + used > stretch)
+        ::madvise(reinterpret_cast<void*>(stretch), end - stretch, MADV_NOHUGEPAGE);
+    if (keep < end)
+        ::madvise(reinterpret_cast<void*>(keep), end - keep, MADV_DONTNEED);
 }
 
 // For memory from elsewhere (a string's buffer, a block from the heap) about

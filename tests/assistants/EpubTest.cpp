@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "EpubFixture.h"
+#include "assistants/AssistantNames.h"
 #include "assistants/Corpus.h"
 #include "assistants/EpubConversion.h"
 #include "assistants/EpubText.h"
@@ -191,6 +192,17 @@ TEST(EpubText, TheBooksOwnTitleAndAuthor)
     EXPECT_EQ(info.author, "Jane Austen");
     EXPECT_THROW(epub::BookInfoFromMemory("not a zip"), epub::Error);
     EXPECT_THROW(epub::BookInfoFromFile(dir.file(QStringLiteral("missing.epub")).toStdString()), epub::Error);
+
+    // The program reads them through its book information module, opened on
+    // the first look; a file that is not a book gives no names.
+    const BookNames names = EpubBookNames(path);
+    EXPECT_EQ(names.title, QStringLiteral("Persuasion"));
+    EXPECT_EQ(names.author, QStringLiteral("Jane Austen"));
+    const QString notABook = dir.write(QStringLiteral("not.epub"), "not a zip");
+    for (const QString& other : {notABook, dir.file(QStringLiteral("missing.epub"))}) {
+        const BookNames none = EpubBookNames(other);
+        EXPECT_TRUE(none.title.isEmpty() && none.author.isEmpty()) << other.toStdString();
+    }
 }
 
 TEST(Tvq, WritesTheBookAsTextThroughATemporaryFile)

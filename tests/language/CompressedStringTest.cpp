@@ -119,3 +119,67 @@ TEST(CompressedString, WrongRecordedLengthReadsEmpty)
     EXPECT_EQ(plain.UnpackedLength(), 0);
     EXPECT_EQ(plain.Get(), std::string(40, 'e'));
 }
+
+// Every record a file may hold (stored bytes of any length beside any
+// recorded length, damaged ones too) is kept as it came: copied, moved,
+// assigned over another and written back byte for byte.
+TEST(CompressedString, KeepsEveryRecordThroughCopiesMovesAndWrites)
+{
+    const std::string packed("\xE2\x00\x30\x18\xC1\x80", 6);
+    const struct {
+        std::string stored;
+        int32_t unpacked;
+    } cases[] = {
+        {"", 0},
+        {"", 300},                           // no bytes, a length anyway
+        {"abcdefghijklm", 0},                // the most kept inside
+        {"abcdefghijklmn", 0},               // one more
+        {packed, 12},
+        {packed, 255},
+        {packed, 256},
+        {std::string(13, '\0'), 0},
+        {std::string(20, 'x'), 65535},
+        {std::string(20, 'x'), 65536},
+        {"short", -1},
+        {"short", INT32_MIN},
+        {std::string(300, 'y'), INT32_MAX},
+    };
+    CompressedString previous;
+    previous.SetRaw(std::string(30, 'p'), 70000);   // on the heap, assigned over below
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.size() << " bytes, length " << c.unpacked);
+        tw::ArchiveWriter recordWriter;
+        recordWriter.writeStringA(c.stored);
+        recordWriter.writeI32(c.unpacked);
+        const std::string record = recordWriter.data();
+        const auto expectRecord = [&c, &record](const CompressedString& s) {
+            EXPECT_EQ(s.StoredBytes(), c.stored);
+            EXPECT_EQ(s.UnpackedLength(), c.unpacked);
+            EXPECT_EQ(s.IsEmpty(), c.stored.empty());
+            tw::ArchiveWriter w;
+            s.Write(w);
+            EXPECT_EQ(w.data(), record);
+        };
+        CompressedString s;
+        s.SetRaw(c.stored, c.unpacked);
+        expectRecord(s);
+        CompressedString copy(s);
+        expectRecord(copy);
+        previous = copy;
+        expectRecord(previous);
+        CompressedString moved(std::move(copy));
+        expectRecord(moved);
+        EXPECT_TRUE(copy.IsEmpty());
+        copy = std::move(moved);
+        expectRecord(copy);
+        // Read from its record.
+        tw::ArchiveReader ar(record);
+        CompressedString read;
+        read.Set("something before");
+        read.Read(ar);
+        expectRecord(read);
+        // Given its own bytes again.
+        read.SetRaw(read.StoredBytes(), read.UnpackedLength());
+        expectRecord(read);
+    }
+}
