@@ -233,6 +233,10 @@ int CQuorvelWriterApp::ExitInstance()
     if (m_pRecovery)
         m_pRecovery->Finish();
     WriteRecentList();
+    // A list the disk did not give at start takes this run's projects now,
+    // if it reads at last (else it stays as it is).
+    if (m_bKnownProjectsUnread)
+        SaveKnownProjects();
     return 0;
 }
 
@@ -295,17 +299,9 @@ bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
         // The list that could not be read at start: written only from what
         // it holds, with the projects of this run before them.
         QStringList onDisk;
-        if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path)) {
-            if (!m_bKnownProjectsUnreadSaid) {
-                m_bKnownProjectsUnreadSaid = true;
-                tw::ui::messageBox(m_pMainWnd,
-                                   QStringLiteral("The list of known projects was not saved: it still cannot be "
-                                                  "read, and is kept as it is:\n%1")
-                                       .arg(QDir::toNativeSeparators(path)),
-                                   QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-            }
+        // Still unread: kept as it is, as the writer was told at start.
+        if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path))
             return false;
-        }
         for (const QString& project : onDisk)
             if (!m_KnownProjects.contains(project, Qt::CaseInsensitive))
                 m_KnownProjects << project;
@@ -336,7 +332,7 @@ bool CQuorvelWriterApp::SaveKnownProjects()
 
 void CQuorvelWriterApp::AddKnownProject(const QString& path)
 {
-    if (knownprojects::AddAtHead(m_KnownProjects, path))
+    if (knownprojects::AddAtHead(m_KnownProjects, path) || m_bKnownProjectsUnread)
         SaveKnownProjects();
 }
 
@@ -345,7 +341,7 @@ void CQuorvelWriterApp::RememberProjectInBackground(const QString& project)
     if (project.isEmpty())
         return;
     QString listPath;
-    if (knownprojects::AddAtHead(m_KnownProjects, project)) {
+    if (knownprojects::AddAtHead(m_KnownProjects, project) || m_bKnownProjectsUnread) {
         const QString path = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
         if (KnownProjectsMaySaveOver(path))
             listPath = path;

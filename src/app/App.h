@@ -50,7 +50,6 @@ public:
     // A damaged list file that could not be moved aside: never saved over.
     QString m_strKnownProjectsKept;
     bool m_bKnownProjectsUnread = false;       // the disk did not give the list at start
-    bool m_bKnownProjectsUnreadSaid = false;
 
     bool LoadKnownProjects();
     bool SaveKnownProjects();

@@ -224,18 +224,34 @@ TEST(KnownProjects, AListTheDiskDoesNotGiveIsKeptAndWrittenFromItOnceItReads)
     }
     EXPECT_EQ(twtest::readFile(path), two.data());
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("allprojects.prj.damaged-*")}).isEmpty());
-    ASSERT_EQ(boxes.requests().size(), 2u);   // the failed read, then the save not done: once each
-    EXPECT_TRUE(boxes.requests()[0].text.startsWith(QStringLiteral("The list of known projects could not be read")));
-    EXPECT_TRUE(boxes.requests()[1].text.startsWith(QStringLiteral("The list of known projects was not saved")));
+    ASSERT_EQ(boxes.requests().size(), 1u);   // said once, at the read
+    EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("The list of known projects could not be read")));
 
-    app.RememberProjectInBackground(QStringLiteral("/x/third.korrin"));
-    app.WaitForListWrites();
-    QStringList back;
-    ASSERT_TRUE(knownprojects::Load(path, back));
-    EXPECT_EQ(back, (QStringList{QStringLiteral("/x/third.korrin"), QStringLiteral("/x/next.korrin"),
-                                 QStringLiteral("/x/new.korrin"), QStringLiteral("/a.korrin"),
-                                 QStringLiteral("/b.korrin")}));
-    EXPECT_EQ(boxes.requests().size(), 2u);
+    // The disk answers: the project opened last, already at the head of the
+    // list, is written with the list at the next opening, or else at exit.
+    const QStringList all{QStringLiteral("/x/next.korrin"), QStringLiteral("/x/new.korrin"),
+                          QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")};
+    for (const bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "at exit" : "reopened");
+        env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), two.data());
+        CQuorvelWriterApp again;
+        again.m_strKnownProjectsPath = path;
+        {
+            const twtest::FailingReads failing(path);
+            EXPECT_FALSE(again.LoadKnownProjects());
+            again.AddKnownProject(QStringLiteral("/x/new.korrin"));
+            again.AddKnownProject(QStringLiteral("/x/next.korrin"));
+        }
+        if (atExit)
+            again.ExitInstance();
+        else
+            again.RememberProjectInBackground(QStringLiteral("/x/next.korrin"));
+        again.WaitForListWrites();
+        QStringList back;
+        ASSERT_TRUE(knownprojects::Load(path, back));
+        EXPECT_EQ(back, all);
+    }
+    EXPECT_EQ(boxes.requests().size(), 3u);   // one for each start
 }
 
 TEST(KnownProjects, DamagedListThatCannotBeMovedIsNeverSavedOver)
