@@ -76,7 +76,7 @@ QString TakenTagName(const TraitsItemList& list, const QString& name, int index)
     if (name.trimmed().isEmpty())
         return QStringLiteral("A tag needs a name.");
     for (size_t i = 0; i < list.items.size(); ++i)
-        if (int(i) != index && list.items[i].text == name)
+        if (int(i) != index && list.items[i].text.trimmed() == name.trimmed())   // spaces do not tell them apart
             return QStringLiteral("This document already has a tag \"%1\".").arg(name);
     return QString();
 }

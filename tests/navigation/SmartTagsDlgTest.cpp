@@ -462,6 +462,10 @@ TEST_F(SmartTagsDlg, ATagIsNotRenamedToAnotherTagsNameNorToNothing)
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
     EXPECT_TRUE(nameNotice()->isVisibleTo(dlg.get()));
     EXPECT_TRUE(nameNotice()->text().contains("\"Hero\""));
+    typeName(" ");   // "Hero " looks the same as "Hero"
+    EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Her"}));
+    EXPECT_TRUE(nameNotice()->isVisibleTo(dlg.get()));
+    QTest::keyClick(dlg->NameEdit(), Qt::Key_Backspace);
     typeName("ine");
     EXPECT_EQ(textsOf(tags()), QStringList({"Hero", "Heroine"}));
     EXPECT_FALSE(nameNotice()->isVisibleTo(dlg.get()));
