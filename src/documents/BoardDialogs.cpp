@@ -49,7 +49,7 @@ QLabel* Header(const QString& text, QWidget* parent)
 } // namespace
 
 CImageCanvasDlg::CImageCanvasDlg(uint32_t color, int corkboard, QWidget* parent)
-    : QDialog(parent), m_crColor(color), m_nCorkboard(corkboard)
+    : QDialog(parent), m_crColor(color), m_nCorkboard(corkboard), m_crOpened(color)
 {
     setWindowTitle(QStringLiteral("Canvas Color"));
     auto* grid = new QGridLayout(this);
@@ -71,6 +71,18 @@ void CImageCanvasDlg::accept()
 {
     m_nCorkboard = m_cork->isChecked() ? 1 : 0;
     QDialog::accept();
+}
+
+void CImageCanvasDlg::reject()
+{
+    const tw::ui::TypedTextQuestion question{QStringLiteral("You changed the canvas.\n\nKeep the changes?"),
+                                             QStringLiteral("Keep the changes"), QStringLiteral("Drop every change")};
+    const bool changed = m_crColor != m_crOpened || (m_cork->isChecked() ? 1 : 0) != m_nCorkboard;
+    if (tw::ui::mayDropTypedText(this, changed, question, [this] {
+            accept();
+            return false;
+        }))
+        QDialog::reject();
 }
 
 CImagePropsDlg::CImagePropsDlg(const BoardItemProperties& properties, QWidget* parent)

@@ -23,11 +23,15 @@ public:
     uint32_t m_crColor;
     int m_nCorkboard;
     void accept() override;
+    // Cancel, Escape or the close box: a changed colour or background is
+    // asked about first.
+    void reject() override;
 
 private:
     tw::CColorWheelCtrl* m_wheel;
     QRadioButton* m_solid;
     QRadioButton* m_cork;
+    uint32_t m_crOpened;
 };
 
 class CImagePropsDlg : public QDialog {

@@ -519,25 +519,31 @@ TEST_F(BoardWindowsTest, EveryFieldOfTheBoardDialogsIsAskedAboutBeforeItIsDroppe
 {
     const struct {
         const char* name;
-        bool rope;
+        int dialog;   // 0 an item's properties, 1 a string, 2 the canvas
         std::function<void(QDialog&)> change;
         std::function<bool(QDialog&)> kept;   // after Yes: the change came out
     } fields[] = {
-        {"the text size", false, [](QDialog& d) { Retype(d, "textSize", QStringLiteral("250")); },
+        {"the text size", 0, [](QDialog& d) { Retype(d, "textSize", QStringLiteral("250")); },
          [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.textSize == 250; }},
-        {"the border", false, [](QDialog& d) { d.findChild<QRadioButton*>(QStringLiteral("border"))->click(); },
+        {"the border", 0, [](QDialog& d) { d.findChild<QRadioButton*>(QStringLiteral("border"))->click(); },
          [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.borderStyle == 1; }},
-        {"the shadow", false, [](QDialog& d) { d.findChild<QCheckBox*>(QStringLiteral("shadow"))->click(); },
+        {"the shadow", 0, [](QDialog& d) { d.findChild<QCheckBox*>(QStringLiteral("shadow"))->click(); },
          [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.shadow == 1; }},
-        {"the item's colour", false, [](QDialog& d) { TurnWheel(d); },
+        {"the item's colour", 0, [](QDialog& d) { TurnWheel(d); },
          [](QDialog& d) { return static_cast<CImagePropsDlg&>(d).m_props.color != 0xFFFFFF; }},
-        {"the rope size", true, [](QDialog& d) { Retype(d, "ropeSize", QStringLiteral("150")); },
+        {"the rope size", 1, [](QDialog& d) { Retype(d, "ropeSize", QStringLiteral("150")); },
          [](QDialog& d) { return static_cast<CImageRopeDlg&>(d).m_nSize == 150; }},
-        {"the string's colour", true, [](QDialog& d) { TurnWheel(d); },
+        {"the string's colour", 1, [](QDialog& d) { TurnWheel(d); },
          [](QDialog& d) { return static_cast<CImageRopeDlg&>(d).m_crColor != 0xFFFFFF; }},
+        {"the canvas background", 2, [](QDialog& d) { d.findChild<QRadioButton*>(QStringLiteral("solid"))->click(); },
+         [](QDialog& d) { return static_cast<CImageCanvasDlg&>(d).m_nCorkboard == 0; }},
+        {"the canvas colour", 2, [](QDialog& d) { TurnWheel(d); },
+         [](QDialog& d) { return static_cast<CImageCanvasDlg&>(d).m_crColor != 0xFFFFFF; }},
     };
-    const auto open = [](bool rope) -> std::unique_ptr<QDialog> {
-        if (rope)
+    const auto open = [](int dialog) -> std::unique_ptr<QDialog> {
+        if (dialog == 2)
+            return std::make_unique<CImageCanvasDlg>(0xFFFFFF, 1);
+        if (dialog == 1)
             return std::make_unique<CImageRopeDlg>(0xFFFFFF, 100);
         BoardItemProperties props;
         props.label = QStringLiteral("Mill");
@@ -548,7 +554,7 @@ TEST_F(BoardWindowsTest, EveryFieldOfTheBoardDialogsIsAskedAboutBeforeItIsDroppe
         for (const DialogEnding& way : DialogEndings()) {
             for (const int answer : QuestionAnswers()) {
                 SCOPED_TRACE(testing::Message() << f.name << ", " << way.way << ", answer " << answer);
-                std::unique_ptr<QDialog> dlg = open(f.rope);
+                std::unique_ptr<QDialog> dlg = open(f.dialog);
                 dlg->show();
                 f.change(*dlg);
                 EndAskingAboutTheChange(*dlg, way, answer);
