@@ -432,10 +432,16 @@ std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& pro
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-            else if (tw::isReadFailure(path))
-                problem = QStringLiteral("it could not be read when it was last tried");
-            else
+            else if (!tw::isReadFailure(path))
                 return true;
+            else {
+                // Its last read failed: tried again now, as the export will.
+                std::string bytes;
+                QString error;
+                if (tw::readWholeFile(path, bytes, &error, tw::ReadFailure::CallerSays))
+                    return true;
+                problem = QStringLiteral("it cannot be read (%1)").arg(error);
+            }
         }
         leftOut.push_back({documentName(folder, document), problem});
         return true;

@@ -483,15 +483,16 @@ TEST_F(ExportBook, ADocumentWhoseLastReadFailedIsNamedBeforeTheBookIsWritten)
         EXPECT_FALSE(WriteManuscriptExport(bare(), book.project, included, out, &error, false));
         EXPECT_TRUE(error.contains("Storm")) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
+        const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_EQ(leftOut[0].document, QString::fromUtf8("Manuscript \u203A Storm"));
+        EXPECT_TRUE(leftOut[0].reason.contains("cannot be read")) << leftOut[0].reason.toStdString();
     }
     EXPECT_FALSE(tw::saveFileAtomic(storm, ""));   // kept as it is
-    const std::vector<ExportLeftOut> leftOut = FindUnreadableExportDocuments(book.project, included);
-    ASSERT_EQ(leftOut.size(), 1u);
-    EXPECT_EQ(leftOut[0].document, QString::fromUtf8("Manuscript \u203A Storm"));
-    EXPECT_TRUE(leftOut[0].reason.contains("could not be read")) << leftOut[0].reason.toStdString();
-    std::string bytes;
-    ASSERT_TRUE(tw::readWholeFile(storm, bytes));
+    // The disk answers again: the check before the export reads the chapter
+    // again instead of naming it from its last failure.
     EXPECT_TRUE(FindUnreadableExportDocuments(book.project, included).empty());
+    EXPECT_TRUE(WriteManuscriptExport(bare(), book.project, included, out, nullptr, false));
 }
 
 TEST(ExportPreview, SampleAndLayout)
