@@ -14,6 +14,7 @@
 #include "platform/SafePath.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
+#include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
@@ -917,14 +918,21 @@ int ProjectModel::CreateSnapshot(int itemId)
     const QString ext = dot >= 0 ? src->fileName.mid(dot + 1) : QString();
     const QString snap = folder.GetNewNumberedFilePath(QStringLiteral("Archive"), QStringLiteral("archive.") + ext);
     QString error;
+    // A copy that fails says whether the document could not be read or the
+    // snapshot could not be written.
+    const auto sayFailed = [&error](const QString& from) {
+        const QString what = tw::isReadFailure(from) ? QStringLiteral("Snapshot could not be made, the file could not be read: ")
+                                                     : QStringLiteral("Snapshot could not be written: ");
+        tw::ui::messageBox(what + QStringLiteral("%1\r\n%2").arg(from, error), tw::ui::MB_OK);
+    };
     if (snap.isEmpty() || !CopyFileAtomic(source, snap, &error)) {
-        tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(source, error), tw::ui::MB_OK);
+        sayFailed(source);
         return 0;
     }
     const QString side = SideFilePath(source);
     if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(snap), &error)) {
         QFile::remove(snap);
-        tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(side, error), tw::ui::MB_OK);
+        sayFailed(side);
         return 0;
     }
 

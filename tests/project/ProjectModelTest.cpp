@@ -696,6 +696,26 @@ TEST_F(ProjectModelTest, SnapshotNumberFollowsTheHighestUsableOne)
     EXPECT_EQ(m.m_Items.GetAt(m.m_Items.IndexOf(archive) + 1)->title, "Log (3)");
 }
 
+// A snapshot of a document the disk does not give says that the document
+// could not be read, not that the snapshot could not be written, and makes
+// no snapshot item.
+TEST_F(ProjectModelTest, ASnapshotOfAFileThatCannotBeReadSaysSo)
+{
+    ProjectModel m;
+    create(m);
+    const int items = m.m_Items.GetSize();
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(m.m_FirstDocumentPath);
+        EXPECT_EQ(m.CreateSnapshot(15), 0);
+    }
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().startsWith("Snapshot could not be made, the file could not be read: " +
+                                            m.m_FirstDocumentPath))
+        << boxes.lastText().toStdString();
+    EXPECT_EQ(m.m_Items.GetSize(), items);
+}
+
 TEST_F(ProjectModelTest, RelativePathOpensAsAbsolute)
 {
     ProjectModel m;
