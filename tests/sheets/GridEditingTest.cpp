@@ -212,6 +212,11 @@ TEST(GridEditing, SumColumn)
     EXPECT_EQ(g.FindCell(1, 5)->m_strText, QStringLiteral("53.25"));
     g.SumColumn(1, 2);
     EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("2"));
+    // The sum replaces what the cell held: one undo step, and Undo again redoes.
+    g.Undo();
+    EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("1.25"));
+    g.Undo();
+    EXPECT_EQ(g.FindCell(1, 2)->m_strText, QStringLiteral("2"));
 }
 
 TEST(GridEditing, FindNextContinuesAfterTheHit)
