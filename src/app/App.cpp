@@ -292,14 +292,12 @@ QString knownListNotSaved(const QString& path, const QString& error)
 
 bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
 {
-    if (m_bKnownProjectsUnread && QFileInfo(path).absoluteFilePath() == QFileInfo(m_strKnownProjectsPath.isEmpty()
-                                                                                   ? knownprojects::DefaultPath()
-                                                                                   : m_strKnownProjectsPath)
-                                                                            .absoluteFilePath()) {
-        // The list that could not be read at start: written only from what
-        // it holds, with the projects of this run before them.
+    const QString listPath = m_strKnownProjectsPath.isEmpty() ? knownprojects::DefaultPath() : m_strKnownProjectsPath;
+    if (m_bKnownProjectsUnread && QFileInfo(path).absoluteFilePath() == QFileInfo(listPath).absoluteFilePath()) {
+        // The list that could not be read at start is written only from what
+        // it holds, with the projects of this run before them; still unread,
+        // it is kept as it is, as the writer was told at start.
         QStringList onDisk;
-        // Still unread: kept as it is, as the writer was told at start.
         if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path))
             return false;
         for (const QString& project : onDisk)
