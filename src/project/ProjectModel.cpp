@@ -917,22 +917,33 @@ int ProjectModel::CreateSnapshot(int itemId)
     const int dot = src->fileName.lastIndexOf(u'.');
     const QString ext = dot >= 0 ? src->fileName.mid(dot + 1) : QString();
     const QString snap = folder.GetNewNumberedFilePath(QStringLiteral("Archive"), QStringLiteral("archive.") + ext);
-    QString error;
-    // A copy that fails says whether the document could not be read or the
-    // snapshot could not be written.
-    const auto sayFailed = [&error](const QString& from) {
-        const QString what = tw::isReadFailure(from) ? QStringLiteral("Snapshot could not be made, the file could not be read: ")
-                                                     : QStringLiteral("Snapshot could not be written: ");
-        tw::ui::messageBox(what + QStringLiteral("%1\r\n%2").arg(from, error), tw::ui::MB_OK);
+    // A copy that fails says whether the document could not be read (also
+    // one open in a tab, whose file the disk no longer gives) or the snapshot
+    // could not be written.
+    const auto copy = [](const QString& from, const QString& to) {
+        std::string bytes;
+        QString error;
+        if (!tw::readWholeFile(from, bytes, &error, tw::ReadFailure::CallerSays)) {
+            tw::ui::messageBox(
+                QStringLiteral("Snapshot could not be made, the file could not be read: %1\r\n%2").arg(from, error),
+                tw::ui::MB_OK);
+            return false;
+        }
+        if (!tw::saveFileAtomic(to, bytes, &error)) {
+            tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(to, error), tw::ui::MB_OK);
+            return false;
+        }
+        return true;
     };
-    if (snap.isEmpty() || !CopyFileAtomic(source, snap, &error)) {
-        sayFailed(source);
+    if (snap.isEmpty()) {
+        tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1").arg(source), tw::ui::MB_OK);
         return 0;
     }
+    if (!copy(source, snap))
+        return 0;
     const QString side = SideFilePath(source);
-    if (QFileInfo::exists(side) && !CopyFileAtomic(side, SideFilePath(snap), &error)) {
+    if (QFileInfo::exists(side) && !copy(side, SideFilePath(snap))) {
         QFile::remove(snap);
-        sayFailed(side);
         return 0;
     }
 

@@ -20,6 +20,7 @@
 #include "language/WordList.h"
 #include "items/TraitsItemList.h"
 #include "imaging/ISImageEx.h"
+#include "platform/UnreadFiles.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
 
@@ -704,16 +705,22 @@ TEST_F(ProjectModelTest, ASnapshotOfAFileThatCannotBeReadSaysSo)
     ProjectModel m;
     create(m);
     const int items = m.m_Items.GetSize();
-    twtest::MessageBoxRecorder boxes;
-    {
-        const twtest::FailingReads failing(m.m_FirstDocumentPath);
-        EXPECT_EQ(m.CreateSnapshot(15), 0);
+    // Open first: the failed read of a file not open leaves a claim behind.
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open in a tab" : "not open");
+        twtest::MessageBoxRecorder boxes;
+        {
+            const tw::WholeFileHold tab(open ? m.m_FirstDocumentPath : QString());
+            const twtest::FailingReads failing(m.m_FirstDocumentPath);
+            EXPECT_EQ(m.CreateSnapshot(15), 0);
+        }
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("Snapshot could not be made, the file could not be read: " +
+                                                m.m_FirstDocumentPath))
+            << boxes.lastText().toStdString();
+        EXPECT_EQ(m.m_Items.GetSize(), items);
     }
-    ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.lastText().startsWith("Snapshot could not be made, the file could not be read: " +
-                                            m.m_FirstDocumentPath))
-        << boxes.lastText().toStdString();
-    EXPECT_EQ(m.m_Items.GetSize(), items);
+    ASSERT_EQ(m.CreateSnapshot(15), 1);   // the disk answers again
 }
 
 TEST_F(ProjectModelTest, RelativePathOpensAsAbsolute)
