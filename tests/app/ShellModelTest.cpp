@@ -1,6 +1,8 @@
 // Project lists, document titles, document kinds and the first-run copy.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
@@ -213,15 +215,18 @@ TEST(KnownProjects, AListTheDiskDoesNotGiveIsKeptAndWrittenFromItOnceItReads)
     const QString path = folder + "/allprojects.prj";
     tw::ArchiveWriter two;
     knownprojects::Write(two, {QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")});
-    env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), two.data());
-    CQuorvelWriterApp app;
-    app.m_strKnownProjectsPath = path;
-    {
+    // A start while the disk does not give the list, and two projects opened.
+    const auto startUnread = [&] {
+        env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), two.data());
+        auto app = std::make_unique<CQuorvelWriterApp>();
+        app->m_strKnownProjectsPath = path;
         const twtest::FailingReads failing(path);
-        EXPECT_FALSE(app.LoadKnownProjects());
-        app.AddKnownProject(QStringLiteral("/x/new.korrin"));
-        app.AddKnownProject(QStringLiteral("/x/next.korrin"));
-    }
+        EXPECT_FALSE(app->LoadKnownProjects());
+        app->AddKnownProject(QStringLiteral("/x/new.korrin"));
+        app->AddKnownProject(QStringLiteral("/x/next.korrin"));
+        return app;
+    };
+    startUnread();
     EXPECT_EQ(twtest::readFile(path), two.data());
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("allprojects.prj.damaged-*")}).isEmpty());
     ASSERT_EQ(boxes.requests().size(), 1u);   // said once, at the read
@@ -233,20 +238,12 @@ TEST(KnownProjects, AListTheDiskDoesNotGiveIsKeptAndWrittenFromItOnceItReads)
                           QStringLiteral("/a.korrin"), QStringLiteral("/b.korrin")};
     for (const bool atExit : {false, true}) {
         SCOPED_TRACE(atExit ? "at exit" : "reopened");
-        env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), two.data());
-        CQuorvelWriterApp again;
-        again.m_strKnownProjectsPath = path;
-        {
-            const twtest::FailingReads failing(path);
-            EXPECT_FALSE(again.LoadKnownProjects());
-            again.AddKnownProject(QStringLiteral("/x/new.korrin"));
-            again.AddKnownProject(QStringLiteral("/x/next.korrin"));
-        }
+        const std::unique_ptr<CQuorvelWriterApp> again = startUnread();
         if (atExit)
-            again.ExitInstance();
+            again->ExitInstance();
         else
-            again.RememberProjectInBackground(QStringLiteral("/x/next.korrin"));
-        again.WaitForListWrites();
+            again->RememberProjectInBackground(QStringLiteral("/x/next.korrin"));
+        again->WaitForListWrites();
         QStringList back;
         ASSERT_TRUE(knownprojects::Load(path, back));
         EXPECT_EQ(back, all);
