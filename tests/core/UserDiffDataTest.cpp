@@ -370,13 +370,7 @@ TEST(PathHelpers, AnUnreadableSettingsFileIsSaidAndNotWrittenOver)
     ASSERT_TRUE(tw::Settings::setString("Settings", "DocumentsFolder", mine));
     ASSERT_TRUE(tw::Settings::setString("Settings", "GlobFontSize", "120"));
     const std::string before = twtest::readFile(file);
-    QStringList said;
-    tw::ui::Hooks hooks;
-    hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
-        said << r.text;
-        return tw::ui::IDOK;
-    };
-    const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+    twtest::MessageBoxRecorder boxes;
 
     QString standIn;
     {
@@ -389,14 +383,14 @@ TEST(PathHelpers, AnUnreadableSettingsFileIsSaidAndNotWrittenOver)
     QCoreApplication::sendPostedEvents();
     EXPECT_NE(standIn, mine);
     EXPECT_EQ(twtest::readFile(file), before) << "nothing written over the settings";
-    ASSERT_FALSE(said.isEmpty());
-    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(file)) && said[0].contains(standIn)) << said[0].toStdString();
+    ASSERT_FALSE(boxes.requests().empty());
+    const QString said = boxes.requests().front().text;
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(file)) && said.contains(standIn)) << said.toStdString();
 
     CUserDiffData::SetDocumentsRootForTesting({});
     EXPECT_EQ(GetDocumentsFolder(), mine);
     EXPECT_EQ(tw::Settings::getString("Settings", "GlobFontSize"), "120");
 
-    tw::ui::setHooks(old);
     CUserDiffData::SetDocumentsRootForTesting({});
     tw::Settings::setFile(settings);
 }
