@@ -309,6 +309,14 @@ protected:
         CUserDiffData::SetDocumentsRootForTesting(QString());
         CUserDiffData::SetProgramFolderForTesting(QString());
     }
+    // The writer's copy of a dictionary, damaged: its path.
+    QString damagedUserCopy(const QString& name)
+    {
+        const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath(name);
+        docs.write(QDir(docs.path()).relativeFilePath(user), kDamaged);
+        return user;
+    }
+    const std::string kDamaged{"\xC1\xD1\0\0damaged", 11};
     twtest::TempDir docs, program;
 };
 
@@ -374,9 +382,7 @@ TEST_F(ItemDictionary, TwoSheetsOfOneFileKeepEachOthersAdditions)
 // copy, or says why it could not.
 TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
 {
-    const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
-    const std::string damaged("\xC1\xD1\0\0damaged", 11);
-    docs.write(QDir(docs.path()).relativeFilePath(user), damaged);
+    const QString user = damagedUserCopy("traits.dcc");
 
     TraitsItemList list;
     {
@@ -389,7 +395,7 @@ TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
     const QStringList kept =
         QDir(QFileInfo(user).absolutePath()).entryList(QStringList{QStringLiteral("traits.dcc.damaged-*")});
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(twtest::readFile(QFileInfo(user).absolutePath() + "/" + kept.first()), damaged);
+    EXPECT_EQ(twtest::readFile(QFileInfo(user).absolutePath() + "/" + kept.first()), kDamaged);
     EXPECT_FALSE(QFile::exists(user));
     EXPECT_EQ(list.dictionaryFile, "traits.dcc");
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");
@@ -471,9 +477,7 @@ TEST_F(ItemDictionary, DamagedPaletteIsKeptAsideBeforeTheDefaultsAreSaved)
 // are saved there (the failed load's claim ends with the move).
 TEST_F(ItemDictionary, ADamagedDictionaryMovedAsideIsSavedAgainInTheSameRun)
 {
-    const QString user = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("mine.dcc");
-    const std::string damaged("\xC1\xD1\0\0damaged", 11);
-    docs.write(QDir(docs.path()).relativeFilePath(user), damaged);
+    const QString user = damagedUserCopy("mine.dcc");
     TraitsItemList list;
     {
         twtest::MessageBoxRecorder boxes;
