@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "support/TestSupport.h"
 
 #include <functional>
+#include <memory>
 #include "project/ProjectTestSupport.h"
 
 namespace {
@@ -704,6 +706,7 @@ TEST_F(ProjectModelTest, ASnapshotOfAFileThatCannotBeReadSaysSo)
 {
     ProjectModel m;
     create(m);
+    ASSERT_TRUE(tw::saveFileAtomic(m.m_FirstDocumentPath, "The harbour at dawn.\n"));
     const int items = m.m_Items.GetSize();
     // Open first: the failed read of a file not open leaves a claim behind.
     for (const bool open : {true, false}) {
@@ -719,6 +722,31 @@ TEST_F(ProjectModelTest, ASnapshotOfAFileThatCannotBeReadSaysSo)
                                                 m.m_FirstDocumentPath))
             << boxes.lastText().toStdString();
         EXPECT_EQ(m.m_Items.GetSize(), items);
+    }
+    // A full disk, then the archive folder removed: the snapshot's own file
+    // is named, no snapshot item is made, and nothing is left half written.
+    const QString archive = QFileInfo(m.m_FirstDocumentPath).absolutePath() + "/../Archive";
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "the archive folder removed" : "a full disk");
+        twtest::MessageBoxRecorder boxes;
+        {
+            std::unique_ptr<twtest::FullDisk> full;
+            if (removed) {
+                QDir(archive).removeRecursively();
+                ASSERT_TRUE(QFile::link(m.m_FirstDocumentPath, archive));   // a file where the folder was
+            } else {
+                full = std::make_unique<twtest::FullDisk>();
+            }
+            EXPECT_EQ(m.CreateSnapshot(15), 0);
+        }
+        if (removed)
+            QFile::remove(archive);
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().startsWith("Snapshot could not be written: ")) << boxes.lastText().toStdString();
+        EXPECT_EQ(m.m_Items.GetSize(), items);
+        const QStringList left = QDir(archive).entryList({QStringLiteral("archive*"), QStringLiteral(".*")},
+                                                          QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
     }
     ASSERT_EQ(m.CreateSnapshot(15), 1);   // the disk answers again
 }
