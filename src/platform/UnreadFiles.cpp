@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
@@ -31,10 +32,17 @@ struct Claims {
     std::map<QString, QString> readNames;
     // Failed reads not said yet (path, reason), and whether a call to say
     // them is on its way to the window thread.
-    std::vector<std::pair<QString, QString>> unsaid;
+    struct Unsaid {
+        QString path, reason;
+        bool held;   // an open document has the file's words
+    };
+    std::vector<Unsaid> unsaid;
     bool sayQueued = false;
     // The open documents' holds, by the names their files answer to.
     std::multimap<QString, quint64> holds;
+    // Held files whose failed read was said (no claim keeps it said), by the
+    // file's first name, until a whole read.
+    std::set<QString> heldSaid;
 };
 
 Claims& claims()
@@ -85,7 +93,7 @@ QString shownName(const QString& path)
 void sayUnsaid()
 {
     Claims& c = claims();
-    std::vector<std::pair<QString, QString>> unsaid;
+    std::vector<Claims::Unsaid> unsaid;
     {
         std::lock_guard<std::mutex> lock(c.mutex);
         unsaid.swap(c.unsaid);
@@ -93,19 +101,25 @@ void sayUnsaid()
     }
     if (unsaid.empty())
         return;
+    const bool allHeld = std::all_of(unsaid.begin(), unsaid.end(), [](const Claims::Unsaid& u) { return u.held; });
     QString text;
     if (unsaid.size() == 1) {
-        const auto& [path, reason] = unsaid.front();
-        text = QStringLiteral("The file could not be read whole:\n%1%2\n\nIt is kept as it is: nothing is written "
-                              "over it until it can be read.")
-                   .arg(shownName(path), reason.isEmpty() ? QString() : QStringLiteral("\n") + reason);
+        const Claims::Unsaid& u = unsaid.front();
+        text = QStringLiteral("The file could not be read whole:\n%1%2\n\n")
+                   .arg(shownName(u.path), u.reason.isEmpty() ? QString() : QStringLiteral("\n") + u.reason);
+        text += allHeld ? QStringLiteral("Its document is open and keeps its own text; what needed the file went "
+                                         "without it.")
+                        : QStringLiteral("It is kept as it is: nothing is written over it until it can be read.");
     } else {
         QStringList lines;
-        for (const auto& [path, reason] : unsaid)
-            lines << (reason.isEmpty() ? shownName(path) : shownName(path) + QStringLiteral(" (") + reason + QLatin1Char(')'));
-        text = QStringLiteral("These files could not be read whole:\n%1\n\nThey are kept as they are: nothing is "
-                              "written over them until they can be read.")
-                   .arg(lines.join(QLatin1Char('\n')));
+        for (const Claims::Unsaid& u : unsaid)
+            lines << (u.reason.isEmpty() ? shownName(u.path)
+                                         : shownName(u.path) + QStringLiteral(" (") + u.reason + QLatin1Char(')'));
+        text = QStringLiteral("These files could not be read whole:\n%1\n\n").arg(lines.join(QLatin1Char('\n')));
+        text += allHeld ? QStringLiteral("Their documents are open and keep their own text; what needed the files "
+                                         "went without them.")
+                        : QStringLiteral("They are kept as they are: nothing is written over them until they can "
+                                         "be read.");
     }
     ui::notice(nullptr, text, ui::MB_ICONWARNING);
 }
@@ -170,12 +184,13 @@ void noteFileRead(const QString& path, bool whole, const QString& reason, ReadFa
     if (whole) {
         {
             std::lock_guard<std::mutex> lock(c.mutex);
-            if (c.reads.empty())
+            if (c.reads.empty() && c.heldSaid.empty())
                 return;
         }
         const QStringList names = namesOf(path);
         std::lock_guard<std::mutex> lock(c.mutex);
         endReadClaims(c, names);
+        c.heldSaid.erase(names.front());
         return;
     }
     // A file that is not there holds nothing of the writer's.
@@ -190,17 +205,22 @@ void noteFileRead(const QString& path, bool whole, const QString& reason, ReadFa
             if (c.readNames.count(name) != 0)
                 return;   // claimed and said already
         // An open document holds the file's words: nothing of them is at
-        // stake, and the document's saves go on. The reader says what it missed.
-        for (const QString& name : names)
-            if (c.holds.count(name) != 0)
+        // stake, and the document's saves go on; what the reader missed is
+        // still said (once, until the file reads whole).
+        const bool held =
+            std::any_of(names.begin(), names.end(), [&c](const QString& name) { return c.holds.count(name) != 0; });
+        if (held) {
+            if (failure == ReadFailure::CallerSays || !c.heldSaid.insert(names.front()).second)
                 return;
-        ReadClaim& claim = c.reads[names.front()];
-        claim.names = names;
-        for (const QString& name : names)
-            c.readNames[name] = names.front();
-        if (failure == ReadFailure::CallerSays)
-            return;
-        c.unsaid.emplace_back(path, reason);
+        } else {
+            ReadClaim& claim = c.reads[names.front()];
+            claim.names = names;
+            for (const QString& name : names)
+                c.readNames[name] = names.front();
+            if (failure == ReadFailure::CallerSays)
+                return;
+        }
+        c.unsaid.push_back({path, reason, held});
         // Said at the window thread's next turn, never from inside the read:
         // a reader may hold a lock the notice's window would want (the
         // settings'), and the failures of one step are said together.

@@ -337,7 +337,9 @@ TEST_F(ChatDocument, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheSave)
         ASSERT_TRUE(back.OnOpenDocument(path));
         EXPECT_EQ(back.m_Model, "next");
     }
-    EXPECT_TRUE(boxes.requests().empty());
+    ASSERT_EQ(boxes.requests().size(), 2u);   // each failed read said, and no refused save
+    for (const auto& r : boxes.requests())
+        EXPECT_TRUE(r.text.contains("keeps its own text")) << r.text.toStdString();
 }
 
 // A new chat starts on the server the last chat was set to; before any chat

@@ -405,13 +405,16 @@ TEST_F(ManuscriptDocTest, AFailedReadByAnotherReaderDoesNotStopTheOpenChaptersSa
         doc.SetView(&editor, nullptr);
         ASSERT_TRUE(doc.OnOpenDocument(path));
         doc.SetPathName(path);
-        {
+        for (int read = 0; read < 2; ++read) {
             const twtest::FailingReads failing(path);
             std::string bytes;
             EXPECT_FALSE(tw::readWholeFile(path, bytes));
         }
+        // What the reader missed is said, once, as no claim of the file.
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(boxes.requests().empty());
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(path) && boxes.lastText().contains("keeps its own text"))
+            << boxes.lastText().toStdString();
         editor.text = "The writer's next words.\n";
         editor.modified = true;
         EXPECT_TRUE(doc.SaveModified());
@@ -467,7 +470,9 @@ TEST_F(ManuscriptDocTest, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheC
         ASSERT_TRUE(back.OnOpenDocument(path));
         EXPECT_EQ(back.m_Tags.GetSize(), 2);
     }
-    EXPECT_TRUE(boxes.requests().empty());
+    ASSERT_EQ(boxes.requests().size(), 2u);   // each failed read said, and no refused save
+    for (const auto& r : boxes.requests())
+        EXPECT_TRUE(r.text.contains("keeps its own text")) << r.text.toStdString();
 }
 
 namespace {
