@@ -265,11 +265,17 @@ bool CQuorvelWriterApp::LoadKnownProjects()
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
         return false;
     }
+    KeepDamagedKnownProjectsAside(path);
+    return false;
+}
+
+void CQuorvelWriterApp::KeepDamagedKnownProjectsAside(const QString& path)
+{
     const QString aside = tw::KeepDamagedFileAside(path);
     const QString shown = QDir::toNativeSeparators(path);
     QString text = QStringLiteral("The list of known projects could not be read:\n%1\n\n").arg(shown);
     if (aside.isEmpty()) {
-        m_strKnownProjectsKept = info.absoluteFilePath();
+        m_strKnownProjectsKept = QFileInfo(path).absoluteFilePath();
         text += QStringLiteral("It could not be moved aside either, so it will not be saved over; changes to the "
                                "list are not saved.");
     } else {
@@ -278,7 +284,6 @@ bool CQuorvelWriterApp::LoadKnownProjects()
                     .arg(QDir::toNativeSeparators(aside));
     }
     tw::ui::messageBox(m_pMainWnd, text, QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    return false;
 }
 
 namespace {
@@ -298,8 +303,13 @@ bool CQuorvelWriterApp::KnownProjectsMaySaveOver(const QString& path)
         // it holds, with the projects of this run before them; still unread,
         // it is kept as it is, as the writer was told at start.
         QStringList onDisk;
-        if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path))
-            return false;
+        if (!knownprojects::Load(path, onDisk) && QFileInfo::exists(path)) {
+            if (tw::isReadFailure(path))
+                return false;
+            // It reads now but is damaged: kept aside as at a start, with
+            // the projects before the damage taken into the list.
+            KeepDamagedKnownProjectsAside(path);
+        }
         for (const QString& project : onDisk)
             if (!m_KnownProjects.contains(project, Qt::CaseInsensitive))
                 m_KnownProjects << project;

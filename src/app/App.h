@@ -52,6 +52,9 @@ public:
     bool m_bKnownProjectsUnread = false;       // the disk did not give the list at start
 
     bool LoadKnownProjects();
+    // A known-project list that reads but is damaged: moved aside (or, when
+    // it cannot be, never saved over), and said.
+    void KeepDamagedKnownProjectsAside(const QString& path);
     bool SaveKnownProjects();
     void AddKnownProject(const QString& path);
     // Puts the project at the head of the known-project and recent lists; the

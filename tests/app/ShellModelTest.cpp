@@ -249,6 +249,22 @@ TEST(KnownProjects, AListTheDiskDoesNotGiveIsKeptAndWrittenFromItOnceItReads)
         EXPECT_EQ(back, all);
     }
     EXPECT_EQ(boxes.requests().size(), 3u);   // one for each start
+
+    // Once it reads, it is damaged: kept aside as at a start, said, and the
+    // list written with the projects of the run.
+    const std::unique_ptr<CQuorvelWriterApp> again = startUnread();
+    const std::string damaged("\x00\xCA\x9A\x3B\x01x", 6);
+    env.dir.write(QStringLiteral("Documents/Tamblewick/allprojects.prj"), damaged);
+    again->AddKnownProject(QStringLiteral("/x/other.korrin"));
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("allprojects.prj.damaged-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(twtest::readFile(folder + "/" + kept.first()), damaged);
+    QStringList back;
+    ASSERT_TRUE(knownprojects::Load(path, back));
+    EXPECT_EQ(back, (QStringList{QStringLiteral("/x/other.korrin"), QStringLiteral("/x/next.korrin"),
+                                 QStringLiteral("/x/new.korrin")}));
+    ASSERT_EQ(boxes.requests().size(), 5u);
+    EXPECT_TRUE(boxes.lastText().contains(kept.first())) << boxes.lastText().toStdString();
 }
 
 TEST(KnownProjects, DamagedListThatCannotBeMovedIsNeverSavedOver)
