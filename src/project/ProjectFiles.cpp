@@ -87,10 +87,11 @@ QString SideFilePath(const QString& path)
     return (dot > slash ? path.left(dot) : path) + QStringLiteral(".meta");
 }
 
-bool CopyFileAtomic(const QString& from, const QString& to, QString* error)
+bool CopyFileAtomic(const QString& from, const QString& to, QString* error, bool* readFailed)
 {
     std::string bytes;
-    if (!tw::readWholeFile(from, bytes, error, error ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice))
-        return false;
-    return tw::saveFileAtomic(to, bytes, error);
+    const bool read = tw::readWholeFile(from, bytes, error, error ? tw::ReadFailure::CallerSays : tw::ReadFailure::Notice);
+    if (readFailed)
+        *readFailed = !read;
+    return read && tw::saveFileAtomic(to, bytes, error);
 }

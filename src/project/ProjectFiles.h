@@ -28,4 +28,6 @@ QString ReadArchiveTitle(const QString& path);
 QString SideFilePath(const QString& path);
 // Copies a file through a temporary file and a rename; false (with the
 // reason) when it could not be read or written.
-bool CopyFileAtomic(const QString& from, const QString& to, QString* error = nullptr);
+// readFailed, when given, says which side failed: the read of from, or the
+// write of to.
+bool CopyFileAtomic(const QString& from, const QString& to, QString* error = nullptr, bool* readFailed = nullptr);

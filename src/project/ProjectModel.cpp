@@ -921,19 +921,15 @@ int ProjectModel::CreateSnapshot(int itemId)
     // one open in a tab, whose file the disk no longer gives) or the snapshot
     // could not be written.
     const auto copy = [](const QString& from, const QString& to) {
-        std::string bytes;
         QString error;
-        if (!tw::readWholeFile(from, bytes, &error, tw::ReadFailure::CallerSays)) {
-            tw::ui::messageBox(
-                QStringLiteral("Snapshot could not be made, the file could not be read: %1\r\n%2").arg(from, error),
-                tw::ui::MB_OK);
-            return false;
-        }
-        if (!tw::saveFileAtomic(to, bytes, &error)) {
-            tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(to, error), tw::ui::MB_OK);
-            return false;
-        }
-        return true;
+        bool readFailed = false;
+        if (CopyFileAtomic(from, to, &error, &readFailed))
+            return true;
+        tw::ui::messageBox(readFailed ? QStringLiteral("Snapshot could not be made, the file could not be read: %1\r\n%2")
+                                            .arg(from, error)
+                                      : QStringLiteral("Snapshot could not be written: %1\r\n%2").arg(to, error),
+                           tw::ui::MB_OK);
+        return false;
     };
     if (snap.isEmpty()) {
         tw::ui::messageBox(QStringLiteral("Snapshot could not be written: %1").arg(source), tw::ui::MB_OK);
