@@ -72,8 +72,9 @@ struct ExportLeftOut {
 };
 // The documents of the included folders (in output order) whose files are
 // missing, cannot be opened for reading, or could not be read at the last
-// try (see isReadFailure): the book would be written without them. Opens
-// each file, reads none, creates nothing.
+// try (see isReadFailure) and still cannot be read: the book would be written
+// without them. Opens each file, reads again only those whose last read
+// failed, creates nothing.
 // A document with a text in onScreen is readable.
 std::vector<ExportLeftOut> FindUnreadableExportDocuments(const ProjectModel& project,
                                                          const TraitsItemList& included,
