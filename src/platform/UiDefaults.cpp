@@ -26,16 +26,28 @@ int showMessageBox(const MessageBoxRequest& req)
         // writer is typing until the box is clicked. It belongs to a window
         // of the program, so that it stays above it when the writer works
         // there (a box of its own would go behind the main window at once).
+        const auto programWindow = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->isWindow() && top->windowType() == Qt::Window)
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        };
         if (!parent)
             parent = QApplication::activeModalWidget();
-        if (!parent) {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->isWindow() && top->windowType() == Qt::Window) {
-                    parent = top;
-                    break;
-                }
-        }
+        if (!parent)
+            parent = programWindow();
         auto* note = new QMessageBox(parent);
+        // Above a dialog while it is open; when it closes (and takes its
+        // children with it) the report moves to the program's window.
+        if (auto* dialog = qobject_cast<QDialog*>(parent ? parent->window() : nullptr)) {
+            QObject::connect(dialog, &QDialog::finished, note, [note, programWindow] {
+                QWidget* stay = programWindow();
+                if (!stay || stay == note->parentWidget())
+                    return;
+                note->setParent(stay, note->windowFlags());
+                note->show();
+            });
+        }
         note->setAttribute(Qt::WA_DeleteOnClose);
         note->setAttribute(Qt::WA_ShowWithoutActivating);
         note->setWindowModality(Qt::NonModal);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QDir>
 #include <QFileDialog>
@@ -252,5 +253,19 @@ TEST(DialogsOnScreen, ABackgroundReportWithoutAParentGoesWithTheProgramsWindow)
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->isVisible());
     report->close();
+
+    // Said while a dialog is open: above the dialog, and still there once
+    // the dialog has closed and gone.
+    auto* dialog = new QDialog(&window);
+    dialog->show();
+    notice(dialog, QStringLiteral("The palette could not be read whole."));
+    QPointer<QMessageBox> above = dialog->findChild<QMessageBox*>();
+    ASSERT_FALSE(above.isNull());
+    dialog->done(QDialog::Rejected);
+    delete dialog;
+    ASSERT_FALSE(above.isNull());
+    EXPECT_EQ(above->parentWidget(), &window);
+    EXPECT_TRUE(above->isVisible());
+    above->close();
     setHooks(old);
 }
