@@ -40,6 +40,7 @@
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "project/DocumentWrites.h"
+#include "project/RecoveryCopy.h"
 
 namespace tw {
 
@@ -1546,7 +1547,7 @@ bool CAiView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& files)
     // A side file that could not be read: the copy's holds only this
     // session's tags, and its restore must not take them for all of them.
     if (m_Doc.SideFileUnread())
-        files.push_back({QLatin1String(kSideFileKeptSuffix), std::string(1, '1')});
+        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix), std::string(1, '1')});
     // The embedding is written when it is edited; the copy carries it so that
     // the recovered chat opens with it. It may be large: the writer thread
     // reads it.
@@ -1563,7 +1564,7 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
     // A file that could not be read stays unwritten: the recovered chat is kept by an export.
     const bool refused = m_Doc.SaveRefused();
     const QString copyBase = path.left(path.lastIndexOf(u'.'));
-    const bool sideFileUnread = m_Doc.SideFileUnread() || QFileInfo::exists(copyBase + QLatin1String(kSideFileKeptSuffix));
+    const bool sideFileUnread = m_Doc.SideFileUnread() || QFileInfo::exists(copyBase + QLatin1String(tw::recovery::kSideFileKeptSuffix));
     const bool read = m_Doc.OnOpenDocument(path);
     FinishLoading();
     if (!read || m_Doc.SaveRefused()) {

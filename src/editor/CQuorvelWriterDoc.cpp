@@ -21,6 +21,7 @@
 #include "platform/WaitCursor.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
+#include "project/RecoveryCopy.h"
 
 namespace {
 
@@ -435,7 +436,7 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     // only this session's: the document's own side file keeps the ones saved
     // before.
     const bool keptWhenCopied =
-        QFileInfo::exists(removeFileExtension(path) + QLatin1String(kSideFileKeptSuffix));
+        QFileInfo::exists(removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix));
     if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile())
         KeepSideFile(MetaPathFor(m_path));
     int revision = 0, colorTag = 0;

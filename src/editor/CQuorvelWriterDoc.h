@@ -87,8 +87,8 @@ public:
     bool CaptureRecovery(std::string& text, std::string& meta);
     // A copy of a document that keeps its own side file as it is (see
     // SideFileKept) holds, beside its text and side file, a file of this
-    // suffix: restored, the document keeps its side file as it is again.
-    static constexpr const char* kSideFileKeptSuffix = ".metakept";
+    // suffix (tw::recovery::kSideFileKeptSuffix): restored, the document
+    // keeps its side file as it is again.
     bool KeepsItsSideFile() const { return SideFileKept(MetaPathFor(m_path)); }
     // Takes the recovered text at path (and its side file beside it) as this
     // document's content, modified; the document keeps its own file and item.

@@ -502,7 +502,7 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
     files.push_back(std::move(text));
     files.push_back(std::move(meta));
     if (m_Doc.KeepsItsSideFile())
-        files.push_back({QLatin1String(CQuorvelWriterDoc::kSideFileKeptSuffix), std::string(1, '1')});
+        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix), std::string(1, '1')});
     return true;
 }
 

@@ -42,6 +42,11 @@ private:
     std::string m_bytes;
 };
 
+// A part of a copy that says the document could not read its side file: the
+// copy's side file holds only that session's tags and marks, and a restore
+// keeps the document's own side file.
+inline constexpr const char* kSideFileKeptSuffix = ".metakept";
+
 struct File {
     // Appended to the copy's base name: ".txt", ".meta", ".chat", ".xbl".
     QString suffix;
