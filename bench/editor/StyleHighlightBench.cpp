@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
@@ -63,6 +64,49 @@ void BM_RehighlightDocumentInSteps(benchmark::State& state)
         view->FinishHighlighting();
     }
     benchsupport::requireWork(state, double(novel::TextLength(*view)), "the text highlighted");
+    view->GetDocument()->SetModifiedFlag(false);
+}
+
+// The window thread's part of a whole-text re-highlight as the view runs it
+// when a novel is reopened (mode 2 with the spelling underline, the window
+// shown): from the request through the idle steps to the end of the walk.
+// Args: megabytes, marks worked out ahead on a worker (1) or every word
+// looked up on the window thread (0). Time: the window thread's CPU ms, all
+// slices; counters: the longest slice, the slices, the machine's load.
+void BM_RehighlightWindowBusy(benchmark::State& state)
+{
+    auto view = openNovel(int(state.range(0)));
+    view->m_HighlightMode = 2;
+    view->m_SpellingMode = 1;
+    view->SetWordMarksAhead(state.range(1) != 0);
+    view->show();
+    view->FinishHighlighting();
+    QApplication::processEvents();
+    double longest = 0, slices = 0, walked = 0;
+    for (auto _ : state) {
+        const double t0 = novel::ThreadCpuMs();
+        view->ScheduleRehighlight();
+        longest = std::max(longest, novel::ThreadCpuMs() - t0);
+        slices = 1;
+        QElapsedTimer waited;
+        waited.start();
+        while (view->IsHighlighting() && waited.elapsed() < 60000) {
+            const double s0 = novel::ThreadCpuMs();
+            QApplication::processEvents();
+            const double slice = novel::ThreadCpuMs() - s0;
+            longest = std::max(longest, slice);
+            slices += slice > 0.5 ? 1 : 0;
+        }
+        if (!view->IsHighlighting())
+            walked += double(novel::TextLength(*view));
+        state.SetIterationTime((novel::ThreadCpuMs() - t0) / 1e3);
+    }
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["slices"] = slices;
+    double load = 0;
+    if (getloadavg(&load, 1) == 1)
+        state.counters["machine_load_1min"] = load;
+    benchsupport::requireWork(state, walked, "the text highlighted");
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -163,6 +207,8 @@ BENCHMARK(BM_RehighlightDocument)->Apply(documentArgs)->ArgNames({"mode", "spell
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RehighlightDocumentInSteps)->Args({2, 1, 1})->Args({2, 1, 5})->ArgNames({"mode", "spelling", "MB"})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RehighlightWindowBusy)->Args({1, 0})->Args({1, 1})->Args({5, 0})->Args({5, 1})
+    ->ArgNames({"MB", "ahead"})->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInTheMiddle)->Apply(typingArgs)->ArgNames({"mode", "spelling", "MB"})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

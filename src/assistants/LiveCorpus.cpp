@@ -8,6 +8,7 @@ int LiveCorpus::LoadFile(const QString& path, CorpusProgress* progress)
     {
         std::lock_guard g(m_mutex);
         m_corpus.AdoptAssistant(fresh);
+        ++m_generation;
     }
     // fresh now holds the previous assistant and frees it here, outside the lock.
     return 1;
@@ -23,12 +24,14 @@ void LiveCorpus::Clear()
     m_corpus.m_strUnknownWord = QStringLiteral("Unknown word");
     m_corpus.m_strSuggestionPrompt = QStringLiteral("Suggestions:");
     m_corpus.m_Preview.clear();
+    ++m_generation;
 }
 
 void LiveCorpus::SetLexicon(const CPosLexicon* lexicon)
 {
     std::lock_guard g(m_mutex);
     m_corpus.m_pLexicon = lexicon;
+    ++m_generation;
 }
 
 int LiveCorpus::FindSuggestions(const std::string& word, const std::string& context, const CWordStore* thesaurus)

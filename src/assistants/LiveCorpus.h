@@ -10,6 +10,8 @@
 //
 // Every call takes the lock for its whole run; the panel and board read through
 // Read() and, for matched sentences, under the match list's own lock.
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -32,6 +34,9 @@ public:
     std::string PredictPhrase(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                               int chunks, int randomise, int retry);
     int ContainsWord(const std::string& word) const;
+    // Counts the loads, clears and lexicon changes: what was worked out from
+    // the assistant before is stale once it moves on.
+    uint64_t Generation() const { return m_generation.load(); }
     int CountWord(const std::string& word) const;
 
     // Runs f(const CCorpus&) under the lock and returns its result.
@@ -47,4 +52,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     CCorpus m_corpus;
+    std::atomic<uint64_t> m_generation { 0 };
 };

@@ -362,6 +362,8 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
 CQuorvelWriterView::~CQuorvelWriterView()
 {
     CancelLoading();
+    // It notices its stop flag at the next word; nothing it posted reaches a view that is gone.
+    m_WordMarksWorker.reset();
     // The control outlives the view's members (it goes with the widget): what
     // it still reports must not reach them.
     m_Ctrl->disconnect(this);
@@ -1763,9 +1765,27 @@ void CQuorvelWriterView::Rehighlight()
 void CQuorvelWriterView::ScheduleRehighlight()
 {
     m_Style.BeginDocument();
+    StartWordMarks();
     m_VisibleDoneFrom = m_VisibleDoneTo = -1;
     HighlightVisibleAhead();
     m_HighlightTimer.start(0);
+}
+
+void CQuorvelWriterView::StartWordMarks()
+{
+    using S = QsciScintillaBase;
+    const uint64_t request = ++m_WordMarksRequest;
+    m_WordMarksWorker.reset();
+    WordMarkInputs inputs = WordMarkInputs::Of(MakeStyleContext());
+    const int n = int(Sci(S::SCI_GETLENGTH));
+    if (!m_bWordMarksAhead || !inputs.Wanted() || n == 0)
+        return;
+    m_WordMarksWorker = std::make_unique<WordMarksWorker>(
+        this, Bytes(0, n), std::move(inputs), [this, request](std::shared_ptr<const WordMarks> marks) {
+            if (request == m_WordMarksRequest)
+                m_Style.SetWordMarks(std::move(marks));
+        });
+    m_WordMarksWorker->Start();
 }
 
 void CQuorvelWriterView::HighlightVisibleAhead()

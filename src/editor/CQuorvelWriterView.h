@@ -25,6 +25,7 @@
 #include "editor/StatusStrip.h"
 #include "editor/StyleHighlighter.h"
 #include "editor/TextChanges.h"
+#include "editor/WordMarks.h"
 #include "navigation/DocumentView.h"
 
 class CQuorvelWriterCtrl;
@@ -191,6 +192,8 @@ public:
     // title of the same open). FinishHighlighting does the remaining steps now.
     void ScheduleRehighlight();
     bool IsHighlighting() const { return m_Style.DocumentPending(); }
+    // Off: every word is looked up on this thread (benchmarks compare the two).
+    void SetWordMarksAhead(bool on) { m_bWordMarksAhead = on; }
     void FinishHighlighting();
     // Indicators 0 to 14, the line markers, the word characters; the colours of
     // 0 to 7 are the project's keyword categories' (red where one is missing).
@@ -365,6 +368,12 @@ private:
     void ApplyMarkerStep(const MarkerStep& step, bool put);
     std::vector<EditorLayer*> m_layers;
     StyleHighlighter m_Style;
+    // The marks of the word-only modes, worked out on a worker for each
+    // whole-text walk; a map from an earlier request is not taken.
+    void StartWordMarks();
+    std::unique_ptr<WordMarksWorker> m_WordMarksWorker;
+    uint64_t m_WordMarksRequest = 0;
+    bool m_bWordMarksAhead = true;
     QTimer m_HighlightTimer;        // the whole-text walk's next step
     bool m_bWholePassDue = false;   // a text was loaded and not yet highlighted
     int m_VisibleDoneFrom = -1, m_VisibleDoneTo = -1;

@@ -6,6 +6,7 @@
 #include "language/PosLexicon.h"
 #include "language/TextRules.h"
 #include "project/UserKeywordList.h"
+#include "editor/WordMarks.h"
 
 using namespace tw::style;
 
@@ -21,18 +22,6 @@ bool isOneOf(const std::string& w, std::initializer_list<const char*> list)
             return true;
     return false;
 }
-
-const std::initializer_list<const char*> kWeak1 = {
-    "absolutely", "actually", "basically", "certainly", "completely", "definitely", "just", "probably",
-    "literally", "clearly", "totally", "virtually", "according", "accordingly", "obviously", "honestly"};
-const std::initializer_list<const char*> kWeak2 = {
-    "better", "really", "very", "quite", "rather", "some", "somehow", "somewhat", "went", "needless",
-    "about", "area", "facility", "fact", "perhaps", "maybe", "simply", "slightly"};
-const std::initializer_list<const char*> kWeak3 = {
-    "thing", "that", "got", "up", "down", "things", "stuff", "almost", "always", "often", "big", "small",
-    "never", "seem", "believe", "think", "thought", "feel", "felt", "seemed", "amazing", "even", "so"};
-const std::initializer_list<const char*> kWeak4 = {
-    "shrug", "shrugged", "nod", "nodded", "grin", "grinned", "sigh", "sighed", "realize", "realized"};
 
 void stripPossessive(std::string& w)
 {
@@ -67,6 +56,8 @@ struct StyleHighlighter::Pass {
     // A step of the whole-document walk: indicators 0 to 9 are cleared before
     // this byte, and cleared further before anything is marked or cleared past it.
     int* clearedTo = nullptr;
+    // The words' marks worked out ahead, when they fit ctx.
+    const WordMarks* marks = nullptr;
 
     Pass(HighlightTarget& t, const StyleContext& c, int from, int to) : target(t), ctx(c)
     {
@@ -132,11 +123,7 @@ struct StyleHighlighter::Pass {
         ClearUpTo(to);
         target.Clear(indicator, from, to - from);
     }
-    bool InWordIndex(const std::string& lower) const
-    {
-        return ctx.corpus->Read([&](const CCorpus& c) { return c.m_WordIndex.Lookup(lower) != nullptr; });
-    }
-    bool CorpusContains(const std::string& w) const { return !w.empty() && ctx.corpus->ContainsWord(w) != 0; }
+    const WordMark* MarksOf(const std::string& word) const { return marks ? marks->Find(word) : nullptr; }
 };
 
 void StyleHighlighter::WordBoundsAt(HighlightTarget& target, int position, int& start, int& end)
@@ -157,6 +144,7 @@ void StyleHighlighter::RehighlightRange(HighlightTarget& target, const StyleCont
     if (ctx.highlightMode == 0 && ctx.spellingMode == 0)
         return;
     Pass pass(target, ctx, start - kMargin, start + length + kMargin);
+    pass.marks = MarksFor(ctx);
     WalkWords(pass, start + 1, std::min(start + length - 1, n));
 }
 
@@ -213,6 +201,7 @@ bool StyleHighlighter::StepDocument(HighlightTarget& target, const StyleContext&
     Pass pass(target, ctx, m_Walk.position - kMargin, stepEnd + kMargin);
     pass.WidenToWordBreaks();
     pass.clearedTo = &m_Walk.cleared;
+    pass.marks = MarksFor(ctx);
     pass.ClearUpTo(std::min(stepEnd, n));
     std::swap(m_PrevWord, m_Walk.prevWord);
     std::swap(m_PrevWordStart, m_Walk.prevWordStart);
@@ -244,6 +233,7 @@ void StyleHighlighter::DocumentEdited(int position, int removed, int inserted)
 void StyleHighlighter::RehighlightWord(HighlightTarget& target, const StyleContext& ctx, int start, int length)
 {
     Pass pass(target, ctx, start - kMargin, start + length + kMargin);
+    pass.marks = MarksFor(ctx);
     for (int k = 0; k <= kLastStyleIndicator; ++k)
         pass.Clear(k, start, length);
     const std::string word = ToEightBit(pass.Slice(start, start + length));
@@ -253,86 +243,53 @@ void StyleHighlighter::RehighlightWord(HighlightTarget& target, const StyleConte
     HighlightWord(pass, word, start, length, next);
 }
 
+void StyleHighlighter::SetWordMarks(std::shared_ptr<const WordMarks> marks)
+{
+    m_Marks = std::move(marks);
+}
+
+const WordMarks* StyleHighlighter::MarksFor(const StyleContext& ctx)
+{
+    if (m_Marks && !m_Marks->Inputs().Fits(ctx))
+        m_Marks.reset();   // made for other modes, lists or language data: never again of use
+    return m_Marks.get();
+}
+
 void StyleHighlighter::HighlightWord(Pass& pass, const std::string& word, int start, int length, int& next)
 {
+    // The marks that depend on the word alone come from the map made ahead when
+    // it holds the word, else from the same decisions made here.
     const StyleContext& ctx = pass.ctx;
+    const WordMark* known = pass.MarksOf(word);
     switch (ctx.highlightMode) {
     case 1:
         if (ctx.keywords) {
             // Only the style indicators: a stored index never paints over the markers.
-            const int k = ctx.keywords->FindWordCategory(word);
+            const int k = known ? known->style : ctx.keywords->FindWordCategory(word);
             if (k >= 0 && k <= kLastStyleIndicator)
                 pass.Fill(k, start, length);
         }
         break;
-    case 2: HighlightAssistantWord(pass, word, start, length); break;
+    case 2: {
+        const int k = known ? known->style : AssistantWordIndicator(ctx.corpus, ctx.lexicon, word);
+        if (k >= 0)
+            pass.Fill(k, start, length);
+        break;
+    }
     case 3: HighlightPartOfSpeech(pass, word, start, length); break;
     case 4: HighlightArticlesAndNouns(pass, word, start, length); break;
     case 5: HighlightLyAdverb(pass, word, start, length); break;
     case 6: HighlightPassiveVoice(pass, word, start, length); break;
     case 7: HighlightSentence(pass, start, next, false); break;
     case 8: HighlightSentence(pass, start, next, true); break;
-    case 9: HighlightWeakWord(pass, word, start, length); break;
+    case 9: HighlightWeakWord(pass, word, start, length, known); break;
     default: break;
     }
     if ((ctx.spellingMode == 1 || ctx.spellingMode == 2) && ctx.highlightMode != 7 && ctx.highlightMode != 8)
-        HighlightSpelling(pass, word, start, length);
+        HighlightSpelling(pass, word, start, length, known);
 }
 
 // --- word-level modes -----------------------------------------------------------
-
-void StyleHighlighter::HighlightAssistantWord(Pass& pass, const std::string& word, int start, int length)
-{
-    if (!pass.ctx.corpus || word.size() < 2)
-        return;
-    const std::string lower = Lower8(word);
-    if (pass.InWordIndex(lower))
-        return;
-    if (isOneOf(lower, {"and", "the", "or", "to", "from"}))
-        return;
-    int indicator = 4;
-    if (IsKnownToAssistant(pass, word, indicator) == 0)
-        pass.Fill(indicator, start, length);
-}
-
-int StyleHighlighter::IsKnownToAssistant(Pass& pass, std::string word, int& indicator)
-{
-    const CPosLexicon* lx = pass.ctx.lexicon;
-    if (!lx)
-        return 0;
-    indicator = 4;
-    if (word.size() < 3)
-        return 1;
-    stripPossessive(word);
-    int second = 0, third = 0;
-    const int first = lx->GetTopTags(word, second, third);
-    if (first == 0)
-        return 0;
-    if (first == 22 || first == 23) {
-        indicator = 6;
-        return 0;
-    }
-    std::string base;
-    const auto any = [&](int tag) { return first == tag || second == tag || third == tag; };
-    if (first == 24 || first == 29 || first == 38 || first == 39 || second == 24 || second == 38 || second == 39 ||
-        third == 24 || third == 38 || third == 39) {
-        base = lx->GetBaseForm(word);
-        if (pass.CorpusContains(base))
-            return 1;
-        if (any(39) && pass.CorpusContains(lx->MakePastForm(word)))
-            return 1;
-        if (first == 38)
-            return 0;
-    }
-    if (first == 37 || first == 41) {
-        if (pass.CorpusContains(lx->MakePastForm(word)) || pass.CorpusContains(lx->MakeIngForm(word)))
-            return 1;
-        if (!base.empty() && (pass.CorpusContains(lx->MakeIngForm(base)) || pass.CorpusContains(lx->MakePastForm(base))))
-            return 1;
-        return 0;
-    }
-    return 0;
-}
 
 void StyleHighlighter::HighlightPartOfSpeech(Pass& pass, std::string word, int start, int length)
 {
@@ -429,31 +386,29 @@ void StyleHighlighter::HighlightPassiveVoice(Pass& pass, const std::string& word
     }
 }
 
-void StyleHighlighter::HighlightWeakWord(Pass& pass, const std::string& word, int start, int length)
+void StyleHighlighter::HighlightWeakWord(Pass& pass, const std::string& word, int start, int length,
+                                         const WordMark* known)
 {
     if (!pass.ctx.corpus || word.size() < 2)
         return;
     const std::string lower = Lower8(word);
-    if (isOneOf(lower, kWeak1))
-        pass.Fill(4, start, length);
-    else if (isOneOf(lower, kWeak2))
-        pass.Fill(3, start, length);
-    else if (isOneOf(lower, kWeak3))
-        pass.Fill(7, start, length);
-    else if (isOneOf(lower, kWeak4))
-        pass.Fill(2, start, length);
+    if (const int k = known ? known->style : WeakWordIndicator(lower); k >= 0)
+        pass.Fill(k, start, length);
     if (m_PrevWord == "there" && (lower == "was" || lower == "is" || lower == "were"))
         pass.Fill(2, m_PrevWordStart, start + length - m_PrevWordStart);
     m_PrevWordStart = start;
     m_PrevWord = lower;
 }
 
-void StyleHighlighter::HighlightSpelling(Pass& pass, const std::string& word, int start, int length)
+void StyleHighlighter::HighlightSpelling(Pass& pass, const std::string& word, int start, int length,
+                                         const WordMark* known)
 {
-    const CPosLexicon* lx = pass.ctx.lexicon;
-    if (!pass.ctx.corpus || !lx || word.size() < 2)
+    if (known) {
+        if (known->spelling >= 0)
+            pass.Fill(known->spelling, start, length);
         return;
-    if (lx->IsKnownWord(word))
+    }
+    if (!UnknownSpelling(pass.ctx.corpus, pass.ctx.lexicon, word))
         return;
     if (pass.ctx.keywords && pass.ctx.keywords->SpellingExceptions().FindSortedNoCase(word) >= 0)
         return;

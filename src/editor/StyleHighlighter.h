@@ -7,6 +7,7 @@
 // corpus and the project's keyword lists, and clears and fills the editor's
 // indicators 0 to 9 through a target; the markers (10 to 14) are never touched.
 // Every position and length is in the editor's bytes. Window thread only.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 class CPosLexicon;
 class LiveCorpus;
 class UserKeywordList;
+class WordMarks;
+struct WordMark;
 
 // What the highlighter reads and marks: the editor's text and indicators.
 class HighlightTarget {
@@ -76,6 +79,12 @@ public:
     }
     const std::string& PreviousWord() const { return m_PrevWord; }
 
+    // The marks of the word-only modes worked out ahead (WordMarks.h). Every
+    // call uses them while they fit its context and drops them when they no
+    // longer do; a word they lack is decided as without them.
+    void SetWordMarks(std::shared_ptr<const WordMarks> marks);
+    const WordMarks* WordMarksInUse() const { return m_Marks.get(); }
+
 private:
     struct Pass;
     // The whole-document walk between steps.
@@ -89,17 +98,17 @@ private:
     // The walk of RehighlightRange from position i on, until i reaches end.
     int WalkWords(Pass& pass, int i, int end);
     void HighlightWord(Pass& pass, const std::string& word, int start, int length, int& next);
-    void HighlightAssistantWord(Pass& pass, const std::string& word, int start, int length);
-    int IsKnownToAssistant(Pass& pass, std::string word, int& indicator);
+    const WordMarks* MarksFor(const StyleContext& ctx);
     void HighlightPartOfSpeech(Pass& pass, std::string word, int start, int length);
     void HighlightArticlesAndNouns(Pass& pass, std::string word, int start, int length);
     void HighlightLyAdverb(Pass& pass, const std::string& word, int start, int length);
     void HighlightPassiveVoice(Pass& pass, const std::string& word, int start, int length);
-    void HighlightWeakWord(Pass& pass, const std::string& word, int start, int length);
-    void HighlightSpelling(Pass& pass, const std::string& word, int start, int length);
+    void HighlightWeakWord(Pass& pass, const std::string& word, int start, int length, const WordMark* known);
+    void HighlightSpelling(Pass& pass, const std::string& word, int start, int length, const WordMark* known);
     void HighlightSentence(Pass& pass, int start, int& next, bool sticky);
 
     std::string m_PrevWord;
     int m_PrevWordStart = 0;
     Walk m_Walk;
+    std::shared_ptr<const WordMarks> m_Marks;
 };

@@ -165,7 +165,11 @@ int CPosLexicon::Load(const QString& path)
         lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
         return 0;
     }
-    m_Words.Swap(fresh);
+    {
+        std::unique_lock gate(m_loadGate);
+        m_Words.Swap(fresh);
+        ++m_generation;
+    }
     const int bar = nameVersion.indexOf(QLatin1Char('|'));
     if (bar >= 0) m_strVersion = nameVersion.mid(bar + 1);
     return 1;

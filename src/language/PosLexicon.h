@@ -5,7 +5,9 @@
 // Queries may run on the look-up worker and the window thread at once: they only
 // read, and each keeps its look-up position to itself. Loading must not overlap them.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ public:
     // Reads "lexicon.pos". 1 when read; 0 when the file cannot be opened, has a
     // wrong magic, a bad bucket block or ends early (the lexicon is then unchanged).
     int Load(const QString& path);
+    // Counts the loads that changed the words: what was worked out from the
+    // lexicon before is stale once it moves on.
+    uint64_t Generation() const { return m_generation.load(); }
+    // Held by a reader on a thread of its own that the language worker does
+    // not wait for: a load swaps the words in only while no such reader holds it.
+    std::shared_lock<std::shared_mutex> LockForReading() const { return std::shared_lock(m_loadGate); }
 
     int ContainsWord(const std::string& word) const;
     int GetTags(const std::string& word, int ignored, int& value, int& tagCount, uint8_t tags[5]) const;
@@ -60,6 +68,8 @@ public:
     std::string GetSpellingSuggestions(const std::string& word, bool comma) const;
 
 private:
+    mutable std::shared_mutex m_loadGate;
+    std::atomic<uint64_t> m_generation { 0 };
     bool Known(const std::string& w) const { return m_Words.Lookup(w) != nullptr; }
     bool KnownByEnding(const std::string& word) const;
     bool KnownLyForm(const std::string& word) const;

@@ -7,7 +7,10 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/StyleHighlighter.h"
 #include "editor/StyleText.h"
+#include "editor/WordMarks.h"
 #include "language/PosLexicon.h"
+#include "platform/Archive.h"
+#include "support/WaitFor.h"
 
 using namespace edtest;
 
@@ -542,4 +545,168 @@ TEST_F(StyleHighlightTest, TypingPutsTheIdleWalkOffAndItEndsWithTheMarksOfOneWal
     const std::vector<Mark> afterTyping = marks(*view);
     EXPECT_EQ(afterTyping, marksOfOneWalk(*view));
     view->GetDocument()->SetModifiedFlag(false);
+}
+
+namespace {
+// The marks of a walk over the whole text, with the map given (may be null).
+std::vector<std::vector<uint8_t>> marksWith(const std::string& text, const StyleContext& ctx,
+                                            std::shared_ptr<const WordMarks> map, bool inSteps = false)
+{
+    MemoryTarget target(text);
+    StyleHighlighter h;
+    h.SetWordMarks(std::move(map));
+    if (!inSteps) {
+        h.RehighlightRange(target, ctx, 0, target.Length());
+        return target.values;
+    }
+    h.BeginDocument();
+    while (h.StepDocument(target, ctx, 4096)) {
+    }
+    return target.values;
+}
+
+std::shared_ptr<const WordMarks> mapOf(const std::string& text, const StyleContext& ctx)
+{
+    auto map = std::make_shared<WordMarks>(WordMarkInputs::Of(ctx));
+    EXPECT_TRUE(map->AddWordsOf(text, [] { return false; }));
+    return map;
+}
+} // namespace
+
+TEST_F(StyleHighlightTest, MarksWorkedOutAheadAreTheMarksOfTheLookUps)
+{
+    project.m_Keywords.SetCategoryWords(2, QStringLiteral("dog, house, wall, caf\u00e9, ") + QString(700, u'w'));
+    project.m_Keywords.SetCategoryWords(5, QStringLiteral("Mary, there"));
+    project.m_Keywords.SetSpellingExceptions(QStringLiteral("qwerty, Incomprehensibilities"));
+    const std::string text = walkText();
+    for (bool withSources : {true, false})
+        for (int mode = 0; mode <= 9; ++mode)
+            for (int spelling = 0; spelling <= 2; ++spelling) {
+                StyleContext ctx;
+                ctx.highlightMode = mode;
+                ctx.spellingMode = spelling;
+                ctx.corpus = withSources ? &corpus : nullptr;
+                ctx.lexicon = withSources ? &lexicon : nullptr;
+                ctx.keywords = &project.m_Keywords;
+                const auto map = mapOf(text, ctx);
+                const auto without = marksWith(text, ctx, nullptr);
+                EXPECT_TRUE(marksWith(text, ctx, map) == without) << "mode " << mode << " spelling " << spelling;
+                EXPECT_TRUE(marksWith(text, ctx, map, true) == without) << "mode " << mode << " spelling " << spelling;
+                // The map holds every word of the text, with the same marks as the walk's decisions.
+                if (WordMarkInputs::Of(ctx).Wanted())
+                    EXPECT_GT(map->Size(), 40u) << "mode " << mode;
+            }
+}
+
+TEST_F(StyleHighlightTest, MarksWorkedOutBeforeAChangeAreNotUsed)
+{
+    const std::string text = walkText();
+    const struct {
+        const char* change;
+        bool keywordsOnly;   // the mode 2 marks do not depend on it: the map stays
+        std::function<void(StyleContext&)> apply;
+    } cases[] = {
+        {"a keyword", true, [&](StyleContext&) { project.m_Keywords.SetCategoryWords(2, QStringLiteral("dog, Mary")); }},
+        {"a category moved", true, [&](StyleContext&) {
+             project.m_Keywords.SetCategoryWords(2, QString());
+             project.m_Keywords.SetCategoryWords(4, QStringLiteral("dog, house"));
+         }},
+        {"a spelling exception", false, [&](StyleContext&) { project.m_Keywords.SetSpellingExceptions(QStringLiteral("qwerty")); }},
+        {"no keyword lists", false, [&](StyleContext& ctx) { ctx.keywords = nullptr; }},
+        {"the mode", false, [&](StyleContext& ctx) { ctx.highlightMode = 9; }},
+        {"the spelling mode", false, [&](StyleContext& ctx) { ctx.spellingMode = 2; }},
+        {"the lexicon read again", false, [&](StyleContext&) {
+             // Its own words and two more, as a file: the map knew neither.
+             FixtureLexicon more;
+             more.add("qwerty", {21});
+             more.add("cat", {21});
+             tw::ArchiveWriter ar;
+             ar.writeI32(0xD1C1);
+             more.m_Words.Write(ar);
+             ar.writeString(QString());
+             ar.writeString(QStringLiteral("Lexicon|2"));
+             ar.writeU8(0);
+             ASSERT_EQ(lexicon.Load(dir.write(QStringLiteral("more.pos"), ar.data())), 1);
+         }},
+        {"the assistant", false, [&](StyleContext&) { corpus.SetLexicon(&lexicon); }},
+        {"no lexicon", false, [&](StyleContext& ctx) { ctx.lexicon = nullptr; }},
+    };
+    for (const auto& c : cases)
+        for (int mode : {1, 2}) {
+            project.m_Keywords.SetCategoryWords(2, QStringLiteral("dog, house, wall"));
+            project.m_Keywords.SetCategoryWords(4, QString());
+            project.m_Keywords.SetSpellingExceptions(QString());
+            StyleContext ctx;
+            ctx.highlightMode = mode;
+            ctx.spellingMode = 1;
+            ctx.corpus = &corpus;
+            ctx.lexicon = &lexicon;
+            ctx.keywords = &project.m_Keywords;
+            const auto map = mapOf(text, ctx);
+            c.apply(ctx);
+            MemoryTarget target(text);
+            StyleHighlighter h;
+            h.SetWordMarks(map);
+            h.RehighlightRange(target, ctx, 0, target.Length());
+            EXPECT_TRUE(target.values == marksWith(text, ctx, nullptr)) << c.change << " mode " << mode;
+            EXPECT_EQ(h.WordMarksInUse() == nullptr, mode == 1 || !c.keywordsOnly) << c.change << " mode " << mode;
+        }
+}
+
+namespace {
+// The runs of a memory target's indicators, as marks() reads them from a view.
+std::vector<Mark> runsOf(const MemoryTarget& t)
+{
+    std::vector<Mark> out;
+    const int n = int(t.text.size());
+    for (int k = 0; k < 10; ++k)
+        for (int p = 0; p < n;) {
+            int e = p;
+            while (e < n && t.values[size_t(k)][size_t(e)] != 0)
+                ++e;
+            if (e > p)
+                out.push_back({p, e, k});
+            p = e > p ? e : p + 1;
+        }
+    return out;
+}
+} // namespace
+
+TEST_F(StyleHighlightTest, TheViewTakesTheMarksOfItsWorkerOnlyWhileTheyHold)
+{
+    // Mode 2 with the spelling underline, from the side file.
+    const QString path = longManuscript(dir, 300000);
+    for (bool changeWhileItRuns : {false, true}) {
+        project.m_Keywords.SetSpellingExceptions(QString());
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        ASSERT_TRUE(view->OpenDocument(path));
+        view->Rehighlight();
+        if (changeWhileItRuns)
+            project.m_Keywords.SetSpellingExceptions(QStringLiteral("qwerty"));
+        view->FinishHighlighting();
+        twtest::waitFor([&] { return view->Style().WordMarksInUse() != nullptr; });
+        const int n = int(view->Sci(S::SCI_GETLENGTH));
+        view->RehighlightRange(0, n);
+        // As a walk that looks every word up.
+        MemoryTarget bare(view->Bytes(0, n));
+        StyleHighlighter().RehighlightRange(bare, view->MakeStyleContext(), 0, n);
+        EXPECT_EQ(marks(*view), runsOf(bare)) << changeWhileItRuns;
+        EXPECT_EQ(view->Style().WordMarksInUse() == nullptr, changeWhileItRuns);
+        view->GetDocument()->SetModifiedFlag(false);
+    }
+}
+
+TEST_F(StyleHighlightTest, AViewClosedWhileItsWorkerRunsEndsIt)
+{
+    const QString path = longManuscript(dir, 300000);
+    for (int i = 0; i < 5; ++i) {
+        auto view = std::make_unique<CQuorvelWriterView>(2);
+        ASSERT_TRUE(view->OpenDocument(path));
+        view->Rehighlight();
+        view->Rehighlight();   // the first worker is stopped for the second
+        view->GetDocument()->SetModifiedFlag(false);
+        view.reset();
+        // What it posted is dropped with the view.
+        QCoreApplication::processEvents();
+    }
 }

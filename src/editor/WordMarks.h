@@ -1,0 +1,105 @@
+#pragma once
+// The marks of the highlight modes that depend on a word alone (user
+// keywords, words the style assistant does not know, weak words) and of the
+// spelling, worked out for every word of a text by a worker, so that the
+// window thread's walk finds a word's marks in a map instead of in the
+// lexicon, the assistant and the keyword lists. A map keeps the inputs it was
+// made from and is used only while they still hold: what is marked is the
+// same with or without it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+
+#include "core/Thread.h"
+#include "language/WordList.h"
+
+class CPosLexicon;
+class LiveCorpus;
+class UserKeywordList;
+struct StyleContext;
+
+// A word's marks: the highlight mode's indicator and the spelling's, -1 for none.
+struct WordMark {
+    int8_t style = -1;
+    int8_t spelling = -1;
+};
+
+// What the marks of a word are decided from: the modes, the sources (read
+// under their own locks) with their generations, and copies of the lists.
+struct WordMarkInputs {
+    int highlightMode = 0;
+    int spellingMode = 0;
+    const LiveCorpus* corpus = nullptr;
+    uint64_t corpusGeneration = 0;
+    const CPosLexicon* lexicon = nullptr;
+    uint64_t lexiconGeneration = 0;
+    bool hasKeywords = false;
+    std::vector<std::pair<int, CWordList>> keywords;   // category index and words, in the list's order
+    CWordList exceptions;
+
+    // Copied on the window thread from what a highlighting call would use.
+    static WordMarkInputs Of(const StyleContext& ctx);
+    // Whether a word's marks under ctx are those under these inputs.
+    bool Fits(const StyleContext& ctx) const;
+    // Whether the modes have any mark a map can hold.
+    bool Wanted() const;
+    // The word's marks under these inputs (the lexicon held for reading by the caller off the window thread).
+    WordMark Decide(const std::string& word) const;
+};
+
+// The decisions of the word-only modes, shared by the walk and the worker.
+namespace tw::style {
+// Mode 2: 4 or 6 for a word the assistant does not know, else -1.
+int AssistantWordIndicator(const LiveCorpus* corpus, const CPosLexicon* lexicon, const std::string& word);
+// Mode 9: the indicator of a weak word, given in lower case, else -1.
+int WeakWordIndicator(const std::string& lower);
+// Whether the lexicon leaves the word unknown (exceptions aside).
+bool UnknownSpelling(const LiveCorpus* corpus, const CPosLexicon* lexicon, const std::string& word);
+} // namespace tw::style
+
+class WordMarks {
+public:
+    explicit WordMarks(WordMarkInputs inputs) : m_inputs(std::move(inputs)) {}
+    const WordMarkInputs& Inputs() const { return m_inputs; }
+    // Null when the word is not in the map.
+    const WordMark* Find(const std::string& word) const
+    {
+        const auto it = m_marks.find(word);
+        return it == m_marks.end() ? nullptr : &it->second;
+    }
+    size_t Size() const { return m_marks.size(); }
+    // Every word of the UTF-8 text, each decided once; false when stop() asked to end first.
+    bool AddWordsOf(const std::string& utf8, const std::function<bool()>& stop);
+
+private:
+    WordMarkInputs m_inputs;
+    std::unordered_map<std::string, WordMark> m_marks;
+};
+
+// Makes the map of a text on its own thread and hands it to deliver on the
+// owner's thread (dropped when the owner is gone or the worker was stopped).
+// It reads the lexicon and the assistant under their locks and nothing of the
+// window thread's; its owner stops and joins it before those sources go.
+class WordMarksWorker : public CThread {
+public:
+    using Deliver = std::function<void(std::shared_ptr<const WordMarks>)>;
+    WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
+        : m_owner(owner), m_text(std::move(utf8)), m_inputs(std::move(inputs)), m_deliver(std::move(deliver))
+    {
+    }
+    ~WordMarksWorker() override { StopAndJoin(); }   // Run() uses our members
+
+private:
+    void Run() override;
+
+    QPointer<QObject> m_owner;
+    std::string m_text;
+    WordMarkInputs m_inputs;
+    Deliver m_deliver;
+};
