@@ -578,7 +578,8 @@ TEST_F(StyleHighlightTest, MarksWorkedOutAheadAreTheMarksOfTheLookUps)
     project.m_Keywords.SetCategoryWords(2, QStringLiteral("dog, house, wall, caf\u00e9, ") + QString(700, u'w'));
     project.m_Keywords.SetCategoryWords(5, QStringLiteral("Mary, there"));
     project.m_Keywords.SetSpellingExceptions(QStringLiteral("qwerty, Incomprehensibilities"));
-    const std::string text = walkText();
+    // Words in capitals and in other cases than the lists hold.
+    const std::string text = walkText() + "Really, Just Nodded THAT, DOG, MARY there Was QWERTY. ";
     for (bool withSources : {true, false})
         for (int mode = 0; mode <= 9; ++mode)
             for (int spelling = 0; spelling <= 2; ++spelling) {
