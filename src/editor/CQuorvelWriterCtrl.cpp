@@ -221,22 +221,32 @@ bool CQuorvelWriterCtrl::PlainAround(long from, long to) const
 
 void CQuorvelWriterCtrl::KeepStylesAcross(int position, bool inserted, int length)
 {
+    // Until the next styling, a change not kept across leaves its whole line
+    // to be styled again (it may have turned the line's direction): no later
+    // change keeps the styles of that line's other characters either.
+    m_keptSinceStyling = m_keptSinceStyling && KeepStylesAcrossKept(position, inserted, length);
+    if (!m_keptSinceStyling)
+        m_kept = {};
+}
+
+bool CQuorvelWriterCtrl::KeepStylesAcrossKept(int position, bool inserted, int length)
+{
     const long doc = SendScintilla(SCI_GETDOCPOINTER);
     const long lengthNow = SendScintilla(SCI_GETLENGTH);
     KeptStyles kept = std::exchange(m_kept, {});
-    // A change the styles were not kept across (or a text changed unseen) ends them.
+    // A text changed unseen ends what was kept.
     if (kept.length >= 0 && (kept.document != doc || kept.length != lengthNow))
-        return;
+        return false;
     if (kept.length < 0) {
         const long styled = SendScintilla(SCI_GETENDSTYLED);
         if (styled <= position)
-            return;   // nothing after the change was styled
+            return false;   // nothing after the change was styled
         kept = {position, position, styled, doc, lengthNow};
     }
     // What is inserted is seen once it is in (when styling asks); what is
     // removed is looked at now, with its neighbours.
     if (length <= 0 || length > kLongestKept || (!inserted && !PlainAround(position, position + length)))
-        return;
+        return false;
     // Where the kept stretch and the one styled again are once the change is made.
     const auto moved = [&](long at) -> long {
         if (at <= position)
@@ -247,8 +257,10 @@ void CQuorvelWriterCtrl::KeepStylesAcross(int position, bool inserted, int lengt
     kept.to = std::max(moved(kept.to), inserted ? long(position) + length : long(position));
     kept.styledTo = moved(kept.styledTo);
     kept.length = inserted ? lengthNow + length : lengthNow - length;
-    if (kept.to - kept.from <= kLongestKept)
-        m_kept = kept;
+    if (kept.to - kept.from > kLongestKept)
+        return false;
+    m_kept = kept;
+    return true;
 }
 
 void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
@@ -256,6 +268,7 @@ void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
     const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
     long start = SendScintilla(SCI_GETENDSTYLED);
     const KeptStyles kept = std::exchange(m_kept, {});
+    m_keptSinceStyling = true;
     // Plain letters and spaces between plain ones: no line was split or
     // joined, no byte of a character outside ASCII met another, and so no
     // line changed its direction.

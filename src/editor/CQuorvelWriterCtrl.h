@@ -116,6 +116,7 @@ private:
     void OnModified(int position, int type, int length);
     // Before a change: what of the styles after it stays right (see m_kept).
     void KeepStylesAcross(int position, bool inserted, int length);
+    bool KeepStylesAcrossKept(int position, bool inserted, int length);
     // Whether [from, to) is plain ASCII of one line, with ASCII on either side.
     bool PlainAround(long from, long to) const;
     // Before typed text (or a typed line break) goes in: ends the undo step
@@ -149,6 +150,7 @@ private:
         long document = 0, length = -1;   // the text the changes left
     };
     KeptStyles m_kept;
+    bool m_keptSinceStyling = true;   // every change since the last styling was kept across
     static constexpr long kLongestKept = 4096;
     bool m_longLineCache = false;
     QTimer m_styleTimer;

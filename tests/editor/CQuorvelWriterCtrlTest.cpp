@@ -236,6 +236,8 @@ TEST(ManuscriptCtrl, EveryStyleIsRightAfterEachKindOfChange)
         {{"a letter inside a mark", inMark + 1, 0, "a"}},
         {{"a letter taken from inside a mark", inMark + 2, 0, "b"}, {"", inMark + 2, 1, ""}},
         {{"a right-to-left line joined to the next", secondEnd, 1, ""}},
+        {{"the right-to-left word taken, then a letter before it", inHebrew, long(hebrew.size()), ""},
+         {"", inHebrew - 20, 0, "a"}},
         {{"letters typed over letters", 200, 5, "words"}, {"a space over a letter", 210, 1, " "}},
     };
     for (bool undo : {false, true}) {
