@@ -596,6 +596,30 @@ bool OnWindowThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
+// The workers' picture reads take their turns: each may need the whole
+// memory one read may take. The window thread's reads never wait for them.
+std::mutex g_workerReads;
+
+// Decodes a picture with the engine's own reader of its coder (JPEG, PNG), or
+// with the decoder module's when codec is given.
+int DecodeInTurn(const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r,
+                 const tw::imaging::MagickCodec* codec)
+{
+    auto decode = [&] {
+        if (codec)
+            return codec->decode(q, r);
+        return std::strcmp(q.coder, "JPEG") == 0 ? tw::imaging::DecodeJpeg(q, r) : tw::imaging::DecodePng(q, r);
+    };
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;
+    if (!q.worker)
+        return decode();
+    const std::lock_guard<std::mutex> turn(g_workerReads);
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;   // no longer wanted while it waited
+    return decode();
+}
+
 // The result code for an exception of the engine's own work around the decoder.
 int ErrorCodeOf(const std::exception& e)
 {
@@ -873,12 +897,16 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         if (!pngKept.empty())
             bytes = pngKept;
     }
-    tw::imaging::EnsureDecoder();
-    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
-    if (!codec) {
-        img.Free();
-        PostReadDepth(img);
-        return IMG_NO_DECODER;
+    // JPEG and PNG files are read here; the other kinds by the decoder module.
+    const tw::imaging::MagickCodec* codec = nullptr;
+    if (std::strcmp(coder, "JPEG") != 0 && std::strcmp(coder, "PNG") != 0) {
+        tw::imaging::EnsureDecoder();
+        codec = tw::imaging::magickCodec();
+        if (!codec) {
+            img.Free();
+            PostReadDepth(img);
+            return IMG_NO_DECODER;
+        }
     }
     tw::imaging::DecodeRequest request;
     request.data = bytes.data();
@@ -912,7 +940,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return r;
     };
     tw::imaging::DecodeResult decoded;
-    int result = codec->decode(request, decoded);
+    int result = DecodeInTurn(request, decoded, codec);
     if (decoded.refused && (type == IMGTYPE_PSD || type == IMGTYPE_PSD_PAL)) {
         // The decoder refuses indexed Photoshop files; those are read here.
         std::vector<uint8_t> rgb;
