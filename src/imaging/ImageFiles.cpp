@@ -596,20 +596,14 @@ bool OnWindowThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
-// The workers' picture reads take their turns: each may need the whole
-// memory one read may take. The window thread's reads never wait for them.
+// The workers' picture reads take their turns, whoever decodes them: each
+// may need the whole memory one read may take. The window thread's reads
+// never wait for them. A read no longer wanted ends here.
 std::mutex g_workerReads;
 
-// Decodes a picture with the engine's own reader of its coder (JPEG, PNG), or
-// with the decoder module's when codec is given.
-int DecodeInTurn(const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r,
-                 const tw::imaging::MagickCodec* codec)
+template <class Decode>
+int DecodeInTurn(const tw::imaging::DecodeRequest& q, Decode decode)
 {
-    auto decode = [&] {
-        if (codec)
-            return codec->decode(q, r);
-        return std::strcmp(q.coder, "JPEG") == 0 ? tw::imaging::DecodeJpeg(q, r) : tw::imaging::DecodePng(q, r);
-    };
     if (q.stop && q.stop->load())
         return IMG_NOT_READ;
     if (!q.worker)
@@ -899,7 +893,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     }
     // JPEG and PNG files are read here; the other kinds by the decoder module.
     const tw::imaging::MagickCodec* codec = nullptr;
-    if (std::strcmp(coder, "JPEG") != 0 && std::strcmp(coder, "PNG") != 0) {
+    if (!jpeg && !png) {
         tw::imaging::EnsureDecoder();
         codec = tw::imaging::magickCodec();
         if (!codec) {
@@ -940,7 +934,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return r;
     };
     tw::imaging::DecodeResult decoded;
-    int result = DecodeInTurn(request, decoded, codec);
+    int result = DecodeInTurn(request, [&] {
+        if (codec)
+            return codec->decode(request, decoded);
+        return jpeg ? tw::imaging::DecodeJpeg(request, decoded) : tw::imaging::DecodePng(request, decoded);
+    });
     if (decoded.refused && (type == IMGTYPE_PSD || type == IMGTYPE_PSD_PAL)) {
         // The decoder refuses indexed Photoshop files; those are read here.
         std::vector<uint8_t> rgb;
@@ -1070,7 +1068,7 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
             return result;
         };
         tw::imaging::DecodeResult drawn;
-        r = codec ? codec->drawMetafile(request, drawn) : IMG_NO_DECODER;
+        r = codec ? DecodeInTurn(request, [&] { return codec->drawMetafile(request, drawn); }) : IMG_NO_DECODER;
         if (drawn.decoderFailed || !codec)
             img.Free();
         else if (r == IMG_OK)

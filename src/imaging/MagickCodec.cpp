@@ -362,13 +362,13 @@ int Quantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t* indic
 // raises the limits of the cache for its time. So:
 // - the window thread's reads take no lock at all: they never wait behind a
 //   worker (its pictures are small; the limits of one picture still hold);
-// - the workers' reads take their turns (g_workerReads), so that each has the
-//   decoder's memory to itself, and run beside the window thread's;
+// - the workers' reads take their turns (the engine sees to that for every
+//   picture it reads, ImageFiles.cpp), so that each has the decoder's memory
+//   to itself, and run beside the window thread's;
 // - writes and quantisations (workers' exports, the window thread's palette
 //   conversions) hold the limits alone (g_limits), and the workers' reads
 //   share them, so that no worker reads while the limits are raised.
 std::shared_mutex g_limits;
-std::mutex g_workerReads;
 
 // Pictures the program writes (exports of boards and sheets) are its own
 // pixels, and their writers copy the picture once more: while one is
@@ -397,27 +397,22 @@ void LockedInitialise(uint64_t* maxSide, uint64_t* maxArea)
 }
 
 template <class Read>
-int ReadInTurn(const DecodeRequest& q, Read read)
+int ReadBesideWrites(const DecodeRequest& q, Read read)
 {
-    if (q.stop && q.stop->load())
-        return IMG_NOT_READ;
     if (!q.worker)
         return read();
-    const std::lock_guard<std::mutex> turn(g_workerReads);
-    if (q.stop && q.stop->load())
-        return IMG_NOT_READ;   // no longer wanted while it waited
     const std::shared_lock<std::shared_mutex> limits(g_limits);
     return read();
 }
 
 int LockedDecode(const DecodeRequest& q, DecodeResult& r)
 {
-    return ReadInTurn(q, [&] { return Decode(q, r); });
+    return ReadBesideWrites(q, [&] { return Decode(q, r); });
 }
 
 int LockedDrawMetafile(const DecodeRequest& q, DecodeResult& r)
 {
-    return ReadInTurn(q, [&] { return DrawMetafile(q, r); });
+    return ReadBesideWrites(q, [&] { return DrawMetafile(q, r); });
 }
 
 int LockedEncode(const EncodeRequest& q, std::string& out)

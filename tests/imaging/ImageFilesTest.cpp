@@ -904,14 +904,34 @@ TEST(ImageFiles, TiffDepthFieldsOfAnySizeGiveATypeCode)
 
 namespace {
 
-QByteArray EncodedWithQt(const QImage& q, const char* format)
-{
-    QByteArray file;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::WriteOnly);
-    q.save(&buffer, format);
-    return file;
-}
+// The same small picture as a PNG, a BMP and a JPEG of the kind.
+struct SmallPictures {
+    explicit SmallPictures(imgtest::JpegKind kind) : jpeg(imgtest::JpegOfKind(kind, 6, 4))
+    {
+        picture.fill(Qt::darkCyan);
+        png = encoded("PNG");
+        bmp = encoded("BMP");
+    }
+    QByteArray encoded(const char* format) const
+    {
+        QByteArray file;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return file;
+    }
+    static bool Read(CISImageEx& into, const QByteArray& file)
+    {
+        return into.LoadFromMemory(file.constData(), size_t(file.size())) == IMG_OK && into.Width() == 6;
+    }
+    static bool Read(CISImageEx& into, const std::string& file)
+    {
+        return into.LoadFromMemory(file.data(), file.size()) == IMG_OK && into.Width() == 6;
+    }
+    QImage picture{6, 4, QImage::Format_RGB888};
+    std::string jpeg;
+    QByteArray png, bmp;
+};
 
 // With the module file given: a PNG, a JPEG and a BMP read, then a JPEG and
 // a PNG written. Exits 0 when the PNG and JPEG were read, the BMP and the
@@ -920,19 +940,13 @@ QByteArray EncodedWithQt(const QImage& q, const char* format)
 {
     tw::imaging::SetDecoderModuleForTests(module);
     twtest::TempDir dir;
-    QImage q(6, 4, QImage::Format_RGB888);
-    q.fill(Qt::darkCyan);
-    const QByteArray png = EncodedWithQt(q, "PNG");
-    const QByteArray bmp = EncodedWithQt(q, "BMP");
-    const std::string jpeg = imgtest::JpegOfKind(imgtest::JpegKind::Baseline, 6, 4);
+    const SmallPictures files(imgtest::JpegKind::Baseline);
     CISImageEx readPng, readJpeg, read;
-    const bool ownReads = readPng.LoadFromMemory(png.constData(), size_t(png.size())) == IMG_OK &&
-                          readPng.Width() == 6 && readJpeg.LoadFromMemory(jpeg.data(), jpeg.size()) == IMG_OK &&
-                          readJpeg.Width() == 6;
-    const int readResult = read.LoadFromMemory(bmp.constData(), size_t(bmp.size()));
+    const bool ownReads = SmallPictures::Read(readPng, files.png) && SmallPictures::Read(readJpeg, files.jpeg);
+    const int readResult = read.LoadFromMemory(files.bmp.constData(), size_t(files.bmp.size()));
     CISImageEx made;
     std::string bytes = "old";
-    const bool ok = ownReads && readResult == IMG_NO_DECODER && read.IsEmpty() && made.FromQImage(q) == IMG_OK &&
+    const bool ok = ownReads && readResult == IMG_NO_DECODER && read.IsEmpty() && made.FromQImage(files.picture) == IMG_OK &&
                     made.SaveToDest(bytes, IMGTYPE_JPEG) == IMG_NO_DECODER &&
                     made.Save(dir.file("x.png")) == IMG_NO_DECODER && !QFile::exists(dir.file("x.png")) &&
                     DecoderProblem().contains(QStringLiteral("libtw_magick.so"));
@@ -951,16 +965,11 @@ bool DecoderModuleMapped()
 // for the BMP and every picture was read.
 [[noreturn]] void ReadJpegAndPngThenBmp()
 {
-    QImage q(6, 4, QImage::Format_RGB888);
-    q.fill(Qt::darkCyan);
-    const QByteArray png = EncodedWithQt(q, "PNG");
-    const QByteArray bmp = EncodedWithQt(q, "BMP");
-    const std::string jpeg = imgtest::JpegOfKind(imgtest::JpegKind::Progressive, 6, 4);
+    const SmallPictures files(imgtest::JpegKind::Progressive);
     CISImageEx a, b, c;
-    const bool read = a.LoadFromMemory(png.constData(), size_t(png.size())) == IMG_OK &&
-                      b.LoadFromMemory(jpeg.data(), jpeg.size()) == IMG_OK && a.Width() == 6 && b.Width() == 6;
+    const bool read = SmallPictures::Read(a, files.png) && SmallPictures::Read(b, files.jpeg);
     const bool notOpened = !DecoderModuleMapped();
-    const bool other = c.LoadFromMemory(bmp.constData(), size_t(bmp.size())) == IMG_OK && c.Width() == 6;
+    const bool other = SmallPictures::Read(c, files.bmp);
     const bool opened = DecoderModuleMapped();
     std::fprintf(stderr, "read %d, module left closed %d, other read %d, module opened %d\n", read, notOpened, other,
                  opened);
