@@ -83,7 +83,7 @@ const MagickCodec* magickCodec()
             error = path + " is not the picture decoder of this version of the program";
             dlclose(module);
         }
-        const QString problem = QStringLiteral("The picture decoder could not be opened (%1). Only JPEG and PNG "
+        const QString problem = QStringLiteral("The picture decoder could not be opened (%1). Only JPEG, PNG and WebP "
                                                "pictures can be read, and none written; install the program again "
                                                "with its %2.")
                                     .arg(QString::fromStdString(error), QString::fromLatin1(kModuleName));
