@@ -511,7 +511,7 @@ std::vector<Probe> topWords(const CCorpus& corpus)
         for (const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst(word, cursor); e;
              e = corpus.m_WordIndex.FindNext(cursor)) {
             const SentenceView s = corpus.ViewAt(e->value);
-            const int t = int(e->flags);
+            const int t = int(corpus.m_WordIndex.Token(*e));
             if (s.GetCount() == 0 || t < 1)
                 continue;
             std::string context;

@@ -38,7 +38,6 @@
 #include "assistants/AssistantNames.h"
 #include "core/Thread.h"
 #include "dictionary_editor/WorkerWait.h"
-#include "imaging/MagickCodec.h"
 #include "navigation/LeftBarWnd.h"
 #include "navigation/MultiTreeCtrl.h"
 #include "core/UserDiffData.h"
@@ -468,27 +467,7 @@ bool CMainFrame::CreateDockingWindows()
     return true;
 }
 
-namespace {
-
-// Opens the picture decoder module (a long list of libraries to map and
-// relocate) away from the window thread, before the panes' first pictures
-// ask for it.
-class DecoderOpener : public CThread {
-protected:
-    void Run() override { tw::imaging::magickCodec(); }
-};
-
-} // namespace
-
 void CMainFrame::MakePaneContents()
-{
-    auto opener = std::make_unique<DecoderOpener>();
-    if (opener->Start())
-        CThread::HandOff(std::move(opener));
-    MakeNextPaneContents();
-}
-
-void CMainFrame::MakeNextPaneContents()
 {
     // The panes in sight first, then the others, one a turn of the event
     // loop: the window answers in between.
@@ -498,7 +477,7 @@ void CMainFrame::MakeNextPaneContents()
         if (pane->HasContents())
             continue;
         pane->Contents();
-        QTimer::singleShot(0, this, [this] { MakeNextPaneContents(); });
+        QTimer::singleShot(0, this, [this] { MakePaneContents(); });
         return;
     }
 }

@@ -333,7 +333,6 @@ private:
     bool CreateDockingWindows();
     // Makes what every pane shows (after the first paint), one pane a turn.
     void MakePaneContents();
-    void MakeNextPaneContents();
     void ReadSettings();
     QString m_strApiKey;
     bool m_bApiKeyRead = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <new>
 
 #include "assistants/BlockWriter.h"
 #include "language/CompressedString.h"
@@ -92,7 +93,7 @@ const CorpusIndex::Entry* CorpusIndex::FindNext(Cursor& cursor) const
 std::string CorpusIndex::Text(const Entry& e) const
 {
     CompressedString s;
-    const Record& r = m_records[e.record];
+    const Record& r = m_records[RecordNumber(e)];
     s.SetRaw(r.stored, r.unpackedLength);
     return s.Get();
 }
@@ -112,6 +113,7 @@ void CorpusIndex::RemoveAll()
     tw::LargeVector<Record>().swap(m_records);
     DropPending();
     m_lookup.Clear();
+    std::vector<Aside>().swap(m_aside);
 }
 
 void CorpusIndex::Swap(CorpusIndex& other) noexcept
@@ -122,6 +124,18 @@ void CorpusIndex::Swap(CorpusIndex& other) noexcept
     for (int s = 0; s < 16; ++s)
         m_pending[s].swap(other.m_pending[s]);
     std::swap(m_lookup, other.m_lookup);
+    m_aside.swap(other.m_aside);
+}
+
+CorpusIndex::Entry CorpusIndex::MakeEntry(int32_t value, uint32_t token, uint32_t record)
+{
+    if (token < kTokenLimit && record <= kRecordMask)
+        return Entry{value, (token << kRecordBits) | record};
+    const std::lock_guard<std::mutex> lock(m_asideLock);
+    if (m_aside.size() >= kAside)
+        throw std::bad_alloc();
+    m_aside.push_back({token, record});
+    return Entry{value, kAside | uint32_t(m_aside.size() - 1)};
 }
 
 uint32_t CorpusIndex::KeyOf(uint32_t hash, int32_t unpackedLength, const uint8_t* tags)
@@ -173,7 +187,7 @@ void CorpusIndex::AddTaggedWord(const std::string& word, int32_t value, uint32_t
 
 void CorpusIndex::AddRecord(int slot, int32_t value, uint32_t flags, uint32_t record)
 {
-    const Entry e{value, flags, record};
+    const Entry e = MakeEntry(value, flags, record);
     Bucket& b = m_buckets[slot];
     // In front of its equals: the first place whose hash is not below it.
     const uint32_t h = Hash(e);
@@ -194,7 +208,7 @@ void CorpusIndex::AddPending(const std::string& word, int32_t value, uint32_t fl
     const int slot = WordSlot(word.size());
     if (slot < 0)
         return;
-    m_pending[slot].push_back(Entry{value, flags, WordRecord(word, tags)});
+    m_pending[slot].push_back(MakeEntry(value, flags, WordRecord(word, tags)));
 }
 
 std::vector<uint32_t> CorpusIndex::KnownRecords(const CorpusIndex& next) const
@@ -293,7 +307,7 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
                 if (t.slot < 0 || !mine[t.slot])
                     continue;
                 Plan& p = plans[t.slot];
-                p.sorted[p.next[rankOf[t.record]]++] = Entry{sentence, i - starts[s], t.record};
+                p.sorted[p.next[rankOf[t.record]]++] = MakeEntry(sentence, i - starts[s], t.record);
             }
         }
     };
@@ -373,8 +387,8 @@ void CorpusIndex::FlushSlot(int slot)
     std::vector<uint32_t> countOf(m_records.size(), 0);   // per record: its entries among the added
     std::vector<uint32_t> records;
     for (const Entry& e : added)
-        if (countOf[e.record]++ == 0)
-            records.push_back(e.record);
+        if (countOf[RecordNumber(e)]++ == 0)
+            records.push_back(RecordNumber(e));
     std::vector<uint32_t> hashes;
     hashes.reserve(records.size());
     for (const uint32_t r : records)
@@ -398,7 +412,7 @@ void CorpusIndex::FlushSlot(int slot)
         countOf[records[i]] = rankOf[i];
     tw::LargeVector<Entry> sorted(added.size());
     for (auto it = added.rbegin(); it != added.rend(); ++it)
-        sorted[next[countOf[it->record]]++] = *it;
+        sorted[next[countOf[RecordNumber(*it)]]++] = *it;
     tw::LargeVector<Entry>().swap(added);
     PutInBucket(slot, std::move(sorted), std::move(hashes), std::move(runStarts));
 }
@@ -450,8 +464,8 @@ void CorpusIndex::Write(BlockWriter& out) const
         for (const Entry& e : b.entries) {
             out.PutLE32(Hash(e));
             out.PutLE32(uint32_t(e.value));
-            out.PutLE32(e.flags);
-            table.Put(out, e.record);
+            out.PutLE32(Token(e));
+            table.Put(out, RecordNumber(e));
         }
         out.PutLE32(0);
     }
@@ -467,7 +481,7 @@ uint64_t CorpusIndex::StoredSize() const
     for (int s = 2; s < 16; ++s) {
         n += 12;   // magic number, count, closing zero
         for (const Entry& e : m_buckets[s].entries)
-            n += bytes[e.record];
+            n += bytes[RecordNumber(e)];
     }
     return n;
 }
@@ -511,7 +525,7 @@ bool CorpusIndex::ReadBucket(tw::ArchiveReader& ar, Bucket& b, const std::functi
         const int32_t unpackedLength = ar.readI32();
         uint8_t tags[5];
         ar.readBytes(tags, 5);
-        b.entries.push_back({value, flags, RecordOf(hash, stored, unpackedLength, tags)});
+        b.entries.push_back(MakeEntry(value, flags, RecordOf(hash, stored, unpackedLength, tags)));
         if (tick && (i & 4095) == 4095)
             tick();
     }
@@ -526,11 +540,12 @@ void CorpusIndex::Finish()
     tw::shrinkToFit(m_records);
     for (Bucket& b : m_buckets)
         tw::shrinkToFit(b.entries);
+    m_aside.shrink_to_fit();
 }
 
 size_t CorpusIndex::BytesUsed() const
 {
-    size_t n = m_records.capacity() * sizeof(Record);
+    size_t n = m_records.capacity() * sizeof(Record) + m_aside.capacity() * sizeof(Aside);
     for (const Record& r : m_records)
         if (r.stored.capacity() > 15)
             n += r.stored.capacity() + 1;

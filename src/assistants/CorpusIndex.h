@@ -14,6 +14,7 @@
 // No windows; not locked (its corpus is read under its owner's lock).
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,13 @@ namespace tw { class ArchiveReader; class ArchiveWriter; }
 
 class CorpusIndex {
 public:
+    // The sentence, and the token in it with the number of the record packed
+    // in one word (Token and Record read them), so that an entry takes 8
+    // bytes. A token or record number too large for its bits is kept aside,
+    // the word then saying where.
     struct Entry {
         int32_t value = 0;    // the sentence
-        uint32_t flags = 0;   // the token in it
-        uint32_t record = 0;
+        uint32_t packed = 0;
     };
     // A look-up position kept by the caller.
     struct Cursor {
@@ -48,9 +52,18 @@ public:
     // The next entry with the cursor's hash, or null.
     const Entry* FindNext(Cursor& cursor) const;
 
-    uint32_t Hash(const Entry& e) const { return m_records[e.record].hash; }
-    const uint8_t* Tags(const Entry& e) const { return m_records[e.record].tags; }
-    int MainTag(const Entry& e) const { return m_records[e.record].tags[0]; }
+    // The entry's token in its sentence.
+    uint32_t Token(const Entry& e) const
+    {
+        return (e.packed & kAside) != 0 ? m_aside[e.packed & ~kAside].token : e.packed >> kRecordBits;
+    }
+    uint32_t RecordNumber(const Entry& e) const
+    {
+        return (e.packed & kAside) != 0 ? m_aside[e.packed & ~kAside].record : e.packed & kRecordMask;
+    }
+    uint32_t Hash(const Entry& e) const { return m_records[RecordNumber(e)].hash; }
+    const uint8_t* Tags(const Entry& e) const { return m_records[RecordNumber(e)].tags; }
+    int MainTag(const Entry& e) const { return m_records[RecordNumber(e)].tags[0]; }
     // The entry's word, unpacked.
     std::string Text(const Entry& e) const;
 
@@ -113,6 +126,19 @@ public:
     size_t BytesUsed() const;
 
 private:
+    // Entry::packed: the token in the bits above kRecordBits, the record in
+    // those below; with kAside set, the rest is the place in m_aside.
+    static constexpr uint32_t kRecordBits = 21;
+    static constexpr uint32_t kRecordMask = (1u << kRecordBits) - 1;
+    static constexpr uint32_t kAside = 0x80000000u;
+    static constexpr uint32_t kTokenLimit = kAside >> kRecordBits;
+    struct Aside {
+        uint32_t token = 0;
+        uint32_t record = 0;
+    };
+    // Any thread: the threads that place entries at once may make them.
+    Entry MakeEntry(int32_t value, uint32_t token, uint32_t record);
+
     struct Record {
         uint32_t hash = 0;
         int32_t unpackedLength = 0;
@@ -147,4 +173,6 @@ private:
     tw::LargeVector<Record> m_records;
     tw::LargeVector<Entry> m_pending[16];   // per bucket, oldest first
     InternTable m_lookup;   // while building or reading: a record to its number
+    std::vector<Aside> m_aside;
+    std::mutex m_asideLock;   // while entries are made on several threads
 };

@@ -115,7 +115,7 @@ int CCorpus::FindSuggestions(const std::string& word, const std::string& context
         if (!m_Sentences.IsValid(e->value))
             continue;
         const SentenceView s = ViewAt(e->value);
-        const int t = int(e->flags);
+        const int t = int(m_WordIndex.Token(*e));
         std::string x = s.RebuildText();
         if (x == previousText)
             continue;

@@ -203,7 +203,7 @@ std::string CCorpus::PredictContinuation(const std::string& previous, std::strin
         if (!m_Sentences.IsValid(e->value))
             continue;
         const SentenceView s = ViewAt(e->value);
-        const int t = int(e->flags);
+        const int t = int(m_WordIndex.Token(*e));
         const int n = s.GetCount();
         if (t >= 0 && t < n - 1) {
             int tag = 0;

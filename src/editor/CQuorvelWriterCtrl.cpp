@@ -1,6 +1,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAccessibleWidget>
 #include <QInputMethodEvent>
@@ -135,6 +136,7 @@ void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
     const bool inserted = type & SC_MOD_BEFOREINSERT;
     if (!inserted && !(type & SC_MOD_BEFOREDELETE))
         return;   // the events after a change are the screen reader's
+    KeepStylesAcross(position, inserted, length);
     emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
     FollowChange(position, inserted ? 0 : length, inserted ? length : 0);
     m_changes.Add({position, length, inserted});
@@ -192,10 +194,99 @@ void CQuorvelWriterCtrl::StyleRange(long from, long to)
     }
 }
 
+namespace {
+
+// Not a line's end, nor a byte of a character outside ASCII.
+bool plainByte(unsigned char c)
+{
+    return c != '\n' && c != '\r' && c < 0x80;
+}
+
+} // namespace
+
+bool CQuorvelWriterCtrl::PlainAround(long from, long to) const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const long before = std::max(0L, from - 1), after = std::min(length, to + 1);
+    const auto* text = reinterpret_cast<const unsigned char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(before), after - before));
+    if (!text)
+        return false;
+    // A line's end beside the stretch is as good as a plain letter.
+    for (long at = before; at < after; ++at)
+        if (at < from || at >= to ? text[at - before] >= 0x80 : !plainByte(text[at - before]))
+            return false;
+    return true;
+}
+
+void CQuorvelWriterCtrl::KeepStylesAcross(int position, bool inserted, int length)
+{
+    // Until the next styling, a change not kept across leaves its whole line
+    // to be styled again (it may have turned the line's direction): no later
+    // change keeps the styles of that line's other characters either.
+    m_keptSinceStyling = m_keptSinceStyling && KeepStylesAcrossKept(position, inserted, length);
+    if (!m_keptSinceStyling)
+        m_kept = {};
+}
+
+bool CQuorvelWriterCtrl::KeepStylesAcrossKept(int position, bool inserted, int length)
+{
+    const long doc = SendScintilla(SCI_GETDOCPOINTER);
+    const long lengthNow = SendScintilla(SCI_GETLENGTH);
+    KeptStyles kept = std::exchange(m_kept, {});
+    // A text changed unseen ends what was kept.
+    if (kept.length >= 0 && (kept.document != doc || kept.length != lengthNow))
+        return false;
+    if (kept.length < 0) {
+        const long styled = SendScintilla(SCI_GETENDSTYLED);
+        if (styled <= position)
+            return false;   // nothing after the change was styled
+        kept = {position, position, styled, doc, lengthNow};
+    }
+    // What is inserted is seen once it is in (when styling asks); what is
+    // removed is looked at now, with its neighbours.
+    if (length <= 0 || length > kLongestKept || (!inserted && !PlainAround(position, position + length)))
+        return false;
+    // Where the kept stretch and the one styled again are once the change is made.
+    const auto moved = [&](long at) -> long {
+        if (at <= position)
+            return at;
+        return inserted ? at + length : std::max<long>(position, at - length);
+    };
+    kept.from = std::min(moved(kept.from), long(position));
+    kept.to = std::max(moved(kept.to), inserted ? long(position) + length : long(position));
+    kept.styledTo = moved(kept.styledTo);
+    kept.length = inserted ? lengthNow + length : lengthNow - length;
+    if (kept.to - kept.from > kLongestKept)
+        return false;
+    m_kept = kept;
+    return true;
+}
+
 void CQuorvelWriterCtrl::StyleSpaceRuns(int upTo)
 {
     const long end = std::min<long>(upTo, SendScintilla(SCI_GETLENGTH));
     long start = SendScintilla(SCI_GETENDSTYLED);
+    const KeptStyles kept = std::exchange(m_kept, {});
+    m_keptSinceStyling = true;
+    // Plain letters and spaces between plain ones: no line was split or
+    // joined, no byte of a character outside ASCII met another, and so no
+    // line changed its direction.
+    if (kept.length == SendScintilla(SCI_GETLENGTH) && kept.document == SendScintilla(SCI_GETDOCPOINTER)
+        && start <= kept.from && kept.to < kept.styledTo && PlainAround(kept.from, kept.to)) {
+        StyleRange(start, kept.to);
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(kept.styledTo), 0L);
+        start = kept.styledTo;
+        if (start >= end) {
+            if (m_jumpedTo > m_jumpedFrom && !IsHiddenBehind())
+                m_styleTimer.start();
+            return;
+        }
+    } else {
+        // A change can turn its whole line's direction: the line is styled from its start.
+        start = SendScintilla(SCI_POSITIONFROMLINE,
+                              static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, start)));
+    }
     if (end - start > kStyleJump) {
         const long near = SendScintilla(
             SCI_POSITIONFROMLINE, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, end - kStyleNear)));

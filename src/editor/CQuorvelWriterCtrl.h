@@ -114,6 +114,11 @@ protected:
 private:
     void accessibilityActiveChanged(bool active) override;
     void OnModified(int position, int type, int length);
+    // Before a change: what of the styles after it stays right (see m_kept).
+    void KeepStylesAcross(int position, bool inserted, int length);
+    bool KeepStylesAcrossKept(int position, bool inserted, int length);
+    // Whether [from, to) is plain ASCII of one line, with ASCII on either side.
+    bool PlainAround(long from, long to) const;
     // Before typed text (or a typed line break) goes in: ends the undo step
     // typing has been adding to when a new word, a new line or a pause begins.
     void GroupTyping(const QString& typed, bool lineBreak);
@@ -135,6 +140,18 @@ private:
     std::string m_styles;
     // Text not styled yet before where the component's styling stopped.
     long m_jumpedFrom = 0, m_jumpedTo = 0;
+    // The component forgets every style from a change on, but a style is the
+    // character's own and its line's (whether it runs right to left): a
+    // change of plain letters and spaces between plain letters and spaces
+    // leaves the styles of every other character as they were. Only
+    // [from, to) is styled again; styling then goes on at styledTo.
+    struct KeptStyles {
+        long from = 0, to = 0, styledTo = 0;
+        long document = 0, length = -1;   // the text the changes left
+    };
+    KeptStyles m_kept;
+    bool m_keptSinceStyling = true;   // every change since the last styling was kept across
+    static constexpr long kLongestKept = 4096;
     bool m_longLineCache = false;
     QTimer m_styleTimer;
     QElapsedTimer m_lastTyped;

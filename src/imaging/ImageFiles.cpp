@@ -596,6 +596,24 @@ bool OnWindowThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
+// The workers' picture reads take their turns, whoever decodes them: each
+// may need the whole memory one read may take. The window thread's reads
+// never wait for them. A read no longer wanted ends here.
+std::mutex g_workerReads;
+
+template <class Decode>
+int DecodeInTurn(const tw::imaging::DecodeRequest& q, Decode decode)
+{
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;
+    if (!q.worker)
+        return decode();
+    const std::lock_guard<std::mutex> turn(g_workerReads);
+    if (q.stop && q.stop->load())
+        return IMG_NOT_READ;   // no longer wanted while it waited
+    return decode();
+}
+
 // The result code for an exception of the engine's own work around the decoder.
 int ErrorCodeOf(const std::exception& e)
 {
@@ -873,12 +891,16 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         if (!pngKept.empty())
             bytes = pngKept;
     }
-    tw::imaging::EnsureDecoder();
-    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
-    if (!codec) {
-        img.Free();
-        PostReadDepth(img);
-        return IMG_NO_DECODER;
+    // JPEG and PNG files are read here; the other kinds by the decoder module.
+    const tw::imaging::MagickCodec* codec = nullptr;
+    if (!jpeg && !png) {
+        tw::imaging::EnsureDecoder();
+        codec = tw::imaging::magickCodec();
+        if (!codec) {
+            img.Free();
+            PostReadDepth(img);
+            return IMG_NO_DECODER;
+        }
     }
     tw::imaging::DecodeRequest request;
     request.data = bytes.data();
@@ -912,7 +934,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         return r;
     };
     tw::imaging::DecodeResult decoded;
-    int result = codec->decode(request, decoded);
+    int result = DecodeInTurn(request, [&] {
+        if (codec)
+            return codec->decode(request, decoded);
+        return jpeg ? tw::imaging::DecodeJpeg(request, decoded) : tw::imaging::DecodePng(request, decoded);
+    });
     if (decoded.refused && (type == IMGTYPE_PSD || type == IMGTYPE_PSD_PAL)) {
         // The decoder refuses indexed Photoshop files; those are read here.
         std::vector<uint8_t> rgb;
@@ -1042,7 +1068,7 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
             return result;
         };
         tw::imaging::DecodeResult drawn;
-        r = codec ? codec->drawMetafile(request, drawn) : IMG_NO_DECODER;
+        r = codec ? DecodeInTurn(request, [&] { return codec->drawMetafile(request, drawn); }) : IMG_NO_DECODER;
         if (drawn.decoderFailed || !codec)
             img.Free();
         else if (r == IMG_OK)

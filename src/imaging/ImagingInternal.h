@@ -1,5 +1,7 @@
 #pragma once
 // Private helpers of the image engine (not for other subsystems).
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +9,9 @@
 struct ImagePaletteEntry;
 
 namespace tw::imaging {
+
+struct DecodeRequest;
+struct DecodeResult;
 
 // Initialises the decoder library once (thread-safe) with its resource limits.
 void EnsureDecoder();
@@ -51,6 +56,34 @@ constexpr uint64_t kDecoderMaxImages = 64;                           // pictures
 // of the process and ends the process when it runs out, so the engine keeps
 // its own for each decode.)
 constexpr int kDecoderMaxSeconds = 30;
+
+// The time one decode may take from now, and the flag that says its picture
+// is no longer wanted: a decoder asks KeepGoing as its rows come.
+struct DecodeDeadline {
+    explicit DecodeDeadline(const std::atomic<bool>* stopFlag)
+        : end(std::chrono::steady_clock::now() + std::chrono::seconds(kDecoderMaxSeconds)), stop(stopFlag)
+    {
+    }
+    bool KeepGoing()
+    {
+        if (stop && stop->load())
+            stopped = true;
+        else if (std::chrono::steady_clock::now() >= end)
+            passed = true;
+        return !passed && !stopped;
+    }
+    std::chrono::steady_clock::time_point end;
+    const std::atomic<bool>* stop = nullptr;
+    bool passed = false;
+    bool stopped = false;
+};
+
+// JPEG and PNG files are read by the engine itself with the JPEG and PNG
+// libraries, straight into the request's buffer (RasterDecoders.cpp): the
+// program's own pictures are of these kinds, and reading them opens no
+// decoder module. Any thread; the caller sees to the workers' turns.
+int DecodeJpeg(const DecodeRequest& q, DecodeResult& r);
+int DecodePng(const DecodeRequest& q, DecodeResult& r);
 
 // The memory one picture read may take, in one place for every reader (image
 // files of every kind and the image blocks of the program's archives): the

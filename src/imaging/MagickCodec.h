@@ -1,10 +1,12 @@
 #pragma once
 // The image engine's decoder module. Everything that runs on the decoder
 // library (Magick++) is built as a module of its own (MagickCodec.cpp), which
-// the engine opens on its first decode, encode or quantisation
-// (MagickLoader.cpp): the decoder library and the dozen libraries it brings
-// (colour management, FFT, XML, OpenMP...) are then not loaded at every start
-// of the program, only when a picture is first read or written.
+// the engine opens on its first decode of a file that is not a JPEG or PNG
+// (those the engine reads itself, RasterDecoders.cpp), its first encode or
+// quantisation (MagickLoader.cpp): the decoder library and the dozen
+// libraries it brings (colour management, FFT, XML, OpenMP...) are then not
+// loaded at every start of the program, only when such a picture is first
+// read or a picture is written.
 //
 // The engine and the module speak through a table of plain functions; the
 // decoder's exceptions never cross it: they come back as result codes
@@ -76,7 +78,8 @@ struct MagickCodec {
     // sees to it) and gives the side and area limits in force after the
     // system's policy had its say.
     void (*initialise)(uint64_t* maxSide, uint64_t* maxArea);
-    // A raster picture (the types with a coder) into the buffer it allocates.
+    // A raster picture (the types with a coder other than JPEG and PNG) into
+    // the buffer it allocates.
     int (*decode)(const DecodeRequest& request, DecodeResult& result);
     // A Windows metafile drawn on white at 100 dpi, as 24-bit pixels.
     int (*drawMetafile)(const DecodeRequest& request, DecodeResult& result);

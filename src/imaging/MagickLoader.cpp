@@ -83,8 +83,9 @@ const MagickCodec* magickCodec()
             error = path + " is not the picture decoder of this version of the program";
             dlclose(module);
         }
-        const QString problem = QStringLiteral("The picture decoder could not be opened (%1). No picture can be read "
-                                               "or written; install the program again with its %2.")
+        const QString problem = QStringLiteral("The picture decoder could not be opened (%1). Only JPEG, PNG and WebP "
+                                               "pictures can be read, and none written; install the program again "
+                                               "with its %2.")
                                     .arg(QString::fromStdString(error), QString::fromLatin1(kModuleName));
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         const std::lock_guard<std::mutex> lock(g_problemLock);

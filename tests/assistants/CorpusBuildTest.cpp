@@ -518,7 +518,7 @@ TEST(Sentences, TagAndIndexTheirWords)
     const CorpusIndex::Entry* e = corpus.m_WordIndex.FindFirst("fox", cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 1);                    // the newest sentence first
-    EXPECT_EQ(e->flags, 1u);
+    EXPECT_EQ(corpus.m_WordIndex.Token(*e), 1u);
     e = corpus.m_WordIndex.FindNext(cursor);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, 0);

@@ -68,6 +68,11 @@ TEST(CorpusStore, OddAndDamagedFilesHoldAndFindWhatTheWholeLoadDoes)
                                                     indexEntry("came", came, 1, 0, 38)}))},
         {"an entry pointing nowhere", fileWith(bucketBlock({indexEntry("came", came, 7, 99, 38), indexEntry("anne", anne, -1, 0, 22)}))},
         {"a hash that is not the word's", fileWith(bucketBlock({indexEntry("anne", came, 1, 1, 22)}))},
+        // Token numbers past what an entry keeps packed, beside ones that fit.
+        {"token numbers of very long sentences", fileWith(bucketBlock({indexEntry("anne", std::min(anne, came), 1, 1023, 22),
+                                                                  indexEntry("anne", std::min(anne, came), 0, 1024, 22),
+                                                                  indexEntry("came", std::max(anne, came), 2, 0xFFFFFFFFu, 38),
+                                                                  indexEntry("came", std::max(anne, came), 1, 0, 38)}))},
         {"cut in a sentence", fileWith(bucketBlock({})).substr(0, 60)},
         {"cut in the index", fileWith(bucketBlock({indexEntry("came", came, 0, 1, 38), indexEntry("home", home, 0, 2, 21)})).substr(0, 190)},
         {"a wrong magic number", fileWith(le32(111) + le32(0) + le32(0))},
@@ -79,6 +84,12 @@ TEST(CorpusStore, OddAndDamagedFilesHoldAndFindWhatTheWholeLoadDoes)
         CCorpus corpus;
         ASSERT_EQ(corpus.LoadFile(dir.write(QStringLiteral("odd.ast"), c.bytes)), 1) << c.what;
         EXPECT_EQ(whole.Compare(corpus, {"anne", "came", "home", "gone", "away"}), "") << c.what;
+        // Stored again, the index is what the file held.
+        if (!corpus.m_bDamaged) {
+            ASSERT_EQ(corpus.SaveFile(dir.file(QStringLiteral("again.ast"))), 1) << c.what;
+            EXPECT_EQ(WholeLoad(twtest::readFile(dir.file(QStringLiteral("again.ast")))).Compare(corpus, {"anne", "came"}), "")
+                << c.what;
+        }
     }
 }
 

@@ -69,7 +69,7 @@ struct WholeLoad {
             for (int i = 0; i < want->GetSize(); ++i) {
                 const DictionaryEntry* a = want->GetAt(i);
                 const CorpusIndex::Entry& b = corpus.m_WordIndex.At(slot, i);
-                if (a->hash != corpus.m_WordIndex.Hash(b) || a->value != b.value || a->flags != b.flags
+                if (a->hash != corpus.m_WordIndex.Hash(b) || a->value != b.value || a->flags != corpus.m_WordIndex.Token(b)
                     || a->GetText() != corpus.m_WordIndex.Text(b)
                     || !std::equal(a->tags, a->tags + 5, corpus.m_WordIndex.Tags(b)))
                     return "bucket " + std::to_string(slot) + " entry " + std::to_string(i);
@@ -85,7 +85,7 @@ struct WholeLoad {
             if ((index.Lookup(w) != nullptr) != (corpus.m_WordIndex.Lookup(w) != nullptr))
                 return "look-up of \"" + w + "\"";
             for (; a || b; a = index.FindNext(wc), b = corpus.m_WordIndex.FindNext(cc))
-                if (!a || !b || a->value != b->value || a->flags != b->flags
+                if (!a || !b || a->value != b->value || a->flags != corpus.m_WordIndex.Token(*b)
                     || a->tags[0] != corpus.m_WordIndex.MainTag(*b))
                     return "entries of \"" + w + "\"";
         }

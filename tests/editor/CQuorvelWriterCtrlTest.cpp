@@ -202,3 +202,102 @@ TEST(ManuscriptCtrl, StylingFarAheadStylesTheScreenNowAndTheRestWhenIdle)
     TW_WAIT_TRUE(allStyled());
     EXPECT_EQ(ctrl.SendScintilla(S::SCI_GETENDSTYLED), long(now.size()));
 }
+
+TEST(ManuscriptCtrl, EveryStyleIsRightAfterEachKindOfChange)
+{
+    const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";   // a right-to-left word
+    const std::string mark = "\xE2\x80\x8F";                         // a right-to-left mark
+    std::string line;
+    while (line.size() < 20000)
+        line += kParagraph + " ";
+    const std::string start = line + "\n" + kParagraph + " " + hebrew + " end.\n" + kParagraph + " " + mark
+                              + " marked.\n" + kParagraph;
+    struct Change {
+        const char* what;
+        long at;            // from the text's start; -1: the end of the first line
+        long removed;
+        std::string inserted;
+    };
+    const long firstEnd = long(line.size());
+    const long inHebrew = firstEnd + 1 + long(kParagraph.size()) + 1;
+    const long secondEnd = long(start.find('\n', size_t(firstEnd) + 1));
+    const long inMark = long(start.find(mark));
+    const std::vector<std::vector<Change>> runs = {
+        {{"a letter", 500, 0, "x"}, {"a space", 501, 0, " "}, {"letters", 10, 0, "abc"}},
+        {{"a space taken", 4, 1, ""}, {"a word taken", 100, 8, ""}, {"at the start", 0, 0, "  A"}},
+        {{"at the end of the line", -1, 0, " z"}, {"at the text's end", 0, 0, ""}},
+        {{"a right-to-left word", 300, 0, hebrew}, {"a letter after it", 302, 0, "q"}},
+        {{"a right-to-left mark", 50, 0, mark}},
+        {{"a line break", 700, 0, "\n"}, {"a letter on the new line", 701, 0, "y"}},
+        {{"the line break taken", firstEnd, 1, ""}},
+        {{"the right-to-left word taken", inHebrew, long(hebrew.size()), ""}},
+        {{"a byte between two of one character", inHebrew + 1, 0, "a"}},
+        {{"a letter taken from between", inHebrew + 2, 0, "b"}, {"", inHebrew + 2, 1, ""}},
+        {{"a letter inside a mark", inMark + 1, 0, "a"}},
+        {{"a letter taken from inside a mark", inMark + 2, 0, "b"}, {"", inMark + 2, 1, ""}},
+        {{"a right-to-left line joined to the next", secondEnd, 1, ""}},
+        {{"the right-to-left word taken, then a letter before it", inHebrew, long(hebrew.size()), ""},
+         {"", inHebrew - 20, 0, "a"}},
+        {{"letters typed over letters", 200, 5, "words"}, {"a space over a letter", 210, 1, " "}},
+    };
+    for (bool undo : {false, true}) {
+        for (const std::vector<Change>& run : runs) {
+            CQuorvelWriterCtrl ctrl;
+            setUp(ctrl);
+            setText(ctrl, start);
+            ctrl.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+            // Styled as a paint asks for it: on from where styling stopped.
+            const auto styleAll = [&] {
+                ctrl.SendScintilla(S::SCI_COLOURISE,
+                                   static_cast<unsigned long>(ctrl.SendScintilla(S::SCI_GETENDSTYLED)), -1L);
+            };
+            styleAll();
+            ctrl.SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+            std::string text = start;
+            const auto expectStyles = [&](const std::string& after) {
+                styleAll();
+                std::string styles;
+                tw::editor::SpaceRunStyles(text, 0, text.size(), char(CQuorvelWriterCtrl::kSpaceStyle), styles);
+                long wrong = 0, first = -1;
+                for (size_t i = 0; i < text.size(); ++i)
+                    if (ctrl.SendScintilla(S::SCI_GETSTYLEAT, static_cast<unsigned long>(i)) != long(styles[i])) {
+                        ++wrong;
+                        if (first < 0)
+                            first = long(i);
+                    }
+                EXPECT_EQ(wrong, 0) << after << ": first wrong at " << first;
+            };
+            // The changes of a run are made one after another before any styling, then
+            // each with styling between.
+            for (bool between : {false, true}) {
+                for (const Change& c : run) {
+                    const long at = c.at < 0 ? long(text.find('\n')) : std::min<long>(c.at, long(text.size()));
+                    if (c.removed > 0) {
+                        ctrl.SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), c.removed);
+                        text.erase(size_t(at), size_t(c.removed));
+                    }
+                    if (!c.inserted.empty()) {
+                        ctrl.SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), c.inserted.c_str());
+                        text.insert(size_t(at), c.inserted);
+                    }
+                    ASSERT_EQ(ctrl.SendScintilla(S::SCI_GETLENGTH), long(text.size())) << c.what;
+                    if (between)
+                        expectStyles(c.what);
+                }
+                expectStyles(std::string("after ") + run.front().what);
+                if (!undo)
+                    continue;
+                while (ctrl.SendScintilla(S::SCI_CANUNDO))
+                    ctrl.SendScintilla(S::SCI_UNDO);
+                text = start;
+                expectStyles(std::string("undone: ") + run.front().what);
+                while (ctrl.SendScintilla(S::SCI_CANREDO))
+                    ctrl.SendScintilla(S::SCI_REDO);
+                while (ctrl.SendScintilla(S::SCI_CANUNDO))
+                    ctrl.SendScintilla(S::SCI_UNDO);
+                ctrl.SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+            }
+        }
+    }
+}

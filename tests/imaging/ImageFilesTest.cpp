@@ -902,10 +902,87 @@ TEST(ImageFiles, TiffDepthFieldsOfAnySizeGiveATypeCode)
             << c.bits << " x " << c.samples;
 }
 
-// Without its decoder module the program still runs: every read and write of
-// a picture fails with IMG_NO_DECODER, nothing is written, and the reason names
-// the module and why it could not be used. Each case runs in a process of its
-// own, which has not opened the module yet.
+namespace {
+
+// The same small picture as a PNG, a BMP and a JPEG of the kind.
+struct SmallPictures {
+    explicit SmallPictures(imgtest::JpegKind kind) : jpeg(imgtest::JpegOfKind(kind, 6, 4))
+    {
+        picture.fill(Qt::darkCyan);
+        png = encoded("PNG");
+        bmp = encoded("BMP");
+    }
+    QByteArray encoded(const char* format) const
+    {
+        QByteArray file;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return file;
+    }
+    static bool Read(CISImageEx& into, const QByteArray& file)
+    {
+        return into.LoadFromMemory(file.constData(), size_t(file.size())) == IMG_OK && into.Width() == 6;
+    }
+    static bool Read(CISImageEx& into, const std::string& file)
+    {
+        return into.LoadFromMemory(file.data(), file.size()) == IMG_OK && into.Width() == 6;
+    }
+    QImage picture{6, 4, QImage::Format_RGB888};
+    std::string jpeg;
+    QByteArray png, bmp;
+};
+
+// With the module file given: a PNG, a JPEG and a BMP read, then a JPEG and
+// a PNG written. Exits 0 when the PNG and JPEG were read, the BMP and the
+// writes failed for want of the decoder and nothing was written.
+[[noreturn]] void ReadAndWriteWithModule(const std::string& module)
+{
+    tw::imaging::SetDecoderModuleForTests(module);
+    twtest::TempDir dir;
+    const SmallPictures files(imgtest::JpegKind::Baseline);
+    CISImageEx readPng, readJpeg, read;
+    const bool ownReads = SmallPictures::Read(readPng, files.png) && SmallPictures::Read(readJpeg, files.jpeg);
+    const int readResult = read.LoadFromMemory(files.bmp.constData(), size_t(files.bmp.size()));
+    CISImageEx made;
+    std::string bytes = "old";
+    const bool ok = ownReads && readResult == IMG_NO_DECODER && read.IsEmpty() && made.FromQImage(files.picture) == IMG_OK &&
+                    made.SaveToDest(bytes, IMGTYPE_JPEG) == IMG_NO_DECODER &&
+                    made.Save(dir.file("x.png")) == IMG_NO_DECODER && !QFile::exists(dir.file("x.png")) &&
+                    DecoderProblem().contains(QStringLiteral("libtw_magick.so"));
+    std::fprintf(stderr, "%s\n", DecoderProblem().toLocal8Bit().constData());
+    std::exit(ok ? 0 : 1);
+}
+
+bool DecoderModuleMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libtw_magick.so");
+}
+
+// A PNG and a progressive JPEG read, the module looked for, then a BMP read
+// and the module looked for again. Exits 0 when the module was opened only
+// for the BMP and every picture was read.
+[[noreturn]] void ReadJpegAndPngThenBmp()
+{
+    const SmallPictures files(imgtest::JpegKind::Progressive);
+    CISImageEx a, b, c;
+    const bool read = SmallPictures::Read(a, files.png) && SmallPictures::Read(b, files.jpeg);
+    const bool notOpened = !DecoderModuleMapped();
+    const bool other = SmallPictures::Read(c, files.bmp);
+    const bool opened = DecoderModuleMapped();
+    std::fprintf(stderr, "read %d, module left closed %d, other read %d, module opened %d\n", read, notOpened, other,
+                 opened);
+    std::exit(read && notOpened && other && opened ? 0 : 1);
+}
+
+} // namespace
+
+// Without its decoder module the program still runs: every read of a picture
+// the module decodes and every write fails with IMG_NO_DECODER, nothing is
+// written, and the reason names the module and why it could not be used; JPEG
+// and PNG files, which the engine reads itself, are read as ever. Each case
+// runs in a process of its own, which has not opened the module yet.
 TEST(ImageFiles, WithoutTheDecoderModuleReadsAndWritesFailClearly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -918,27 +995,20 @@ TEST(ImageFiles, WithoutTheDecoderModuleReadsAndWritesFailClearly)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                tw::imaging::SetDecoderModuleForTests(c.module);
-                twtest::TempDir dir;
-                QImage q(6, 4, QImage::Format_RGB888);
-                q.fill(Qt::darkCyan);
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                q.save(&buffer, "PNG");
-                CISImageEx read;
-                const int readResult = read.LoadFromMemory(png.constData(), size_t(png.size()));
-                CISImageEx made;
-                std::string bytes = "old";
-                const bool ok = readResult == IMG_NO_DECODER && read.IsEmpty() && made.FromQImage(q) == IMG_OK &&
-                                made.SaveToDest(bytes, IMGTYPE_JPEG) == IMG_NO_DECODER &&
-                                made.Save(dir.file("x.png")) == IMG_NO_DECODER && !QFile::exists(dir.file("x.png")) &&
-                                DecoderProblem().contains(QStringLiteral("libtw_magick.so"));
-                std::fprintf(stderr, "%s\n", DecoderProblem().toLocal8Bit().constData());
-                std::exit(ok ? 0 : 1);
+                ReadAndWriteWithModule(c.module);
             },
             testing::ExitedWithCode(0), c.reason);
     }
+}
+
+// JPEG and PNG files (every picture the program shows at its start) are read
+// without opening the decoder module and the libraries it brings; the first
+// picture of another kind opens it. A process of its own, which has not
+// opened the module yet.
+TEST(ImageFiles, JpegAndPngFilesAreReadWithoutTheDecoderModule)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadJpegAndPngThenBmp(), testing::ExitedWithCode(0), "");
 }
 
 // Without libwebp a WebP picture fails with IMG_NO_DECODER and the reason,

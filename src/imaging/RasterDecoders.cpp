@@ -1,0 +1,595 @@
+// The engine's own JPEG and PNG file readers (ImagingInternal.h): the JPEG
+// and PNG libraries read a file's bytes straight into the picture's buffer.
+// No decoder module is opened for them.
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+#include "imaging/ISImageEx.h"
+#include "imaging/ImagingInternal.h"
+#include "imaging/MagickCodec.h"
+
+namespace tw::imaging {
+
+namespace {
+
+// ---- JPEG -----------------------------------------------------------------
+//
+// JPEG files are read with the JPEG library itself, straight into the
+// request's buffer: the decoder library would hold the picture once more in
+// its pixel cache (which the system's policy keeps to 16 million pixels), and
+// it reads on through data that has ended, filling made-up blocks. Here the
+// read stops at the first sign that the data is cut short or corrupt, the
+// coefficients a file keeps are held to the decoder's memory, and the
+// deadline and the stop flag are checked as the rows come.
+
+struct JpegFailure {
+    int result;
+};
+
+struct JpegErrors {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    int result = IMG_DAMAGED;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo, int result)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    errors->result = result;
+    longjmp(errors->jump, 1);
+}
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    switch (cinfo->err->msg_code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+    case JERR_TFILE_CREATE:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+        JpegFail(cinfo, IMG_TOO_LARGE);
+    default:
+        JpegFail(cinfo, IMG_DAMAGED);
+    }
+}
+
+// The bytes of a JPEG as the library reads them.
+//
+// An arithmetic-coded run of data (a scan, or a restart interval of one) may
+// end before its last blocks: its coder leaves out the zero bytes it would
+// end with, and the decoder reads on zeros past the marker that follows, as
+// every decoder does. How many a sound file leaves out grows with the plain
+// or smooth part the run ends in: some 20 bytes for a photo of 24 million
+// pixels whose lower part is all one colour, 60 for a refinement scan of a
+// photo of 2 million pixels. A run cut short makes the decoder read on zeros
+// for the rest of its picture: some hundreds of bytes but in the smallest
+// pictures.
+//
+// So the file's bytes are served as they are, except that each run of
+// arithmetic-coded data is followed by a slack of zero bytes before the
+// marker that ends it (ScanSlack): the decoder reads them as the very zeros
+// it would read on anyway (the picture is the same), and only a run that
+// reads on past them meets its marker before its last row of blocks
+// (JpegProgressMonitor). What a run leaves of its slack, the library passes
+// over before the marker as extraneous bytes: no damage.
+constexpr size_t kArithmeticSlack = 64;           // bytes after every run
+constexpr uint64_t kBlocksPerSlackByte = 1024;    // and a byte more for so many blocks of its scan
+
+// Where the runs of arithmetic-coded data of a JPEG end, in the order they
+// come: the first 0xFF of the marker after each. The marker segments are
+// walked as the library reads them; the runs of a Huffman-coded frame are
+// not looked for.
+class JpegCodedRuns {
+public:
+    explicit JpegCodedRuns(std::string_view bytes) : m_bytes(bytes) {}
+
+    // The first end past `after`; npos when there is none.
+    size_t nextEnd(size_t after)
+    {
+        size_t end = step();
+        while (end != std::string_view::npos && end <= after)
+            end = step();
+        return end;
+    }
+
+private:
+    static bool standsAlone(uint8_t marker)   // a marker without a length
+    {
+        return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+    }
+
+    size_t step()
+    {
+        const size_t n = m_bytes.size();
+        while (m_at < n) {
+            const size_t ff = m_bytes.find('\xFF', m_at);
+            if (ff == std::string_view::npos)
+                break;
+            size_t code = ff + 1;
+            while (code < n && uint8_t(m_bytes[code]) == 0xFF)
+                ++code;
+            if (code >= n)
+                break;
+            const uint8_t marker = uint8_t(m_bytes[code]);
+            if (marker == 0x00) {   // a stuffed zero in coded data, or a stray one
+                m_at = code + 1;
+                continue;
+            }
+            if (m_inScan) {
+                // The run ends here; a restart marker begins the next.
+                m_inScan = marker >= 0xD0 && marker <= 0xD7;
+                m_at = m_inScan ? code + 1 : ff;
+                return ff;
+            }
+            if (standsAlone(marker)) {
+                m_at = code + 1;
+                continue;
+            }
+            if (code + 2 >= n)
+                break;
+            if (marker >= 0xC0 && marker <= 0xC7 && marker != 0xC4)
+                break;   // a Huffman-coded frame
+            m_inScan = marker == 0xDA;
+            m_at = code + 1 + ((size_t(uint8_t(m_bytes[code + 1])) << 8) | uint8_t(m_bytes[code + 2]));
+        }
+        m_at = n;
+        return std::string_view::npos;
+    }
+
+    std::string_view m_bytes;
+    size_t m_at = 0;
+    bool m_inScan = false;
+};
+
+struct JpegSource {
+    jpeg_source_mgr pub;
+    std::string_view bytes;
+    JpegCodedRuns runs{bytes};
+    size_t next = 0;            // where the next piece of the file begins
+    bool pieceEndsRun = false;  // the piece served last ends a run of coded data
+    size_t slack = 0;           // the zero bytes served after the last run
+    size_t slackLeft = 0;       // of the slack being served
+    bool slackBefore = false;   // the next piece of the file follows a slack
+    bool afterSlack = false;    // the piece being read is the marker after a slack
+};
+
+// The slack after a run of the scan being read: kArithmeticSlack, and a byte
+// more for every kBlocksPerSlackByte blocks of the scan; none for Huffman
+// coding.
+size_t ScanSlack(j_decompress_ptr cinfo)
+{
+    if (!cinfo->arith_code)
+        return 0;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c)
+        if (const jpeg_component_info* component = cinfo->cur_comp_info[c])
+            blocks += uint64_t(component->width_in_blocks) * component->height_in_blocks;
+    return kArithmeticSlack + size_t(blocks / kBlocksPerSlackByte);
+}
+
+boolean FillJpegSource(j_decompress_ptr cinfo)
+{
+    static const JOCTET kZeros[4096] = {};
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    auto& s = *reinterpret_cast<JpegSource*>(cinfo->src);
+    if (s.pieceEndsRun) {
+        s.slack = ScanSlack(cinfo);
+        s.slackLeft = s.slack;
+        s.pieceEndsRun = false;
+    }
+    if (s.slackLeft > 0) {
+        const size_t n = std::min(s.slackLeft, sizeof kZeros);
+        s.slackLeft -= n;
+        s.slackBefore = s.slackLeft == 0;
+        s.afterSlack = false;
+        s.pub.next_input_byte = kZeros;
+        s.pub.bytes_in_buffer = n;
+        return TRUE;
+    }
+    s.afterSlack = s.slackBefore;
+    s.slackBefore = false;
+    s.pieceEndsRun = false;
+    if (s.next >= s.bytes.size()) {
+        // As the library's own memory source: an end of image, with the
+        // warning that the data ended (which fails the read).
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        s.pub.next_input_byte = kEnd;
+        s.pub.bytes_in_buffer = sizeof kEnd;
+        return TRUE;
+    }
+    size_t end = s.bytes.size();
+    if (s.afterSlack) {
+        // The marker after a slack is a piece of its own, so that what the
+        // library passes over before it is told from what it passes over
+        // before any later one.
+        end = s.next;
+        while (end < s.bytes.size() && uint8_t(s.bytes[end]) == 0xFF)
+            ++end;
+        end = std::min(end + 1, s.bytes.size());
+    } else if (const size_t runEnd = s.runs.nextEnd(s.next); runEnd != std::string_view::npos) {
+        end = runEnd;
+        s.pieceEndsRun = true;
+    }
+    s.pub.next_input_byte = reinterpret_cast<const JOCTET*>(s.bytes.data()) + s.next;
+    s.pub.bytes_in_buffer = end - s.next;
+    s.next = end;
+    return TRUE;
+}
+
+void SkipJpegSource(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr& src = *cinfo->src;
+    while (count > long(src.bytes_in_buffer)) {
+        count -= long(src.bytes_in_buffer);
+        src.fill_input_buffer(cinfo);
+    }
+    if (count > 0) {
+        src.next_input_byte += count;
+        src.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void NoJpegSourceStep(j_decompress_ptr) {}
+
+// Serves the bytes to the library (without copying them).
+void StartJpegSource(jpeg_decompress_struct& cinfo, JpegSource& source, std::string_view bytes)
+{
+    source.bytes = bytes;
+    source.runs = JpegCodedRuns(bytes);
+    source.pub.init_source = &NoJpegSourceStep;
+    source.pub.fill_input_buffer = &FillJpegSource;
+    source.pub.skip_input_data = &SkipJpegSource;
+    source.pub.resync_to_restart = &jpeg_resync_to_restart;
+    source.pub.term_source = &NoJpegSourceStep;
+    source.pub.next_input_byte = nullptr;
+    source.pub.bytes_in_buffer = 0;
+    cinfo.src = &source.pub;
+}
+
+// The bytes the library passed over before the marker it read were what a
+// run of coded data left of the slack after it, and nothing of the file.
+bool OnlySlackPassedOver(j_common_ptr common)
+{
+    if (!common->is_decompressor)
+        return false;
+    const jpeg_source_mgr* src = reinterpret_cast<j_decompress_ptr>(common)->src;
+    if (!src || src->fill_input_buffer != &FillJpegSource)
+        return false;
+    const auto& s = *reinterpret_cast<const JpegSource*>(src);
+    return s.afterSlack && common->err->msg_parm.i[0] >= 0 && size_t(common->err->msg_parm.i[0]) <= s.slack;
+}
+
+// Warnings that the data is cut short or corrupt end the read: the rest of
+// the picture would be made up. Others (an unknown marker, a JFIF version)
+// leave the picture whole.
+void JpegMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        if (OnlySlackPassedOver(cinfo))
+            return;
+        JpegFail(cinfo, IMG_DAMAGED);
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_TOO_MUCH_DATA:
+        JpegFail(cinfo, IMG_DAMAGED);
+    default:
+        return;
+    }
+}
+
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+    DecodeDeadline* deadline;
+    // Where the coded data of a scan first ran into a marker.
+    bool markerSeen = false;
+    int markerScan = 0;
+    JDIMENSION markerRow = 0;
+};
+
+// Called as every row of blocks is decoded: past the deadline or once the
+// picture is no longer wanted, the read ends. So does an arithmetic-coded
+// scan whose data, and the slack after them (JpegSource), ran into a marker
+// and that goes on decoding another row of blocks: it may end within its
+// last row, but every further row would be made up of nothing. A scan that
+// refines the blocks' means is not held to this: it carries one bit of each
+// mean at even odds, a sound one may leave out that zero bit of every block
+// of a plain part, and one cut short lacks no more than that bit.
+void JpegProgressMonitor(j_common_ptr common)
+{
+    auto& progress = *reinterpret_cast<JpegProgress*>(common->progress);
+    DecodeDeadline& d = *progress.deadline;
+    if (!d.KeepGoing())
+        JpegFail(common, d.stopped ? IMG_NOT_READ : IMG_TOO_LARGE);
+    if (common->is_decompressor) {
+        const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+        const int marker = cinfo->unread_marker;
+        const bool refinesMeans = cinfo->Ss == 0 && cinfo->Ah > 0;
+        if (cinfo->arith_code && !refinesMeans && marker != 0 && (marker < 0xD0 || marker > 0xD7)) {
+            if (!progress.markerSeen || progress.markerScan != cinfo->input_scan_number) {
+                progress.markerSeen = true;
+                progress.markerScan = cinfo->input_scan_number;
+                progress.markerRow = cinfo->input_iMCU_row;
+            } else if (cinfo->input_iMCU_row > progress.markerRow) {
+                JpegFail(common, IMG_DAMAGED);
+            }
+        }
+    }
+}
+
+// The DCT scale-down factor (1, 2, 4 or 8) that brings the picture within the
+// "WxH" the engine asked for.
+unsigned JpegDenominator(const std::string& size, JDIMENSION width, JDIMENSION height)
+{
+    unsigned w = 0, h = 0;
+    if (size.empty() || std::sscanf(size.c_str(), "%ux%u", &w, &h) != 2 || w == 0 || h == 0)
+        return 1;
+    unsigned f = 1;
+    while (f < 8 && ((width + f - 1) / f > w || (height + f - 1) / f > h))
+        f *= 2;
+    return f;
+}
+
+// Buffers of a JPEG read that outlive a jump back from the library's errors.
+struct JpegRows {
+    std::vector<uint8_t> first;   // the first row, read before the picture's buffer is taken
+    std::vector<uint8_t> inks;    // a row of CMYK samples
+    JpegSource source;
+};
+
+// Reads the rows; a separate function, so that nothing with a destructor
+// lives across the jump back from the library's errors.
+int ReadJpegRows(jpeg_decompress_struct& cinfo, const DecodeRequest& q, DecodeResult& r, DecodeDeadline& deadline,
+                 JpegRows& buffers)
+{
+    JpegErrors& errors = *reinterpret_cast<JpegErrors*>(cinfo.err);
+    JpegProgress progress;
+    progress.pub = jpeg_progress_mgr{};
+    progress.pub.progress_monitor = &JpegProgressMonitor;
+    progress.deadline = &deadline;
+    if (setjmp(errors.jump)) {
+        r.decoderFailed = true;
+        return errors.result;
+    }
+    cinfo.progress = &progress.pub;
+    StartJpegSource(cinfo, buffers.source, std::string_view(q.data, q.size));
+    jpeg_read_header(&cinfo, TRUE);
+    // The coefficients a progressive file keeps, and every buffer, within the
+    // decoder's memory: past it the library has no place to spill them.
+    cinfo.mem->max_memory_to_use = long(kDecoderMemory);
+    const unsigned f = JpegDenominator(q.jpegSize, cinfo.image_width, cinfo.image_height);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = f;
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : q.rgba ? JCS_EXT_RGBA : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const JDIMENSION w = cinfo.output_width, h = cinfo.output_height;
+    const size_t channels = q.rgba ? 4 : 3;
+    const size_t rowBytes = size_t(w) * channels;
+    buffers.first.resize(rowBytes);   // bad_alloc is caught by the caller
+    if (cmyk)
+        buffers.inks.resize(size_t(w) * 4);
+    const auto readRow = [&](uint8_t* row) {
+        JSAMPROW target = cmyk ? buffers.inks.data() : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1)
+            JpegFail(reinterpret_cast<j_common_ptr>(&cinfo), IMG_DAMAGED);
+        if (cmyk)
+            for (JDIMENSION x = 0; x < w; ++x) {
+                // The samples are stored inverted, as Adobe's programs write
+                // them (255: no ink), and every reader takes them.
+                const uint8_t* ink = buffers.inks.data() + size_t(x) * 4;
+                uint8_t* out = row + size_t(x) * channels;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uint8_t(unsigned(ink[c]) * ink[3] / 255u);
+                if (q.rgba)
+                    out[3] = 255;
+            }
+        JpegProgressMonitor(reinterpret_cast<j_common_ptr>(&cinfo));
+    };
+    // The picture's buffer is taken once the first row has been read: a file
+    // whose data ends in it costs a row, not the picture its header declares.
+    readRow(buffers.first.data());
+    uint8_t* pixels = nullptr;
+    const int allocated = q.allocate(q.context, w, h, &pixels);
+    if (allocated != IMG_OK) {
+        r.decoderFailed = true;
+        jpeg_abort_decompress(&cinfo);
+        return allocated;
+    }
+    std::memcpy(pixels, buffers.first.data(), rowBytes);
+    while (cinfo.output_scanline < h)
+        readRow(pixels + size_t(cinfo.output_scanline) * rowBytes);
+    jpeg_finish_decompress(&cinfo);
+    // The resolution of a JFIF header, as the decoder library reads it (72
+    // without a unit when there is none).
+    r.xResolution = r.yResolution = 72;
+    r.resolutionUnit = RESUNIT_NONE;
+    if (cinfo.saw_JFIF_marker && cinfo.X_density != 1 && cinfo.Y_density != 1) {
+        r.xResolution = cinfo.X_density;
+        r.yResolution = cinfo.Y_density;
+        r.resolutionUnit = cinfo.density_unit == 1 ? RESUNIT_INCH : cinfo.density_unit == 2 ? RESUNIT_CM : RESUNIT_NONE;
+    }
+    return IMG_OK;
+}
+
+} // namespace
+
+int DecodeJpeg(const DecodeRequest& q, DecodeResult& r)
+{
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = &JpegErrorExit;
+    errors.pub.emit_message = &JpegMessage;
+    jpeg_create_decompress(&cinfo);
+    DecodeDeadline deadline(q.stop);
+    JpegRows buffers;
+    int result = IMG_NO_MEMORY;
+    try {
+        result = ReadJpegRows(cinfo, q, r, deadline, buffers);
+    } catch (const std::bad_alloc&) {
+        r.decoderFailed = true;
+    }
+    jpeg_destroy_decompress(&cinfo);
+    return result;
+}
+
+namespace {
+
+// ---- PNG ------------------------------------------------------------------
+//
+// PNG files are read with the PNG library itself, straight into the
+// request's buffer, as JPEG files are: the decoder library would hold the
+// picture once more in its pixel cache, at 8 bytes a pixel, which the
+// system's policy keeps to 16 million pixels. Any PNG becomes 8-bit R,G,B
+// (or R,G,B,A): palettes and grey expanded, 16-bit samples scaled, alpha
+// left out or added as asked. Data cut short, or whose check sums fail, end
+// the read as damaged; the deadline and the stop flag are checked row by row.
+
+struct PngRead {
+    std::string_view bytes;
+    size_t at = 0;
+    int result = IMG_DAMAGED;     // of a jump back from the library
+    DecodeDeadline* deadline = nullptr;
+    std::vector<uint8_t> first;   // the first row, read before the picture's buffer is taken
+};
+
+[[noreturn]] void PngFail(png_structp png, int result)
+{
+    static_cast<PngRead*>(png_get_error_ptr(png))->result = result;
+    png_longjmp(png, 1);
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp)
+{
+    PngFail(png, IMG_DAMAGED);
+}
+
+// Warnings (a damaged ancillary chunk, which is left out) leave the picture whole.
+void PngWarning(png_structp, png_const_charp) {}
+
+void ReadPngInput(png_structp png, png_bytep out, png_size_t n)
+{
+    auto& in = *static_cast<PngRead*>(png_get_io_ptr(png));
+    if (n > in.bytes.size() - in.at)
+        PngFail(png, IMG_DAMAGED);
+    std::memcpy(out, in.bytes.data() + in.at, n);
+    in.at += n;
+}
+
+void PngKeepGoing(png_structp png, PngRead& in)
+{
+    DecodeDeadline& d = *in.deadline;
+    if (!d.KeepGoing())
+        PngFail(png, d.stopped ? IMG_NOT_READ : IMG_TOO_LARGE);
+}
+
+// Reads the rows; a separate function, so that nothing with a destructor
+// lives across the jump back from the library's errors.
+int ReadPngRows(png_structp png, png_infop info, PngRead& in, const DecodeRequest& q, DecodeResult& r)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        r.decoderFailed = true;
+        return in.result;
+    }
+    png_set_read_fn(png, &in, &ReadPngInput);
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, 8u << 20);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    const int colour = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (q.rgba && !alpha)
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    else if (!q.rgba && alpha)
+        png_set_strip_alpha(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = size_t(w) * (q.rgba ? 4 : 3);
+    if (png_get_rowbytes(png, info) != rowBytes)
+        PngFail(png, IMG_DAMAGED);
+    // The picture's buffer is taken once the first row has been read: a file
+    // whose data end in it costs a row, not the picture its header declares.
+    // (The rows of an interlaced file come in passes over the whole picture.)
+    png_uint_32 y = 0;
+    if (passes == 1) {
+        in.first.resize(rowBytes);   // bad_alloc is caught by the caller
+        png_read_row(png, in.first.data(), nullptr);
+        y = 1;
+    }
+    uint8_t* pixels = nullptr;
+    const int allocated = q.allocate(q.context, w, h, &pixels);
+    if (allocated != IMG_OK) {
+        r.decoderFailed = true;
+        return allocated;
+    }
+    if (passes == 1)
+        std::memcpy(pixels, in.first.data(), rowBytes);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 row = pass == 0 ? y : 0; row < h; ++row) {
+            png_read_row(png, pixels + size_t(row) * rowBytes, nullptr);
+            PngKeepGoing(png, in);
+        }
+    // The data's end: the rest of the compressed stream and its check sum.
+    png_read_end(png, nullptr);
+    // The resolution of a pHYs chunk, as the decoder library reads it
+    // (per centimetre for one per metre; none when there is none).
+    r.xResolution = r.yResolution = 0;
+    r.resolutionUnit = RESUNIT_NONE;
+    png_uint_32 xDensity = 0, yDensity = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(png, info, &xDensity, &yDensity, &unit)) {
+        const double scale = unit == PNG_RESOLUTION_METER ? 100.0 : 1.0;
+        r.xResolution = xDensity / scale;
+        r.yResolution = yDensity / scale;
+        r.resolutionUnit = unit == PNG_RESOLUTION_METER ? RESUNIT_CM : RESUNIT_NONE;
+    }
+    return IMG_OK;
+}
+
+} // namespace
+
+int DecodePng(const DecodeRequest& q, DecodeResult& r)
+{
+    DecodeDeadline deadline(q.stop);
+    PngRead in;
+    in.bytes = std::string_view(q.data, q.size);
+    in.deadline = &deadline;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, &PngError, &PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        r.decoderFailed = true;
+        return IMG_NO_MEMORY;
+    }
+    int result = IMG_NO_MEMORY;
+    try {
+        result = ReadPngRows(png, info, in, q, r);
+    } catch (const std::bad_alloc&) {
+        r.decoderFailed = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
+} // namespace tw::imaging
