@@ -1,6 +1,7 @@
 #include "app/LanguageWorker.h"
 
 #include "core/UserDiffData.h"
+#include "editor/WordMarks.h"
 #include "language/WordList.h"
 #include "platform/CodePage.h"
 #include "platform/PostEvent.h"
@@ -38,6 +39,9 @@ CLanguageWorker::~CLanguageWorker()
 {
     // Run() uses the members: end it before they go (handling no events).
     StopAndJoin();
+    // So do the views' word-marks workers, which read the lexicon and the
+    // assistant owned here; the views themselves may outlive this object.
+    StopAllWordMarkWorkers();
 }
 
 void CLanguageWorker::SetVisibilityQueries(std::function<bool()> assistantPanel, std::function<bool()> thesaurusPane)

@@ -362,7 +362,7 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
 CQuorvelWriterView::~CQuorvelWriterView()
 {
     CancelLoading();
-    // It notices its stop flag at the next word; nothing it posted reaches a view that is gone.
+    // It notices its stop flag at the next block of words; nothing it posted reaches a view that is gone.
     m_WordMarksWorker.reset();
     // The control outlives the view's members (it goes with the widget): what
     // it still reports must not reach them.
@@ -1781,9 +1781,9 @@ void CQuorvelWriterView::StartWordMarks()
     if (!m_bWordMarksAhead || !inputs.Wanted() || n == 0)
         return;
     m_WordMarksWorker = std::make_unique<WordMarksWorker>(
-        this, Bytes(0, n), std::move(inputs), [this, request](std::shared_ptr<const WordMarks> marks) {
+        this, Bytes(0, n), std::move(inputs), [this, request](std::shared_ptr<WordMarks> part) {
             if (request == m_WordMarksRequest)
-                m_Style.SetWordMarks(std::move(marks));
+                m_Style.AddWordMarks(std::move(part));
         });
     m_WordMarksWorker->Start();
 }

@@ -243,9 +243,17 @@ void StyleHighlighter::RehighlightWord(HighlightTarget& target, const StyleConte
     HighlightWord(pass, word, start, length, next);
 }
 
-void StyleHighlighter::SetWordMarks(std::shared_ptr<const WordMarks> marks)
+void StyleHighlighter::SetWordMarks(std::shared_ptr<WordMarks> marks)
 {
     m_Marks = std::move(marks);
+}
+
+void StyleHighlighter::AddWordMarks(std::shared_ptr<WordMarks> part)
+{
+    if (m_Marks && part && m_Marks->SameOrigin(*part) && m_Marks != part)
+        m_Marks->Merge(std::move(*part));
+    else
+        m_Marks = std::move(part);
 }
 
 const WordMarks* StyleHighlighter::MarksFor(const StyleContext& ctx)

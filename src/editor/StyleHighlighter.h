@@ -82,7 +82,10 @@ public:
     // The marks of the word-only modes worked out ahead (WordMarks.h). Every
     // call uses them while they fit its context and drops them when they no
     // longer do; a word they lack is decided as without them.
-    void SetWordMarks(std::shared_ptr<const WordMarks> marks);
+    void SetWordMarks(std::shared_ptr<WordMarks> marks);
+    // A part of a map made in parts: merged into the map in use when it is a
+    // part of the same, else it takes that map's place.
+    void AddWordMarks(std::shared_ptr<WordMarks> part);
     const WordMarks* WordMarksInUse() const { return m_Marks.get(); }
 
 private:
@@ -110,5 +113,5 @@ private:
     std::string m_PrevWord;
     int m_PrevWordStart = 0;
     Walk m_Walk;
-    std::shared_ptr<const WordMarks> m_Marks;
+    std::shared_ptr<WordMarks> m_Marks;
 };

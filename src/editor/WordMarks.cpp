@@ -1,5 +1,6 @@
 #include "editor/WordMarks.h"
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 
@@ -35,13 +36,13 @@ const std::initializer_list<const char*> kWeak3 = {
 const std::initializer_list<const char*> kWeak4 = {
     "shrug", "shrugged", "nod", "nodded", "grin", "grinned", "sigh", "sighed", "realize", "realized"};
 
-bool corpusContains(const LiveCorpus* corpus, const std::string& w)
+bool corpusContains(const CCorpus& corpus, const std::string& w)
 {
-    return !w.empty() && corpus->ContainsWord(w) != 0;
+    return !w.empty() && corpus.ContainsWord(w) != 0;
 }
 
 // 1 when the assistant knows the word by one of its forms; 0 with the indicator to mark it with.
-int isKnownToAssistant(const LiveCorpus* corpus, const CPosLexicon* lx, std::string word, int& indicator)
+int isKnownToAssistant(const CCorpus& corpus, const CPosLexicon* lx, std::string word, int& indicator)
 {
     if (!lx)
         return 0;
@@ -82,17 +83,25 @@ int isKnownToAssistant(const LiveCorpus* corpus, const CPosLexicon* lx, std::str
 
 } // namespace
 
-int AssistantWordIndicator(const LiveCorpus* corpus, const CPosLexicon* lexicon, const std::string& word)
+int AssistantWordIndicatorIn(const CCorpus& corpus, const CPosLexicon* lexicon, const std::string& word)
 {
-    if (!corpus || word.size() < 2)
+    if (word.size() < 2)
         return -1;
     const std::string lower = Lower8(word);
-    if (corpus->Read([&](const CCorpus& c) { return c.m_WordIndex.Lookup(lower) != nullptr; }))
+    if (corpus.m_WordIndex.Lookup(lower) != nullptr)
         return -1;
     if (isOneOf(lower, {"and", "the", "or", "to", "from"}))
         return -1;
     int indicator = 4;
     return isKnownToAssistant(corpus, lexicon, word, indicator) == 0 ? indicator : -1;
+}
+
+int AssistantWordIndicator(const LiveCorpus* corpus, const CPosLexicon* lexicon, const std::string& word)
+{
+    if (!corpus || word.size() < 2)
+        return -1;
+    // One hold of the assistant's lock for all the forms the word is looked up by.
+    return corpus->Read([&](const CCorpus& c) { return AssistantWordIndicatorIn(c, lexicon, word); });
 }
 
 int WeakWordIndicator(const std::string& lower)
@@ -177,7 +186,7 @@ bool WordMarkInputs::Wanted() const
     return highlightMode == 1 || highlightMode == 2 || highlightMode == 9 || spellingOn(highlightMode, spellingMode);
 }
 
-WordMark WordMarkInputs::Decide(const std::string& word) const
+WordMark WordMarkInputs::Decide(const std::string& word, const CCorpus* held) const
 {
     using namespace tw::style;
     WordMark m;
@@ -191,7 +200,10 @@ WordMark WordMarkInputs::Decide(const std::string& word) const
                     break;
                 }
         break;
-    case 2: m.style = int8_t(AssistantWordIndicator(corpus, lexicon, word)); break;
+    case 2:
+        m.style = int8_t(held ? AssistantWordIndicatorIn(*held, lexicon, word)
+                              : AssistantWordIndicator(corpus, lexicon, word));
+        break;
     case 9: m.style = int8_t(WeakWordIndicator(Lower8(word))); break;
     default: break;
     }
@@ -201,43 +213,130 @@ WordMark WordMarkInputs::Decide(const std::string& word) const
     return m;
 }
 
-bool WordMarks::AddWordsOf(const std::string& utf8, const std::function<bool()>& stop)
+void WordMarks::Merge(WordMarks&& part)
+{
+    m_marks.merge(part.m_marks);   // moves the nodes over: no word is copied
+}
+
+bool WordMarks::AddWordsOf(std::string_view utf8, const std::function<bool()>& stop,
+                           std::unordered_set<std::string>* seen)
 {
     using namespace tw::style;
-    const std::string_view all(utf8);
+    std::unordered_set<std::string> local;
+    std::unordered_set<std::string>& taken = seen ? *seen : local;
+    // The words are decided in blocks, the lexicon's and the assistant's locks
+    // taken once a block: the window thread's own look-ups wait at most a block.
+    constexpr size_t kBlock = 256;
+    std::vector<std::string> block;
+    block.reserve(kBlock);
+    const auto decideBlock = [&] {
+        if (block.empty())
+            return;
+        const auto decideAll = [&](const CCorpus* held) {
+            for (std::string& w : block) {
+                const WordMark mark = m_inputs->Decide(w, held);
+                m_marks.emplace(std::move(w), mark);
+            }
+        };
+        std::shared_lock<std::shared_mutex> reading;
+        if (m_inputs->lexicon)
+            reading = m_inputs->lexicon->LockForReading();
+        if (m_inputs->corpus && m_inputs->highlightMode == 2)
+            m_inputs->corpus->Read([&](const CCorpus& c) { decideAll(&c); });
+        else
+            decideAll(nullptr);
+        block.clear();
+    };
     size_t at = 0;
-    while (at < all.size()) {
+    while (at < utf8.size()) {
         size_t len = 1;
-        if (!IsWordCharAt(all, at, &len)) {
+        if (!IsWordCharAt(utf8, at, &len)) {
             at += len;
             continue;
         }
-        const size_t end = WordEndIn(all, at);
-        std::string word = ToEightBit(all.substr(at, end - at));
+        const size_t end = WordEndIn(utf8, at);
+        std::string word = ToEightBit(utf8.substr(at, end - at));
         at = end;
-        if (m_marks.count(word))
+        if (m_marks.count(word) || !taken.insert(word).second)
             continue;
-        if (stop())
-            return false;
-        WordMark mark;
-        if (m_inputs.lexicon) {
-            const auto reading = m_inputs.lexicon->LockForReading();
-            mark = m_inputs.Decide(word);
-        } else {
-            mark = m_inputs.Decide(word);
+        block.push_back(std::move(word));
+        if (block.size() == kBlock) {
+            if (stop())
+                return false;
+            decideBlock();
         }
-        m_marks.emplace(std::move(word), mark);
     }
+    if (stop())
+        return false;
+    decideBlock();
     return true;
+}
+
+// --- the workers ------------------------------------------------------------------
+
+namespace {
+
+// The workers that exist, so that the owner of the language data can end them
+// all before the data goes.
+std::mutex g_workersLock;
+std::vector<WordMarksWorker*> g_workers;
+
+// Where a part of the text ends: at the first non-word character from about
+// `want` on, so that no word is cut in two.
+size_t partEnd(std::string_view utf8, size_t from, size_t want)
+{
+    size_t end = std::min(utf8.size(), from + want);
+    while (end < utf8.size() && (uint8_t(utf8[end]) & 0xC0) == 0x80)
+        ++end;
+    size_t len = 1;
+    while (end < utf8.size() && tw::style::IsWordCharAt(utf8, end, &len))
+        end += len;
+    return end;
+}
+
+} // namespace
+
+WordMarksWorker::WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
+    : m_owner(owner), m_text(std::move(utf8)), m_inputs(std::make_shared<const WordMarkInputs>(std::move(inputs))),
+      m_deliver(std::move(deliver))
+{
+    std::lock_guard g(g_workersLock);
+    g_workers.push_back(this);
+}
+
+WordMarksWorker::~WordMarksWorker()
+{
+    {
+        std::lock_guard g(g_workersLock);
+        g_workers.erase(std::find(g_workers.begin(), g_workers.end(), this));
+    }
+    StopAndJoin();   // Run() uses our members
+}
+
+void StopAllWordMarkWorkers()
+{
+    std::lock_guard g(g_workersLock);
+    for (WordMarksWorker* w : g_workers)
+        w->StopAndJoin();
 }
 
 void WordMarksWorker::Run()
 {
-    auto marks = std::make_shared<WordMarks>(std::move(m_inputs));
-    if (!marks->AddWordsOf(m_text, [this] { return StopRequested(); }))
-        return;
-    m_text.clear();
-    tw::postCall(m_owner, [deliver = m_deliver, marks = std::shared_ptr<const WordMarks>(std::move(marks))] {
-        deliver(marks);
-    });
+    // The text in parts, each posted as soon as it is done: the walk, which
+    // starts at the top too, takes the first words' marks early. The first
+    // part is small, the later ones grow to kLargest.
+    constexpr size_t kFirst = 32 * 1024, kLargest = 256 * 1024;
+    const std::string_view all(m_text);
+    std::unordered_set<std::string> seen;
+    size_t at = 0, want = kFirst;
+    while (at < all.size()) {
+        const size_t end = partEnd(all, at, want);
+        auto part = std::make_shared<WordMarks>(m_inputs);
+        if (!part->AddWordsOf(all.substr(at, end - at), [this] { return StopRequested(); }, &seen))
+            return;
+        at = end;
+        want = std::min(want * 2, kLargest);
+        if (part->Size() > 0 && !StopRequested())
+            tw::postCall(m_owner, [deliver = m_deliver, part = std::move(part)]() mutable { deliver(std::move(part)); });
+    }
 }

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/Thread.h"
 #include "language/WordList.h"
 
+class CCorpus;
 class CPosLexicon;
 class LiveCorpus;
 class UserKeywordList;
@@ -49,14 +52,17 @@ struct WordMarkInputs {
     bool Fits(const StyleContext& ctx) const;
     // Whether the modes have any mark a map can hold.
     bool Wanted() const;
-    // The word's marks under these inputs (the lexicon held for reading by the caller off the window thread).
-    WordMark Decide(const std::string& word) const;
+    // The word's marks under these inputs (the lexicon held for reading by the
+    // caller off the window thread); held: the assistant, its lock taken by the caller.
+    WordMark Decide(const std::string& word, const CCorpus* held = nullptr) const;
 };
 
 // The decisions of the word-only modes, shared by the walk and the worker.
 namespace tw::style {
 // Mode 2: 4 or 6 for a word the assistant does not know, else -1.
 int AssistantWordIndicator(const LiveCorpus* corpus, const CPosLexicon* lexicon, const std::string& word);
+// The same with the assistant's lock already held.
+int AssistantWordIndicatorIn(const CCorpus& corpus, const CPosLexicon* lexicon, const std::string& word);
 // Mode 9: the indicator of a weak word, given in lower case, else -1.
 int WeakWordIndicator(const std::string& lower);
 // Whether the lexicon leaves the word unknown (exceptions aside).
@@ -65,8 +71,14 @@ bool UnknownSpelling(const LiveCorpus* corpus, const CPosLexicon* lexicon, const
 
 class WordMarks {
 public:
-    explicit WordMarks(WordMarkInputs inputs) : m_inputs(std::move(inputs)) {}
-    const WordMarkInputs& Inputs() const { return m_inputs; }
+    explicit WordMarks(WordMarkInputs inputs) : m_inputs(std::make_shared<const WordMarkInputs>(std::move(inputs))) {}
+    // A part of a map whose other parts share these inputs.
+    explicit WordMarks(std::shared_ptr<const WordMarkInputs> inputs) : m_inputs(std::move(inputs)) {}
+    const WordMarkInputs& Inputs() const { return *m_inputs; }
+    // Whether the two were made from the same inputs (parts of one map).
+    bool SameOrigin(const WordMarks& other) const { return m_inputs == other.m_inputs; }
+    // Takes over the words of another part of the same map (part is left empty).
+    void Merge(WordMarks&& part);
     // Null when the word is not in the map.
     const WordMark* Find(const std::string& word) const
     {
@@ -74,32 +86,36 @@ public:
         return it == m_marks.end() ? nullptr : &it->second;
     }
     size_t Size() const { return m_marks.size(); }
-    // Every word of the UTF-8 text, each decided once; false when stop() asked to end first.
-    bool AddWordsOf(const std::string& utf8, const std::function<bool()>& stop);
+    // Every word of the UTF-8 text, each decided once; false when stop() asked
+    // to end first. seen: words decided before (by other parts), added to.
+    bool AddWordsOf(std::string_view utf8, const std::function<bool()>& stop,
+                    std::unordered_set<std::string>* seen = nullptr);
 
 private:
-    WordMarkInputs m_inputs;
+    std::shared_ptr<const WordMarkInputs> m_inputs;
     std::unordered_map<std::string, WordMark> m_marks;
 };
 
-// Makes the map of a text on its own thread and hands it to deliver on the
-// owner's thread (dropped when the owner is gone or the worker was stopped).
-// It reads the lexicon and the assistant under their locks and nothing of the
-// window thread's; its owner stops and joins it before those sources go.
+// Makes the map of a text on its own thread and hands it in parts, as they
+// are done, to deliver on the owner's thread (dropped when the owner is gone or
+// the worker was stopped). It reads the lexicon and the assistant under their
+// locks and nothing of the window thread's. Whoever destroys the lexicon or the
+// assistant first calls StopAllWordMarkWorkers().
 class WordMarksWorker : public CThread {
 public:
-    using Deliver = std::function<void(std::shared_ptr<const WordMarks>)>;
-    WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
-        : m_owner(owner), m_text(std::move(utf8)), m_inputs(std::move(inputs)), m_deliver(std::move(deliver))
-    {
-    }
-    ~WordMarksWorker() override { StopAndJoin(); }   // Run() uses our members
+    using Deliver = std::function<void(std::shared_ptr<WordMarks> part)>;
+    WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver);
+    ~WordMarksWorker() override;
 
 private:
     void Run() override;
 
     QPointer<QObject> m_owner;
     std::string m_text;
-    WordMarkInputs m_inputs;
+    std::shared_ptr<const WordMarkInputs> m_inputs;
     Deliver m_deliver;
 };
+
+// Stops every word-marks worker and waits for each to end (without handling
+// events); their views go on without the marks they were making.
+void StopAllWordMarkWorkers();

@@ -2,10 +2,15 @@
 // thesaurus selection, over a small fixture thesaurus and a fake lexicon.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <QFile>
 #include <QThread>
 
 #include "app/LanguageWorker.h"
+#include "assistants/LiveCorpus.h"
+#include "editor/WordMarks.h"
 #include "ShellTestEnv.h"
 
 namespace {
@@ -242,4 +247,42 @@ TEST_F(WorkerTest, DataJobsLoadOnTheWorkerAndHoldLookUpsUntilDone)
     EXPECT_EQ(modeDuringLoad, int(CLanguageWorker::ModeLoadData));
     EXPECT_EQ(worker->WorkerMode(), int(CLanguageWorker::ModeLookup));
     EXPECT_EQ(results.back().word, "cat");
+}
+
+// A view's word-marks worker reads the assistant owned by the language worker:
+// when the language worker goes, the marks worker has ended first and posts nothing.
+TEST_F(WorkerTest, GoingEndsTheWordMarksWorkersThatReadItsData)
+{
+    LiveCorpus corpus;
+    WordMarkInputs inputs;
+    inputs.highlightMode = 2;
+    inputs.corpus = &corpus;
+    QObject view;
+    int delivered = 0;
+    auto marks = std::make_unique<WordMarksWorker>(&view, "alpha beta gamma", inputs,
+                                                   [&](std::shared_ptr<WordMarks>) { ++delivered; });
+    // The assistant is held elsewhere: the marks worker waits at its first
+    // look-up until the holder sees it asked to stop (or the test lets go).
+    std::atomic<bool> held { false }, letGo { false };
+    std::thread holder([&] {
+        corpus.Read([&](const CCorpus&) {
+            held = true;
+            while (!marks->StopRequested() && !letGo)
+                std::this_thread::yield();
+            return 0;
+        });
+    });
+    while (!held)
+        std::this_thread::yield();
+    ASSERT_TRUE(marks->Start());
+    ASSERT_TRUE(marks->IsRunning());
+
+    worker.reset();
+    const bool endedFirst = !marks->IsRunning();
+    letGo = true;
+    holder.join();
+    EXPECT_TRUE(endedFirst);
+    marks.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
 }

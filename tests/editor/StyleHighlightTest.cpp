@@ -550,7 +550,7 @@ TEST_F(StyleHighlightTest, TypingPutsTheIdleWalkOffAndItEndsWithTheMarksOfOneWal
 namespace {
 // The marks of a walk over the whole text, with the map given (may be null).
 std::vector<std::vector<uint8_t>> marksWith(const std::string& text, const StyleContext& ctx,
-                                            std::shared_ptr<const WordMarks> map, bool inSteps = false)
+                                            std::shared_ptr<WordMarks> map, bool inSteps = false)
 {
     MemoryTarget target(text);
     StyleHighlighter h;
@@ -565,7 +565,7 @@ std::vector<std::vector<uint8_t>> marksWith(const std::string& text, const Style
     return target.values;
 }
 
-std::shared_ptr<const WordMarks> mapOf(const std::string& text, const StyleContext& ctx)
+std::shared_ptr<WordMarks> mapOf(const std::string& text, const StyleContext& ctx)
 {
     auto map = std::make_shared<WordMarks>(WordMarkInputs::Of(ctx));
     EXPECT_TRUE(map->AddWordsOf(text, [] { return false; }));
