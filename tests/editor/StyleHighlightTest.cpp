@@ -3,6 +3,8 @@
 // the walk of a range, the sentence rules and the text primitives.
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "assistants/LiveCorpus.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/StyleHighlighter.h"
@@ -672,6 +674,72 @@ std::vector<Mark> runsOf(const MemoryTarget& t)
     return out;
 }
 } // namespace
+
+TEST_F(StyleHighlightTest, AMapMadeInPartsMarksAsAWholeOne)
+{
+    const std::string walk = walkText();
+    const std::string text = walk + "Zebrafish swam. " + walk + "Quokka mumbled, Wallaby. ";
+    StyleContext ctx;
+    ctx.highlightMode = 2;
+    ctx.spellingMode = 1;
+    ctx.corpus = &corpus;
+    ctx.lexicon = &lexicon;
+    ctx.keywords = &project.m_Keywords;
+    // Three parts cut at spaces, each holding only the words the parts before lacked.
+    const auto inputs = std::make_shared<const WordMarkInputs>(WordMarkInputs::Of(ctx));
+    std::unordered_set<std::string> seen;
+    const size_t a = text.find(' ', walk.size() / 2), b = text.find(' ', 2 * walk.size() + 8);
+    std::vector<std::shared_ptr<WordMarks>> parts;
+    for (const auto& [from, to] : {std::pair {size_t(0), a}, {a, b}, {b, text.size()}}) {
+        parts.push_back(std::make_shared<WordMarks>(inputs));
+        ASSERT_TRUE(parts.back()->AddWordsOf(std::string_view(text).substr(from, to - from), [] { return false; }, &seen));
+    }
+    ASSERT_GT(parts[2]->Size(), 0u);
+    StyleHighlighter h;
+    for (const auto& part : parts)
+        h.AddWordMarks(part);
+    ASSERT_EQ(h.WordMarksInUse(), parts[0].get());
+    EXPECT_EQ(h.WordMarksInUse()->Size(), mapOf(text, ctx)->Size());
+    MemoryTarget target(text);
+    h.RehighlightRange(target, ctx, 0, target.Length());
+    EXPECT_TRUE(target.values == marksWith(text, ctx, nullptr));
+    // A part of another map takes the place of the one in use.
+    const auto other = mapOf("cat", ctx);
+    h.AddWordMarks(other);
+    EXPECT_EQ(h.WordMarksInUse(), other.get());
+    EXPECT_EQ(other->Size(), 1u);
+}
+
+TEST_F(StyleHighlightTest, TheViewGathersThePartsItsWorkerPosts)
+{
+    // Words met for the first time all through the text: every part brings new ones.
+    std::string text;
+    int words = 0;
+    while (text.size() < 300000) {
+        std::string w = "qu";
+        for (int k = words++; k > 0; k /= 26)
+            w += char('a' + k % 26);
+        text += w + (words % 12 ? " " : ".\n\n");
+    }
+    const QString path = dir.write(QStringLiteral("Texts/Many.txt"), text);
+    auto view = std::make_unique<CQuorvelWriterView>(2);
+    ASSERT_TRUE(view->OpenDocument(path));
+    view->m_HighlightMode = 2;
+    view->m_SpellingMode = 1;
+    view->Rehighlight();
+    const size_t all = mapOf(text, view->MakeStyleContext())->Size();
+    twtest::waitFor([&] {
+        const WordMarks* m = view->Style().WordMarksInUse();
+        return m && m->Size() == all;
+    });
+    const int n = int(view->Sci(S::SCI_GETLENGTH));
+    view->FinishHighlighting();
+    view->RehighlightRange(0, n);
+    MemoryTarget bare(view->Bytes(0, n));
+    StyleHighlighter().RehighlightRange(bare, view->MakeStyleContext(), 0, n);
+    EXPECT_EQ(marks(*view), runsOf(bare));
+    view->GetDocument()->SetModifiedFlag(false);
+}
 
 TEST_F(StyleHighlightTest, TheViewTakesTheMarksOfItsWorkerOnlyWhileTheyHold)
 {
