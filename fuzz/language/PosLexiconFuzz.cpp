@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,18 +57,15 @@ std::vector<std::string> twFuzzSeeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static QTemporaryDir dir;
-    static bool once = [] {
+    // A corrupt file's message is answered here (no application is needed to read the file).
+    static const bool answered = [] {
         tw::ui::Hooks h;
         h.messageBox = [](const tw::ui::MessageBoxRequest&) { return int(tw::ui::IDOK); };
         tw::ui::setHooks(h);
         return true;
     }();
-    (void)once;
+    (void)answered;
+    static QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/lexicon.pos");
     {
         QFile f(path);
