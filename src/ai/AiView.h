@@ -31,7 +31,6 @@ namespace tw {
 class CAiView : public QWidget, public DocumentView, public AiChatSurface, public TopBarOwner {
     Q_OBJECT
 public:
-
     enum Command : int {
         ID_LLM_SETTINGS = 33035, ID_DARK_THEME = 33037, ID_PROMPT_TEMPLATE = 33038, ID_START = 33039,
         ID_STOP = 33040, ID_CONTINUE = 33042, ID_REMOVE_LAST = 33043, ID_CLEAR = 33044, ID_REPEAT = 33045,

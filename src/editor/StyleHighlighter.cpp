@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "assistants/LiveCorpus.h"
+#include "editor/WordMarks.h"
 #include "language/PosLexicon.h"
 #include "language/TextRules.h"
 #include "project/UserKeywordList.h"
-#include "editor/WordMarks.h"
 
 using namespace tw::style;
 
@@ -14,14 +14,6 @@ namespace {
 
 // Bytes read around a range beyond what the walk and the sentence windows need.
 constexpr int kMargin = StyleHighlighter::kSentenceWindow + 64;
-
-bool isOneOf(const std::string& w, std::initializer_list<const char*> list)
-{
-    for (const char* s : list)
-        if (w == s)
-            return true;
-    return false;
-}
 
 void stripPossessive(std::string& w)
 {
@@ -353,7 +345,7 @@ void StyleHighlighter::HighlightArticlesAndNouns(Pass& pass, std::string word, i
                 mark(2, length);
         } else if (first == 24) {
             mark(6, length);
-        } else if (isOneOf(lower, {"her", "his", "its", "my", "our", "your", "their"})) {
+        } else if (IsOneOf(lower, {"her", "his", "its", "my", "our", "your", "their"})) {
             mark(-1, length + 1);
         }
     }

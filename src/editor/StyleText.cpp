@@ -171,6 +171,14 @@ std::string Lower8(std::string_view s)
     return tw::cp::lower8(s);
 }
 
+bool IsOneOf(std::string_view w, std::initializer_list<const char*> list)
+{
+    for (const char* s : list)
+        if (w == s)
+            return true;
+    return false;
+}
+
 // --- sentences ---------------------------------------------------------------
 
 bool IsSentenceEnd(std::string_view text, size_t k)

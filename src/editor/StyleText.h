@@ -2,6 +2,7 @@
 // The text primitives of the manuscript's style highlighting: words and
 // sentences found in the editor's UTF-8 bytes, measured in those bytes, and
 // the 8-bit (Windows-1252) copies the language engine compares. No windows.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ size_t WordEndIn(std::string_view text, size_t at);
 std::string ToEightBit(std::string_view utf8);
 // 8-bit lower case.
 std::string Lower8(std::string_view s);
+// Whether w is one of the words of the list.
+bool IsOneOf(std::string_view w, std::initializer_list<const char*> list);
 
 // --- sentences ---------------------------------------------------------------
 

@@ -16,14 +16,6 @@ namespace tw::style {
 
 namespace {
 
-bool isOneOf(const std::string& w, std::initializer_list<const char*> list)
-{
-    for (const char* s : list)
-        if (w == s)
-            return true;
-    return false;
-}
-
 const std::initializer_list<const char*> kWeak1 = {
     "absolutely", "actually", "basically", "certainly", "completely", "definitely", "just", "probably",
     "literally", "clearly", "totally", "virtually", "according", "accordingly", "obviously", "honestly"};
@@ -90,7 +82,7 @@ int AssistantWordIndicatorIn(const CCorpus& corpus, const CPosLexicon* lexicon, 
     const std::string lower = Lower8(word);
     if (corpus.m_WordIndex.Lookup(lower) != nullptr)
         return -1;
-    if (isOneOf(lower, {"and", "the", "or", "to", "from"}))
+    if (IsOneOf(lower, {"and", "the", "or", "to", "from"}))
         return -1;
     int indicator = 4;
     return isKnownToAssistant(corpus, lexicon, word, indicator) == 0 ? indicator : -1;
@@ -106,13 +98,13 @@ int AssistantWordIndicator(const LiveCorpus* corpus, const CPosLexicon* lexicon,
 
 int WeakWordIndicator(const std::string& lower)
 {
-    if (isOneOf(lower, kWeak1))
+    if (IsOneOf(lower, kWeak1))
         return 4;
-    if (isOneOf(lower, kWeak2))
+    if (IsOneOf(lower, kWeak2))
         return 3;
-    if (isOneOf(lower, kWeak3))
+    if (IsOneOf(lower, kWeak3))
         return 7;
-    if (isOneOf(lower, kWeak4))
+    if (IsOneOf(lower, kWeak4))
         return 2;
     return -1;
 }

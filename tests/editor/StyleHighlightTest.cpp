@@ -596,8 +596,9 @@ TEST_F(StyleHighlightTest, MarksWorkedOutAheadAreTheMarksOfTheLookUps)
                 EXPECT_TRUE(marksWith(text, ctx, map) == without) << "mode " << mode << " spelling " << spelling;
                 EXPECT_TRUE(marksWith(text, ctx, map, true) == without) << "mode " << mode << " spelling " << spelling;
                 // The map holds every word of the text, with the same marks as the walk's decisions.
-                if (WordMarkInputs::Of(ctx).Wanted())
+                if (WordMarkInputs::Of(ctx).Wanted()) {
                     EXPECT_GT(map->Size(), 40u) << "mode " << mode;
+                }
             }
 }
 
