@@ -1,6 +1,7 @@
 #include "ai/AiDoc.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,17 +9,22 @@
 #include "ai/AiSettings.h"
 #include "core/ShortTitle.h"
 #include "core/UserDiffData.h"
+#include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
 #include "platform/SaveTargets.h"
 #include "platform/Settings.h"
+#include "platform/UiHooks.h"
 #include "project/DocumentWrites.h"
 #include "project/ProjectModel.h"
 
 namespace tw {
 
 namespace {
+
+// A side file is a few kilobytes; one larger than this is kept as it is.
+constexpr qint64 kMaxMetaBytes = qint64(64) << 20;
 
 QString withExtension(const QString& path, const QString& ext)
 {
@@ -58,7 +64,16 @@ bool CAiDoc::FollowDefaultServer()
     if (!m_ApiUrl.isEmpty())
         return false;
     TakeDefaultServer();
-    return !m_ApiUrl.isEmpty();
+    if (m_ApiUrl.isEmpty())
+        return false;
+    // Followed, not chosen: no change of the writer's on top of a kept side file.
+    if (m_MetaUnread.IsHeld() && m_MetaStandIn.url.isEmpty()) {
+        m_MetaStandIn.url = m_ApiUrl;
+        m_MetaStandIn.key = m_ApiKey;
+        m_MetaStandIn.model = m_Model;
+        m_MetaStandIn.kind = m_ApiType;
+    }
+    return true;
 }
 
 int CAiDoc::ClampChatFontSize(int points)
@@ -131,6 +146,104 @@ void CAiDoc::ClaimSideFile(const QString& chatPath)
 {
     m_MetaUnread = UnreadFileClaim({MetaPath(chatPath)});
     m_MetaHold.Release();
+    m_MetaStandIn = Fields();
+    m_bSideFileKeptSaid = false;
+}
+
+bool CAiDoc::SideFileKept(const QString& metaPath) const
+{
+    if (!m_MetaUnread.IsHeld())
+        return false;
+    for (const QString& kept : m_MetaUnread.Paths())
+        if (DocumentWrites::SamePath(kept, metaPath))
+            return true;
+    return false;
+}
+
+CAiDoc::MetaFields CAiDoc::Fields() const
+{
+    MetaFields f;
+    f.dark = m_bDarkTheme;
+    f.assistantName = m_AssistantName;
+    f.userName = m_UserName;
+    f.url = m_ApiUrl;
+    f.key = m_ApiKey;
+    f.model = m_Model;
+    f.kind = m_ApiType;
+    f.models = m_ModelList;
+    f.fontSize = m_FontSize;
+    f.useTemperature = m_bUseTemperature;
+    f.useTopP = m_bUseTopP;
+    f.temperature = m_Temperature;
+    f.topP = m_TopP;
+    f.contextLength = m_ContextLength;
+    m_Tags.AppendTextsTo(f.tags);
+    return f;
+}
+
+bool CAiDoc::TakeBackSideFile(const QString& chatPath)
+{
+    // A damaged one that could not be moved aside stays as it is.
+    if (!m_bMetaUnreadByDisk)
+        return false;
+    const QString metaPath = MetaPath(chatPath);
+    std::string bytes;
+    if (!readWholeFile(metaPath, bytes, kMaxMetaBytes, nullptr, ReadFailure::CallerSays))
+        return false;
+    CAiDoc disk;
+    try {
+        ArchiveReader ar(bytes);
+        disk.SerializeMeta(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // What the disk holds, and on top of it each setting the writer changed
+    // from what the chat showed in its place.
+    const MetaFields mine = Fields();
+    const MetaFields& shown = m_MetaStandIn;
+    if (mine.dark == shown.dark)
+        m_bDarkTheme = disk.m_bDarkTheme;
+    if (mine.assistantName == shown.assistantName)
+        m_AssistantName = disk.m_AssistantName;
+    if (mine.userName == shown.userName)
+        m_UserName = disk.m_UserName;
+    if (mine.url == shown.url && mine.key == shown.key && mine.model == shown.model && mine.kind == shown.kind) {
+        m_ApiUrl = disk.m_ApiUrl;
+        m_ApiKey = disk.m_ApiKey;
+        m_StoredKey = disk.m_StoredKey;
+        m_Model = disk.m_Model;
+        m_ApiType = disk.m_ApiType;
+    }
+    if (mine.models == shown.models)
+        m_ModelList = disk.m_ModelList;
+    if (mine.fontSize == shown.fontSize)
+        m_FontSize = disk.m_FontSize;
+    if (mine.useTemperature == shown.useTemperature && mine.temperature == shown.temperature) {
+        m_bUseTemperature = disk.m_bUseTemperature;
+        m_Temperature = disk.m_Temperature;
+    }
+    if (mine.useTopP == shown.useTopP && mine.topP == shown.topP) {
+        m_bUseTopP = disk.m_bUseTopP;
+        m_TopP = disk.m_TopP;
+    }
+    if (mine.contextLength == shown.contextLength)
+        m_ContextLength = disk.m_ContextLength;
+    // The file's tags, then the ones added since (none were shown in its place).
+    std::vector<TraitsItem> added;
+    for (const TraitsItem& tag : m_Tags.items)
+        if (!shown.tags.contains(tag.text))
+            added.push_back(tag);
+    m_Tags.SwapItems(disk.m_Tags);
+    for (const TraitsItem& tag : added)
+        if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
+                         [&](const TraitsItem& own) { return own.text == tag.text; }))
+            m_Tags.items.push_back(tag);
+    m_Tags.modified = 1;
+    m_MetaUnread.Release();
+    m_bMetaUnreadByDisk = false;
+    if (m_View)
+        m_View->SetChatFontSize(m_FontSize);
+    return true;
 }
 
 void CAiDoc::RefuseSaving()
@@ -146,13 +259,22 @@ void CAiDoc::RefuseSaving()
 
 bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
 {
+    m_bSavedTranscriptOnly = false;
     if (m_View)
         m_View->TakeChatComingIn();
-    // The side file is checked with the chat, before either is written.
-    if (!checkSaveTargets({path, MetaPath(path)}, error))
+    // A side file kept as it is that the disk gives again is read first, with
+    // the writer's changes on top: then the chat is saved as usual.
+    bool metaKept = SideFileKept(MetaPath(path));
+    if (metaKept && TakeBackSideFile(path))
+        metaKept = false;
+    // The side file is checked with the chat, before either is written; one
+    // the chat keeps as it is does not hold the transcript back.
+    if (!checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, MetaPath(path)}, error))
         return false;
     if (m_View && !m_View->SaveChat(path, error))
         return false;
+    if (metaKept)
+        return SaveBesideKeptSideFile(path, error);
     bool sealed = true;
     const QString keyText = m_StoredKey.TextFor(m_ApiKey, &sealed);
     ArchiveWriter meta;
@@ -169,6 +291,38 @@ bool CAiDoc::OnSaveDocument(const QString& path, QString* error)
     m_bModified = 0;
     m_Tags.modified = 0;   // the side file holds the tags now
     return true;
+}
+
+bool CAiDoc::SaveBesideKeptSideFile(const QString& path, QString* error)
+{
+    m_bSavedTranscriptOnly = true;
+    const QString shown = QDir::toNativeSeparators(MetaPath(path));
+    // It was not read, so whatever the chat now holds beyond what it showed
+    // in its place is the writer's own of this session.
+    if (Fields() == m_MetaStandIn) {
+        m_bModified = 0;
+        m_Tags.modified = 0;
+        if (!m_bSideFileKeptSaid) {
+            m_bSideFileKeptSaid = true;
+            ui::notice(nullptr,
+                       QStringLiteral("The conversation was saved. Its side file could not be read when the chat "
+                                      "was opened and is kept as it is, so the chat's settings and smart tags are "
+                                      "not stored beside it:\n%1")
+                           .arg(shown),
+                       ui::MB_ICONINFORMATION);
+        }
+        return true;
+    }
+    // The transcript is in its file; the settings and tags changed since are
+    // on screen only, so the chat is not saved.
+    m_bModified = 1;
+    if (error)
+        *error = QStringLiteral("The conversation itself was saved; the settings and smart tags changed in this "
+                                "session were not, because its side file could not be read when the chat was "
+                                "opened and is kept as it is: %1\r\n\r\nThey are still in the chat and are "
+                                "stored with the next save once the side file can be read.")
+                     .arg(shown);
+    return false;
 }
 
 bool CAiDoc::DoSave(const QString& path, bool replace, QString* error)
@@ -245,21 +399,29 @@ bool CAiDoc::LoadMeta(const QString& path)
     m_bPlainKeyRead = false;
     m_MetaUnread.Release();
     m_MetaHold.Release();
-    std::string bytes;
-    // A side file is a few kilobytes; a huge one is not ours.
-    if (!readWholeFile(MetaPath(path), bytes, qint64(64) << 20, nullptr)) {
-        if (isReadFailure(MetaPath(path)))
-            ClaimSideFile(path);
-        return true;
-    }
-    ArchiveReader ar(bytes);
-    try {
-        SerializeMeta(ar);
+    m_bMetaUnreadByDisk = false;
+    const SideFileRead read = readSideFile(
+        MetaPath(path), kMaxMetaBytes,
+        [this](const std::string& bytes) {
+            ArchiveReader ar(bytes);
+            SerializeMeta(ar);
+        },
+        {QStringLiteral("this chat"), QStringLiteral("smart tags and model list"),
+         QStringLiteral("saving writes the conversation only.")},
+        nullptr);
+    if (read == SideFileRead::Whole) {
         // Read whole, it is the chat's: a failed read of it by someone else
         // (a snapshot) claims nothing.
         m_MetaHold = WholeFileHold(MetaPath(path));
-    } catch (const ArchiveError&) {
+    } else if (read == SideFileRead::MovedAside || read == SideFileRead::Damaged) {
+        // What came before the damage stays; the lists go, with the file
+        // kept aside or as it is.
         m_Tags.RemoveAll();
+        m_ModelList.clear();
+    }
+    if (keepsSideFile(read)) {
+        ClaimSideFile(path);
+        m_bMetaUnreadByDisk = read == SideFileRead::Unread;
     }
     return true;
 }

@@ -89,12 +89,18 @@ public:
     // save of the program replaces them while the chat is open.
     void RefuseSaving();
     QString LoadError() const { return m_LoadError; }
-    // The side file could not be read when the chat opened (the disk did not
-    // give it): the chat shows default settings, and no save of the program
-    // writes them over it while the chat is open. Saving the chat fails, with
-    // the reason, until the chat is opened again.
+    // The side file could not be taken when the chat opened (the disk did not
+    // give it whole, or it is damaged and could not be moved aside): the chat
+    // shows default settings in its place, and no save of the program writes
+    // them over it. Saving the chat writes the transcript and keeps the side
+    // file as it is; once the disk gives it whole, a save reads it again, adds
+    // what the writer changed meanwhile, and writes it as usual.
     bool SideFileUnread() const { return m_MetaUnread.IsHeld(); }
     void ClaimSideFile(const QString& chatPath);
+    // The last save wrote the transcript only: the side file is kept as it
+    // is, and the reason (in the save's error) says what of this session it
+    // does not hold.
+    bool SavedTranscriptOnly() const { return m_bSavedTranscriptOnly; }
     // The title the side file holds (as the project gave it when the chat
     // opened, or as last saved) differs from the one the chat now has.
     bool TitleChanged() const { return m_Title != m_TitleInFile; }
@@ -124,9 +130,34 @@ signals:
     void titleChanged(const QString& windowTitle);
 
 private:
+    // What the side file holds, as the chat shows it (the title aside: the
+    // project holds it; the key as it is used).
+    struct MetaFields {
+        uint8_t dark = 0;
+        QString assistantName, userName;
+        QString url, key, model;
+        int kind = 0;
+        QStringList models;
+        int fontSize = 0;
+        int useTemperature = 0, useTopP = 0;
+        double temperature = 0, topP = 0;
+        int contextLength = 0;
+        QStringList tags;
+        friend bool operator==(const MetaFields&, const MetaFields&) = default;
+    };
+    MetaFields Fields() const;
     // The default server into the server fields.
     void TakeDefaultServer();
     void WriteMeta(ArchiveWriter& ar, const QString& keyText);
+    bool SideFileKept(const QString& metaPath) const;
+    // A kept side file the disk now gives whole: read it, with what the writer
+    // changed since the chat opened on top, and end the claim. False while it
+    // still cannot be read (or does not parse): it stays kept.
+    bool TakeBackSideFile(const QString& chatPath);
+    // The transcript was saved and the side file kept: true when nothing of
+    // the writer's is lost by that (said once), false when settings or tags
+    // of this session are on screen only (the reason in *error).
+    bool SaveBesideKeptSideFile(const QString& path, QString* error);
 
     AiChatSurface* m_View = nullptr;
     QString m_PathName;
@@ -135,6 +166,12 @@ private:
     tw::UnreadFileClaim m_unread;   // held while m_bSaveRefused
     tw::WholeFileHold m_hold;       // held while not
     tw::UnreadFileClaim m_MetaUnread;
+    // What the chat showed in place of the kept side file (its stand-in), and
+    // whether the disk did not give it (rather than it being damaged).
+    MetaFields m_MetaStandIn;
+    bool m_bMetaUnreadByDisk = false;
+    bool m_bSideFileKeptSaid = false;
+    bool m_bSavedTranscriptOnly = false;
     tw::WholeFileHold m_MetaHold;   // the side file, while what it holds is the chat's
     bool m_bPlainKeyRead = false;
     // Where m_ApiKey was read from (the side file, or the default server's

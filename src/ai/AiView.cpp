@@ -31,6 +31,7 @@
 #include "core/UserDiffData.h"
 #include "editor/EditorHost.h"
 #include "editor/CTextEditroTopBar.h"
+#include "items/SideFile.h"
 #include "navigation/ProjectHost.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
@@ -355,9 +356,10 @@ bool CAiView::SaveModified()
     QString error;
     if (m_Doc.SaveModified(&error))
         return true;
-    DocumentWrites::ReportFailure(
-        this, m_Doc.GetPathName(),
-        QStringLiteral("File could not be saved: ") + m_Doc.GetPathName() + QStringLiteral("\r\n") + error);
+    const QString headline = m_Doc.SavedTranscriptOnly() ? QStringLiteral("The chat could not be saved whole: ")
+                                                         : QStringLiteral("File could not be saved: ");
+    DocumentWrites::ReportFailure(this, m_Doc.GetPathName(),
+                                  headline + m_Doc.GetPathName() + QStringLiteral("\r\n") + error);
     return false;
 }
 
@@ -568,19 +570,21 @@ void CAiView::ApplyDefaultPrompt()
 
 void CAiView::ReadEmbedding(const QString& path)
 {
-    // A file that is not there, could not be read or is damaged leaves no embedding.
+    // A file that is not there, could not be read or is damaged leaves no
+    // embedding. One the disk did not give whole (or larger than a chat
+    // takes) is claimed and said by the read; a damaged one is kept aside
+    // and said.
     m_EmbeddingBlocks.clear();
-    std::string bytes;
-    if (!readWholeFile(path, bytes, qint64(256) << 20, nullptr))
-        return;
-    try {
-        ArchiveReader ar(bytes);
-        std::vector<ChatBlock> blocks;
-        SerializeChatBlocks(ar, blocks);
-        m_EmbeddingBlocks = std::move(blocks);
-    } catch (const ArchiveError&) {
-        m_EmbeddingBlocks.clear();
-    }
+    readSideFile(
+        path, qint64(256) << 20,
+        [this](const std::string& bytes) {
+            ArchiveReader ar(bytes);
+            std::vector<ChatBlock> blocks;
+            SerializeChatBlocks(ar, blocks);
+            m_EmbeddingBlocks = std::move(blocks);
+        },
+        {QStringLiteral("this chat"), QStringLiteral("embedding"), QStringLiteral("nothing is written over it.")},
+        this);
 }
 
 bool CAiView::LoadChat(const QString& path, QString* error)
@@ -1587,11 +1591,12 @@ bool CAiView::RestoreRecoveryCopy(const QString& path, QString* error)
         // is claimed by that read and kept as it is.
         const std::vector<TraitsItem> sessionTags = m_Doc.m_Tags.items;
         m_Doc.LoadMeta(realPath);
-        if (!m_Doc.SideFileUnread())
-            for (const TraitsItem& tag : sessionTags)
-                if (std::none_of(m_Doc.m_Tags.items.begin(), m_Doc.m_Tags.items.end(),
-                                 [&](const TraitsItem& own) { return own.text == tag.text; }))
-                    m_Doc.m_Tags.items.push_back(tag);
+        // Still kept, the chat shows this session's tags on top of nothing:
+        // they are the writer's, stored once the side file can be read.
+        for (const TraitsItem& tag : sessionTags)
+            if (std::none_of(m_Doc.m_Tags.items.begin(), m_Doc.m_Tags.items.end(),
+                             [&](const TraitsItem& own) { return own.text == tag.text; }))
+                m_Doc.m_Tags.items.push_back(tag);
         m_Doc.m_bModified = 1;
     }
     SetDocumentsLabel();

@@ -11,7 +11,7 @@
 #include "editor/EditorHost.h"
 #include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
-#include "items/DamagedFile.h"
+#include "items/SideFile.h"
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
@@ -240,47 +240,28 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_bSideFileKeptSaid = false;
     m_bSideFileRead = false;
 
-    std::string bytes;
-    const QFileInfo meta(metaPath);
-    bool opened = false;
-    if (meta.isFile()) {
-        // One that is there and cannot be read holds the writer's tags and
-        // markers all the same (the read says so): it is not "no side file".
-        opened = tw::readWholeFile(metaPath, bytes);
-        if (!opened)
-            KeepSideFile(metaPath);
-    }
-    if (opened) {
-        bool damaged = false;
-        try {
+    const tw::SideFileRead read = tw::readSideFile(
+        metaPath, -1,
+        [this](const std::string& bytes) {
             tw::ArchiveReader ar(bytes);
             SerializeMeta(ar);
-        } catch (const std::exception&) {
-            damaged = true;
-        }
-        m_bSideFileRead = !damaged;
-        // Read whole, its tags, markers and bookmarks are the document's: a
-        // failed read of it by someone else (a snapshot) claims nothing.
-        if (m_bSideFileRead)
-            m_sideHold = tw::WholeFileHold(metaPath);
-        if (damaged) {
+        },
+        {QStringLiteral("this text"), QStringLiteral("tags, markers and bookmarks"),
+         QStringLiteral("saving writes the text only.")},
+        m_dialogParent);
+    if (tw::keepsSideFile(read))
+        KeepSideFile(metaPath);
+    m_bSideFileRead = read == tw::SideFileRead::Whole;
+    // Read whole, its tags, markers and bookmarks are the document's: a
+    // failed read of it by someone else (a snapshot) claims nothing.
+    if (m_bSideFileRead)
+        m_sideHold = tw::WholeFileHold(metaPath);
+    if (read == tw::SideFileRead::Whole || read == tw::SideFileRead::MovedAside || read == tw::SideFileRead::Damaged) {
+        if (!m_bSideFileRead) {
             // What came before the damage (the word count, the modes) stays;
-            // the lists go, and the file is kept aside: the next save writes
-            // a whole one in its place.
+            // the lists go, with the file kept aside or as it is.
             ClearTransferBuffers();
             m_Tags.RemoveAll();
-            const QString aside = tw::KeepDamagedFileAside(metaPath);
-            QString text = QStringLiteral("The side file of this text is damaged, so its tags, markers and "
-                                          "bookmarks could not be read:\n%1\n\n")
-                               .arg(QDir::toNativeSeparators(metaPath));
-            if (aside.isEmpty()) {
-                KeepSideFile(metaPath);
-                text += QStringLiteral("It could not be moved aside either, so it is kept as it is: saving "
-                                       "writes the text only.");
-            } else {
-                text += QStringLiteral("It was kept as:\n%1").arg(QDir::toNativeSeparators(aside));
-            }
-            tw::ui::notice(m_dialogParent, text, tw::ui::MB_ICONWARNING);
         }
         if (m_view) {
             m_view->RestoreMarkers(m_MarkerStarts, m_MarkerEnds, m_MarkerKinds);

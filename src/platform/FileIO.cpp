@@ -24,8 +24,8 @@ namespace tw {
 
 namespace {
 
-// The read itself; *tooLarge tells a refusal of the size from a failed read.
-bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* error, bool* tooLarge)
+// The read itself.
+bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -35,7 +35,6 @@ bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* 
     }
     const qint64 size = f.size();
     if (maxBytes >= 0 && size > maxBytes) {
-        *tooLarge = true;
         if (error)
             *error = QStringLiteral("file too large");
         return false;
@@ -70,7 +69,6 @@ bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* 
             return false;
         }
         if (maxBytes >= 0 && rest.size() > maxBytes) {
-            *tooLarge = true;
             if (error)
                 *error = QStringLiteral("file too large");
             return false;
@@ -86,10 +84,10 @@ bool readWhole(const QString& path, std::string& out, qint64 maxBytes, QString* 
 bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error, ReadFailure failure)
 {
     QString reason;
-    bool tooLarge = false;
-    const bool whole = readWhole(path, out, maxBytes, &reason, &tooLarge);
-    if (!tooLarge)
-        noteFileRead(path, whole, reason, failure);
+    // A file larger than the reader takes is not read whole either: what the
+    // reader shows in its place is not the file, and is never written over it.
+    const bool whole = readWhole(path, out, maxBytes, &reason);
+    noteFileRead(path, whole, reason, failure);
     if (!whole && error)
         *error = reason;
     return whole;

@@ -23,8 +23,8 @@ namespace tw {
 // (see UnreadFiles.h): no save writes over it meanwhile.
 bool readWholeFile(const QString& path, std::string& out, QString* error = nullptr,
                    ReadFailure failure = ReadFailure::Notice);
-// Reads at most maxBytes; a larger file fails with "file too large" (the file
-// is no claim: what to do with a file too large for it is the reader's).
+// Reads at most maxBytes; a larger file fails with "file too large", a failed
+// read like any other: claimed and said as above (no save writes over it).
 bool readWholeFile(const QString& path, std::string& out, qint64 maxBytes, QString* error,
                    ReadFailure failure = ReadFailure::Notice);
 

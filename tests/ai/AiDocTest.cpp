@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -150,11 +151,14 @@ TEST_F(ChatDocument, ReadsSideFilesOfEveryShape)
         {"whole file", full.b, "", "http://h:1", "plainkey", "mod", 2, 14, 2048, 0.5, 1, {"x", "y"}},
         {"marker 0 ends the file", markerZero.b, "", "http://h:1", "plainkey", "mod", 2, 14, 16384, 1.0, 1,
          {"x", "y"}},
-        {"cut in the model list", cutInModels.b, "", "http://h:1", "plainkey", "mod", 2, 12, 16384, 1.0, 1, {"x"}},
+        // A damaged side file is kept aside (see ADamagedSideFileIsKeptAsideAndSaid): what came before the
+        // damage stays, the lists go.
+        {"cut in the model list", cutInModels.b, "", "http://h:1", "plainkey", "mod", 2, 12, 16384, 1.0, 1, {}},
         {"stored empty URL, registry URL kept", emptyUrl.b, "http://reg", "http://reg", "", "", 3, 13, 16384, 1.0,
          0, {}},
         {"stored empty URL, empty registry", emptyUrl.b, "", "", "", "stored", 0, 13, 16384, 1.0, 0, {}},
     };
+    twtest::MessageBoxRecorder boxes;
     for (const Case& c : cases) {
         tw::Settings::setString("Settings", "Current_API", c.registryUrl);
         const QString path = c.meta.empty() ? dir.write("none/c.chat", "") : chat(c.meta);
@@ -340,6 +344,120 @@ TEST_F(ChatDocument, AFailedReadOfTheSideFileByAnotherReaderDoesNotStopTheSave)
     ASSERT_EQ(boxes.requests().size(), 2u);   // each failed read said, and no refused save
     for (const auto& r : boxes.requests())
         EXPECT_TRUE(r.text.contains("keeps its own text")) << r.text.toStdString();
+}
+
+namespace {
+
+// Where the UTF-16 text of a stored string starts in bytes.
+size_t wideAt(const std::string& bytes, const QString& text)
+{
+    std::string wide;
+    for (QChar c : text) {
+        wide += char(c.unicode() & 0xFF);
+        wide += char(c.unicode() >> 8);
+    }
+    return bytes.rfind(wide);   // the last: a tag's text is in the tag line too
+}
+
+// A chat whose side file holds tags, a server and a model list.
+std::string taggedSideFile()
+{
+    tw::CAiDoc doc;
+    doc.m_Tags.AddItem(QStringLiteral("Plot"), 0xE5E0D8, 0, 0, 0);
+    doc.m_Tags.AddItem(QStringLiteral("Cast"), 0xE5E0D8, 0, 0, 0);
+    doc.m_ApiUrl = "http://127.0.0.1:11434";
+    doc.m_Model = "zq-one";
+    doc.m_ModelList = {"zq-one", "zq-two"};
+    doc.m_FontSize = 17;
+    return doc.MetaBytes();
+}
+
+QStringList tagTexts(const tw::CAiDoc& doc)
+{
+    QStringList texts;
+    doc.m_Tags.AppendTextsTo(texts);
+    return texts;
+}
+
+} // namespace
+
+// A side file that is cut short or does not parse is kept aside under a name
+// of its own, as it was, and said: the chat opens without its smart tags and
+// model list, and the next save writes a whole side file in its place, with
+// the damaged one still beside it.
+TEST_F(ChatDocument, ADamagedSideFileIsKeptAsideAndSaid)
+{
+    const std::string full = taggedSideFile();
+    const struct {
+        const char* what;
+        std::string meta;
+    } cases[] = {
+        {"cut in the tags", full.substr(0, wideAt(full, "Cast") + 2)},
+        {"cut in the model list", full.substr(0, wideAt(full, "zq-two") + 4)},
+        {"cut before its last byte", full.substr(0, full.size() - 1)},
+        {"not a side file", "these are not the chat's settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempDir files;
+        const QString path = files.write("chats/c.chat", "");
+        const QString meta = files.write("chats/c.meta", c.meta);
+        twtest::MessageBoxRecorder boxes;
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        const QStringList aside =
+            QDir(files.file("chats")).entryList({QStringLiteral("c.meta.damaged-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << aside.join(", ").toStdString();
+        const QString asidePath = files.file("chats/" + aside.front());
+        EXPECT_EQ(twtest::readFile(asidePath), c.meta);
+        EXPECT_FALSE(QFileInfo::exists(meta));
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(meta))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(aside.front())) << boxes.lastText().toStdString();
+        EXPECT_EQ(doc.m_Tags.GetSize(), 0);
+        EXPECT_TRUE(doc.m_ModelList.isEmpty());
+        EXPECT_FALSE(doc.SideFileUnread());
+
+        doc.m_Tags.AddItem(QStringLiteral("New"), 0xE5E0D8, 0, 0, 0);
+        doc.m_bModified = 1;
+        QString error;
+        ASSERT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+        tw::CAiDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_EQ(tagTexts(back), QStringList{"New"});
+        EXPECT_EQ(twtest::readFile(asidePath), c.meta);
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+}
+
+// A side file larger than the chat reads (64 MB) is a failed read: the chat
+// shows its defaults in its place, the file is kept as it is and said, and a
+// save writes nothing over it.
+TEST_F(ChatDocument, ASideFileTooLargeToReadIsKeptAndSaid)
+{
+    const std::string full = taggedSideFile();
+    const QString path = dir.write("chats/c.chat", "");
+    const QString meta = dir.write("chats/c.meta", full);
+    const qint64 size = (qint64(64) << 20) + 1;
+    ASSERT_TRUE(QFile::resize(meta, size));   // sparse: nothing is written
+    twtest::MessageBoxRecorder boxes;
+    tw::CAiDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(meta))) << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.lastText().contains("too large")) << boxes.lastText().toStdString();
+    EXPECT_TRUE(doc.SideFileUnread());
+    EXPECT_EQ(doc.m_Tags.GetSize(), 0);
+
+    doc.m_bModified = 1;
+    QString error;
+    EXPECT_TRUE(doc.SaveModified(&error)) << error.toStdString();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(QFileInfo(meta).size(), size);
+    QFile file(meta);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(qint64(full.size())).toStdString(), full);
 }
 
 // A new chat starts on the server the last chat was set to; before any chat

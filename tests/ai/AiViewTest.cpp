@@ -4,8 +4,12 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,6 +262,115 @@ TEST_F(ChatView, ARestoredCopyOfAChatWhoseSideFileWasNotReadKeepsItsTags)
     for (const TraitsItem& t : back.m_Tags.items)
         tags << t.text;
     EXPECT_EQ(tags, (QStringList{QStringLiteral("ChatTag"), QStringLiteral("Chat2")}));
+}
+
+// A chat whose side file the disk did not give is saved all the same: the
+// transcript is written and the side file kept as it is (said once). What the
+// writer changes meanwhile in what the side file holds is not lost: while it
+// cannot be read, the save says so and the chat stays modified; once the disk
+// gives it again, the save reads it, puts those changes on top, and writes it
+// whole.
+TEST_F(ChatView, AChatWhoseSideFileCannotBeReadSavesItsTranscript)
+{
+    const QString path = dir.write("chats/c.chat", "[###User:]Hello");
+    const QString meta = tw::CAiDoc::MetaPath(path);
+    {
+        tw::CAiDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        doc.m_Tags.AddItem(QStringLiteral("ChatTag"), 0xE5E0D8, 0, 0, 0);
+        doc.m_Model = "disk-model";
+        doc.m_FontSize = 17;
+        ASSERT_TRUE(doc.OnSaveDocument(path, nullptr));
+    }
+    const std::string side = twtest::readFile(meta);
+    const auto count = [](const twtest::MessageBoxRecorder& boxes, const char* words) {
+        return std::count_if(boxes.requests().begin(), boxes.requests().end(),
+                             [&](const tw::ui::MessageBoxRequest& r) { return r.text.contains(words); });
+    };
+    twtest::MessageBoxRecorder boxes;
+    tw::CAiView view;
+    {
+        const twtest::FailingReads failing(meta);
+        ASSERT_TRUE(view.OpenDocument(path));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(view.GetDocument()->SideFileUnread());
+        view.m_Transcript.AppendText(" more");
+        EXPECT_TRUE(view.SaveModified());
+        EXPECT_FALSE(view.IsModified());
+        view.m_Transcript.AppendText(" typed");
+        EXPECT_TRUE(view.SaveModified());
+        EXPECT_EQ(count(boxes, "The conversation was saved"), 1);
+
+        // A tag added and a text size chosen meanwhile are on screen only.
+        view.GetDocument()->m_Tags.AddItem(QStringLiteral("Chat2"), 0xE5E0D8, 0, 0, 0);
+        view.GetDocument()->m_FontSize = 21;
+        view.m_Transcript.AppendText(" again");
+        EXPECT_FALSE(view.SaveModified());
+        EXPECT_TRUE(boxes.lastText().contains("could not be saved whole")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(meta))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(view.IsModified());
+    }
+    EXPECT_TRUE(QString::fromStdString(twtest::readFile(path)).contains("more typed again"));
+    EXPECT_EQ(twtest::readFile(meta), side);
+
+    // The disk answers: the side file's own tags and settings, with this session's on top.
+    EXPECT_TRUE(view.SaveModified());
+    EXPECT_FALSE(view.IsModified());
+    EXPECT_FALSE(view.GetDocument()->SideFileUnread());
+    tw::CAiDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    QStringList tags;
+    back.m_Tags.AppendTextsTo(tags);
+    EXPECT_EQ(tags, (QStringList{QStringLiteral("ChatTag"), QStringLiteral("Chat2")}));
+    EXPECT_EQ(back.m_Model, "disk-model");
+    EXPECT_EQ(back.m_FontSize, 21);
+}
+
+// An embedding the chat cannot take is never written over unseen: one larger
+// than the chat reads (256 MB) is kept as it is, said, and its editor does not
+// open on an empty list that would be written over it; a damaged one is kept
+// aside under a name of its own and said, and the editor opens on a new one.
+TEST_F(ChatView, AnEmbeddingTheChatCannotTakeIsKeptAndSaid)
+{
+    for (const bool tooLarge : {true, false}) {
+        SCOPED_TRACE(tooLarge ? "too large" : "damaged");
+        twtest::TempDir files;
+        const QString path = files.write("chats/c.chat", "[###User:]Hello");
+        const QString embedding = tw::CAiDoc::EmbeddingPath(path);
+        ASSERT_TRUE(tw::SaveChatBlocksFile(embedding, {{4, "Canon", 1}}));
+        std::string held = twtest::readFile(embedding);
+        const qint64 size = tooLarge ? (qint64(256) << 20) + 1 : qint64(held.size()) - 2;
+        ASSERT_TRUE(QFile::resize(embedding, size));   // sparse when larger: nothing is written
+        if (!tooLarge)
+            held.resize(size_t(size));
+        bool edited = false;
+        tw::setAiDialogHook([&](QDialog&) {
+            edited = true;
+            return int(QDialog::Rejected);
+        });
+        twtest::MessageBoxRecorder boxes;
+        tw::CAiView view;
+        ASSERT_TRUE(view.OpenDocument(path));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(boxes.requests().size(), 1u);
+        EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(embedding))) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(tooLarge ? "too large" : "damaged")) << boxes.lastText().toStdString();
+        view.OnCommand(tw::CAiView::ID_EDIT_EMBEDDING);
+        EXPECT_EQ(edited, !tooLarge);
+        QString kept = embedding;
+        if (tooLarge) {
+            EXPECT_TRUE(boxes.lastText().contains("could not be read")) << boxes.lastText().toStdString();
+        } else {
+            const QStringList aside =
+                QDir(files.file("chats")).entryList({QStringLiteral("c.emb1.damaged-*")}, QDir::Files);
+            ASSERT_EQ(aside.size(), 1);
+            kept = files.file("chats/" + aside.front());
+        }
+        EXPECT_EQ(QFileInfo(kept).size(), size);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(qint64(held.size())).toStdString(), held);
+    }
 }
 
 // A recovery copy takes the chat's embedding file (up to 256 MB) without
@@ -611,11 +724,13 @@ TEST_F(ChatView, PromptTemplateSetAsDefaultAndUseNow)
     EXPECT_FALSE(QFileInfo::exists(user));
 }
 
-// A chat file the disk does not give as the chat opens (its transcript, short
-// or long, or its side file) is never written over while the chat is open,
-// even once the disk answers again and another reader reads it whole: a save
-// of the changed chat fails and says why, and the chat stays changed. The chat
-// unchanged closes without a word.
+// A transcript the disk does not give as the chat opens (short or long) is
+// never written over while the chat is open, even once the disk answers again
+// and another reader reads it whole: a save of the changed chat fails and says
+// why, and the chat stays changed. A side file the disk did not give holds
+// the transcript back from nothing: once the disk answers, the save reads it
+// again and writes the chat whole, with the side file's own settings. The
+// chat unchanged closes without a word.
 TEST_F(ChatView, ChatFilesTheDiskDoesNotGiveAreNeverWrittenOver)
 {
     const std::string meta = [] {
@@ -650,11 +765,19 @@ TEST_F(ChatView, ChatFilesTheDiskDoesNotGiveAreNeverWrittenOver)
         ASSERT_TRUE(tw::readWholeFile(unread, bytes)) << c.what;   // another reader, the disk answering again
         view->m_Transcript.AppendText("more");
         const size_t said = boxes.requests().size();
-        EXPECT_FALSE(view->SaveModified()) << c.what;
-        EXPECT_EQ(boxes.requests().size(), said + 1) << c.what;
-        EXPECT_TRUE(view->IsModified()) << c.what;
-        EXPECT_EQ(twtest::readFile(path), c.transcript) << c.what;
-        EXPECT_EQ(twtest::readFile(metaPath), meta) << c.what;
+        EXPECT_EQ(view->SaveModified(), c.sideFile) << c.what;
+        EXPECT_EQ(boxes.requests().size(), said + (c.sideFile ? 0 : 1)) << c.what;
+        EXPECT_EQ(view->IsModified(), !c.sideFile) << c.what;
+        if (c.sideFile) {
+            EXPECT_TRUE(QString::fromStdString(twtest::readFile(path)).endsWith("more")) << c.what;
+            tw::CAiDoc back;
+            ASSERT_TRUE(back.OnOpenDocument(path));
+            EXPECT_EQ(back.m_ApiUrl, "https://x.org/api");
+            EXPECT_EQ(back.m_UserName, "Ann");
+        } else {
+            EXPECT_EQ(twtest::readFile(path), c.transcript) << c.what;
+            EXPECT_EQ(twtest::readFile(metaPath), meta) << c.what;
+        }
         view->GetDocument()->m_bModified = 0;
         view->m_Transcript.SetModified(false);
     }

@@ -7,12 +7,14 @@
 
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 
 #include "platform/FileIO.h"
 #include "platform/SafePath.h"
+#include "platform/UnreadFiles.h"
 #include "support/TestSupport.h"
 
 TEST(FileIO, AtomicSaveReplacesWholeAndLeavesNoTemporary)
@@ -50,8 +52,57 @@ TEST(FileIO, MissingFileAndSizeLimit)
     EXPECT_FALSE(tw::readWholeFile(dir.file("none"), out, &error));
     EXPECT_FALSE(error.isEmpty());
     const QString p = dir.write("big", std::string(100, 'a'));
+    twtest::MessageBoxRecorder boxes;   // the size is said (see below)
     EXPECT_FALSE(tw::readWholeFile(p, out, 50, &error));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(tw::readWholeFile(p, out, 100, &error));
+}
+
+// A file larger than its reader takes is a failed read like an I/O error: the
+// reader carries on without it, so the file is claimed (no save replaces it
+// with what the reader shows instead) and said, by the read or by the reader
+// that says it itself, until a read takes it whole.
+TEST(FileIO, AFileLargerThanItsReaderTakesIsKeptAndSaid)
+{
+    const struct {
+        const char* what;
+        tw::ReadFailure failure;
+        size_t notices;
+    } cases[] = {
+        {"said by the read", tw::ReadFailure::Notice, 1},
+        {"said by the reader", tw::ReadFailure::CallerSays, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempDir dir;
+        const std::string words(100, 'w');
+        const QString big = dir.write("chats/c.meta", words);
+        twtest::MessageBoxRecorder boxes;
+        std::string out = "before";
+        QString error;
+        EXPECT_FALSE(tw::readWholeFile(big, out, 50, &error, c.failure));
+        EXPECT_EQ(error, "file too large");
+        EXPECT_EQ(out, "before");
+        EXPECT_TRUE(tw::isUnreadFile(big));
+        EXPECT_TRUE(tw::isReadFailure(big));
+        EXPECT_FALSE(tw::saveFileAtomic(big, "defaults", &error));
+        EXPECT_TRUE(error.contains("could not be read whole")) << error.toStdString();
+        EXPECT_EQ(twtest::readFile(big), words);
+        // Every later read cut at the size keeps it claimed, said once.
+        EXPECT_FALSE(tw::readWholeFile(big, out, 50, nullptr, c.failure));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(boxes.requests().size(), c.notices);
+        for (const auto& r : boxes.requests()) {
+            EXPECT_TRUE(r.text.contains(QDir::toNativeSeparators(big))) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains("file too large")) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains("kept as it is")) << r.text.toStdString();
+        }
+        // A read that takes it whole ends the claim.
+        EXPECT_TRUE(tw::readWholeFile(big, out, 100, nullptr, c.failure));
+        EXPECT_FALSE(tw::isUnreadFile(big));
+        EXPECT_TRUE(tw::saveFileAtomic(big, "written"));
+    }
 }
 
 TEST(SafePath, ComponentsAndContainment)

@@ -110,14 +110,10 @@ TEST(UnreadFiles, AFailedReadClaimsTheFileUntilItIsReadWholeAndSaysSoOnce)
     EXPECT_FALSE(tw::checkSaveTargets({list}, &error));
     EXPECT_EQ(twtest::readFile(list), "the writer's five hundred words");
 
-    // A missing file holds nothing of the writer's, and a file too large for
-    // its reader is the reader's to judge: neither is claimed.
+    // A missing file holds nothing of the writer's: it is not claimed (a file
+    // too large for its reader is, see FileIOTest).
     EXPECT_FALSE(tw::readWholeFile(missing, bytes));
     EXPECT_FALSE(tw::isUnreadFile(missing));
-    const QString big = dir.write("big.lst", std::string(100, 'x'));
-    EXPECT_FALSE(tw::readWholeFile(big, bytes, 10, nullptr));
-    EXPECT_FALSE(tw::isUnreadFile(big));
-    EXPECT_TRUE(saves(big));
 
     // A whole read ends the claim.
     EXPECT_TRUE(tw::readWholeFile(list, bytes));

@@ -1,0 +1,49 @@
+#pragma once
+// A document's side file (its tags and settings beside its own file), read
+// when the document opens. What the side file holds is the writer's even when
+// it cannot be taken: one that is there and could not be read whole (an I/O
+// error, a read cut short, a file larger than its reader takes) is claimed by
+// the read and said there; one that does not parse (damaged, cut short) is
+// moved aside under a name of its own and said, so that the next save writes
+// a whole one in its place and the old one is still there; one that cannot be
+// moved aside either stays where it is, said. Window thread (it may show a
+// notice); no windows of its own.
+#include <functional>
+#include <string>
+
+#include <QString>
+
+class QWidget;
+
+namespace tw {
+
+// How the read of a side file went.
+enum class SideFileRead {
+    Absent,       // none there: the document starts without one
+    Whole,        // read whole and parsed: what it held is the document's
+    Unread,       // there, and the disk did not give it whole (claimed and said by the read)
+    MovedAside,   // damaged: moved aside and said; the document starts without its lists
+    Damaged,      // damaged and could not be moved aside: said, and it stays as it is
+};
+// The document keeps the side file as it is and never writes over it.
+inline bool keepsSideFile(SideFileRead read)
+{
+    return read == SideFileRead::Unread || read == SideFileRead::Damaged;
+}
+
+// The words a notice about a damaged side file uses.
+struct SideFileWords {
+    QString document;   // whose side file: "this text"
+    QString lists;      // what could not be read: "tags, markers and bookmarks"
+    QString saving;     // what a save writes while it is kept: "saving writes the text only."
+};
+
+// Reads the side file at metaPath (at most maxBytes; -1 for no cap) and hands
+// its bytes to parse, which throws (a std::exception) on damage; what parse
+// took before the damage stays with the caller. A damaged file is said in a
+// notice over parent.
+SideFileRead readSideFile(const QString& metaPath, qint64 maxBytes,
+                          const std::function<void(const std::string& bytes)>& parse, const SideFileWords& words,
+                          QWidget* parent);
+
+} // namespace tw
