@@ -33,6 +33,9 @@ CLanguageWorker::CLanguageWorker(QObject* parent)
     qRegisterMetaType<LookupResult>();
     qRegisterMetaType<AssistantLoadResult>();
     qRegisterMetaType<ThesaurusStatus>();
+    // Re-Fetch Entry's additions whose save was refused stay when the file is
+    // read again, and are stored before the program ends.
+    m_UserDictionary.KeepChangesOnReload();
 }
 
 CLanguageWorker::~CLanguageWorker()

@@ -1251,6 +1251,30 @@ void CMainFrame::ReloadWrittenLanguageData(const QStringList& written)
         {});
 }
 
+bool CMainFrame::SaveThesaurusAdditions()
+{
+    // Additions (Re-Fetch Entry) whose save was refused, such as while the
+    // file could not be read: stored now, on top of the file as it is; when
+    // that still fails, the writer chooses whether to go without them.
+    CLanguageWorker::HoldGuard hold(*m_worker);
+    m_worker->WaitIdle();
+    CDictionary& user = UserDictionary();
+    if (!user.HasUnsavedChanges())
+        return true;
+    CUserDiffData data(CLanguageWorker::ProductFolder(), QStringLiteral("Dictionaries"));
+    data.CreateUserFolder();
+    const QString path = data.GetUserFilePath(QStringLiteral("en_thesaurus.userdc"));
+    QString error;
+    if (!path.isEmpty() && user.Save(path, &error) == 1)
+        return true;
+    return tw::ui::messageBox(this,
+                              QStringLiteral("The thesaurus additions could not be saved: %1\n%2\n\nClose without "
+                                             "them?")
+                                  .arg(QDir::toNativeSeparators(path), error),
+                              QString(), tw::ui::MB_YESNO | tw::ui::MB_ICONWARNING | tw::ui::MB_DEFBUTTON2) ==
+           tw::ui::IDYES;
+}
+
 void CMainFrame::OnEditMainThesaurus()
 {
     auto& dlg = shell::services().editMainThesaurus;

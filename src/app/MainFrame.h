@@ -308,6 +308,9 @@ public:
     // Reads again each dictionary, user addition and lexicon file that the
     // dictionary editor wrote (names in the user's "Dictionaries" folder).
     void ReloadWrittenLanguageData(const QStringList& written);
+    // Before the program ends: the user's thesaurus additions not stored yet
+    // are saved; false when they could not be and the writer keeps the window.
+    bool SaveThesaurusAdditions();
     void OnEditLexicon();
     void OnEditMainThesaurus();
     void OnSynthThesaurus();

@@ -242,6 +242,8 @@ bool CMainFrame::SaveBeforeClose()
     for (CChildFrame* c : m_tabs->Children())
         if (!m_tabs->SaveChildBeforeClose(c))
             return false;
+    if (!SaveThesaurusAdditions())
+        return false;
     // A project file that cannot be written may be left as it is: the
     // question says why, once.
     QString error;

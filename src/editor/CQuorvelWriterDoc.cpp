@@ -1,6 +1,7 @@
 #include "editor/CQuorvelWriterDoc.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -289,6 +290,58 @@ void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
     m_sideHold.Release();
 }
 
+bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
+{
+    std::optional<std::string> bytes;
+    if (!UnreadFileClaim::ReadAgain(metaPath, bytes))
+        return false;   // still kept; the save says so
+    if (bytes) {
+        // What the side file holds, under what the writer set meanwhile: the
+        // caret, modes, zoom and word count are the document's now.
+        CQuorvelWriterDoc disk;
+        bool damaged = false;
+        try {
+            tw::ArchiveReader ar(*bytes);
+            disk.SerializeMeta(ar);
+        } catch (const std::exception&) {
+            damaged = true;
+        }
+        if (damaged) {
+            // Read whole at last and damaged: kept aside as at the opening, or
+            // (when that fails too) still kept as it is.
+            const QString aside = tw::KeepDamagedFileAside(metaPath);
+            if (aside.isEmpty())
+                return false;
+            tw::ui::notice(m_dialogParent,
+                           QStringLiteral("The side file of this text is damaged, so its tags, markers and "
+                                          "bookmarks could not be read:\n%1\n\nIt was kept as:\n%2")
+                               .arg(QDir::toNativeSeparators(metaPath), QDir::toNativeSeparators(aside)),
+                           tw::ui::MB_ICONWARNING);
+        } else {
+            for (const TraitsItem& tag : disk.m_Tags.items)
+                if (std::none_of(m_Tags.items.begin(), m_Tags.items.end(),
+                                 [&tag](const TraitsItem& own) { return own.text == tag.text; }))
+                    m_Tags.AppendItem(&tag);
+            if (m_view) {
+                m_view->RestoreMarkers(disk.m_MarkerStarts, disk.m_MarkerEnds, disk.m_MarkerKinds);
+                std::vector<int32_t> lines;
+                m_view->CollectBookmarks(lines);
+                for (int32_t line : disk.m_BookmarkLines)
+                    if (std::find(lines.begin(), lines.end(), line) == lines.end())
+                        lines.push_back(line);
+                std::sort(lines.begin(), lines.end());
+                m_view->RestoreBookmarks(lines);
+            }
+        }
+    }
+    // The lists are the document's again: the save writes them beside the text.
+    m_sideFileKept.Release();
+    m_bSideFileKeptSaid = false;
+    m_bSideFileRead = true;
+    m_Tags.modified = 1;
+    return true;
+}
+
 bool CQuorvelWriterDoc::SideFileKept(const QString& metaPath) const
 {
     if (!m_sideFileKept.IsHeld())
@@ -449,7 +502,7 @@ bool CQuorvelWriterDoc::OnSaveDocument(const QString& path)
     // text be replaced and the save then fail half done. One the document
     // keeps as it is does not hold the text back.
     const QString metaPath = MetaPathFor(path);
-    const bool metaKept = SideFileKept(metaPath);
+    const bool metaKept = SideFileKept(metaPath) && !TakeBackSideFile(metaPath);
     if (!tw::checkSaveTargets(metaKept ? QStringList{path} : QStringList{path, metaPath}, &m_lastError) ||
         !tw::saveFileAtomic(path, text, &m_lastError)) {
         tw::DocumentWrites::NoteFailed(path, m_lastError);

@@ -141,6 +141,10 @@ private:
     void UpdateHold();
     // The side file at metaPath stays as it is while the document is open.
     void KeepSideFile(const QString& metaPath);
+    // The kept side file at metaPath reads whole again (or is gone): what it
+    // holds joins the tags, markers and bookmarks set meanwhile, the claim
+    // ends and the save writes them all. False while it is still kept.
+    bool TakeBackSideFile(const QString& metaPath);
     // The text was saved and its side file kept: true when that lost nothing
     // of the writer's (said once), false when tags, markers or bookmarks of
     // this session are on screen only (said; the document stays modified).

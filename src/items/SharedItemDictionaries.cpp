@@ -31,6 +31,9 @@ std::shared_ptr<CDictionary> SharedItemDictionary(const QString& userPath)
     std::shared_ptr<CDictionary> copy = slot.lock();
     if (!copy) {
         copy = std::make_shared<CDictionary>();
+        // A window's additions not saved yet (its save refused) stay when
+        // another window has the file read again into the shared copy.
+        copy->KeepChangesOnReload();
         slot = copy;
     }
     return copy;

@@ -1,8 +1,13 @@
 #include "language/Dictionary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "imaging/PictureBudget.h"
@@ -70,49 +75,151 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
 int CDictionary::Load(const QString& path)
 {
     const int whole = LoadWhole(path);
-    if (whole == 1)
-        m_unread.Release();
-    else if (QFileInfo(path).isFile())
-        m_unread = tw::UnreadFileClaim(QStringList{path});
+    if (whole == 1) {
+        m_standInFor.clear();
+        m_unreadFor.Release();
+    } else if (QFileInfo(path).isFile()) {
+        // What it holds now stands in for the file; the writer's changes are
+        // told apart from it from now on.
+        if (!m_hasAsRead) {
+            m_asRead = DigestsOf(wordStore);
+            m_nameAsRead = name;
+            m_descriptionAsRead = description;
+            m_hasAsRead = true;
+        }
+        m_standInFor = path;
+        // A damaged file was read whole, so no read claims it: kept from every
+        // save while it stands in here (a save of this dictionary would fail
+        // on it all the same).
+        if (!tw::isReadFailure(path) && !m_unreadFor.Paths().contains(path))
+            m_unreadFor = tw::UnreadFileClaim(m_unreadFor.Paths() << path);
+    }
     return whole;
 }
 
 int CDictionary::LoadStandIn(const QString& path)
 {
-    tw::UnreadFileClaim unread = std::move(m_unread);
+    const QString standInFor = m_standInFor;
+    tw::UnreadFileClaim unreadFor = std::move(m_unreadFor);
     const int whole = Load(path);
-    if (unread.IsHeld())
-        m_unread = std::move(unread);
+    if (!standInFor.isEmpty()) {
+        m_standInFor = standInFor;
+        m_unreadFor = std::move(unreadFor);
+    }
     return whole;
 }
 
 void CDictionary::ClaimUnreadFor(const QString& other)
 {
-    if (!m_unread.IsHeld() || other.isEmpty())
+    if (!IsStandIn() || other.isEmpty())
         return;
-    QStringList paths = m_unread.Paths();
+    QStringList paths = m_unreadFor.Paths();
     paths << other;
-    m_unread = tw::UnreadFileClaim(paths);
+    m_unreadFor = tw::UnreadFileClaim(paths);
 }
 
-int CDictionary::LoadWhole(const QString& path)
+void CDictionary::KeepChangesOnReload()
 {
-    lang::FileBytes bytes;
-    if (!bytes.Read(path)) return 0;
-    const QString shortName = LastPathComponent(path);
-    // Parse into a fresh object and take its contents only when the whole file was read.
-    CDictionary fresh;
-    fresh.version = version;
-    fresh.loaded = loaded;
-    bool ok = false;
+    m_keepChanges = true;
+    if (!m_hasAsRead) {
+        m_asRead = DigestsOf(wordStore);
+        m_nameAsRead = name;
+        m_descriptionAsRead = description;
+        m_hasAsRead = true;
+    }
+}
+
+bool CDictionary::HasUnsavedChanges() const
+{
+    return KeepsChanges() && m_hasAsRead &&
+           (name != m_nameAsRead || description != m_descriptionAsRead || DigestsOf(wordStore) != m_asRead);
+}
+
+CDictionary::Digests CDictionary::DigestsOf(const CWordStore& store)
+{
+    // Entries of one head word may lie apart in a bucket read from a file: the
+    // digest of a word adds up its entries', whatever their order.
+    std::unordered_map<uint64_t, uint64_t> sums;
+    std::string buffer;
+    for (int s = 2; s < 16; ++s) {
+        const CWordBucket* b = store.GetBucket(s);
+        for (int i = 0; i < b->GetSize(); ++i) {
+            const DictionaryEntry* e = b->GetAt(i);
+            const int32_t unpacked = e->text.UnpackedLength();
+            const std::string_view stored = e->text.StoredBytes();
+            buffer.assign(reinterpret_cast<const char*>(&e->value), sizeof e->value);
+            buffer.append(reinterpret_cast<const char*>(&e->flags), sizeof e->flags);
+            buffer.append(reinterpret_cast<const char*>(e->tags), sizeof e->tags);
+            buffer.append(reinterpret_cast<const char*>(&unpacked), sizeof unpacked);
+            buffer.append(stored.data(), stored.size());
+            const uint64_t digest = (uint64_t(MurmurHash3_x86_32(buffer.data(), buffer.size(), 0x5EED1)) << 32) |
+                                    MurmurHash3_x86_32(buffer.data(), buffer.size(), 0x5EED2);
+            sums[(uint64_t(s) << 32) | e->hash] += digest;
+        }
+    }
+    Digests out(sums.begin(), sums.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void CDictionary::PutChangesInto(CDictionary& target) const
+{
+    if (name != m_nameAsRead)
+        target.name = name;
+    if (description != m_descriptionAsRead)
+        target.description = description;
+    const Digests now = DigestsOf(wordStore);
+    // The head words whose entries were added, changed or removed, by bucket.
+    std::map<int, std::unordered_set<uint32_t>> changed;
+    auto a = now.begin();
+    auto b = m_asRead.begin();
+    const auto note = [&changed](uint64_t key) { changed[int(key >> 32)].insert(uint32_t(key)); };
+    while (a != now.end() || b != m_asRead.end()) {
+        if (b == m_asRead.end() || (a != now.end() && a->first < b->first)) {
+            note((a++)->first);
+        } else if (a == now.end() || b->first < a->first) {
+            note((b++)->first);
+        } else {
+            if (a->second != b->second)
+                note(a->first);
+            ++a;
+            ++b;
+        }
+    }
+    for (const auto& [slot, hashes] : changed) {
+        CWordBucket* into = target.wordStore.GetBucket(slot);
+        for (int i = into->GetSize() - 1; i >= 0; --i)
+            if (hashes.count(into->GetAt(i)->hash) != 0)
+                into->TakeAt(i);
+        // Inserted last to first: each goes before the ones of its word already in.
+        const CWordBucket* from = wordStore.GetBucket(slot);
+        for (int i = from->GetSize() - 1; i >= 0; --i)
+            if (hashes.count(from->GetAt(i)->hash) != 0)
+                into->InsertSorted(from->GetAt(i)->Clone());
+    }
+}
+
+bool CDictionary::Parse(CDictionary& fresh, std::string_view bytes, const QString& path)
+{
     try {
-        tw::ArchiveReader ar(bytes.View());
-        ok = fresh.Read(ar, shortName);
+        tw::ArchiveReader ar(bytes);
+        return fresh.Read(ar, LastPathComponent(path));
     } catch (const tw::ArchiveError&) {
         lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
-        return 0;
+        return false;
     }
-    if (!ok) return 0;
+}
+
+void CDictionary::TakeOver(CDictionary& fresh)
+{
+    const bool keep = KeepsChanges();
+    Digests read;
+    if (keep) {
+        read = DigestsOf(fresh.wordStore);
+        if (m_hasAsRead)
+            PutChangesInto(fresh);
+    }
+    const QString nameRead = fresh.name, descriptionRead = fresh.description;
     wordStore.Swap(fresh.wordStore);
     images.m_entries.swap(fresh.images.m_entries);
     images.m_nNextId = fresh.images.m_nNextId;
@@ -121,7 +228,23 @@ int CDictionary::LoadWhole(const QString& path)
     version = fresh.version;
     secondFormat = fresh.secondFormat;
     loaded = 1;
-    fileName = shortName;
+    m_asRead = std::move(read);
+    m_nameAsRead = nameRead;
+    m_descriptionAsRead = descriptionRead;
+    m_hasAsRead = keep;
+}
+
+int CDictionary::LoadWhole(const QString& path)
+{
+    lang::FileBytes bytes;
+    if (!bytes.Read(path)) return 0;
+    // Parse into a fresh object and take its contents only when the whole file was read.
+    CDictionary fresh;
+    fresh.version = version;
+    fresh.loaded = loaded;
+    if (!Parse(fresh, bytes.View(), path)) return 0;
+    TakeOver(fresh);
+    fileName = LastPathComponent(path);
     // A damaged picture, or one past the file's budget, costs only itself.
     QStringList notes;
     for (const auto& entry : images.m_entries)
@@ -133,19 +256,50 @@ int CDictionary::LoadWhole(const QString& path)
     return 1;
 }
 
-int CDictionary::Save(const QString& path)
+int CDictionary::Save(const QString& path, QString* error)
 {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        else
+            lang::ReportError(reason.left(1024));
+        return 0;
+    };
+    if (IsStandIn()) {
+        // Never the stand-in itself: the file it stands for, as it is now,
+        // with the writer's changes on top.
+        std::optional<std::string> bytes;
+        QString reason;
+        if (!tw::UnreadFileClaim::ReadAgain(m_standInFor, bytes, &reason))
+            return fail(QStringLiteral("The dictionary was not saved: the file it would add to could not be read "
+                                       "whole, so nothing is written over it:\n%1\n%2")
+                            .arg(QDir::toNativeSeparators(m_standInFor), reason));
+        if (bytes) {
+            CDictionary fresh;
+            fresh.version = version;
+            fresh.loaded = loaded;
+            if (!Parse(fresh, *bytes, m_standInFor))
+                return fail(QStringLiteral("The dictionary was not saved: the file it would add to is damaged:\n%1")
+                                .arg(QDir::toNativeSeparators(m_standInFor)));
+            TakeOver(fresh);
+        }
+        m_standInFor.clear();
+        m_unreadFor.Release();
+    }
     tw::ArchiveWriter ar;
-    QString error;
+    QString reason;
     try {
         Write(ar);
     } catch (const tw::ArchiveError& e) {
-        lang::ReportError(QStringLiteral("File could not be saved: ") + QString::fromUtf8(e.what()));
-        return 0;
+        return fail(QStringLiteral("File could not be saved: ") + QString::fromUtf8(e.what()));
     }
-    if (!tw::saveFileAtomic(path, ar.data(), &error)) {
-        lang::ReportError(error.left(1024));
-        return 0;
+    if (!tw::saveFileAtomic(path, ar.data(), &reason))
+        return fail(reason);
+    if (KeepsChanges()) {
+        m_asRead = DigestsOf(wordStore);
+        m_nameAsRead = name;
+        m_descriptionAsRead = description;
+        m_hasAsRead = true;
     }
     return 1;
 }

@@ -3,6 +3,9 @@
 // ".userdc", ".dcc"), and the look-up text built from it.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -36,13 +39,31 @@ public:
     // be opened gives 0 silently; a wrong magic, a bad bucket block or a damaged
     // file gives 0 with a message, and the dictionary keeps what it held before.
     // A damaged picture (or one past the file's budget) costs only itself: it
-    // loads as a placeholder kept as it was, and a message names it. An
-    // existing file that could not be read whole is not written over by any
-    // save while this dictionary lives, or until it reads a file whole.
+    // loads as a placeholder kept as it was, and a message names it.
+    //
+    // What the dictionary holds after an existing file failed to load stands
+    // in for that file (IsStandIn): it is never stored as the writer's. Each
+    // Save reads that file again first; once it reads whole, what the writer
+    // changed meanwhile (every head word whose entries differ from what the
+    // dictionary held as read) is put on top of it, and the save goes on as
+    // usual. A Load that reads a file whole in place of the dictionary's keeps
+    // those changes on top of it too (also the changes of a dictionary that
+    // keeps what it read, KeepChangesOnReload), and ends the stand-in.
     int Load(const QString& path);
-    // Writes through a temporary file and a rename; 0 (with a message) when the
-    // file could not be written, the old file then being kept.
-    int Save(const QString& path);
+    // Writes through a temporary file and a rename; 0 when the file could not
+    // be written (the old file then being kept), or when the file the
+    // dictionary stands in for still cannot be read whole: with error, the
+    // reason there; without, said in a message.
+    int Save(const QString& path, QString* error = nullptr);
+    bool IsStandIn() const { return !m_standInFor.isEmpty(); }
+    // The writer changed the dictionary since it was last read or saved
+    // (only known while it stands in, or keeps what it read).
+    bool HasUnsavedChanges() const;
+    // What a Load reads in place of this dictionary's words keeps this
+    // dictionary's own changes on top of it: for one that several windows
+    // share, whose additions are not all saved yet. Takes what it holds now
+    // as read.
+    void KeepChangesOnReload();
 
     // The file body. Read throws tw::ArchiveError on short input and returns
     // false on a wrong magic (message shown) or a bad bucket block.
@@ -69,8 +90,26 @@ public:
     void ClaimUnreadFor(const QString& other);
 
 private:
+    // What a dictionary held as read: for each head word (its bucket and
+    // hash), a digest of its entries; sorted.
+    using Digests = std::vector<std::pair<uint64_t, uint64_t>>;
+    static Digests DigestsOf(const CWordStore& store);
     int LoadWhole(const QString& path);
-    tw::UnreadFileClaim m_unread;   // the file a failed Load left unread
+    // Reads bytes into fresh (whose version it keeps); false, said, when damaged.
+    static bool Parse(CDictionary& fresh, std::string_view bytes, const QString& path);
+    // Takes the words and fields of fresh, with this dictionary's changes
+    // since it read m_asRead on top of them when it keeps them.
+    void TakeOver(CDictionary& fresh);
+    // Puts the head words that changed since m_asRead into target.
+    void PutChangesInto(CDictionary& target) const;
+    bool KeepsChanges() const { return m_keepChanges || IsStandIn(); }
+
+    QString m_standInFor;            // the file a failed Load left unread
+    tw::UnreadFileClaim m_unreadFor; // the files the stand-in would hide (ClaimUnreadFor)
+    bool m_keepChanges = false;
+    bool m_hasAsRead = false;
+    Digests m_asRead;
+    QString m_nameAsRead, m_descriptionAsRead;
 };
 
 std::string LimitCommaList(const std::string& text, int maximum);

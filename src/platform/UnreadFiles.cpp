@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include "platform/FileIO.h"
 #include "platform/UiHooks.h"
 
 namespace tw {
@@ -174,6 +175,28 @@ void UnreadFileClaim::Release()
         it = it->second == m_id ? c.byName.erase(it) : std::next(it);
     m_id = 0;
     m_paths.clear();
+}
+
+bool UnreadFileClaim::ReadAgain(const QString& path, std::optional<std::string>& bytes, QString* error)
+{
+    bytes.reset();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Nothing of the writer's is there: no read claims it any more.
+        Claims& c = claims();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        endReadClaims(c, {QDir::cleanPath(info.absoluteFilePath())});
+        return true;
+    }
+    std::string read;
+    // The holder says a read that still fails, in the message of its save.
+    if (info.isDir() || !readWholeFile(path, read, error, ReadFailure::CallerSays)) {
+        if (error && error->isEmpty())
+            *error = unreadFileReason(path);
+        return false;
+    }
+    bytes = std::move(read);
+    return true;
 }
 
 void noteFileRead(const QString& path, bool whole, const QString& reason, ReadFailure failure)

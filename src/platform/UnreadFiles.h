@@ -24,7 +24,17 @@
 //   export) does not free it while the document shows something else. Drop it
 //   (Release, or let it go out of scope with the document) once the text on
 //   screen is the whole file again; moving the file aside ends it too.
+//
+// A claim ends when its reason ends, also in an object that lives as long as
+// the program: what a holder shows in place of a file it could not read whole
+// (defaults, empty lists, a copy) is a stand-in, never stored as the
+// writer's. Before each save the holder reads the file again (ReadAgain);
+// once it reads whole, the holder puts what the writer did meanwhile on top
+// of what is on disk now, releases its claim and saves as usual.
 // Any thread.
+#include <optional>
+#include <string>
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +54,14 @@ public:
     bool IsHeld() const { return m_id != 0; }
     QStringList Paths() const { return m_paths; }
     void Release();
+
+    // The way back once the file at path (one of the claim's) reads whole
+    // again: true with its bytes, or std::nullopt when it is gone (nothing of
+    // the writer's is there then); the read's own claim on it has ended, this
+    // one stays until the holder, having merged the writer's changes onto
+    // those bytes, calls Release. False while it still does not read whole:
+    // the reason in *error, nothing changed.
+    static bool ReadAgain(const QString& path, std::optional<std::string>& bytes, QString* error = nullptr);
 
 private:
     quint64 m_id = 0;

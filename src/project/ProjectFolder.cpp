@@ -1,6 +1,7 @@
 #include "project/ProjectFolder.h"
 
 #include <dirent.h>
+#include <algorithm>
 
 #include <cstring>
 #include <optional>
@@ -142,34 +143,55 @@ QString ProjectFolder::GetNewNumberedFilePath(const QString& subfolder, const QS
     if (dir.isEmpty())
         return {};
 
-    // "Text00003.txt" and "text00003.txt" are one name to the project: a name
-    // is taken when the folder holds it in any letter case. The folder watcher
-    // knows the names (every new document asks, and reading a folder of
-    // thousands cost more than the new document); without it the folder is
-    // read here, once.
+    // A number is taken while any file of it is in the folder, in any letter
+    // case ("Text00003.txt" and "text00003.txt" are one name to the project):
+    // the document's own, and a side file or embedding ("Text00003.meta",
+    // "Text00003.emb1") left without it, which a new document of that number
+    // would show as its own and write over. The folder watcher knows the
+    // names (every new document asks, and reading a folder of thousands cost
+    // more than the new document); without it the folder is read here, once.
     const QByteArray folderBytes = QFile::encodeName(dir);
-    std::optional<QSet<QString>> listed;
-    const auto takenIgnoringCase = [&](const QString& candidate) {
+    std::optional<QStringList> listed;
+    const auto numberTaken = [&](const QString& numbered) {
+        const QString lower = numbered.toLower();
+        const auto ofNumber = [&lower](const QString& name) {
+            const QString n = name.toLower();
+            return n == lower || (n.startsWith(lower) && n.at(lower.size()) == u'.');
+        };
         if (!listed) {
-            if (const std::optional<bool> held = tw::folders::holdsIgnoringCase(folderBytes, candidate))
-                return *held;
+            // The names a document of the number has, in any letter case, and
+            // any other of the number as spelled here.
+            std::optional<bool> held = false;
+            for (const QString& suffix : {QString(), ext, QStringLiteral(".meta"), QStringLiteral(".emb1")}) {
+                held = tw::folders::holdsIgnoringCase(folderBytes, numbered + suffix);
+                if (!held || *held)
+                    break;
+            }
+            if (held && !*held) {
+                const auto others = tw::folders::namesStartingWith(folderBytes, QFile::encodeName(numbered + u'.'));
+                if (others)
+                    return !others->empty();
+            } else if (held) {
+                return true;
+            }
             listed.emplace();
             if (DIR* folder = opendir(folderBytes.constData())) {
                 while (const dirent* e = readdir(folder)) {
                     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                        listed->insert(QFile::decodeName(e->d_name).toLower());
+                        listed->append(QFile::decodeName(e->d_name));
                 }
                 closedir(folder);
             }
         }
-        return listed->contains(candidate.toLower());
+        return std::any_of(listed->begin(), listed->end(), ofNumber);
     };
 
     int n = ReadCounter(subfolder);
     QString name;
     for (;;) {
-        name = stem + QString::asprintf("%05d", n) + ext;
-        if (!takenIgnoringCase(name) && !QFileInfo::exists(dir + name))
+        const QString numbered = stem + QString::asprintf("%05d", n);
+        name = numbered + ext;
+        if (!numberTaken(numbered) && !QFileInfo::exists(dir + name))
             break;
         n = n == INT32_MAX ? 1 : n + 1;
     }

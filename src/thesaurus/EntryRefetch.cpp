@@ -290,18 +290,12 @@ RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progr
         user.wordStore.ReplaceWordFrom(thesaurus.wordStore, word);
         user.name = QStringLiteral("User additions to Main Thesaurus.");
         user.description = tw::cp::fromCp1252(word);
-        // Written here rather than through CDictionary::Save, so that one message
-        // says what failed and why.
-        try {
-            tw::ArchiveWriter ar;
-            user.Write(ar);
-            QString error;
-            result.saved = tw::saveFileAtomic(m_Context.userFilePath, ar.data(), &error);
-            if (!result.saved)
-                result.error = error;
-        } catch (const std::exception& e) {
-            result.error = QString::fromUtf8(e.what());
-        }
+        // One message (the pane's) says what failed and why. Additions made
+        // while the file could not be read are added to it once it reads whole.
+        QString error;
+        result.saved = user.Save(m_Context.userFilePath, &error) == 1;
+        if (!result.saved)
+            result.error = error;
     });
     m_Merges.clear();
     return result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -500,10 +501,10 @@ std::vector<QString> textsOf(const twtest::MessageBoxRecorder& boxes, size_t fro
 } // namespace
 
 // A side file that is there but cannot be read (an I/O error) is kept as it
-// is, with the tags, markers and bookmarks in it, also once someone else has
-// read it whole meanwhile: the text still saves; a chapter closed or saved
-// with nothing of its side file changed is saved (said once); one whose tags,
-// markers or bookmarks the writer set is not reported saved, and says why.
+// is, with the tags, markers and bookmarks in it, while the disk still fails:
+// the text still saves; a chapter closed or saved with nothing of its side
+// file changed is saved (said once); one whose tags, markers or bookmarks the
+// writer set is not reported saved, and says why.
 TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
 {
     MetaFields f = taggedFields();
@@ -547,20 +548,21 @@ TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
         dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
         twtest::MessageBoxRecorder boxes;
         OpenView view;
-        {
-            const twtest::FailingReads failing(metaPath);
-            view = open(path);
-            EXPECT_GT(failing.Failed(), 0);
-        }
+        std::optional<twtest::FailingReads> failing(std::in_place, metaPath);
+        // The side file as it is on disk, read past the failing disk.
+        const auto sideOnDisk = [&] {
+            failing.reset();
+            const std::string bytes = twtest::readFile(metaPath);
+            failing.emplace(metaPath);
+            return bytes;
+        };
+        view = open(path);
+        EXPECT_GT(failing->Failed(), 0);
         tw::sayUnreadFiles();
         ASSERT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains(metaPath)) << boxes.lastText().toStdString();
         EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
         EXPECT_TRUE(markers(*view).empty());
-        // The disk gives the file again to someone else (a snapshot, the
-        // project's title look-up): the document still lacks what it holds.
-        std::string whole;
-        ASSERT_TRUE(tw::readWholeFile(metaPath, whole));
 
         if (c.act)
             c.act(*view);
@@ -568,7 +570,7 @@ TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
         EXPECT_EQ(((*view).*c.save)(), c.saved);
         EXPECT_EQ(view->IsModified(), !c.saved);
         EXPECT_EQ(twtest::readFile(path), c.text);
-        EXPECT_EQ(twtest::readFile(metaPath), side);
+        EXPECT_EQ(sideOnDisk(), side);
         const std::vector<QString> said = textsOf(boxes, before);
         const bool textChanged = c.text != kText;
         if (!c.saved) {
@@ -584,13 +586,100 @@ TEST_F(ManuscriptDocTest, ASideFileThatCannotBeReadIsKeptAndTheTextStillSaves)
             EXPECT_TRUE(view->SaveDocument());
             EXPECT_EQ(textsOf(boxes, before).size(), 1u);
             EXPECT_EQ(twtest::readFile(path), c.text + " Ten.");
-            EXPECT_EQ(twtest::readFile(metaPath), side);
+            EXPECT_EQ(sideOnDisk(), side);
         } else {
             EXPECT_TRUE(said.empty()) << said.front().toStdString();
         }
         // Closed at last (the unsaved ones given up): the side file is still as it was.
         view.reset();
+        failing.reset();
         EXPECT_EQ(twtest::readFile(metaPath), side);
+        std::string whole;
+        ASSERT_TRUE(tw::readWholeFile(metaPath, whole));   // the disk is back for the next case
+    }
+}
+
+// A side file that could not be read at the opening is read again at each
+// save: once the disk gives it whole (also after someone else read it), the
+// tags, markers and bookmarks it holds join the ones the writer set meanwhile,
+// all are stored with the text, and the chapter is saved; from then on it
+// saves as any other. Gone meanwhile, the side file is written new.
+TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainIsStoredWithWhatTheWriterSetMeanwhile)
+{
+    MetaFields f = taggedFields();   // the tag "Mara", a marker over "One"
+    f.bookmarks = {1};
+    const std::string side = metaBytes(f);
+    struct Case {
+        const char* what;
+        bool retriedWhileFailing;   // a save while the disk still fails comes first
+        bool readBySomeoneElse;     // the disk gives the file to another reader first
+        bool gone;                  // the side file is removed meanwhile
+    };
+    const Case cases[] = {
+        {"the disk answers at the save", false, false, false},
+        {"a refused save first", true, false, false},
+        {"another reader read it whole first", true, true, false},
+        {"the side file is gone meanwhile", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        twtest::MessageBoxRecorder boxes;
+        OpenView view;
+        std::optional<twtest::FailingReads> failing(std::in_place, metaPath);
+        view = open(path);
+        tw::sayUnreadFiles();
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
+        // The writer tags the chapter, marks "two", and bookmarks the third line.
+        view->GetDocument()->m_Tags.AddItem(QStringLiteral("Harbour"), 0xE5E0D8, 0, 0, 0);
+        view->GetDocument()->m_Tags.modified = 1;
+        select(*view, 4, 7);
+        view->SetMarker(12);
+        view->GoToPosition(30);
+        view->ToggleBookmark();
+        if (c.retriedWhileFailing)
+            EXPECT_FALSE(view->SaveDocument());
+        failing.reset();
+        EXPECT_EQ(twtest::readFile(metaPath), side);
+        if (c.readBySomeoneElse) {
+            std::string whole;
+            ASSERT_TRUE(tw::readWholeFile(metaPath, whole));
+        }
+        if (c.gone)
+            QFile::remove(metaPath);
+
+        const size_t before = boxes.requests().size();
+        EXPECT_TRUE(view->SaveDocument());
+        EXPECT_FALSE(view->IsModified());
+        EXPECT_TRUE(textsOf(boxes, before).empty()) << textsOf(boxes, before).front().toStdString();
+        const QStringList tags = c.gone ? QStringList{"Harbour"} : QStringList{"Harbour", "Mara"};
+        QStringList shown;
+        view->GetDocument()->m_Tags.AppendTextsTo(shown);
+        shown.sort();
+        EXPECT_EQ(shown, tags);
+        const std::vector<Marker> marked =
+            c.gone ? std::vector<Marker>{{4, 7, 12}} : std::vector<Marker>{{0, 3, 10}, {4, 7, 12}};
+        const std::vector<int32_t> lines = c.gone ? std::vector<int32_t>{2} : std::vector<int32_t>{1, 2};
+        EXPECT_EQ(markers(*view), marked);
+        EXPECT_EQ(bookmarks(*view), lines);
+
+        // What the side file holds now, read back by a chapter opened anew.
+        view.reset();
+        OpenView again = open(path);
+        QStringList stored;
+        again->GetDocument()->m_Tags.AppendTextsTo(stored);
+        stored.sort();
+        EXPECT_EQ(stored, tags);
+        EXPECT_EQ(markers(*again), marked);
+        EXPECT_EQ(bookmarks(*again), lines);
+        // It saves as any other now: a further tag is stored.
+        again->GetDocument()->m_Tags.AddItem(QStringLiteral("Gulls"), 0xE5E0D8, 0, 0, 0);
+        again->GetDocument()->m_Tags.modified = 1;
+        EXPECT_TRUE(again->SaveDocument());
+        again.reset();
+        OpenView last = open(path);
+        EXPECT_EQ(last->GetDocument()->m_Tags.GetSize(), int(tags.size()) + 1);
     }
 }
 
@@ -644,8 +733,8 @@ TEST_F(ManuscriptDocTest, ADamagedSideFileThatCannotBeMovedAsideStaysAsItIs)
 }
 
 // A recovered text whose copied side file cannot be read (or is damaged)
-// brings no tags, markers or bookmarks: saving it writes the text and leaves
-// the chapter's own side file with the ones saved before.
+// brings no tags, markers or bookmarks: saving it writes the text and keeps
+// the ones the chapter's own side file held before.
 TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
 {
     const std::string side = metaBytes(taggedFields());
@@ -669,9 +758,14 @@ TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
         EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 0);
         EXPECT_TRUE(view->SaveDocument());
         EXPECT_EQ(twtest::readFile(path), "Recovered text.");
-        EXPECT_EQ(twtest::readFile(metaPath), side);
+        // The chapter's own side file reads whole: the save writes what it
+        // holds (the tag saved before, its marker) with the recovered text.
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+        EXPECT_EQ(markers(*view), (std::vector<Marker>{{0, 3, 10}}));
         view.reset();
-        EXPECT_EQ(twtest::readFile(metaPath), side);
+        OpenView again = open(path);
+        EXPECT_EQ(again->GetDocument()->m_Tags.GetItemsAsCommaList(), "Mara");
+        EXPECT_EQ(markers(*again), (std::vector<Marker>{{0, 3, 10}}));
         std::string whole;
         tw::readWholeFile(copyMeta, whole);   // the disk is back
     }
@@ -679,8 +773,9 @@ TEST_F(ManuscriptDocTest, ARecoveredTextWithoutItsSideFileKeepsTheChaptersOwn)
 
 // A recovery copy taken while the document kept its unreadable side file as
 // it is holds only this session's tags: restored, they are on screen, and the
-// side file is still kept as it is (the chapter is not reported saved while
-// they are not stored). A copy of a document that read its side file writes
+// side file is still kept as it is while it cannot be read (the chapter is
+// not reported saved while they are not stored); once it reads whole, both
+// are stored. A copy of a document that read its side file writes
 // its side file as usual.
 TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgain)
 {
@@ -717,9 +812,21 @@ TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgai
         ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
         EXPECT_EQ(text(*view), kText + " Ten.");
         EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), unreadable ? 1 : 2);
-        EXPECT_EQ(view->SaveDocument(), !unreadable);
+        {
+            // While the disk fails again, the side file stays as it is.
+            const twtest::FailingReads failing(unreadable ? metaPath : QString());
+            EXPECT_EQ(view->SaveDocument(), !unreadable);
+        }
         EXPECT_EQ(twtest::readFile(path), kText + " Ten.");
         EXPECT_EQ(twtest::readFile(metaPath) == side, unreadable);
+        // Once it reads whole, its tag joins the recovered one and both are stored.
+        EXPECT_TRUE(view->SaveDocument());
+        EXPECT_EQ(view->GetDocument()->m_Tags.GetSize(), 2);
         delete view.release();
+        OpenView stored = open(path);
+        QStringList tags;
+        stored->GetDocument()->m_Tags.AppendTextsTo(tags);
+        tags.sort();
+        EXPECT_EQ(tags, (QStringList{"Gulls", "Mara"}));
     }
 }

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -499,7 +501,7 @@ TEST_F(ItemDictionary, ADamagedDictionaryMovedAsideIsSavedAgainInTheSameRun)
 // A user dictionary or palette that the disk cannot give is not damaged: it
 // is neither moved aside nor written over while it cannot be read; the
 // shipped copy (or the default colours) stand in, and once it reads again it
-// is the writer's as before.
+// is the writer's as before, with what was added meanwhile.
 TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
 {
     const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
@@ -537,11 +539,12 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy stands in
     list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
-    // Another reader (a look-up of the user dictionary) reads the file whole:
-    // the list still holds the shipped words in its place and does not save.
-    std::string readElsewhere;
-    ASSERT_TRUE(tw::readWholeFile(userDictionary, readElsewhere));
-    EXPECT_FALSE(list.SaveDictionary());
+    // While the disk still fails the list does not save: the shipped words
+    // stand in for the file's, and nothing is written over it.
+    {
+        const twtest::FailingReads failDictionary(userDictionary);
+        EXPECT_FALSE(list.SaveDictionary());
+    }
     EXPECT_EQ(twtest::readFile(userDictionary), dictionaryBytes);
     EXPECT_EQ(twtest::readFile(userPalette), paletteBytes);
     const QDir dictionaries(QFileInfo(userDictionary).absolutePath());
@@ -554,8 +557,17 @@ TEST_F(ItemDictionary, AnUnreadableUserCopyIsKeptWhereItIsAndNotWrittenOver)
     }
     EXPECT_TRUE(saidDictionary && saidPalette);
 
-    // Read whole again: the writer's own words and colours are there, and
-    // the palette's new colour is saved beside them.
+    // Read whole again: the writer's own words and colours are there, the
+    // word added meanwhile is saved beside them (not the shipped words that
+    // stood in), and so is the palette's new colour.
+    EXPECT_TRUE(list.SaveDictionary());
+    {
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userDictionary), 1);
+        EXPECT_EQ(saved.GetEntryText("wry"), "dry");
+        EXPECT_EQ(saved.GetEntryText("shy"), "timid");
+        EXPECT_EQ(saved.GetEntryText("brave"), "");
+    }
     TraitsItemList again;
     again.LoadDictionary("traits.dcc");
     EXPECT_EQ(again.Dictionary().GetEntryText("wry"), "dry");
@@ -580,13 +592,67 @@ TEST_F(ItemDictionary, AnUnreadableShippedCopyIsNotHiddenByACopyOfTheNewWordsAlo
     {
         const twtest::FailingReads failing(shipped);
         list.EnsureDictionaryLoaded("traits.dcc");
+        QCoreApplication::sendPostedEvents();
+        ASSERT_FALSE(boxes.requests().empty());
+        EXPECT_TRUE(boxes.requests().front().text.contains("traits.dcc"))
+            << boxes.requests().front().text.toStdString();
+        list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+        EXPECT_FALSE(list.SaveDictionary());
+        EXPECT_FALSE(QFileInfo::exists(userDictionary));
     }
-    QCoreApplication::sendPostedEvents();
-    ASSERT_FALSE(boxes.requests().empty());
-    EXPECT_TRUE(boxes.requests().front().text.contains("traits.dcc")) << boxes.requests().front().text.toStdString();
-    list.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
-    EXPECT_FALSE(list.SaveDictionary());
-    EXPECT_FALSE(QFileInfo::exists(userDictionary));
+    // The shipped copy reads whole again: the writer's copy holds its words
+    // and the one added meanwhile.
+    EXPECT_TRUE(list.SaveDictionary());
+    CDictionary saved;
+    ASSERT_EQ(saved.Load(userDictionary), 1);
+    EXPECT_EQ(saved.GetEntryText("brave"), "bold, daring");
+    EXPECT_EQ(saved.GetEntryText("shy"), "timid");
+}
+
+// A word added in one window whose save was refused (the writer's copy could
+// not be read, or cannot be written) stays when another window loads the same
+// dictionary, which reads the file again into the copy they share; it is
+// saved with the file's words once the save goes through.
+TEST_F(ItemDictionary, AWordWhoseSaveWasRefusedStaysWhenAnotherWindowLoadsTheDictionary)
+{
+    const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    for (const bool unreadable : {true, false}) {
+        SCOPED_TRACE(unreadable ? "the writer's copy cannot be read" : "the writer's copy cannot be written");
+        {
+            CDictionary mine;
+            mine.wordStore.AddEntry("wry", "dry", 0, 0, 100);
+            QDir().mkpath(QFileInfo(userDictionary).absolutePath());
+            QFile(userDictionary).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            ASSERT_EQ(mine.Save(userDictionary), 1);
+        }
+        twtest::MessageBoxRecorder boxes;
+        TraitsItemList first, second;   // the clouds of two windows
+        std::optional<twtest::FailingReads> failing;
+        if (unreadable)
+            failing.emplace(userDictionary);
+        first.EnsureDictionaryLoaded("traits.dcc");
+        if (!unreadable)
+            QFile(userDictionary).setPermissions(QFile::ReadOwner);
+        first.Dictionary().wordStore.AddEntry("shy", "timid", 0, 0, 100);
+        EXPECT_FALSE(first.SaveDictionary());
+        second.LoadDictionary("traits.dcc");
+        EXPECT_EQ(first.Dictionary().GetEntryText("shy"), "timid");
+        EXPECT_EQ(second.Dictionary().GetEntryText("shy"), "timid");
+
+        // The disk answers (the file is writable again): another window loads
+        // it in whole, and the word is still there, beside the file's own.
+        failing.reset();
+        QFile(userDictionary).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        second.LoadDictionary("traits.dcc");
+        EXPECT_EQ(first.Dictionary().GetEntryText("wry"), "dry");
+        EXPECT_EQ(first.Dictionary().GetEntryText("shy"), "timid");
+        EXPECT_TRUE(first.SaveDictionary());
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userDictionary), 1);
+        EXPECT_EQ(saved.GetEntryText("wry"), "dry");
+        EXPECT_EQ(saved.GetEntryText("shy"), "timid");
+        QCoreApplication::sendPostedEvents();
+    }
 }
 
 TEST_F(ItemDictionary, TwoWindowsOfOnePaletteKeepEachOthersColours)

@@ -1,5 +1,6 @@
 // Files an open document could not read whole: no save of the program
 // replaces them while the claim lasts, whatever the name they are saved under.
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,41 @@ TEST(UnreadFiles, TheWritersChoiceOrAMoveAsideEndsAClaim)
     EXPECT_TRUE(saves(aside));
     EXPECT_TRUE(saves(open));
     EXPECT_TRUE(noticesAfterTurn(boxes).empty());
+}
+
+// The holder's way back: while the file still fails, ReadAgain says why and
+// changes nothing (the holder's claim holds, and nothing is said on screen:
+// the holder says it); once it reads whole, the bytes come back, the read's
+// own claim is over, and the holder's ends when it releases it; a file that
+// is gone gives no bytes.
+TEST(UnreadFiles, AHolderReadsItsFileAgainAndEndsItsClaimOnceItReadsWhole)
+{
+    twtest::TempDir dir;
+    const QString path = dir.write("side.meta", "what the writer stored");
+    twtest::MessageBoxRecorder boxes;
+    tw::UnreadFileClaim claim({path});
+    std::optional<std::string> bytes;
+    QString error;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_FALSE(tw::UnreadFileClaim::ReadAgain(path, bytes, &error));
+        EXPECT_FALSE(bytes.has_value());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(tw::isReadFailure(path));
+    }
+    tw::sayUnreadFiles();
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_TRUE(tw::isUnreadFile(path));
+
+    ASSERT_TRUE(tw::UnreadFileClaim::ReadAgain(path, bytes, &error));
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, "what the writer stored");
+    EXPECT_FALSE(tw::isReadFailure(path));
+    EXPECT_TRUE(tw::isUnreadFile(path));   // until the holder has merged
+    claim.Release();
+    EXPECT_TRUE(tw::saveFileAtomic(path, "merged"));
+
+    QFile::remove(path);
+    EXPECT_TRUE(tw::UnreadFileClaim::ReadAgain(path, bytes, &error));
+    EXPECT_FALSE(bytes.has_value());
 }

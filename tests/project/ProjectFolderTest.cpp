@@ -38,6 +38,16 @@ TEST(ProjectFolder, NumberedNamesFollowTheCounter)
         // ...but another spelling of the same name does (case-sensitive disk).
         {3, {"text00003.txt"}, "Text.txt", "Text00004.txt"},
         {3, {"TEXT00003.TXT", "Text00004.txt"}, "Text.txt", "Text00005.txt"},
+        // A side file or embedding of the number left without its document
+        // (in any letter case, also one kept aside) takes the number: a new
+        // document of it would show it as its own and write over it.
+        {4, {"Text00004.meta"}, "Text.txt", "Text00005.txt"},
+        {4, {"text00004.META", "Text00005.emb1"}, "Text.txt", "Text00006.txt"},
+        {4, {"Text00004.meta.damaged-20260101"}, "Text.txt", "Text00005.txt"},
+        {4, {"Text00004"}, "Text.txt", "Text00005.txt"},
+        {4, {"Chat00004.emb1"}, "Chat.chat", "Chat00005.chat"},
+        // Another number that begins alike does not.
+        {4, {"Text000040.txt", "Text00004x.meta"}, "Text.txt", "Text00004.txt"},
         // A counter below 1 is damaged; the highest counter does not run over.
         {-7, {}, "Text.txt", "Text00001.txt"},
         {0, {}, "Text.txt", "Text00001.txt"},

@@ -110,6 +110,27 @@ TEST_F(ProjectModelTest, ProjectFileGoldenBytes)
     EXPECT_EQ(modelBytes(m), g.b);
 }
 
+// A side file or embedding left behind without its document (the counter
+// gone too) keeps its number: the new document takes a number with no file
+// of it, and the file left behind is not written over.
+TEST_F(ProjectModelTest, ANewDocumentDoesNotTakeTheNumberOfAFileLeftBehind)
+{
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    ProjectModel m;
+    create(m);
+    const QString folder = work.file("Books/my novel");
+    const std::string stale = titleFile("Old Chapter");
+    work.write("Books/my novel/Texts/Text00002.meta", stale);
+    work.write("Books/my novel/Chat/Chat00001.emb1", "embedding");
+    QFile::remove(folder + "/Texts/last.num");
+    const QString text = m.CreateNewItem(m.GetTypeFolderId(2));
+    EXPECT_EQ(text, folder + "/Texts/Text00003.txt");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Texts/Text00003.meta"));
+    EXPECT_EQ(twtest::readFile(folder + "/Texts/Text00002.meta"), stale);
+    EXPECT_EQ(m.CreateNewItem(m.GetTypeFolderId(17)), folder + "/Chat/Chat00002.chat");
+    EXPECT_EQ(twtest::readFile(folder + "/Chat/Chat00001.emb1"), "embedding");
+}
+
 TEST_F(ProjectModelTest, WholeLifeOfAProject)
 {
     twtest::MessageBoxRecorder boxes({tw::ui::IDYES});

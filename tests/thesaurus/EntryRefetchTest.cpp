@@ -1,6 +1,8 @@
 // "Re-Fetch Entry" and the rhymes of the thesaurus pane against scripted
 // sources: what each source files, the merge into a fixture main thesaurus,
 // the saved user additions and the pane's commands.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -251,8 +253,8 @@ TEST_F(Refetch, AFailedSaveIsReported)
 }
 
 // The user additions the main frame could not read (a failing disk) are not
-// written over by a re-fetch, whose few new words would replace them: the
-// save is refused and said, and the file keeps every entry.
+// written over by a re-fetch while the disk fails, whose few new words would
+// replace them: the save is refused and said, and the file keeps every entry.
 TEST_F(Refetch, UserAdditionsThatCouldNotBeReadAreNotWrittenOver)
 {
     const QString path = dir.file("en_thesaurus.userdc");
@@ -264,8 +266,8 @@ TEST_F(Refetch, UserAdditionsThatCouldNotBeReadAreNotWrittenOver)
     }
     const std::string bytes = twtest::readFile(path);
     CDictionary thesaurus, user;
+    std::optional<twtest::FailingReads> failing(std::in_place, path);
     {
-        const twtest::FailingReads failing(path);
         twtest::MessageBoxRecorder boxes;
         EXPECT_EQ(user.Load(path), 0);
         QCoreApplication::sendPostedEvents();
@@ -282,7 +284,109 @@ TEST_F(Refetch, UserAdditionsThatCouldNotBeReadAreNotWrittenOver)
     EXPECT_TRUE(result.merged);
     EXPECT_FALSE(result.saved);
     EXPECT_TRUE(result.error.contains("en_thesaurus.userdc")) << result.error.toStdString();
+    failing.reset();
     EXPECT_EQ(twtest::readFile(path), bytes);
+}
+
+// The user additions that could not be read when the program started (its
+// language data lives as long as the program): each re-fetch while the disk
+// fails is refused and says why; another reader that reads the file whole may
+// save it meanwhile; once the disk answers, the next save adds what every
+// re-fetch brought to the file as it is then, and the claim is over.
+TEST_F(Refetch, UserAdditionsAreStoredOnTopOfTheFileOnceItReadsWhole)
+{
+    const QString path = dir.file("en_thesaurus.userdc");
+    {
+        CDictionary onDisk;
+        onDisk.wordStore.AddEntry("other", "kept", 5, 0, 21);
+        ASSERT_EQ(onDisk.Save(path), 1);
+    }
+    const std::string bytes = twtest::readFile(path);
+    CDictionary thesaurus, user;
+    user.KeepChangesOnReload();   // as the language worker's
+    std::optional<twtest::FailingReads> failing(std::in_place, path);
+    {
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(user.Load(path), 0);
+        QCoreApplication::sendPostedEvents();
+    }
+    RefetchContext context;
+    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        change(thesaurus, user);
+        return true;
+    };
+    context.userFilePath = path;
+    NullProgress progress;
+    const auto refetch = [&](const std::string& word, const std::string& found) {
+        script->lists.clear();
+        script->lists[1][0] = {found};
+        return EntryRefetch(context).Run(word, progress);
+    };
+    for (const char* word : {"walk", "run"}) {
+        SCOPED_TRACE(word);
+        const RefetchResult refused = refetch(word, std::string(word) + "ish");
+        EXPECT_TRUE(refused.merged);
+        EXPECT_FALSE(refused.saved);
+        EXPECT_TRUE(refused.error.contains("en_thesaurus.userdc") && refused.error.contains("could not be read"))
+            << refused.error.toStdString();
+    }
+    EXPECT_TRUE(user.HasUnsavedChanges());
+    failing.reset();
+    EXPECT_EQ(twtest::readFile(path), bytes);
+
+    // Another reader (the dictionary editor) reads the file whole and saves it.
+    {
+        CDictionary editor;
+        ASSERT_EQ(editor.Load(path), 1);
+        editor.wordStore.AddEntry("edited", "by hand", 6, 0, 21);
+        EXPECT_EQ(editor.Save(path), 1);
+    }
+    const RefetchResult saved = refetch("talk", "chat");
+    EXPECT_TRUE(saved.saved) << saved.error.toStdString();
+    EXPECT_FALSE(user.IsStandIn());
+    EXPECT_FALSE(user.HasUnsavedChanges());
+    CDictionary back;
+    ASSERT_EQ(back.Load(path), 1);
+    for (const char* word : {"other", "edited", "walk", "run", "talk"})
+        EXPECT_TRUE(back.wordStore.ContainsWord(word)) << word;
+    EXPECT_NE(back.GetEntryText("run").find("runish"), std::string::npos) << back.GetEntryText("run");
+}
+
+// Additions made while the file could not be read, and no re-fetch after the
+// disk answered: a plain save stores them on top of the file (what the
+// program does before it ends).
+TEST_F(Refetch, UserAdditionsLeftUnsavedAreStoredByTheNextSave)
+{
+    const QString path = dir.file("en_thesaurus.userdc");
+    {
+        CDictionary onDisk;
+        onDisk.wordStore.AddEntry("other", "kept", 5, 0, 21);
+        ASSERT_EQ(onDisk.Save(path), 1);
+    }
+    CDictionary thesaurus, user;
+    user.KeepChangesOnReload();
+    RefetchContext context;
+    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
+        change(thesaurus, user);
+        return true;
+    };
+    context.userFilePath = path;
+    {
+        const twtest::FailingReads failing(path);
+        twtest::MessageBoxRecorder boxes;
+        EXPECT_EQ(user.Load(path), 0);
+        QCoreApplication::sendPostedEvents();
+        script->lists[1][0] = {"stroll"};
+        NullProgress progress;
+        EXPECT_FALSE(EntryRefetch(context).Run("walk", progress).saved);
+    }
+    ASSERT_TRUE(user.HasUnsavedChanges());
+    QString error;
+    EXPECT_EQ(user.Save(path, &error), 1) << error.toStdString();
+    CDictionary back;
+    ASSERT_EQ(back.Load(path), 1);
+    EXPECT_TRUE(back.wordStore.ContainsWord("other"));
+    EXPECT_TRUE(back.wordStore.ContainsWord("walk"));
 }
 
 TEST(RhymesText, GroupsBecomeLines)
