@@ -12,6 +12,7 @@
 #include "editor/EditorHost.h"
 #include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
+#include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
