@@ -242,7 +242,7 @@ bool CAiDoc::TakeBackSideFile(const QString& chatPath)
     m_MetaUnread.Release();
     m_bMetaUnreadByDisk = false;
     if (m_View)
-        m_View->SetChatFontSize(m_FontSize);
+        m_View->SideFileTakenBack();
     return true;
 }
 

@@ -30,6 +30,9 @@ public:
     // Takes a transcript still coming in on a worker (a save waits for it:
     // only then is it known whether the file was read whole).
     virtual void TakeChatComingIn() {}
+    // The side file was read again, with the writer's changes on top: its
+    // tags, names, theme and text size are shown anew.
+    virtual void SideFileTakenBack() {}
     virtual void SetTitleAndColorTag(const QString& title, int revision, int colorTag) = 0;
 };
 

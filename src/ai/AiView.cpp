@@ -801,6 +801,18 @@ void CAiView::SetTitleAndColorTag(const QString& title, int revision, int colorT
     update();
 }
 
+void CAiView::SideFileTakenBack()
+{
+    SetChatFontSize(m_Doc.m_FontSize);
+    m_Transcript.SetStyleLabel(1, m_Doc.m_UserName);
+    m_Transcript.SetStyleLabel(2, m_Doc.m_AssistantName);
+    m_TopBar->SetTagList(&m_Doc.m_Tags);
+    SetDocumentsLabel();
+    ApplyTheme();
+    Relayout();
+    update();
+}
+
 void CAiView::SetDocumentsLabel()
 {
     const QString names = m_Doc.m_Tags.GetItemsText();

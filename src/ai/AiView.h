@@ -105,6 +105,7 @@ public:
     // Waits for a chat still coming in and puts it in place.
     void FinishLoading();
     void TakeChatComingIn() override { FinishLoading(); }
+    void SideFileTakenBack() override;
     bool SaveChat(const QString& path, QString* error) override;
     void SetTitleAndColorTag(const QString& title, int revision, int colorTag) override;
 
