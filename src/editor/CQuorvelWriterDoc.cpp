@@ -9,7 +9,6 @@
 
 #include "core/ShortTitle.h"
 #include "editor/EditorHost.h"
-#include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
 #include "items/DamagedFile.h"
 #include "navigation/DocumentView.h"
@@ -602,7 +601,11 @@ bool CQuorvelWriterDoc::Export()
             keptMeta = true;
     }
     const QStringList targets = withMeta ? QStringList{chosen, metaPath} : QStringList{chosen};
-    if (!AskBeforeExportingOverProjectFiles(m_dialogParent, editorProject(), targets, QStringLiteral("the text")))
+    // The save dialog asked about the chosen file by name when the writer's
+    // work lives in it (and so about its side file too); a side file kept by
+    // another document is asked about here.
+    if (withMeta && tw::heldFileName(chosen).isEmpty() &&
+        !tw::mayReplaceHeldFiles(m_dialogParent, {metaPath}, QStringLiteral("Export Text file")))
         return false;
 
     QString error;

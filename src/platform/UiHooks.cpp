@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/HeldFiles.h"
 #include "platform/UnreadFiles.h"
 
 namespace tw::ui {
@@ -148,10 +149,17 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     // The dialog asked about replacing the name it returned; a name completed
     // here is asked about here.
     const QString path = defaultSuffix.isEmpty() ? chosen : withSuffix(chosen, defaultSuffix, rule);
-    if (path != chosen && QFileInfo::exists(path) &&
-        messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
-                   MB_YESNO | MB_ICONWARNING) != IDYES)
+    // A file the writer's open work lives in (a document of the project, its
+    // side file, a tab's file) is asked about by name, whatever command asks
+    // for the dialog: the dialog's own question names no document.
+    if (!heldFileName(path).isEmpty()) {
+        if (!mayReplaceHeldFiles(parent, {path}, caption))
+            return QString();
+    } else if (path != chosen && QFileInfo::exists(path) &&
+               messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
+                          MB_YESNO | MB_ICONWARNING) != IDYES) {
         return QString();
+    }
     // The writer chose to replace that file: a read of it that failed earlier
     // no longer keeps it (an open document that could not read it still does).
     writerChoseFile(path);
