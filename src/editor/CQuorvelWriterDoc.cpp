@@ -14,6 +14,7 @@
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/SaveCompanions.h"
 #include "platform/SaveTargets.h"
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
@@ -575,6 +576,11 @@ bool CQuorvelWriterDoc::Export()
     name = name.left(256);
     const int sep = lastSeparator(m_path);
     const QString proposed = sep < 0 ? name : m_path.left(sep + 1) + name;
+    // A ".txt" copy is written with its side file: a question about replacing
+    // a document's files names both at once.
+    const tw::ui::SaveCompanions sideFile([](const QString& text) {
+        return fileExtension(text) == QStringLiteral("txt") ? QStringList{MetaPathFor(text)} : QStringList();
+    });
     const QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
                                                    QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
@@ -601,12 +607,6 @@ bool CQuorvelWriterDoc::Export()
             keptMeta = true;
     }
     const QStringList targets = withMeta ? QStringList{chosen, metaPath} : QStringList{chosen};
-    // The save dialog asked about the chosen file by name when the writer's
-    // work lives in it (and so about its side file too); a side file kept by
-    // another document is asked about here.
-    if (withMeta && tw::heldFileName(chosen).isEmpty() &&
-        !tw::mayReplaceHeldFiles(m_dialogParent, {metaPath}, QStringLiteral("Export Text file")))
-        return false;
 
     QString error;
     bool written;
