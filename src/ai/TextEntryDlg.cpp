@@ -1,6 +1,7 @@
 #include "ai/TextEntryDlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,14 +138,18 @@ void CTextEntryDlg::FillTemplateList()
         m_TemplatePaths << path;
     }
     m_TemplateList->setCurrentIndex(0);
+    m_nShownTemplate = 0;
 }
 
 void CTextEntryDlg::OnSelectTemplate(int index)
 {
     if (index < 0 || index >= m_TemplatePaths.size())
         return;
+    // Whatever keeps the editor's text shows its template in the list again.
+    const auto keep = [this] { m_TemplateList->setCurrentIndex(m_nShownTemplate); };
     QString text;
     if (!ReadUnicodeTextFile(m_TemplatePaths[index], text)) {
+        keep();
         ui::messageBox(this, QStringLiteral("The template could not be read: ") + m_TemplatePaths[index]
                                  + QStringLiteral("\r\nThe text in the editor is unchanged."),
                        QString(), ui::MB_OK | ui::MB_ICONWARNING);
@@ -156,8 +161,11 @@ void CTextEntryDlg::OnSelectTemplate(int index)
     if (r.IsModified()
         && ui::messageBox(this, QStringLiteral("Replace the text in the editor with this template?"),
                           QStringLiteral("Load Template"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
-               != ui::IDYES)
+               != ui::IDYES) {
+        keep();
         return;
+    }
+    m_nShownTemplate = index;
     r.ReplaceWithString(text);
     r.RequestHighlight(0, r.CellCount());
     m_TextWnd->Relayout();
@@ -173,7 +181,10 @@ void CTextEntryDlg::OnOverwrite()
         return;
     }
     const QString target = CUserDiffData(kProduct, kFolder).GetUserFilePath(GetFileNameFromPath(m_TemplatePaths[index]));
-    if (ui::messageBox(this, QStringLiteral("Are you sure you want to overwrite this template?"),
+    // Named, with its file: the writer hears which template the editor's text replaces.
+    if (ui::messageBox(this,
+                       QStringLiteral("Are you sure you want to overwrite the template \"%1\"?\n%2")
+                           .arg(m_TemplateList->itemText(index), QDir::toNativeSeparators(target)),
                        QStringLiteral("Confirm Overwrite"), ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2)
         != ui::IDYES)
         return;

@@ -33,6 +33,10 @@ public:
     QLineEdit* m_NewNameEdit = nullptr;
     QString m_NewName;
     int m_bNewNameShown = 0;
+    // The list entry whose template the editor holds: a choice that is
+    // declined or cannot be read shows it again, so that "Overwrite" never
+    // names a template the editor does not hold.
+    int m_nShownTemplate = 0;
 
     void FillTemplateList();
     void OnSelectTemplate(int index);

@@ -118,7 +118,9 @@ public:
 
 } // namespace
 
-CMdiTabHost::CMdiTabHost(QWidget* parent) : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this))
+CMdiTabHost::CMdiTabHost(QWidget* parent)
+    : QWidget(parent), m_splitter(new QSplitter(Qt::Horizontal, this)),
+      m_heldFiles([this](const QString& path) { return TabFileAt(path); })
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +203,25 @@ QList<QTabWidget*> CMdiTabHost::Groups() const
         if (auto* t = qobject_cast<QTabWidget*>(m_splitter->widget(i)))
             groups.append(t);
     return groups;
+}
+
+QString CMdiTabHost::TabFileAt(const QString& path) const
+{
+    for (CChildFrame* child : Children()) {
+        const ShellDocument* document = child->Document();
+        if (!document)
+            continue;
+        const QString named = QStringLiteral("the document \"%1\" open in a tab").arg(document->Title());
+        switch (tw::matchHeldFile(document->Path(), path)) {
+        case tw::HeldFileMatch::Same:
+            return named;
+        case tw::HeldFileMatch::Beside:
+            return QStringLiteral("a side file of %1").arg(named);
+        case tw::HeldFileMatch::None:
+            break;
+        }
+    }
+    return {};
 }
 
 QList<CChildFrame*> CMdiTabHost::Children() const

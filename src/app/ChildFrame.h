@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/HeldFiles.h"
+
 class QSplitter;
 class QTabWidget;
 class DocumentView;
@@ -69,6 +71,9 @@ public:
     void Activate(CChildFrame* child);
     CChildFrame* ActiveChild() const;
     QList<CChildFrame*> Children() const;
+    // What path is to the open tabs, for a question ("the document "One" open
+    // in a tab", "a side file of ..."); "" when it is no tab's file.
+    QString TabFileAt(const QString& path) const;
     QList<QTabWidget*> Groups() const;
     // Moves the active tab into a new group to the right.
     void NewTabGroup();
@@ -113,4 +118,7 @@ private:
     QPointer<QTabWidget> m_activeGroup;
     int m_colorChanges = 0;
     std::function<bool(CChildFrame*, const QString& reason)> m_unsavedClose;
+    // The tabs' files (and the files beside them under their names) are named
+    // to a save dialog that would replace one.
+    tw::HeldFiles m_heldFiles;
 };

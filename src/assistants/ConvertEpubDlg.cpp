@@ -9,6 +9,7 @@
 #include "assistants/EpubConversion.h"
 #include "controls/SmallControls.h"
 #include "core/UserDiffData.h"
+#include "platform/SaveTargets.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
 
@@ -39,6 +40,14 @@ bool RunEpubConverter(QWidget* parent, const QString& epubPath, const QString& t
     const QString converter = EpubConverterPath();
     if (checkConverter && !FileExists(converter)) {
         say(parent, QStringLiteral("tvq does not exist: %1").arg(converter));
+        return false;
+    }
+    // The converter puts the text in place with a rename of its own: what
+    // keeps a save of the program's from replacing a file (read-only, a read of
+    // it that failed, a folder of that name) keeps the converter from it too.
+    QString refused;
+    if (!tw::checkSaveTargets({textPath}, &refused)) {
+        say(parent, QStringLiteral("The book was not converted: %1").arg(refused));
         return false;
     }
     EpubConversion conversion;

@@ -18,7 +18,6 @@
 #include "controls/Statics.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/CTextPreviewDispWnd.h"
-#include "editor/ExportTarget.h"
 #include "editor/ManuscriptExport.h"
 #include "itemviews/TraitsCloud.h"
 #include "itemviews/TraitsWnd.h"
@@ -490,11 +489,6 @@ void ExportProjectManuscript(QWidget* parent, ProjectModel* project)
     const qsizetype cut = std::max(chosen.lastIndexOf(u'/'), chosen.lastIndexOf(u'\\'));
     tw::Settings::setString(QStringLiteral("Document"), QStringLiteral("PathExport"),
                             cut < 0 ? chosen : chosen.left(cut));
-
-    // The save dialog's own question is about any file; one of the project's
-    // own (a chapter, its side file) is named before the book replaces it.
-    if (!AskBeforeExportingOverProjectFiles(parent, project, {chosen}, QStringLiteral("the book")))
-        return;
 
     QString error;
     bool written;

@@ -10,13 +10,13 @@
 
 #include "core/ShortTitle.h"
 #include "editor/EditorHost.h"
-#include "editor/ExportTarget.h"
 #include "editor/ManuscriptEditorLink.h"
 #include "items/DamagedFile.h"
 #include "items/SideFile.h"
 #include "navigation/DocumentView.h"
 #include "platform/Archive.h"
 #include "platform/FileIO.h"
+#include "platform/SaveCompanions.h"
 #include "platform/SaveTargets.h"
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
@@ -611,6 +611,11 @@ bool CQuorvelWriterDoc::Export()
     name = name.left(256);
     const int sep = lastSeparator(m_path);
     const QString proposed = sep < 0 ? name : m_path.left(sep + 1) + name;
+    // A ".txt" copy is written with its side file: a question about replacing
+    // a document's files names both at once.
+    const tw::ui::SaveCompanions sideFile([](const QString& text) {
+        return fileExtension(text) == QStringLiteral("txt") ? QStringList{MetaPathFor(text)} : QStringList();
+    });
     const QString chosen = tw::ui::getSaveFileName(m_dialogParent, QStringLiteral("Export Text file"), proposed,
                                                    QStringLiteral("Text File (*.txt)"), QStringLiteral("txt"));
     if (chosen.isEmpty())
@@ -637,8 +642,6 @@ bool CQuorvelWriterDoc::Export()
             keptMeta = true;
     }
     const QStringList targets = withMeta ? QStringList{chosen, metaPath} : QStringList{chosen};
-    if (!AskBeforeExportingOverProjectFiles(m_dialogParent, editorProject(), targets, QStringLiteral("the text")))
-        return false;
 
     QString error;
     bool written;

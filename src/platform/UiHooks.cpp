@@ -1,5 +1,6 @@
 #include "platform/UiHooks.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QDesktopServices>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/HeldFiles.h"
+#include "platform/SaveCompanions.h"
 #include "platform/UnreadFiles.h"
 
 namespace tw::ui {
@@ -24,6 +27,12 @@ Hooks& defaults()
 {
     static Hooks h;
     return h;
+}
+
+SaveCompanions*& innermostCompanions()
+{
+    static SaveCompanions* innermost = nullptr;
+    return innermost;
 }
 
 // The caller's start folder or proposed file, made absolute: without a folder
@@ -63,6 +72,23 @@ QStringList runFileDialog(const FileDialogRequest& r)
     return {};
 }
 } // namespace
+
+SaveCompanions::SaveCompanions(std::function<QStringList(const QString& chosen)> companions)
+    : m_companions(std::move(companions)), m_outer(innermostCompanions())
+{
+    innermostCompanions() = this;
+}
+
+SaveCompanions::~SaveCompanions()
+{
+    innermostCompanions() = m_outer;
+}
+
+QStringList SaveCompanions::of(const QString& chosen)
+{
+    const SaveCompanions* innermost = innermostCompanions();
+    return innermost && innermost->m_companions ? innermost->m_companions(chosen) : QStringList();
+}
 
 Hooks setHooks(Hooks hooks)
 {
@@ -148,10 +174,19 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     // The dialog asked about replacing the name it returned; a name completed
     // here is asked about here.
     const QString path = defaultSuffix.isEmpty() ? chosen : withSuffix(chosen, defaultSuffix, rule);
-    if (path != chosen && QFileInfo::exists(path) &&
-        messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
-                   MB_YESNO | MB_ICONWARNING) != IDYES)
+    // A file the writer's open work lives in (a document of the project, its
+    // side file, a tab's file) is asked about by name, whatever command asks
+    // for the dialog: the dialog's own question names no document.
+    // The files the command writes beside it are asked about in the same question.
+    const QStringList targets = QStringList{path} + SaveCompanions::of(path);
+    if (std::any_of(targets.begin(), targets.end(), [](const QString& t) { return !heldFileName(t).isEmpty(); })) {
+        if (!mayReplaceHeldFiles(parent, targets, caption))
+            return QString();
+    } else if (path != chosen && QFileInfo::exists(path) &&
+               messageBox(parent, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path), QString(),
+                          MB_YESNO | MB_ICONWARNING) != IDYES) {
         return QString();
+    }
     // The writer chose to replace that file: a read of it that failed earlier
     // no longer keeps it (an open document that could not read it still does).
     writerChoseFile(path);

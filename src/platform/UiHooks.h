@@ -110,7 +110,10 @@ QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QStr
 // without one, so that its question before replacing a file is about the file
 // really written. A name that still lacks it (a dialog that does not add it, or
 // the Always rule) gets it here, and when that file exists the user is asked
-// before it is replaced; No answers as a cancelled dialog (an empty name).
+// before it is replaced. A file the writer's open work lives in (HeldFiles.h:
+// a project's document or side file, a tab's file, or a link to one) is asked
+// about by name instead, No the default. No answers as a cancelled dialog (an
+// empty name).
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                         const QString& defaultSuffix = QString(), Suffix rule = Suffix::WhenNone,
                         StartIn start = StartIn::Documents);

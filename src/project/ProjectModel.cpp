@@ -16,6 +16,7 @@
 #include "platform/UiHooks.h"
 #include "platform/UnreadFiles.h"
 #include "platform/WaitCursor.h"
+#include "project/ProjectFileNames.h"
 #include "project/ProjectFiles.h"
 #include "project/ProjectFolder.h"
 
@@ -154,7 +155,7 @@ void ProjectDocumentRef::Read(tw::ArchiveReader& ar)
 // ---------------------------------------------------------------------------
 // Life cycle and the project file
 
-ProjectModel::ProjectModel()
+ProjectModel::ProjectModel() : m_heldFiles([this](const QString& path) { return ProjectFileAt(*this, path); })
 {
     // A picture added to either list is checked against the whole project file.
     const auto whole = [this] { return m_UserTags.PicturePixels() + m_WordBoard.PicturePixels(); };

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "items/TraitsItemList.h"
+#include "platform/HeldFiles.h"
 #include "project/ExportSettings.h"
 #include "project/ProjectItem.h"
 #include "project/UserKeywordList.h"
@@ -166,4 +167,7 @@ private:
     mutable QString m_WrittenOrderPath;
     mutable std::string m_WrittenOrder;
     void WriteTextOrder() const;
+    // While the model lives, a save dialog that would replace one of its files
+    // names it first (ProjectFileAt).
+    tw::HeldFiles m_heldFiles;
 };

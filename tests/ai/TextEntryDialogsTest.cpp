@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,11 +113,63 @@ TEST_F(AiDataFolders, TemplateEditorOverwritesOnlyAChosenTemplate)
     {
         twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
         click(dlg, "overwrite");
-        EXPECT_EQ(boxes.lastText(), "Are you sure you want to overwrite this template?");
+        EXPECT_EQ(boxes.lastText(), QStringLiteral("Are you sure you want to overwrite the template \"Poem\"?\n%1")
+                                        .arg(QDir::toNativeSeparators(userFile("Poem.txt"))));
+        EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);
     }
     // The shipped template is left alone; the user's copy takes its place.
     EXPECT_EQ(twtest::readFile(program.file("AISettings/Poem.txt")), "poem");
     EXPECT_EQ(twtest::readFile(userFile("Poem.txt")), "\xEF\xBB\xBF[###User:]New words");
+}
+
+// A template the writer declined to load (the default No to replacing the
+// typed text) or that cannot be read is not the one the editor holds: the list
+// shows the held one again, and "Overwrite" names the template it replaces and
+// writes only that one.
+TEST_F(AiDataFolders, TheListKeepsTheTemplateTheEditorHoldsAndOverwriteNamesIt)
+{
+    const QString alpha = documents.write("Tamblewick/AISettings/Alpha.txt", "[###System:]Alpha's text");
+    const QString beta = documents.write("Tamblewick/AISettings/Beta.txt", "[###System:]Beta's text");
+    tw::CTextEntryDlg dlg;
+    dlg.m_TemplateText = "[###User:]Start";
+    dlg.OnInitDialog();
+    // As a click in the list does it: the list's entry first, then the choice.
+    const auto choose = [&](const QString& path) {
+        const int index = int(dlg.m_TemplatePaths.indexOf(path));
+        ASSERT_GT(index, 0);
+        dlg.m_TemplateList->setCurrentIndex(index);
+        emit dlg.m_TemplateList->activated(index);
+    };
+    choose(alpha);
+    ASSERT_EQ(dlg.m_TemplateList->currentText(), "Alpha");
+    tw::TextRenderer& r = dlg.m_TextWnd->m_Renderer;
+    r.InsertTextAt(r.CellCount() - 1, " and more");
+    const QString edited = r.GetMarkedText();
+    {
+        twtest::MessageBoxRecorder declined({tw::ui::IDNO});
+        choose(beta);
+        ASSERT_EQ(declined.requests().size(), 1u);
+        EXPECT_EQ(declined.lastText(), "Replace the text in the editor with this template?");
+    }
+    EXPECT_EQ(dlg.m_TemplateList->currentText(), "Alpha");
+    {
+        twtest::MessageBoxRecorder unread({tw::ui::IDOK, tw::ui::IDOK});
+        const twtest::FailingReads failing(beta);
+        choose(beta);
+        EXPECT_TRUE(unread.requests().front().text.contains("could not be read")) << unread.lastText().toStdString();
+        QCoreApplication::sendPostedEvents();
+    }
+    EXPECT_EQ(dlg.m_TemplateList->currentText(), "Alpha");
+    EXPECT_EQ(r.GetMarkedText(), edited);
+
+    twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+    click(dlg, "overwrite");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.lastText().contains("\"Alpha\"") && boxes.lastText().contains(QDir::toNativeSeparators(alpha)))
+        << boxes.lastText().toStdString();
+    EXPECT_TRUE(boxes.requests().back().type & tw::ui::MB_DEFBUTTON2);
+    EXPECT_EQ(twtest::readFile(beta), "[###System:]Beta's text");
+    EXPECT_EQ(twtest::readFile(alpha), "\xEF\xBB\xBF" + edited.toStdString());
 }
 
 TEST_F(AiDataFolders, TemplateEditorCreatesCleanFileNames)

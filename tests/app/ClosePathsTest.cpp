@@ -572,6 +572,40 @@ TEST_F(ClosePathsTest, NoKindWritesOverAFileItCouldNotRead)
     }
 }
 
+// "Export As..." of every kind, with a chapter of the project chosen in the
+// save dialog (a numbered file name that says nothing of its document): the
+// chapter is named before anything replaces it, No the default, and No keeps it.
+TEST_F(ClosePathsTest, ExportAsOfEveryKindNamesTheChapterItWouldReplace)
+{
+    Start();
+    const QString chapter = second[2];
+    ASSERT_TRUE(tw::saveFileAtomic(chapter, "The chapter's words."));
+    const std::string words = twtest::readFile(chapter);
+    for (const KindCase& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NE(app->OpenProjectDocument(first[k.kind], k.kind), nullptr);
+        frame->TabHost()->Activate(frame->FindOpenDocument(first[k.kind]));
+        std::vector<tw::ui::MessageBoxRequest> asked;
+        tw::ui::Hooks hooks = tw::ui::hooks();
+        hooks.fileDialog = [&](const tw::ui::FileDialogRequest&) { return QStringList{chapter}; };
+        hooks.messageBox = [&](const tw::ui::MessageBoxRequest& r) {
+            asked.push_back(r);
+            return int(tw::ui::IDNO);
+        };
+        const tw::ui::Hooks old = tw::ui::setHooks(hooks);
+        EXPECT_TRUE(frame->TriggerCommand(ID_FILE_SAVE_AS));
+        tw::ui::setHooks(old);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("the document \""), Qt::CaseInsensitive) &&
+                    asked[0].text.contains(QDir::toNativeSeparators(chapter)))
+            << asked[0].text.toStdString();
+        EXPECT_EQ(asked[0].type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(asked[0].type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(twtest::readFile(chapter), words);
+        Reset();
+    }
+}
+
 // A chapter closed first on a failing disk ("Close without saving" after its
 // save failed), then the main window: one click on its close box closes it.
 TEST_F(ClosePathsTest, TheWindowClosesAtOnceAfterATabWasClosedWithoutSaving)

@@ -346,6 +346,72 @@ TEST(DocumentTitles, NotesFolderGivesTheNotesIcon)
     }
 }
 
+// A file an open tab holds, its side file, or a link to it: a save dialog
+// that would replace it names the tab's document first (No the default), and
+// No is a cancelled dialog. Any other file, or one whose tab is closed, gets
+// no such question.
+TEST(OpenTabs, AFileATabHoldsIsNamedBeforeASaveDialogReplacesIt)
+{
+    twtest::ensureApp();
+    twtest::TempDir dir;
+    const QString held = dir.write("Timelines/plot.tml", "the timeline");
+    const QString side = dir.write("Timelines/plot.meta", "its side file");
+    const QString link = dir.file("link.tml");
+    ASSERT_TRUE(QFile::link(held, link));
+    const QString free = dir.write("Timelines/other.tml", "no tab's");
+    CMdiTabHost tabs;
+    auto* document = new ShellDocument(held, 8);
+    document->SetTitle("Plot timeline");
+    auto* child = new CChildFrame(document, new QWidget);
+    tabs.AddChild(child);
+
+    const auto save = [](const QString& chosen, int answer, QStringList& asked) {
+        tw::ui::Hooks h = tw::ui::hooks();
+        h.fileDialog = [chosen](const tw::ui::FileDialogRequest&) { return QStringList{chosen}; };
+        h.messageBox = [&asked, answer](const tw::ui::MessageBoxRequest& r) {
+            EXPECT_EQ(r.type & 0x0F, unsigned(tw::ui::MB_YESNO));
+            EXPECT_TRUE(r.type & tw::ui::MB_DEFBUTTON2);
+            asked << r.text;
+            return answer;
+        };
+        const tw::ui::Hooks old = tw::ui::setHooks(h);
+        const QString got = tw::ui::getSaveFileName(nullptr, "Export TML", QString(), "Timeline (*.tml)", "tml");
+        tw::ui::setHooks(old);
+        return got;
+    };
+    const struct {
+        const char* what;
+        QString chosen;
+        const char* named;   // nullptr: not asked
+    } cases[] = {
+        {"the tab's file", held, "the document \"Plot timeline\" open in a tab"},
+        {"its side file", side, "a side file of the document \"Plot timeline\" open in a tab"},
+        {"a link to it", link, "the document \"Plot timeline\" open in a tab"},
+        {"a file of no tab", free, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int answer : {int(tw::ui::IDNO), int(tw::ui::IDYES)}) {
+            QStringList asked;
+            const QString got = save(c.chosen, answer, asked);
+            if (!c.named) {
+                EXPECT_TRUE(asked.isEmpty());
+                EXPECT_EQ(got, c.chosen);
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked[0].contains(QString::fromUtf8(c.named), Qt::CaseInsensitive) &&
+                        asked[0].contains(QDir::toNativeSeparators(c.chosen)))
+                << asked[0].toStdString();
+            EXPECT_EQ(got, answer == tw::ui::IDYES ? c.chosen : QString());
+        }
+    }
+    tabs.RemoveChild(child);
+    QStringList asked;
+    EXPECT_EQ(save(held, tw::ui::IDNO, asked), held);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
 TEST(Migration, CopiesTheOldFolderAndListsOnlyProjectFiles)
 {
     twtest::TempDir dir;

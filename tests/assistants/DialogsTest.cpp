@@ -31,6 +31,8 @@
 #include "assistants/SelectAssSimpleDlg.h"
 #include "assistants/SelectAssistantDlg.h"
 #include "platform/CodePage.h"
+#include "platform/UnreadFiles.h"
+#include "project/ProjectModel.h"
 #include "controls/Statics.h"
 #include "controls/TitleControls.h"
 
@@ -800,6 +802,71 @@ TEST(EpubDialog, FailuresAreReportedAndEditStaysOff)
     ASSERT_EQ(boxes.requests().size(), before + 2);
     EXPECT_TRUE(boxes.requests()[before].text.startsWith(QStringLiteral("The book was not converted")));
     EXPECT_TRUE(boxes.lastText().startsWith(QStringLiteral("Before you use the txt file")));
+}
+
+// The converter replaces the chosen file with a rename of its own. A file the
+// writer's work lives in (a chapter of the open project) is named first, No the
+// default; a file that may not be replaced (read-only, or held by a document
+// that could not read it) is refused before the converter runs. Each keeps its
+// bytes.
+TEST(EpubDialog, AChapterIsNamedFirstAndAFileThatMustStayIsNotReplaced)
+{
+    DialogEnv env;
+    CUserDiffData::SetProgramFolderForTesting(twtest::programDir());
+    const QString book = env.dir.file(QStringLiteral("two chapters.epub"));
+    ASSERT_TRUE(writeZip(book.toStdString(), twoChapterBook()));
+    ProjectModel project;
+    project.m_Location = env.dir.path();
+    project.m_FileName = QStringLiteral("Book.korrin");
+    project.m_Folder = env.dir.file(QStringLiteral("Book"));
+    project.m_FilePath = project.m_Folder + QStringLiteral("/Book.korrin");
+    ProjectItem* manuscript = project.m_Items.AddFolder(QStringLiteral("Manuscript"), 1, QStringLiteral("Texts"), 2, 1);
+    project.m_Items.AddDocument(manuscript, QStringLiteral("One"), 2, QStringLiteral("Texts"), QStringLiteral("Text00001.txt"), 2);
+    const std::string words = "The chapter the writer wrote.";
+    const QString chapter = env.dir.write(QStringLiteral("Book/Texts/Text00001.txt"), words);
+    const QString readOnly = env.dir.write(QStringLiteral("out/kept.txt"), words);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const QString unread = env.dir.write(QStringLiteral("out/unread.txt"), words);
+    const tw::UnreadFileClaim claim({unread});   // an open document could not read it
+
+    const auto convertTo = [&](const QString& target, std::vector<int> answers) {
+        FileAnswers files({book, target});
+        twtest::MessageBoxRecorder boxes(std::move(answers));
+        CConvertEpubDlg dlg;
+        dlg.openButton()->click();
+        dlg.convertButton()->click();
+        return boxes.requests();
+    };
+
+    // A chapter: named, No first; No keeps it, Yes converts over it.
+    {
+        const auto asked = convertTo(chapter, {tw::ui::IDNO});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("the document \"One\" in \"Manuscript\""), Qt::CaseInsensitive) &&
+                    asked[0].text.contains(chapter))
+            << asked[0].text.toStdString();
+        EXPECT_EQ(asked[0].type & 0x0F, unsigned(tw::ui::MB_YESNO));
+        EXPECT_TRUE(asked[0].type & tw::ui::MB_DEFBUTTON2);
+        EXPECT_EQ(twtest::readFile(chapter), words);
+        convertTo(chapter, {tw::ui::IDYES});
+        EXPECT_EQ(twtest::readFile(chapter), twoChapterText());
+    }
+    const struct {
+        const char* what;
+        QString target;
+        QString reason;
+    } refused[] = {
+        {"a read-only file", readOnly, QStringLiteral("The file is read-only")},
+        {"a file a document could not read", unread, tw::unreadFileReason(unread)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const auto said = convertTo(c.target, {});
+        ASSERT_FALSE(said.empty());
+        EXPECT_TRUE(said[0].text.startsWith(QStringLiteral("The book was not converted: ") + c.reason))
+            << said[0].text.toStdString();
+        EXPECT_EQ(twtest::readFile(c.target), words);
+    }
 }
 
 TEST(Manager, ListsMarksEditsAndDeletes)
