@@ -131,7 +131,7 @@ LlmServerFields LlmServerFields::WithSuggestions() const
 LlmServerFields LlmServerFields::Load()
 {
     LlmServerFields f;
-    auto str = [](const char* name) { return Settings::getString(kAiSection, QString::fromLatin1(name)); };
+    auto str = [&f](const char* name) { return f.shown.getString(kAiSection, QString::fromLatin1(name)); };
     f.webUiUrl = str("WebUI_API");
     f.ollamaUrl = str("Ollama_API");
     f.ollamaModel = str("Ollama_Model");
@@ -144,10 +144,10 @@ LlmServerFields LlmServerFields::Load()
     return f;
 }
 
-bool LlmServerFields::Store() const
+bool LlmServerFields::Store()
 {
-    auto put = [](const char* name, const QString& v) {
-        return Settings::setString(kAiSection, QString::fromLatin1(name), v);
+    auto put = [this](const char* name, const QString& v) {
+        return shown.setString(kAiSection, QString::fromLatin1(name), v);
     };
     bool ok = put("WebUI_API", webUiUrl);
     ok = put("Ollama_API", ollamaUrl) && ok;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Settings.h"
+
 namespace tw {
 
 enum ApiType : int { kApiWebUi = 0, kApiOllama = 1, kApiLmStudio = 2, kApiCloud = 3 };
@@ -68,6 +70,7 @@ struct LlmServerFields {
     QString cloudKey;
     QString cloudModel;
     StoredApiKey cloudKeyRead;   // what Load read for cloudKey
+    SettingsForm shown;          // what Load read for the rest
 
     // The usual address of each kind and the cloud's free model: offered for
     // an empty field (the dialog shows them greyed) and taken when the field
@@ -76,7 +79,11 @@ struct LlmServerFields {
     // These fields with every empty address and model given its suggestion.
     LlmServerFields WithSuggestions() const;
     static LlmServerFields Load();   // the stored per-kind values (not the kind); empty when none is stored
-    bool Store() const;
+    // Stores the values changed since Load (the writer's edits, a caller's
+    // server), each on top of what the settings hold then; a value left as
+    // Load read it stays as stored, so the empty fields shown while the
+    // settings could not be read are never written over the stored ones.
+    bool Store();
     // Puts a caller's server into the fields of its kind. A cloud caller's
     // empty key (a cloud server is never set without one: its key could not
     // be opened) leaves the stored key in its field.

@@ -175,6 +175,15 @@ bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const
 {
     if (keptAs)
         keptAs->clear();
+    // A file whose read failed is claimed until someone reads it whole, and
+    // the list to be written may be what stood in for it meanwhile. The look
+    // below would be such a read and end the claim: a claimed file is refused
+    // before it, whoever asks.
+    if (isUnreadFile(path)) {
+        if (error)
+            *error = unreadFileReason(path);
+        return false;
+    }
     const QFileInfo info(path);
     if (!info.exists() || info.isDir() || readable(path))
         return true;

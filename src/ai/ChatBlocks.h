@@ -74,7 +74,9 @@ bool SaveChatBlocksFile(const QString& path, const std::vector<ChatBlock>& block
 // (damaged, or no list of ours) is moved to a free name beside it
 // ("<name>.damaged", "<name>.damaged2", ...) given in *keptAs. False with the
 // reason when it cannot be moved, or when the disk did not give it (a failed
-// read is no damage): then nothing may be written over it.
+// read is no damage), or when a claim names it (isUnreadFile: a list read
+// while the disk failed may be about to replace it): then nothing may be
+// written over it.
 bool KeepUnreadableFileAside(const QString& path, const std::function<bool(const QString&)>& readable, QString* keptAs,
                              QString* error);
 

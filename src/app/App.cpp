@@ -359,7 +359,7 @@ void CQuorvelWriterApp::RememberProjectInBackground(const QString& project)
         m_pMainWnd->RebuildRecentMenu();
     // The lists as they are now: a later change waits for these writes first.
     m_listWriter.start([self = QPointer<CQuorvelWriterApp>(this), listPath, known = m_KnownProjects,
-                        recent = m_RecentFiles] {
+                        recent = m_RecentFiles]() mutable {
         QString error;
         if (!listPath.isEmpty() && !knownprojects::Save(listPath, known, &error))
             tw::postCall(QCoreApplication::instance(), [self, listPath, error] {

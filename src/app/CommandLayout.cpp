@@ -412,17 +412,22 @@ bool CommandLayout::ReadKeys(const QString& text)
 
 void CommandLayout::Load()
 {
-    const QString bars = tw::Settings::getString(kSection, kToolbarsKey);
+    const QString bars = m_shown.getString(kSection, kToolbarsKey);
     if (!bars.isEmpty())
         ReadToolbars(bars);
-    const QString keys = tw::Settings::getString(kSection, kKeysKey);
+    const QString keys = m_shown.getString(kSection, kKeysKey);
     if (!keys.isEmpty())
         ReadKeys(keys);
+    // What the windows show is what a later Save compares with: a part the
+    // writer leaves as it is keeps what the settings hold (also when they
+    // could not be read and the built-in layout stood in for them).
+    m_shown.Showed(kSection, kToolbarsKey, ToolbarsText());
+    m_shown.Showed(kSection, kKeysKey, KeysText());
 }
 
-bool CommandLayout::Save() const
+bool CommandLayout::Save()
 {
-    const bool bars = tw::Settings::setString(kSection, kToolbarsKey, ToolbarsText());
-    const bool keys = tw::Settings::setString(kSection, kKeysKey, KeysText());
+    const bool bars = m_shown.setString(kSection, kToolbarsKey, ToolbarsText());
+    const bool keys = m_shown.setString(kSection, kKeysKey, KeysText());
     return bars && keys;
 }

@@ -12,6 +12,8 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/Settings.h"
+
 // One toolbar: its buttons are command ids in order, 0 standing for a separator.
 struct ToolbarSpec {
     QString name;        // the toolbar's object name; stays when it is renamed
@@ -111,10 +113,11 @@ public:
     // text is not a form at all (nothing changes then).
     bool ReadToolbars(const QString& text);
     bool ReadKeys(const QString& text);
-    // Reads and writes the form under "Workspace"; Save returns false when
-    // the settings could not be written.
+    // Reads and writes the form under "Workspace"; Save writes what changed
+    // since Load (the toolbars, the keys or both) and returns false when the
+    // settings could not be written.
     void Load();
-    bool Save() const;
+    bool Save();
     static const QString kSection;
     static const QString kToolbarsKey;
     static const QString kKeysKey;
@@ -127,4 +130,5 @@ private:
     QMap<QString, QList<int>> m_defaults;   // built-in toolbars
     QMap<int, QList<QKeySequence>> m_defaultKeys;
     QMap<int, QList<QKeySequence>> m_keys;  // changed by the user
+    tw::SettingsForm m_shown;               // the texts as Load read them
 };

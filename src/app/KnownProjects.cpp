@@ -87,16 +87,32 @@ CMyRecentFileList::CMyRecentFileList(QString section, QString entryFormat, int s
 
 void CMyRecentFileList::ReadList()
 {
+    tw::SettingsForm read;
     m_entries.clear();
     for (int i = 1; i <= m_maxSize; ++i) {
-        const QString path = tw::Settings::getString(m_section, m_entryFormat.arg(i));
+        const QString path = read.getString(m_section, m_entryFormat.arg(i));
         if (!path.isEmpty())
             m_entries.append(path);
     }
+    m_standIn = read.ShowedStandIns();
 }
 
-void CMyRecentFileList::WriteList() const
+void CMyRecentFileList::WriteList()
 {
+    if (m_standIn) {
+        // What was added meanwhile goes first, in its order; the rest is the
+        // list as the settings hold it now.
+        const QStringList added = m_entries;
+        ReadList();
+        if (m_standIn) {
+            m_entries = added;
+            return;   // still unreadable: nothing may be written over them
+        }
+        for (auto it = added.crbegin(); it != added.crend(); ++it)
+            knownprojects::AddAtHead(m_entries, *it);
+        while (m_entries.size() > m_maxSize)
+            m_entries.removeLast();
+    }
     for (int i = 1; i <= m_maxSize; ++i) {
         const QString key = m_entryFormat.arg(i);
         if (i <= m_entries.size())

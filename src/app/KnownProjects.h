@@ -41,7 +41,9 @@ public:
     virtual ~CMyRecentFileList() = default;
 
     void ReadList();
-    void WriteList() const;
+    // A list read while the settings could not be read holds only what was
+    // added since: it is put on top of the list the settings hold now.
+    void WriteList();
     // Puts the path first (an entry equal to it ignoring case moves up).
     void Add(const QString& path);
     void Remove(int index);
@@ -57,4 +59,5 @@ private:
     QString m_entryFormat;
     int m_maxSize;
     QStringList m_entries;
+    bool m_standIn = false;   // read while the settings could not be read
 };

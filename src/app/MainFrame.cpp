@@ -122,12 +122,13 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::ReadSettings()
 {
-    m_strApiUrl = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_API"));
-    m_strModel = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_Model"));
-    m_nApiType = tw::Settings::getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
-    m_nMaxTokens = tw::Settings::getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
-    m_nPredictWords = tw::Settings::getInt(kSettings, QStringLiteral("PredictWords"), 2);
-    m_nPredictRand = tw::Settings::getInt(kSettings, QStringLiteral("PredictRand"), 1);
+    m_strApiUrl = m_SettingsShown.getString(kSettings, QStringLiteral("GLBCurrent_API"));
+    m_strModel = m_SettingsShown.getString(kSettings, QStringLiteral("GLBCurrent_Model"));
+    m_nApiType = m_SettingsShown.getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
+    m_nMaxTokens = m_SettingsShown.getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
+    m_nPredictWords = m_SettingsShown.getInt(kSettings, QStringLiteral("PredictWords"), 2);
+    m_nPredictRand = m_SettingsShown.getInt(kSettings, QStringLiteral("PredictRand"), 1);
+    m_SettingsShown.Showed(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
 }
 
 const QString& CMainFrame::ApiKey()
@@ -1085,8 +1086,8 @@ void CMainFrame::OnMonkeySettings()
         return;
     m_nPredictWords = choice + 1;
     m_nPredictRand = randomise;
-    tw::Settings::setInt(kSettings, QStringLiteral("PredictWords"), m_nPredictWords);
-    tw::Settings::setInt(kSettings, QStringLiteral("PredictRand"), m_nPredictRand);
+    m_SettingsShown.setInt(kSettings, QStringLiteral("PredictWords"), m_nPredictWords);
+    m_SettingsShown.setInt(kSettings, QStringLiteral("PredictRand"), m_nPredictRand);
 }
 
 void CMainFrame::OnGlobalSettings()
@@ -1096,7 +1097,7 @@ void CMainFrame::OnGlobalSettings()
     if (!CGlobalDg::Run(dlg))
         return;
     g_nGlobFontSize = tw::clampGlobFontSize(dlg.Percent());
-    tw::Settings::setInt(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
+    m_SettingsShown.setInt(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
     tw::ui::messageBox(this, QStringLiteral("You need to restart the application for the changes to appear."),
                        QString(), tw::ui::MB_OK);
 }
@@ -1136,6 +1137,9 @@ void CMainFrame::OnServerSettings()
         return;
     ServerSettings s;
     s.models = m_ModelNames;
+    // A key left as it was read stays as it is stored: one that could not be
+    // opened, or not read at all, reads as none and is never replaced by none.
+    const QString keyBefore = ApiKey();
     if (!m_strApiUrl.isEmpty()) {
         s.url = m_strApiUrl;
         s.key = ApiKey();
@@ -1149,19 +1153,21 @@ void CMainFrame::OnServerSettings()
     m_bApiKeyRead = true;
     m_strModel = s.model;
     m_nApiType = s.kind;
-    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), m_strApiUrl);
-    const QString sealed = tw::protectSecret(m_strApiKey);
-    if (!m_strApiKey.isEmpty() && sealed.isEmpty()) {
-        // Without the security library the reason follows.
-        const std::string why = tw::SodiumProblem();
-        tw::ui::messageBox(this,
-                           QStringLiteral("The server key could not be stored safely and was not saved.")
-                               + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
-                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-    } else
-        tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
-    tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), m_strModel);
-    tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), m_nApiType);
+    m_SettingsShown.setString(kSettings, QStringLiteral("GLBCurrent_API"), m_strApiUrl);
+    if (m_strApiKey != keyBefore) {
+        const QString sealed = tw::protectSecret(m_strApiKey);
+        if (!m_strApiKey.isEmpty() && sealed.isEmpty()) {
+            // Without the security library the reason follows.
+            const std::string why = tw::SodiumProblem();
+            tw::ui::messageBox(this,
+                               QStringLiteral("The server key could not be stored safely and was not saved.")
+                                   + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
+                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        } else
+            tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
+    }
+    m_SettingsShown.setString(kSettings, QStringLiteral("GLBCurrent_Model"), m_strModel);
+    m_SettingsShown.setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), m_nApiType);
     if (!s.models.isEmpty())
         m_ModelNames = s.models;
 }
@@ -1188,7 +1194,7 @@ void CMainFrame::OnContextSettings()
     m_dTopP = c.topP;
     m_bOverrideTemperature = c.overrideTemperature;
     m_bOverrideTopP = c.overrideTopP;
-    tw::Settings::setInt(kSettings, QStringLiteral("GLBMaxTokens"), m_nMaxTokens);
+    m_SettingsShown.setInt(kSettings, QStringLiteral("GLBMaxTokens"), m_nMaxTokens);
     if (m_nApiType == 1 && !c.clonedModel.isEmpty())
         m_strModel = c.clonedModel;
 }

@@ -20,6 +20,7 @@
 #include "app/ShellServices.h"
 #include "items/TraitsItemList.h"
 #include "navigation/ProjectHost.h"
+#include "platform/Settings.h"
 
 class QAction;
 class QDockWidget;
@@ -337,6 +338,9 @@ private:
     // Makes what every pane shows (after the first paint), one pane a turn.
     void MakePaneContents();
     void ReadSettings();
+    // The values ReadSettings read, which the settings commands store back
+    // only where the writer changed them.
+    tw::SettingsForm m_SettingsShown;
     QString m_strApiKey;
     bool m_bApiKeyRead = false;
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -23,11 +25,6 @@ double marginMm(const char* key)
     if (v < 0 || v > 4000)
         return kDefaultMarginMm;
     return v * kMillimetresPerThousandth;
-}
-
-void storeMargin(const char* key, double mm)
-{
-    Settings::setInt(kSection, QString::fromLatin1(key), int(std::lround(std::max(0.0, mm) / kMillimetresPerThousandth)));
 }
 
 } // namespace
@@ -57,26 +54,49 @@ void ApplyPageSetup(QPrinter& printer)
                            QPageLayout::Millimeter);
 }
 
-void StorePageSetup(const QPrinter& printer)
+namespace {
+
+// A printer's page as it is stored, key by key.
+std::vector<std::pair<QString, int>> storedPage(const QPrinter& printer)
 {
     const QPageLayout layout = printer.pageLayout();
     const QMarginsF m = layout.margins(QPageLayout::Millimeter);
-    storeMargin("LeftMargin", m.left());
-    storeMargin("TopMargin", m.top());
-    storeMargin("RightMargin", m.right());
-    storeMargin("BottomMargin", m.bottom());
-    Settings::setInt(kSection, QStringLiteral("PaperSize"), int(layout.pageSize().id()));
-    Settings::setInt(kSection, QStringLiteral("Orientation"), int(layout.orientation()));
+    const auto margin = [](double mm) { return int(std::lround(std::max(0.0, mm) / kMillimetresPerThousandth)); };
+    return {{QStringLiteral("LeftMargin"), margin(m.left())},
+            {QStringLiteral("TopMargin"), margin(m.top())},
+            {QStringLiteral("RightMargin"), margin(m.right())},
+            {QStringLiteral("BottomMargin"), margin(m.bottom())},
+            {QStringLiteral("PaperSize"), int(layout.pageSize().id())},
+            {QStringLiteral("Orientation"), int(layout.orientation())}};
+}
+
+void storePage(const QPrinter& printer, SettingsForm& shown)
+{
+    for (const auto& [key, value] : storedPage(printer))
+        shown.setInt(kSection, key, value);
+}
+
+} // namespace
+
+void StorePageSetup(const QPrinter& printer)
+{
+    SettingsForm nothingShown;
+    storePage(printer, nothingShown);
 }
 
 bool RunPageSetup(QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPageSetup(printer);
+    // Only what the writer changes in the dialog is stored: the page it opens
+    // on may be the defaults shown while the settings could not be read.
+    SettingsForm shown;
+    for (const auto& [key, value] : storedPage(printer))
+        shown.Showed(kSection, key, value);
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    StorePageSetup(printer);
+    storePage(printer, shown);
     return true;
 }
 

@@ -440,7 +440,7 @@ void DictCrawler::ApplySettings(const FetchSettings& s)
     m.m_LookupAn = s.antonyms;
     m.m_LookupSkipCapitals = s.skipCapitalised;
     m.m_FetchPause = s.pauseMs;
-    StoreFetchSettings(s);
+    StoreFetchSettings(s, m.m_SettingsShown);
 }
 
 void DictCrawler::OnLookupSettings()

@@ -214,22 +214,22 @@ DictionaryEntry* EntryKey::Resolve(const CWordStore& store) const
 DictionaryEditorModel::DictionaryEditorModel()
 {
     const QString s = QStringLiteral("Settings");
-    using tw::Settings;
-    m_LookupP1 = Settings::getInt(s, QStringLiteral("LookupP1"), 1);
-    m_LookupP2 = Settings::getInt(s, QStringLiteral("LookupP2"), 1);
-    m_LookupP3 = Settings::getInt(s, QStringLiteral("LookupP3"), 1);
-    m_LookupP4 = Settings::getInt(s, QStringLiteral("LookupP4"), 1);
-    m_LookupP5 = Settings::getInt(s, QStringLiteral("LookupP5"), 1);
-    m_LookupP6 = Settings::getInt(s, QStringLiteral("LookupP6"), 1);
-    m_LookupP7 = Settings::getInt(s, QStringLiteral("LookupP7"), 1);
-    m_LookupAn = Settings::getInt(s, QStringLiteral("LookupAn"), 1);
-    m_LookVerifyLex = Settings::getInt(s, QStringLiteral("LookVerifyLex"), 0);
-    m_LookupMainTH = Settings::getInt(s, QStringLiteral("LookupMainTH"), 1);
-    m_LookupMaxFetch = Settings::getInt(s, QStringLiteral("LookupMaxFetch"), 35);
-    m_LookupStrict = Settings::getInt(s, QStringLiteral("LookupStrict"), 0);
-    m_LookupIgnoreHyph = Settings::getInt(s, QStringLiteral("LookupIgnoreHyph"), 0);
-    m_LookupSkipCapitals = Settings::getInt(s, QStringLiteral("LookupSkipCapitals"), 1);
-    m_AddDate = Settings::getInt(s, QStringLiteral("DictAddDate"), 1);
+    tw::SettingsForm& shown = m_SettingsShown;
+    m_LookupP1 = shown.getInt(s, QStringLiteral("LookupP1"), 1);
+    m_LookupP2 = shown.getInt(s, QStringLiteral("LookupP2"), 1);
+    m_LookupP3 = shown.getInt(s, QStringLiteral("LookupP3"), 1);
+    m_LookupP4 = shown.getInt(s, QStringLiteral("LookupP4"), 1);
+    m_LookupP5 = shown.getInt(s, QStringLiteral("LookupP5"), 1);
+    m_LookupP6 = shown.getInt(s, QStringLiteral("LookupP6"), 1);
+    m_LookupP7 = shown.getInt(s, QStringLiteral("LookupP7"), 1);
+    m_LookupAn = shown.getInt(s, QStringLiteral("LookupAn"), 1);
+    m_LookVerifyLex = shown.getInt(s, QStringLiteral("LookVerifyLex"), 0);
+    m_LookupMainTH = shown.getInt(s, QStringLiteral("LookupMainTH"), 1);
+    m_LookupMaxFetch = shown.getInt(s, QStringLiteral("LookupMaxFetch"), 35);
+    m_LookupStrict = shown.getInt(s, QStringLiteral("LookupStrict"), 0);
+    m_LookupIgnoreHyph = shown.getInt(s, QStringLiteral("LookupIgnoreHyph"), 0);
+    m_LookupSkipCapitals = shown.getInt(s, QStringLiteral("LookupSkipCapitals"), 1);
+    m_AddDate = shown.getInt(s, QStringLiteral("DictAddDate"), 1);
     ctrlHeld = [] { return ctrlDown(); };
 }
 
@@ -1209,7 +1209,7 @@ void DictionaryEditorModel::openFoundEntry(const EntryKey& key, const Dictionary
 
 void DictionaryEditorModel::OnAddDate()
 {
-    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("DictAddDate"), m_AddDate);
+    m_SettingsShown.setInt(QStringLiteral("Settings"), QStringLiteral("DictAddDate"), m_AddDate);
 }
 
 // ---- files --------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "dictionary_editor/EditorGraph.h"
 #include "language/Dictionary.h"
 #include "language/WordList.h"
+#include "platform/Settings.h"
 
 class CPosLexicon;
 class FetchProgress;
@@ -138,7 +139,9 @@ public:
     int m_ForceSearch = 0;
     int m_ForceSearchNonMulti = 0;
     int m_FetchPause = 2000;
-    // Look-up settings (section "Settings"), read at construction.
+    // Look-up settings (section "Settings"), read at construction through
+    // m_SettingsShown, which stores back only what the writer changes.
+    tw::SettingsForm m_SettingsShown;
     int m_LookupP1 = 1, m_LookupP2 = 1, m_LookupP3 = 1, m_LookupP4 = 1, m_LookupAn = 1, m_LookupMainTH = 1;
     int m_LookupP5 = 1, m_LookupP6 = 1, m_LookupP7 = 1, m_LookupSkipCapitals = 1;
     int m_LookupStrict = 0, m_LookupIgnoreHyph = 0, m_LookVerifyLex = 0, m_LookupMaxFetch = 35;

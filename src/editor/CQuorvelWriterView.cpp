@@ -303,8 +303,8 @@ CQuorvelWriterView::CQuorvelWriterView(int kind, QWidget* parent) : QWidget(pare
     m_Doc.SetView(this, this);
     connect(&m_Doc, &CQuorvelWriterDoc::titleChanged, this, &CQuorvelWriterView::titleChanged);
 
-    m_ReadHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 14);
-    m_ReadVHard = tw::Settings::getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 20);
+    m_ReadHard = m_ReadingLevelsShown.getInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), 14);
+    m_ReadVHard = m_ReadingLevelsShown.getInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), 20);
 
     // The menu font of the system is the application font here.
     QFontInfo menuFont(QApplication::font());

@@ -27,6 +27,7 @@
 #include "editor/TextChanges.h"
 #include "editor/WordMarks.h"
 #include "navigation/DocumentView.h"
+#include "platform/Settings.h"
 
 class CQuorvelWriterCtrl;
 class EditorLayer;
@@ -236,6 +237,7 @@ public:
     int m_Pinned = 0;
     int m_ReadHard = 14;
     int m_ReadVHard = 20;
+    tw::SettingsForm m_ReadingLevelsShown;   // what the two were read as
     int m_HighlightMode = 0;
     int m_SpellingMode = 0;
     int m_PhraseStart = 0;

@@ -268,8 +268,8 @@ void CQuorvelWriterView::OnReadabilitySettings()
         return;
     m_ReadHard = dlg.m_HardThreshold;
     m_ReadVHard = dlg.m_VeryHardThreshold;
-    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
-    tw::Settings::setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
+    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadHard"), m_ReadHard);
+    m_ReadingLevelsShown.setInt(QStringLiteral("Settings"), QStringLiteral("ReadVHard"), m_ReadVHard);
     if (m_HighlightMode == 7) {
         ScheduleRehighlight();
         m_Doc.SetModifiedFlag(true);

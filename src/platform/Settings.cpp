@@ -47,6 +47,7 @@ Store s_store;
 std::function<void(const QString&)> s_reporter;
 bool s_failureReported = false;   // no report until a write succeeded again
 QString s_pendingReport;          // set under the lock, passed on after it
+bool s_readBefore = false;        // the run's first look at the file is behind
 
 QString currentPath()
 {
@@ -66,6 +67,10 @@ bool sameStamp(const struct stat& a, const struct stat& b)
 // Brings the store up to date with the file (the lock is held).
 Store& current()
 {
+    // The start says what a failed first read means for it; a read that fails
+    // later in the run is said by the read, once until the file reads whole.
+    const ReadFailure failure = s_readBefore ? ReadFailure::Notice : ReadFailure::CallerSays;
+    s_readBefore = true;
     const QString path = currentPath();
     if (s_store.path != path) {
         s_store = Store();
@@ -85,7 +90,7 @@ Store& current()
     if (s_store.known && sameStamp(st, s_store.stamp))
         return s_store;
     std::string bytes;
-    if (!readWholeFile(path, bytes, nullptr, ReadFailure::CallerSays)) {
+    if (!readWholeFile(path, bytes, nullptr, failure)) {
         s_store.readable = false;
         s_store.known = false;
         return s_store;
@@ -270,6 +275,7 @@ void Settings::setFile(const QString& path)
     std::lock_guard g(lock());
     s_file = path;
     s_store = Store();   // read afresh, as at a start
+    s_readBefore = false;
 }
 
 QString Settings::fileName()
@@ -366,6 +372,67 @@ bool Settings::remove(const QString& section, const QString& key)
     });
     g.unlock();
     return reported(ok);
+}
+
+namespace {
+
+QString formKey(const QString& section, const QString& key)
+{
+    return fullKey(section, key).toLower();
+}
+
+} // namespace
+
+int SettingsForm::getInt(const QString& section, const QString& key, int def)
+{
+    if (Settings::unreadable())
+        m_standIns = true;
+    const int v = Settings::getInt(section, key, def);
+    m_given[formKey(section, key)] = QVariant(v);
+    return v;
+}
+
+QString SettingsForm::getString(const QString& section, const QString& key, const QString& def)
+{
+    if (Settings::unreadable())
+        m_standIns = true;
+    const QString v = Settings::getString(section, key, def);
+    m_given[formKey(section, key)] = QVariant(v);
+    return v;
+}
+
+void SettingsForm::Showed(const QString& section, const QString& key, int value)
+{
+    m_given[formKey(section, key)] = QVariant(value);
+}
+
+void SettingsForm::Showed(const QString& section, const QString& key, const QString& value)
+{
+    m_given[formKey(section, key)] = QVariant(value);
+}
+
+bool SettingsForm::setInt(const QString& section, const QString& key, int value)
+{
+    return set(section, key, QVariant(value));
+}
+
+bool SettingsForm::setString(const QString& section, const QString& key, const QString& value)
+{
+    return set(section, key, QVariant(value));
+}
+
+bool SettingsForm::set(const QString& section, const QString& key, const QVariant& value)
+{
+    const QString name = formKey(section, key);
+    const auto given = m_given.find(name);
+    // Left as the form gave it: the file keeps what it holds, which may be
+    // more than the window was shown.
+    if (given != m_given.end() && given->second == value)
+        return true;
+    if (!setValue(section, key, value))
+        return false;
+    m_given[name] = value;
+    return true;
 }
 
 } // namespace tw

@@ -10,9 +10,11 @@
 // rights, a file that could not be read) returns false and keeps the old file
 // and the old values. The file is the INI form Qt's settings classes use.
 #include <functional>
+#include <map>
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 namespace tw {
 
@@ -44,14 +46,47 @@ public:
 
     // True when the settings file is there but could not be read whole: its
     // values read as missing meanwhile, and nothing is written over it (every
-    // write fails and is reported). Whoever relies on a remembered value says
-    // what the read failure means for it; the read itself says nothing.
+    // write fails and is reported). The first read of a run leaves saying it
+    // to whoever relies on a remembered value (the start says what it means
+    // for the data folder); a read that fails later in the run is said on
+    // screen, once until the file reads whole again.
     static bool unreadable();
 
     static bool contains(const QString& section, const QString& key);
     // Removes one value; an empty key removes the whole section. false when
     // the file could not be written.
     static bool remove(const QString& section, const QString& key);
+};
+
+// The values a window shows from the settings and stores back when the writer
+// accepts it. The form remembers what it gave the window; a store writes only
+// the values that differ from that, each on top of what the file holds at the
+// store (read again then), and leaves every other value as the file has it. So
+// what the program showed while the file could not be read (the defaults in
+// place of the stored values) is never written back as the writer's: only what
+// the writer changed is. A store while the file still cannot be read fails and
+// is said (setFailureReporter), and changes nothing. Use one form for one
+// window's values, on one thread.
+class SettingsForm {
+public:
+    int getInt(const QString& section, const QString& key, int def);
+    QString getString(const QString& section, const QString& key, const QString& def = QString());
+    // True when the value is stored now, or is the one the form gave and so
+    // was left as the file holds it.
+    bool setInt(const QString& section, const QString& key, int value);
+    bool setString(const QString& section, const QString& key, const QString& value);
+    // The window shows a value it made from what it read, as it would be
+    // stored (a page made from stored margins): storing the same value again
+    // leaves the key as the file has it.
+    void Showed(const QString& section, const QString& key, int value);
+    void Showed(const QString& section, const QString& key, const QString& value);
+    // True when a value the form gave came from a file that could not be read.
+    bool ShowedStandIns() const { return m_standIns; }
+
+private:
+    bool set(const QString& section, const QString& key, const QVariant& value);
+    std::map<QString, QVariant> m_given;   // by the key's full name in lower case
+    bool m_standIns = false;
 };
 
 } // namespace tw

@@ -19,20 +19,20 @@ QString GridSearchSettings::DefaultUrl()
     return QStringLiteral("https://duckduckgo.com/?q=");
 }
 
-GridSearchSettings GridSearchSettings::Load()
+GridSearchSettings GridSearchSettings::Load(tw::SettingsForm& shown)
 {
     GridSearchSettings s;
-    s.url = tw::Settings::getString(kSection, QStringLiteral("url"), DefaultUrl());
-    s.suffix = tw::Settings::getString(kSection, QStringLiteral("suffix"), QString());
-    s.replaceSpace = tw::Settings::getString(kSection, QStringLiteral("replacespace"), QStringLiteral("+"));
+    s.url = shown.getString(kSection, QStringLiteral("url"), DefaultUrl());
+    s.suffix = shown.getString(kSection, QStringLiteral("suffix"), QString());
+    s.replaceSpace = shown.getString(kSection, QStringLiteral("replacespace"), QStringLiteral("+"));
     return s;
 }
 
-void GridSearchSettings::Save() const
+void GridSearchSettings::Save(tw::SettingsForm& shown) const
 {
-    tw::Settings::setString(kSection, QStringLiteral("url"), url);
-    tw::Settings::setString(kSection, QStringLiteral("suffix"), suffix);
-    tw::Settings::setString(kSection, QStringLiteral("replacespace"), replaceSpace);
+    shown.setString(kSection, QStringLiteral("url"), url);
+    shown.setString(kSection, QStringLiteral("suffix"), suffix);
+    shown.setString(kSection, QStringLiteral("replacespace"), replaceSpace);
 }
 
 bool GridWebSearch::IsAcceptableUrl(const QString& url)

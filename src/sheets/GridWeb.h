@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "sheets/GridData.h"
+#include "platform/Settings.h"
 #include "sheets/GridWebFetcher.h"
 
 // The search settings of the section "Search".
@@ -18,8 +19,10 @@ struct GridSearchSettings {
     QString suffix;
     QString replaceSpace = QStringLiteral("+");
     static QString DefaultUrl();
-    static GridSearchSettings Load();
-    void Save() const;
+    // Read through shown; Save writes through it only what differs from
+    // what it read.
+    static GridSearchSettings Load(tw::SettingsForm& shown);
+    void Save(tw::SettingsForm& shown) const;
 };
 
 namespace GridWebSearch {

@@ -30,7 +30,7 @@ CGridWnd::CGridWnd(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_search = GridSearchSettings::Load();
+    m_search = GridSearchSettings::Load(m_searchShown);
     SetZoom(110);
 }
 

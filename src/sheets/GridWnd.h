@@ -147,6 +147,7 @@ public:
     bool PrintAll(QPrinter& printer);
 
     GridSearchSettings m_search;
+    tw::SettingsForm m_searchShown;   // what m_search was read as
     GridReplaceSettings m_replace;
     QString m_strLastFind;
     int m_bLastMatchCase = 0;

@@ -378,7 +378,7 @@ void CGridWnd::ShowSettings()
         Model().SetModified();
     }
     m_search = dlg.Search();
-    m_search.Save();
+    m_search.Save(m_searchShown);
     Model().m_checkImage.Free();
     ScaleCheckboxBitmap();
     Refresh();

@@ -13,34 +13,32 @@ QString passKey(int pass)
 }
 } // namespace
 
-FetchSettings LoadFetchSettings()
+FetchSettings LoadFetchSettings(tw::SettingsForm& shown)
 {
-    using tw::Settings;
     FetchSettings s;
     for (int p = 1; p <= 7; ++p)
-        s.pass[p - 1] = Settings::getInt(kSection, passKey(p), 1);
-    s.antonyms = Settings::getInt(kSection, QStringLiteral("LookupAn"), 1);
-    s.verifyLexicon = Settings::getInt(kSection, QStringLiteral("LookVerifyLex"), 0);
-    s.mainThesaurusFirst = Settings::getInt(kSection, QStringLiteral("LookupMainTH"), 1);
-    s.maxWordsPerClass = Settings::getInt(kSection, QStringLiteral("LookupMaxFetch"), 35);
-    s.strictRules = Settings::getInt(kSection, QStringLiteral("LookupStrict"), 0);
-    s.ignoreHyphenated = Settings::getInt(kSection, QStringLiteral("LookupIgnoreHyph"), 0);
-    s.skipCapitalised = Settings::getInt(kSection, QStringLiteral("LookupSkipCapitals"), 1);
+        s.pass[p - 1] = shown.getInt(kSection, passKey(p), 1);
+    s.antonyms = shown.getInt(kSection, QStringLiteral("LookupAn"), 1);
+    s.verifyLexicon = shown.getInt(kSection, QStringLiteral("LookVerifyLex"), 0);
+    s.mainThesaurusFirst = shown.getInt(kSection, QStringLiteral("LookupMainTH"), 1);
+    s.maxWordsPerClass = shown.getInt(kSection, QStringLiteral("LookupMaxFetch"), 35);
+    s.strictRules = shown.getInt(kSection, QStringLiteral("LookupStrict"), 0);
+    s.ignoreHyphenated = shown.getInt(kSection, QStringLiteral("LookupIgnoreHyph"), 0);
+    s.skipCapitalised = shown.getInt(kSection, QStringLiteral("LookupSkipCapitals"), 1);
     return s;
 }
 
-void StoreFetchSettings(const FetchSettings& s)
+void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown)
 {
-    using tw::Settings;
     for (int stored = 1; stored <= 7; ++stored) {
         const int pass = stored == 6 ? 1 : stored == 7 ? 7 : stored + 1;
-        Settings::setInt(kSection, QStringLiteral("LookupP%1").arg(stored), s.pass[pass - 1]);
+        shown.setInt(kSection, QStringLiteral("LookupP%1").arg(stored), s.pass[pass - 1]);
     }
-    Settings::setInt(kSection, QStringLiteral("LookupAn"), s.antonyms);
-    Settings::setInt(kSection, QStringLiteral("LookVerifyLex"), s.verifyLexicon);
-    Settings::setInt(kSection, QStringLiteral("LookupMainTH"), s.mainThesaurusFirst);
-    Settings::setInt(kSection, QStringLiteral("LookupMaxFetch"), s.maxWordsPerClass);
-    Settings::setInt(kSection, QStringLiteral("LookupStrict"), s.strictRules);
-    Settings::setInt(kSection, QStringLiteral("LookupIgnoreHyph"), s.ignoreHyphenated);
-    Settings::setInt(kSection, QStringLiteral("LookupSkipCapitals"), s.skipCapitalised);
+    shown.setInt(kSection, QStringLiteral("LookupAn"), s.antonyms);
+    shown.setInt(kSection, QStringLiteral("LookVerifyLex"), s.verifyLexicon);
+    shown.setInt(kSection, QStringLiteral("LookupMainTH"), s.mainThesaurusFirst);
+    shown.setInt(kSection, QStringLiteral("LookupMaxFetch"), s.maxWordsPerClass);
+    shown.setInt(kSection, QStringLiteral("LookupStrict"), s.strictRules);
+    shown.setInt(kSection, QStringLiteral("LookupIgnoreHyph"), s.ignoreHyphenated);
+    shown.setInt(kSection, QStringLiteral("LookupSkipCapitals"), s.skipCapitalised);
 }

@@ -21,9 +21,15 @@ struct FetchSettings {
     friend bool operator==(const FetchSettings&, const FetchSettings&) = default;
 };
 
-// The stored options over the defaults (the four without a key keep theirs).
-FetchSettings LoadFetchSettings();
+namespace tw {
+class SettingsForm;
+}
+
+// The stored options over the defaults (the four without a key keep theirs),
+// read through shown.
+FetchSettings LoadFetchSettings(tw::SettingsForm& shown);
 // Writes the fourteen keys, in the order "LookupP1".."LookupP7", "LookupAn",
 // "LookVerifyLex", "LookupMainTH", "LookupMaxFetch", "LookupStrict",
-// "LookupIgnoreHyph", "LookupSkipCapitals".
-void StoreFetchSettings(const FetchSettings& s);
+// "LookupIgnoreHyph", "LookupSkipCapitals", through the form they were read
+// with: only those that differ from what it read are written.
+void StoreFetchSettings(const FetchSettings& s, tw::SettingsForm& shown);

@@ -158,12 +158,12 @@ void CFetchSettingsDlg::accept()
     QDialog::accept();
 }
 
-bool EditFetchSettings(FetchSettings& settings, QWidget* parent)
+bool EditFetchSettings(FetchSettings& settings, tw::SettingsForm& shown, QWidget* parent)
 {
     CFetchSettingsDlg dlg(settings, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
     settings = dlg.settings();
-    StoreFetchSettings(settings);
+    StoreFetchSettings(settings, shown);
     return true;
 }

@@ -41,5 +41,6 @@ private:
     QPushButton* m_EmptyNoSearch = nullptr;
 };
 
-// Runs the dialog over the options; on OK replaces them and stores them. True on OK.
-bool EditFetchSettings(FetchSettings& settings, QWidget* parent);
+// Runs the dialog over the options (read through shown); on OK replaces them
+// and stores what changed. True on OK.
+bool EditFetchSettings(FetchSettings& settings, tw::SettingsForm& shown, QWidget* parent);

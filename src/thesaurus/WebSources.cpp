@@ -1,7 +1,9 @@
 #include "thesaurus/WebSources.h"
 #include "thesaurus/WebFailure.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
@@ -11,6 +13,8 @@
 
 #include "core/UserDiffData.h"
 #include "platform/CodePage.h"
+#include "platform/FileIO.h"
+#include "platform/UiHooks.h"
 
 namespace {
 
@@ -65,6 +69,27 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp g_stamp;
+// The last read of the file failed (path and reason, said once until it reads
+// whole): no config stands for it, and the next look-up reads it again.
+QString g_readFailure;
+bool g_readFailureSaid = false;
+
+// Says the failed read at the window thread's next turn (a look-up runs on a
+// worker, under the config's lock).
+void sayReadFailure(const QString& text)
+{
+    const auto say = [text] { tw::ui::notice(nullptr, text, tw::ui::MB_ICONWARNING); };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, say, Qt::QueuedConnection);
+    else
+        say();
+}
+
+// Reads the file whole, up to the size a config may have.
+bool readConfigFile(const QString& path, std::string& bytes, QString* error)
+{
+    return tw::readWholeFile(path, bytes, kMaxConfigBytes, error, tw::ReadFailure::CallerSays);
+}
 
 FileStamp stampOf(const QString& path)
 {
@@ -144,24 +169,10 @@ bool WebSourceConfig::Parse(const std::string& text, QString* error)
 
 bool WebSourceConfig::Load(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    std::string bytes;
+    if (!readConfigFile(path, bytes, error))
         return false;
-    }
-    if (file.size() > kMaxConfigBytes) {
-        if (error)
-            *error = QStringLiteral("the file is too large");
-        return false;
-    }
-    const QByteArray bytes = file.read(kMaxConfigBytes + 1);
-    if (bytes.size() > kMaxConfigBytes) {
-        if (error)
-            *error = QStringLiteral("the file is too large");
-        return false;
-    }
-    return Parse(bytes.toStdString(), error);
+    return Parse(bytes, error);
 }
 
 const std::string& WebSourceConfig::Stored(const std::string& section, const std::string& key) const
@@ -219,15 +230,37 @@ const WebSourceConfig& ActiveWebSources()
     const QString path = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("Dictionaries"))
                              .FindDataFile(QStringLiteral("websources.txt"));
     const FileStamp stamp = stampOf(path);
-    if (g_config && stamp == g_stamp)
+    if (g_config && stamp == g_stamp && g_readFailure.isEmpty())
         return *g_config;
     auto config = std::make_unique<WebSourceConfig>();
     QString error;
-    if (path.isEmpty())
+    std::string bytes;
+    if (path.isEmpty()) {
         qWarning("The web sources file websources.txt was not found: web look-ups find nothing.");
-    else if (!config->Load(path, &error))
-        qWarning("The web sources file %s could not be read (%s): web look-ups find nothing.", qPrintable(path),
+    } else if (!readConfigFile(path, bytes, &error)) {
+        // Not the writer's "no sources": said, and never kept as the file's
+        // config, so that the look-up after the disk answers reads it again.
+        qWarning("The web sources file %s could not be read (%s): web look-ups find nothing until it can be.",
+                 qPrintable(path), qPrintable(error));
+        g_readFailure = QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(path), error);
+        if (!g_readFailureSaid) {
+            g_readFailureSaid = true;
+            sayReadFailure(QStringLiteral("The web sources file could not be read:\n%1\n\nWeb look-ups find "
+                                          "nothing until it can be read; the next look-up reads it again.")
+                               .arg(g_readFailure));
+        }
+        // What it held before is not used either: the writer may have just
+        // emptied an address to keep a look-up off the web.
+        static WebSourceConfig* const none = keep(std::make_unique<WebSourceConfig>());
+        g_config = none;
+        g_stamp = FileStamp();
+        return *g_config;
+    } else if (!config->Parse(bytes, &error)) {
+        qWarning("The web sources file %s is damaged (%s): web look-ups find nothing.", qPrintable(path),
                  qPrintable(error));
+    }
+    g_readFailure.clear();
+    g_readFailureSaid = false;
     g_config = keep(std::move(config));
     g_stamp = stamp;
     return *g_config;
@@ -246,10 +279,19 @@ void UseWebSourcesFile()
     g_pinned = false;
     g_config = nullptr;
     g_stamp = FileStamp();
+    g_readFailure.clear();
+    g_readFailureSaid = false;
 }
 
 QString NoWebSourceMessage()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_configMutex);
+        if (!g_pinned && !g_readFailure.isEmpty())
+            return QStringLiteral("The web sources file could not be read:\n%1\n\nWeb look-ups find nothing "
+                                  "until it can be read.")
+                .arg(g_readFailure);
+    }
     return QStringLiteral("No web source is set up for this look-up.\n\nThe web sources are named in "
                           "\"websources.txt\" in the Dictionaries folder.");
 }

@@ -58,7 +58,10 @@ private:
 // The config the look-ups use: the file found in the Dictionaries data folders
 // (the user's copy first), read again when that file changes, so that a source
 // changed or emptied by the user counts from the next look-up on. A damaged or
-// missing file gives no sources, with a warning.
+// missing file gives no sources, with a warning. A file the disk does not give
+// (an I/O error, a read cut short, larger than a config may be) gives no
+// sources too, said on screen once until it reads whole, and is read again at
+// every look-up until it does.
 const WebSourceConfig& ActiveWebSources();
 // Tests and tools put a config in its place; the next look-ups use it, and the
 // file is not looked at until UseWebSourcesFile().
@@ -66,7 +69,8 @@ void SetActiveWebSources(const WebSourceConfig& config);
 void UseWebSourcesFile();
 
 // What a command that needs a web source says when none is set up for its
-// look-up, and when every request it made failed (offline, refused, timed out).
+// look-up (or the file that sets them up could not be read), and when every
+// request it made failed (offline, refused, timed out).
 QString NoWebSourceMessage();
 QString WebLookupFailedMessage(const std::string& reason);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include "ai/AiGlobalTemplate.h"
@@ -185,6 +186,65 @@ TEST(GlobalTemplateFile, AFileTheDiskDoesNotGiveIsNeitherWrittenOverNorMovedAsid
         EXPECT_TRUE(kept.isEmpty()) << w.what;
         EXPECT_FALSE(QFile::exists(path + ".damaged")) << w.what;
         EXPECT_EQ(twtest::readFile(path), "the writer's own list") << w.what;
+    }
+}
+
+// A list read while the disk failed is what stood in for the file (here the
+// one entry the caller had), not what the file holds (three). Once the disk
+// answers, a save of that list is refused with the reason, whoever calls it:
+// the save's own look at the file does not end the failed read's claim. A
+// read that gives the file whole lets the next save through.
+TEST(GlobalTemplateFile, AListReadWhileTheDiskFailedIsNotWrittenOverTheFile)
+{
+    twtest::TempDir dir;
+    const std::vector<tw::AiGlobalTemplate> threeTemplates{
+        {"A", "", "", {{tw::kTagUser, "a"}}}, {"B", "", "", {{tw::kTagUser, "b"}}}, fullTemplate()};
+    const std::vector<tw::ChatBlock> threeBlocks{{3, "one", 1}, {1, "two", 1}, {2, "three", 1}};
+    const struct {
+        const char* what;
+        std::function<std::string()> three;      // the file's bytes
+        std::function<bool(const QString&)> read;   // into the caller's list
+        std::function<bool(const QString& path, QString* error)> save;   // the caller's list
+    } lists[] = {
+        {"templates",
+         [&] {
+             return bytesOf(threeTemplates);
+         },
+         [](const QString& p) {
+             std::vector<tw::AiGlobalTemplate> list = kListTemplates;
+             return tw::LoadGlobalTemplates(list, p);
+         },
+         [](const QString& p, QString* e) { return tw::SaveGlobalTemplates(kListTemplates, p, e); }},
+        {"block list",
+         [&] {
+             tw::ArchiveWriter w;
+             tw::SerializeChatBlocks(w, threeBlocks);
+             return w.take();
+         },
+         [](const QString& p) {
+             std::vector<tw::ChatBlock> list = kListBlocks;
+             return tw::LoadChatBlocksFile(p, list);
+         },
+         [](const QString& p, QString* e) { return tw::SaveChatBlocksFile(p, kListBlocks, e); }},
+    };
+    for (const auto& l : lists) {
+        const std::string three = l.three();
+        const QString path = dir.write(QString::fromLatin1(l.what) + ".bin", three);
+        twtest::MessageBoxRecorder boxes;
+        {
+            const twtest::FailingReads failing(path);
+            EXPECT_FALSE(l.read(path)) << l.what;
+        }
+        QString error;
+        EXPECT_FALSE(l.save(path, &error)) << l.what;
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << l.what << ": " << error.toStdString();
+        EXPECT_EQ(twtest::readFile(path), three) << l.what;
+        EXPECT_FALSE(QFile::exists(path + ".damaged")) << l.what;
+
+        EXPECT_TRUE(l.read(path)) << l.what;
+        EXPECT_TRUE(l.save(path, &error)) << l.what << ": " << error.toStdString();
+        EXPECT_NE(twtest::readFile(path), three) << l.what;
+        QCoreApplication::sendPostedEvents();
     }
 }
 

@@ -2,7 +2,9 @@
 #include <optional>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -246,6 +248,82 @@ TEST_F(AiDialogs, SetNeverWritesAnEmptyKeyOverAStoredOne)
             QCoreApplication::sendPostedEvents();
         }
         EXPECT_EQ(tw::ReadProtectedSetting("OpenAi_APIkey").key, c.key) << c.what;
+    }
+}
+
+// LLM Settings opened while the settings file could not be read (at the
+// start) shows empty fields in place of the stored ones. Once the disk
+// answers, "Set" stores what the writer changed on top of what the file
+// holds, and no empty field the writer left alone replaces a stored value.
+TEST_F(AiDialogs, SetAfterAFailedReadStoresOnlyWhatTheWriterChanged)
+{
+    const struct {
+        const char* key;
+        QString value;
+    } stored[] = {
+        {"LMstudio_API", "http://127.0.0.1:4321"}, {"LMstudio_Model", "qwen2"},
+        {"OpenAi_API", "https://example.org/api"}, {"OpenAi_Model", "gpt-x"},
+        {"Ollama_Model", "llama3:8b"},
+    };
+    for (const auto& s : stored)
+        ASSERT_TRUE(tw::Settings::setString("Settings", s.key, s.value));
+    const QString path = tw::Settings::fileName();
+
+    tw::CAiLLMSettings dlg;
+    {
+        const twtest::FailingReads failing(path);
+        tw::Settings::setFile(path);   // read afresh, as at a start
+        dlg.OnInitDialog();
+        EXPECT_TRUE(child<QLineEdit>(dlg, "lmStudioUrl")->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>(dlg, "cloudModel")->text().isEmpty());
+    }
+    child<QRadioButton>(dlg, "kind1")->click();
+    setText(dlg, "ollamaUrl", "http://127.0.0.1:11434");
+    dlg.OnSet();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    for (const auto& s : stored)
+        EXPECT_EQ(tw::Settings::getString("Settings", s.key), s.value) << s.key;
+    EXPECT_EQ(tw::Settings::getString("Settings", "Ollama_API"), "http://127.0.0.1:11434");
+    EXPECT_FALSE(tw::Settings::contains("Settings", "WebUI_API"));
+
+    // Opened on the whole file, a field the writer empties is stored empty.
+    tw::CAiLLMSettings again;
+    again.OnInitDialog();
+    EXPECT_EQ(child<QLineEdit>(again, "lmStudioUrl")->text(), "http://127.0.0.1:4321");
+    child<QRadioButton>(again, "kind1")->click();
+    setText(again, "lmStudioUrl", "");
+    again.OnSet();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(tw::Settings::getString("Settings", "LMstudio_API", "none"), "");
+    EXPECT_EQ(tw::Settings::getString("Settings", "OpenAi_Model"), "gpt-x");
+}
+
+// The start says a settings file it cannot read in a message of its own; a
+// read that fails later in the run is said by the read, once until the file
+// reads whole again, and the values last read whole stay in use meanwhile.
+TEST_F(AiDialogs, ASettingsReadThatFailsAfterTheStartIsSaid)
+{
+    ASSERT_TRUE(tw::Settings::setString("Settings", "OpenAi_Model", "gpt-x"));
+    const QString path = tw::Settings::fileName();
+    const auto changeOnDisk = [&path](int seconds) {
+        QFile file(path);   // another program's write: the next look reads it again
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime));
+    };
+    twtest::MessageBoxRecorder boxes;
+    for (int round = 1; round <= 2; ++round) {
+        changeOnDisk(60 * round);
+        {
+            const twtest::FailingReads failing(path);
+            EXPECT_TRUE(tw::Settings::unreadable()) << round;
+            EXPECT_EQ(tw::Settings::getString("Settings", "OpenAi_Model"), "gpt-x") << round;
+            changeOnDisk(60 * round + 30);
+            EXPECT_TRUE(tw::Settings::unreadable()) << round;
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(boxes.requests().size(), size_t(round)) << round;
+        EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(path))) << boxes.lastText().toStdString();
+        EXPECT_FALSE(tw::Settings::unreadable()) << round;   // whole again: the next failure is said again
     }
 }
 

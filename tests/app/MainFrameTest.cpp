@@ -269,12 +269,12 @@ TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
 {
     const int before = g_nGlobFontSize;
     const struct { const char* typed; bool ok; int stored; } cases[] = {
-        {"50", true, 80}, {"250", true, 200}, {"125", true, 125}, {"150", false, -1},
+        {"50", true, 80}, {"250", true, 200}, {"125", true, 125}, {"150", false, 125},   // cancelled: kept
         {"0", true, 80}, {"-5", true, 80},
     };
+    tw::Settings::remove("Settings", "GlobFontSize");
     for (const auto& c : cases) {
         twtest::MessageBoxRecorder boxes;
-        tw::Settings::remove("Settings", "GlobFontSize");
         CGlobalDg::SetRunHook([&](CGlobalDg& dlg) {
             dlg.Edit()->setText(c.typed);
             return c.ok && dlg.DoDataExchange();

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
@@ -306,6 +308,35 @@ TEST(RecentProjects, MenuShowsTheCapitalisedProjectName)
     EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/HOME/W/SAGA.V2.korrin");
     EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "C:\\Books\\my novel.korrin");
     EXPECT_FALSE(tw::Settings::contains("Recent File List", "File3"));
+}
+
+// A recent list read while the settings file could not be read (at the
+// start) holds only what was opened since; once the disk answers, writing it puts those on top
+// of the stored entries instead of removing them.
+TEST(RecentFileList, AListReadWhileTheSettingsFailedKeepsTheStoredEntries)
+{
+    ShellTestEnv env;
+    tw::Settings::setString("Recent File List", "File1", "/books/a.korrin");
+    tw::Settings::setString("Recent File List", "File2", "/books/b.korrin");
+    const QString path = tw::Settings::fileName();
+    twtest::MessageBoxRecorder boxes;   // the failed read is said
+    CMyRecentFileList recent;
+    {
+        const twtest::FailingReads failing(path);
+        tw::Settings::setFile(path);   // read afresh, as at a start
+        recent.ReadList();
+        EXPECT_EQ(recent.GetSize(), 0);
+        recent.Add("/books/new.korrin");
+        recent.Add("/books/b.korrin");
+        recent.WriteList();   // refused while the file cannot be read
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/books/a.korrin");
+    recent.WriteList();
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File1"), "/books/b.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File2"), "/books/new.korrin");
+    EXPECT_EQ(tw::Settings::getString("Recent File List", "File3"), "/books/a.korrin");
+    EXPECT_FALSE(tw::Settings::contains("Recent File List", "File4"));
 }
 
 TEST(DocumentTitles, ShortTitleAndKinds)

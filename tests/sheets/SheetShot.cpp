@@ -91,7 +91,8 @@ int main(int argc, char** argv)
     save(view, out + QStringLiteral("/wordsheet.png"));
 
     {
-        CGridSettingsDlg settings(110, GridSearchSettings::Load());
+        tw::SettingsForm shown;
+        CGridSettingsDlg settings(110, GridSearchSettings::Load(shown));
         settings.move(40, 40);
         save(&settings, out + QStringLiteral("/settings.png"));
     }

@@ -28,17 +28,20 @@ int stored(const char* key)
 
 TEST_F(LookupSettings, DefaultsAndTheKeysOfEachPass)
 {
-    EXPECT_EQ(LoadFetchSettings(), FetchSettings());
+    tw::SettingsForm shown;
+    EXPECT_EQ(LoadFetchSettings(shown), FetchSettings());
     FetchSettings s;
     s.pass[0] = 0;   // web pass 1
+    s.pass[1] = 0;   // web pass 2
     s.pass[6] = 0;   // web pass 7
     s.maxWordsPerClass = 12;
     s.forceSearch = 1;
     s.recursiveIndex = 1;
     s.pauseMs = 10;
-    StoreFetchSettings(s);
+    StoreFetchSettings(s, shown);
     EXPECT_EQ(stored("LookupP6"), 0);
-    EXPECT_EQ(stored("LookupP1"), 1);
+    EXPECT_EQ(stored("LookupP1"), 0);
+    EXPECT_EQ(stored("LookupP2"), -1);   // left as read: not written
     EXPECT_EQ(stored("LookupP7"), 0);
     EXPECT_EQ(stored("LookupMaxFetch"), 12);
     // The options without a key start afresh.
@@ -46,7 +49,8 @@ TEST_F(LookupSettings, DefaultsAndTheKeysOfEachPass)
     expected.forceSearch = 0;
     expected.recursiveIndex = 0;
     expected.pauseMs = 2000;
-    EXPECT_EQ(LoadFetchSettings(), expected);
+    tw::SettingsForm again;
+    EXPECT_EQ(LoadFetchSettings(again), expected);
 }
 
 TEST_F(LookupSettings, DialogTakesTheControlsOnOkOnly)

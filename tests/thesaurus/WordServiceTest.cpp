@@ -4,12 +4,14 @@
 // pane's web commands on it (also with the addresses emptied and offline).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include "core/UserDiffData.h"
 #include "language/Dictionary.h"
 #include "platform/Settings.h"
+#include "support/FailingReads.h"
 #include "support/TestSupport.h"
 #include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
@@ -218,6 +220,34 @@ TEST(WebSourcesFile, ChangesCountFromTheNextLookUp)
     EXPECT_FALSE(CFetchData::ModeServed(5));
     write("[mode5\naddress=x\n", 2);   // damaged: no sources
     EXPECT_FALSE(CFetchData::ModeServed(5));
+    SetActiveWebSources(WebSourceConfig());
+    CUserDiffData::SetDocumentsRootForTesting(QString());
+}
+
+// A "websources.txt" the disk does not give is no "no sources": it is said,
+// a look-up that needs a source says why there is none, and once the disk
+// answers the next look-up reads the file again (its time has not changed).
+TEST(WebSourcesFile, AFailedReadIsSaidAndReadAgainAtTheNextLookUp)
+{
+    twtest::TempDir dir;
+    CUserDiffData::SetDocumentsRootForTesting(dir.path());
+    SetDefaultFetchSource(nullptr);
+    UseWebSourcesFile();
+    const QString path = dir.write("Tamblewick/Dictionaries/websources.txt",
+                                   "[mode5]\naddress=http://127.0.0.1:1/words?rel_rhy=\n");
+    ASSERT_EQ(CUserDiffData("Tamblewick", "Dictionaries").FindDataFile("websources.txt"), path);
+    twtest::MessageBoxRecorder boxes;
+    {
+        const twtest::FailingReads failing(path);
+        EXPECT_FALSE(CFetchData::ModeServed(5));
+        EXPECT_FALSE(CFetchData::ModeServed(5));
+        EXPECT_TRUE(NoWebSourceMessage().contains(path)) << NoWebSourceMessage().toStdString();
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_EQ(boxes.requests().size(), 1u);   // once, however many look-ups
+    EXPECT_TRUE(boxes.lastText().contains(path)) << boxes.lastText().toStdString();
+    EXPECT_TRUE(CFetchData::ModeServed(5));
+    EXPECT_FALSE(NoWebSourceMessage().contains(path));
     SetActiveWebSources(WebSourceConfig());
     CUserDiffData::SetDocumentsRootForTesting(QString());
 }
