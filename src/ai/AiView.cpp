@@ -151,6 +151,10 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
     m_TopBar->SetTagList(&m_Doc.m_Tags);
     m_TopBar->show();
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    // A command that changes the conversation and the input box (Remove Last,
+    // Reverse Roles) is one step of both.
+    m_Transcript.SetUndoPartner(&m_Input);
+    m_Input.SetUndoPartner(&m_Transcript);
     for (TextRenderer* r : {&m_Transcript, &m_Input}) {
         r->m_bHasHostWindow = true;
         r->m_SystemScrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -485,13 +489,16 @@ QList<ViewKey> CAiView::Keys()
 
 TextRenderer& CAiView::UndoTarget(bool redo)
 {
-    // An input without a step of its own passes Undo and Redo on to the
-    // transcript: Ctrl+Z right after a command that replaced the conversation
-    // takes it back.
+    // From the input box the chat's newest step goes first: the input's own,
+    // or the transcript's when a command changed the conversation since (the
+    // writer's draft in the input stays as it is). Ctrl+Z right after such a
+    // command takes it back wherever the writer was typing.
     TextRenderer& area = Active();
-    if (&area == &m_Input && !(redo ? m_Input.CanRedo() : m_Input.CanUndo()))
-        return m_Transcript;
-    return area;
+    if (&area != &m_Input)
+        return area;
+    if (redo)
+        return m_Transcript.RedoStamp() > m_Input.RedoStamp() ? m_Transcript : m_Input;
+    return m_Transcript.UndoStamp() > m_Input.UndoStamp() ? m_Transcript : m_Input;
 }
 
 bool CAiView::CanRunEditCommand(EditCommand command)

@@ -282,8 +282,8 @@ private:
     void RefreshLinkedTags(bool force);
     void AfterKey(bool changed);
     TextRenderer& Active() { return InputIsActive() ? m_Input : m_Transcript; }
-    // Where Undo (redo false) or Redo goes: the active text, or the transcript
-    // when the active input has no step to take back (or make again).
+    // Where Undo (redo false) or Redo goes: the active text; from the input,
+    // the one of the two texts whose step is the newer (made, or taken back).
     TextRenderer& UndoTarget(bool redo);
     bool InRect(const RECT& r, QPoint p) const { return r.contains(p.x(), p.y()); }
     void PrintTo(QPrinter* printer);

@@ -116,13 +116,20 @@ void CAiView::OnContinue()
 void CAiView::OnRemoveLast()
 {
     const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
-    BeginRebuild();
     size_t last = blocks.size();
     for (size_t i = blocks.size(); i-- > 0;)
         if (blocks[i].tag == kChatUser) {
             last = i;
             break;
         }
+    // No question to remove: the transcript is not rebuilt (a rebuild writes
+    // it in the program's own layout, which is no change of the writer's).
+    if (last == blocks.size())
+        return;
+    // The exchange goes and its question replaces the draft in the input as
+    // one step: one Undo brings back both.
+    const TextRenderer::JointStep step;
+    BeginRebuild();
     const QString removed = last < blocks.size() ? TrimLineBreaks(blocks[last].text) : QString();
     for (size_t i = 0; i < last; ++i)
         if (rebuildable(blocks[i].tag))
@@ -180,6 +187,8 @@ void CAiView::OnClear()
 void CAiView::OnReverseRoles()
 {
     const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
+    // The last answer goes to the input in the same step as the reversed conversation.
+    const TextRenderer::JointStep step;
     BeginRebuild();
     if (m_Doc.m_UserName != m_Doc.m_AssistantName)
         m_Doc.m_bModified = 1;

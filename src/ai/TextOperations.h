@@ -24,6 +24,11 @@ public:
     virtual void Execute() = 0;
     virtual void Undo() = 0;
 
+    // When the step was made (the steps one command makes in two texts share
+    // it) and when it was last taken back: which of two texts' steps is newer.
+    uint64_t m_Made = 0;
+    uint64_t m_TakenBack = 0;
+
 protected:
     ITextOperations* m_pTarget;
 };

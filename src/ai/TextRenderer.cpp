@@ -226,6 +226,21 @@ Cell TextRenderer::CellAt(size_t index)
 
 // ---------------------------------------------------------------- undo
 
+namespace {
+// The clock of the steps of the window thread's texts, and the time a joint
+// step's steps share while it lives (0 outside one).
+thread_local uint64_t t_stepClock = 0;
+thread_local uint64_t t_jointStep = 0;
+} // namespace
+
+TextRenderer::JointStep::JointStep() : m_outer(t_jointStep)
+{
+    if (t_jointStep == 0)
+        t_jointStep = ++t_stepClock;
+}
+
+TextRenderer::JointStep::~JointStep() { t_jointStep = m_outer; }
+
 void TextRenderer::PushCommand(std::unique_ptr<TextCommand> command)
 {
     if (!command)
@@ -236,36 +251,63 @@ void TextRenderer::PushCommand(std::unique_ptr<TextCommand> command)
     }
     m_RedoStack.clear();
     command->Execute();
+    command->m_Made = t_jointStep != 0 ? t_jointStep : ++t_stepClock;
     m_UndoStack.push_back(std::move(command));
     if (m_UndoStack.size() > m_UndoLimit)
         m_UndoStack.erase(m_UndoStack.begin());
 }
 
-void TextRenderer::Undo()
+TextRenderer* TextRenderer::JoinedPartner(bool redo, uint64_t made) const
 {
-    // A locked text (an answer streams into it) changes only by what streams in.
-    if (m_UndoStack.empty() || m_bLocked)
-        return;
+    if (!m_UndoPartner)
+        return nullptr;
+    const auto& stack = redo ? m_UndoPartner->m_RedoStack : m_UndoPartner->m_UndoStack;
+    return !stack.empty() && stack.back()->m_Made == made ? m_UndoPartner : nullptr;
+}
+
+void TextRenderer::MoveStep(bool undo, uint64_t now)
+{
+    auto& from = undo ? m_UndoStack : m_RedoStack;
+    auto& to = undo ? m_RedoStack : m_UndoStack;
     const bool was = m_bNoUndo;
     m_bNoUndo = true;
-    std::unique_ptr<TextCommand> command = std::move(m_UndoStack.back());
-    m_UndoStack.pop_back();
-    command->Undo();
-    m_RedoStack.push_back(std::move(command));
+    std::unique_ptr<TextCommand> command = std::move(from.back());
+    from.pop_back();
+    if (undo) {
+        command->Undo();
+        command->m_TakenBack = now;
+    } else {
+        command->Execute();
+    }
+    to.push_back(std::move(command));
     m_bNoUndo = was;
+}
+
+void TextRenderer::Undo()
+{
+    // A locked text (an answer streams into it) changes only by what streams
+    // in; a step made with the partner's goes back with it, or not at all.
+    if (m_UndoStack.empty() || m_bLocked)
+        return;
+    TextRenderer* partner = JoinedPartner(false, m_UndoStack.back()->m_Made);
+    if (partner && partner->m_bLocked)
+        return;
+    const uint64_t now = ++t_stepClock;
+    MoveStep(true, now);
+    if (partner)
+        partner->MoveStep(true, now);
 }
 
 void TextRenderer::Redo()
 {
     if (m_RedoStack.empty() || m_bLocked)
         return;
-    const bool was = m_bNoUndo;
-    m_bNoUndo = true;
-    std::unique_ptr<TextCommand> command = std::move(m_RedoStack.back());
-    m_RedoStack.pop_back();
-    command->Execute();
-    m_UndoStack.push_back(std::move(command));
-    m_bNoUndo = was;
+    TextRenderer* partner = JoinedPartner(true, m_RedoStack.back()->m_Made);
+    if (partner && partner->m_bLocked)
+        return;
+    MoveStep(false, 0);
+    if (partner)
+        partner->MoveStep(false, 0);
 }
 
 void TextRenderer::ClearUndoHistory()

@@ -86,6 +86,25 @@ public:
     size_t UndoCount() const { return m_UndoStack.size(); }
     size_t RedoCount() const { return m_RedoStack.size(); }
     void ClearUndoHistory();
+    // Two texts that one command may change together (a chat's transcript and
+    // its input box), set both ways. The steps a command makes in both while
+    // a JointStep lives are one step: Undo or Redo of either takes back or
+    // makes again the other's as well.
+    void SetUndoPartner(TextRenderer* partner) { m_UndoPartner = partner; }
+    class JointStep {
+    public:
+        JointStep();
+        ~JointStep();
+        JointStep(const JointStep&) = delete;
+        JointStep& operator=(const JointStep&) = delete;
+
+    private:
+        uint64_t m_outer;
+    };
+    // The order of the steps of two texts: when the step Undo would take back
+    // was made, and when the one Redo would make again was taken back (0: none).
+    uint64_t UndoStamp() const { return m_UndoStack.empty() ? 0 : m_UndoStack.back()->m_Made; }
+    uint64_t RedoStamp() const { return m_RedoStack.empty() ? 0 : m_RedoStack.back()->m_TakenBack; }
     // A compound edit: whatever changes the text between BeginCompound and
     // EndCompound is one undo step. An edit that leaves the text as it was
     // takes no step, keeps Redo, and leaves the modified flag, the caret and
@@ -367,6 +386,11 @@ private:
     uint64_t RelayoutStart(uint64_t p) const;
     // The step of a whole text replaced by another; none when they are the same.
     bool PushTextChange(TextCells before, TextCells after);
+    // The partner whose newest step (of stack) was made with this one's
+    // (made), or null.
+    TextRenderer* JoinedPartner(bool redo, uint64_t made) const;
+    // Moves the newest step from one stack to the other, taking it back (undo) or making it again.
+    void MoveStep(bool undo, uint64_t now);
     // The modified flag, the caret, the selection and the scroll a compound
     // edit began with.
     void RestoreCompoundStart();
@@ -468,6 +492,7 @@ private:
 
     std::vector<std::unique_ptr<TextCommand>> m_UndoStack;
     std::vector<std::unique_ptr<TextCommand>> m_RedoStack;
+    TextRenderer* m_UndoPartner = nullptr;
     uint64_t m_UndoLimit = 500;
     bool m_bCompound = false;
     bool m_bNoUndo = false;

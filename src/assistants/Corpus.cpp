@@ -9,6 +9,7 @@
 #include "assistants/BlockWriter.h"
 #include "core/RandMT.h"
 #include "platform/Archive.h"
+#include "platform/CodePage.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -229,29 +230,52 @@ constexpr int kLongestParagraph = 64;
 
 } // namespace
 
+bool CCorpus::GoesOnSentenceBefore(int a) const
+{
+    if (a <= 0 || a >= GetSentenceCount() || m_Sentences.End(a - 1) != m_Sentences.Start(a))
+        return false;
+    const std::string_view text = m_Sentences.Text(a);
+    const size_t letter = text.find_first_not_of(" \t");
+    return letter != std::string_view::npos && tw::cp::isLower8(static_cast<unsigned char>(text[letter]));
+}
+
 std::pair<int, int> CCorpus::SpeechAround(int i, bool singleMarks) const
 {
     // Two sentences are of one paragraph when the parse went on from the end
     // of the first to the second: a blank line, a skipped heading or another
     // book between them leaves a gap.
     const auto joined = [this](int a) { return m_Sentences.End(a) == m_Sentences.Start(a + 1); };
+    const auto goesOn = [this](int a) { return GoesOnSentenceBefore(a); };
     int first = i;
     while (first > 0 && i - first < kLongestParagraph && joined(first - 1))
         --first;
-    // Where the speech that sentence i begins in was opened, if one is open there.
-    SpeechMarks before(singleMarks);
-    int opener = i;
-    for (int j = first; j < i; ++j)
-        if (before.Read(m_Sentences.Text(j)))
-            opener = j;
-    const int from = before.Open() ? opener : i;
-    // On to the sentence that closes it, within the paragraph.
+    // Where the speech that sentence k begins in was opened, if one is open there.
+    const auto openerOf = [this, first, singleMarks](int k) {
+        SpeechMarks before(singleMarks);
+        int opener = k;
+        for (int j = first; j < k; ++j)
+            if (before.Read(m_Sentences.Text(j)))
+                opener = j;
+        return before.Open() ? opener : k;
+    };
+    // Back to the start of the book's sentence and of the speech it stands
+    // in, until neither goes back further.
+    int from = i;
+    for (int start = from;; from = start) {
+        while (start > first && goesOn(start))
+            --start;
+        start = openerOf(start);
+        if (start == from)
+            break;
+    }
+    // On to the sentence that closes it, within the paragraph, and to the
+    // end of the book's sentence.
     SpeechMarks speech(singleMarks);
     for (int j = from; j < from + kLongestQuotedSpeech && j < GetSentenceCount(); ++j) {
         if (j > from && !joined(j - 1))
             break;
         speech.Read(m_Sentences.Text(j));
-        if (j >= i && !speech.Open())
+        if (j >= i && !speech.Open() && !goesOn(j + 1))
             return {from, j};
     }
     return {-1, -1};
@@ -278,7 +302,10 @@ void CCorpus::BuildPreview()
             continue;   // a speech longer than a quote
         bool free = true;
         for (int j = from; j <= to && free; ++j)
-            free = std::find(taken.begin(), taken.end(), j) == taken.end() && !isHeadingLine(ViewAt(j));
+            // A line of capitals is a heading unless the book's sentence goes
+            // on after it ("Heyday!" said Edmund).
+            free = std::find(taken.begin(), taken.end(), j) == taken.end() &&
+                   (!isHeadingLine(ViewAt(j)) || GoesOnSentenceBefore(j + 1));
         if (!free)
             continue;
         ++pieces;

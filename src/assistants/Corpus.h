@@ -221,6 +221,10 @@ private:
     // that runs on past its paragraph or longer than a quote may be.
     // singleMarks: the book marks speech with single quotation marks.
     std::pair<int, int> SpeechAround(int i, bool singleMarks) const;
+    // Whether sentence a goes on the book's sentence before it in the same
+    // paragraph: a speech ending with "!" or "?" ends a sentence for the
+    // parse, while the book goes on in small letters ("Heyday!" said Edmund).
+    bool GoesOnSentenceBefore(int a) const;
     std::string PredictStart(const std::string& previous, const std::string& last, const CWordStore* thesaurus,
                              int chunks, int randomise, int retry);
     std::string PredictContinuation(const std::string& previous, std::string last, const CWordStore* thesaurus,

@@ -989,12 +989,19 @@ void DictionaryEditorModel::OnDeleteHeadWord()
                 tw::ui::MB_YESNO | tw::ui::MB_DEFBUTTON2) != tw::ui::IDYES)
             return;
         UndoStep step(*this, QStringLiteral("Delete Head Word"));
+        const uint32_t hash = found->hash;
         m_Dictionary->wordStore.GetBucket(m_FoundEntry.slot)->TakeAt(m_FoundEntry.IndexIn(m_Dictionary->wordStore));
         m_FoundEntry = {};
         m_EntryText.clear();
         ++m_EntryShown;
         m_FoundEntryMode = 0;
         m_Modified = 1;
+        // The graph still drawn around the head word of the entry shows it as it is now.
+        const QString root = m_Graph.RootWord();
+        if (!root.isEmpty() && HashWord(lower(n8(root))) == hash) {
+            ShowEntries(n8(root), 0);
+            m_Status = QStringLiteral("Number of entries %1").arg(m_Dictionary->GetEntryCount());
+        }
         return;
     }
     const std::string word = lower(trim8(n8(m_SearchText)));
@@ -1026,14 +1033,21 @@ void DictionaryEditorModel::OnDeleteHeadWord()
         images = m_MainThesaurusMode || m_LexiconMode ? 0 : m_Dictionary->RemoveUnusedImages();
     }
     m_Modified = 1;
-    if (counted > 0)
+    if (counted > 0) {
         m_Graph.PopHistory();
+        m_Graph.ForgetWord(w(word));
+    }
     if (!m_Dictionary->images.m_entries.empty())
         m_Status = QStringLiteral("Removed %1 entries and %2 images").arg(counted).arg(images);
     else
         m_Status = QStringLiteral("Number of entries %1").arg(m_Dictionary->GetEntryCount());
     const QString status = m_Status;
-    ShowEntries(backWord, 0);
+    // The graph never shows the word just deleted: when it was the only word
+    // to go back to (the start entry reached directly), nothing is shown.
+    if (counted > 0 && backWord == word)
+        showNoEntries();
+    else
+        ShowEntries(backWord, 0);
     m_Status = status;
 }
 
@@ -1213,6 +1227,18 @@ void DictionaryEditorModel::OnAddDate()
 }
 
 // ---- files --------------------------------------------------------------------------------------
+
+void DictionaryEditorModel::showNoEntries()
+{
+    m_FoundEntryMode = 0;
+    m_FoundEntry = {};
+    m_HeadHash = 0;
+    m_HeadWord.clear();
+    clearShownEntries();
+    m_EntryText.clear();
+    setEntryCommandsEnabled(false);
+    m_Graph.Clear();
+}
 
 void DictionaryEditorModel::clearShownEntries()
 {

@@ -386,6 +386,8 @@ private:
     bool pictureHeadWordReady();
     void refreshAfterLoad();
     void clearShownEntries();
+    // No head word and no entry shown: the list, the entry box and the graph empty.
+    void showNoEntries();
     // The stored entry behind the selected line or the entry "Find Biggest"
     // opened, looked up again; null (told, and the head word shown again) when a
     // command since removed or changed it.

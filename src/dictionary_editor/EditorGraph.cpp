@@ -54,6 +54,25 @@ void EditorGraph::PopHistory()
         historyIds.pop_back();
 }
 
+void EditorGraph::ForgetWord(const QString& word)
+{
+    QStringList kept;
+    std::vector<unsigned> keptIds;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (history[i].compare(word, Qt::CaseInsensitive) == 0 || (!kept.isEmpty() && kept.last() == history[i]))
+            continue;
+        kept.append(history[i]);
+        keptIds.push_back(size_t(i) < historyIds.size() ? historyIds[size_t(i)] : 0u);
+    }
+    history = std::move(kept);
+    historyIds = std::move(keptIds);
+}
+
+QString EditorGraph::RootWord() const
+{
+    return !nodes.empty() && nodes.front().style == GraphNode::Root ? nodes.front().text : QString();
+}
+
 QString EditorGraph::GetPreviousWord() const
 {
     return history.size() < 2 ? QString() : history[history.size() - 2];

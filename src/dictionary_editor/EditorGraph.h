@@ -33,6 +33,11 @@ public:
     // A node for the history word before the last; returns it ("" when the history is shorter).
     QString AddBackNode();
     void PopHistory();
+    // A head word that is gone: it leaves the history wherever it stands there
+    // (no back node leads to it), and a word left twice in a row stays once.
+    void ForgetWord(const QString& word);
+    // The head word the graph is drawn around ("" without a root node).
+    QString RootWord() const;
     QString GetPreviousWord() const;
     void ClearHistory() { history.clear(); historyIds.clear(); }
     void StartLayout() { layoutRunning = true; ++revision; }

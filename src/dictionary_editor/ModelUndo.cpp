@@ -148,14 +148,7 @@ void DictionaryEditorModel::exchangeStep(std::vector<std::unique_ptr<UndoRecord>
     } else if (!record->word.empty()) {
         ShowEntries(record->word, 0);
     } else {
-        m_FoundEntryMode = 0;
-        m_FoundEntry = {};
-        m_HeadHash = 0;
-        m_HeadWord.clear();
-        clearShownEntries();
-        m_EntryText.clear();
-        setEntryCommandsEnabled(false);
-        m_Graph.Clear();
+        showNoEntries();
     }
     m_Status = done + record->what;
 

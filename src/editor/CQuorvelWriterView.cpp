@@ -1580,11 +1580,13 @@ void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     const CommandUndoStep step(m_Ctrl);
     if (Sci(S::SCI_GETSELECTIONEMPTY)) {
+        // Refused in a read-only text: nothing went in, and the caret stays.
         const int caret = GetCaretPosition();
-        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), utf8.constData());
+        if (!ReplaceTextRange(m_Ctrl, caret, caret, utf8))
+            return;
         Sci(S::SCI_SETCURRENTPOS, caret + 2);
-    } else {
-        ReplaceSelection(utf8);
+    } else if (!ReplaceSelection(utf8)) {
+        return;
     }
     m_Ctrl->FinishChanges();
     SelectWordAtCaret();
@@ -1625,16 +1627,16 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
     }
     case 1: {
         const int w = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(GetCaretPosition()), 1));
-        const QByteArray inserted = utf8 + ' ';
-        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(w), inserted.constData());
+        if (!ReplaceTextRange(m_Ctrl, w, w, utf8 + ' '))
+            return;
         Sci(S::SCI_SETCURRENTPOS, w + 2);
         SelectWordAtCaret();
         break;
     }
     case 2: {
         const int w = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(s), 1));
-        const QByteArray inserted = ' ' + utf8;
-        m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(w), inserted.constData());
+        if (!ReplaceTextRange(m_Ctrl, w, w, ' ' + utf8))
+            return;
         Sci(S::SCI_SETCURRENTPOS, w + 2);
         SelectWordAtCaret();
         break;
@@ -1644,11 +1646,13 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
         if (s == e) {
             const QByteArray typed = utf8 + ' ';
             const int caret = GetCaretPosition();
-            m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(caret), typed.constData());
+            if (!ReplaceTextRange(m_Ctrl, caret, caret, typed))
+                return;
             const int after = caret + int(typed.size());
             Sci(S::SCI_SETSEL, after, after);
         } else {
-            ReplaceSelection(utf8);
+            if (!ReplaceSelection(utf8))
+                return;
             const int after = std::min(s + length + 1, int(Sci(S::SCI_GETLENGTH)));
             Sci(S::SCI_SETSEL, after, after);
         }

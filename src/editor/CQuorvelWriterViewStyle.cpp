@@ -12,6 +12,7 @@
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "editor/EditorHost.h"
+#include "editor/TextReplace.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/UiHooks.h"
@@ -314,14 +315,20 @@ void CQuorvelWriterView::TypePhrase(int retry)
         text = removeChars(text, "?!");
     const QByteArray utf8 = tw::cp::fromCp1252(text).toUtf8();
 
+    // A read-only text asks first; a phrase refused there did not go in, so
+    // nothing of it is remembered and the caret stays where it was.
     m_bTypingPhrase = true;
     Sci(S::SCI_BEGINUNDOACTION);
-    m_Ctrl->SendScintilla(S::SCI_INSERTTEXT, uintptr_t(at), utf8.constData());
-    m_PhraseStart = at;
-    m_PhraseLength = int(utf8.size());
-    Sci(S::SCI_SETSEL, at + m_PhraseLength, at + m_PhraseLength);
+    const bool inserted = ReplaceTextRange(m_Ctrl, at, at, utf8);
+    if (inserted) {
+        m_PhraseStart = at;
+        m_PhraseLength = int(utf8.size());
+        Sci(S::SCI_SETSEL, at + m_PhraseLength, at + m_PhraseLength);
+    }
     Sci(S::SCI_ENDUNDOACTION);
     m_bTypingPhrase = false;
+    if (!inserted)
+        return;
     m_Ctrl->FinishChanges();
 
     std::string lookup = removeChars(text, word.empty() ? "[].,\"?!" : "[].,\"");
@@ -337,11 +344,16 @@ void CQuorvelWriterView::BackAndTryAgain()
     if (m_PhraseLength > 0 && m_PhraseStart >= 0 && m_PhraseStart + m_PhraseLength <= n) {
         m_bTypingPhrase = true;
         Sci(S::SCI_BEGINUNDOACTION);
-        Sci(S::SCI_DELETERANGE, m_PhraseStart, m_PhraseLength);
-        m_LookupTimer.stop();
-        Sci(S::SCI_SETSEL, m_PhraseStart, m_PhraseStart);
+        const bool removed = ReplaceTextRange(m_Ctrl, m_PhraseStart, m_PhraseStart + m_PhraseLength, QByteArray());
+        if (removed) {
+            m_LookupTimer.stop();
+            Sci(S::SCI_SETSEL, m_PhraseStart, m_PhraseStart);
+        }
         Sci(S::SCI_ENDUNDOACTION);
         m_bTypingPhrase = false;
+        // Kept read-only: the phrase stays, and no other one is typed after it.
+        if (!removed)
+            return;
         // The removed phrase is gone: a retry without a phrase removes nothing next time.
         m_PhraseLength = 0;
     }

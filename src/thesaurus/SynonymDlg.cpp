@@ -15,6 +15,7 @@
 #include "platform/Settings.h"
 #include "core/UserDiffData.h"
 #include "platform/CodePage.h"
+#include "platform/StorableWords.h"
 #include "platform/UiHooks.h"
 #include "platform/WaitCursor.h"
 #include "thesaurus/CloudItems.h"
@@ -344,7 +345,12 @@ void CSynonymDlg::RefetchEntry()
 {
     if (m_Dictionaries.m_Selected >= 0 && m_Dictionaries.m_Current != DictionaryChoice::MainFile())
         return;
-    const std::string word = tw::cp::toCp1252(TitleLookupWord(m_Title));
+    // The user additions keep their head words in the code page: a word it
+    // cannot hold is named and nothing is fetched or stored.
+    const QString title = TitleLookupWord(m_Title);
+    if (title.trimmed().isEmpty() || !tw::wordsCanBeStored(this, title))
+        return;
+    const std::string word = tw::cp::toCp1252(title);
     if (word.empty())
         return;
     if (!EntryRefetch::AnySourceSetUp()) {

@@ -593,11 +593,20 @@ TEST_F(ChatRequest, RemoveLastRepeatAndContinue)
     view->m_Transcript.Undo();
     EXPECT_EQ(text(*view), "Lead text\nUser:Q1\nAssistant:A1\nUser:\nQ2\n\nAssistant:A2\nSystem Message:oops");
 
+    // Without a question there is nothing to remove: the transcript stays as
+    // it is (its notices and line breaks too), with no step, and the chat unchanged.
     auto noUser = open("[###System:]S[###System Message:]x[###Assistant:]\nA\n", "n.chat");
     noUser->m_Input.ReplaceText("typed");
+    noUser->m_Transcript.InsertTextAt(0, "!");
+    noUser->m_Transcript.Undo();   // a step to make again
+    noUser->m_Transcript.SetModified(false);
+    const QString unchanged = text(*noUser);
     noUser->OnCommand(tw::CAiView::ID_REMOVE_LAST);
-    EXPECT_EQ(text(*noUser), "System:S\nAssistant:A");
+    EXPECT_EQ(text(*noUser), unchanged);
     EXPECT_EQ(noUser->m_Input.GetPlainText(), "typed");
+    EXPECT_EQ(noUser->m_Transcript.UndoCount(), 0u);
+    EXPECT_EQ(noUser->m_Transcript.RedoCount(), 1u);
+    EXPECT_FALSE(noUser->IsModified());
 
     auto repeat = open("[###User:]Q1[###Assistant:]A1", "r.chat");
     repeat->OnCommand(tw::CAiView::ID_REPEAT);
@@ -696,6 +705,57 @@ TEST_F(ChatRequest, EveryCommandThatReplacesTheTranscriptIsOneUndoStep)
     EXPECT_EQ(view->m_Input.GetPlainText(), "");
     view->m_Input.Undo();
     EXPECT_EQ(view->m_Input.GetPlainText(), "typed, not sent");
+}
+
+// A command that changes the conversation is taken back by one Ctrl+Z and
+// made again by one Ctrl+Y, from the input box where a draft waits or from
+// the transcript. Remove Last and Reverse Roles put the last message into the
+// input in the same step: Ctrl+Z brings back the exchange and the draft as it
+// was typed; a command that leaves the input alone leaves the draft alone.
+TEST_F(ChatRequest, OneCtrlZTakesBackACommandAndTheDraftStays)
+{
+    const struct {
+        const char* what;
+        int command;
+        const char* chat;
+        const char* moved;   // what the command puts in the input ("" : the draft stays)
+    } cases[] = {
+        {"Remove Last", tw::CAiView::ID_REMOVE_LAST, "[###User:]Q1[###Assistant:]A1[###User:]Q2[###Assistant:]A2", "Q2"},
+        {"Reverse Roles", tw::CAiView::ID_REVERSE_ROLES, "[###User:]Q[###Assistant:]A", "A"},
+        {"Swap messages", tw::CAiView::ID_SWAP_MESSAGES, "[###User:]Q[###Assistant:]A", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromInput : {true, false}) {
+            const std::string what = std::string(c.what) + (fromInput ? ", from the input" : ", from the transcript");
+            auto view = open(c.chat);
+            view->show();
+            view->ActivateInput(true);
+            QTest::keyClicks(view.get(), "my draft");
+            ASSERT_EQ(view->m_Input.GetPlainText(), "my draft") << what;
+            const QString before = text(*view);
+            view->OnCommand(c.command);
+            const QString after = text(*view);
+            const QString input = *c.moved ? QString(c.moved) : QStringLiteral("my draft");
+            ASSERT_NE(after, before) << what;
+            EXPECT_EQ(view->m_Input.GetPlainText(), input) << what;
+            view->ActivateInput(fromInput);
+            key(*view, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(text(*view), before) << what;
+            EXPECT_EQ(view->m_Input.GetPlainText(), "my draft") << what;
+            key(*view, Qt::Key_Y, Qt::ControlModifier);
+            EXPECT_EQ(text(*view), after) << what;
+            EXPECT_EQ(view->m_Input.GetPlainText(), input) << what;
+            // Edit > Undo does what Ctrl+Z does.
+            EXPECT_TRUE(view->RunEditCommand(DocumentView::EditCommand::Undo)) << what;
+            EXPECT_EQ(text(*view), before) << what;
+            EXPECT_EQ(view->m_Input.GetPlainText(), "my draft") << what;
+            // Then the draft's own typing, letter by letter.
+            view->ActivateInput(true);
+            key(*view, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(view->m_Input.GetPlainText(), "my draf") << what;
+            EXPECT_EQ(text(*view), before) << what;
+        }
+    }
 }
 
 // The step of the commands that rebuild or replace the conversation (the

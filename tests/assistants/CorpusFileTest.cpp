@@ -482,6 +482,25 @@ TEST(CorpusFile, PreviewQuotesWholeSpeeches)
                                });
 }
 
+// A speech that ends with "!" or "?" does not end the book's sentence when it
+// goes on in small letters ("Heyday!" said Edmund): a quote starts at the
+// start of that sentence, never in the middle of it, and ends at its end.
+TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
+{
+    const std::string book =
+        "\"Heyday!\" said Edmund, \"here's company.\" They all turned.\n\n"
+        "Nobody spoke. \"Why?\" asked Fanny.\n\n"
+        "\xE2\x80\x9C" "Ah, no! Oh!\xE2\x80\x9D cried she, \xE2\x80\x9Cthe rain!\xE2\x80\x9D It fell.";
+    expectQuotesOfPieces(book, {
+                                   "\"Heyday!\" said Edmund, \"here's company.\"",
+                                   "They all turned.",
+                                   "Nobody spoke.",
+                                   "\"Why?\" asked Fanny.",
+                                   "\x93" "Ah, no! Oh!\x94 cried she, \x93the rain!\x94",
+                                   "It fell.",
+                               });
+}
+
 // A book that marks its speech with single quotation marks, curly or
 // straight, is quoted by whole speeches as well; its apostrophes (it's, the
 // boys' end, 'tis) open and close nothing, and a double mark within a

@@ -367,6 +367,56 @@ TEST_F(EditorTest, DeleteHeadWordGoesBackToTheWordTheUserCameFrom)
     EXPECT_TRUE(dict().description.isEmpty());
 }
 
+// After "Delete Head Word" the word graph shows no entry of the deleted word:
+// not as its root, not as a node of an entry that went, and no back node
+// leads to it.
+TEST_F(EditorTest, TheGraphShowsNothingOfAHeadWordJustDeleted)
+{
+    using dicted::GraphNode;
+    const auto shows = [this](const QString& word) {
+        for (const GraphNode& n : m->m_Graph.nodes)
+            if (n.text.compare(word, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const struct {
+        const char* what;
+        const char* deleted;            // a word no entry of another head word lists
+        std::function<void()> reach;    // shows it, or an entry of it
+    } cases[] = {
+        {"the start entry searched", "cat", [this] { m->m_SearchText = "cat"; m->OnSearch(); }},
+        {"a word reached twice", "cat",
+         [this] {
+             m->m_SearchText = "cat";
+             m->OnSearch();
+             m->OnGraphClick("big");
+             m->OnGraphClick("cat");
+         }},
+        {"an entry Find Biggest opened", "whiskers",
+         [this] {
+             m->m_SearchText = "cat";
+             m->OnSearch();
+             m->OnFindBiggest();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOwn();
+        dict().wordStore.AddEntry("cat", "whiskers, purring, a very long list of feline words", 3, 0, 21);
+        dict().wordStore.AddEntry("big", "large", 3, 0, 16);
+        dict().description = "cat";
+        m->m_StartEntry = "cat";
+        c.reach();
+        ASSERT_TRUE(shows(c.deleted));
+        twtest::MessageBoxRecorder answers({tw::ui::IDYES});
+        m->OnDeleteHeadWord();
+        EXPECT_FALSE(shows(c.deleted));
+        EXPECT_FALSE(m->m_Graph.history.contains(c.deleted));
+        EXPECT_TRUE(m->EntriesOf("cat").empty());
+        EXPECT_EQ(m->m_Modified, 1);
+    }
+}
+
 TEST_F(EditorTest, DelChildrenRemovesTheFirstEntryOfEachListedHeadWord)
 {
     openOwn();

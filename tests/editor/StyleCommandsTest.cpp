@@ -1,9 +1,12 @@
 // The manuscript view's commands: highlight and spelling modes with their
 // states, readability settings, the token estimate, the word board, zoom, the
 // context menu, phrase typing and the spelling exceptions dialog.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -252,6 +255,73 @@ TEST_F(StyleCommandsTest, BackAndTryAgainReplacesOnlyTheLastPhrase)
     phrases = {"four"};
     other->OnCommand(V::ID_TRY_AGAIN);
     EXPECT_EQ(text(*other), "Yes One two three four");
+}
+
+// In a read-only text every command that puts words in asks first. Refused,
+// nothing went in: the caret stays, no look-up starts, and no phrase is
+// remembered for "Back and Try Again" to remove later; allowed then, that
+// command removes nothing of the writer's text and types its phrase.
+TEST_F(StyleCommandsTest, AWordOrPhraseRefusedInAReadOnlyTextLeavesNothingBehind)
+{
+    const std::string written = "She said hello there, and left.";
+    const struct {
+        const char* what;
+        std::function<void(V&)> run;
+    } refused[] = {
+        {"Type Phrase", [](V& v) { v.OnCommand(V::ID_TYPE_PHRASE); }},
+        {"Back and Try Again", [](V& v) { v.OnCommand(V::ID_TRY_AGAIN); }},
+        {"word before", [](V& v) { v.InsertWord(QStringLiteral("softly"), 1); }},
+        {"word after", [](V& v) { v.InsertWord(QStringLiteral("softly"), 2); }},
+        {"word typed", [](V& v) { v.InsertWord(QStringLiteral("softly"), 3); }},
+        {"text at the caret", [](V& v) { v.InsertTextAtCaret(QStringLiteral("softly")); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.write(QStringLiteral("Texts/Locked.txt"), written);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        auto view = std::make_unique<V>(2);
+        ASSERT_TRUE(view->OpenDocument(file));
+        view->GoToPosition(8);   // after "said"
+        const size_t lookups = host.lookups.size();
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+            phrases = {"she ran off"};
+            c.run(*view);
+            EXPECT_EQ(boxes.requests().size(), 1u);
+        }
+        EXPECT_EQ(text(*view), written);
+        EXPECT_EQ(view->GetCaretPosition(), 8);
+        EXPECT_EQ(host.lookups.size(), lookups);
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDYES});
+            phrases = {"he ran off"};
+            view->OnCommand(V::ID_TRY_AGAIN);
+            EXPECT_EQ(boxes.requests().size(), 1u);
+        }
+        EXPECT_EQ(text(*view), "She said he ran off hello there, and left.");
+        view->GetDocument()->SetModifiedFlag(false);
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A phrase that went in and whose removal is refused stays, and no other
+    // one is typed after it.
+    const QString file = dir.write(QStringLiteral("Texts/Locked.txt"), written);
+    auto view = std::make_unique<V>(2);
+    ASSERT_TRUE(view->OpenDocument(file));
+    view->GoToPosition(8);
+    phrases = {"she ran off"};
+    view->OnCommand(V::ID_TYPE_PHRASE);
+    ASSERT_EQ(text(*view), "She said she ran off hello there, and left.");
+    view->Sci(S::SCI_SETREADONLY, 1);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+        phrases = {"he ran off"};
+        view->OnCommand(V::ID_TRY_AGAIN);
+        EXPECT_EQ(boxes.requests().size(), 1u);
+    }
+    EXPECT_EQ(text(*view), "She said she ran off hello there, and left.");
+    EXPECT_EQ(phrases.size(), 1u) << "no second phrase asked for";
+    view->GetDocument()->SetModifiedFlag(false);
 }
 
 // --- spelling exceptions ---------------------------------------------------------------

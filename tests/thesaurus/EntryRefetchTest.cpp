@@ -444,6 +444,34 @@ TEST_F(PaneCommands, RefetchRunsOnlyForTheMainThesaurusAndReportsAFailedSave)
     EXPECT_TRUE(boxes.lastText().startsWith("The user additions could not be saved")) << boxes.lastText().toStdString();
 }
 
+// The user additions keep their head words in the code page: a head word it
+// cannot hold is named, and nothing is fetched or stored ("?" marks would
+// stand for its letters for good). A word it holds goes on as always.
+TEST_F(PaneCommands, RefetchOfAWordOutsideTheCodePageNamesItAndStoresNothing)
+{
+    script->lists[1][2] = {"raise"};
+    CSynonymDlg pane(host());
+    pane.SwitchDictionary("en_thesaurus.dic");
+    const QString userFile = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("en_thesaurus.userdc");
+    for (const char* word : {"\xC5\x81\xC3\xB3d\xC5\xBA", "\xE6\xB8\xA1\xE6\xB2\xB3"}) {   // Łódź, 渡河
+        const QString title = QString::fromUtf8(word);
+        pane.ShowEntry(title, "noun", "", "", "", "", 0, 0, 0);
+        twtest::MessageBoxRecorder boxes;
+        pane.RefetchEntry();
+        ASSERT_EQ(boxes.requests().size(), 1u) << word;
+        EXPECT_TRUE(boxes.lastText().contains(title.toLower())) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("cannot be stored")) << boxes.lastText().toStdString();
+        EXPECT_EQ(idleRuns, 0) << word;
+        EXPECT_TRUE(script->modes.empty()) << word;
+        EXPECT_TRUE(lookups.isEmpty()) << word;
+        EXPECT_FALSE(QFileInfo::exists(userFile)) << word;
+    }
+    pane.ShowEntry(QString::fromUtf8("Caf\xC3\xA9"), "noun", "", "", "", "", 0, 0, 0);
+    pane.RefetchEntry();
+    EXPECT_EQ(idleRuns, 1);
+    EXPECT_EQ(lookups.last(), QString::fromUtf8("caf\xC3\xA9"));
+}
+
 TEST_F(PaneCommands, RhymesShowAsGroupsInTheTextView)
 {
     script->lists[5][0] = {"##Beat 1##", "bay", "day", "##Beat 2##", "away"};
