@@ -103,7 +103,7 @@ BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 16}, {0,
 // A page whose items lack the markers that end them, of the given kilobytes
 // (4 MB is the most a page may be): mode 2 with items that have no end
 // marker and each hold the noise marker (2), mode 8 with entries that have
-// no class list and no vote (8). One pass over the page, so a page twenty
+// no vote (8). One pass over the page, so a page twenty
 // times as long takes about twenty times as long. In mode 2 every item but
 // the last runs into the next one and gives no word, the last gives one.
 void BM_PageWithoutItsEnds(benchmark::State& state)
@@ -114,7 +114,7 @@ void BM_PageWithoutItsEnds(benchmark::State& state)
     page.reserve(bytes + 64);
     for (int n = 0; page.size() < bytes; ++n)
         page += mode == 2 ? "<span class=\"w\">stroll" + std::to_string(n) + "<i>"
-                          : "{\"w\":\"stroll" + std::to_string(n) + "\",\"n\":150},";
+                          : "{\"w\":\"stroll" + std::to_string(n) + "\",\"c\":[6]},\"n\":150},";
     if (mode == 2)
         page += "</main>";
     double words = 0;
