@@ -318,17 +318,21 @@ const bool kReadDeclaringJob = [] {
 // of R,G,B (1); a document holding one image block of R,G,B,A (2) and of
 // R,G,B (3), blocks as the program writes them, every row filtered the way
 // that packs best (4, 5), and such blocks of a photo's grain, which pack to
-// about half (6, 7). peak_MB is the most the read added to the process's
-// resident memory, the file's bytes with the rest; ms and cpu_ms until it
-// answered; width and height what it gave (0 when it refused); result 0 read
-// whole, 1 read smaller (its block kept to store again), else the refusal
-// (400: too large).
+// about half (6, 7); and a PNG file of 416 KB whose one colour fills 11,585
+// x 11,585 pixels (8). peak_MB is the most the read added to the process's
+// resident memory, the file's bytes with the rest, held to the line of
+// kPeakLineMB for any picture (past it the benchmark fails); ms and cpu_ms
+// until it answered (goal: about 2 s); width and height what it gave (0
+// when it refused); result 0 read whole, 1 read smaller (its block kept to
+// store again), else the refusal (400: too large).
+constexpr double kPeakLineMB = 400;
 struct HugeKind {
     const char* name;
     bool block;
     int channels;
     int filters = PNG_FILTER_SUB;
     int grain = 2;
+    uint32_t side = 0;   // a square picture of one colour, this many pixels a side
 };
 const HugeKind kHugeKinds[] = {
     {"PNG file, R,G,B,A", false, 4},
@@ -339,6 +343,7 @@ const HugeKind kHugeKinds[] = {
     {"image block as written here, R,G,B", true, 3, PNG_ALL_FILTERS},
     {"image block of a photo's grain, R,G,B,A", true, 4, PNG_ALL_FILTERS, 24},
     {"image block of a photo's grain, R,G,B", true, 3, PNG_ALL_FILTERS, 24},
+    {"PNG file of one colour, 11,585 x 11,585, R,G,B", false, 3, PNG_FILTER_NONE, 0, 11585},
 };
 
 void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
@@ -362,7 +367,8 @@ void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
     state.counters["ms"] = ms;
     state.counters["cpu_ms"] = cpu;
     state.counters["load_1min"] = LoadAverage();
-    benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read");
+    if (benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read") && peak > kPeakLineMB)
+        state.SkipWithError("the read took more memory than any picture may");
 }
 BENCHMARK(BM_TheLargestPictureOfEveryKind)
     ->DenseRange(0, int(std::size(kHugeKinds)) - 1)
@@ -373,7 +379,9 @@ const bool kReadHugeJob = [] {
     benchsupport::registerJob("read-huge", [](const std::vector<std::string>& args) {
         const HugeKind& kind = kHugeKinds[std::atoi(args.at(0).c_str())];
         constexpr uint32_t kWidth = 16384, kHeight = 8192;
-        std::string bytes = imgtest::PngRowByRow(kWidth, kHeight, kind.channels, 1, false, kind.filters, 8192, kind.grain);
+        std::string bytes = kind.side ? imgtest::PngOfOneColour(kind.side, kind.side)
+                                      : imgtest::PngRowByRow(kWidth, kHeight, kind.channels, 1, false, kind.filters,
+                                                             8192, kind.grain);
         if (kind.block)
             bytes = imgtest::BlockArchive(int32_t(kWidth), int32_t(kHeight), kind.channels, bytes);
         QTemporaryDir dir;

@@ -100,6 +100,42 @@ void BM_PageReader(benchmark::State& state)
 // Arguments: the mode, the page's megabytes, every word new (1) or not (0).
 BENCHMARK(BM_PageReader)->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 4, 16}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// A page whose items lack the markers that end them, of the given kilobytes
+// (4 MB is the most a page may be): mode 2 with items that have no end
+// marker and each hold the noise marker (2), mode 8 with entries that have
+// no vote (8). One pass over the page, so a page twenty
+// times as long takes about twenty times as long. In mode 2 every item but
+// the last runs into the next one and gives no word, the last gives one.
+void BM_PageWithoutItsEnds(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    const size_t bytes = size_t(state.range(1)) << 10;
+    std::string page = mode == 2 ? "var word= \"walk\";<main><div data-class value=\"verb\">" : "";
+    page.reserve(bytes + 64);
+    for (int n = 0; page.size() < bytes; ++n)
+        page += mode == 2 ? "<span class=\"w\">stroll" + std::to_string(n) + "<i>"
+                          : "{\"w\":\"stroll" + std::to_string(n) + "\",\"c\":[6]},\"n\":150},";
+    if (mode == 2)
+        page += "</main>";
+    double words = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = page;
+        CFetchData f;
+        state.ResumeTiming();
+        if (mode == 2)
+            webread::ParsePageMode2(f, markers(), std::move(copy), "walk");
+        else
+            webread::ParsePageMode8(f, markers(), std::move(copy), "walk", 50);
+        words = double(f.TotalWords());
+        benchmark::DoNotOptimize(words);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
+    benchsupport::requireWork(state, words, "words read from the page");
+}
+// Arguments: the mode, the page's kilobytes.
+BENCHMARK(BM_PageWithoutItsEnds)->ArgsProduct({{2, 8}, {200, 4096}})->Unit(benchmark::kMillisecond);
+
 // The floor: one pass over the page that looks at every byte.
 void BM_PageScanFloor(benchmark::State& state)
 {

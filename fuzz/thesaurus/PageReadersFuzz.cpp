@@ -71,6 +71,7 @@ std::vector<std::string> twFuzzSeeds()
                    "S\nC: noun\n<a href=\"/w/hike\">hike</a>\n</html>"),
         page(1, 0, "<html>NF</html>"),
         page(2, 0, "H=walk\n<m>K V=verb\n<i>stroll</i><i>march~</i></m>\n<m>K V=noun\n<i>hike</i></m>"),
+        page(2, 3, "x<m>K V=verb\n<i>stroll</span><i>go%20on~</span><i></span><i>march~<i>hike~</m>"),
         page(3, 5, "<h1>walk</h1>P verb S SB<a>stroll</a>,<b>march</b> RB<a>amble</a> E P noun S SB<a>hike</a> E"),
         page(4, 2, "S A G c=verb R r:3 w=stroll w=march E1 G c=noun r:1 w=hike E2 Z"),
         page(5, 0, "B: talk, balk, chalk, stalk Z"),

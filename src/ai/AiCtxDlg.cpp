@@ -326,7 +326,7 @@ void CAiCtxDlg::OnClone()
     // The name goes into a command and a model file: nothing but a plain model name.
     if (!IsSafeModelName(m_CurrentOllamaModel)) {
         ui::messageBox(this, QStringLiteral("The model name \"%1\" cannot be cloned: a model name may hold only "
-                                            "letters, digits and . _ - : /")
+                                            "letters, digits and . _ - : / and may not start with -")
                                  .arg(m_CurrentOllamaModel));
         return;
     }
@@ -347,7 +347,8 @@ void CAiCtxDlg::OnClone()
         ui::messageBox(this, QStringLiteral("Can't write to file"));
         return;
     }
-    if (!RunConsoleCommand({QStringLiteral("ollama"), QStringLiteral("create"), newName, QStringLiteral("-f"), path})) {
+    // "--" ends the options: the model's name is the last word, never one of them.
+    if (!RunConsoleCommand(OllamaCreateCommand(newName, path))) {
         ui::messageBox(this, QStringLiteral("The terminal for \"ollama create\" could not be started; the model was "
                                             "not cloned. Set the TERMINAL variable to your terminal program."));
         return;

@@ -287,7 +287,8 @@ QString OllamaBaseModel(const QString& model)
 
 bool IsSafeModelName(const QString& name)
 {
-    if (name.isEmpty())
+    // A name that starts with "-" would reach a command as one of its options.
+    if (name.isEmpty() || name.startsWith(u'-'))
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
@@ -307,6 +308,12 @@ QString CloneModelName(const QString& model, int contextLength)
 QString ModelFileText(const QString& model, int contextLength)
 {
     return QStringLiteral("FROM %1\nPARAMETER num_ctx %2").arg(model).arg(contextLength);
+}
+
+QStringList OllamaCreateCommand(const QString& newName, const QString& modelFile)
+{
+    return {QStringLiteral("ollama"), QStringLiteral("create"), QStringLiteral("-f"), modelFile, QStringLiteral("--"),
+            newName};
 }
 
 bool RunConsoleCommand(const QStringList& command)

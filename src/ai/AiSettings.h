@@ -120,11 +120,14 @@ QStringList FilterModels(const QStringList& models, const QString& filter);
 
 // The model name of an Ollama server without its tag (the part from the last colon).
 QString OllamaBaseModel(const QString& model);
-// Letters, digits and ". _ - : /" only (and not empty).
+// Letters, digits and ". _ - : /" only, not empty and not starting with "-".
 bool IsSafeModelName(const QString& name);
 QString CloneModelName(const QString& model, int contextLength);
 // "FROM name\nPARAMETER num_ctx n": no final line feed.
 QString ModelFileText(const QString& model, int contextLength);
+// The words of the command that creates the model newName from the model file:
+// "ollama create -f file -- newName", the options ended before the name.
+QStringList OllamaCreateCommand(const QString& newName, const QString& modelFile);
 
 // Starts program and arguments in a terminal window ($TERMINAL, else
 // x-terminal-emulator) without waiting, through the platform's process call.

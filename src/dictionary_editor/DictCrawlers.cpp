@@ -54,16 +54,8 @@ std::unique_ptr<CFetchData> DictCrawler::makeFetcher() const
     auto f = m_Source ? std::make_unique<CFetchData>(m_Source) : std::make_unique<CFetchData>();
     // While it waits the window thread runs; a Stop pressed in the progress
     // window ends the transfer.
-    if (FetchProgress* progress = m_Progress) {
-        CFetchData* fetcher = f.get();
-        auto pump = fetcher->m_Pump;
-        fetcher->m_Pump = [pump, progress, fetcher] {
-            if (pump)
-                pump();
-            if (progress->Cancelled())
-                fetcher->RequestStop();
-        };
-    }
+    if (m_Progress)
+        StopWhenCancelled(*f, *m_Progress);
     return f;
 }
 

@@ -166,9 +166,9 @@ int CISImageEx::AllocateBuffer(unsigned width, unsigned height, int bpp)
     return IMG_OK;
 }
 
-int CISImageEx::AllocateForRead(unsigned width, unsigned height, int bpp)
+int CISImageEx::AllocateForRead(unsigned width, unsigned height, int bpp, uint64_t besideBytes)
 {
-    if (!tw::imaging::FitsPictureRead(width, height, unsigned(std::max(1, bpp / 8)))) {
+    if (!tw::imaging::FitsPictureRead(width, height, unsigned(std::max(1, bpp / 8)), besideBytes)) {
         Free();
         return IMG_TOO_LARGE;
     }

@@ -227,9 +227,10 @@ private:
     friend struct ImageFileAccess;
     friend struct ImageBlockAccess;
     int AllocateBuffer(unsigned width, unsigned height, int bpp);
-    // The buffer of a picture being read (a file or a stored block): held to
-    // the memory a picture read may take (IMG_TOO_LARGE past it).
-    int AllocateForRead(unsigned width, unsigned height, int bpp);
+    // The buffer of a picture being read (a file or a stored block): held,
+    // beside what the read holds besides (the file's bytes), to the memory a
+    // picture read may take (IMG_TOO_LARGE past it).
+    int AllocateForRead(unsigned width, unsigned height, int bpp, uint64_t besideBytes = 0);
     // Gives this image a buffer of its own when it shares one (throws std::bad_alloc).
     void Detach();
     int ConvertToDirectInto(CISImageEx& dst, int bpp) const;   // bpp 24 or 32

@@ -645,7 +645,7 @@ struct ImageBlockAccess {
             ReadSmaller(img, p);
             return;
         }
-        if (img.AllocateForRead(unsigned(p.w), unsigned(p.h), p.b * 8) != IMG_OK) {
+        if (img.AllocateForRead(unsigned(p.w), unsigned(p.h), p.b * 8, BytesBeside(p)) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::OverBudget));   // no memory for it now
             return;
         }
@@ -671,7 +671,7 @@ struct ImageBlockAccess {
     {
         const tw::imaging::ReadSize size =
             tw::imaging::PictureReadSize(uint64_t(p.w), uint64_t(p.h), unsigned(p.b), BytesBeside(p));
-        if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8) != IMG_OK) {
+        if (size.width == 0 || img.AllocateForRead(size.width, size.height, p.b * 8, BytesBeside(p)) != IMG_OK) {
             img.KeepBlock(KeptFrom(p, CISImageEx::KeptReason::TooLarge));
             return;
         }

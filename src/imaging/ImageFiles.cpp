@@ -275,7 +275,8 @@ enum class PixelsRead { ThroughDecoderCache, IntoThePicture };
 
 // The limits every picture file is held to, whatever its format: no side
 // past kMaxImageSide, and the picture (bytesPerPixel a pixel) with what its
-// reader holds beside it within the memory one picture read may take. A
+// reader holds beside it (the file's bytes first of all) within the memory
+// one picture read may take. A
 // picture read through the decoder's cache is held to the decoder's own
 // limits as well (the system's policy may set them lower).
 bool FitsFileRead(uint64_t w, uint64_t h, unsigned bytesPerPixel, uint64_t besideBytes, PixelsRead by)
@@ -347,11 +348,14 @@ bool BytesCanHold(std::string_view b, int type, uint64_t w, uint64_t h)
 // resolution. The others (texts, colour profiles, metadata, unknown ones) are
 // left out: the decoder's PNG library allocates a chunk's declared length
 // before reading it and inflates compressed texts without a bound. False
-// when a chunk claims more bytes than the file has (damaged); kept then holds
-// the PNG to decode, or stays empty when it is the file as it is.
-bool PngChunksForDecoder(std::string_view b, std::string& kept)
+// when a chunk claims more bytes than the file has (damaged). keptBytes is
+// the size of the PNG made of the chunks kept, or 0 when the file is given
+// as it is; kept (when asked for) holds that PNG, or stays empty.
+bool PngChunksForDecoder(std::string_view b, std::string* kept, uint64_t& keptBytes)
 {
-    kept.clear();
+    if (kept)
+        kept->clear();
+    keptBytes = 0;
     static const char* const kKept[] = {"IHDR", "PLTE", "tRNS", "IDAT", "IEND", "pHYs"};
     constexpr size_t kSignature = 8;
     if (b.size() < kSignature)
@@ -377,9 +381,15 @@ bool PngChunksForDecoder(std::string_view b, std::string& kept)
     }
     if (!dropped && at == b.size())
         return true;
-    kept.assign(b.data(), kSignature);
-    for (const auto& [offset, length] : parts)
-        kept.append(b.data() + offset, length);
+    keptBytes = kSignature;
+    for (const auto& part : parts)
+        keptBytes += part.second;
+    if (kept) {
+        kept->reserve(size_t(keptBytes));
+        kept->assign(b.data(), kSignature);
+        for (const auto& [offset, length] : parts)
+            kept->append(b.data() + offset, length);
+    }
     return true;
 }
 
@@ -790,8 +800,10 @@ int GetImageTypeFromFile(const QString& path)
 {
     if (IsWebPName(path))
         return IMGTYPE_WEBP;
+    // No more than a picture read may hold: a larger file is not read as a picture at all.
     std::string bytes;
-    if (!tw::readWholeFile(path, bytes, tw::imaging::kMaxImageFileBytes, nullptr, tw::ReadFailure::CallerSays))
+    const int64_t most = std::min<int64_t>(tw::imaging::kMaxImageFileBytes, int64_t(tw::imaging::PictureReadMemory()));
+    if (!tw::readWholeFile(path, bytes, most, nullptr, tw::ReadFailure::CallerSays))
         return IMGTYPE_UNKNOWN;
     return GetImageTypeFromBytes(bytes, path);
 }
@@ -814,7 +826,11 @@ int JpegScaleFactor(int W, int H, int w, int h)
 
 // Access to the private buffer for the file code.
 struct ImageFileAccess {
-    static int Allocate(CISImageEx& img, unsigned w, unsigned h, int bpp) { return img.AllocateForRead(w, h, bpp); }
+    // besideBytes: what the read holds beside the picture (the file's bytes first of all).
+    static int Allocate(CISImageEx& img, unsigned w, unsigned h, int bpp, uint64_t besideBytes)
+    {
+        return img.AllocateForRead(w, h, bpp, besideBytes);
+    }
 
     // After every read: 32-bit with the alpha flag when an alpha switch is set,
     // else 24-bit without it.
@@ -853,6 +869,13 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     int jpegScale = 1;   // a JPEG past the limits is read scaled down by the DCT factor that fits
     JpegInfo jpegInfo;
     const bool jpegHeader = jpeg && ReadJpegInfo(bytes, jpegInfo);
+    // Every read holds the file's bytes beside the picture while it reads,
+    // and a PNG the copy of its chunks that is decoded (a damaged one is
+    // refused below).
+    uint64_t pngCopy = 0;
+    if (png && !PngChunksForDecoder(bytes, nullptr, pngCopy))
+        pngCopy = 0;
+    const uint64_t held = uint64_t(bytes.size()) + pngCopy;
     if (HeaderSize(bytes, type, headerW, headerH)) {
         // What reading the picture (a JPEG scaled down by f) takes. A JPEG
         // or PNG is read straight into the picture; a JPEG that keeps all its
@@ -861,9 +884,9 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         auto fits = [&](int f) {
             const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
             if (jpegHeader)
-                return FitsFileRead(w, h, tw::imaging::kJpegBytesPerPixel, JpegCoefficientBytes(jpegInfo),
+                return FitsFileRead(w, h, tw::imaging::kJpegBytesPerPixel, held + JpegCoefficientBytes(jpegInfo),
                                     PixelsRead::IntoThePicture);
-            return FitsFileRead(w, h, want32 ? 4 : 3, 0,
+            return FitsFileRead(w, h, want32 ? 4 : 3, held,
                                 png ? PixelsRead::IntoThePicture : PixelsRead::ThroughDecoderCache);
         };
         if (jpeg)
@@ -884,7 +907,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     }
     std::string pngKept;
     if (png) {
-        if (!PngChunksForDecoder(bytes, pngKept)) {
+        if (!PngChunksForDecoder(bytes, &pngKept, pngCopy)) {
             PostReadDepth(img);
             return IMG_DAMAGED;
         }
@@ -925,11 +948,12 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     struct Target {
         CISImageEx* img;
         int bpp;
-    } target{&img, want32 ? 32 : 24};
+        uint64_t held;
+    } target{&img, want32 ? 32 : 24, held};
     request.context = &target;
     request.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
         auto* t = static_cast<Target*>(context);
-        const int r = Allocate(*t->img, w, h, t->bpp);
+        const int r = Allocate(*t->img, w, h, t->bpp, t->held);
         *pixels = r == IMG_OK ? t->img->Pixels() : nullptr;
         return r;
     };
@@ -945,7 +969,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         uint32_t w = 0, h = 0;
         if (ReadIndexedPsd(bytes, rgb, w, h)) {
             decoded = tw::imaging::DecodeResult();
-            result = Allocate(img, w, h, 24);
+            result = Allocate(img, w, h, 24, held + uint64_t(rgb.size()));
             if (result == IMG_OK)
                 std::memcpy(img.Pixels(), rgb.data(), rgb.size());
         }
@@ -978,7 +1002,7 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
                     // the picture and the copy the resize makes of it.
                     if (nh >= 1 && nh <= double(tw::imaging::kMaxImageSide) &&
                         FitsFileRead(img.Width(), uint64_t(nh), unsigned(img.BitsPerPixel() / 8),
-                                     2 * uint64_t(img.ByteSize()), PixelsRead::IntoThePicture))
+                                     held + 2 * uint64_t(img.ByteSize()), PixelsRead::IntoThePicture))
                         result = img.ResizeFrom(img, img.Width(), unsigned(nh), 0);
                 }
             }
@@ -1015,11 +1039,11 @@ int ImageFileAccess::LoadBySignature(CISImageEx& img, std::string_view b)
             }
             // Decoded straight into the picture's own buffer, within the
             // limits of every picture file.
-            if (!FitsFileRead(uint64_t(w), uint64_t(h), 3, 0, PixelsRead::IntoThePicture)) {
+            if (!FitsFileRead(uint64_t(w), uint64_t(h), 3, uint64_t(b.size()), PixelsRead::IntoThePicture)) {
                 PostReadDepth(img);
                 return IMG_TOO_LARGE;
             }
-            const int allocated = Allocate(img, unsigned(w), unsigned(h), 24);
+            const int allocated = Allocate(img, unsigned(w), unsigned(h), 24, uint64_t(b.size()));
             if (allocated != IMG_OK) {
                 PostReadDepth(img);
                 return allocated;
@@ -1060,11 +1084,15 @@ int ImageFileAccess::LoadBytes(CISImageEx& img, std::string_view bytes, const QS
         request.size = bytes.size();
         request.worker = !OnWindowThread();
         request.stop = PictureReadStop::current();
-        request.context = &img;
+        struct Target {
+            CISImageEx* img;
+            uint64_t held;   // the metafile's bytes
+        } target{&img, uint64_t(bytes.size())};
+        request.context = &target;
         request.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
-            auto* target = static_cast<CISImageEx*>(context);
-            const int result = Allocate(*target, w, h, 24);
-            *pixels = result == IMG_OK ? target->Pixels() : nullptr;
+            auto* t = static_cast<Target*>(context);
+            const int result = Allocate(*t->img, w, h, 24, t->held);
+            *pixels = result == IMG_OK ? t->img->Pixels() : nullptr;
             return result;
         };
         tw::imaging::DecodeResult drawn;
@@ -1087,6 +1115,11 @@ int CISImageEx::Load(const QString& path, int type)
     Free();
     if (path.isEmpty())
         return IMG_NO_FILE;
+    // The file's bytes are held while its picture is read: a file larger than
+    // the memory one picture read may take is too large before it is read.
+    const QFileInfo file(path);
+    if (file.isFile() && uint64_t(file.size()) > tw::imaging::PictureReadMemory())
+        return IMG_TOO_LARGE;
     std::string bytes;
     QString error;
     if (IsWebPName(path) && (type == IMGTYPE_UNKNOWN || type == IMGTYPE_WEBP)) {

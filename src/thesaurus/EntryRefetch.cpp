@@ -84,6 +84,12 @@ bool EntryRefetch::AnySourceSetUp()
     return false;
 }
 
+void EntryRefetch::StopOnCancel(CFetchData& f)
+{
+    if (m_Progress)
+        StopWhenCancelled(f, *m_Progress);
+}
+
 bool EntryRefetch::Asked(const CFetchData& f, int entered)
 {
     if (!entered || f.m_Outcome == CFetchData::Outcome::NotAsked)
@@ -120,6 +126,7 @@ void EntryRefetch::FileWordClasses(const std::string& word, const CFetchData& f,
 int EntryRefetch::FetchAndMergeMode1(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     if (!Asked(f, f.FetchMode1(lower(word), m_Context.maximum)))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
@@ -132,6 +139,7 @@ int EntryRefetch::FetchAndMergeMode1(const std::string& word)
 int EntryRefetch::FetchAndMergeMode2(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     f.m_Lexicon = m_Context.lexicon;
     if (!Asked(f, f.FetchMode2(lower(word))))
         return 0;
@@ -146,6 +154,7 @@ int EntryRefetch::FetchAndMergeMode2(const std::string& word)
 int EntryRefetch::FetchAndMergeMode3(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     if (!Asked(f, f.FetchMode3(lower(word), m_Context.maximum, 0, 1)))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
@@ -160,6 +169,7 @@ int EntryRefetch::FetchAndMergeMode3(const std::string& word)
 int EntryRefetch::FetchAndMergeMode4(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     f.m_Lexicon = m_Context.lexicon;
     if (!Asked(f, f.FetchMode4(lower(word), 100)))
         return 0;
@@ -177,6 +187,7 @@ int EntryRefetch::FetchAndMergeMode4(const std::string& word)
 int EntryRefetch::FetchAndMergeMode6(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     if (!Asked(f, f.FetchMode6(lower(word))))
         return 0;
     filter(f, {8, 6, 7, 9, 2, 0, 1, 3}, Long);
@@ -190,6 +201,7 @@ int EntryRefetch::FetchAndMergeMode6(const std::string& word)
 int EntryRefetch::FetchAndMergeMode7(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     f.m_Lexicon = m_Context.lexicon;
     if (!Asked(f, f.FetchMode7(lower(word))))
         return 0;
@@ -226,6 +238,7 @@ int EntryRefetch::FetchAndMergeMode7(const std::string& word)
 int EntryRefetch::FetchAndMergeMode8(const std::string& word)
 {
     CFetchData f;
+    StopOnCancel(f);
     if (!Asked(f, f.FetchMode8(lower(word))))
         return 0;
     filter(f, {2, 0, 1, 3}, Long | Multi);
@@ -256,6 +269,7 @@ void EntryRefetch::CleanUpFetchedEntry(CDictionary& thesaurus, const std::string
 RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progress)
 {
     m_Asked = RefetchResult();
+    m_Progress = &progress;
     const std::string word = lower(rawWord);
     progress.SetCaption(QStringLiteral("Synonym Crawler"));
     progress.SetTitle(QStringLiteral("Single Entry Lookup"));
@@ -278,10 +292,16 @@ RefetchResult EntryRefetch::Run(const std::string& rawWord, FetchProgress& progr
             progress.AddCloudNumber(m_Asked.counts[i], sources[i].colour);
         progress.SetPos(int(i) + 1);
         progress.Pump();
+        if (progress.Cancelled())
+            break;
     }
+    m_Progress = nullptr;
     RefetchResult result = m_Asked;
+    result.stopped = progress.Cancelled();
     result.fetched = !m_Merges.empty();
-    if (!result.fetched || !m_Context.withThesaurus)
+    if (result.stopped)
+        m_Merges.clear();
+    if (result.stopped || !result.fetched || !m_Context.withThesaurus)
         return result;
     result.merged = m_Context.withThesaurus([&](CDictionary& thesaurus, CDictionary& user) {
         for (const Merge& m : m_Merges)

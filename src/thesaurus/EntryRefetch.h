@@ -45,6 +45,7 @@ struct RefetchResult {
     bool merged = false;           // they were merged (the main thesaurus could be reached)
     bool saved = false;
     QString error;                 // why the user additions could not be saved
+    bool stopped = false;          // the writer pressed Stop: the sources left were not asked, nothing merged
 };
 
 class EntryRefetch {
@@ -58,7 +59,8 @@ public:
     // The whole command for a word (lower-cased here); the progress shows the
     // word and each source's count ("-" for a source that is not set up), the
     // bar runs from 1 to 7. When no source delivered a word, nothing is
-    // merged, cleaned or saved.
+    // merged, cleaned or saved; nor when the progress window's Stop was
+    // pressed, which ends the look-up that runs and asks no other source.
     RefetchResult Run(const std::string& word, FetchProgress& progress);
 
     // One source each: the number of words it delivered; its merges are queued.
@@ -84,10 +86,13 @@ public:
 private:
     // Notes what became of a source's look-up; true when it answered.
     bool Asked(const CFetchData& f, int entered);
+    // The fetcher's look-up ends when the progress window of Run is stopped.
+    void StopOnCancel(CFetchData& f);
     void File(const std::string& word, const CWordList& list, int kind, int cap);
     // The verb, noun, adjective and adverb lists, in that order, under their entry kinds.
     void FileWordClasses(const std::string& word, const CFetchData& f, std::array<int, 4> lists, int cap);
     RefetchContext m_Context;
     std::vector<Merge> m_Merges;
     RefetchResult m_Asked;   // the asked, failed and failure counts of the sources run so far
+    FetchProgress* m_Progress = nullptr;   // while Run runs
 };

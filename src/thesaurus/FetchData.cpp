@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "thesaurus/FetchProgress.h"
 #include "thesaurus/HTTPClient.h"
 #include "thesaurus/WebSources.h"
 
@@ -30,8 +31,21 @@ public:
             return;
         }
         std::string page = webread::FetchPage(f, config, mode, word);
-        if (f.StopRequested() || f.m_Outcome != CFetchData::Outcome::Answered)
-            return;
+        if (f.m_Outcome == CFetchData::Outcome::Answered && !f.StopRequested())
+            ReadPage(f, config, mode, std::move(page), word);
+        // A look-up stopped while its page came or was read has not answered:
+        // what it found so far is no answer.
+        if (f.m_Outcome == CFetchData::Outcome::Answered && f.StopRequested()) {
+            f.m_Outcome = CFetchData::Outcome::Failed;
+            f.m_Error = "stopped";
+        }
+    }
+    bool Serves(int mode) const override { return ActiveWebSources().HasSource(mode); }
+
+private:
+    static void ReadPage(CFetchData& f, const WebSourceConfig& config, int mode, std::string page,
+                         const std::string& word)
+    {
         switch (mode) {
         case 1: webread::ParsePageMode1(f, config, std::move(page), word, f.m_Maximum); break;
         case 2: webread::ParsePageMode2(f, config, std::move(page), word); break;
@@ -46,7 +60,6 @@ public:
         case 8: webread::ParsePageMode8(f, config, std::move(page), word, f.m_Maximum); break;
         }
     }
-    bool Serves(int mode) const override { return ActiveWebSources().HasSource(mode); }
 };
 
 } // namespace
@@ -270,4 +283,16 @@ int CFetchData::TotalWords() const
     for (const CWordList& l : m_Lists)
         n += l.GetSize();
     return n;
+}
+
+void StopWhenCancelled(CFetchData& fetcher, FetchProgress& progress)
+{
+    CFetchData* f = &fetcher;
+    FetchProgress* p = &progress;
+    fetcher.m_Pump = [pump = std::move(fetcher.m_Pump), f, p] {
+        if (pump)
+            pump();
+        if (p->Cancelled())
+            f->RequestStop();
+    };
 }

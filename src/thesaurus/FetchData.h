@@ -148,6 +148,12 @@ private:
     bool m_OwnsRunning = false;
 };
 
+// A Stop pressed in the progress window while the fetcher waits for its
+// look-up ends that look-up (its transfer, or the reading of its page), which
+// then fails as stopped.
+class FetchProgress;
+void StopWhenCancelled(CFetchData& fetcher, FetchProgress& progress);
+
 // The page readers, one per mode. They request the page (ReadPage...), or take
 // a page already fetched (ParsePage...: what the tests and the fuzzers drive).
 class WebSourceConfig;

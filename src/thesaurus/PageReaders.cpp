@@ -122,9 +122,11 @@ int number(sv text)
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
+    // Past the cap more digits change nothing: a long run of them is not read on.
+    constexpr long long kCap = 1000000000LL;
     long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = std::min<long long>(v * 10 + (text[i] - '0'), 1000000000LL);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && v < kCap; ++i)
+        v = std::min<long long>(v * 10 + (text[i] - '0'), kCap);
     return int(negative ? -v : v);
 }
 bool sameWord(sv head, const std::string& word)
@@ -154,6 +156,31 @@ private:
     bool m_trim;
 };
 
+
+// The first occurrence of a marker at or after a point of a text read from
+// front to back: a search goes on from where the last one stopped, so looking
+// for the same marker again and again costs one pass over the text in all. A
+// point before the last one asked for is searched from afresh.
+class Ahead {
+public:
+    Ahead(sv text, sv marker) : m_text(text), m_marker(marker) {}
+    size_t from(size_t point)
+    {
+        if (m_marker.empty())
+            return npos;
+        if (!m_searched || point < m_point || (m_at != npos && m_at < point)) {
+            m_at = m_text.find(m_marker, point);
+            m_searched = true;
+        }
+        m_point = point;
+        return m_at;
+    }
+
+private:
+    sv m_text, m_marker;
+    size_t m_at = npos, m_point = 0;
+    bool m_searched = false;
+};
 
 int classIndex(int mode, sv c)
 {
@@ -317,6 +344,8 @@ void ParsePageMode1(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     int links = 0;
     Lines lines(page, true);
     for (sv line; lines.next(line);) {
+        if (f.StopRequested())
+            return;
         if (line.empty())
             continue;
         if (has(line, classMarker)) {
@@ -378,13 +407,26 @@ void ParsePageMode2(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     }
     const std::string item = c.Marker(2, "item");
     const std::string noise = c.Marker(2, "noise");
+    constexpr sv kItemEnd = "</span>";
     CWordList group;
-    for (size_t p = find(page, item); p != npos; p = find(page, item, p + item.size())) {
-        sv text = page.substr(p + item.size());
-        const size_t end = text.find("</span>");
-        if (end == 0)
+    // One pass: the next item marker and the next end marker are each looked
+    // for once from where the last search stopped. An item runs from its
+    // marker to the next end marker (or the page's end when none is left); an
+    // item that holds the next item's marker before its end never ended and
+    // gives no word, so no byte of the page is cleaned twice.
+    size_t end = 0;   // the first end marker at or after the item's start; npos: none is left
+    for (size_t p = find(page, item); p != npos;) {
+        if (f.StopRequested())
+            return;
+        const size_t start = p + item.size();
+        const size_t next = find(page, item, start);
+        if (end != npos && end < start)
+            end = page.find(kItemEnd, start);
+        const size_t stop = end == npos ? page.size() : end;
+        p = next;
+        if (stop == start || (next != npos && next + item.size() <= stop))
             continue;
-        std::string w = replaceAll(end == npos ? text : text.substr(0, end), "%20", " ");
+        std::string w = replaceAll(page.substr(start, stop - start), "%20", " ");
         w = replaceAll(w, noise, "");
         const sv cleaned = trimSpaces(w);
         if (PassesWordRules(f, cleaned))
@@ -426,6 +468,8 @@ void ParsePageMode3(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     std::string previous = current;
     Lines lines(page, true);
     for (sv raw; lines.next(raw);) {
+        if (f.StopRequested())
+            return;
         const sv line = trim(raw);
         if (line.empty())
             continue;
@@ -507,6 +551,8 @@ void ParsePageMode4(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     };
     sv rest = page;
     while (true) {
+        if (f.StopRequested())
+            return;
         const size_t comma = rest.find(',');
         const sv item = comma == npos ? rest : rest.substr(0, comma);
         const bool last = comma == npos;
@@ -569,6 +615,8 @@ void ParsePageMode5(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     page = trimLeft(page);
     Lines lines(page, true);
     for (sv line; lines.next(line);) {
+        if (f.StopRequested())
+            return;
         if (line.empty() || !has(line, start))
             continue;
         const std::string label(after(line, start));
@@ -632,6 +680,8 @@ void ParsePageMode6(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     };
     Lines lines(at, false);
     for (sv line; lines.next(line);) {
+        if (f.StopRequested())
+            return;
         if (has(line, e1) || has(line, e2) || has(line, e3)) {
             deliver();
             return;
@@ -671,6 +721,8 @@ void ParsePageMode7(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     int state = 0;
     bool third = false;
     for (size_t end; (end = page.find("</span>")) != npos;) {
+        if (f.StopRequested())
+            return;
         sv item = trimRight(page.substr(0, end));
         page.remove_prefix(end + 7);
         if (has(item, e1) || has(item, e2))
@@ -718,11 +770,25 @@ void ParsePageMode8(CFetchData& f, const WebSourceConfig& c, std::string pageTex
     const std::string entry = c.Marker(8, "entry"), classList = c.Marker(8, "class-list"),
                       countMarker = c.Marker(8, "count"), voteMarker = c.Marker(8, "vote"),
                       voteKey = c.Marker(8, "vote-key");
+    // The page is read from front to back (page is always what is left of
+    // all); the markers an entry looks for further on are each searched for
+    // once over the page, however many entries ask.
+    const sv all = page;
+    const auto at = [&all](sv rest) { return size_t(rest.data() - all.data()); };
+    Ahead entries(all, entry), commas(all, ","), classLists(all, classList), votes(all, voteMarker),
+        voteKeys(all, voteKey);
     int firstCount = 0;
     while (skipPast(page, entry)) {
-        const std::string w(trimQuotes(upTo(page, ",")));
+        if (f.StopRequested())
+            return;
+        // The word runs to the next comma; one that runs into the next entry
+        // never ended and is no word.
+        const size_t comma = commas.from(at(page)), next = entries.from(at(page));
+        const size_t end = comma == npos ? all.size() : comma;
+        const bool runsOn = next != npos && next + entry.size() <= end;
+        const std::string w(runsOn ? sv() : trimQuotes(all.substr(at(page), end - at(page))));
         std::vector<std::string> codes;
-        if (skipPast(page, classList)) {
+        if (classLists.from(at(page)) != npos && skipPast(page, classList)) {
             const size_t close = page.find('}');
             sv list = close == npos ? page : page.substr(0, close);
             if (!list.empty() && list.front() == '[')
@@ -730,27 +796,28 @@ void ParsePageMode8(CFetchData& f, const WebSourceConfig& c, std::string pageTex
             if (!list.empty() && list.back() == ']')
                 list.remove_suffix(1);
             eachCommaPiece(list, [&](sv code) { codes.emplace_back(code); });
-            page = close == npos ? sv() : page.substr(close + 1);
+            page = close == npos ? all.substr(all.size()) : page.substr(close + 1);
         }
         while (!page.empty() && page.front() == ',')
             page.remove_prefix(1);
         int count = 0;
         if (!countMarker.empty() && page.substr(0, countMarker.size()) == countMarker)
-            count = number(upTo(page.substr(countMarker.size()), ","));
-        int votes = 1;
-        const size_t v = find(page, voteMarker);
+            count = number(page.substr(countMarker.size()));   // the number ends before a comma
+        int voteCount = 1;
+        const size_t vote = votes.from(at(page));
+        const size_t v = vote == npos ? npos : vote - at(page);
         if (v == npos || v < 30) {
-            const sv from = v == npos ? page : page.substr(v + voteMarker.size());
-            const size_t k = find(from, voteKey);
+            const size_t from = v == npos ? at(page) : vote + voteMarker.size();
+            const size_t k = voteKeys.from(from);
             if (k != npos) {
-                votes = number(from.substr(k + voteKey.size()));
-                if (votes == 0)
-                    votes = 1;
+                voteCount = number(all.substr(k + voteKey.size()));
+                if (voteCount == 0)
+                    voteCount = 1;
             }
         }
         if (firstCount == 0 && count != 0)
             firstCount = count;
-        int score = count < 10 ? 0 : int(std::clamp(double(count) / votes * 100.0, -2e9, 2e9));
+        int score = count < 10 ? 0 : int(std::clamp(double(count) / voteCount * 100.0, -2e9, 2e9));
         if (count >= 10 && count <= 19 && firstCount >= 20)
             score = 0;
         if (score < leastScore || w.find(' ') != std::string::npos || w.empty())

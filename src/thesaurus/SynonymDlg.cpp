@@ -383,7 +383,7 @@ void CSynonymDlg::RefetchEntry()
     if (result.merged && !result.saved)
         tw::ui::messageBox(this, QStringLiteral("The user additions could not be saved: %1\n%2").arg(path, result.error),
                            QString(), tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-    else if (!result.fetched && result.asked > 0 && result.failed == result.asked)
+    else if (!result.stopped && !result.fetched && result.asked > 0 && result.failed == result.asked)
         tw::ui::messageBox(this, WebLookupFailedMessage(result.failure), QString(),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
 }

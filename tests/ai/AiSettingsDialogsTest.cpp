@@ -506,6 +506,8 @@ TEST_F(AiDialogs, CloningAnOllamaModel)
         {"not Ollama", "", 8192, true, false, "You are not using Ollama right now"},
         {"a blank in the name", "llama 3", 8192, true, false, "cannot be cloned"},
         {"a quote in the name", "llama\"3", 8192, true, false, "cannot be cloned"},
+        {"a name that reads as an option", "--help", 8192, true, false, "may not start with -"},
+        {"a dash inside the name", "llama-3", 8192, true, true, ""},
         {"no terminal", "llama3", 8192, false, false, "could not be started"},
         {"at 2049", "llama3", 2049, true, true, ""},
         {"8192", "llama3", 8192, true, true, ""},
@@ -524,14 +526,19 @@ TEST_F(AiDialogs, CloningAnOllamaModel)
         if (!c.message.isEmpty()) {
             EXPECT_TRUE(boxes.lastText().contains(c.message)) << c.what << ": " << boxes.lastText().toStdString();
         }
-        if (!c.cloned)
+        if (!c.cloned) {
+            if (c.terminalStarts)
+                EXPECT_TRUE(processes.empty()) << c.what;   // refused: no command is run
             continue;
+        }
         const QString file = dir.file("docs/Tamblewick/Settings/modelfile.txt");
-        EXPECT_EQ(twtest::readFile(file), "FROM llama3\nPARAMETER num_ctx " + std::to_string(c.context)) << c.what;
+        EXPECT_EQ(twtest::readFile(file), "FROM " + c.model.toStdString() + "\nPARAMETER num_ctx " + std::to_string(c.context))
+            << c.what;
         ASSERT_EQ(processes.size(), 1u) << c.what;
         const QStringList started = processes[0];
         EXPECT_EQ(started.mid(0, 2), (QStringList{"x-terminal-emulator", "-e"})) << c.what;
-        EXPECT_EQ(started.mid(started.size() - 5), (QStringList{"ollama", "create", name, "-f", file})) << c.what;
+        // The options end before the new model's name.
+        EXPECT_EQ(started.mid(started.size() - 6), (QStringList{"ollama", "create", "-f", file, "--", name})) << c.what;
     }
 }
 

@@ -76,6 +76,39 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
     return out;
 }
 
+// A PNG of width x height, 8-bit R,G,B, all black, deflated as tightly as
+// deflate goes (about a thousandth of the picture): a small file declaring a
+// large picture that is really there. Empty on failure.
+inline std::string PngOfOneColour(uint32_t width, uint32_t height)
+{
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(size_t(width) * 3);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (uint32_t y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 // The bytes of a program archive holding one image block: present, width,
 // height, bytes a pixel, the PNG's length and bytes, the end marker (as
 // CISImageEx::Serialize writes them).

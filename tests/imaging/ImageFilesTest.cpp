@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "DeclaredSizeFiles.h"
 #include "HugePictureFiles.h"
@@ -30,6 +31,7 @@
 #include "imaging/MagickCodec.h"
 #include "imaging/PictureBudget.h"
 #include "imaging/WebPDecoder.h"
+#include "platform/FileIO.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -1342,6 +1344,72 @@ TEST(ImageFiles, AWebPWithoutItsPictureIsDamaged)
     }
 }
 
+// A picture file's bytes are in memory while its picture is read, so every
+// reader counts them beside the picture: a picture that fits the memory a
+// read may take only without its file is too large (a JPEG is read smaller),
+// and so is a PNG whose chunks the reader copies to leave some out when the
+// copy does not fit beside them. With room for the file and the picture,
+// each reads whole.
+TEST(ImageFiles, EveryFileReaderCountsTheFilesBytesBesideThePicture)
+{
+    constexpr unsigned kW = 640, kH = 320;
+    CISImageEx picture;
+    imgtest::MakePattern(picture, kW, kH, 24);
+    uint8_t* webpBytes = nullptr;
+    const size_t webpSize = WebPEncodeLosslessRGB(picture.Pixels(), int(kW), int(kH), int(kW * 3), &webpBytes);
+    ASSERT_GT(webpSize, 0u);
+    const std::string webp(reinterpret_cast<const char*>(webpBytes), webpSize);
+    WebPFree(webpBytes);
+    std::string png;
+    ASSERT_EQ(picture.SaveToDest(png, IMGTYPE_PNG), IMG_OK);
+    // A text chunk after the header: the reader is given a copy without it.
+    const std::string text("\0\0\0\x05tEXta\0bcd\0\0\0\0", 17);
+    const std::string pngWithText = png.substr(0, 33) + text + png.substr(33);
+
+    struct Case { const char* name; int type; std::string bytes; uint64_t copy; unsigned smaller; };
+    Case cases[] = {
+        {"PNG", IMGTYPE_PNG, png, 0, 0},
+        {"PNG with a chunk left out", IMGTYPE_PNG, pngWithText, png.size(), 0},
+        {"WebP", IMGTYPE_WEBP, webp, 0, 0},
+        {"TIFF", IMGTYPE_TIFF, {}, 0, 0},
+        {"BMP", IMGTYPE_BMP, {}, 0, 0},
+        {"JPEG", IMGTYPE_JPEG, {}, 0, kW / 2},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.empty())
+            ASSERT_EQ(picture.SaveToDest(c.bytes, c.type), IMG_OK);
+        const uint64_t file = c.bytes.size();
+        const unsigned bytesPerPixel = c.type == IMGTYPE_JPEG ? unsigned(tw::imaging::kJpegBytesPerPixel) : 3;
+        const uint64_t whole = uint64_t(kW) * kH * bytesPerPixel;
+        {
+            // Room for the picture and half its file (or its file without the copy).
+            const tw::imaging::ScopedPictureReadMemoryForTests memory(whole + (c.copy ? file : file / 2));
+            CISImageEx img;
+            EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), c.smaller ? IMG_OK : IMG_TOO_LARGE);
+            EXPECT_EQ(img.Width(), c.smaller);
+        }
+        const tw::imaging::ScopedPictureReadMemoryForTests memory(whole + file + c.copy);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.type), IMG_OK);
+        EXPECT_EQ(img.Width(), kW);
+        if (c.type != IMGTYPE_JPEG && !img.IsEmpty())
+            EXPECT_TRUE(imgtest::Bytes(img) == imgtest::Bytes(picture));
+    }
+
+    // A file larger than that memory is too large before a byte of it is read,
+    // though its picture alone would fit.
+    const std::string stored = imgtest::PngRowByRow(kW, kH, 3, 0);
+    ASSERT_GT(stored.size(), size_t(kW) * kH * 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stored.png"));
+    ASSERT_TRUE(tw::saveFileAtomic(path, stored, nullptr));
+    const tw::imaging::ScopedPictureReadMemoryForTests memory(stored.size() - 1);
+    CISImageEx img;
+    EXPECT_EQ(img.Load(path), IMG_TOO_LARGE);
+    EXPECT_TRUE(img.IsEmpty());
+}
+
 // A read on the window thread goes ahead while a worker's read is inside the
 // decoder; a read whose worker was told to stop ends without a picture.
 // Every reader holds a picture to the memory one picture read may take (here
@@ -1364,12 +1432,12 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
     const std::string webp(reinterpret_cast<const char*>(webpBytes), webpSize);
     WebPFree(webpBytes);
 
-    struct FileCase { const char* name; int type; int result; unsigned width; };
+    struct FileCase { const char* name; int type; int result; };
     const FileCase files[] = {
-        {"PNG", IMGTYPE_PNG, IMG_TOO_LARGE, 0},   {"TIFF", IMGTYPE_TIFF, IMG_TOO_LARGE, 0},
-        {"BMP", IMGTYPE_BMP, IMG_TOO_LARGE, 0},   {"GIF", IMGTYPE_GIF, IMG_TOO_LARGE, 0},
-        {"TGA", IMGTYPE_TGA, IMG_TOO_LARGE, 0},   {"WebP", IMGTYPE_WEBP, IMG_TOO_LARGE, 0},
-        {"JPEG", IMGTYPE_JPEG, IMG_OK, kW / 2},
+        {"PNG", IMGTYPE_PNG, IMG_TOO_LARGE},   {"TIFF", IMGTYPE_TIFF, IMG_TOO_LARGE},
+        {"BMP", IMGTYPE_BMP, IMG_TOO_LARGE},   {"GIF", IMGTYPE_GIF, IMG_TOO_LARGE},
+        {"TGA", IMGTYPE_TGA, IMG_TOO_LARGE},   {"WebP", IMGTYPE_WEBP, IMG_TOO_LARGE},
+        {"JPEG", IMGTYPE_JPEG, IMG_OK},
     };
     for (const FileCase& c : files) {
         SCOPED_TRACE(c.name);
@@ -1380,8 +1448,13 @@ TEST(ImageFiles, EveryReaderKeepsAPictureWithinTheMemoryAReadMayTake)
         tw::imaging::ResetLargestPictureReadForTests();
         CISImageEx img;
         EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size(), c.type), c.result);
-        EXPECT_EQ(img.Width(), c.width);
-        EXPECT_LE(tw::imaging::LargestPictureReadForTests(), pictureBytes / 2);
+        // A JPEG is read at the first DCT factor whose picture fits beside the file's bytes.
+        unsigned width = 0;
+        for (unsigned f = 1; c.type == IMGTYPE_JPEG && f <= 8 && width == 0; f *= 2)
+            if (uint64_t(kW / f) * (kH / f) * tw::imaging::kJpegBytesPerPixel + bytes.size() <= pictureBytes / 2)
+                width = kW / f;
+        EXPECT_EQ(img.Width(), width);
+        EXPECT_LE(tw::imaging::LargestPictureReadForTests() + (c.result == IMG_OK ? bytes.size() : 0), pictureBytes / 2);
     }
 
     // The memory a read may take: half the picture beside its block; the

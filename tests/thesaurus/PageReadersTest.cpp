@@ -2,13 +2,19 @@
 // look-up worker's entries, and the worker's own rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QElapsedTimer>
 #include <QThread>
 
 #include "LoopbackServer.h"
 #include "assistants/AssistantTestUtil.h"
 #include "support/TestSupport.h"
+#include "thesaurus/EntryRefetch.h"
 #include "thesaurus/FetchData.h"
+#include "thesaurus/FetchProgress.h"
+#include "thesaurus/ReaderRules.h"
 #include "thesaurus/WebSources.h"
 #include "thesaurus/WordServiceFixture.h"
 
@@ -263,6 +269,263 @@ TEST_F(Readers, Modes26And7FillTheirLists)
     EXPECT_EQ(words(f7.m_Lists[2]), (Words{"amble", "the sky", "don&#39t", "ramble"}));
     EXPECT_EQ(words(f7.m_Lists[4]), (Words{"stand", "halt"}));
     EXPECT_EQ(words(f7.m_Lists[12]), (Words{"trek", "hike"}));
+}
+
+// Mode 2's items as the reader took them when it cleaned the whole rest of
+// the page for every item: each item from its marker to the next "</span>",
+// or to the page's end.
+CWordList mode2ItemsTheLongWay(const CFetchData& f, const std::string& page, const std::string& item,
+                               const std::string& noise)
+{
+    auto replaceAll = [](std::string text, const std::string& find, const std::string& by) {
+        if (find.empty())
+            return text;
+        std::string out;
+        size_t at = 0;
+        for (size_t p; (p = text.find(find, at)) != std::string::npos; at = p + find.size())
+            out += text.substr(at, p - at) + by;
+        return out + text.substr(at);
+    };
+    CWordList group;
+    for (size_t p = page.find(item); p != std::string::npos; p = page.find(item, p + item.size())) {
+        const std::string text = page.substr(p + item.size());
+        const size_t end = text.find("</span>");
+        if (end == 0)
+            continue;
+        std::string w = replaceAll(replaceAll(text.substr(0, end), "%20", " "), noise, "");
+        const size_t first = w.find_first_not_of(' '), last = w.find_last_not_of(' ');
+        w = first == std::string::npos ? std::string() : w.substr(first, last - first + 1);
+        if (webread::PassesWordRules(f, w))
+            group.AddOrCount(w);
+    }
+    CWordList delivered;   // each word of the group once, as the reader delivers it
+    for (int i = 0; i < group.GetSize(); ++i)
+        delivered.AddOrCount(group.GetWord(i));
+    return delivered;
+}
+
+// The reader goes through the page once, and takes what it took before it
+// did: every item with its end marker, an item whose end marker is missing
+// (the last of a page cut short), noise, "%20", empty items, items that run
+// into the next item (which no rule lets through), with and without blanks
+// and hyphens allowed.
+TEST_F(Readers, Mode2ReadsEveryPageAsItDidInOnePass)
+{
+    const WebSourceConfig c = fixtureSources("http://127.0.0.1:1");
+    const std::string head = "var word= \"walk\";<main><div data-class value=\"verb\">";
+    std::string runOn;   // items without end markers, each holding the noise marker
+    for (int i = 0; i < 300; ++i)
+        runOn += "<span class=\"w\">stroll" + std::to_string(i) + "<i>";
+    const std::string pages[] = {
+        "<span class=\"w\">stroll</span><span class=\"w\"><i>go%20on</span><span class=\"w\"></span>"
+        "<span class=\"w\"> amble </span><span class=\"w\">amble</span>",
+        "<span class=\"w\">stroll</span><span class=\"w\">march<i></span><span class=\"w\">hike<i>",
+        "<span class=\"w\">stroll</span><span class=\"w\">march<span class=\"w\">hike</span>",
+        "<span class=\"w\">well-being</span><span class=\"w\">%20</span><span class=\"w\">50%</span>"
+        "<span class=\"w\">say \"hi\"</span><span class=\"w\">a<i>b</span><span class=\"w\"><i><i></span>",
+        "<span class=\"w\">stroll<span class=\"w\">march<i><span class=\"w\">go on",
+        "<span class=\"w\"></span></span><span class=\"w\">x</spa",
+        runOn,
+        runOn + "</span>",
+        "<span class=\"w\">",
+        "no items at all",
+    };
+    int index = 0;
+    for (const std::string& body : pages) {
+        for (int allow = 0; allow < 4; ++allow) {
+            CFetchData f;
+            f.m_AllowMultiWord = allow & 1;
+            f.m_AllowHyphenated = (allow >> 1) & 1;
+            webread::ParsePageMode2(f, c, head + body + "</main>", "walk");
+            const CWordList expected = mode2ItemsTheLongWay(f, body, "<span class=\"w\">", "<i>");
+            EXPECT_EQ(words(f.m_Lists[2]), words(expected)) << "page " << index << ", allow " << allow;
+            EXPECT_EQ(counts(f.m_Lists[2]), counts(expected)) << "page " << index << ", allow " << allow;
+        }
+        ++index;
+    }
+}
+
+// An item that runs into the next item's marker never ended: it gives no word
+// even where the markers would pass the word rules, so that no part of the
+// page is read twice.
+TEST_F(Readers, Mode2TakesNoItemThatRunsIntoTheNext)
+{
+    WebSourceConfig c = fixtureSources("http://127.0.0.1:1");
+    c.Set("mode2", "item", "<w>");
+    CFetchData f;
+    webread::ParsePageMode2(f, c, "x<main><div data-class value=\"verb\"><w>stroll<w>march</span><w>hike</main>",
+                            "walk");
+    EXPECT_EQ(words(f.m_Lists[2]), (Words{"march", "hike"}));
+}
+
+// A look-up stopped while its page is read reads no further and delivers
+// nothing, whichever reader reads it.
+TEST_F(Readers, AStoppedReaderReadsNoFurther)
+{
+    const WebSourceConfig c = fixtureSources("http://127.0.0.1:1");
+    const std::string pages[9] = {
+        "",
+        mode1Page("walk", 3, "Class: noun\n"),
+        "<main><div data-class value=\"verb\"><span class=\"w\">stroll</span></main>",
+        "<h1>walk</h1>\n<a class=\"pos\" href=\"#\">verb</a>\n<div class=\"entry\">\n<h3>Synonyms</h3>\n"
+        "<li><a class=\"syn\" href=\"/x\">stroll</a></li>\n",
+        "x SECTION,GROUP,cls=verb,GREL rel:-70,rel:100 w=stroll,END1</end>",
+        "<pre>\nBeat: 1\n[\"hay\", \"day\"]\n</pre>",
+        "<html>\n<meta lang=en>walk</meta>\n<section class=\"v\">\n<a rel=\"s\">stroll</a>\n<footer>\n",
+        "<em class=\"hw\">walk</em>\n<span class=\"pos\">verb</span>\n<span class=\"w\">stroll</span>\n",
+        "{\"w\":\"stroll\",\"c\":[6]},\"n\":150,\"v\"=2},",
+    };
+    for (int mode = 1; mode <= 8; ++mode) {
+        for (bool stopped : {false, true}) {
+            CFetchData f;
+            if (stopped)
+                f.RequestStop();
+            const std::string& page = pages[mode];
+            switch (mode) {
+            case 1: webread::ParsePageMode1(f, c, page, "walk", 10); break;
+            case 2: webread::ParsePageMode2(f, c, page, "walk"); break;
+            case 3: webread::ParsePageMode3(f, c, page, "walk", 10, 0, 1); break;
+            case 4: webread::ParsePageMode4(f, c, page, "walk", 0); break;
+            case 5: webread::ParsePageMode5(f, c, page); break;
+            case 6: webread::ParsePageMode6(f, c, page, "walk"); break;
+            case 7: webread::ParsePageMode7(f, c, page, "walk"); break;
+            case 8: webread::ParsePageMode8(f, c, page, "walk", 50); break;
+            }
+            if (stopped)
+                EXPECT_EQ(f.TotalWords(), 0) << "mode " << mode;
+            else
+                EXPECT_GT(f.TotalWords(), 0) << "mode " << mode << ": the page should give words";
+        }
+    }
+}
+
+// The writer's Stop in the progress window of "Re-Fetch Entry" ends the
+// look-up that waits for its page, asks no other source and merges nothing.
+TEST_F(Readers, StopInTheRefetchProgressEndsTheLookUps)
+{
+    Reply slow;
+    slow.body = "<em class=\"hw\">walk</em>\n<span class=\"pos\">verb</span>\n<span class=\"w\">stroll</span>\n";
+    slow.delayBeforeMs = 3000;
+    server.setReply("/m7/walk?full=1", slow);
+    struct StoppedProgress : NullProgress {
+        StoppedProgress() { Cancel(); }
+    } progress;
+    int merges = 0;
+    RefetchContext context;
+    context.withThesaurus = [&](const auto&) {
+        ++merges;
+        return true;
+    };
+    const RefetchResult result = EntryRefetch(context).Run("walk", progress);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(merges, 0);
+    EXPECT_EQ(server.requests().size(), 1u) << "no other source is asked after Stop";
+}
+
+// Mode 8's entries as the reader took them when every entry searched the rest
+// of the page for its class list and its vote: lists 0 to 3 and 10, in order.
+std::vector<Words> mode8TheLongWay(const std::string& pageText, int leastScore)
+{
+    using S = std::string;
+    const S entry = "{\"w\":", classList = "\"c\":", countMarker = "\"n\":", voteMarker = "\"v\"", voteKey = "=";
+    auto number = [](const S& t) { return std::atoi(t.c_str()); };
+    std::vector<Words> lists(11);
+    auto add = [&](int list, const S& w) {
+        if (std::find(lists[list].begin(), lists[list].end(), w) == lists[list].end())
+            lists[list].push_back(w);
+    };
+    S page = pageText;
+    int firstCount = 0;
+    for (size_t e; (e = page.find(entry)) != S::npos;) {
+        page = page.substr(e + entry.size());
+        S w = page.substr(0, page.find(','));
+        while (!w.empty() && w.front() == '"')
+            w.erase(0, 1);
+        while (!w.empty() && w.back() == '"')
+            w.pop_back();
+        std::vector<S> codes;
+        if (const size_t l = page.find(classList); l != S::npos) {
+            page = page.substr(l + classList.size());
+            const size_t close = page.find('}');
+            S list = close == S::npos ? page : page.substr(0, close);
+            if (!list.empty() && list.front() == '[')
+                list.erase(0, 1);
+            if (!list.empty() && list.back() == ']')
+                list.pop_back();
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                S piece = list.substr(at, comma - at);
+                piece.erase(0, piece.find_first_not_of(' '));
+                if (!piece.empty())
+                    codes.push_back(piece.substr(0, piece.find_last_not_of(' ') + 1));
+                at = comma + 1;
+            }
+            page = close == S::npos ? S() : page.substr(close + 1);
+        }
+        page.erase(0, page.find_first_not_of(','));
+        const int count = page.compare(0, countMarker.size(), countMarker) == 0 ? number(page.substr(countMarker.size())) : 0;
+        int votes = 1;
+        const size_t v = page.find(voteMarker);
+        if (v == S::npos || v < 30) {
+            const S from = v == S::npos ? page : page.substr(v + voteMarker.size());
+            if (const size_t k = from.find(voteKey); k != S::npos) {
+                votes = number(from.substr(k + voteKey.size()));
+                if (votes == 0)
+                    votes = 1;
+            }
+        }
+        if (firstCount == 0 && count != 0)
+            firstCount = count;
+        int score = count < 10 ? 0 : int(double(count) / votes * 100.0);
+        if (count >= 10 && count <= 19 && firstCount >= 20)
+            score = 0;
+        if (score < leastScore || w.find(' ') != S::npos || w.empty())
+            continue;
+        if (codes.empty())
+            add(10, w);
+        for (const S& code : codes)
+            if (code == "2" || code == "1" || code == "6" || code == "4")
+                add(code == "2" ? 0 : code == "1" ? 1 : code == "6" ? 2 : 3, w);
+    }
+    return lists;
+}
+
+// Mode 8 looks for each marker once over the page, and takes what it took
+// when every entry searched the rest of the page: entries without class
+// lists, without votes, with votes far off or only a vote key, and words that
+// run to the page's end. An entry's word that runs into the next entry (no
+// comma between them) never ended and gives no word.
+TEST_F(Readers, Mode8ReadsEveryPageAsItDidInOnePass)
+{
+    const WebSourceConfig c = fixtureSources("http://127.0.0.1:1");
+    std::string noLists, noVotes;
+    for (int i = 0; i < 200; ++i) {
+        noLists += "{\"w\":\"w" + std::to_string(i) + "\",\"n\":" + std::to_string(150 + i) + "},";
+        noVotes += "{\"w\":\"v" + std::to_string(i) + "\",\"c\":[6]},\"n\":" + std::to_string(20 + i) + "},";
+    }
+    const std::string pages[] = {
+        R"({"w":"stroll","c":[6,2]},"n":15,"v"=1},{"w":"amble","c":[6]},"n":150,"v"=2},{"w":"plain","c":},"n":80})",
+        noLists,
+        noVotes,
+        noVotes + "\"v\"=4",
+        noLists + "= 3",
+        R"({"w":"far","c":[1]},"n":300,"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx","v"=9},{"w":"near","c":[4]},"n":300,"v"=0})",
+        R"({"w":"last","c":[2]},"n":400)",
+        R"({"w":"a"},"n":99,{"w":"b","c":[6,})",
+    };
+    int index = 0;
+    for (const std::string& page : pages) {
+        CFetchData f;
+        webread::ParsePageMode8(f, c, page, "walk", 50);
+        const std::vector<Words> expected = mode8TheLongWay(page, 50);
+        for (int list : {0, 1, 2, 3, 10})
+            EXPECT_EQ(words(f.m_Lists[list]), expected[list]) << "page " << index << ", list " << list;
+        ++index;
+    }
+    // Taken the long way, the word was "runs{"w":"on".
+    CFetchData f;
+    webread::ParsePageMode8(f, c, R"({"w":"runs{"w":"on","c":[6]},"n":300,"v"=1})", "walk", 50);
+    EXPECT_EQ(f.TotalWords(), 0);
 }
 
 TEST_F(Readers, Mode8ScoresByCountAndVotes)
