@@ -339,7 +339,7 @@ BENCHMARK(BM_LoadUntilFirstLookup)->UseManualTime()->Unit(benchmark::kMillisecon
 // floor, a bare Qt window pinged the same way in the same run. Run it under an
 // X server of its own, pinned to two cores:
 //     taskset -c 0,1 build/bench/bench_shell --benchmark_filter=FirstLongChat
-// Goal: no wait over 100 ms from the click on (MB:10). MB:0 opens a chat of a
+// Goal: no wait over 50 ms from the click on (MB:10). MB:0 opens a chat of a
 // few words the same way, for what opening any chat costs.
 constexpr long long kWatchAfterPaintNs = 2000000000LL;
 
@@ -519,7 +519,7 @@ void BM_FirstLongChatAfterStart(benchmark::State& state)
         }
         state.SetIterationTime(figures.longest.back() / 1e3);
     }
-    // goal: longest_wait_ms at most 100
+    // goal: longest_wait_ms at most 50
     state.counters["click_answered_ms"] = programrun::median(figures.answer);
     state.counters["longest_wait_ms"] = programrun::median(figures.longest);
     state.counters["worst_longest_wait_ms"] = *std::max_element(figures.longest.begin(), figures.longest.end());

@@ -18,9 +18,9 @@
 //   answers "Restore" with the Return key, once the start's own work after
 //   the first paint is done (the writer reads the offer first). The waits
 //   count from that key: restore_ms is how long the key waited for the window
-//   to answer again, and goal: no wait over 100 ms from it on, while the
-//   project and the ten documents open and nine of them stay hidden in their
-//   tabs.
+//   to answer again, and goal: restore_ms at most 50 and no wait over 100 ms
+//   from it on, while the project and the ten documents open and nine of them
+//   stay hidden in their tabs (their texts wait, read, until they are shown).
 // - BM_LongDocumentMemory: the peak and what stays of the program's resident
 //   memory with the introduction project as shipped and with the 5 MB last
 //   document, read from outside eight seconds after the first paint. Goal: the
@@ -354,7 +354,7 @@ void BM_WindowWaitsAfterRestore(benchmark::State& state)
             }
         state.SetIterationTime(figures["program"].longest.back() / 1e3);
     }
-    // goal: program_longest_ms at most 100
+    // goal: program_restore_ms at most 50, program_longest_ms at most 100
     for (const auto& [name, f] : figures)
         report(state, name.c_str(), f);
     reportLoad(state);

@@ -143,14 +143,16 @@ bool isArchivedPath(const QString& path)
 }
 
 // What a worker reading a file hands to the window thread: the file's bytes
-// in blocks, which the window thread puts into a text of its own a few at a
-// turn of the event loop.
+// in one piece, which the window thread puts into a text of its own a block
+// at a time, a few blocks a turn of the event loop. The word-marks worker
+// reads the same bytes (shared, not copied) once they are the editor's text.
 struct LoadResult {
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
-    std::deque<std::string> blocks;   // the file, in order
-    bool whole = false;            // the blocks hold the whole file
+    std::shared_ptr<const std::string> text;   // the file, once read whole
+    size_t filled = 0;                         // the bytes of it in the text so far
+    bool whole = false;            // text holds the whole file
     bool crlf = false;             // its first line ends with CR LF
     QString error;
 };
@@ -186,9 +188,15 @@ protected:
     {
         QString error;
         bool crlf = false;
-        ReadAll(error, crlf);
+        std::deque<std::string> blocks;
+        ReadAll(blocks, error, crlf);
+        // The blocks become one text here, not on the window thread.
+        std::shared_ptr<const std::string> text;
+        if (error.isEmpty())
+            text = Join(blocks, error);
         {
             std::lock_guard<std::mutex> lock(m_result->mutex);
+            m_result->text = std::move(text);
             m_result->whole = error.isEmpty();
             m_result->crlf = crlf;
             m_result->error = error;
@@ -202,7 +210,28 @@ protected:
 private:
     // The block read into is given back, and the turn passed on, before the
     // text is said to be there: what is left of the worker then ends at once.
-    void ReadAll(QString& error, bool& crlf)
+    static std::shared_ptr<const std::string> Join(std::deque<std::string>& blocks, QString& error)
+    {
+        if (blocks.size() == 1)
+            return std::make_shared<const std::string>(std::move(blocks.front()));
+        size_t bytes = 0;
+        for (const std::string& block : blocks)
+            bytes += block.size();
+        try {
+            std::string text;
+            text.reserve(bytes);
+            while (!blocks.empty()) {
+                text += blocks.front();
+                blocks.pop_front();
+            }
+            return std::make_shared<const std::string>(std::move(text));
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("there is not enough memory for the text");
+            return nullptr;
+        }
+    }
+
+    void ReadAll(std::deque<std::string>& blocks, QString& error, bool& crlf)
     {
         std::unique_lock<std::mutex> turn(fileLoadTurn());
         bool lineEndSeen = false;
@@ -237,7 +266,7 @@ private:
             last = block[size_t(n) - 1];
             block.resize(size_t(n));
             try {
-                m_result->blocks.push_back(std::move(block));
+                blocks.push_back(std::move(block));
             } catch (const std::bad_alloc&) {
                 error = QStringLiteral("there is not enough memory for the text");
                 break;
@@ -264,6 +293,7 @@ struct CQuorvelWriterView::BackgroundLoad {
     QString path;
     bool readOnly = false;
     bool titled = false;   // the document gave its title and modes
+    bool waitsToBeShown = false;   // read whole behind another tab: taken when shown or needed
     std::optional<std::vector<int32_t>> markerStarts, markerEnds, markerKinds, bookmarkLines;
     int caret = -1;
     int storedWords = -1;
@@ -619,6 +649,10 @@ void CQuorvelWriterView::showEvent(QShowEvent* event)
         m_bScrollToCaretOnShow = false;
         ScrollCaretIntoView();
     }
+    // A text read whole while it was behind another tab comes in now, before
+    // the tab is painted.
+    if (m_load && m_load->waitsToBeShown)
+        TakeLoadedText(true);
     HighlightVisibleAhead();
     // A walk that waited behind another tab goes on.
     if (m_Style.DocumentPending() && !m_HighlightTimer.isActive())
@@ -942,6 +976,11 @@ bool CQuorvelWriterView::LoadFileInBackground(const QString& path, bool readOnly
     return true;
 }
 
+bool CQuorvelWriterView::WaitsToBeShown() const
+{
+    return m_load && m_load->waitsToBeShown;
+}
+
 void CQuorvelWriterView::FinishLoading() const
 {
     if (m_load)
@@ -966,24 +1005,22 @@ bool CQuorvelWriterView::FillLoadedText(bool all)
     using S = QsciScintillaBase;
     BackgroundLoad& load = *m_load;
     LoadResult& r = *load.result;
+    const std::string& text = *r.text;
     if (!load.filler) {
         load.filler = std::make_unique<QsciScintillaBase>();
         load.filler->SendScintilla(S::SCI_SETUNDOCOLLECTION, 0UL);
         load.filler->SendScintilla(S::SCI_SETMODEVENTMASK, 0UL);
-        size_t bytes = 0;
-        for (const std::string& block : r.blocks)
-            bytes += block.size();
-        load.filler->SendScintilla(S::SCI_ALLOCATE, static_cast<unsigned long>(bytes));
+        load.filler->SendScintilla(S::SCI_ALLOCATE, static_cast<unsigned long>(text.size()));
     }
     // A turn of the event loop takes a few blocks: the window answers in
     // between.
     constexpr int kBlocksATurn = 2;
-    for (int taken = 0; !r.blocks.empty() && (all || taken < kBlocksATurn); ++taken) {
-        const std::string& block = r.blocks.front();
-        load.filler->SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(block.size()), block.data());
-        r.blocks.pop_front();
+    for (int taken = 0; r.filled < text.size() && (all || taken < kBlocksATurn); ++taken) {
+        const size_t n = std::min(kLoadBlock, text.size() - r.filled);
+        load.filler->SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(n), text.data() + r.filled);
+        r.filled += n;
     }
-    if (r.blocks.empty())
+    if (r.filled == text.size())
         return true;
     QPointer<CQuorvelWriterView> guard(this);
     std::weak_ptr<LoadResult> which = load.result;
@@ -1008,6 +1045,18 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
     // while it is still returning).
     if (m_load->worker)
         CThread::HandOff(std::move(m_load->worker));
+    // Behind another tab the text waits, read, until the tab is shown or
+    // anything asks for the text (every reader of it finishes the load
+    // first): a restore or a project that opens many long texts fills only
+    // the one on the screen at once.
+    if (r.whole && !all && r.filled == 0 && m_Ctrl->IsHiddenBehind()) {
+        // Read whole: the document holds its file's whole text from here on.
+        m_load->waitsToBeShown = true;
+        tw::noteFileRead(m_load->path, true);
+        m_Doc.TextReadWhole();
+        return;
+    }
+    m_load->waitsToBeShown = false;
     if (r.whole && !FillLoadedText(all))
         return;   // the rest at the next turns
     std::unique_ptr<BackgroundLoad> load = std::move(m_load);
@@ -1054,7 +1103,9 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         GoToPosition(load->caret);
     if (load->titled && m_bWholePassDue) {
         m_bWholePassDue = false;
-        ScheduleRehighlight();
+        // The word marks are made from the bytes read, which are the text's
+        // now: nothing is copied out of the editor for them.
+        ScheduleRehighlight(r.whole ? r.text : nullptr);
     }
     UpdateStatusValues();
 }
@@ -1766,16 +1817,16 @@ void CQuorvelWriterView::Rehighlight()
     ScheduleRehighlight();
 }
 
-void CQuorvelWriterView::ScheduleRehighlight()
+void CQuorvelWriterView::ScheduleRehighlight(std::shared_ptr<const std::string> text)
 {
     m_Style.BeginDocument();
-    StartWordMarks();
+    StartWordMarks(std::move(text));
     m_VisibleDoneFrom = m_VisibleDoneTo = -1;
     HighlightVisibleAhead();
     m_HighlightTimer.start(0);
 }
 
-void CQuorvelWriterView::StartWordMarks()
+void CQuorvelWriterView::StartWordMarks(std::shared_ptr<const std::string> text)
 {
     using S = QsciScintillaBase;
     const uint64_t request = ++m_WordMarksRequest;
@@ -1784,8 +1835,10 @@ void CQuorvelWriterView::StartWordMarks()
     const int n = int(Sci(S::SCI_GETLENGTH));
     if (!m_bWordMarksAhead || !inputs.Wanted() || n == 0)
         return;
+    if (!text || text->size() != size_t(n))
+        text = std::make_shared<const std::string>(Bytes(0, n));
     m_WordMarksWorker = std::make_unique<WordMarksWorker>(
-        this, Bytes(0, n), std::move(inputs), [this, request](std::shared_ptr<WordMarks> part) {
+        this, std::move(text), std::move(inputs), [this, request](std::shared_ptr<WordMarks> part) {
             if (request == m_WordMarksRequest)
                 m_Style.AddWordMarks(std::move(part));
         });

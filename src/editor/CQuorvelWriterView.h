@@ -122,6 +122,9 @@ public:
     bool LoadFileInBackground(const QString& path, bool readOnly) override;
     // A file is still coming in on a worker (LoadFileInBackground).
     bool IsLoading() const { return m_load != nullptr; }
+    // Read whole behind another tab, its text waits to be taken into the
+    // editor until the tab is shown or anything asks for the text.
+    bool WaitsToBeShown() const;
     // Its file could not be read: the tab shows no text, says so in a line
     // over the editor, and takes no typing (the first key says why).
     bool ReadFailed() const { return m_bLoadFailed; }
@@ -191,7 +194,8 @@ public:
     // The whole text again: the part on screen at once, the rest in steps when
     // the window thread is idle, which edits put off (not again for the second
     // title of the same open). FinishHighlighting does the remaining steps now.
-    void ScheduleRehighlight();
+    // text: as for StartWordMarks.
+    void ScheduleRehighlight(std::shared_ptr<const std::string> text = nullptr);
     bool IsHighlighting() const { return m_Style.DocumentPending(); }
     // Off: every word is looked up on this thread (benchmarks compare the two).
     void SetWordMarksAhead(bool on) { m_bWordMarksAhead = on; }
@@ -372,7 +376,9 @@ private:
     StyleHighlighter m_Style;
     // The marks of the word-only modes, worked out on a worker for each
     // whole-text walk; a map from an earlier request is not taken.
-    void StartWordMarks();
+    // text: the editor's text as it is now, when the caller has it in a
+    // shared piece (else it is copied out of the editor).
+    void StartWordMarks(std::shared_ptr<const std::string> text = nullptr);
     std::unique_ptr<WordMarksWorker> m_WordMarksWorker;
     uint64_t m_WordMarksRequest = 0;
     bool m_bWordMarksAhead = true;

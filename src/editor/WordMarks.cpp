@@ -288,7 +288,8 @@ size_t partEnd(std::string_view utf8, size_t from, size_t want)
 
 } // namespace
 
-WordMarksWorker::WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
+WordMarksWorker::WordMarksWorker(QObject* owner, std::shared_ptr<const std::string> utf8, WordMarkInputs inputs,
+                                 Deliver deliver)
     : m_owner(owner), m_text(std::move(utf8)), m_inputs(std::make_shared<const WordMarkInputs>(std::move(inputs))),
       m_deliver(std::move(deliver))
 {
@@ -318,7 +319,7 @@ void WordMarksWorker::Run()
     // starts at the top too, takes the first words' marks early. The first
     // part is small, the later ones grow to kLargest.
     constexpr size_t kFirst = 32 * 1024, kLargest = 256 * 1024;
-    const std::string_view all(m_text);
+    const std::string_view all(*m_text);
     std::unordered_set<std::string> seen;
     size_t at = 0, want = kFirst;
     while (at < all.size()) {

@@ -104,14 +104,20 @@ private:
 class WordMarksWorker : public CThread {
 public:
     using Deliver = std::function<void(std::shared_ptr<WordMarks> part)>;
-    WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver);
+    // The text is shared with its owner (read only, never changed meanwhile).
+    WordMarksWorker(QObject* owner, std::shared_ptr<const std::string> utf8, WordMarkInputs inputs, Deliver deliver);
+    WordMarksWorker(QObject* owner, std::string utf8, WordMarkInputs inputs, Deliver deliver)
+        : WordMarksWorker(owner, std::make_shared<const std::string>(std::move(utf8)), std::move(inputs),
+                          std::move(deliver))
+    {
+    }
     ~WordMarksWorker() override;
 
 private:
     void Run() override;
 
     QPointer<QObject> m_owner;
-    std::string m_text;
+    std::shared_ptr<const std::string> m_text;
     std::shared_ptr<const WordMarkInputs> m_inputs;
     Deliver m_deliver;
 };

@@ -524,6 +524,133 @@ TEST_F(ClosePathsTest, ASaveThatCannotSucceedMayCloseWithoutSavingAndKeepsACopy)
     app.reset();
 }
 
+// A long text restored behind the tab on the screen (as a restore after a
+// crash opens all but one) is read whole at once but taken into its editor
+// only when its tab is shown or anything needs the text. Until then it is the
+// writer's unsaved work all the same: showing the tab shows exactly the words
+// recovered, a recovery round copies them, and every close path saves them
+// with a working disk, or keeps the window with them and says why.
+class RestoredBehindTest : public ClosePathsTest {
+protected:
+    void SetUp() override
+    {
+        ClosePathsTest::SetUp();
+        recovered = "Words recovered after the crash.\n\n";
+        while (recovered.size() < (size_t(600) << 10))
+            recovered += "The lamp burned low over the harbour wall, and the tide came in again.\n";
+        copy = env.dir.file("restoring/recovered.txt");
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        ASSERT_TRUE(tw::saveFileAtomic(copy, recovered));
+    }
+    // The shown main window with a note on the screen and the long text
+    // restored from its copy behind it.
+    CQuorvelWriterView* RestoreBehind()
+    {
+        Start();
+        frame->show();
+        EXPECT_NE(app->OpenProjectDocument(first[7], 7), nullptr);
+        CChildFrame* shown = frame->FindOpenDocument(first[7]);
+        EXPECT_NE(shown, nullptr);
+        frame->SetOpenSource(first[2], copy);
+        frame->SetOpenBehind(shown);
+        EXPECT_NE(frame->OpenDocumentWindow(first[2], 2), nullptr);
+        frame->SetOpenSource(QString(), QString());
+        frame->SetOpenBehind(nullptr);
+        auto* view = dynamic_cast<CQuorvelWriterView*>(ViewOf(first[2]));
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return nullptr;
+        // Read whole on its worker, it waits: it is not in the editor yet.
+        EXPECT_TRUE(waitUntil([view] { return view->WaitsToBeShown() || !view->IsLoading(); }));
+        EXPECT_TRUE(view->WaitsToBeShown());
+        EXPECT_EQ(frame->TabHost()->ActiveChild(), shown);
+        EXPECT_TRUE(view->IsModified());
+        return view;
+    }
+    bool OnDisk() { return twtest::readFile(first[2]) == recovered; }
+
+    std::string recovered;
+    QString copy;
+};
+
+TEST_F(RestoredBehindTest, ItsTabShowsTheWordsRecoveredAndARoundCopiesThem)
+{
+    CQuorvelWriterView* view = RestoreBehind();
+    ASSERT_NE(view, nullptr);
+    // Still waiting after the window has had its turns.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->WaitsToBeShown());
+    // A recovery round takes the words without the tab being shown.
+    CRecoveryManager* rec = app->Recovery();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->AutosaveNow(), 1);
+    ASSERT_TRUE(rec->WaitForWrites(10000));
+    const QString key = tw::recovery::RecoveryStore::KeyFor(first[2]);
+    ASSERT_TRUE(rec->Store().CopyKeys().contains(key));
+    EXPECT_EQ(std::string(view->TextBytes()), recovered);
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(OnDisk());
+    Reset();
+    EXPECT_TRUE(OnDisk());
+    frame = nullptr;
+    app.reset();
+    ASSERT_TRUE(tw::saveFileAtomic(first[2], std::string()));
+
+    // Shown, the tab has the words before it is painted.
+    view = RestoreBehind();
+    ASSERT_NE(view, nullptr);
+    frame->TabHost()->Activate(frame->FindOpenDocument(first[2]));
+    EXPECT_FALSE(view->IsLoading());
+    EXPECT_EQ(view->AllText(), QString::fromStdString(recovered));
+    EXPECT_TRUE(view->IsModified());
+    EXPECT_FALSE(OnDisk());
+    Reset();
+    EXPECT_TRUE(OnDisk());
+}
+
+TEST_F(RestoredBehindTest, EveryPathSavesItOrKeepsItsWindow)
+{
+    for (const PathCase& p : kPaths) {
+        if (p.path == ClosePath::ReuseTab)
+            continue;   // not a close: the other document opens in a tab of its own
+        SCOPED_TRACE(p.name);
+        for (const auto& [disk, diskName] : kDisks) {
+            SCOPED_TRACE(diskName);
+            CQuorvelWriterView* view = RestoreBehind();
+            ASSERT_NE(view, nullptr);
+            ASSERT_FALSE(OnDisk());
+            result.reset();
+            {
+                const FailingDisk failing(disk, first[2]);
+                Close(p.path, first[2], 2);
+            }
+            if (disk == Disk::Working) {
+                EXPECT_TRUE(OnDisk());
+                EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+                EXPECT_NE(result, std::optional<bool>(false));
+                if (!p.closesTheDocument && ViewOf(first[2])) {
+                    EXPECT_FALSE(ViewOf(first[2])->IsModified());
+                }
+            } else {
+                ASSERT_NE(ViewOf(first[2]), nullptr) << "the window closed with its words lost";
+                EXPECT_TRUE(ViewOf(first[2])->IsModified());
+                EXPECT_FALSE(OnDisk());
+                ASSERT_FALSE(messages.isEmpty()) << "nobody was told";
+                EXPECT_NE(result, std::optional<bool>(true));
+                messages.clear();
+                // With the disk back, it closes with its words.
+                ASSERT_TRUE(frame->TabHost()->CloseChild(frame->FindOpenDocument(first[2])));
+                EXPECT_TRUE(OnDisk());
+            }
+            Reset();
+            frame = nullptr;
+            app.reset();
+            // The next case starts from the file as it was.
+            ASSERT_TRUE(tw::saveFileAtomic(first[2], std::string()));
+        }
+    }
+}
+
 // A file that cannot be read (an I/O error), of any kind, never takes the
 // place of what a tab shows, and is never written: reusing an unpinned tab
 // for it leaves the tab's document as it was, opening it with no tab to reuse
