@@ -1142,8 +1142,23 @@ void CAiView::ArrangeLayout()
 {
     BuildLayout();
     const int top = TopOffset();
+    const int room = std::max(0, height() - top);
+    int input = InputRowHeight(m_Input.ContentHeight(), room, m_MinInputHeight);
+    // The transcript keeps a third of the room at least: on a short view (a
+    // small screen, a large scale factor) the pads above and below the input
+    // give way first, down to the frame drawn round it, then the input row.
+    constexpr int kLeastPad = 8;
+    const int tools = MulDiv(m_ToolbarHeight, m_RunButtons.dpi, 96);
+    const int rest = room - room / 3 - tools;
+    int pad = m_PadSize;
+    if (2 * pad + input > rest)
+        pad = std::clamp((rest - input) / 2, std::min(kLeastPad, m_PadSize), m_PadSize);
+    input = std::max(0, std::min(input, rest - 2 * pad));
     if (LayoutNode* row = m_Layout.Find(kInputRow))
-        row->minimum = InputRowHeight(m_Input.ContentHeight(), height() - top, m_MinInputHeight);
+        row->minimum = input;
+    for (int id : {kPadAbove, kPadBelow})
+        if (LayoutNode* n = m_Layout.Find(id))
+            n->minimum = pad;
     m_Layout.rect = {0, top, width(), std::max(top, height())};
     LayoutNode::Arrange(&m_Layout);
 }

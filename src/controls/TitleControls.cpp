@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 
 #include "core/UserDiffData.h"
@@ -96,6 +98,40 @@ void CTitleEdit::keyPressEvent(QKeyEvent* e)
 {
     clearCue();
     QLineEdit::keyPressEvent(e);
+}
+
+void CTitleEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    const bool brings = !e->commitString().isEmpty() || !e->preeditString().isEmpty();
+    if (brings && m_cueShown && !cueText.isEmpty() && !isReadOnly()) {
+        // The cue goes inside this event: setting the text would reset the
+        // input method and drop the composition it has just begun. A
+        // replacement the method asked for was of the cue, never the writer's.
+        m_cueShown = false;
+        m_cueEndedByInputMethod = true;
+        applyColors();
+        QInputMethodEvent instead(e->preeditString(), e->attributes());
+        instead.setCommitString(e->commitString(), -cursorPosition(), int(text().size()));
+        QLineEdit::inputMethodEvent(&instead);
+        e->setAccepted(instead.isAccepted());
+    } else {
+        QLineEdit::inputMethodEvent(e);
+    }
+    if (m_cueEndedByInputMethod && e->preeditString().isEmpty()) {
+        // Composition done: the edit's undo starts at what came in, so that
+        // it never brings the cue back as text.
+        m_cueEndedByInputMethod = false;
+        const int at = cursorPosition();
+        setText(text());
+        setCursorPosition(at);
+    }
+}
+
+void CTitleEdit::dropEvent(QDropEvent* e)
+{
+    if (e->mimeData() && e->mimeData()->hasText() && !isReadOnly())
+        clearCue();
+    QLineEdit::dropEvent(e);
 }
 
 void CTitleEdit::mousePressEvent(QMouseEvent* e)

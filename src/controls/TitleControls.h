@@ -37,7 +37,11 @@ public:
 protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    // Text that comes another way than a key press (a dead key or compose
+    // sequence, an input method, a drop) ends the cue first, like a typed key.
     void keyPressEvent(QKeyEvent*) override;
+    void inputMethodEvent(QInputMethodEvent*) override;
+    void dropEvent(QDropEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void changeEvent(QEvent*) override;
 
@@ -45,6 +49,9 @@ private:
     void clearCue();
     void applyColors();
     bool m_cueShown = false;
+    // The cue was ended by an input method's text, whose composition may still
+    // be going on: the edit's own undo forgets the cue once it is done.
+    bool m_cueEndedByInputMethod = false;
 };
 
 class CTitleWnd : public NotifyingWidget {

@@ -802,15 +802,16 @@ void CQuorvelWriterView::OnDoubleClick()
 void CQuorvelWriterView::OnModifyAttemptReadOnly()
 {
     // An empty editor waiting for its text, or one whose file could not be
-    // read, is never written into; the first key of the latter hears why.
+    // read, is never written into; the first key of the latter hears why,
+    // once, in a box that answers that key and so takes the keyboard.
     if (m_bLoadFailed && !m_bReadFailureSaidToTyping) {
         m_bReadFailureSaidToTyping = true;
-        tw::ui::notice(this,
-                       QStringLiteral("Nothing can be typed here: the text could not be read, so this tab shows "
-                                      "none of it and its file is kept as it is.\n%1\n\nClose the tab and open "
-                                      "the text again once its file can be read.")
-                           .arg(QDir::toNativeSeparators(DocumentPath())),
-                       tw::ui::MB_ICONWARNING);
+        tw::ui::messageBox(this,
+                           QStringLiteral("Nothing can be typed here: the text could not be read, so this tab shows "
+                                          "none of it and its file is kept as it is.\n%1\n\nClose the tab and open "
+                                          "the text again once its file can be read.")
+                               .arg(QDir::toNativeSeparators(DocumentPath())),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     }
     if (m_load || m_bLoadFailed)
         return;
@@ -1123,6 +1124,10 @@ bool CQuorvelWriterView::eventFilter(QObject* watched, QEvent* event)
         case QEvent::DragEnter:
         case QEvent::Drop:
             FinishLoading();
+            // A read that failed now was reported in answer to this input:
+            // that report is what its key hears, not a second box after it.
+            if (m_bLoadFailed)
+                m_bReadFailureSaidToTyping = true;
             break;
         default:
             break;

@@ -524,6 +524,24 @@ TEST_F(ChatView, InputRowGrowsWithItsTextUpToAThird)
     EXPECT_EQ(view->NodeRect(tw::CAiView::kRunStrip).width(), 100);
 }
 
+// A short view (the chat at a scale factor of 2 in a 1600 x 1000 window):
+// the transcript keeps a third of the room under the title at least, and the
+// input keeps a row to type in; the tool strip keeps its buttons whole.
+TEST_F(ChatView, AShortViewKeepsRoomForTheTranscript)
+{
+    auto view = open();
+    view->m_Input.ReplaceText(QStringLiteral("a question"));
+    for (const int room : {120, 140, 180, 260}) {
+        SCOPED_TRACE(room);
+        view->resize(800, view->TopOffset() + room);
+        view->Relayout();
+        EXPECT_GE(view->NodeRect(tw::CAiView::kTranscript).height(), room / 3);
+        EXPECT_GT(view->NodeRect(tw::CAiView::kInputText).height(), 0);
+        EXPECT_EQ(view->NodeRect(tw::CAiView::kToolStrip).height(), 40);
+        EXPECT_EQ(view->NodeRect(tw::CAiView::kToolStrip).bottom, view->TopOffset() + room);
+    }
+}
+
 TEST_F(ChatView, ReturnSendsOnlyFromAnIdleInputWithoutShiftOrCtrl)
 {
     auto view = open();

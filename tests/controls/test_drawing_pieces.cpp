@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +119,94 @@ TEST(TitleEdit, CueText)
     e->SetWindowText("Untitled"); // the cue text set as text by the owner
     EXPECT_FALSE(e->cueShown());
     EXPECT_EQ(e->GetTitleText(), "");
+}
+
+// Text that reaches an empty title edit another way than a plain key (a dead
+// key's or compose sequence's letter, an input method's composition, a drop,
+// a middle-button paste) ends the grey cue first and is kept whole, as typed
+// keys are; the edit's own undo never brings the cue back as text.
+TEST(TitleEdit, TextThatComesAnyWayEndsTheCueAndIsKept)
+{
+    const auto commit = [](QWidget* w, const QString& text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto compose = [](QWidget* w, const QString& preedit) {
+        QInputMethodEvent e(preedit, {});
+        QApplication::sendEvent(w, &e);
+    };
+    const bool selection = QGuiApplication::clipboard()->supportsSelection();
+    const struct {
+        const char* name;
+        std::function<void(CTitleEdit*)> bring;
+        QString expected;
+    } cases[] = {
+        {"dead key, then keys", [&](CTitleEdit* e) {
+             commit(e, QStringLiteral("Ü"));
+             QTest::keyClicks(e, QStringLiteral("ber den Fluss"));
+         }, QStringLiteral("Über den Fluss")},
+        {"dead keys only", [&](CTitleEdit* e) {
+             commit(e, QStringLiteral("É"));
+             commit(e, QStringLiteral("à"));
+         }, QStringLiteral("Éà")},
+        {"input method", [&](CTitleEdit* e) {
+             compose(e, QStringLiteral("du"));
+             EXPECT_EQ(e->text(), QString());   // the cue went with the composition's start
+             EXPECT_FALSE(e->cueShown());
+             compose(e, QStringLiteral("duhe"));
+             commit(e, QStringLiteral("渡河"));
+         }, QStringLiteral("渡河")},
+        {"drop", [](CTitleEdit* e) {
+             QMimeData data;
+             data.setText(QStringLiteral("Fluss"));
+             const QPoint at(e->width() - 4, e->height() / 2);
+             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &enter);
+             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &move);
+             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(e, &drop);
+         }, QStringLiteral("Fluss")},
+        {"middle-button paste", [selection](CTitleEdit* e) {
+             if (!selection) {   // no selection clipboard on this platform
+                 e->setFocus();
+                 QTest::keyClicks(e, QStringLiteral("Fluss"));
+                 return;
+             }
+             QGuiApplication::clipboard()->setText(QStringLiteral("Fluss"), QClipboard::Selection);
+             QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier, QPoint(e->width() - 4, e->height() / 2));
+         }, QStringLiteral("Fluss")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* e = new CTitleEdit(&host);
+        e->resize(200, 24);
+        auto* other = new QLineEdit(&host);
+        other->move(0, 40);
+        e->cueText = QStringLiteral("<Enter label here>");
+        e->showCue();
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        e->setFocus();
+        ASSERT_TRUE(e->cueShown());
+        QSignalSpy changes(e, &QLineEdit::textChanged);
+        c.bring(e);
+        EXPECT_FALSE(e->cueShown());
+        EXPECT_EQ(e->text(), c.expected);
+        EXPECT_EQ(e->GetTitleText(), c.expected);
+        // The owner heard the whole title last.
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_EQ(changes.back().at(0).toString(), c.expected);
+        while (e->isUndoAvailable())
+            e->undo();
+        EXPECT_NE(e->text(), e->cueText);
+        other->setFocus();   // left empty or not, never the cue as the title
+        EXPECT_EQ(e->GetTitleText(), e->text().isEmpty() || e->cueShown() ? QString() : e->text());
+        EXPECT_FALSE(e->GetTitleText().contains(e->cueText));
+    }
 }
 
 TEST(TitleWnd, GeometryColoursAndClick)

@@ -1251,7 +1251,7 @@ TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
     QTest::keyClicks(view->GetCtrl(), "typed");
     EXPECT_EQ(text(*view), "");
     ASSERT_EQ(boxes.requests().size(), 2u);
-    EXPECT_TRUE(boxes.requests().back().background);
+    EXPECT_FALSE(boxes.requests().back().background);   // it answers the key: Return closes it
     EXPECT_TRUE(boxes.lastText().contains("Nothing can be typed here") && boxes.lastText().contains(file))
         << boxes.lastText().toStdString();
     QTest::keyClicks(view->GetCtrl(), "more");
@@ -1261,6 +1261,29 @@ TEST_F(ManuscriptViewTest, AChapterThatCouldNotBeReadSaysSoInItsTab)
     EXPECT_FALSE(view->ReadFailed());
     EXPECT_FALSE(view->ReadFailedBanner()->isVisible());
     EXPECT_EQ(view->GetCtrl()->geometry().top(), view->Metrics().TopBarHeight());
+}
+
+// Keys typed fast into a long chapter whose text is still on its way: the
+// first one takes the text, whose read fails; the read's report answers that
+// key, and no second box follows it, for that key or the next ones.
+TEST_F(ManuscriptViewTest, KeysTypedBeforeAFailedReadCameHearOfItOnce)
+{
+    const QString file = write(longText("\n"), QStringLiteral("Texts/Novel.txt"));
+    twtest::MessageBoxRecorder boxes;
+    OpenView view = shownView();
+    {
+        const twtest::FailingReads failing(file);
+        ASSERT_TRUE(view->OpenDocument(file));
+        ASSERT_TRUE(view->IsLoading());
+        view->GetCtrl()->setFocus();
+        QTest::keyClicks(view->GetCtrl(), "typed");
+    }
+    EXPECT_TRUE(view->ReadFailed());
+    EXPECT_EQ(text(*view), "");
+    QTest::keyClicks(view->GetCtrl(), "more");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_FALSE(boxes.requests().front().background);
+    EXPECT_TRUE(boxes.lastText().contains("could not be opened")) << boxes.lastText().toStdString();
 }
 
 // A long chapter opened on its way to a menu (a right click in the Folders
