@@ -30,6 +30,7 @@
 #include "app/Panes.h"
 #include "assistants/AssistantDialogs.h"
 #include "documents/ImageBoardWnd.h"
+#include "documents/PlannerCanvas.h"
 #include "documents/PlannerWnd.h"
 #include "documents/RecordView.h"
 #include "documents/TimelineView.h"
@@ -39,6 +40,7 @@
 #include "project/ProjectModel.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetUi.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -332,6 +334,40 @@ TEST_F(EditCommandsTest, UndoKeysReachTheDocumentWhereverTheFocusWasLeft)
                     return w;
             return nullptr;
         });
+    }
+    {
+        // The timeline toolbar's Delete, said Yes to, while the caret is in
+        // the item's label: the form shows no item any more.
+        SCOPED_TRACE("the timeline's label after Delete");
+        auto* timeline = dynamic_cast<CTimelineView*>(Open(8));
+        ASSERT_TRUE(timeline);
+        CCalendarPlaner* planner = timeline->PlannerWnd();
+        CPlannerItem* item = timeline->Planner().AddItem(0x3344EE, 1, 4, 1, 8);
+        item->m_strCaption = QStringLiteral("Dawn");
+        planner->Canvas().m_nSelected = timeline->Planner().GetCount() - 1;
+        emit planner->notify(PlannerCanvas::kNotifySelection, planner->Selected());
+        QApplication::processEvents();
+        tw::CTitleEdit* caption = timeline->TimelineForm()->CaptionEdit();
+        Focus(caption);
+        const int count = timeline->Planner().GetCount();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            {
+                twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+                timeline->Command(timelinecmd::ID_DELETE_ITEM)->trigger();
+            }
+            ASSERT_EQ(timeline->Planner().GetCount(), count - 1);
+            ctrl(Qt::Key_Z);
+            EXPECT_EQ(timeline->Planner().GetCount(), count);
+            ctrl(Qt::Key_Y);
+            EXPECT_EQ(timeline->Planner().GetCount(), count - 1);
+            ctrl(Qt::Key_Z);
+            ASSERT_EQ(timeline->Planner().GetCount(), count);
+            planner->Canvas().m_nSelected = count - 1;
+            emit planner->notify(PlannerCanvas::kNotifySelection, planner->Selected());
+            QApplication::processEvents();
+            Focus(caption);
+        }
     }
 }
 
