@@ -36,6 +36,9 @@ constexpr int kBottomPercent = 30;
 // even above its share, up to this much of the window: the documents keep
 // the larger part.
 constexpr int kBottomUsablePercent = 35;
+// Of the room the documents and the bottom panes share, the panes take at
+// most this part (a third): the chapter stays taller than any pane.
+constexpr int kBottomRoomShare = 3;
 // Bottom panes side by side share the width by these first widths, none
 // narrower than a quarter of the window.
 constexpr int kBottomLeastWidthPercent = 25;
@@ -178,7 +181,18 @@ void CMainFrame::SharePanes(PaneSharing how)
     }
     // The bottom panes share one height (side by side, or tabbed together
     // with their tabs below them): the tallest of them holds.
-    const int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    // The documents keep twice the bottom panes' height of the room the two
+    // share: on a low window (a large scale factor) a pane's least height
+    // gives way before the chapter does.
+    if (!down.isEmpty() && isVisible() && centralWidget()) {
+        int now = 0;
+        for (QDockWidget* dock : down)
+            now = std::max(now, dock->height());
+        const int room = centralWidget()->height() + now;
+        if (room > 0)
+            bottom = std::max(std::min(bottom, room / kBottomRoomShare), std::min(bottom, 60));
+    }
     for (int& h : heights)
         h = bottom;
     m_sharingPanes = true;
