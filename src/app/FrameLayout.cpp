@@ -182,16 +182,21 @@ void CMainFrame::SharePanes(PaneSharing how)
     // The bottom panes share one height (side by side, or tabbed together
     // with their tabs below them): the tallest of them holds.
     int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    bool capped = false;
     // The documents keep twice the bottom panes' height of the room the two
     // share: on a low window (a large scale factor) a pane's least height
     // gives way before the chapter does.
     if (!down.isEmpty() && isVisible() && centralWidget()) {
         int now = 0;
         for (QDockWidget* dock : down)
-            now = std::max(now, dock->height());
+            if (dock->isVisible())   // a tab behind another keeps a height of the past
+                now = std::max(now, dock->height());
         const int room = centralWidget()->height() + now;
-        if (room > 0)
-            bottom = std::max(std::min(bottom, room / kBottomRoomShare), std::min(bottom, 60));
+        if (room > 0) {
+            const int most = std::max(std::min(bottom, room / kBottomRoomShare), std::min(bottom, 60));
+            capped = most < bottom;
+            bottom = most;
+        }
     }
     for (int& h : heights)
         h = bottom;
@@ -200,10 +205,10 @@ void CMainFrame::SharePanes(PaneSharing how)
     const bool bottomOnly = how == PaneSharing::BottomPaneShown || how == PaneSharing::ContentsMade;
     if (!across.isEmpty() && !bottomOnly)
         resizeDocks(across, widths, Qt::Horizontal);
-    bool lower = false;
+    bool change = false;
     for (qsizetype i = 0; i < down.size(); ++i)
-        lower = lower || down[i]->height() < heights[i];
-    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || lower))
+        change = change || down[i]->height() < heights[i] || (capped && down[i]->height() > heights[i]);
+    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || change))
         resizeDocks(down, heights, Qt::Vertical);
     if (how == PaneSharing::Fitted || how == PaneSharing::BottomPaneShown)
         ShareBottomWidths(down);
@@ -296,3 +301,4 @@ bool CMainFrame::event(QEvent* event)
         m_draggingSeparator = false;
     return QMainWindow::event(event);
 }
+
