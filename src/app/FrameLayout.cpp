@@ -36,9 +36,9 @@ constexpr int kBottomPercent = 30;
 // even above its share, up to this much of the window: the documents keep
 // the larger part.
 constexpr int kBottomUsablePercent = 35;
-// Of the room the documents and the bottom panes share, the panes take at
-// most this part (a third): the chapter stays taller than any pane.
-constexpr int kBottomRoomShare = 3;
+// Of the room the documents and the bottom panes share, the panes (with
+// their tabs) take at most this part: the documents keep half as much again.
+constexpr int kBottomRoomPercent = 40;
 // Bottom panes side by side share the width by these first widths, none
 // narrower than a quarter of the window.
 constexpr int kBottomLeastWidthPercent = 25;
@@ -183,17 +183,18 @@ void CMainFrame::SharePanes(PaneSharing how)
     // with their tabs below them): the tallest of them holds.
     int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
     bool capped = false;
-    // The documents keep twice the bottom panes' height of the room the two
-    // share: on a low window (a large scale factor) a pane's least height
-    // gives way before the chapter does.
+    // The documents keep half as much again as the bottom panes of the room
+    // the two share: on a low window (a large scale factor) a pane's least
+    // height gives way before the chapter does. The heights asked for hold
+    // the tabs of tabbed panes, and so does the room.
     if (!down.isEmpty() && isVisible() && centralWidget()) {
         int now = 0;
         for (QDockWidget* dock : down)
             if (dock->isVisible())   // a tab behind another keeps a height of the past
-                now = std::max(now, dock->height());
+                now = std::max(now, dock->height() + (tabifiedDockWidgets(dock).isEmpty() ? 0 : DockTabsHeight()));
         const int room = centralWidget()->height() + now;
         if (room > 0) {
-            const int most = std::max(std::min(bottom, room / kBottomRoomShare), std::min(bottom, 60));
+            const int most = std::max(std::min(bottom, room * kBottomRoomPercent / 100), std::min(bottom, 60));
             capped = most < bottom;
             bottom = most;
         }
