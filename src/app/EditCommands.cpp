@@ -3,10 +3,17 @@
 // Print Preview in the File menu. A command goes to the text field that has
 // the focus (a title, a name, a description, a cell being edited) when it is
 // one of the field's, else to the active document's view; it is enabled as
-// it applies there. The menus show the usual keys, which stay the views' and
-// the fields' own: the actions hold none, so that no key has two meanings.
+// it applies there. Undo and Redo are the field's only while it has text undo
+// of its own to give: else they are the document's. The menus show the usual
+// keys, which stay the views' and the fields' own: the actions hold none, so
+// that no key has two meanings. An Undo or Redo key that the focus would
+// leave unused (a field with nothing to take back, a pane, a toolbar) does
+// what the menu does, wherever the last command left the focus.
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -104,7 +111,13 @@ public:
             case EditCommand::Redo: m_line->redo(); break;
             case EditCommand::Cut: m_line->cut(); break;
             case EditCommand::Copy: m_line->copy(); break;
-            case EditCommand::Paste: m_line->paste(); break;
+            case EditCommand::Paste: {
+                // As its key: a field that takes pasted text its own way (a
+                // title edit ends its grey cue first) takes it so from here too.
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+                QCoreApplication::sendEvent(m_line, &key);
+                break;
+            }
             case EditCommand::Delete: m_line->del(); break;
             case EditCommand::SelectAll: m_line->selectAll(); break;
             default: break;
@@ -140,7 +153,87 @@ private:
     QPlainTextEdit* m_plain;
 };
 
+// Whether the focused field takes the command: Undo and Redo only when it
+// has text undo of its own to give.
+bool fieldTakes(const FocusedField& field, EditCommand c)
+{
+    if (!field.Has(c))
+        return false;
+    return (c != EditCommand::Undo && c != EditCommand::Redo) || field.Applies(c);
+}
+
+// The Undo or Redo command a key press asks for, as the fields and views
+// know them: Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z (and the platform's own).
+std::optional<EditCommand> undoKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->matches(QKeySequence::Undo))
+        return EditCommand::Undo;
+    if (key->matches(QKeySequence::Redo) || (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+        (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)))
+        return EditCommand::Redo;
+    return std::nullopt;
+}
+
+// An Undo or Redo key typed into a text field of the main window that has no
+// text undo of its own to give (a label shown anew after a command, a search
+// box) runs the document's Undo or Redo, as the Edit menu does; the field
+// would take the key and do nothing.
+class UndoKeysOfEmptyFields : public QObject {
+public:
+    explicit UndoKeysOfEmptyFields(CMainFrame* frame) : QObject(frame), m_frame(frame)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        if (watched != focus || !focus || !m_frame->isAncestorOf(focus))
+            return false;
+        const std::optional<EditCommand> c = undoKey(static_cast<QKeyEvent*>(e));
+        if (!c)
+            return false;
+        const FocusedField field(focus);
+        if (!field.Exists() || fieldTakes(field, *c))
+            return false;
+        m_frame->RunEditCommandAtFocus(int(*c));
+        return true;
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
 } // namespace
+
+void CMainFrame::RunEditCommandAtFocus(int command)
+{
+    const auto c = EditCommand(command);
+    QWidget* focus = QApplication::focusWidget();
+    FocusedField field(focus && isAncestorOf(focus) ? focus : nullptr);
+    if (fieldTakes(field, c)) {
+        if (field.Applies(c))
+            field.Run(c);
+    } else if (DocumentView* view = ActiveDocumentView()) {
+        view->RunEditCommand(c);
+    }
+    UpdateEditCommandStates();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event)
+{
+    // An Undo or Redo key that no pane, toolbar or view took.
+    if (const std::optional<EditCommand> c = undoKey(event)) {
+        RunEditCommandAtFocus(int(*c));
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
 
 void CMainFrame::CreateEditCommands(QMenu* edit, QMenu* file, QAction* before)
 {
@@ -149,22 +242,14 @@ void CMainFrame::CreateEditCommands(QMenu* edit, QMenu* file, QAction* before)
             menu->insertSeparator(insertBefore);
         QAction* a = AddCommand(nullptr, e.id, QString::fromLatin1(e.text));
         menu->insertAction(insertBefore, a);
-        connect(a, &QAction::triggered, this, [this, command = e.command] {
-            // Asked again: a key given in Customize may run it while it shows as off.
-            FocusedField field(QApplication::focusWidget());
-            if (field.Has(command) && isAncestorOf(QApplication::focusWidget())) {
-                if (field.Applies(command))
-                    field.Run(command);
-            } else if (DocumentView* view = ActiveDocumentView()) {
-                view->RunEditCommand(command);
-            }
-            UpdateEditCommandStates();
-        });
+        // Asked again when run: a key given in Customize may run it while it shows as off.
+        connect(a, &QAction::triggered, this, [this, command = e.command] { RunEditCommandAtFocus(int(command)); });
     };
     for (const EditEntry& e : kEditMenu)
         add(edit, e, nullptr);
     for (const EditEntry& e : kFileMenu)
         add(file, e, before);
+    new UndoKeysOfEmptyFields(this);
 }
 
 void CMainFrame::UpdateEditCommandStates()
@@ -174,8 +259,8 @@ void CMainFrame::UpdateEditCommandStates()
     DocumentView* view = ActiveDocumentView();
     const auto update = [&](const EditEntry& e) {
         if (QAction* a = Action(e.id))
-            a->setEnabled(field.Has(e.command) ? field.Applies(e.command)
-                                               : view && view->CanRunEditCommand(e.command));
+            a->setEnabled(fieldTakes(field, e.command) ? field.Applies(e.command)
+                                                       : view && view->CanRunEditCommand(e.command));
     };
     for (const EditEntry& e : kEditMenu)
         update(e);

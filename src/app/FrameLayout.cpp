@@ -36,6 +36,9 @@ constexpr int kBottomPercent = 30;
 // even above its share, up to this much of the window: the documents keep
 // the larger part.
 constexpr int kBottomUsablePercent = 35;
+// Of the room the documents and the bottom panes share, the panes (with
+// their tabs) take at most this part: the documents keep half as much again.
+constexpr int kBottomRoomPercent = 40;
 // Bottom panes side by side share the width by these first widths, none
 // narrower than a quarter of the window.
 constexpr int kBottomLeastWidthPercent = 25;
@@ -178,7 +181,24 @@ void CMainFrame::SharePanes(PaneSharing how)
     }
     // The bottom panes share one height (side by side, or tabbed together
     // with their tabs below them): the tallest of them holds.
-    const int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    int bottom = heights.isEmpty() ? 0 : *std::max_element(heights.begin(), heights.end());
+    bool capped = false;
+    // The documents keep half as much again as the bottom panes of the room
+    // the two share: on a low window (a large scale factor) a pane's least
+    // height gives way before the chapter does. The heights asked for hold
+    // the tabs of tabbed panes, and so does the room.
+    if (!down.isEmpty() && isVisible() && centralWidget()) {
+        int now = 0;
+        for (QDockWidget* dock : down)
+            if (dock->isVisible())   // a tab behind another keeps a height of the past
+                now = std::max(now, dock->height() + (tabifiedDockWidgets(dock).isEmpty() ? 0 : DockTabsHeight()));
+        const int room = centralWidget()->height() + now;
+        if (room > 0) {
+            const int most = std::max(std::min(bottom, room * kBottomRoomPercent / 100), std::min(bottom, 60));
+            capped = most < bottom;
+            bottom = most;
+        }
+    }
     for (int& h : heights)
         h = bottom;
     m_sharingPanes = true;
@@ -186,10 +206,10 @@ void CMainFrame::SharePanes(PaneSharing how)
     const bool bottomOnly = how == PaneSharing::BottomPaneShown || how == PaneSharing::ContentsMade;
     if (!across.isEmpty() && !bottomOnly)
         resizeDocks(across, widths, Qt::Horizontal);
-    bool lower = false;
+    bool change = false;
     for (qsizetype i = 0; i < down.size(); ++i)
-        lower = lower || down[i]->height() < heights[i];
-    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || lower))
+        change = change || down[i]->height() < heights[i] || (capped && down[i]->height() > heights[i]);
+    if (!down.isEmpty() && (how != PaneSharing::ContentsMade || change))
         resizeDocks(down, heights, Qt::Vertical);
     if (how == PaneSharing::Fitted || how == PaneSharing::BottomPaneShown)
         ShareBottomWidths(down);
@@ -282,3 +302,4 @@ bool CMainFrame::event(QEvent* event)
         m_draggingSeparator = false;
     return QMainWindow::event(event);
 }
+

@@ -276,6 +276,11 @@ public:
 
     // Active-view operations.
     void InsertTextInActiveView(const QString& text, int mode);
+    // One of the Edit menu's commands (a DocumentView::EditCommand) where the
+    // writer is: in the focused field when it is the field's (Undo and Redo
+    // only while the field has text undo of its own), else in the active
+    // document. The menu and the Undo and Redo keys left unused come here.
+    void RunEditCommandAtFocus(int command);
     QString GetActiveViewSelection() const;
     QString GetActiveViewText() const;
     QString GetActiveViewTextBefore() const;
@@ -327,6 +332,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

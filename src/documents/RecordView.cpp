@@ -58,20 +58,21 @@ QList<ViewKey> CRecordView::Keys()
 namespace {
 
 // The part of the view the keys are in: a text box of the form (the
-// description, the other names, the title), the wordsheet (a palette passes
-// its keys to it), else the board.
+// description, the other names, the title) while it has text undo of its own
+// to give (undo, else redo), the wordsheet (a palette passes its keys to it),
+// else the board.
 struct EditTarget {
     enum Part { Text, Sheet, Board } part = Board;
     QWidget* box = nullptr;
 };
 
-EditTarget editTargetOf(const QWidget* view, const QWidget* grid)
+EditTarget editTargetOf(const QWidget* view, const QWidget* grid, bool undo)
 {
     QWidget* focus = SheetPalette::KeysOwner(QApplication::focusWidget());
     const auto holds = [focus](const QWidget* part) { return part && focus && (focus == part || part->isAncestorOf(focus)); };
     if (holds(grid))   // its cell editor too
         return {EditTarget::Sheet};
-    if (holds(view) && tw::IsTextBox(focus))
+    if (holds(view) && tw::IsTextBox(focus) && tw::TextBoxCanUndo(focus, undo))
         return {EditTarget::Text, focus};
     return {};
 }
@@ -83,7 +84,7 @@ bool CRecordView::CanRunEditCommand(EditCommand command)
     if (command != EditCommand::Undo && command != EditCommand::Redo)
         return CBoardKindView::CanRunEditCommand(command);
     const bool undo = command == EditCommand::Undo;
-    const EditTarget target = editTargetOf(this, Grid());
+    const EditTarget target = editTargetOf(this, Grid(), undo);
     switch (target.part) {
     case EditTarget::Text:
         return tw::TextBoxCanUndo(target.box, undo);
@@ -103,7 +104,7 @@ bool CRecordView::RunEditCommand(EditCommand command)
     if (!CanRunEditCommand(command))
         return false;
     const bool undo = command == EditCommand::Undo;
-    const EditTarget target = editTargetOf(this, Grid());
+    const EditTarget target = editTargetOf(this, Grid(), undo);
     switch (target.part) {
     case EditTarget::Text:
         tw::TextBoxUndo(target.box, undo);

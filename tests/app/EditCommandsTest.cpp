@@ -4,11 +4,15 @@
 // documents' own.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -23,14 +27,20 @@
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/Panes.h"
 #include "assistants/AssistantDialogs.h"
 #include "documents/ImageBoardWnd.h"
+#include "documents/PlannerCanvas.h"
+#include "documents/PlannerWnd.h"
 #include "documents/RecordView.h"
+#include "documents/TimelineView.h"
+#include "controls/TitleControls.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "project/ProjectModel.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetUi.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -274,4 +284,108 @@ TEST_F(EditCommandsTest, AChatEditsItsInputAndPrints)
     EXPECT_FALSE(frame->TriggerCommand(ID_EDIT_FIND));
     EXPECT_TRUE(Run(ID_FILE_PRINT));
     EXPECT_EQ(dialogs, QStringList{"QPrintDialog"});
+}
+
+// Ctrl+Z takes back the last command of the document the writer is in, and
+// Ctrl+Y brings it again, wherever that command left the keyboard focus: here
+// in the thesaurus pane after a pick.
+TEST_F(EditCommandsTest, UndoKeysReachTheDocumentWhereverTheFocusWasLeft)
+{
+    const auto ctrl = [](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, Qt::ControlModifier);
+    };
+    // A word of a chapter replaced from a pane that keeps the focus.
+    auto* view = dynamic_cast<CQuorvelWriterView*>(Open(2));
+    ASSERT_TRUE(view);
+    const auto pickInChapter = [&](const std::function<QWidget*()>& paneWidget) {
+        Focus(view->GetCtrl());
+        view->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        QTest::keyClicks(view->GetCtrl(), "The sea was cold.");
+        view->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_SETSEL, 12, 16);
+        QWidget* pane = paneWidget();
+        ASSERT_TRUE(pane);
+        Focus(pane);
+        frame->InsertTextInActiveView(QStringLiteral("bitter"), 0);
+        ASSERT_EQ(view->GetAllText(), "The sea was bitter.");
+        EXPECT_EQ(QApplication::focusWidget(), pane);
+        ctrl(Qt::Key_Z);
+        EXPECT_EQ(view->GetAllText(), "The sea was cold.");
+        ctrl(Qt::Key_Y);
+        EXPECT_EQ(view->GetAllText(), "The sea was bitter.");
+        view->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        view->GetCtrl()->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    };
+    {
+        SCOPED_TRACE("the thesaurus's entry text");
+        pickInChapter([&]() -> QWidget* {
+            QWidget* contents = frame->ThesaurusPane()->Panel() ? frame->ThesaurusPane()->Panel()->Widget() : nullptr;
+            if (!contents)
+                return nullptr;
+            QApplication::processEvents();
+            // The entry text, or the word cloud that shows in its place.
+            for (QWidget* w : contents->findChildren<QWidget*>())
+                if (qobject_cast<QPlainTextEdit*>(w) && w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+                    return w;
+            for (QWidget* w : contents->findChildren<QWidget*>())
+                if (w->isVisible() && (w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<QLineEdit*>(w) &&
+                    !qobject_cast<QComboBox*>(w))
+                    return w;
+            return nullptr;
+        });
+    }
+    {
+        // The timeline toolbar's Delete, said Yes to, while the caret is in
+        // the item's label: the form shows no item any more.
+        SCOPED_TRACE("the timeline's label after Delete");
+        auto* timeline = dynamic_cast<CTimelineView*>(Open(8));
+        ASSERT_TRUE(timeline);
+        CCalendarPlaner* planner = timeline->PlannerWnd();
+        CPlannerItem* item = timeline->Planner().AddItem(0x3344EE, 1, 4, 1, 8);
+        item->m_strCaption = QStringLiteral("Dawn");
+        planner->Canvas().m_nSelected = timeline->Planner().GetCount() - 1;
+        emit planner->notify(PlannerCanvas::kNotifySelection, planner->Selected());
+        QApplication::processEvents();
+        tw::CTitleEdit* caption = timeline->TimelineForm()->CaptionEdit();
+        Focus(caption);
+        const int count = timeline->Planner().GetCount();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            {
+                twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+                timeline->Command(timelinecmd::ID_DELETE_ITEM)->trigger();
+            }
+            ASSERT_EQ(timeline->Planner().GetCount(), count - 1);
+            ctrl(Qt::Key_Z);
+            EXPECT_EQ(timeline->Planner().GetCount(), count);
+            ctrl(Qt::Key_Y);
+            EXPECT_EQ(timeline->Planner().GetCount(), count - 1);
+            ctrl(Qt::Key_Z);
+            ASSERT_EQ(timeline->Planner().GetCount(), count);
+            planner->Canvas().m_nSelected = count - 1;
+            emit planner->notify(PlannerCanvas::kNotifySelection, planner->Selected());
+            QApplication::processEvents();
+            Focus(caption);
+        }
+    }
+}
+
+// Edit > Paste into a name field that shows its grey cue ends the cue first,
+// as the paste key does: the pasted name is the field's whole text.
+TEST_F(EditCommandsTest, PasteIntoAFieldShowingItsCueKeepsThePastedText)
+{
+    QWidget* view = Open(6);
+    tw::CTitleEdit* names = nullptr;
+    for (tw::CTitleEdit* e : view->findChildren<tw::CTitleEdit*>())
+        if (e->cueText == QStringLiteral("<Other names>"))
+            names = e;
+    ASSERT_TRUE(names);
+    Focus(names);
+    ASSERT_TRUE(names->cueShown());
+    QGuiApplication::clipboard()->setText("Ada Vell");
+    EXPECT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_FALSE(names->cueShown());
+    EXPECT_EQ(names->text(), "Ada Vell");
+    EXPECT_EQ(names->GetTitleText(), "Ada Vell");
 }

@@ -643,6 +643,11 @@ TEST(FrameLayout, BottomPanesKeepAUsableHeightAndShareTheWidth)
         frame.resize(frame.width(), 360);
         EXPECT_TRUE(waitUntil([&] { return frame.height() == 360 && docs->height() > ai->height(); }))
             << "documents " << docs->height() << ", AI pane " << ai->height();
+        // The panel's least height gives way: the documents keep half as
+        // much again as the pane, so a chapter stays as tall as the pane (a
+        // window of 1000 pixels at a scale factor of 2 and more is this low).
+        EXPECT_TRUE(waitUntil([&] { return 2 * docs->height() >= 3 * ai->height(); }))
+            << "documents " << docs->height() << ", AI pane " << ai->height();
     }
     shell::panelFactories() = saved;
 }
