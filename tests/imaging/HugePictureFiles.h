@@ -13,14 +13,13 @@
 
 namespace imgtest {
 
-// A PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4), of smooth
-// gradients with a little grain; deflated lightly, each row filtered with
-// `filters` (PNG_ALL_FILTERS: the one that packs best, as the program's own
-// writer does), in picture data chunks of `chunkBytes`; `grain` of 2 packs to
-// about a fifth, of 24 to about half, as a photo does. Interlaced (Adam7) it
-// is written whole, for small pictures. Empty on failure.
-inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, int level = 1, bool interlaced = false,
-                               int filters = PNG_FILTER_SUB, size_t chunkBytes = 8192, int grain = 2)
+namespace detail {
+
+// Writes a PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4),
+// whose row y fill() makes; the rest as PngRowByRow says. Empty on failure.
+template <typename Fill>
+std::string WritePng(uint32_t width, uint32_t height, int channels, int level, bool interlaced, int filters,
+                     size_t chunkBytes, Fill fill)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -43,7 +42,8 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, level);
     png_set_filter(png, 0, filters);
-    png_set_compression_buffer_size(png, chunkBytes);
+    if (chunkBytes)
+        png_set_compression_buffer_size(png, chunkBytes);
     png_write_info(png, info);
     std::vector<png_byte> whole;
     std::vector<png_bytep> rows;
@@ -52,18 +52,8 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
         for (uint32_t y = 0; y < height; ++y)
             rows.push_back(whole.data() + row.size() * y);
     }
-    uint32_t noise = 12345;
     for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int g = int((noise >> 16) % uint32_t(2 * grain + 1)) - grain;
-            png_byte* p = row.data() + size_t(x) * size_t(channels);
-            p[0] = png_byte(std::clamp(int(x * 255u / width) + g, 0, 255));
-            p[1] = png_byte(std::clamp(int(y * 255u / height) + g, 0, 255));
-            p[2] = png_byte(((x + y) / 64u) & 0xFF);
-            if (channels == 4)
-                p[3] = 255;
-        }
+        fill(y, row.data());
         if (interlaced)
             std::copy(row.begin(), row.end(), rows[y]);
         else
@@ -76,37 +66,39 @@ inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, in
     return out;
 }
 
+} // namespace detail
+
+// A PNG of width x height, 8-bit R,G,B (channels 3) or R,G,B,A (4), of smooth
+// gradients with a little grain; deflated lightly, each row filtered with
+// `filters` (PNG_ALL_FILTERS: the one that packs best, as the program's own
+// writer does), in picture data chunks of `chunkBytes`; `grain` of 2 packs to
+// about a fifth, of 24 to about half, as a photo does. Interlaced (Adam7) it
+// is written whole, for small pictures. Empty on failure.
+inline std::string PngRowByRow(uint32_t width, uint32_t height, int channels, int level = 1, bool interlaced = false,
+                               int filters = PNG_FILTER_SUB, size_t chunkBytes = 8192, int grain = 2)
+{
+    uint32_t noise = 12345;
+    return detail::WritePng(width, height, channels, level, interlaced, filters, chunkBytes,
+                            [&](uint32_t y, png_byte* row) {
+                                for (uint32_t x = 0; x < width; ++x) {
+                                    noise = noise * 1103515245u + 12345u;
+                                    const int g = int((noise >> 16) % uint32_t(2 * grain + 1)) - grain;
+                                    png_byte* p = row + size_t(x) * size_t(channels);
+                                    p[0] = png_byte(std::clamp(int(x * 255u / width) + g, 0, 255));
+                                    p[1] = png_byte(std::clamp(int(y * 255u / height) + g, 0, 255));
+                                    p[2] = png_byte(((x + y) / 64u) & 0xFF);
+                                    if (channels == 4)
+                                        p[3] = 255;
+                                }
+                            });
+}
+
 // A PNG of width x height, 8-bit R,G,B, all black, deflated as tightly as
 // deflate goes (about a thousandth of the picture): a small file declaring a
 // large picture that is really there. Empty on failure.
 inline std::string PngOfOneColour(uint32_t width, uint32_t height)
 {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        return {};
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row(size_t(width) * 3);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (uint32_t y = 0; y < height; ++y)
-        png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return detail::WritePng(width, height, 3, 9, false, PNG_FILTER_NONE, 0, [](uint32_t, png_byte*) {});
 }
 
 // The bytes of a program archive holding one image block: present, width,
