@@ -214,7 +214,9 @@ TEST(DialogsOnScreen, ABackgroundReportLeavesTheKeyboardWhereTheWriterTypes)
     QApplication::setActiveWindow(&window);
     edit->setFocus();
     bool modal = false;
-    QTimer::singleShot(0, [&] {
+    // The check runs only if the report starts a modal loop; otherwise it is
+    // dropped with the window, so it never reaches the next test's dialogs.
+    QTimer::singleShot(0, &window, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             modal = true;
             box->close();

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include "platform/UnreadFiles.h"
+
 namespace {
 
 std::atomic<bool> g_armed{false};
@@ -125,6 +127,9 @@ FailingReads::FailingReads(const QString& path)
 FailingReads::~FailingReads()
 {
     g_armed.store(false, std::memory_order_release);
+    // The reads that failed are said now, while the test that made them fail
+    // still answers its boxes, not at some later test's turn of the event loop.
+    tw::sayUnreadFiles();
 }
 
 int FailingReads::Failed() const

@@ -419,7 +419,12 @@ TEST_F(Readers, StopInTheRefetchProgressEndsTheLookUps)
     const RefetchResult result = EntryRefetch(context).Run("walk", progress);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(merges, 0);
-    EXPECT_EQ(server.requests().size(), 1u) << "no other source is asked after Stop";
+    // A Stop pressed before the first request went out may ask no source at all; what
+    // matters is that no source after the first one is asked.
+    const auto asked = server.requests();
+    EXPECT_LE(asked.size(), 1u) << "no other source is asked after Stop";
+    for (const auto& r : asked)
+        EXPECT_EQ(r.target.rfind("/m7/", 0), 0u) << r.target;
 }
 
 // Mode 8's entries as the reader took them when every entry searched the rest
