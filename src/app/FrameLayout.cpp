@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
 
@@ -188,11 +189,13 @@ void CMainFrame::SharePanes(PaneSharing how)
     // height gives way before the chapter does. The heights asked for hold
     // the tabs of tabbed panes, and so does the room.
     if (!down.isEmpty() && isVisible() && centralWidget()) {
-        int now = 0;
-        for (QDockWidget* dock : down)
-            if (dock->isVisible())   // a tab behind another keeps a height of the past
-                now = std::max(now, dock->height() + (tabifiedDockWidgets(dock).isEmpty() ? 0 : DockTabsHeight()));
-        const int room = centralWidget()->height() + now;
+        // The room is read off the window, from the documents' top to the
+        // status bar: while the window is being resized, and for a pane
+        // tabbed behind another, a pane's own height is one of the past.
+        const int top = centralWidget()->mapTo(this, QPoint(0, 0)).y();
+        const QStatusBar* status = statusBar();
+        const int end = status && status->isVisible() ? status->y() : height();
+        const int room = end - top;
         if (room > 0) {
             const int most = std::max(std::min(bottom, room * kBottomRoomPercent / 100), std::min(bottom, 60));
             capped = most < bottom;
