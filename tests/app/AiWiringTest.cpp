@@ -66,6 +66,20 @@ private:
     tw::AiDialogHook m_previous;
 };
 
+// The AI module wired in, in a world of its own.
+class AiSettingsWiring : public ::testing::Test {
+protected:
+    void SetUp() override { shell::installAiWiring(); }
+    void TearDown() override
+    {
+        shell::services() = saved;
+        shell::panelFactories() = savedPanels;
+    }
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    const shell::PanelFactories savedPanels = shell::panelFactories();
+};
+
 template <class T>
 T* field(QWidget& w, const char* name)
 {
@@ -143,12 +157,8 @@ TEST(AiWiring, TheTemplatesLoadUserCopyFirstAndFillTheAiPane)
 // stored server, and the dialogs offer the stored server, context length and
 // prediction. A "Set" then stores the server the writer chose as one (its
 // kind with its address) and leaves the other kinds' stored values alone.
-TEST(AiWiring, SettingsReadWhileTheFileFailedAreReadAgainOnceItReadsWhole)
+TEST_F(AiSettingsWiring, SettingsReadWhileTheFileFailedAreReadAgainOnceItReadsWhole)
 {
-    ShellTestEnv env;
-    const shell::Services saved = shell::services();
-    const shell::PanelFactories savedPanels = shell::panelFactories();
-    shell::installAiWiring();
     const struct {
         const char* key;
         QString value;
@@ -248,19 +258,13 @@ TEST(AiWiring, SettingsReadWhileTheFileFailedAreReadAgainOnceItReadsWhole)
         EXPECT_EQ(frame->m_nPredictWords, 3);
         EXPECT_EQ(frame->m_nPredictRand, 0);
     }
-    shell::services() = saved;
-    shell::panelFactories() = savedPanels;
 }
 
 // The pane and its server dialog agree: with no server set the pane says so
 // at a "Run", and so does the dialog, whatever the fields remember for each
 // kind; once one is set, the pane uses it and the dialog opens on it.
-TEST(AiWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
+TEST_F(AiSettingsWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
 {
-    ShellTestEnv env;
-    const shell::Services saved = shell::services();
-    const shell::PanelFactories savedPanels = shell::panelFactories();
-    shell::installAiWiring();
     ASSERT_TRUE(tw::Settings::setString("Settings", "OpenAi_API", "https://cloud.example/api"));
     ASSERT_TRUE(tw::Settings::setString("Settings", "OpenAi_Model", "gpt-x"));
     CMainFrame frame;
@@ -296,7 +300,4 @@ TEST(AiWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
         return int(QDialog::Rejected);
     });
     frame.OnServerSettings();
-    pane.reset();
-    shell::services() = saved;
-    shell::panelFactories() = savedPanels;
 }
