@@ -106,6 +106,14 @@ CAiLLMSettings::CAiLLMSettings(QWidget* parent) : QDialog(parent)
     }
     connect(group, &QButtonGroup::idClicked, this, &CAiLLMSettings::OnKindChosen);
 
+    // A caller without a server: the fields below are only what was last
+    // entered for each kind, nothing is in use until "Set".
+    m_NoServer = new QLabel(QStringLiteral("No server is set here yet: the fields show what was last entered for "
+                                           "each kind. Choose one and press Set to use it."));
+    m_NoServer->setObjectName(QStringLiteral("noServer"));
+    m_NoServer->setWordWrap(true);
+    m_NoServer->setVisible(false);
+    left->addWidget(m_NoServer);
     left->addWidget(sectionHeader(QStringLiteral("Local LLM Engines")));
     auto* local = new QGridLayout;
     int row = 0;
@@ -222,6 +230,7 @@ void CAiLLMSettings::OnInitDialog()
     m_Fields.kind = m_ApiType;
     if (!m_ResultUrl.isEmpty())
         m_Fields.Override(m_ApiType, m_ResultUrl, m_ResultKey, m_ResultModel);
+    m_NoServer->setVisible(m_ResultUrl.isEmpty());
     m_CloudKey->setBackgroundColor(RGB(255, 251, 215));
     // What is stored shows as text; the usual values only as suggestions.
     const LlmServerFields& suggested = LlmServerFields::Suggested();
@@ -415,27 +424,42 @@ void CAiLLMSettings::OnTestConnection()
 void CAiLLMSettings::OnSet()
 {
     ReadFields();
-    if (!m_Fields.Store() && !m_Fields.cloudKey.isEmpty())
-        ui::messageBox(this, QStringLiteral("The API key could not be stored safely and was not saved."),
-                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
+    // The checks come first: a "Set" they refuse stores nothing, so that
+    // Cancel afterwards leaves every value as it was stored.
     const QString callerUrl = m_ResultUrl;
     FillResult();
+    // The caller reads nothing of a refused "Set"; the next one compares with its URL again.
+    const auto refused = [this, &callerUrl] { m_ResultUrl = callerUrl; };
     LlmServerChoice choice{m_ResultUrl, m_ResultKey, m_ResultModel, m_ApiType};
     bool google = false;
     const SetCheck check = CheckServerChoice(choice, callerUrl, &google);
     if (check == SetCheck::NotBaseUrl) {
         ui::messageBox(this, BaseUrlMessage());
-        return;
+        return refused();
     }
     if (google)
         ui::messageBox(this, GoogleNoticeMessage());
     if (check == SetCheck::NeedsKey) {
         ui::messageBox(this, ApiKeyMessage());
-        return;
+        return refused();
     }
     if (!ConfirmKeyTravel(this, m_ResultUrl, m_ResultKey))
-        return;
+        return refused();
     m_ResultUrl = StripTrailingSlashes(m_ResultUrl);
+    // A save the settings refuse keeps the dialog open with what was typed.
+    QString error;
+    bool keySealed = true;
+    if (!m_Fields.Store(&error, &keySealed) || (m_StoreChoice && !m_StoreChoice(&error))) {
+        ui::messageBox(this,
+                       QStringLiteral("The server settings were not saved.\r\n%1\r\n\r\nWhat you entered stays in "
+                                      "this window: press Set again once the settings can be saved.")
+                           .arg(error),
+                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
+        return refused();
+    }
+    if (!keySealed)
+        ui::messageBox(this, QStringLiteral("The API key could not be stored safely and was not saved."),
+                       QString(), ui::MB_OK | ui::MB_ICONWARNING);
     accept();
 }
 

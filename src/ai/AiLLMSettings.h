@@ -4,12 +4,15 @@
 // guide. Serves one chat and the global AI assistant; the caller reads the
 // result fields after "Set". Model lists and probes run synchronously (at most
 // a few seconds each).
+#include <functional>
+
 #include <QDialog>
 #include <QStringList>
 
 #include "ai/AiDialogHook.h"
 #include "ai/AiSettings.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -41,6 +44,10 @@ public:
     LlmServerFields m_Fields;
     QString m_Filter;
     QStringList m_ModelArray;
+    // The caller's own store of the chosen server, run by "Set" once the
+    // dialog's values are stored (the result fields hold the choice): false
+    // with the reason in *error keeps the dialog open with what was typed.
+    std::function<bool(QString* error)> m_StoreChoice;
 
     void OnKindChosen(int kind);
     void OnFetchModels(int kind);
@@ -69,6 +76,7 @@ private:
     void FillResult();
 
     QRadioButton* m_Kinds[4] = {};
+    QLabel* m_NoServer = nullptr;   // shown while the caller has no server set
     QLineEdit* m_WebUiUrl = nullptr;
     QLineEdit* m_OllamaUrl = nullptr;
     QLineEdit* m_OllamaModel = nullptr;

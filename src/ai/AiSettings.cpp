@@ -144,20 +144,20 @@ LlmServerFields LlmServerFields::Load()
     return f;
 }
 
-bool LlmServerFields::Store()
+bool LlmServerFields::Store(QString* error, bool* keySealed)
 {
-    auto put = [this](const char* name, const QString& v) {
-        return shown.setString(kAiSection, QString::fromLatin1(name), v);
+    auto put = [this, error](const char* name, const QString& v) {
+        return shown.setString(kAiSection, QString::fromLatin1(name), v, error);
     };
-    bool ok = put("WebUI_API", webUiUrl);
-    ok = put("Ollama_API", ollamaUrl) && ok;
-    ok = put("Ollama_Model", ollamaModel) && ok;
-    ok = put("LMstudio_API", lmStudioUrl) && ok;
-    ok = put("LMstudio_Model", lmStudioModel) && ok;
-    ok = put("OpenAi_API", cloudUrl) && ok;
-    ok = WriteProtectedSetting(QStringLiteral("OpenAi_APIkey"), cloudKey, cloudKeyRead) && ok;
-    ok = put("OpenAi_Model", cloudModel) && ok;
-    return ok;
+    bool sealed = true;
+    const QString keyText = cloudKeyRead.TextFor(cloudKey, &sealed);
+    if (keySealed)
+        *keySealed = sealed;
+    return put("WebUI_API", webUiUrl) && put("Ollama_API", ollamaUrl) && put("Ollama_Model", ollamaModel) &&
+           put("LMstudio_API", lmStudioUrl) && put("LMstudio_Model", lmStudioModel) && put("OpenAi_API", cloudUrl) &&
+           (keyText == cloudKeyRead.text ||
+            Settings::setString(kAiSection, QStringLiteral("OpenAi_APIkey"), keyText, error)) &&
+           put("OpenAi_Model", cloudModel);
 }
 
 void LlmServerFields::Override(int k, const QString& url, const QString& key, const QString& model)

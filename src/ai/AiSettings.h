@@ -83,7 +83,10 @@ struct LlmServerFields {
     // server), each on top of what the settings hold then; a value left as
     // Load read it stays as stored, so the empty fields shown while the
     // settings could not be read are never written over the stored ones.
-    bool Store();
+    // False when the settings could not be written: the reason in *error,
+    // and no value is tried after the one refused. A key that cannot be
+    // sealed is not stored (the stored one stays): *keySealed false.
+    bool Store(QString* error = nullptr, bool* keySealed = nullptr);
     // Puts a caller's server into the fields of its kind. A cloud caller's
     // empty key (a cloud server is never set without one: its key could not
     // be opened) leaves the stored key in its field.

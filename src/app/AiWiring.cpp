@@ -57,13 +57,22 @@ bool globalServerSettings(QWidget* parent, ServerSettings& s)
         dlg.m_ResultModel = s.model;
         dlg.m_ApiType = s.kind;
     }
+    const auto take = [&dlg](ServerSettings& out) {
+        out.url = dlg.m_ResultUrl;
+        out.key = dlg.m_ResultKey;
+        out.model = dlg.m_ResultModel;
+        out.kind = dlg.m_ApiType;
+        out.models = dlg.m_ModelArray;
+    };
+    if (s.store)
+        dlg.m_StoreChoice = [&s, &take](QString* error) {
+            ServerSettings chosen = s;
+            take(chosen);
+            return s.store(chosen, error);
+        };
     if (dlg.RunModal() != QDialog::Accepted)
         return false;
-    s.url = dlg.m_ResultUrl;
-    s.key = dlg.m_ResultKey;
-    s.model = dlg.m_ResultModel;
-    s.kind = dlg.m_ApiType;
-    s.models = dlg.m_ModelArray;
+    take(s);
     return true;
 }
 
@@ -109,8 +118,10 @@ QWidget* createAiPanel(QWidget* parent)
     };
     host.server = [f] {
         tw::AiPanelHost::Server s;
-        if (f)
+        if (f) {
+            f->RefreshSettings();
             s = {f->m_strApiUrl, f->ApiKey(), f->m_strModel, f->m_nMaxTokens};
+        }
         return s;
     };
     host.setCurrentTemplate = [f](int index) {

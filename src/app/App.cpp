@@ -114,6 +114,7 @@ CQuorvelWriterApp::CQuorvelWriterApp()
 
 CQuorvelWriterApp::~CQuorvelWriterApp()
 {
+    tw::Settings::setFailureReporter({});
     delete m_pMainWnd;
     if (s_app == this)
         s_app = nullptr;
@@ -127,6 +128,14 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     // The editing component is linked into the program; there is nothing to load.
     CRandMT::SeedFromClock(static_cast<uint32_t>(std::time(nullptr)));
 
+    // A settings write that fails and that no window says itself (the layout,
+    // the recent projects, a command's choice) is said, once until a write
+    // succeeds again; the report may come from any thread.
+    tw::Settings::setFailureReporter([](const QString& message) {
+        tw::postCall(QCoreApplication::instance(), [message] {
+            tw::ui::notice(nullptr, message, tw::ui::MB_ICONWARNING);
+        });
+    });
     m_RecentFiles.ReadList();
     m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));

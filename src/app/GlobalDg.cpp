@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/TypedText.h"
 #include "platform/UiHooks.h"
 
 namespace {
@@ -54,6 +55,19 @@ void CGlobalDg::accept()
 {
     if (DoDataExchange())
         QDialog::accept();
+}
+
+void CGlobalDg::reject()
+{
+    const tw::ui::TypedTextQuestion question{
+        QStringLiteral("You changed the font enlargement in this window.\r\n\r\nKeep the change?"),
+        QStringLiteral("Keep the change"), QStringLiteral("Discard it")};
+    const bool typed = m_edit->text() != QString::number(m_nPercent);
+    if (tw::ui::mayDropTypedText(this, typed, question, [this] {
+            accept();   // closes as OK, or says why the text cannot be taken
+            return false;
+        }))
+        QDialog::reject();
 }
 
 bool CGlobalDg::Run(CGlobalDg& dlg)

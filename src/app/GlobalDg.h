@@ -16,6 +16,8 @@ public:
     // Takes the field into Percent(); false (with a message) when it is not a whole number.
     bool DoDataExchange();
     void accept() override;
+    // Cancel, Escape and the close box ask first when the percent was changed.
+    void reject() override;
 
     // Runs the dialog modally, or through the test hook when one is set.
     static bool Run(CGlobalDg& dlg);

@@ -122,21 +122,39 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::ReadSettings()
 {
-    m_strApiUrl = m_SettingsShown.getString(kSettings, QStringLiteral("GLBCurrent_API"));
-    m_strModel = m_SettingsShown.getString(kSettings, QStringLiteral("GLBCurrent_Model"));
-    m_nApiType = m_SettingsShown.getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
-    m_nMaxTokens = m_SettingsShown.getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
-    m_nPredictWords = m_SettingsShown.getInt(kSettings, QStringLiteral("PredictWords"), 2);
-    m_nPredictRand = m_SettingsShown.getInt(kSettings, QStringLiteral("PredictRand"), 1);
-    m_SettingsShown.Showed(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
+    // Read again after stand-ins: the start's own read of the enlargement
+    // (before the window) was one too.
+    const bool again = m_bSettingsStandIns;
+    m_SettingsShown = tw::SettingsForm();
+    tw::SettingsForm& form = m_SettingsShown;
+    m_strApiUrl = form.getString(kSettings, QStringLiteral("GLBCurrent_API"));
+    m_strModel = form.getString(kSettings, QStringLiteral("GLBCurrent_Model"));
+    m_nApiType = form.getInt(kSettings, QStringLiteral("GLBCurrent_APItype"), 3);
+    m_nMaxTokens = form.getInt(kSettings, QStringLiteral("GLBMaxTokens"), 4096);
+    m_nPredictWords = form.getInt(kSettings, QStringLiteral("PredictWords"), 2);
+    m_nPredictRand = form.getInt(kSettings, QStringLiteral("PredictRand"), 1);
+    if (again)
+        g_nGlobFontSize = tw::clampGlobFontSize(form.getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
+    form.Showed(kSettings, QStringLiteral("GlobFontSize"), g_nGlobFontSize);
+    m_bSettingsStandIns = form.ShowedStandIns();
+    m_strApiKey.clear();
+    m_bApiKeyRead = false;   // its stored form goes with the rest
+}
+
+void CMainFrame::RefreshSettings()
+{
+    if (m_bSettingsStandIns && !tw::Settings::unreadable())
+        ReadSettings();
 }
 
 const QString& CMainFrame::ApiKey()
 {
+    RefreshSettings();
     if (m_bApiKeyRead)
         return m_strApiKey;
-    m_bApiKeyRead = true;
     const QString stored = tw::Settings::getString(kSettings, QStringLiteral("GLBCurrent_APIkey"));
+    // Read while the file could not be: no key for now, read again next time.
+    m_bApiKeyRead = !tw::Settings::unreadable();
     m_strApiKey = tw::unprotectSecret(stored);
     if (!stored.isEmpty() && !stored.startsWith(QStringLiteral("dpapi:"))) {
         // A key stored in plain by an earlier version: store it protected from now on.
@@ -1080,6 +1098,7 @@ void CMainFrame::OnMonkeySettings()
     auto& dlg = shell::services().predictSettings;
     if (!dlg)
         return;
+    RefreshSettings();
     int choice = m_nPredictWords - 1;
     int randomise = m_nPredictRand;
     if (!dlg(this, choice, randomise))
@@ -1092,6 +1111,7 @@ void CMainFrame::OnMonkeySettings()
 
 void CMainFrame::OnGlobalSettings()
 {
+    RefreshSettings();
     CGlobalDg dlg(this);
     dlg.SetPercent(g_nGlobFontSize);
     if (!CGlobalDg::Run(dlg))
@@ -1135,6 +1155,7 @@ void CMainFrame::OnServerSettings()
     auto& dlg = shell::services().serverSettings;
     if (!dlg)
         return;
+    RefreshSettings();
     ServerSettings s;
     s.models = m_ModelNames;
     // A key left as it was read stays as it is stored: one that could not be
@@ -1142,34 +1163,50 @@ void CMainFrame::OnServerSettings()
     const QString keyBefore = ApiKey();
     if (!m_strApiUrl.isEmpty()) {
         s.url = m_strApiUrl;
-        s.key = ApiKey();
+        s.key = keyBefore;
         s.model = m_strModel;
         s.kind = m_nApiType;
     }
+    bool stored = false;
+    s.store = [this, &keyBefore, &stored](const ServerSettings& chosen, QString* error) {
+        stored = StoreServer(chosen, keyBefore, error);
+        return stored;
+    };
     if (!dlg(this, s))
         return;
+    if (!stored)
+        StoreServer(s, keyBefore, nullptr);   // a failure is said by the settings
     m_strApiUrl = s.url;
     m_strApiKey = s.key;
     m_bApiKeyRead = true;
     m_strModel = s.model;
     m_nApiType = s.kind;
-    m_SettingsShown.setString(kSettings, QStringLiteral("GLBCurrent_API"), m_strApiUrl);
-    if (m_strApiKey != keyBefore) {
-        const QString sealed = tw::protectSecret(m_strApiKey);
-        if (!m_strApiKey.isEmpty() && sealed.isEmpty()) {
-            // Without the security library the reason follows.
-            const std::string why = tw::SodiumProblem();
-            tw::ui::messageBox(this,
-                               QStringLiteral("The server key could not be stored safely and was not saved.")
-                                   + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
-                               QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
-        } else
-            tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed);
-    }
-    m_SettingsShown.setString(kSettings, QStringLiteral("GLBCurrent_Model"), m_strModel);
-    m_SettingsShown.setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), m_nApiType);
     if (!s.models.isEmpty())
         m_ModelNames = s.models;
+}
+
+bool CMainFrame::StoreServer(const ServerSettings& chosen, const QString& keyBefore, QString* error)
+{
+    // Address, model and kind are one server: all three are written, whichever
+    // the writer changed, so that the stored kind always goes with the stored
+    // address.
+    if (!tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_API"), chosen.url, error) ||
+        !tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_Model"), chosen.model, error) ||
+        !tw::Settings::setInt(kSettings, QStringLiteral("GLBCurrent_APItype"), chosen.kind, error))
+        return false;
+    if (chosen.key == keyBefore)
+        return true;
+    const QString sealed = tw::protectSecret(chosen.key);
+    if (!chosen.key.isEmpty() && sealed.isEmpty()) {
+        // Without the security library the reason follows.
+        const std::string why = tw::SodiumProblem();
+        tw::ui::messageBox(this,
+                           QStringLiteral("The server key could not be stored safely and was not saved.")
+                               + (why.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(why)),
+                           QString(), tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
+        return true;
+    }
+    return tw::Settings::setString(kSettings, QStringLiteral("GLBCurrent_APIkey"), sealed, error);
 }
 
 void CMainFrame::OnContextSettings()
@@ -1177,6 +1214,7 @@ void CMainFrame::OnContextSettings()
     auto& dlg = shell::services().contextSettings;
     if (!dlg)
         return;
+    RefreshSettings();
     ContextSettings c;
     c.maxTokens = m_nMaxTokens;
     c.temperature = m_dTemperature;
@@ -1203,6 +1241,7 @@ std::string CMainFrame::GeneratePhrase(const std::string& first, const std::stri
 {
     // The assistant is the worker's while a look-up runs: queue behind it.
     WaitForThreadExit(*m_worker, CThread::kWaitForever);
+    RefreshSettings();
     return Corpus().PredictPhrase(first, second, Thesaurus(), m_nPredictWords, m_nPredictRand, option);
 }
 

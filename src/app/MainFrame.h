@@ -104,6 +104,12 @@ public:
         return mode != CLanguageWorker::ModeLoadDictionaries && mode != CLanguageWorker::ModeLoadData;
     }
 
+    // The settings the window uses and offers (the AI server and context
+    // length, the prediction, the font enlargement). Read at the start; when
+    // the settings file could not be read then, what the window holds are
+    // stand-ins (the defaults) until the file reads whole, and the first use
+    // after that reads them again. Every use of them goes through here.
+    void RefreshSettings();
     // AI server settings ("Settings" section).
     QString m_strApiUrl, m_strModel;
     // The server key. Its stored form is opened on the first use or right
@@ -347,8 +353,12 @@ private:
     // The values ReadSettings read, which the settings commands store back
     // only where the writer changed them.
     tw::SettingsForm m_SettingsShown;
+    bool m_bSettingsStandIns = false;   // ReadSettings could not read the file
     QString m_strApiKey;
     bool m_bApiKeyRead = false;
+    // Stores the global server the writer chose in the server dialog (the
+    // key only when it is not keyBefore, the one the dialog was given).
+    bool StoreServer(const ServerSettings& chosen, const QString& keyBefore, QString* error);
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QKeySequence& key = {});
     void UpdateCommandStates();
     // --- editing, find and print (EditCommands.cpp) ---

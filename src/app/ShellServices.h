@@ -55,6 +55,10 @@ struct ServerSettings {
     QString url, key, model;
     int kind = 3;
     QStringList models;
+    // The caller's store of a chosen server, run by the dialog's "Set" before
+    // it closes: false with the reason in *error keeps the dialog open. A
+    // dialog that does not run it leaves it to the caller after OK.
+    std::function<bool(const ServerSettings& chosen, QString* error)> store;
 };
 struct ContextSettings {
     int maxTokens = 4096;

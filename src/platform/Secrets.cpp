@@ -154,11 +154,14 @@ bool masterKey(MasterKey& key, bool create)
     const QByteArray name = QFile::encodeName(path);
     if (readKey(name, key))
         return true;
+    // A new key is made only where there is surely none: a key file there but
+    // unusable (wrong size, a read the disk refused, perhaps for a moment) or
+    // one that cannot even be looked at is kept as it is, since the secrets
+    // protected under it would be lost for good without it.
     struct stat st {};
-    if (::lstat(name.constData(), &st) == 0) {
-        // There but unusable (wrong size, unreadable): never overwrite it, since
-        // secrets protected under it would be lost for good.
-        qWarning("The secret key file %s cannot be used; remove it to start with a new key.",
+    if (::lstat(name.constData(), &st) == 0 || errno != ENOENT) {
+        qWarning("The secret key file %s could not be used. It is kept as it is: the API keys stored under it "
+                 "open again once it can be read, and a key entered meanwhile is not stored.",
                  name.constData());
         return false;
     }

@@ -190,14 +190,18 @@ private:
     bool m_noFile = false;
 };
 
-// Logs a failed write and keeps the sentence for the reporter (the lock is held).
-bool failed(const QString& path, const QString& reason)
+// Logs a failed write and gives the sentence to the caller that says it
+// (error), else keeps it for the reporter unless the read that keeps the
+// file from writes said it already (the lock is held).
+bool failed(const QString& path, const QString& reason, QString* error, bool readSaid = false)
 {
     qWarning("The settings were not saved to %s: %s", qPrintable(path), qPrintable(reason));
-    if (!s_failureReported && s_reporter) {
+    const QString sentence = QStringLiteral("The settings could not be saved to %1:\n%2").arg(path, reason);
+    if (error) {
+        *error = sentence;
+    } else if (!readSaid && !s_failureReported && s_reporter) {
         s_failureReported = true;
-        s_pendingReport = QStringLiteral("The settings could not be saved to %1:\n%2\n"
-                                         "The settings saved before are kept.").arg(path, reason);
+        s_pendingReport = sentence + QStringLiteral("\nThe settings saved before are kept.");
     }
     return false;
 }
@@ -220,24 +224,25 @@ bool reported(bool ok)
 // Applies change to the values and writes the whole file through the atomic
 // save. On any failure the file and the values stay as they were.
 template <class Change>
-bool write(Change change)
+bool write(Change change, QString* error = nullptr)
 {
     const QString path = currentPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     FileLock fileLock(path);
     if (!fileLock.usable())
-        return failed(path, QStringLiteral("another program is writing them"));
+        return failed(path, QStringLiteral("another program is writing them"), error);
     Store& store = current();
     if (!store.readable)   // never replace a file whose values could not be read
-        return failed(path, QStringLiteral("the file cannot be read"));
+        return failed(path, QStringLiteral("the file could not be read, and nothing is written over it"), error,
+                      true);
     ini::Entries updated = store.entries;
     change(updated);
     if (updated == store.entries)
         return true;   // nothing to write
     const QByteArray text = ini::serialize(updated);
-    QString error;
-    if (!saveFileAtomic(path, std::string_view(text.constData(), size_t(text.size())), &error))
-        return failed(path, error);
+    QString reason;
+    if (!saveFileAtomic(path, std::string_view(text.constData(), size_t(text.size())), &reason))
+        return failed(path, reason, error);
     s_failureReported = false;
     store.entries = std::move(updated);
     struct stat st {};
@@ -246,17 +251,19 @@ bool write(Change change)
     return true;
 }
 
-bool setValue(const QString& section, const QString& key, const QVariant& value)
+bool setValue(const QString& section, const QString& key, const QVariant& value, QString* error = nullptr)
 {
     bool ok;
     {
         std::lock_guard g(lock());
-        ok = write([&](ini::Entries& entries) {
-            QString stored;
-            if (!find(entries, section, key, &stored))
-                stored = fullKey(section, key);
-            entries[stored] = value;
-        });
+        ok = write(
+            [&](ini::Entries& entries) {
+                QString stored;
+                if (!find(entries, section, key, &stored))
+                    stored = fullKey(section, key);
+                entries[stored] = value;
+            },
+            error);
     }
     return reported(ok);
 }
@@ -303,9 +310,9 @@ int Settings::getInt(const QString& section, const QString& key, int def)
     return static_cast<int>(static_cast<quint32>(n));
 }
 
-bool Settings::setInt(const QString& section, const QString& key, int value)
+bool Settings::setInt(const QString& section, const QString& key, int value, QString* error)
 {
-    return setValue(section, key, QVariant(value));
+    return setValue(section, key, QVariant(value), error);
 }
 
 QString Settings::getString(const QString& section, const QString& key, const QString& def)
@@ -318,9 +325,9 @@ QString Settings::getString(const QString& section, const QString& key, const QS
     return v.toString();
 }
 
-bool Settings::setString(const QString& section, const QString& key, const QString& value)
+bool Settings::setString(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    return setValue(section, key, QVariant(value));
+    return setValue(section, key, QVariant(value), error);
 }
 
 QByteArray Settings::getBinary(const QString& section, const QString& key, bool* found)
@@ -411,17 +418,17 @@ void SettingsForm::Showed(const QString& section, const QString& key, const QStr
     m_given[formKey(section, key)] = QVariant(value);
 }
 
-bool SettingsForm::setInt(const QString& section, const QString& key, int value)
+bool SettingsForm::setInt(const QString& section, const QString& key, int value, QString* error)
 {
-    return set(section, key, QVariant(value));
+    return set(section, key, QVariant(value), error);
 }
 
-bool SettingsForm::setString(const QString& section, const QString& key, const QString& value)
+bool SettingsForm::setString(const QString& section, const QString& key, const QString& value, QString* error)
 {
-    return set(section, key, QVariant(value));
+    return set(section, key, QVariant(value), error);
 }
 
-bool SettingsForm::set(const QString& section, const QString& key, const QVariant& value)
+bool SettingsForm::set(const QString& section, const QString& key, const QVariant& value, QString* error)
 {
     const QString name = formKey(section, key);
     const auto given = m_given.find(name);
@@ -429,7 +436,7 @@ bool SettingsForm::set(const QString& section, const QString& key, const QVarian
     // more than the window was shown.
     if (given != m_given.end() && given->second == value)
         return true;
-    if (!setValue(section, key, value))
+    if (!setValue(section, key, value, error))
         return false;
     m_given[name] = value;
     return true;

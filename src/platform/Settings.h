@@ -29,11 +29,15 @@ public:
     static QString folder();
 
     // A missing value, or one that is not a whole number, gives the default.
+    // A write that fails with error given puts the whole sentence for the
+    // writer there ("The settings could not be saved to ...: why") and leaves
+    // saying it to the caller; without it the failure reporter says it.
     static int getInt(const QString& section, const QString& key, int def);
-    static bool setInt(const QString& section, const QString& key, int value);
+    static bool setInt(const QString& section, const QString& key, int value, QString* error = nullptr);
 
     static QString getString(const QString& section, const QString& key, const QString& def = QString());
-    static bool setString(const QString& section, const QString& key, const QString& value);
+    static bool setString(const QString& section, const QString& key, const QString& value,
+                          QString* error = nullptr);
 
     // Raw bytes; a missing value gives an empty array and found = false.
     static QByteArray getBinary(const QString& section, const QString& key, bool* found = nullptr);
@@ -72,9 +76,9 @@ public:
     int getInt(const QString& section, const QString& key, int def);
     QString getString(const QString& section, const QString& key, const QString& def = QString());
     // True when the value is stored now, or is the one the form gave and so
-    // was left as the file holds it.
-    bool setInt(const QString& section, const QString& key, int value);
-    bool setString(const QString& section, const QString& key, const QString& value);
+    // was left as the file holds it. error: as for Settings::setInt.
+    bool setInt(const QString& section, const QString& key, int value, QString* error = nullptr);
+    bool setString(const QString& section, const QString& key, const QString& value, QString* error = nullptr);
     // The window shows a value it made from what it read, as it would be
     // stored (a page made from stored margins): storing the same value again
     // leaves the key as the file has it.
@@ -84,7 +88,7 @@ public:
     bool ShowedStandIns() const { return m_standIns; }
 
 private:
-    bool set(const QString& section, const QString& key, const QVariant& value);
+    bool set(const QString& section, const QString& key, const QVariant& value, QString* error);
     std::map<QString, QVariant> m_given;   // by the key's full name in lower case
     bool m_standIns = false;
 };

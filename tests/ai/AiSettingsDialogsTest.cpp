@@ -191,11 +191,13 @@ TEST_F(AiDialogs, SetChecksTheChoiceBeforeClosing)
             EXPECT_EQ(dlg.m_ResultKey, c.resultKey) << c.what;
             EXPECT_EQ(dlg.m_ResultModel, c.resultModel) << c.what;
         }
-        // The per-kind values are written on every "Set", slashes and all; the key only protected.
-        EXPECT_EQ(tw::Settings::getString("Settings", QString::fromLatin1(
-                      c.kind == 3 ? "OpenAi_API" : c.kind == 1 ? "Ollama_API" : "WebUI_API")), c.url) << c.what;
+        // The per-kind values are written by a "Set" that passes its checks,
+        // slashes and all, the key only protected; one refused writes nothing.
+        const QString urlKey = QString::fromLatin1(c.kind == 3 ? "OpenAi_API" : c.kind == 1 ? "Ollama_API" : "WebUI_API");
+        EXPECT_EQ(tw::Settings::getString("Settings", urlKey), c.accepted ? c.url : QString()) << c.what;
         const QString storedKey = tw::Settings::getString("Settings", "OpenAi_APIkey");
-        EXPECT_TRUE(c.key.isEmpty() ? storedKey.isEmpty() : storedKey.startsWith("dpapi:")) << c.what;
+        EXPECT_TRUE(c.key.isEmpty() || !c.accepted ? storedKey.isEmpty() : storedKey.startsWith("dpapi:")) << c.what;
+        tw::Settings::remove("Settings", QString());
     }
 }
 
@@ -324,6 +326,68 @@ TEST_F(AiDialogs, ASettingsReadThatFailsAfterTheStartIsSaid)
         ASSERT_EQ(boxes.requests().size(), size_t(round)) << round;
         EXPECT_TRUE(boxes.lastText().contains(QDir::toNativeSeparators(path))) << boxes.lastText().toStdString();
         EXPECT_FALSE(tw::Settings::unreadable()) << round;   // whole again: the next failure is said again
+    }
+}
+
+// A "Set" whose save is refused (the settings file cannot be read, or the
+// caller cannot store the server) says the whole reason, stores nothing and
+// keeps the dialog open with what was typed, the model too; Cancel then
+// leaves every value as it was stored before the dialog opened.
+TEST_F(AiDialogs, ARefusedSaveKeepsTheDialogOpenWithWhatWasTyped)
+{
+    ASSERT_TRUE(tw::Settings::setString("Settings", "LMstudio_API", "http://127.0.0.1:4321"));
+    ASSERT_TRUE(tw::Settings::setString("Settings", "LMstudio_Model", "qwen2"));
+    const QString path = tw::Settings::fileName();
+    const std::string before = twtest::readFile(path);
+    const struct {
+        const char* what;
+        bool fileUnread;
+        QString said;   // in the message, besides the headline
+    } cases[] = {
+        {"the file cannot be read", true, path},
+        {"the caller refuses", false, "the caller's reason"},
+    };
+    for (const auto& c : cases) {
+        tw::CAiLLMSettings dlg;
+        dlg.m_ResultUrl = "http://127.0.0.1:4321";
+        dlg.m_ResultModel = "qwen2";
+        dlg.m_ApiType = tw::kApiLmStudio;
+        int callerStores = 0;
+        dlg.m_StoreChoice = [&](QString* error) {
+            ++callerStores;
+            *error = "the caller's reason";
+            return false;
+        };
+        dlg.show();
+        setText(dlg, "lmStudioModel", "mistral-7b");
+        {
+            std::optional<twtest::FailingReads> failing;
+            if (c.fileUnread) {
+                failing.emplace(path);
+                tw::Settings::setFile(path);   // read afresh
+            }
+            twtest::MessageBoxRecorder boxes;
+            dlg.OnSet();
+            ASSERT_EQ(boxes.requests().size(), 1u) << c.what;
+            EXPECT_TRUE(boxes.lastText().startsWith("The server settings were not saved.")) << c.what;
+            EXPECT_TRUE(boxes.lastText().contains(c.said)) << boxes.lastText().toStdString();
+            EXPECT_TRUE(dlg.isVisible()) << c.what;
+            EXPECT_NE(dlg.result(), QDialog::Accepted) << c.what;
+            EXPECT_EQ(child<QLineEdit>(dlg, "lmStudioModel")->text(), "mistral-7b") << c.what;
+            EXPECT_EQ(dlg.m_ResultUrl, "http://127.0.0.1:4321") << c.what;
+            EXPECT_EQ(callerStores, c.fileUnread ? 0 : 1) << c.what;
+        }
+        {
+            twtest::MessageBoxRecorder discard({tw::ui::IDNO});
+            dlg.reject();   // Cancel, Escape, the close box
+            EXPECT_EQ(discard.requests().size(), 1u) << c.what;
+            EXPECT_FALSE(dlg.isVisible()) << c.what;
+        }
+        if (c.fileUnread) {
+            EXPECT_EQ(twtest::readFile(path), before);
+            EXPECT_EQ(tw::Settings::getString("Settings", "LMstudio_Model"), "qwen2");
+        }
+        QCoreApplication::sendPostedEvents();
     }
 }
 

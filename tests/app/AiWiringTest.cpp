@@ -2,14 +2,93 @@
 // AI module at start-up, once its window is on the screen.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
 #include "ai/AiAssistantPanel.h"
+#include "ai/AiDialogHook.h"
 #include "ai/AiGlobalTemplate.h"
+#include "ai/AiLLMSettings.h"
 #include "ai/ChatBlocks.h"
+#include "ai/LlmRequest.h"
+#include "ai/TextRendererWnd.h"
 #include "app/AiWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "controls/OwnerButtons.h"
 #include "ShellTestEnv.h"
+#include "support/FailingReads.h"
+
+namespace {
+
+// The AI Assistant pane of a frame, as the frame's pane makes it.
+std::unique_ptr<tw::CAiAssistantPanel> aiPaneOf(CMainFrame& frame)
+{
+    return std::unique_ptr<tw::CAiAssistantPanel>(
+        qobject_cast<tw::CAiAssistantPanel*>(shell::panelFactories().ai(&frame)));
+}
+
+// The server a "Run" of the pane sends its request to ("" for none); what
+// the pane writes meanwhile goes to *output.
+QString serverOfARun(tw::CAiAssistantPanel& pane, QString* output = nullptr, bool send = false)
+{
+    QString used = QStringLiteral("(nothing sent)");
+    if (!send)
+        pane.Request().SetRunner([&used](LlmClient& c, const std::string&, const tw::LlmSampling&,
+                                         const LlmClient::ChunkCallback&,
+                                         const LlmClient::DoneCallback& done) {
+            used = QString::fromStdString(c.baseUrl + " " + c.model);
+            done("", "");
+        });
+    pane.m_CommandBox->m_Renderer.ReplaceText(QStringLiteral("Say hello."));
+    pane.OnRun();
+    EXPECT_TRUE(waitUntil([&] { return !pane.IsBusy(); }));
+    if (output)
+        *output = pane.m_Output->m_Renderer.GetPlainText();
+    return used;
+}
+
+// Answers the AI side's dialogs with answer while it lives.
+class AiDialogAnswer {
+public:
+    explicit AiDialogAnswer(std::function<int(tw::CAiLLMSettings&)> answer)
+        : m_previous(tw::setAiDialogHook([answer](QDialog& d) {
+              auto* server = qobject_cast<tw::CAiLLMSettings*>(&d);
+              EXPECT_TRUE(server) << d.windowTitle().toStdString();
+              return server ? answer(*server) : int(QDialog::Rejected);
+          }))
+    {
+    }
+    ~AiDialogAnswer() { tw::setAiDialogHook(m_previous); }
+
+private:
+    tw::AiDialogHook m_previous;
+};
+
+// The AI module wired in, in a world of its own.
+class AiSettingsWiring : public ::testing::Test {
+protected:
+    void SetUp() override { shell::installAiWiring(); }
+    void TearDown() override
+    {
+        shell::services() = saved;
+        shell::panelFactories() = savedPanels;
+    }
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    const shell::PanelFactories savedPanels = shell::panelFactories();
+};
+
+template <class T>
+T* field(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+} // namespace
 
 TEST(AiWiring, TheFrameLoadsTheGlobalSystemBlockAndEmptiesItForADamagedFile)
 {
@@ -70,4 +149,155 @@ TEST(AiWiring, TheTemplatesLoadUserCopyFirstAndFillTheAiPane)
     tw::GlobalTemplates().clear();
     shell::services() = saved;
     shell::panelFactories() = savedPanels;
+}
+
+// A start that could not read the settings file works with stand-ins (the
+// defaults). Once the file reads whole, the first use of the frame's
+// settings, whichever it is, reads them again: the pane's request goes to the
+// stored server, and the dialogs offer the stored server, context length and
+// prediction. A "Set" then stores the server the writer chose as one (its
+// kind with its address) and leaves the other kinds' stored values alone.
+TEST_F(AiSettingsWiring, SettingsReadWhileTheFileFailedAreReadAgainOnceItReadsWhole)
+{
+    const struct {
+        const char* key;
+        QString value;
+    } stored[] = {
+        {"GLBCurrent_API", "http://127.0.0.1:1234"}, {"GLBCurrent_Model", "qwen2"},
+        {"LMstudio_API", "http://127.0.0.1:1234"},   {"LMstudio_Model", "qwen2"},
+        {"OpenAi_API", "https://cloud.example/api"}, {"OpenAi_Model", "gpt-x"},
+        {"Ollama_API", "http://127.0.0.1:11434"},
+    };
+    for (const auto& v : stored)
+        ASSERT_TRUE(tw::Settings::setString("Settings", v.key, v.value));
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "GLBCurrent_APItype", tw::kApiLmStudio));
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "GLBMaxTokens", 8192));
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "PredictWords", 3));
+    ASSERT_TRUE(tw::Settings::setInt("Settings", "PredictRand", 0));
+    const QString path = tw::Settings::fileName();
+    const auto startUnread = [&path] {
+        const twtest::FailingReads failing(path);
+        tw::Settings::setFile(path);   // read afresh, as at a start
+        auto frame = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(frame->m_strApiUrl.isEmpty());   // stand-ins meanwhile
+        return frame;
+    };
+    twtest::MessageBoxRecorder boxes;   // the failed read is said
+
+    const struct {
+        const char* use;
+        std::function<void(CMainFrame&)> first;
+    } uses[] = {
+        {"the pane's request",
+         [](CMainFrame& frame) {
+             auto pane = aiPaneOf(frame);
+             ASSERT_TRUE(pane);
+             EXPECT_EQ(serverOfARun(*pane), "http://127.0.0.1:1234 qwen2");
+         }},
+        {"the context dialog",
+         [](CMainFrame& frame) {
+             int offered = 0;
+             shell::services().contextSettings = [&](QWidget*, ContextSettings& c) {
+                 offered = c.maxTokens;
+                 return false;
+             };
+             frame.OnContextSettings();
+             EXPECT_EQ(offered, 8192);
+         }},
+        {"the prediction dialog",
+         [](CMainFrame& frame) {
+             int length = -1, randomise = -1;
+             shell::services().predictSettings = [&](QWidget*, int& l, int& r) {
+                 length = l;
+                 randomise = r;
+                 return false;
+             };
+             frame.OnMonkeySettings();
+             EXPECT_EQ(length, 2);   // "Long"
+             EXPECT_EQ(randomise, 0);
+         }},
+        {"the server dialog",
+         [](CMainFrame& frame) {
+             const AiDialogAnswer answer([](tw::CAiLLMSettings& dlg) {
+                 EXPECT_TRUE(field<QRadioButton>(dlg, "kind2")->isChecked());
+                 EXPECT_EQ(field<QLineEdit>(dlg, "lmStudioUrl")->text(), "http://127.0.0.1:1234");
+                 EXPECT_EQ(field<QLineEdit>(dlg, "lmStudioModel")->text(), "qwen2");
+                 if (auto* none = field<QLabel>(dlg, "noServer"))
+                     EXPECT_TRUE(none->isHidden());
+                 field<QLineEdit>(dlg, "lmStudioModel")->setText("mistral");
+                 dlg.OnSet();
+                 return dlg.result();
+             });
+             frame.OnServerSettings();
+             EXPECT_EQ(tw::Settings::getInt("Settings", "GLBCurrent_APItype", -1), tw::kApiLmStudio);
+             EXPECT_EQ(tw::Settings::getString("Settings", "GLBCurrent_API"), "http://127.0.0.1:1234");
+             EXPECT_EQ(tw::Settings::getString("Settings", "GLBCurrent_Model"), "mistral");
+             EXPECT_EQ(tw::Settings::getString("Settings", "LMstudio_Model"), "mistral");
+             const struct {
+                 const char* key;
+                 const char* value;
+             } others[] = {{"OpenAi_API", "https://cloud.example/api"},
+                           {"OpenAi_Model", "gpt-x"},
+                           {"Ollama_API", "http://127.0.0.1:11434"}};
+             for (const auto& o : others)
+                 EXPECT_EQ(tw::Settings::getString("Settings", o.key), o.value) << o.key;
+             EXPECT_FALSE(tw::Settings::contains("Settings", "WebUI_API"));
+             ASSERT_TRUE(tw::Settings::setString("Settings", "GLBCurrent_Model", "qwen2"));
+             ASSERT_TRUE(tw::Settings::setString("Settings", "LMstudio_Model", "qwen2"));
+         }},
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.use);
+        auto frame = startUnread();
+        QCoreApplication::sendPostedEvents();
+        u.first(*frame);
+        // What the frame uses now is what is stored.
+        EXPECT_EQ(frame->m_strApiUrl, "http://127.0.0.1:1234");
+        EXPECT_EQ(frame->m_nApiType, tw::kApiLmStudio);
+        EXPECT_EQ(frame->m_nMaxTokens, 8192);
+        EXPECT_EQ(frame->m_nPredictWords, 3);
+        EXPECT_EQ(frame->m_nPredictRand, 0);
+    }
+}
+
+// The pane and its server dialog agree: with no server set the pane says so
+// at a "Run", and so does the dialog, whatever the fields remember for each
+// kind; once one is set, the pane uses it and the dialog opens on it.
+TEST_F(AiSettingsWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
+{
+    ASSERT_TRUE(tw::Settings::setString("Settings", "OpenAi_API", "https://cloud.example/api"));
+    ASSERT_TRUE(tw::Settings::setString("Settings", "OpenAi_Model", "gpt-x"));
+    CMainFrame frame;
+    auto pane = aiPaneOf(frame);
+    ASSERT_TRUE(pane);
+    QString output;
+    serverOfARun(*pane, &output, true);
+    EXPECT_TRUE(output.contains("No AI server is set")) << output.toStdString();
+    {
+        const AiDialogAnswer answer([](tw::CAiLLMSettings& dlg) {
+            if (auto* none = field<QLabel>(dlg, "noServer")) {
+                EXPECT_FALSE(none->isHidden());
+                EXPECT_TRUE(none->text().startsWith("No server is set"));
+            }
+            return int(QDialog::Rejected);
+        });
+        frame.OnServerSettings();
+    }
+    {
+        const AiDialogAnswer answer([](tw::CAiLLMSettings& dlg) {
+            field<QLineEdit>(dlg, "cloudKey")->setText("sk-typed");
+            dlg.OnSet();
+            return dlg.result();
+        });
+        frame.OnServerSettings();
+    }
+    EXPECT_EQ(serverOfARun(*pane), "https://cloud.example/api gpt-x");
+    const AiDialogAnswer answer([](tw::CAiLLMSettings& dlg) {
+        if (auto* none = field<QLabel>(dlg, "noServer"))
+            EXPECT_TRUE(none->isHidden());
+        EXPECT_TRUE(field<QRadioButton>(dlg, "kind3")->isChecked());
+        EXPECT_EQ(field<QLineEdit>(dlg, "cloudUrl")->text(), "https://cloud.example/api");
+        return int(QDialog::Rejected);
+    });
+    frame.OnServerSettings();
 }

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
@@ -295,6 +296,53 @@ TEST_F(FrameTest, GlobalSettingsClampsAndAsksForARestart)
     EXPECT_EQ(dlg.Percent(), 100);
     EXPECT_EQ(boxes.requests().size(), 1u);
     g_nGlobFontSize = before;
+}
+
+// Escape and the close box after a typed percent: "Keep the change" takes it
+// as OK does, "Discard it" drops it, "Keep editing" leaves the dialog open
+// with the text; nothing typed, no question.
+TEST(GlobalSettingsDialog, EscapeAndTheCloseBoxAskBeforeATypedPercentGoes)
+{
+    const struct {
+        int answer;
+        bool stays, accepted;
+    } cases[] = {
+        {tw::ui::IDCANCEL, true, false},
+        {tw::ui::IDNO, false, false},
+        {tw::ui::IDYES, false, true},
+    };
+    for (const bool closeBox : {false, true})
+        for (const auto& c : cases) {
+            CGlobalDg dlg;
+            dlg.SetPercent(100);
+            dlg.show();
+            dlg.Edit()->setText("150");
+            twtest::MessageBoxRecorder boxes({c.answer});
+            if (closeBox)
+                dlg.close();
+            else
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+            ASSERT_EQ(boxes.requests().size(), 1u) << closeBox << c.answer;
+            EXPECT_TRUE(boxes.lastText().contains("Keep the change?")) << boxes.lastText().toStdString();
+            EXPECT_EQ(dlg.isVisible(), c.stays) << closeBox << c.answer;
+            EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << closeBox << c.answer;
+            EXPECT_EQ(dlg.Percent(), c.accepted ? 150 : 100) << closeBox << c.answer;
+            if (c.stays) {
+                EXPECT_EQ(dlg.Edit()->text(), "150");
+            }
+        }
+    for (const bool closeBox : {false, true}) {
+        CGlobalDg dlg;
+        dlg.SetPercent(120);
+        dlg.show();
+        twtest::MessageBoxRecorder none;
+        if (closeBox)
+            dlg.close();
+        else
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_TRUE(none.requests().empty()) << closeBox;
+        EXPECT_FALSE(dlg.isVisible()) << closeBox;
+    }
 }
 
 TEST_F(FrameTest, ClosingIsRefusedWhileTheWorkerIsBusy)

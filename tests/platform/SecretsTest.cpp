@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringList>
 
 #include "platform/FileIO.h"
 #include "platform/Secrets.h"
@@ -11,6 +14,28 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+// The program's warnings while it lives (what goes to the error stream).
+class Warnings {
+public:
+    Warnings() { s_texts = &m_texts; m_previous = qInstallMessageHandler(&Warnings::record); }
+    ~Warnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_texts = nullptr;
+    }
+    QString All() const { return m_texts.join('\n'); }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (s_texts)
+            s_texts->append(text);
+    }
+    static inline QStringList* s_texts = nullptr;
+    QStringList m_texts;
+    QtMessageHandler m_previous = nullptr;
+};
 
 class SecretKey : public ::testing::Test {
 protected:
@@ -92,4 +117,39 @@ TEST_F(SecretKey, AKeyFileThatCannotBeReadIsSaidAndNeverReplaced)
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_TRUE(boxes.lastText().contains("Writer.key")) << boxes.lastText().toStdString();
     EXPECT_EQ(tw::unprotectSecret(stored), "sk-stored");
+}
+
+// A key file that cannot be used, for good (the wrong size) or for a moment
+// (the disk refused the read): what is said keeps it, never advises removing
+// it (every stored key would be lost), and no new key is written over it.
+TEST_F(SecretKey, AKeyFileThatCannotBeUsedIsSaidAsKept)
+{
+    const QString stored = tw::protectSecret("sk-stored");
+    const std::string key = twtest::readFile(tw::secretKeyFile());
+    const struct {
+        const char* name;
+        std::string contents;   // what the key file holds
+        bool readRefused;
+    } cases[] = {
+        {"wrong size", "short", false},
+        {"read refused", key, true},
+    };
+    for (const auto& c : cases) {
+        dir.write("keys/Writer.key", c.contents);
+        twtest::MessageBoxRecorder boxes;
+        Warnings warnings;
+        {
+            std::unique_ptr<twtest::FailingReads> failing;
+            if (c.readRefused)
+                failing = std::make_unique<twtest::FailingReads>(tw::secretKeyFile());
+            EXPECT_EQ(tw::protectSecret("sk-new"), "") << c.name;
+            EXPECT_EQ(tw::unprotectSecret(stored), "") << c.name;
+        }
+        EXPECT_EQ(twtest::readFile(tw::secretKeyFile()), c.contents) << c.name;
+        EXPECT_TRUE(warnings.All().contains("Writer.key")) << c.name;
+        EXPECT_TRUE(warnings.All().contains("kept as it is")) << warnings.All().toStdString();
+        EXPECT_FALSE(warnings.All().contains("remove", Qt::CaseInsensitive)) << warnings.All().toStdString();
+        EXPECT_FALSE(warnings.All().contains("new key", Qt::CaseInsensitive)) << warnings.All().toStdString();
+        QCoreApplication::sendPostedEvents();
+    }
 }
