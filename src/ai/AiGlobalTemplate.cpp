@@ -141,34 +141,43 @@ void AddOrReplaceGlobalTemplate(std::vector<AiGlobalTemplate>& list, const AiGlo
         *it = tpl;
 }
 
-std::vector<AiGlobalTemplate>& GlobalTemplates()
+namespace {
+
+std::vector<AiGlobalTemplate>& templates()
 {
     static std::vector<AiGlobalTemplate> list;
     return list;
 }
 
-namespace {
-
 // Lives as long as the program: its claim is let go of with the claims.
-ListFileRead& globalTemplatesRead()
+GlobalListFile& globalTemplatesFile()
 {
-    static auto* read = new ListFileRead;
-    return *read;
+    static auto* file = new GlobalListFile(QStringLiteral("GlobalTemplate.tpl"),
+                                           [](const QString& path) { return LoadGlobalTemplates(templates(), path); });
+    return *file;
 }
 
 } // namespace
 
+std::vector<AiGlobalTemplate>& GlobalTemplates()
+{
+    globalTemplatesFile().ReadFirst();
+    return templates();
+}
+
 bool LoadGlobalTemplatesFile(const QString& path)
 {
-    const bool ok = LoadGlobalTemplates(GlobalTemplates(), path);
-    globalTemplatesRead().Note(path);
-    return ok;
+    return globalTemplatesFile().Load(path);
 }
 
 bool ReadGlobalTemplatesAgain(QString* error)
 {
-    return globalTemplatesRead().ReadAgain(
-        [](const QString& path) { LoadGlobalTemplates(GlobalTemplates(), path); }, error);
+    return globalTemplatesFile().ReadAgain(error);
+}
+
+void ForgetGlobalTemplatesForTesting()
+{
+    globalTemplatesFile().Forget([] { templates().clear(); });
 }
 
 } // namespace tw

@@ -50,12 +50,15 @@ bool LoadGlobalTemplates(std::vector<AiGlobalTemplate>& list, const QString& pat
 // Replaces the first template of the same name (byte for byte), else appends.
 void AddOrReplaceGlobalTemplate(std::vector<AiGlobalTemplate>& list, const AiGlobalTemplate& tpl);
 
-// The program's one list, kept by the AI module for the life of the program.
+// The program's one list ("GlobalTemplate.tpl"), kept by the AI module for the
+// life of the program and read at its first use (GlobalListFile).
 std::vector<AiGlobalTemplate>& GlobalTemplates();
 // Reads the program's list from path (LoadGlobalTemplates). A read the disk
 // failed is remembered (ListFileRead) until ReadGlobalTemplatesAgain.
 bool LoadGlobalTemplatesFile(const QString& path);
 // Before the program's list is edited: see ListFileRead::ReadAgain.
 bool ReadGlobalTemplatesAgain(QString* error);
+// Tests: the list empty and not read yet, as at a start.
+void ForgetGlobalTemplatesForTesting();
 
 } // namespace tw

@@ -1,12 +1,14 @@
 #include "ai/ChatBlocks.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include "ai/ChatStyles.h"
 #include "ai/TextCell.h"
+#include "core/UserDiffData.h"
 #include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/FileIO.h"
@@ -248,40 +250,77 @@ bool ListFileRead::ReadAgain(const std::function<void(const QString& path)>& rea
     return false;
 }
 
-std::vector<ChatBlock>& GlobalSystemBlocks()
+void GlobalListFile::ReadFirst()
+{
+    if (std::exchange(m_bRead, true))
+        return;
+    const QString path = CUserDiffData(QStringLiteral("Tamblewick"), QStringLiteral("AISettings")).FindDataFile(m_FileName);
+    if (!path.isEmpty())
+        Load(path);
+}
+
+bool GlobalListFile::Load(const QString& path)
+{
+    m_bRead = true;
+    const bool ok = m_ReadList(path);
+    m_Read.Note(path);
+    return ok;
+}
+
+bool GlobalListFile::ReadAgain(QString* error)
+{
+    ReadFirst();
+    return m_Read.ReadAgain([this](const QString& path) { m_ReadList(path); }, error);
+}
+
+void GlobalListFile::Forget(const std::function<void()>& empty)
+{
+    m_bRead = false;
+    m_Read = ListFileRead();
+    empty();
+}
+
+namespace {
+
+std::vector<ChatBlock>& systemBlocks()
 {
     static std::vector<ChatBlock> blocks;
     return blocks;
 }
 
-namespace {
-
 // Lives as long as the program: its claim is let go of with the claims.
-ListFileRead& globalSystemRead()
+GlobalListFile& globalSystemFile()
 {
-    static auto* read = new ListFileRead;
-    return *read;
+    static auto* file = new GlobalListFile(QStringLiteral("GlobalSystem.sys"), [](const QString& path) {
+        if (LoadChatBlocksFile(path, systemBlocks()))
+            return true;
+        systemBlocks().clear();
+        return false;
+    });
+    return *file;
 }
 
 } // namespace
 
+std::vector<ChatBlock>& GlobalSystemBlocks()
+{
+    globalSystemFile().ReadFirst();
+    return systemBlocks();
+}
+
 bool LoadGlobalSystemBlocks(const QString& path)
 {
-    const bool ok = LoadChatBlocksFile(path, GlobalSystemBlocks());
-    if (!ok)
-        GlobalSystemBlocks().clear();
-    globalSystemRead().Note(path);
-    return ok;
+    return globalSystemFile().Load(path);
 }
 
 bool ReadGlobalSystemAgain(QString* error)
 {
-    return globalSystemRead().ReadAgain(
-        [](const QString& path) {
-            if (!LoadChatBlocksFile(path, GlobalSystemBlocks()))
-                GlobalSystemBlocks().clear();
-        },
-        error);
+    return globalSystemFile().ReadAgain(error);
+}
+
+void ForgetGlobalSystemBlocksForTesting()
+{
+    globalSystemFile().Forget([] { systemBlocks().clear(); });
 }
 
 } // namespace tw

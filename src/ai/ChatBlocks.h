@@ -4,6 +4,7 @@
 // embedding and the shared "GlobalSystem.sys"). No windows.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -101,8 +102,36 @@ private:
     UnreadFileClaim m_Claim;
 };
 
-// The global system blocks shared by every chat, kept by the AI module for the
-// life of the program (window thread only).
+// One of the program's global AI lists, kept for the life of the program, and
+// its file in the "AISettings" data folder (the user's copy, else the shipped
+// one). Until its first use the list counts as unread: whoever uses it first
+// (a pane, an editor, a chat) reads the file then, so nothing edits or writes
+// the list before it holds what the file holds. Window thread only.
+class GlobalListFile {
+public:
+    // Puts what the file at path holds into the list (a damaged file empties
+    // it); false when it could not.
+    using Read = std::function<bool(const QString& path)>;
+    GlobalListFile(QString fileName, Read read) : m_FileName(std::move(fileName)), m_ReadList(std::move(read)) {}
+
+    // The first use: reads the file, once.
+    void ReadFirst();
+    // Reads path into the list now; this counts as its first read.
+    bool Load(const QString& path);
+    // Before the list is edited: the first read, then ListFileRead::ReadAgain.
+    bool ReadAgain(QString* error);
+    // Tests: as before a start, unread and claiming nothing (the list is emptied).
+    void Forget(const std::function<void()>& empty);
+
+private:
+    QString m_FileName;
+    Read m_ReadList;
+    bool m_bRead = false;
+    ListFileRead m_Read;
+};
+
+// The global system blocks shared by every chat ("GlobalSystem.sys"), read at
+// their first use (GlobalListFile).
 std::vector<ChatBlock>& GlobalSystemBlocks();
 // Reads "GlobalSystem.sys" into GlobalSystemBlocks(); a damaged or unreadable
 // file empties the list and answers false. A read the disk failed is
@@ -110,5 +139,7 @@ std::vector<ChatBlock>& GlobalSystemBlocks();
 bool LoadGlobalSystemBlocks(const QString& path);
 // Before the blocks are edited: see ListFileRead::ReadAgain.
 bool ReadGlobalSystemAgain(QString* error);
+// Tests: the blocks empty and not read yet, as at a start.
+void ForgetGlobalSystemBlocksForTesting();
 
 } // namespace tw

@@ -128,7 +128,11 @@ QWidget* createAiPanel(QWidget* parent)
         if (f)
             f->m_nGlobalTemplateIndex = index;
     };
-    return new tw::CAiAssistantPanel(&tw::GlobalTemplates(), std::move(host), parent);
+    // The global lists are read at their first use at the latest: the
+    // templates, then the system block, before the panel shows them.
+    std::vector<tw::AiGlobalTemplate>& templates = tw::GlobalTemplates();
+    tw::GlobalSystemBlocks();
+    return new tw::CAiAssistantPanel(&templates, std::move(host), parent);
 }
 
 } // namespace
@@ -136,10 +140,7 @@ QWidget* createAiPanel(QWidget* parent)
 void installAiWiring()
 {
     Services& s = services();
-    // "GlobalSystem.sys": a damaged file leaves the list empty.
-    s.loadGlobalSystem = [](const QString& path) { return tw::LoadGlobalSystemBlocks(path); };
-    // "GlobalTemplate.tpl": a damaged file empties the list; a failed save keeps it in memory.
-    s.loadGlobalTemplates = [](const QString& path) { return tw::LoadGlobalTemplatesFile(path); };
+    // "GlobalTemplate.tpl": a failed save keeps the list in memory.
     s.saveGlobalTemplates = [](const QString& path, QString* error) {
         QString keptAside;
         if (!tw::SaveGlobalTemplates(tw::GlobalTemplates(), path, error, &keptAside))

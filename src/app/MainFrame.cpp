@@ -435,19 +435,11 @@ bool CMainFrame::CreateDockingWindows()
 
     const int h = std::max(1, QFontInfo(menuBar()->font()).pixelSize());
 
-    // The AI pane is tabbed behind the style assistant's; the global AI
-    // templates and system text (user copy first, then the shipped one) are
-    // read just before its panel is made.
+    // The AI pane is tabbed behind the style assistant's; its panel reads the
+    // global AI templates and system text (whoever used them first has).
     m_wndAiDock = new CLazyPane(
         QStringLiteral("AI Assistant"), 415,
         [](QWidget* parent) -> QWidget* {
-            const CUserDiffData ai(CLanguageWorker::ProductFolder(), QStringLiteral("AISettings"));
-            const QString templates = ai.FindDataFile(QStringLiteral("GlobalTemplate.tpl"));
-            if (!templates.isEmpty() && shell::services().loadGlobalTemplates)
-                shell::services().loadGlobalTemplates(templates);
-            const QString system = ai.FindDataFile(QStringLiteral("GlobalSystem.sys"));
-            if (!system.isEmpty() && shell::services().loadGlobalSystem)
-                shell::services().loadGlobalSystem(system);
             return shell::panelFactories().ai ? shell::panelFactories().ai(parent) : nullptr;
         },
         this);

@@ -113,9 +113,7 @@ struct Services {
     std::function<bool(QWidget*, int& phraseLengthIndex, int& randomise)> predictSettings;
     std::function<bool(QWidget*, ServerSettings&)> serverSettings;
     std::function<bool(QWidget*, ContextSettings&)> contextSettings;
-    // The global AI prompt templates and system text, kept by the AI module.
-    std::function<bool(const QString& path)> loadGlobalTemplates;
-    std::function<bool(const QString& path)> loadGlobalSystem;   // false on a damaged file: the text stays empty
+    // The global AI prompt templates, kept by the AI module (read at their first use).
     std::function<bool(const QString& path, QString* error)> saveGlobalTemplates;
     // The template editor writes the list through saveList at each change it makes.
     std::function<bool(QWidget*, int firstTemplate, std::function<bool(QString* error)> saveList)> editTemplates;

@@ -144,7 +144,7 @@ CConvertEpubDlg::CConvertEpubDlg(QWidget* parent)
       m_convert(new QPushButton(QStringLiteral("Convert"), this)), m_edit(new QPushButton(QStringLiteral("Edit"), this))
 {
     setWindowTitle(QStringLiteral("EPUB to TXT"));
-    tw::showReadOnly(m_pathEdit);
+    tw::showReadOnly(m_pathEdit, QStringLiteral("Choose the book with \"Open EPUB\"."));
     m_pathEdit->setMinimumWidth(380);
     m_pathEdit->setObjectName(QStringLiteral("edit1174"));
     m_open->setObjectName(QStringLiteral("button1173"));

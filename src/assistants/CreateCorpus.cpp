@@ -78,7 +78,7 @@ CCreateCorpus::CCreateCorpus(QWidget* parent)
     convert->setObjectName(QStringLiteral("button1176"));
     edit->setObjectName(QStringLiteral("button1175"));
     m_epubPath->setObjectName(QStringLiteral("edit1174"));
-    tw::showReadOnly(m_epubPath);
+    tw::showReadOnly(m_epubPath, QStringLiteral("Choose the book with \"Open EPUB\"."));
     m_epubPath->setMinimumWidth(200);   // room for the book's name between the buttons
     auto* epubRow = new QHBoxLayout;
     epubRow->addWidget(open);

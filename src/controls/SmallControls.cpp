@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -461,13 +463,50 @@ void CMyColorDlg::resizeEvent(QResizeEvent* e)
         m_wheel->setGeometry(placeholderRect(this, m_placeholder));
 }
 
-void showReadOnly(QLineEdit* edit)
+namespace {
+
+// Tells at a read-only field, when the writer tries to change it, how its
+// value is changed instead.
+class ReadOnlyReason : public QObject {
+public:
+    ReadOnlyReason(QLineEdit* edit, QString reason) : QObject(edit), m_edit(edit), m_reason(std::move(reason))
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || (event->type() == QEvent::KeyPress && isEdit(*static_cast<QKeyEvent*>(event))))
+            QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), m_reason, m_edit);
+        return false;   // the field itself still refuses it
+    }
+
+private:
+    static bool isEdit(const QKeyEvent& k)
+    {
+        if (k.key() == Qt::Key_Backspace || k.key() == Qt::Key_Delete || k.matches(QKeySequence::Paste)
+            || k.matches(QKeySequence::Cut))
+            return true;
+        return !k.text().isEmpty() && k.text().at(0).isPrint();
+    }
+    QLineEdit* m_edit;
+    QString m_reason;
+};
+
+} // namespace
+
+void showReadOnly(QLineEdit* edit, const QString& whereChanged)
 {
     edit->setReadOnly(true);
     QPalette pal = edit->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, QPalette::Base, pal.color(group, QPalette::Window));
     edit->setPalette(pal);
+    if (whereChanged.isEmpty())
+        return;
+    edit->setToolTip(whereChanged);
+    new ReadOnlyReason(edit, whereChanged);
 }
 
 } // namespace tw

@@ -166,7 +166,9 @@ private:
 
 // Makes a line edit read-only and draws it so: the window's colour behind
 // its text, as a field no typing reaches. Its text can still be selected and
-// copied; a button beside it is the way to change it.
-void showReadOnly(QLineEdit* edit);
+// copied; a button beside it is the way to change it. With whereChanged (how
+// the value is changed) the field says so: as its tip, and at once at the
+// field when the writer types, deletes, pastes or drops into it.
+void showReadOnly(QLineEdit* edit, const QString& whereChanged = QString());
 
 } // namespace tw

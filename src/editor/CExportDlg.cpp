@@ -96,12 +96,15 @@ CExportDlg::CExportDlg(QWidget* parent)
     m_numberClose = textEdit("ChapterNumberClose", tagWidth);
     m_titleOpen = textEdit("ChapterTitleOpen", tagWidth);
     m_titleClose = textEdit("ChapterTitleClose", tagWidth);
+    // The book's author and title are the project's, changed in its title dialog.
     m_author = new QLineEdit(this);
     m_author->setObjectName(QStringLiteral("BookAuthor"));
-    tw::showReadOnly(m_author);
+    tw::showReadOnly(m_author, QStringLiteral("The author is the project's: change it with \"...\" beside the title "
+                                              "(or Project > Options > Project Title)."));
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("BookTitle"));
-    tw::showReadOnly(m_title);
+    tw::showReadOnly(m_title, QStringLiteral("The title is the project's: change it with \"...\" beside it "
+                                             "(or Project > Options > Project Title)."));
 
     const auto check = [this](const char* name, const char* text) {
         auto* c = new QCheckBox(QString::fromLatin1(text), this);
@@ -395,7 +398,10 @@ void CExportDlg::OnIncludedClicked(int index)
 
 void CExportDlg::OnEditTitle()
 {
-    UpdateData(true);
+    // A field without an acceptable number is said and nothing else happens:
+    // every field keeps what was typed in it.
+    if (!UpdateData(true))
+        return;
     QString author = m_Options.author, title = m_Options.title;
     // Cancelled or not, the host hands back the project's author and title.
     projectHost()->EditProjectTitle(author, title);
@@ -411,17 +417,19 @@ QString ExportBookTitle(const ProjectModel& project, const QString& bookTitle)
 
 void CExportDlg::accept()
 {
+    // Every check first: a refused Export leaves the stored folders as they
+    // were, whatever way the dialog ends afterwards.
     if (!UpdateData(true))
         return;
-    QStringList names;
-    IncludedList().AppendTextsTo(names);
-    if (m_pFolderNames)
-        *m_pFolderNames = names;
-    m_IncludedFolders.CopyFrom(&IncludedList());
-    if (m_IncludedFolders.GetSize() == 0) {
+    if (IncludedList().GetSize() == 0) {
         tw::ui::messageBox(this, QStringLiteral("No folders seleced!"), QString(), tw::ui::MB_OK);
         return;
     }
+    if (m_pFolderNames) {
+        m_pFolderNames->clear();
+        IncludedList().AppendTextsTo(*m_pFolderNames);
+    }
+    m_IncludedFolders.CopyFrom(&IncludedList());
     QDialog::accept();
 }
 

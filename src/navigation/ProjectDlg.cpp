@@ -35,7 +35,7 @@ CProjectDlg::CProjectDlg(const QString& location, QWidget* parent)
     m_Location = location.isEmpty() ? QString() : RemoveTrailingBackslash(location) + u'/';
 
     m_path->setObjectName(QStringLiteral("ProjectPath"));
-    tw::showReadOnly(m_path);
+    tw::showReadOnly(m_path, QStringLiteral("Choose the folder with \"...\"."));
     m_path->setText(m_ShownPath);
     m_name->setObjectName(QStringLiteral("ProjectName"));
     m_ok->setObjectName(QStringLiteral("OkButton"));

@@ -70,13 +70,13 @@ protected:
         tw::setSecretKeyFile(dir.file("keys/Writer.key"));
         CUserDiffData::SetDocumentsRootForTesting(dir.file("docs"));
         CUserDiffData::SetProgramFolderForTesting(dir.file("program"));
-        tw::GlobalSystemBlocks().clear();
+        tw::ForgetGlobalSystemBlocksForTesting();
         server.setDefaultReply({.body = sseAnswer({"Fine."})});
     }
     void TearDown() override
     {
         tw::setAiDialogHook(nullptr);
-        tw::GlobalSystemBlocks().clear();
+        tw::ForgetGlobalSystemBlocksForTesting();
         tw::Settings::setFile(QString());
         tw::setSecretKeyFile(QString());
         CUserDiffData::SetDocumentsRootForTesting(QString());
@@ -233,6 +233,18 @@ TEST_F(ChatRequest, DocumentsEmbeddingAndGlobalSystemBlock)
     auto plain = open("[###User:]Go on", "d.chat");
     plain->GetDocument()->m_Tags.AddItem("Chapter", 0, 2, 11, 0);
     send(*plain, "Next");
+    EXPECT_EQ(sent(), "system:Global rule. | user:Go on | user:Next");
+}
+
+// Before anything else used the global system block, a chat is the first: the
+// stored block goes out with its request.
+TEST_F(ChatRequest, TheFirstRequestSendsTheStoredGlobalSystemBlock)
+{
+    const QString file = dir.file("docs/Tamblewick/AISettings/GlobalSystem.sys");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(tw::SaveChatBlocksFile(file, {{3, "Global rule.", 2}}));
+    auto view = open("[###User:]Go on");
+    send(*view, "Next");
     EXPECT_EQ(sent(), "system:Global rule. | user:Go on | user:Next");
 }
 

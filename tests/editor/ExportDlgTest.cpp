@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,60 @@ TEST_F(ExportDialog, TitleButtonRefreshesAuthorAndTitleEvenWhenCancelled)
     EXPECT_EQ(child<QLineEdit>(*dlg, "BookTitle")->text(), "Tides");
 }
 
+// Typing, deleting or pasting into the author or the title changes nothing
+// there, and the field says at once where the project's author and title are
+// changed.
+TEST_F(ExportDialog, AuthorAndTitleSayWhereTheyAreChanged)
+{
+    auto dlg = dialog();
+    dlg->show();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_M, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_V, Qt::ControlModifier}};
+    for (const char* name : {"BookAuthor", "BookTitle"})
+        for (const auto& k : keys) {
+            QLineEdit* field = child<QLineEdit>(*dlg, name);
+            const QString before = field->text();
+            QToolTip::hideText();
+            field->setFocus();
+            field->end(false);
+            QTest::keyClick(field, k.key, k.modifiers);
+            EXPECT_EQ(field->text(), before) << name << " " << k.key;
+            EXPECT_TRUE(QToolTip::isVisible()) << name << " " << k.key;
+            EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Project Title"))) << QToolTip::text().toStdString();
+            EXPECT_EQ(field->toolTip(), QToolTip::text()) << name;
+        }
+    QToolTip::hideText();
+}
+
+// "..." while a number field holds no number: said, and nothing else
+// happens; the fields keep all that was typed, before the wrong one or after.
+TEST_F(ExportDialog, TitleButtonStopsAtAWrongNumberAndKeepsEveryField)
+{
+    const struct {
+        const char* wrong;
+        const char* other;
+    } cases[] = {
+        {"EmptyLinesBefore", "IndentTitle"},
+        {"IndentTitle", "EmptyLinesBefore"},
+    };
+    for (const auto& c : cases) {
+        auto dlg = dialog();
+        child<QLineEdit>(*dlg, c.wrong)->setText(QStringLiteral("four"));
+        child<QLineEdit>(*dlg, c.other)->setText(QStringLiteral("7"));
+        child<QLineEdit>(*dlg, "PageBreakTag")->setText(QStringLiteral("<NEW>"));
+        twtest::MessageBoxRecorder boxes;
+        child<QPushButton>(*dlg, "EditTitle")->click();
+        EXPECT_EQ(boxes.requests().size(), 1u) << c.wrong;
+        EXPECT_EQ(boxes.lastText(), "Please enter an integer.") << c.wrong;
+        EXPECT_EQ(host.titleRuns, 0) << c.wrong;
+        EXPECT_EQ(child<QLineEdit>(*dlg, c.wrong)->text(), "four") << c.wrong;
+        EXPECT_EQ(child<QLineEdit>(*dlg, c.other)->text(), "7") << c.wrong;
+        EXPECT_EQ(child<QLineEdit>(*dlg, "PageBreakTag")->text(), "<NEW>") << c.wrong;
+    }
+}
+
 class ExportRun : public ExportDialog {
 protected:
     ExportRun()
@@ -391,6 +446,46 @@ TEST_F(ExportRun, TheTitleIsTheProjectsNameWhileItHasNoBookTitle)
         EXPECT_TRUE(twtest::readFile(target).starts_with("\r\n\r\n\r\n\r\n\t\t\t" + QString::fromUtf8(c.shown).toUpper().toStdString()))
             << twtest::readFile(target);
     }
+}
+
+// "Export" refused for want of a folder, then Escape: the stored folders and
+// their order stay, whether the changed options are kept or dropped.
+TEST_F(ExportRun, ARefusedExportThenEscapeKeepsTheStoredFolders)
+{
+    const QStringList stored{QStringLiteral("Research"), QStringLiteral("Manuscript")};
+    const struct {
+        const char* what;
+        bool changeOption;
+        int answer;
+    } cases[] = {
+        {"nothing else changed", false, tw::ui::IDOK},
+        {"an option changed and kept", true, tw::ui::IDYES},
+        {"an option changed and dropped", true, tw::ui::IDNO},
+    };
+    for (const auto& c : cases) {
+        book.project.m_Export.folders = stored;
+        CExportDlg::SetRunHook([&](CExportDlg& dlg) {
+            dlg.show();
+            while (dlg.IncludedList().GetSize() > 0)
+                dlg.OnIncludedClicked(0);
+            if (c.changeOption)
+                child<QLineEdit>(dlg, "PageBreakTag")->setText(QStringLiteral("<NEWPAGE>"));
+            {
+                twtest::MessageBoxRecorder refused;
+                dlg.accept();
+                EXPECT_EQ(refused.lastText(), "No folders seleced!") << c.what;
+            }
+            twtest::MessageBoxRecorder question({c.answer});
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+            EXPECT_FALSE(dlg.isVisible()) << c.what;
+            return dlg.result() == QDialog::Accepted;
+        });
+        edtest::SaveDialogAnswer save(QString{});
+        ExportProjectManuscript(nullptr, &book.project);
+        EXPECT_EQ(book.project.m_Export.folders, stored) << c.what;
+        EXPECT_TRUE(save.captions.isEmpty()) << c.what;
+    }
+    CExportDlg::SetRunHook({});
 }
 
 TEST_F(ExportRun, CancelledDialogOrNoProjectWritesNothing)
