@@ -237,9 +237,8 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_WordCount = 0;
     m_Zoom = 0;
     m_CaretPos = 0;
-    m_sideFileKept.Release();
+    EndKeepingSideFile();
     m_sideHold.Release();
-    m_bSideFileKeptSaid = false;
     m_bSideFileRead = false;
 
     const tw::SideFileRead read = tw::readSideFile(
@@ -289,6 +288,18 @@ void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
     // empty lists over it.
     m_sideFileKept = UnreadFileClaim(QStringList{metaPath});
     m_sideHold.Release();
+    // Its markers and bookmarks are for the text as it is now: the editor
+    // follows the writer's changes for them until it reads again.
+    if (m_view)
+        m_view->FollowEditsForLaterMarks();
+}
+
+void CQuorvelWriterDoc::EndKeepingSideFile()
+{
+    m_sideFileKept.Release();
+    m_bSideFileKeptSaid = false;
+    if (m_view)
+        m_view->StopFollowingEdits();
 }
 
 bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
@@ -324,6 +335,11 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                                  [&tag](const TraitsItem& own) { return own.text == tag.text; }))
                     m_Tags.AppendItem(&tag);
             if (m_view) {
+                // They were stored for the text as it was opened: they move
+                // with what the writer changed since, as if they had been
+                // in the editor all along.
+                m_view->MoveThroughEdits(disk.m_MarkerStarts, disk.m_MarkerEnds, disk.m_MarkerKinds,
+                                         disk.m_BookmarkLines);
                 m_view->RestoreMarkers(disk.m_MarkerStarts, disk.m_MarkerEnds, disk.m_MarkerKinds);
                 std::vector<int32_t> lines;
                 m_view->CollectBookmarks(lines);
@@ -336,8 +352,7 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
         }
     }
     // The lists are the document's again: the save writes them beside the text.
-    m_sideFileKept.Release();
-    m_bSideFileKeptSaid = false;
+    EndKeepingSideFile();
     m_bSideFileRead = true;
     m_Tags.modified = 1;
     return true;

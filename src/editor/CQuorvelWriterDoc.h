@@ -141,6 +141,8 @@ private:
     void UpdateHold();
     // The side file at metaPath stays as it is while the document is open.
     void KeepSideFile(const QString& metaPath);
+    // It is the document's to write again (read, gone, or another one read).
+    void EndKeepingSideFile();
     // The kept side file at metaPath reads whole again (or is gone): what it
     // holds joins the tags, markers and bookmarks set meanwhile, the claim
     // ends and the save writes them all. False while it is still kept.

@@ -295,6 +295,7 @@ struct CQuorvelWriterView::BackgroundLoad {
     bool titled = false;   // the document gave its title and modes
     bool waitsToBeShown = false;   // read whole behind another tab: taken when shown or needed
     std::optional<std::vector<int32_t>> markerStarts, markerEnds, markerKinds, bookmarkLines;
+    bool followEdits = false;   // for later marks, from the text that comes in
     int caret = -1;
     int storedWords = -1;
 };
@@ -1098,6 +1099,8 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         RestoreMarkers(*load->markerStarts, *load->markerEnds, *load->markerKinds);
     if (load->bookmarkLines)
         RestoreBookmarks(*load->bookmarkLines);
+    if (load->followEdits)
+        FollowEditsForLaterMarks();
     if (load->storedWords >= 0)
         RestartWordCount(load->storedWords);
     if (load->caret > 0)
@@ -1257,6 +1260,33 @@ void CQuorvelWriterView::RestoreBookmarks(const std::vector<int32_t>& lines)
     for (int32_t line : lines)
         if (line >= 0 && line < lineCount)
             Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+}
+
+void CQuorvelWriterView::FollowEditsForLaterMarks()
+{
+    if (m_load) {
+        m_load->followEdits = true;
+        return;
+    }
+    m_Ctrl->FollowEditsForLaterMarks();
+}
+
+void CQuorvelWriterView::StopFollowingEdits()
+{
+    if (m_load)
+        m_load->followEdits = false;
+    m_Ctrl->StopFollowingEdits();
+}
+
+void CQuorvelWriterView::MoveThroughEdits(std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                                          std::vector<int32_t>& kinds, std::vector<int32_t>& lines)
+{
+    FinishLoading();
+    const MarkTrail& trail = m_Ctrl->LaterMarks();
+    if (!trail.IsOn())
+        return;
+    trail.MoveMarkers(starts, ends, kinds);
+    trail.MoveBookmarks(lines);
 }
 
 void CQuorvelWriterView::SetMarker(int kind)

@@ -353,6 +353,10 @@ public:
     void CollectBookmarks(std::vector<int32_t>&) override {}
     void RestoreMarkers(const std::vector<int32_t>&, const std::vector<int32_t>&, const std::vector<int32_t>&) override {}
     void RestoreBookmarks(const std::vector<int32_t>&) override {}
+    void FollowEditsForLaterMarks() override {}
+    void StopFollowingEdits() override {}
+    void MoveThroughEdits(std::vector<int32_t>&, std::vector<int32_t>&, std::vector<int32_t>&,
+                          std::vector<int32_t>&) override {}
     int GetCaretPosition() override { return 0; }
     void GoToPosition(int) override {}
     void SetModes(int, int) override {}
@@ -680,6 +684,99 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainIsStoredWithWhatTheWriterSe
         again.reset();
         OpenView last = open(path);
         EXPECT_EQ(last->GetDocument()->m_Tags.GetSize(), int(tags.size()) + 1);
+    }
+}
+
+// A side file that reads again only after the writer changed the text holds
+// markers and bookmarks for the text as it was opened: they are stored where
+// the text they marked went, exactly where the editor would have moved them
+// had the side file been read at the opening (marks the writer set meanwhile
+// keep their own places).
+TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWritersChanges)
+{
+    MetaFields f;
+    // "One", "two", "three", "Four", "five", "Six", and "eight" and " nine."
+    // touching (one run).
+    f.markers = {{0, 3, 10},  {4, 7, 12},   {8, 13, 12},  {15, 19, 13},
+                 {20, 24, 10}, {26, 29, 11}, {36, 41, 14}, {41, 47, 14}};
+    f.bookmarks = {0, 1, 2};
+    const std::string side = metaBytes(f);
+    using Edit = std::function<void(CQuorvelWriterView&)>;
+    const auto insert = [](int at, const char* bytes) -> Edit {
+        return [at, bytes](CQuorvelWriterView& v) {
+            v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes);
+        };
+    };
+    const auto remove = [](int at, int count) -> Edit {
+        return [at, count](CQuorvelWriterView& v) {
+            v.GetCtrl()->SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), count);
+        };
+    };
+    const Edit undo = [](CQuorvelWriterView& v) { v.GetCtrl()->SendScintilla(S::SCI_UNDO); };
+    const Edit replaceAll = [](CQuorvelWriterView& v) {
+        v.GetCtrl()->SendScintilla(S::SCI_SELECTALL);
+        v.GetCtrl()->SendScintilla(S::SCI_REPLACESEL, 0UL, "Fresh words.\n");
+    };
+    // A long chapter is read on a worker: the editor follows the changes
+    // from when its text is in.
+    std::string longChapter = kText;
+    while (longChapter.size() < (600u << 10))
+        longChapter += "Waves broke over the harbour wall again.\n";
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        const std::string* text;
+    };
+    const std::vector<Case> cases = {
+        {"a line typed at the start", {insert(0, "A new line.\n")}, &kText},
+        {"words typed inside a marker", {insert(5, "ee")}, &kText},
+        {"text removed across markers", {remove(5, 12)}, &kText},
+        {"a bookmarked line removed", {remove(15, 11)}, &kText},
+        {"a line broken in two", {insert(20, "\n")}, &kText},
+        {"several changes", {insert(0, "Prologue.\n"), remove(12, 20), insert(30, "X\nY"), remove(0, 4)}, &kText},
+        {"a change undone", {insert(0, "Intro "), remove(20, 15), undo}, &kText},
+        {"the whole text replaced", {replaceAll}, &kText},
+        {"a long chapter with a line typed at the start", {insert(0, "A new line.\n")}, &longChapter},
+    };
+    twtest::MessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the editor shows after the changes when the side file was
+        // read at the opening.
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *c.text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        std::vector<Marker> expectedMarkers;
+        std::vector<int32_t> expectedLines;
+        {
+            OpenView read = open(path);
+            read->FinishLoading();
+            ASSERT_EQ(markers(*read).size(), 7u);
+            for (const Edit& edit : c.edits)
+                edit(*read);
+            expectedMarkers = markers(*read);
+            expectedLines = bookmarks(*read);
+            read->GetDocument()->SetModifiedFlag(false);
+        }
+
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *c.text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView view;
+        {
+            const twtest::FailingReads failing(metaPath);
+            view = open(path);
+            tw::sayUnreadFiles();
+        }
+        view->FinishLoading();
+        EXPECT_TRUE(markers(*view).empty());
+        for (const Edit& edit : c.edits)
+            edit(*view);
+        ASSERT_TRUE(view->SaveDocument());
+        EXPECT_EQ(markers(*view), expectedMarkers);
+        EXPECT_EQ(bookmarks(*view), expectedLines);
+        view.reset();
+        OpenView again = open(path);
+        EXPECT_EQ(markers(*again), expectedMarkers);
+        EXPECT_EQ(bookmarks(*again), expectedLines);
     }
 }
 
