@@ -50,7 +50,7 @@ TEST(MarkTrailTest, MovesMarksAsTheEditorMovesItsOwn)
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         CQuorvelWriterView view(2);
-        std::string text = randomBytes(random, 60);
+        const std::string text = randomBytes(random, 60);
         view.LoadText(text, false);
         const int length = int(text.size());
         const int lineCount = int(sci(view, S::SCI_GETLINECOUNT));
