@@ -185,6 +185,16 @@ void CQuorvelWriterCtrl::FollowEditsForLaterMarks()
     m_laterMarks.Start(int(Sci(SCI_GETLENGTH)), int(Sci(SCI_GETLINECOUNT)));
 }
 
+bool CQuorvelWriterCtrl::ContinueFollowingEdits(std::string_view followed)
+{
+    StopFollowingEdits();
+    MarkTrail trail;
+    if (!trail.Load(followed) || trail.Length() != Sci(SCI_GETLENGTH))
+        return false;
+    m_laterMarks = std::move(trail);
+    return true;
+}
+
 void CQuorvelWriterCtrl::StopFollowingEdits()
 {
     m_insertionForLaterMarks.reset();

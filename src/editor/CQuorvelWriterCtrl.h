@@ -99,6 +99,10 @@ public:
     // From here on every change of the text is followed, for markers and
     // bookmarks given later for the text as it is now (see MarkTrail).
     void FollowEditsForLaterMarks();
+    // The same, going on from the changes of a stored trail (MarkTrail::Save)
+    // that end at the text as it is now: false, following nothing, when the
+    // bytes are not such a trail.
+    bool ContinueFollowingEdits(std::string_view followed);
     void StopFollowingEdits();
     // The changes followed so far.
     const MarkTrail& LaterMarks();

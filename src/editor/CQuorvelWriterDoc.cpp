@@ -33,6 +33,9 @@ constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 // Texts from this size on are read on a worker: the window answers meanwhile
 // and takes the text whole when it is in.
 constexpr qint64 kBackgroundBytes = qint64(512) << 10;
+// The changes a recovery copy followed for a kept side file's marks are read
+// up to this size.
+constexpr qint64 kMaxFollowedBytes = qint64(256) << 20;
 
 using tw::UnreadFileClaim;
 using tw::WaitCursor;
@@ -485,10 +488,18 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     // bookmarks, and one taken while the document kept its side file gives
     // only this session's: the document's own side file keeps the ones saved
     // before.
-    const bool keptWhenCopied =
-        QFileInfo::exists(removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix));
-    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile())
+    const QString keptFile = removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix);
+    const bool keptWhenCopied = QFileInfo::exists(keptFile);
+    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile()) {
         KeepSideFile(MetaPathFor(m_path));
+        // The side file's marks are for the text as it was opened before the
+        // copy was taken: the changes followed until then count too (a copy
+        // without them, or one that cannot be read, follows from here on).
+        std::string followed;
+        if (keptWhenCopied && m_view &&
+            tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr, tw::ReadFailure::CallerSays))
+            m_view->ContinueFollowingEdits(followed);
+    }
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));

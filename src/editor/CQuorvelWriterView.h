@@ -141,6 +141,7 @@ public:
                         const std::vector<int32_t>& kinds) override;
     void RestoreBookmarks(const std::vector<int32_t>& lines) override;
     void FollowEditsForLaterMarks() override;
+    void ContinueFollowingEdits(std::string_view followed) override;
     void StopFollowingEdits() override;
     void MoveThroughEdits(std::vector<int32_t>& starts, std::vector<int32_t>& ends, std::vector<int32_t>& kinds,
                           std::vector<int32_t>& lines) override;

@@ -48,6 +48,11 @@ public:
     // coming in, from when it is in) the editor follows every change of the
     // text for them, until StopFollowingEdits.
     virtual void FollowEditsForLaterMarks() = 0;
+    // As FollowEditsForLaterMarks, for marks given for the text as it was
+    // when the changes in followed (a recovery copy's, see MarkTrail::Save)
+    // began: those changes count as followed too. Bytes that are not such a
+    // trail ending at the text as it is now start a new one.
+    virtual void ContinueFollowingEdits(std::string_view followed) = 0;
     virtual void StopFollowingEdits() = 0;
     // Moves markers and bookmarks given for the text as it was at
     // FollowEditsForLaterMarks to where the editor would show them now, had

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Archive.h"
+
 namespace {
+
+constexpr int32_t kTrailVersion = 1;
+// Texts are at most this long (the editor's positions are 32-bit).
+constexpr int64_t kMaxLength = int64_t(1) << 30;
 
 struct Run {
     int32_t start, end;
@@ -42,6 +48,77 @@ void MarkTrail::Stop()
     m_on = false;
     m_text = {};
     m_lines = {};
+}
+
+std::string MarkTrail::Save() const
+{
+    tw::ArchiveWriter out;
+    out.writeI32(kTrailVersion);
+    out.writeI32(m_startLength);
+    out.writeI32(m_startLines);
+    out.writeI32(int32_t(m_text.size()));
+    for (const TextStep& step : m_text) {
+        out.writeI32(step.position);
+        out.writeI32(step.length);
+    }
+    out.writeI32(int32_t(m_lines.size()));
+    for (const LineStep& step : m_lines) {
+        out.writeU8(step.kind);
+        out.writeI32(step.line);
+    }
+    return out.take();
+}
+
+bool MarkTrail::Load(std::string_view bytes)
+{
+    MarkTrail read;
+    try {
+        tw::ArchiveReader in(bytes);
+        if (in.readI32() != kTrailVersion)
+            return false;
+        read.m_startLength = in.readI32();
+        read.m_startLines = in.readI32();
+        if (read.m_startLength < 0 || read.m_startLength > kMaxLength || read.m_startLines < 1 ||
+            read.m_startLines > int64_t(read.m_startLength) + 1)
+            return false;
+        // Every change must fit the text as the ones before left it.
+        int64_t length = read.m_startLength;
+        const int32_t changes = in.readI32();
+        if (changes < 0)
+            return false;
+        in.checkCount(uint64_t(changes), 8);
+        read.m_text.reserve(size_t(changes));
+        for (int32_t i = 0; i < changes; ++i) {
+            const int32_t position = in.readI32();
+            const int32_t n = in.readI32();
+            if (position < 0 || n == 0 || n < -kMaxLength)
+                return false;
+            if (n > 0 ? position > length || length + n > kMaxLength : position - int64_t(n) > length)
+                return false;
+            length += n;
+            read.m_text.push_back({position, n});
+        }
+        const int32_t steps = in.readI32();
+        if (steps < 0)
+            return false;
+        in.checkCount(uint64_t(steps), 5);
+        read.m_lines.reserve(size_t(steps));
+        for (int32_t i = 0; i < steps; ++i) {
+            const uint8_t kind = in.readU8();
+            const int32_t line = in.readI32();
+            if (kind > LineStep::RemoveAll || line < 0 || line > kMaxLength)
+                return false;
+            read.m_lines.push_back({LineStep::Kind(kind), line});
+        }
+        if (!in.atEnd())
+            return false;
+        read.m_length = int(length);
+    } catch (const tw::ArchiveError&) {
+        return false;
+    }
+    read.m_on = true;
+    *this = std::move(read);
+    return true;
 }
 
 void MarkTrail::InsertLine(int line, bool atLineStart)

@@ -16,7 +16,14 @@
 // Lines end at "\n", "\r\n" or a lone "\r", as the component counts them.
 // Each change is kept in a few bytes (a run of typing in one), and line
 // breaks as the line steps they make. No windows.
+//
+// Stored form (little-endian): int32 version 1, int32 length and int32 line
+// count of the text at the start, int32 count of changes and for each int32
+// position and int32 length (negative for a removal), int32 count of line
+// steps and for each a byte kind (0 a line comes in, 1 a line joins the one
+// before, 2 every line goes) and int32 line.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +34,14 @@ public:
     void Start(int length, int lines);
     void Stop();
     bool IsOn() const { return m_on; }
+    // The length of the text after the changes followed so far.
+    int Length() const { return m_length; }
+
+    // The trail as bytes (a recovery copy keeps it beside its text), and
+    // back: false, with the trail as it was, for bytes that are not a whole
+    // trail whose changes fit the text they start from.
+    std::string Save() const;
+    bool Load(std::string_view bytes);
 
     // What the text looked like around a change just before it was made.
     struct Around {

@@ -354,6 +354,7 @@ public:
     void RestoreMarkers(const std::vector<int32_t>&, const std::vector<int32_t>&, const std::vector<int32_t>&) override {}
     void RestoreBookmarks(const std::vector<int32_t>&) override {}
     void FollowEditsForLaterMarks() override {}
+    void ContinueFollowingEdits(std::string_view) override {}
     void StopFollowingEdits() override {}
     void MoveThroughEdits(std::vector<int32_t>&, std::vector<int32_t>&, std::vector<int32_t>&,
                           std::vector<int32_t>&) override {}
@@ -926,4 +927,68 @@ TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgai
         tags.sort();
         EXPECT_EQ(tags, (QStringList{"Gulls", "Mara"}));
     }
+}
+
+// Work recovered from a chapter whose side file could not be read carries the
+// changes made to the text before the copy was taken: once the side file
+// reads, its marks are stored where the editor would show them after the
+// changes before the copy and after the restore, as if read at the opening.
+TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChangesBeforeTheCopyToo)
+{
+    MetaFields f;
+    f.markers = {{0, 3, 10}, {8, 13, 12}, {20, 24, 10}, {36, 41, 14}};
+    f.bookmarks = {1, 2};
+    const std::string side = metaBytes(f);
+    const auto insert = [](CQuorvelWriterView& v, int at, const char* bytes) {
+        v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes);
+    };
+    const auto before = [&](CQuorvelWriterView& v) {
+        insert(v, 0, "Before the storm.\n");
+        v.GetCtrl()->SendScintilla(S::SCI_DELETERANGE, 22UL, 6L);
+    };
+    const auto after = [&](CQuorvelWriterView& v) { insert(v, 40, "late, "); };
+    twtest::MessageBoxRecorder boxes;
+
+    std::vector<Marker> expectedMarkers;
+    std::vector<int32_t> expectedLines;
+    {
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView read = open(path);
+        before(*read);
+        after(*read);
+        expectedMarkers = markers(*read);
+        expectedLines = bookmarks(*read);
+        read->GetDocument()->SetModifiedFlag(false);
+    }
+    dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
+    dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+
+    std::vector<tw::recovery::File> files;
+    {
+        OpenView view;
+        {
+            const twtest::FailingReads failing(metaPath);
+            view = open(path);
+            tw::sayUnreadFiles();
+        }
+        before(*view);
+        ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+        delete view.release();   // the program stops: nothing is saved
+    }
+    QString copy;
+    for (const tw::recovery::File& file : files) {
+        const QString written = dir.write(QStringLiteral("Recovery/copy") + file.suffix, file.bytes);
+        if (file.suffix == QStringLiteral(".txt"))
+            copy = written;
+    }
+    OpenView view(new CQuorvelWriterView(2));
+    ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+    after(*view);
+    ASSERT_TRUE(view->SaveDocument());
+    EXPECT_EQ(markers(*view), expectedMarkers);
+    EXPECT_EQ(bookmarks(*view), expectedLines);
+    view.reset();
+    OpenView stored = open(path);
+    EXPECT_EQ(markers(*stored), expectedMarkers);
+    EXPECT_EQ(bookmarks(*stored), expectedLines);
 }

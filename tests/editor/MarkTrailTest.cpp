@@ -42,7 +42,8 @@ std::string randomBytes(std::mt19937& random, int most)
 // A text with lines ending in "\n", "\r\n" and a lone "\r", marked at random,
 // goes through random insertions, removals (the whole text too), undos and
 // redos; each round the editor's own marks are compared with the marks the
-// trail moves from the text it started on.
+// trail moves from the text it started on, and with those a copy of the trail
+// stored and read back moves.
 TEST(MarkTrailTest, MovesMarksAsTheEditorMovesItsOwn)
 {
     twtest::MessageBoxRecorder boxes;
@@ -99,6 +100,16 @@ TEST(MarkTrailTest, MovesMarksAsTheEditorMovesItsOwn)
             ASSERT_EQ(moved.ends, now.ends);
             ASSERT_EQ(moved.kinds, now.kinds);
             ASSERT_EQ(moved.lines, now.lines);
+            // Stored and read back (a recovery copy), the trail moves them the same.
+            MarkTrail stored;
+            ASSERT_TRUE(stored.Load(view.GetCtrl()->LaterMarks().Save()));
+            EXPECT_EQ(stored.Length(), int(sci(view, S::SCI_GETLENGTH)));
+            Marks again = given;
+            stored.MoveMarkers(again.starts, again.ends, again.kinds);
+            stored.MoveBookmarks(again.lines);
+            ASSERT_EQ(again.starts, now.starts);
+            ASSERT_EQ(again.ends, now.ends);
+            ASSERT_EQ(again.lines, now.lines);
         }
     }
 }
