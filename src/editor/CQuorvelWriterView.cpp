@@ -1274,6 +1274,7 @@ void CQuorvelWriterView::FollowEditsForLaterMarks()
 {
     if (m_load) {
         m_load->followEdits = true;
+        m_load->followedBefore.reset();
         return;
     }
     m_Ctrl->FollowEditsForLaterMarks();

@@ -947,48 +947,60 @@ TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChan
         v.GetCtrl()->SendScintilla(S::SCI_DELETERANGE, 22UL, 6L);
     };
     const auto after = [&](CQuorvelWriterView& v) { insert(v, 40, "late, "); };
+    // A long chapter (and its copy) is read on a worker.
+    std::string longChapter = kText;
+    while (longChapter.size() < (600u << 10))
+        longChapter += "Waves broke over the harbour wall again.\n";
     twtest::MessageBoxRecorder boxes;
-
-    std::vector<Marker> expectedMarkers;
-    std::vector<int32_t> expectedLines;
-    {
+    for (const std::string* chapter : {&kText, static_cast<const std::string*>(&longChapter)}) {
+        SCOPED_TRACE(chapter->size());
+        std::vector<Marker> expectedMarkers;
+        std::vector<int32_t> expectedLines;
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *chapter);
         dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-        OpenView read = open(path);
-        before(*read);
-        after(*read);
-        expectedMarkers = markers(*read);
-        expectedLines = bookmarks(*read);
-        read->GetDocument()->SetModifiedFlag(false);
-    }
-    dir.write(QStringLiteral("Texts/Chapter 1.txt"), kText);
-    dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-
-    std::vector<tw::recovery::File> files;
-    {
-        OpenView view;
         {
-            const twtest::FailingReads failing(metaPath);
-            view = open(path);
-            tw::sayUnreadFiles();
+            OpenView read = open(path);
+            read->FinishLoading();
+            before(*read);
+            after(*read);
+            expectedMarkers = markers(*read);
+            expectedLines = bookmarks(*read);
+            read->GetDocument()->SetModifiedFlag(false);
         }
-        before(*view);
-        ASSERT_TRUE(view->CaptureRecoveryCopy(files));
-        delete view.release();   // the program stops: nothing is saved
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *chapter);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+
+        std::vector<tw::recovery::File> files;
+        {
+            OpenView view;
+            {
+                const twtest::FailingReads failing(metaPath);
+                view = open(path);
+                tw::sayUnreadFiles();
+            }
+            view->FinishLoading();
+            before(*view);
+            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+            delete view.release();   // the program stops: nothing is saved
+        }
+        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
+        QString copy;
+        for (const tw::recovery::File& file : files) {
+            const QString written = dir.write(QStringLiteral("Recovery/copy") + file.suffix, file.bytes);
+            if (file.suffix == QStringLiteral(".txt"))
+                copy = written;
+        }
+        OpenView view(new CQuorvelWriterView(2));
+        ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        view->FinishLoading();
+        after(*view);
+        ASSERT_TRUE(view->SaveDocument());
+        EXPECT_EQ(markers(*view), expectedMarkers);
+        EXPECT_EQ(bookmarks(*view), expectedLines);
+        view.reset();
+        OpenView stored = open(path);
+        stored->FinishLoading();
+        EXPECT_EQ(markers(*stored), expectedMarkers);
+        EXPECT_EQ(bookmarks(*stored), expectedLines);
     }
-    QString copy;
-    for (const tw::recovery::File& file : files) {
-        const QString written = dir.write(QStringLiteral("Recovery/copy") + file.suffix, file.bytes);
-        if (file.suffix == QStringLiteral(".txt"))
-            copy = written;
-    }
-    OpenView view(new CQuorvelWriterView(2));
-    ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
-    after(*view);
-    ASSERT_TRUE(view->SaveDocument());
-    EXPECT_EQ(markers(*view), expectedMarkers);
-    EXPECT_EQ(bookmarks(*view), expectedLines);
-    view.reset();
-    OpenView stored = open(path);
-    EXPECT_EQ(markers(*stored), expectedMarkers);
-    EXPECT_EQ(bookmarks(*stored), expectedLines);
 }
