@@ -81,12 +81,17 @@ bool MarkTrail::Load(std::string_view bytes)
         if (read.m_startLength < 0 || read.m_startLength > kMaxLength || read.m_startLines < 1 ||
             read.m_startLines > int64_t(read.m_startLength) + 1)
             return false;
+        // A count of entries the bytes hold, of at least minBytes each.
+        const auto count = [&in](uint64_t minBytes) {
+            const int32_t n = in.readI32();
+            if (n < 0)
+                throw tw::ArchiveError("negative count");
+            in.checkCount(uint64_t(n), minBytes);
+            return n;
+        };
         // Every change must fit the text as the ones before left it.
         int64_t length = read.m_startLength;
-        const int32_t changes = in.readI32();
-        if (changes < 0)
-            return false;
-        in.checkCount(uint64_t(changes), 8);
+        const int32_t changes = count(8);
         read.m_text.reserve(size_t(changes));
         for (int32_t i = 0; i < changes; ++i) {
             const int32_t position = in.readI32();
@@ -98,10 +103,7 @@ bool MarkTrail::Load(std::string_view bytes)
             length += n;
             read.m_text.push_back({position, n});
         }
-        const int32_t steps = in.readI32();
-        if (steps < 0)
-            return false;
-        in.checkCount(uint64_t(steps), 5);
+        const int32_t steps = count(5);
         read.m_lines.reserve(size_t(steps));
         for (int32_t i = 0; i < steps; ++i) {
             const uint8_t kind = in.readU8();

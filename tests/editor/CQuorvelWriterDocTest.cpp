@@ -72,6 +72,70 @@ protected:
         return view;
     }
 
+    struct ShownMarks {
+        std::vector<Marker> markers;
+        std::vector<int32_t> lines;
+        friend bool operator==(const ShownMarks&, const ShownMarks&) = default;
+    };
+    static ShownMarks shownMarks(CQuorvelWriterView& view)
+    {
+        return {markers(view), bookmarks(view)};
+    }
+    // The chapter written anew with the side file: what the editor shows
+    // after the changes when that side file was read at the opening.
+    ShownMarks marksAfter(const std::string& text, const std::string& side,
+                          const std::function<void(CQuorvelWriterView&)>& changes)
+    {
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView read = open(path);
+        read->FinishLoading();
+        changes(*read);
+        const ShownMarks shown = shownMarks(*read);
+        read->GetDocument()->SetModifiedFlag(false);
+        read.reset();
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        return shown;
+    }
+    // The chapter opened while its side file cannot be read.
+    OpenView openWithoutItsSideFile()
+    {
+        OpenView view;
+        {
+            const twtest::FailingReads failing(metaPath);
+            view = open(path);
+            tw::sayUnreadFiles();
+        }
+        view->FinishLoading();
+        return view;
+    }
+    // Saved (the side file reads again), the chapter shows the marks and
+    // stores them: opened anew it shows them again.
+    void expectSavedWith(OpenView view, const ShownMarks& expected)
+    {
+        ASSERT_TRUE(view->SaveDocument());
+        EXPECT_EQ(shownMarks(*view), expected);
+        view.reset();
+        OpenView stored = open(path);
+        stored->FinishLoading();
+        EXPECT_EQ(shownMarks(*stored), expected);
+    }
+
+    // Writes the files of a recovery copy as the recovery folder holds
+    // them (only these): the path of its text.
+    QString writeRecoveryCopy(const std::vector<tw::recovery::File>& files)
+    {
+        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
+        QString copy;
+        for (const tw::recovery::File& f : files) {
+            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
+            if (f.suffix == QStringLiteral(".txt"))
+                copy = written;
+        }
+        return copy;
+    }
+
     twtest::TempDir dir;
     ProjectModel project;
     RecordingHost host;
@@ -742,42 +806,17 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWrit
     twtest::MessageBoxRecorder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // What the editor shows after the changes when the side file was
-        // read at the opening.
-        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *c.text);
-        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-        std::vector<Marker> expectedMarkers;
-        std::vector<int32_t> expectedLines;
-        {
-            OpenView read = open(path);
-            read->FinishLoading();
-            ASSERT_EQ(markers(*read).size(), 7u);
-            for (const Edit& edit : c.edits)
-                edit(*read);
-            expectedMarkers = markers(*read);
-            expectedLines = bookmarks(*read);
-            read->GetDocument()->SetModifiedFlag(false);
-        }
-
-        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *c.text);
-        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-        OpenView view;
-        {
-            const twtest::FailingReads failing(metaPath);
-            view = open(path);
-            tw::sayUnreadFiles();
-        }
-        view->FinishLoading();
+        const auto edit = [&c](CQuorvelWriterView& v) {
+            ASSERT_EQ(markers(v).size(), 7u);
+            for (const Edit& e : c.edits)
+                e(v);
+        };
+        const ShownMarks expected = marksAfter(*c.text, side, edit);
+        OpenView view = openWithoutItsSideFile();
         EXPECT_TRUE(markers(*view).empty());
-        for (const Edit& edit : c.edits)
-            edit(*view);
-        ASSERT_TRUE(view->SaveDocument());
-        EXPECT_EQ(markers(*view), expectedMarkers);
-        EXPECT_EQ(bookmarks(*view), expectedLines);
-        view.reset();
-        OpenView again = open(path);
-        EXPECT_EQ(markers(*again), expectedMarkers);
-        EXPECT_EQ(bookmarks(*again), expectedLines);
+        for (const Edit& e : c.edits)
+            e(*view);
+        expectSavedWith(std::move(view), expected);
     }
 }
 
@@ -899,13 +938,7 @@ TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgai
         }
         std::string whole;
         tw::readWholeFile(metaPath, whole);   // the disk is back
-        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
-        QString copy;
-        for (const tw::recovery::File& f : files) {
-            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
-            if (f.suffix == QStringLiteral(".txt"))
-                copy = written;
-        }
+        const QString copy = writeRecoveryCopy(files);
         OpenView view(new CQuorvelWriterView(2));
         ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
         EXPECT_EQ(text(*view), kText + " Ten.");
@@ -954,53 +987,22 @@ TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChan
     twtest::MessageBoxRecorder boxes;
     for (const std::string* chapter : {&kText, static_cast<const std::string*>(&longChapter)}) {
         SCOPED_TRACE(chapter->size());
-        std::vector<Marker> expectedMarkers;
-        std::vector<int32_t> expectedLines;
-        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *chapter);
-        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-        {
-            OpenView read = open(path);
-            read->FinishLoading();
-            before(*read);
-            after(*read);
-            expectedMarkers = markers(*read);
-            expectedLines = bookmarks(*read);
-            read->GetDocument()->SetModifiedFlag(false);
-        }
-        dir.write(QStringLiteral("Texts/Chapter 1.txt"), *chapter);
-        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
-
+        const ShownMarks expected = marksAfter(*chapter, side, [&](CQuorvelWriterView& v) {
+            before(v);
+            after(v);
+        });
         std::vector<tw::recovery::File> files;
         {
-            OpenView view;
-            {
-                const twtest::FailingReads failing(metaPath);
-                view = open(path);
-                tw::sayUnreadFiles();
-            }
-            view->FinishLoading();
+            OpenView view = openWithoutItsSideFile();
             before(*view);
             ASSERT_TRUE(view->CaptureRecoveryCopy(files));
             delete view.release();   // the program stops: nothing is saved
         }
-        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
-        QString copy;
-        for (const tw::recovery::File& file : files) {
-            const QString written = dir.write(QStringLiteral("Recovery/copy") + file.suffix, file.bytes);
-            if (file.suffix == QStringLiteral(".txt"))
-                copy = written;
-        }
+        const QString copy = writeRecoveryCopy(files);
         OpenView view(new CQuorvelWriterView(2));
         ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
         view->FinishLoading();
         after(*view);
-        ASSERT_TRUE(view->SaveDocument());
-        EXPECT_EQ(markers(*view), expectedMarkers);
-        EXPECT_EQ(bookmarks(*view), expectedLines);
-        view.reset();
-        OpenView stored = open(path);
-        stored->FinishLoading();
-        EXPECT_EQ(markers(*stored), expectedMarkers);
-        EXPECT_EQ(bookmarks(*stored), expectedLines);
+        expectSavedWith(std::move(view), expected);
     }
 }
