@@ -136,11 +136,75 @@ void CQuorvelWriterCtrl::OnModified(int position, int type, int length)
     const bool inserted = type & SC_MOD_BEFOREINSERT;
     if (!inserted && !(type & SC_MOD_BEFOREDELETE))
         return;   // the events after a change are the screen reader's
+    if (m_laterMarks.IsOn())
+        FollowForLaterMarks(position, inserted, length);
     KeepStylesAcross(position, inserted, length);
     emit aboutToChange(position, inserted ? 0 : length, inserted ? length : 0);
     FollowChange(position, inserted ? 0 : length, inserted ? length : 0);
     m_changes.Add({position, length, inserted});
     m_finishTimer.start();
+}
+
+void CQuorvelWriterCtrl::FollowForLaterMarks(int position, bool inserted, int length)
+{
+    TakeInsertionForLaterMarks();
+    MarkTrail::Around around;
+    around.line = int(Sci(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    around.atLineStart = Sci(SCI_POSITIONFROMLINE, static_cast<unsigned long>(around.line)) == position;
+    around.before = position > 0 ? char(Sci(SCI_GETCHARAT, static_cast<unsigned long>(position - 1))) : 0;
+    const long after = inserted ? position : long(position) + length;
+    around.after = after < Sci(SCI_GETLENGTH) ? char(Sci(SCI_GETCHARAT, static_cast<unsigned long>(after))) : 0;
+    if (inserted) {
+        // The bytes are read once they are in (the component does not hand
+        // them over before), at the next change or when the trail is asked.
+        m_insertionForLaterMarks = PendingInsertion{position, length, around};
+        return;
+    }
+    // The bytes to be removed are still in the text.
+    const auto* bytes = reinterpret_cast<const char*>(
+        Sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), length));
+    if (bytes)
+        m_laterMarks.Removing(position, std::string_view(bytes, size_t(length)), around);
+}
+
+void CQuorvelWriterCtrl::TakeInsertionForLaterMarks()
+{
+    if (!m_insertionForLaterMarks)
+        return;
+    const PendingInsertion p = *m_insertionForLaterMarks;
+    m_insertionForLaterMarks.reset();
+    const auto* bytes = reinterpret_cast<const char*>(
+        Sci(SCI_GETRANGEPOINTER, static_cast<unsigned long>(p.position), p.length));
+    if (bytes)
+        m_laterMarks.Inserting(p.position, std::string_view(bytes, size_t(p.length)), p.around);
+}
+
+void CQuorvelWriterCtrl::FollowEditsForLaterMarks()
+{
+    m_insertionForLaterMarks.reset();
+    m_laterMarks.Start(int(Sci(SCI_GETLENGTH)), int(Sci(SCI_GETLINECOUNT)));
+}
+
+bool CQuorvelWriterCtrl::ContinueFollowingEdits(std::string_view followed)
+{
+    StopFollowingEdits();
+    MarkTrail trail;
+    if (!trail.Load(followed) || trail.Length() != Sci(SCI_GETLENGTH))
+        return false;
+    m_laterMarks = std::move(trail);
+    return true;
+}
+
+void CQuorvelWriterCtrl::StopFollowingEdits()
+{
+    m_insertionForLaterMarks.reset();
+    m_laterMarks.Stop();
+}
+
+const MarkTrail& CQuorvelWriterCtrl::LaterMarks()
+{
+    TakeInsertionForLaterMarks();
+    return m_laterMarks;
 }
 
 void CQuorvelWriterCtrl::FinishChanges()

@@ -42,6 +42,7 @@
 // a load or a resize. While the control is hidden in a window on the screen
 // (a manuscript in a tab behind another) its wrapping is off, so that it
 // costs nothing; it is back on before the control is painted again.
+#include <optional>
 #include <string>
 
 #include <Qsci/qsciscintillabase.h>
@@ -50,6 +51,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "editor/MarkTrail.h"
 #include "editor/TextChanges.h"
 #include "navigation/DocumentView.h"
 
@@ -94,6 +96,16 @@ public:
     static constexpr int kMeasuredPieces = 16384;
     static constexpr int kMeasuredPiecesLongLines = 131072;
     static constexpr long kLongLine = 64 << 10;
+    // From here on every change of the text is followed, for markers and
+    // bookmarks given later for the text as it is now (see MarkTrail).
+    void FollowEditsForLaterMarks();
+    // The same, going on from the changes of a stored trail (MarkTrail::Save)
+    // that end at the text as it is now: false, following nothing, when the
+    // bytes are not such a trail.
+    bool ContinueFollowingEdits(std::string_view followed);
+    void StopFollowingEdits();
+    // The changes followed so far.
+    const MarkTrail& LaterMarks();
 
 signals:
     // Before a change: `removed` bytes at position go, or `inserted` bytes come.
@@ -114,6 +126,10 @@ protected:
 private:
     void accessibilityActiveChanged(bool active) override;
     void OnModified(int position, int type, int length);
+    // Before a change: tells the trail of later marks what it changes.
+    void FollowForLaterMarks(int position, bool inserted, int length);
+    // The insertion before the current change (or query), now that its bytes are in.
+    void TakeInsertionForLaterMarks();
     // Before a change: what of the styles after it stays right (see m_kept).
     void KeepStylesAcross(int position, bool inserted, int length);
     bool KeepStylesAcrossKept(int position, bool inserted, int length);
@@ -134,6 +150,12 @@ private:
     void FitMeasuredPieces(long lineLength);
 
     TextChanges m_changes;
+    MarkTrail m_laterMarks;
+    struct PendingInsertion {
+        int position, length;
+        MarkTrail::Around around;
+    };
+    std::optional<PendingInsertion> m_insertionForLaterMarks;
     QTimer m_finishTimer;
     bool m_wrapPutOff = false;
     int m_wrapMode = SC_WRAP_NONE;   // while put off

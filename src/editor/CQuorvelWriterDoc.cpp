@@ -33,6 +33,9 @@ constexpr qint64 kMaxTextBytes = qint64(1) << 30;
 // Texts from this size on are read on a worker: the window answers meanwhile
 // and takes the text whole when it is in.
 constexpr qint64 kBackgroundBytes = qint64(512) << 10;
+// The changes a recovery copy followed for a kept side file's marks are read
+// up to this size.
+constexpr qint64 kMaxFollowedBytes = qint64(256) << 20;
 
 using tw::UnreadFileClaim;
 using tw::WaitCursor;
@@ -237,9 +240,8 @@ void CQuorvelWriterDoc::LoadMeta(const QString& path)
     m_WordCount = 0;
     m_Zoom = 0;
     m_CaretPos = 0;
-    m_sideFileKept.Release();
+    EndKeepingSideFile();
     m_sideHold.Release();
-    m_bSideFileKeptSaid = false;
     m_bSideFileRead = false;
 
     const tw::SideFileRead read = tw::readSideFile(
@@ -289,6 +291,18 @@ void CQuorvelWriterDoc::KeepSideFile(const QString& metaPath)
     // empty lists over it.
     m_sideFileKept = UnreadFileClaim(QStringList{metaPath});
     m_sideHold.Release();
+    // Its markers and bookmarks are for the text as it is now: the editor
+    // follows the writer's changes for them until it reads again.
+    if (m_view)
+        m_view->FollowEditsForLaterMarks();
+}
+
+void CQuorvelWriterDoc::EndKeepingSideFile()
+{
+    m_sideFileKept.Release();
+    m_bSideFileKeptSaid = false;
+    if (m_view)
+        m_view->StopFollowingEdits();
 }
 
 bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
@@ -324,6 +338,11 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
                                  [&tag](const TraitsItem& own) { return own.text == tag.text; }))
                     m_Tags.AppendItem(&tag);
             if (m_view) {
+                // They were stored for the text as it was opened: they move
+                // with what the writer changed since, as if they had been
+                // in the editor all along.
+                m_view->MoveThroughEdits(disk.m_MarkerStarts, disk.m_MarkerEnds, disk.m_MarkerKinds,
+                                         disk.m_BookmarkLines);
                 m_view->RestoreMarkers(disk.m_MarkerStarts, disk.m_MarkerEnds, disk.m_MarkerKinds);
                 std::vector<int32_t> lines;
                 m_view->CollectBookmarks(lines);
@@ -336,8 +355,7 @@ bool CQuorvelWriterDoc::TakeBackSideFile(const QString& metaPath)
         }
     }
     // The lists are the document's again: the save writes them beside the text.
-    m_sideFileKept.Release();
-    m_bSideFileKeptSaid = false;
+    EndKeepingSideFile();
     m_bSideFileRead = true;
     m_Tags.modified = 1;
     return true;
@@ -470,10 +488,18 @@ bool CQuorvelWriterDoc::RestoreRecovery(const QString& path)
     // bookmarks, and one taken while the document kept its side file gives
     // only this session's: the document's own side file keeps the ones saved
     // before.
-    const bool keptWhenCopied =
-        QFileInfo::exists(removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix));
-    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile())
+    const QString keptFile = removeFileExtension(path) + QLatin1String(tw::recovery::kSideFileKeptSuffix);
+    const bool keptWhenCopied = QFileInfo::exists(keptFile);
+    if ((!m_bSideFileRead || keptWhenCopied) && QFileInfo(MetaPathFor(m_path)).isFile()) {
         KeepSideFile(MetaPathFor(m_path));
+        // The side file's marks are for the text as it was opened before the
+        // copy was taken: the changes followed until then count too (a copy
+        // without them, or one that cannot be read, follows from here on).
+        std::string followed;
+        if (keptWhenCopied && m_view &&
+            tw::readWholeFile(keptFile, followed, kMaxFollowedBytes, nullptr, tw::ReadFailure::CallerSays))
+            m_view->ContinueFollowingEdits(followed);
+    }
     int revision = 0, colorTag = 0;
     TakeItemInfo(m_path, revision, colorTag);
     SetTitle(ShortTitle(m_Title));

@@ -141,9 +141,13 @@ private:
     void UpdateHold();
     // The side file at metaPath stays as it is while the document is open.
     void KeepSideFile(const QString& metaPath);
+    // It is the document's to write again (read, gone, or another one read).
+    void EndKeepingSideFile();
     // The kept side file at metaPath reads whole again (or is gone): what it
-    // holds joins the tags, markers and bookmarks set meanwhile, the claim
-    // ends and the save writes them all. False while it is still kept.
+    // holds joins the tags, markers and bookmarks set meanwhile (its markers
+    // and bookmarks moved with the text the writer changed since it was
+    // kept), the claim ends and the save writes them all. False while it is
+    // still kept.
     bool TakeBackSideFile(const QString& metaPath);
     // The text was saved and its side file kept: true when that lost nothing
     // of the writer's (said once), false when tags, markers or bookmarks of

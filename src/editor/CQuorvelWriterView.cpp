@@ -295,6 +295,8 @@ struct CQuorvelWriterView::BackgroundLoad {
     bool titled = false;   // the document gave its title and modes
     bool waitsToBeShown = false;   // read whole behind another tab: taken when shown or needed
     std::optional<std::vector<int32_t>> markerStarts, markerEnds, markerKinds, bookmarkLines;
+    bool followEdits = false;   // for later marks, from the text that comes in
+    std::optional<std::string> followedBefore;   // and the changes followed before it was copied
     int caret = -1;
     int storedWords = -1;
 };
@@ -533,8 +535,13 @@ bool CQuorvelWriterView::CaptureRecoveryCopy(std::vector<tw::recovery::File>& fi
     }
     files.push_back(std::move(text));
     files.push_back(std::move(meta));
-    if (m_Doc.KeepsItsSideFile())
-        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix), std::string(1, '1')});
+    if (m_Doc.KeepsItsSideFile()) {
+        // With the changes followed for the side file's marks since the
+        // opening: restored, the copy goes on from them.
+        const MarkTrail& followed = m_Ctrl->LaterMarks();
+        files.push_back({QLatin1String(tw::recovery::kSideFileKeptSuffix),
+                         followed.IsOn() ? followed.Save() : std::string(1, '1')});
+    }
     return true;
 }
 
@@ -1098,6 +1105,10 @@ void CQuorvelWriterView::TakeLoadedText(bool all)
         RestoreMarkers(*load->markerStarts, *load->markerEnds, *load->markerKinds);
     if (load->bookmarkLines)
         RestoreBookmarks(*load->bookmarkLines);
+    if (load->followedBefore)
+        ContinueFollowingEdits(*load->followedBefore);
+    else if (load->followEdits)
+        FollowEditsForLaterMarks();
     if (load->storedWords >= 0)
         RestartWordCount(load->storedWords);
     if (load->caret > 0)
@@ -1257,6 +1268,47 @@ void CQuorvelWriterView::RestoreBookmarks(const std::vector<int32_t>& lines)
     for (int32_t line : lines)
         if (line >= 0 && line < lineCount)
             Sci(S::SCI_MARKERADD, line, kBookmarkMarker);
+}
+
+void CQuorvelWriterView::FollowEditsForLaterMarks()
+{
+    if (m_load) {
+        m_load->followEdits = true;
+        m_load->followedBefore.reset();
+        return;
+    }
+    m_Ctrl->FollowEditsForLaterMarks();
+}
+
+void CQuorvelWriterView::ContinueFollowingEdits(std::string_view followed)
+{
+    if (m_load) {
+        m_load->followEdits = true;
+        m_load->followedBefore = std::string(followed);
+        return;
+    }
+    if (!m_Ctrl->ContinueFollowingEdits(followed))
+        m_Ctrl->FollowEditsForLaterMarks();
+}
+
+void CQuorvelWriterView::StopFollowingEdits()
+{
+    if (m_load) {
+        m_load->followEdits = false;
+        m_load->followedBefore.reset();
+    }
+    m_Ctrl->StopFollowingEdits();
+}
+
+void CQuorvelWriterView::MoveThroughEdits(std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                                          std::vector<int32_t>& kinds, std::vector<int32_t>& lines)
+{
+    FinishLoading();
+    const MarkTrail& trail = m_Ctrl->LaterMarks();
+    if (!trail.IsOn())
+        return;
+    trail.MoveMarkers(starts, ends, kinds);
+    trail.MoveBookmarks(lines);
 }
 
 void CQuorvelWriterView::SetMarker(int kind)

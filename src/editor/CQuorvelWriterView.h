@@ -140,6 +140,11 @@ public:
     void RestoreMarkers(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
                         const std::vector<int32_t>& kinds) override;
     void RestoreBookmarks(const std::vector<int32_t>& lines) override;
+    void FollowEditsForLaterMarks() override;
+    void ContinueFollowingEdits(std::string_view followed) override;
+    void StopFollowingEdits() override;
+    void MoveThroughEdits(std::vector<int32_t>& starts, std::vector<int32_t>& ends, std::vector<int32_t>& kinds,
+                          std::vector<int32_t>& lines) override;
     int GetCaretPosition() override;
     void GoToPosition(int position) override;
     void SetModes(int highlightMode, int spellingMode) override;

@@ -43,6 +43,22 @@ public:
                                 const std::vector<int32_t>& kinds) = 0;
     // Replaces the bookmarks; lines past the last line are dropped.
     virtual void RestoreBookmarks(const std::vector<int32_t>& lines) = 0;
+    // Markers and bookmarks to be given later for the text as it is now (a
+    // side file that could not be read yet): from here on (for a text still
+    // coming in, from when it is in) the editor follows every change of the
+    // text for them, until StopFollowingEdits.
+    virtual void FollowEditsForLaterMarks() = 0;
+    // As FollowEditsForLaterMarks, for marks given for the text as it was
+    // when the changes in followed (a recovery copy's, see MarkTrail::Save)
+    // began: those changes count as followed too. Bytes that are not such a
+    // trail ending at the text as it is now start a new one.
+    virtual void ContinueFollowingEdits(std::string_view followed) = 0;
+    virtual void StopFollowingEdits() = 0;
+    // Moves markers and bookmarks given for the text as it was at
+    // FollowEditsForLaterMarks to where the editor would show them now, had
+    // they been restored then (see MarkTrail); unchanged when it follows none.
+    virtual void MoveThroughEdits(std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                                  std::vector<int32_t>& kinds, std::vector<int32_t>& lines) = 0;
     virtual int GetCaretPosition() = 0;
     // Ignores positions outside the text.
     virtual void GoToPosition(int position) = 0;

@@ -72,6 +72,70 @@ protected:
         return view;
     }
 
+    struct ShownMarks {
+        std::vector<Marker> markers;
+        std::vector<int32_t> lines;
+        friend bool operator==(const ShownMarks&, const ShownMarks&) = default;
+    };
+    static ShownMarks shownMarks(CQuorvelWriterView& view)
+    {
+        return {markers(view), bookmarks(view)};
+    }
+    // The chapter written anew with the side file: what the editor shows
+    // after the changes when that side file was read at the opening.
+    ShownMarks marksAfter(const std::string& text, const std::string& side,
+                          const std::function<void(CQuorvelWriterView&)>& changes)
+    {
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        OpenView read = open(path);
+        read->FinishLoading();
+        changes(*read);
+        const ShownMarks shown = shownMarks(*read);
+        read->GetDocument()->SetModifiedFlag(false);
+        read.reset();
+        dir.write(QStringLiteral("Texts/Chapter 1.txt"), text);
+        dir.write(QStringLiteral("Texts/Chapter 1.meta"), side);
+        return shown;
+    }
+    // The chapter opened while its side file cannot be read.
+    OpenView openWithoutItsSideFile()
+    {
+        OpenView view;
+        {
+            const twtest::FailingReads failing(metaPath);
+            view = open(path);
+            tw::sayUnreadFiles();
+        }
+        view->FinishLoading();
+        return view;
+    }
+    // Saved (the side file reads again), the chapter shows the marks and
+    // stores them: opened anew it shows them again.
+    void expectSavedWith(OpenView view, const ShownMarks& expected)
+    {
+        ASSERT_TRUE(view->SaveDocument());
+        EXPECT_EQ(shownMarks(*view), expected);
+        view.reset();
+        OpenView stored = open(path);
+        stored->FinishLoading();
+        EXPECT_EQ(shownMarks(*stored), expected);
+    }
+
+    // Writes the files of a recovery copy as the recovery folder holds
+    // them (only these): the path of its text.
+    QString writeRecoveryCopy(const std::vector<tw::recovery::File>& files)
+    {
+        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
+        QString copy;
+        for (const tw::recovery::File& f : files) {
+            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
+            if (f.suffix == QStringLiteral(".txt"))
+                copy = written;
+        }
+        return copy;
+    }
+
     twtest::TempDir dir;
     ProjectModel project;
     RecordingHost host;
@@ -353,6 +417,11 @@ public:
     void CollectBookmarks(std::vector<int32_t>&) override {}
     void RestoreMarkers(const std::vector<int32_t>&, const std::vector<int32_t>&, const std::vector<int32_t>&) override {}
     void RestoreBookmarks(const std::vector<int32_t>&) override {}
+    void FollowEditsForLaterMarks() override {}
+    void ContinueFollowingEdits(std::string_view) override {}
+    void StopFollowingEdits() override {}
+    void MoveThroughEdits(std::vector<int32_t>&, std::vector<int32_t>&, std::vector<int32_t>&,
+                          std::vector<int32_t>&) override {}
     int GetCaretPosition() override { return 0; }
     void GoToPosition(int) override {}
     void SetModes(int, int) override {}
@@ -683,6 +752,74 @@ TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainIsStoredWithWhatTheWriterSe
     }
 }
 
+// A side file that reads again only after the writer changed the text holds
+// markers and bookmarks for the text as it was opened: they are stored where
+// the text they marked went, exactly where the editor would have moved them
+// had the side file been read at the opening (marks the writer set meanwhile
+// keep their own places).
+TEST_F(ManuscriptDocTest, AKeptSideFileThatReadsAgainHasItsMarksMovedWithTheWritersChanges)
+{
+    MetaFields f;
+    // "One", "two", "three", "Four", "five", "Six", and "eight" and " nine."
+    // touching (one run).
+    f.markers = {{0, 3, 10},  {4, 7, 12},   {8, 13, 12},  {15, 19, 13},
+                 {20, 24, 10}, {26, 29, 11}, {36, 41, 14}, {41, 47, 14}};
+    f.bookmarks = {0, 1, 2};
+    const std::string side = metaBytes(f);
+    using Edit = std::function<void(CQuorvelWriterView&)>;
+    const auto insert = [](int at, const char* bytes) -> Edit {
+        return [at, bytes](CQuorvelWriterView& v) {
+            v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes);
+        };
+    };
+    const auto remove = [](int at, int count) -> Edit {
+        return [at, count](CQuorvelWriterView& v) {
+            v.GetCtrl()->SendScintilla(S::SCI_DELETERANGE, static_cast<unsigned long>(at), count);
+        };
+    };
+    const Edit undo = [](CQuorvelWriterView& v) { v.GetCtrl()->SendScintilla(S::SCI_UNDO); };
+    const Edit replaceAll = [](CQuorvelWriterView& v) {
+        v.GetCtrl()->SendScintilla(S::SCI_SELECTALL);
+        v.GetCtrl()->SendScintilla(S::SCI_REPLACESEL, 0UL, "Fresh words.\n");
+    };
+    // A long chapter is read on a worker: the editor follows the changes
+    // from when its text is in.
+    std::string longChapter = kText;
+    while (longChapter.size() < (600u << 10))
+        longChapter += "Waves broke over the harbour wall again.\n";
+    struct Case {
+        const char* what;
+        std::vector<Edit> edits;
+        const std::string* text;
+    };
+    const std::vector<Case> cases = {
+        {"a line typed at the start", {insert(0, "A new line.\n")}, &kText},
+        {"words typed inside a marker", {insert(5, "ee")}, &kText},
+        {"text removed across markers", {remove(5, 12)}, &kText},
+        {"a bookmarked line removed", {remove(15, 11)}, &kText},
+        {"a line broken in two", {insert(20, "\n")}, &kText},
+        {"several changes", {insert(0, "Prologue.\n"), remove(12, 20), insert(30, "X\nY"), remove(0, 4)}, &kText},
+        {"a change undone", {insert(0, "Intro "), remove(20, 15), undo}, &kText},
+        {"the whole text replaced", {replaceAll}, &kText},
+        {"a long chapter with a line typed at the start", {insert(0, "A new line.\n")}, &longChapter},
+    };
+    twtest::MessageBoxRecorder boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto edit = [&c](CQuorvelWriterView& v) {
+            ASSERT_EQ(markers(v).size(), 7u);
+            for (const Edit& e : c.edits)
+                e(v);
+        };
+        const ShownMarks expected = marksAfter(*c.text, side, edit);
+        OpenView view = openWithoutItsSideFile();
+        EXPECT_TRUE(markers(*view).empty());
+        for (const Edit& e : c.edits)
+            e(*view);
+        expectSavedWith(std::move(view), expected);
+    }
+}
+
 // A damaged side file is kept aside under a name of its own, as it was, and
 // said; the text opens without its lists, and the next save writes a whole
 // side file in its place.
@@ -801,13 +938,7 @@ TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgai
         }
         std::string whole;
         tw::readWholeFile(metaPath, whole);   // the disk is back
-        QDir(dir.file(QStringLiteral("Recovery"))).removeRecursively();
-        QString copy;
-        for (const tw::recovery::File& f : files) {
-            const QString written = dir.write(QStringLiteral("Recovery/copy") + f.suffix, f.bytes);
-            if (f.suffix == QStringLiteral(".txt"))
-                copy = written;
-        }
+        const QString copy = writeRecoveryCopy(files);
         OpenView view(new CQuorvelWriterView(2));
         ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
         EXPECT_EQ(text(*view), kText + " Ten.");
@@ -828,5 +959,50 @@ TEST_F(ManuscriptDocTest, ARecoveryCopyOfADocumentThatKeptItsSideFileKeepsItAgai
         stored->GetDocument()->m_Tags.AppendTextsTo(tags);
         tags.sort();
         EXPECT_EQ(tags, (QStringList{"Gulls", "Mara"}));
+    }
+}
+
+// Work recovered from a chapter whose side file could not be read carries the
+// changes made to the text before the copy was taken: once the side file
+// reads, its marks are stored where the editor would show them after the
+// changes before the copy and after the restore, as if read at the opening.
+TEST_F(ManuscriptDocTest, ARecoveredChapterMovesItsKeptSideFilesMarksWithTheChangesBeforeTheCopyToo)
+{
+    MetaFields f;
+    f.markers = {{0, 3, 10}, {8, 13, 12}, {20, 24, 10}, {36, 41, 14}};
+    f.bookmarks = {1, 2};
+    const std::string side = metaBytes(f);
+    const auto insert = [](CQuorvelWriterView& v, int at, const char* bytes) {
+        v.GetCtrl()->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(at), bytes);
+    };
+    const auto before = [&](CQuorvelWriterView& v) {
+        insert(v, 0, "Before the storm.\n");
+        v.GetCtrl()->SendScintilla(S::SCI_DELETERANGE, 22UL, 6L);
+    };
+    const auto after = [&](CQuorvelWriterView& v) { insert(v, 40, "late, "); };
+    // A long chapter (and its copy) is read on a worker.
+    std::string longChapter = kText;
+    while (longChapter.size() < (600u << 10))
+        longChapter += "Waves broke over the harbour wall again.\n";
+    twtest::MessageBoxRecorder boxes;
+    for (const std::string* chapter : {&kText, static_cast<const std::string*>(&longChapter)}) {
+        SCOPED_TRACE(chapter->size());
+        const ShownMarks expected = marksAfter(*chapter, side, [&](CQuorvelWriterView& v) {
+            before(v);
+            after(v);
+        });
+        std::vector<tw::recovery::File> files;
+        {
+            OpenView view = openWithoutItsSideFile();
+            before(*view);
+            ASSERT_TRUE(view->CaptureRecoveryCopy(files));
+            delete view.release();   // the program stops: nothing is saved
+        }
+        const QString copy = writeRecoveryCopy(files);
+        OpenView view(new CQuorvelWriterView(2));
+        ASSERT_TRUE(view->OpenRecoveryCopy(path, copy));
+        view->FinishLoading();
+        after(*view);
+        expectSavedWith(std::move(view), expected);
     }
 }
