@@ -12,7 +12,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
-#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +47,7 @@
 #include "sheets/GridWnd.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 
 namespace {
 
@@ -424,13 +424,9 @@ void Bring(QWidget* w, const ComposedInput& in)
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QApplication::sendEvent(w, &query);
     if (query.value(Qt::ImEnabled).toBool()) {
-        for (const QString& p : in.preedits) {
-            QInputMethodEvent e(p, {});
-            QApplication::sendEvent(QApplication::focusWidget(), &e);
-        }
-        QInputMethodEvent e;
-        e.setCommitString(in.commit);
-        QApplication::sendEvent(QApplication::focusWidget(), &e);
+        for (const QString& p : in.preedits)
+            twtest::composeText(QApplication::focusWidget(), p);
+        twtest::commitText(QApplication::focusWidget(), in.commit);
         return;
     }
     for (const auto& [key, text] : in.rawKeys) {

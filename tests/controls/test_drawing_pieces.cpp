@@ -16,6 +16,7 @@
 #include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 #include "controls/WaitUntil.h"
 
 using namespace tw;
@@ -125,38 +126,9 @@ TEST(TitleEdit, CueText)
 // key's or compose sequence's letter, an input method's composition, a drop,
 // a middle-button paste) ends the grey cue first and is kept whole, as typed
 // keys are; the edit's own undo never brings the cue back as text.
-namespace {
-
-// An input method's finished text (a dead key's or compose sequence's letter).
-void commit(QWidget* w, const QString& text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(w, &e);
-}
-
-// An input method's composition still going on.
-void compose(QWidget* w, const QString& preedit)
-{
-    QInputMethodEvent e(preedit, {});
-    QApplication::sendEvent(w, &e);
-}
-
-// Text dragged from elsewhere and dropped at the field's right end.
-void dropText(QWidget* w, const QString& text)
-{
-    QMimeData data;
-    data.setText(text);
-    const QPoint at(w->width() - 4, w->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &drop);
-}
-
-} // namespace
+using twtest::commitText;
+using twtest::composeText;
+using twtest::dropText;
 
 TEST(TitleEdit, TextThatComesAnyWayEndsTheCueAndIsKept)
 {
@@ -167,19 +139,19 @@ TEST(TitleEdit, TextThatComesAnyWayEndsTheCueAndIsKept)
         QString expected;
     } cases[] = {
         {"dead key, then keys", [](CTitleEdit* e) {
-             commit(e, QStringLiteral("Ü"));
+             commitText(e, QStringLiteral("Ü"));
              QTest::keyClicks(e, QStringLiteral("ber den Fluss"));
          }, QStringLiteral("Über den Fluss")},
         {"dead keys only", [](CTitleEdit* e) {
-             commit(e, QStringLiteral("É"));
-             commit(e, QStringLiteral("à"));
+             commitText(e, QStringLiteral("É"));
+             commitText(e, QStringLiteral("à"));
          }, QStringLiteral("Éà")},
         {"input method", [](CTitleEdit* e) {
-             compose(e, QStringLiteral("du"));
+             composeText(e, QStringLiteral("du"));
              EXPECT_EQ(e->text(), QString());   // the cue went with the composition's start
              EXPECT_FALSE(e->cueShown());
-             compose(e, QStringLiteral("duhe"));
-             commit(e, QStringLiteral("渡河"));
+             composeText(e, QStringLiteral("duhe"));
+             commitText(e, QStringLiteral("渡河"));
          }, QStringLiteral("渡河")},
         {"drop", [](CTitleEdit* e) { dropText(e, QStringLiteral("Fluss")); }, QStringLiteral("Fluss")},
         {"middle-button paste", [selection](CTitleEdit* e) {
@@ -239,13 +211,13 @@ TEST(TitleEdit, GivenTextGivesWayToTheWritersFirstTextWhole)
         {"typed", [](CTitleEdit* e) { QTest::keyClicks(e, QStringLiteral("Chapter One")); },
          QStringLiteral("Chapter One")},
         {"dead key, then keys", [](CTitleEdit* e) {
-             commit(e, QStringLiteral("É"));
+             commitText(e, QStringLiteral("É"));
              QTest::keyClicks(e, QStringLiteral("poque"));
          }, QStringLiteral("Époque")},
         {"input method", [](CTitleEdit* e) {
-             compose(e, QStringLiteral("zh"));
-             compose(e, QStringLiteral("zhang"));
-             commit(e, QStringLiteral("章"));
+             composeText(e, QStringLiteral("zh"));
+             composeText(e, QStringLiteral("zhang"));
+             commitText(e, QStringLiteral("章"));
          }, QStringLiteral("章")},
         {"drop", [](CTitleEdit* e) { dropText(e, QStringLiteral("Letter arrives")); }, QStringLiteral("Letter arrives")},
         {"paste key", [](CTitleEdit* e) {

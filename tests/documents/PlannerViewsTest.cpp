@@ -4,8 +4,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QInputMethodEvent>
-#include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +21,7 @@
 #include "project/ProjectModel.h"
 #include "sheets/SheetHost.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 #include "support/WaitFor.h"
 #include "DialogEnding.h"
 
@@ -91,6 +90,20 @@ protected:
         tw::ArchiveWriter ar;
         planner.Serialize(ar);
         return dir.write(QStringLiteral("Timelines/plot.tml"), ar.take());
+    }
+    // An empty timeline's view in an active window; null when it did not open.
+    std::unique_ptr<CTimelineView> OpenEmptyTimeline()
+    {
+        CPlannerData planner;
+        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        if (!view)
+            return view;
+        view->resize(1200, 800);
+        view->show();
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get()))
+            view.reset();
+        return view;
     }
     static QPoint At(CCalendarPlaner* p, double column, int row)
     {
@@ -621,13 +634,8 @@ TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CPlannerData planner;
-        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        std::unique_ptr<CTimelineView> view = OpenEmptyTimeline();
         ASSERT_TRUE(view);
-        view->resize(1200, 800);
-        view->show();
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         CCalendarPlaner* p = view->PlannerWnd();
         tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
         ASSERT_TRUE(view->RunCommand(c.command));
@@ -652,32 +660,19 @@ TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
 // again, and never joins it.
 TEST_F(PlannerViewsTest, ANewItemsLabelGivesWayToTextThatComesAnyWay)
 {
-    const auto commit = [](QWidget* w, const QString& text) {
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(w, &e);
-    };
     const struct {
         const char* name;
         std::function<void(tw::CTitleEdit*)> bring;
         QString expected;
     } ways[] = {
-        {"drop", [](tw::CTitleEdit* e) {
-             QMimeData data;
-             data.setText(QStringLiteral("Letter arrives"));
-             const QPoint at(e->width() - 4, e->height() / 2);
-             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &enter);
-             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &move);
-             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &drop);
-         }, QStringLiteral("Letter arrives")},
-        {"dead key, then keys", [&](tw::CTitleEdit* e) {
-             commit(e, QStringLiteral("É"));
+        {"drop", [](tw::CTitleEdit* e) { twtest::dropText(e, QStringLiteral("Letter arrives")); },
+         QStringLiteral("Letter arrives")},
+        {"dead key, then keys", [](tw::CTitleEdit* e) {
+             twtest::commitText(e, QStringLiteral("É"));
              QTest::keyClicks(e, QStringLiteral("cole"));
          }, QStringLiteral("École")},
-        {"input method", [&](tw::CTitleEdit* e) { commit(e, QStringLiteral("渡河")); }, QStringLiteral("渡河")},
+        {"input method", [](tw::CTitleEdit* e) { twtest::commitText(e, QStringLiteral("渡河")); },
+         QStringLiteral("渡河")},
         {"paste", [](tw::CTitleEdit* e) {
              QGuiApplication::clipboard()->setText(QStringLiteral("Letter arrives"));
              QTest::keySequence(e, QKeySequence::Paste);
@@ -690,13 +685,8 @@ TEST_F(PlannerViewsTest, ANewItemsLabelGivesWayToTextThatComesAnyWay)
     for (const auto& [tool, given] : {std::pair{int(ID_LABEL), "Label"}, std::pair{int(ID_PIN), "Pin"}}) {
         for (const auto& w : ways) {
             SCOPED_TRACE(std::string(given) + ", " + w.name);
-            CPlannerData planner;
-            std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+            std::unique_ptr<CTimelineView> view = OpenEmptyTimeline();
             ASSERT_TRUE(view);
-            view->resize(1200, 800);
-            view->show();
-            view->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
             CCalendarPlaner* p = view->PlannerWnd();
             tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
             ASSERT_TRUE(view->RunCommand(tool));
