@@ -1,6 +1,8 @@
 #include "controls/TitleControls.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -42,6 +44,7 @@ void CTitleEdit::SetWindowText(const QString& t)
         return;
     if (t != cueText)
         m_cueShown = false;
+    m_givenText.clear();
     setText(t);
     applyColors();
 }
@@ -49,8 +52,34 @@ void CTitleEdit::SetWindowText(const QString& t)
 void CTitleEdit::showCue()
 {
     m_cueShown = true;
+    m_givenText.clear();
     setText(cueText);
     applyColors();
+}
+
+void CTitleEdit::ShowGivenText(const QString& t)
+{
+    m_cueShown = false;
+    m_givenText = t;
+    setText(t);
+    applyColors();
+    if (hasFocus())
+        selectAll();
+}
+
+void CTitleEdit::replaceGivenText(const QString& writers)
+{
+    selectAll();
+    insert(writers);
+    forgetGivenText();
+}
+
+void CTitleEdit::forgetGivenText()
+{
+    m_givenText.clear();
+    const int at = cursorPosition();
+    setText(text());   // the same text: no change reported, the undo starts here
+    setCursorPosition(at);
 }
 
 void CTitleEdit::setBackgroundColor(COLORREF c)
@@ -84,6 +113,8 @@ void CTitleEdit::focusInEvent(QFocusEvent* e)
     if (m_cueShown && !cueText.isEmpty()) {
         deselect();
         setCursorPosition(int(cueText.size()));
+    } else if (givenTextShown()) {
+        selectAll();
     }
 }
 
@@ -94,22 +125,48 @@ void CTitleEdit::focusOutEvent(QFocusEvent* e)
         showCue();
 }
 
+namespace {
+
+// Whether a key press puts text in a line edit or takes text out of it.
+bool editsText(const QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Delete) ||
+        e->matches(QKeySequence::Backspace) || e->matches(QKeySequence::DeleteStartOfWord) ||
+        e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteEndOfLine) ||
+        e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        return true;
+    const QString text = e->text();
+    return !text.isEmpty() && text.front().isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
 void CTitleEdit::keyPressEvent(QKeyEvent* e)
 {
     clearCue();
+    if (!givenTextShown() || isReadOnly() || !editsText(e)) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    selectAll();
     QLineEdit::keyPressEvent(e);
+    if (!givenTextShown())
+        forgetGivenText();
 }
 
 void CTitleEdit::inputMethodEvent(QInputMethodEvent* e)
 {
     const bool brings = !e->commitString().isEmpty() || !e->preeditString().isEmpty();
-    if (brings && m_cueShown && !cueText.isEmpty() && !isReadOnly()) {
-        // The cue goes inside this event: setting the text would reset the
-        // input method and drop the composition it has just begun. A
-        // replacement the method asked for was of the cue, never the writer's.
+    if (brings && programTextShown() && !isReadOnly()) {
+        // The program's text goes inside this event: setting the text would
+        // reset the input method and drop the composition it has just begun.
+        // A replacement the method asked for was of the program's text, never
+        // the writer's.
         m_cueShown = false;
-        m_cueEndedByInputMethod = true;
+        m_givenText.clear();
+        m_endedByInputMethod = true;
         applyColors();
+        deselect();
         QInputMethodEvent instead(e->preeditString(), e->attributes());
         instead.setCommitString(e->commitString(), -cursorPosition(), int(text().size()));
         QLineEdit::inputMethodEvent(&instead);
@@ -117,31 +174,73 @@ void CTitleEdit::inputMethodEvent(QInputMethodEvent* e)
     } else {
         QLineEdit::inputMethodEvent(e);
     }
-    if (m_cueEndedByInputMethod && e->preeditString().isEmpty()) {
-        // Composition done: the edit's undo starts at what came in, so that
-        // it never brings the cue back as text.
-        m_cueEndedByInputMethod = false;
-        const int at = cursorPosition();
-        setText(text());
-        setCursorPosition(at);
+    if (m_endedByInputMethod && e->preeditString().isEmpty()) {
+        // Composition done.
+        m_endedByInputMethod = false;
+        forgetGivenText();
     }
 }
 
 void CTitleEdit::dropEvent(QDropEvent* e)
 {
-    if (e->mimeData() && e->mimeData()->hasText() && !isReadOnly())
+    const bool writable = e->mimeData() && e->mimeData()->hasText() && !isReadOnly();
+    if (writable && givenTextShown() && e->source() != this) {
+        e->acceptProposedAction();
+        replaceGivenText(e->mimeData()->text());
+        return;
+    }
+    if (writable)
         clearCue();
     QLineEdit::dropEvent(e);
 }
 
 void CTitleEdit::mousePressEvent(QMouseEvent* e)
 {
+    if (givenTextShown() && e->button() == Qt::LeftButton) {
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
+        selectAll();
+        e->accept();
+        return;
+    }
     clearCue();
     if (e->button() == Qt::LeftButton && m_cueShown && cueText.isEmpty()) {
         m_cueShown = false;
         applyColors();
     }
     QLineEdit::mousePressEvent(e);
+}
+
+void CTitleEdit::mouseMoveEvent(QMouseEvent* e)
+{
+    if (givenTextShown() && (e->buttons() & Qt::LeftButton))
+        return;   // stays selected whole
+    QLineEdit::mouseMoveEvent(e);
+}
+
+void CTitleEdit::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (givenTextShown()) {
+        selectAll();
+        return;
+    }
+    QLineEdit::mouseDoubleClickEvent(e);
+}
+
+void CTitleEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (givenTextShown() && !isReadOnly()) {
+        if (e->button() == Qt::LeftButton)
+            return;   // the press selected it
+        // The selection clipboard's text, pasted by the middle button.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString pasted = clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+        if (e->button() == Qt::MiddleButton && !pasted.isEmpty()) {
+            replaceGivenText(pasted);
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(e);
 }
 
 void CTitleEdit::changeEvent(QEvent* e)

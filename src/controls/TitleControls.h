@@ -25,10 +25,22 @@ public:
     QString windowText() const { return m_cueShown ? QString() : text(); }
     // Shows the cue in place of an empty title.
     void showCue();
+    // Shows a text the program chose for the writer (a default title, a new
+    // item's caption) as the field's text. It is selected whenever the field
+    // takes the focus, and the writer's first text, however it comes (a key,
+    // a dead key or an input method, a paste, a drop), takes its place whole.
+    // Any other text set in the field ends it.
+    void ShowGivenText(const QString& text);
+    bool givenTextShown() const { return !m_givenText.isEmpty() && text() == m_givenText; }
     void setBackgroundColor(COLORREF c);
 
     bool cueShown() const { return m_cueShown; }
-    void setCueShown(bool on) { m_cueShown = on; applyColors(); }
+    void setCueShown(bool on)
+    {
+        m_cueShown = on;
+        m_givenText.clear();
+        applyColors();
+    }
     QString cueText;
     COLORREF cueColor = 0x808D8B;
     COLORREF backgroundColor;
@@ -38,20 +50,34 @@ protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     // Text that comes another way than a key press (a dead key or compose
-    // sequence, an input method, a drop) ends the cue first, like a typed key.
+    // sequence, an input method, a drop, a middle-button paste) ends the cue
+    // or takes the place of the given text, like a typed key.
     void keyPressEvent(QKeyEvent*) override;
     void inputMethodEvent(QInputMethodEvent*) override;
     void dropEvent(QDropEvent*) override;
+    // A click on the given text selects it whole.
     void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
     void clearCue();
     void applyColors();
+    // The cue or the given text shows: the program's, not the writer's.
+    bool programTextShown() const { return (m_cueShown && !cueText.isEmpty()) || givenTextShown(); }
+    // Puts the writer's text in place of the given text, as one change.
+    void replaceGivenText(const QString& writers);
+    // The writer's text took the given text's place: the edit's own undo
+    // starts at what came in, so that it never brings the given text back.
+    void forgetGivenText();
     bool m_cueShown = false;
-    // The cue was ended by an input method's text, whose composition may still
-    // be going on: the edit's own undo forgets the cue once it is done.
-    bool m_cueEndedByInputMethod = false;
+    QString m_givenText;
+    // The program's text was ended by an input method's text, whose
+    // composition may still be going on: the edit's own undo forgets the
+    // program's text once it is done.
+    bool m_endedByInputMethod = false;
 };
 
 class CTitleWnd : public NotifyingWidget {

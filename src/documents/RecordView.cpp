@@ -89,7 +89,7 @@ bool CRecordView::CanRunEditCommand(EditCommand command)
     case EditTarget::Text:
         return tw::TextBoxCanUndo(target.box, undo);
     case EditTarget::Sheet:
-        return undo && Sheet() && Sheet()->HasUndo() && !Sheet()->UndoWaits();
+        return Sheet() && (undo ? Sheet()->HasUndo() : Sheet()->HasRedo()) && !Sheet()->UndoWaits();
     case EditTarget::Board:
         break;
     }
@@ -110,7 +110,7 @@ bool CRecordView::RunEditCommand(EditCommand command)
         tw::TextBoxUndo(target.box, undo);
         return true;
     case EditTarget::Sheet:
-        Grid()->Undo();
+        undo ? Grid()->Undo() : Grid()->Redo();
         return true;
     case EditTarget::Board:
         break;

@@ -35,7 +35,7 @@ public:
 
     // Edit > Undo and Redo take back and bring again the latest change of the
     // part the keys are in: the typing of a text box (the description, the
-    // title), the wordsheet's step (Undo again brings it back, as in a
+    // title), the wordsheet's step (Redo, or Undo again, brings it back, as in a
     // wordsheet; also while its palette has the keys), or the board's.
     bool CanRunEditCommand(EditCommand command) override;
     bool RunEditCommand(EditCommand command) override;

@@ -97,7 +97,7 @@ void CTimelineWindow::LayoutForm(int cx, int cy)
     m_colors->setGeometry(g, h2 + g + b, g + w, f);
 }
 
-void CTimelineWindow::UpdateItemFields(bool focusCaption)
+void CTimelineWindow::UpdateItemFields(bool focusCaption, bool newItem)
 {
     const CPlannerItem* item = m_planner->SelectedItem();
     ++m_bUpdating;
@@ -147,6 +147,8 @@ void CTimelineWindow::UpdateItemFields(bool focusCaption)
             m_colors->m_strNotice = QString::fromLatin1(kLinkedColorMessage);
         }
     } else if (focusCaption) {
+        if (newItem && !item->m_strCaption.isEmpty())
+            m_caption->ShowGivenText(item->m_strCaption);
         m_caption->setFocus(Qt::OtherFocusReason);
         m_caption->selectAll();
     }
@@ -349,7 +351,8 @@ void CTimelineView::OnPlannerNotify(int code, int id)
 {
     (void)id;
     CCalendarPlaner* planner = PlannerWnd();
-    bool editCaption = planner->TakeFocusCaption() != 0;
+    const bool added = planner->TakeFocusCaption() != 0;
+    bool editCaption = added;
     if (code == PlannerCanvas::kNotifyDoubleClick) {
         if (const CPlannerItem* item = planner->SelectedItem()) {
             if (item->m_nLinkId != 0)
@@ -360,7 +363,7 @@ void CTimelineView::OnPlannerNotify(int code, int id)
                 editCaption = true;   // an item of its own: its label is typed in the form
         }
     }
-    TimelineForm()->UpdateItemFields(editCaption);
+    TimelineForm()->UpdateItemFields(editCaption, added);
     UpdateCommandStates();
 }
 

@@ -131,7 +131,7 @@ void CTextEditroTopBar::SetDocumentTitle(const QString& title, bool archived, co
     OnInitDialog();
     m_SettingTitle = true;
     if (title == QLatin1String("Untitled Document"))
-        m_TitleEdit->SetWindowText(QStringLiteral("Untitled Document <Type here to change>"));
+        m_TitleEdit->ShowGivenText(QStringLiteral("Untitled Document <Type here to change>"));   // the writer's title replaces it whole
     else
         m_TitleEdit->SetWindowText(title);
     m_SettingTitle = false;

@@ -165,6 +165,7 @@ void CGridData::RemoveAll()
     m_indexValid = true;
     m_undo = {};
     m_hasUndo = false;
+    m_undone = false;
     ResetLayout();
 }
 
@@ -351,6 +352,7 @@ void CGridData::CommitStep(UndoState before, const UndoStep* by)
     std::swap(m_undo, before);
     dropState(std::move(before));
     m_hasUndo = true;
+    m_undone = false;
 }
 
 void CGridData::GrowToShowCells()
@@ -403,6 +405,15 @@ void CGridData::Undo()
     if (m_openStep || !m_hasUndo)
         return;
     ExchangeWith(m_undo);
+    m_undone = !m_undone;
+}
+
+void CGridData::Redo()
+{
+    if (m_openStep || !HasRedo())
+        return;
+    ExchangeWith(m_undo);
+    m_undone = false;
 }
 
 void CGridData::DiscardUndo()
@@ -411,6 +422,7 @@ void CGridData::DiscardUndo()
     dropState(std::move(m_undo));
     m_undo = {};
     m_hasUndo = false;
+    m_undone = false;
 }
 
 // --- cells --------------------------------------------------------------------

@@ -152,8 +152,12 @@ public:
     // Exchanges the sheet (or the cell of a one-cell step) with the undo step
     // (a second call redoes). Waits (does nothing) while a step is open.
     void Undo();
+    // Brings back what the last Undo took back; nothing when the last step
+    // was not undone (or a second Undo brought it back already).
+    void Redo();
     void DiscardUndo();
     bool HasUndo() const { return m_hasUndo; }
+    bool HasRedo() const { return m_hasUndo && m_undone; }
     // A step is open: Undo waits until it closes.
     bool UndoWaits() const { return m_openStep != nullptr; }
     // Whether the sheet is as the state holds it (the "changed anything?"
@@ -451,6 +455,7 @@ private:
     std::vector<std::unique_ptr<CGridCell>> m_cells;
     UndoState m_undo;
     bool m_hasUndo = false;
+    bool m_undone = false;   // the undo step holds what Undo took back
     const UndoStep* m_openStep = nullptr;
     std::vector<CGridColum> m_widths;
     mutable GridCellIndex m_index;

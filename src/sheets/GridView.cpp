@@ -380,7 +380,7 @@ bool CGridView::RunCommand(int id)
     case ID_EXPORT_CSV: grid->ExportCsv(); break;
     case ID_EXPORT_IMAGE: grid->ExportAsImage(); break;
     case ID_UNDO: grid->Undo(); break;
-    case ID_REDO: break;   // a second Undo restores what the first undid
+    case ID_REDO: grid->Redo(); break;
     case ID_COPY:
         if (FocusAndNoEditor())
             grid->Copy();

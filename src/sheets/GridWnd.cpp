@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,6 +29,9 @@ int clampInt(int64_t v)
 CGridWnd::CGridWnd(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The input method (dead keys, compose sequences, a composition) works on
+    // the closed sheet too: its text starts editing the cursor cell.
+    setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_search = GridSearchSettings::Load(m_searchShown);
@@ -384,7 +388,7 @@ QList<ViewKey> CGridWnd::Keys()
         {"Next Cell", "Tab"}, {"Cell Below", "Down"}, {"Cell Above", "Up"}, {"Cell Left", "Left"},
         {"Cell Right", "Right"}, {"Clear Cells", "Del"}, {"Edit Cell", "Return"}, {"Edit Cell", "Enter"},
         {"Page Up", "PgUp"}, {"Page Down", "PgDown"}, {"Find Next", "F3"}, {"Copy", "Ctrl+C"},
-        {"Find...", "Ctrl+F"}, {"Paste", "Ctrl+V"}, {"Undo", "Ctrl+Z"},
+        {"Find...", "Ctrl+F"}, {"Paste", "Ctrl+V"}, {"Undo", "Ctrl+Z"}, {"Redo", "Ctrl+Y"},
     };
     QList<ViewKey> out;
     for (const auto& k : keys)
@@ -455,8 +459,12 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
         case Qt::Key_F: ShowFindDialog(); return;
         case Qt::Key_V: Paste(); return;
         case Qt::Key_Z:
-            Undo();
+            if (e->modifiers() & Qt::ShiftModifier)
+                Redo();
+            else
+                Undo();
             return;
+        case Qt::Key_Y: Redo(); return;
         default: return;   // other shortcuts are not typing
         }
     }
@@ -465,6 +473,43 @@ void CGridWnd::keyPressEvent(QKeyEvent* e)
         return;
     }
     OpenEditor(EditStart::Key, e);
+}
+
+void CGridWnd::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (QWidget* line = m_pEditor ? m_pEditor->editor() : nullptr) {
+        QCoreApplication::sendEvent(line, e);
+        return;
+    }
+    if (e->commitString().isEmpty() && e->preeditString().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    OpenEditor(EditStart::Key, e);
+    e->setAccepted(EditorOpen());
+}
+
+QVariant CGridWnd::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImCursorRectangle: {
+        // The cursor cell, where a composition's window belongs.
+        const CGridData& g = Model();
+        GridRect rc;
+        g.GetCellTextAndRect(g.m_nCursorColumn, g.m_nCursorRow, m_hBar.m_nOffset, m_vBar.m_nOffset, rc);
+        return QRect(rc.left, rc.top, std::max(1, rc.width()), std::max(1, rc.height()));
+    }
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+        return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return 0;
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
 }
 
 bool CGridWnd::HandleEditorKey(QKeyEvent* e)
@@ -519,7 +564,7 @@ void CGridWnd::TakeFocus()
         m_pEditor->editor()->clearFocus();
 }
 
-void CGridWnd::OpenEditor(EditStart how, QKeyEvent* key, QPoint click)
+void CGridWnd::OpenEditor(EditStart how, QEvent* first, QPoint click)
 {
     CGridData& g = Model();
     if (EditorOpen() || g.m_nCursorColumn < 1 || g.m_nCursorRow < 1)
@@ -552,9 +597,21 @@ void CGridWnd::OpenEditor(EditStart how, QKeyEvent* key, QPoint click)
     edit->BeginEdit(r, this, text, CellFont());
     if (QWidget* line = edit->editor())
         line->installEventFilter(this);
-    if (how == EditStart::Key && key && edit->editor()) {
-        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));
-        QCoreApplication::sendEvent(edit->editor(), &copy);
+    if (how == EditStart::Key && first && edit->editor()) {
+        // The text that opened the editor replaces the cell's selected text.
+        if (first->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(first);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                           ushort(key->count()));
+            QCoreApplication::sendEvent(edit->editor(), &copy);
+        } else if (first->type() == QEvent::InputMethod) {
+            // A replacement the method asked for was of the closed sheet's
+            // empty text, never of the editor's.
+            const auto* im = static_cast<QInputMethodEvent*>(first);
+            QInputMethodEvent copy(im->preeditString(), im->attributes());
+            copy.setCommitString(im->commitString());
+            QCoreApplication::sendEvent(edit->editor(), &copy);
+        }
     }
     update();
 }
@@ -820,5 +877,14 @@ void CGridWnd::Undo()
     if (EditorOpen() || CrawlRunning())
         return;
     Model().Undo();
+    Refresh();
+}
+
+void CGridWnd::Redo()
+{
+    TakeFocus();
+    if (EditorOpen() || CrawlRunning())
+        return;
+    Model().Redo();
     Refresh();
 }

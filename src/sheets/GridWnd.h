@@ -88,13 +88,17 @@ public:
     void SetBorder(int type, int on);
     void SelectRow();
     void Undo();
+    void Redo();
     // Whole rows or whole columns are selected.
     bool RowsSelected() const;
     bool ColumnsSelected() const;
 
     // --- in-place editing --------------------------------------------------------
     enum class EditStart { Key, Enter, DoubleClick };
-    void OpenEditor(EditStart how, QKeyEvent* key = nullptr, QPoint click = {});
+    // Started by a key, `first` is the text that started it: the key press,
+    // or the input method's event (a dead key's or compose sequence's letter,
+    // a composition), given to the editor once it is open.
+    void OpenEditor(EditStart how, QEvent* first = nullptr, QPoint click = {});
     void OpenHeaderEditor(int column, int row);
     bool EditorOpen() const;
     tw::CInplaceEdit* Editor() const;
@@ -164,6 +168,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // Text that an input method brings while no editor is open opens one on
+    // the cursor cell, as a typed key does, and goes into it whole.
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool focusNextPrevChild(bool next) override;

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,18 +30,24 @@
 #include "app/MainFrame.h"
 #include "app/Panes.h"
 #include "assistants/AssistantDialogs.h"
+#include "documents/CharacterView.h"
 #include "documents/ImageBoardWnd.h"
 #include "documents/PlannerCanvas.h"
 #include "documents/PlannerWnd.h"
+#include "documents/PlotBoardView.h"
+#include "documents/PlotBoardWnd.h"
 #include "documents/RecordView.h"
 #include "documents/TimelineView.h"
 #include "controls/TitleControls.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "project/ProjectModel.h"
+#include "controls/InplaceEdit.h"
+#include "sheets/GridView.h"
 #include "sheets/GridWnd.h"
 #include "sheets/SheetUi.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 
 namespace {
 
@@ -71,7 +78,7 @@ protected:
         savedAiHook = tw::setAiDialogHook(record);
         ProjectModel made;
         ASSERT_TRUE(made.CreateProject(env.dir.file("Documents/Tamblewick/Projects"), "saga.korrin"));
-        for (int kind : {2, 17, 15, 6, 3, 16, 8})
+        for (int kind : {2, 17, 15, 6, 12, 3, 16, 8})
             items[kind] = made.CreateNewItem(made.GetTypeFolderId(kind));
         ASSERT_TRUE(made.Save());
         app = std::make_unique<CQuorvelWriterApp>();
@@ -368,6 +375,214 @@ TEST_F(EditCommandsTest, UndoKeysReachTheDocumentWhereverTheFocusWasLeft)
             QApplication::processEvents();
             Focus(caption);
         }
+    }
+}
+
+namespace {
+
+// The first action under the window (a menu's or a toolbar's) with the text.
+QAction* ActionNamed(QWidget* root, const QString& text)
+{
+    for (QAction* a : root->findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// The sheet of a wordsheet, character or place view, shown and with its
+// cursor on the first cell.
+CGridWnd* SheetOf(QWidget* view)
+{
+    if (auto* character = dynamic_cast<CCharacterView*>(view))
+        character->CharacterForm()->ShowPage(1);
+    auto* grid = view->findChild<CGridWnd*>();
+    if (grid) {
+        grid->Model().m_nCursorColumn = 1;
+        grid->Model().m_nCursorRow = 1;
+        grid->Model().ClearSelection();
+    }
+    return grid;
+}
+
+QString CellText(const CGridWnd* grid, int column, int row)
+{
+    const CGridCell* cell = grid->Model().FindCell(column, row);
+    return cell ? cell->m_strText : QString();
+}
+
+// Text that an input method brings to the focus object w, as the platform's
+// input context hands it over: composed there when w takes input methods,
+// else the keys as they were pressed (a dead key alone brings no text).
+struct ComposedInput {
+    QStringList preedits;   // the composition as it goes on
+    QString commit;         // what it ends in
+    std::vector<std::pair<Qt::Key, QString>> rawKeys;   // the keys themselves
+};
+
+void Bring(QWidget* w, const ComposedInput& in)
+{
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(w, &query);
+    if (query.value(Qt::ImEnabled).toBool()) {
+        for (const QString& p : in.preedits)
+            twtest::composeText(QApplication::focusWidget(), p);
+        twtest::commitText(QApplication::focusWidget(), in.commit);
+        return;
+    }
+    for (const auto& [key, text] : in.rawKeys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+QByteArray Utf16(const QString& s)
+{
+    return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+}
+
+} // namespace
+
+// A closed cell's first letter that comes composed (a dead key and the
+// letter after it, an input method's text) opens the cell's editor with that
+// letter whole, in the sheet of every kind that has one, as a typed letter
+// does; Enter and Ctrl+S store it.
+TEST_F(EditCommandsTest, AComposedFirstLetterOfACellArrivesWhole)
+{
+    const struct {
+        const char* name;
+        ComposedInput first;
+        QString more;   // typed after it
+        QString expected;
+    } ways[] = {
+        {"dead diaeresis, U", {{}, QStringLiteral("Ü"), {{Qt::Key_Dead_Diaeresis, {}}, {Qt::Key_U, "U"}}},
+         QStringLiteral("ber"), QStringLiteral("Über")},
+        {"dead acute, e", {{}, QStringLiteral("é"), {{Qt::Key_Dead_Acute, {}}, {Qt::Key_E, "e"}}}, {},
+         QStringLiteral("é")},
+        {"dead acute, e, then poque", {{}, QStringLiteral("é"), {{Qt::Key_Dead_Acute, {}}, {Qt::Key_E, "e"}}},
+         QStringLiteral("poque"), QStringLiteral("époque")},
+        {"an input method's composition",
+         {{QStringLiteral("du"), QStringLiteral("duhe")}, QStringLiteral("渡河"), {{Qt::Key_D, "d"}, {Qt::Key_U, "u"}}},
+         {}, QStringLiteral("渡河")},
+    };
+    for (const auto& [kind, name] : {std::pair{15, "wordsheet"}, {6, "character"}, {12, "place"}}) {
+        QWidget* view = Open(kind);
+        CGridWnd* grid = SheetOf(view);
+        ASSERT_TRUE(grid) << name;
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(name) + ": " + w.name);
+            SheetOf(view);
+            Focus(grid);
+            ASSERT_FALSE(grid->EditorOpen());
+            Bring(grid, w.first);
+            ASSERT_TRUE(grid->EditorOpen());
+            QWidget* line = grid->Editor()->editor();
+            EXPECT_EQ(QApplication::focusWidget(), line);
+            QTest::keyClicks(line, w.more);
+            EXPECT_EQ(grid->Editor()->text(), w.expected);
+            QTest::keyClick(line, Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return !grid->EditorOpen(); }));
+            EXPECT_EQ(CellText(grid, 1, 1), w.expected);
+            Focus(grid);
+            QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+            const QByteArray stored = QByteArray::fromStdString(twtest::readFile(items[kind]));
+            EXPECT_TRUE(stored.contains(Utf16(w.expected)));
+        }
+    }
+}
+
+// Ctrl+Y brings back what Ctrl+Z took back, in every kind of document, with
+// the keyboard focus where the command left it.
+TEST_F(EditCommandsTest, TheRedoKeyRedoesInEveryKind)
+{
+    const auto ctrl = [](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClick(focus, key, Qt::ControlModifier);
+    };
+    const auto trigger = [](QWidget* view, const char* text) {
+        QAction* a = ActionNamed(view->parentWidget() ? view->parentWidget() : view, QString::fromLatin1(text));
+        ASSERT_TRUE(a) << text;
+        a->trigger();
+    };
+    // A sheet's first row removed from its command ("-Row" on the toolbar of
+    // a wordsheet, "Delete Row" in a record's "Wordsheet" menu).
+    const auto sheetRow = [&](const char* command) {
+        return [this, command, &trigger](QWidget* view) -> std::function<QString()> {
+            CGridWnd* grid = SheetOf(view);
+            grid->Model().SetCellText(1, 1, QStringLiteral("Ada"));
+            grid->Model().SetCellText(1, 2, QStringLiteral("Bel"));
+            Focus(grid);
+            grid->SelectRow();
+            trigger(view, command);
+            return [grid] { return CellText(grid, 1, 1); };
+        };
+    };
+    const struct {
+        int kind;
+        const char* name;
+        // Runs the command, from where the writer would, and gives what shows it.
+        std::function<std::function<QString()>(QWidget*)> command;
+        QString before;
+    } cases[] = {
+        {15, "wordsheet", sheetRow("-Row"), QStringLiteral("Ada")},
+        {6, "character", sheetRow("Delete Row"), QStringLiteral("Ada")},
+        {12, "place", sheetRow("Delete Row"), QStringLiteral("Ada")},
+        {3, "image board", [&](QWidget* view) -> std::function<QString()> {
+             auto* canvas = view->findChild<CImageBoardWnd*>();
+             Focus(canvas);
+             trigger(view, "Note");
+             return [canvas] { return QString::number(canvas->Board().GetCount()); };
+         }, QStringLiteral("0")},
+        {16, "plot board", [&](QWidget* view) -> std::function<QString()> {
+             CPlotBoardWnd* canvas = dynamic_cast<CPlotBoardView*>(view)->Canvas();
+             Focus(canvas);
+             trigger(view, "Add Card");
+             return [canvas] { return QString::number(canvas->Board().GetCount()); };
+         }, QStringLiteral("0")},
+        {8, "timeline", [&](QWidget* view) -> std::function<QString()> {
+             auto* timeline = dynamic_cast<CTimelineView*>(view);
+             CCalendarPlaner* planner = timeline->PlannerWnd();
+             timeline->Planner().AddItem(0x3344EE, 1, 4, 1, 8)->m_strCaption = QStringLiteral("Dawn");
+             planner->Canvas().m_nSelected = timeline->Planner().GetCount() - 1;
+             emit planner->notify(PlannerCanvas::kNotifySelection, planner->Selected());
+             QApplication::processEvents();
+             Focus(planner);
+             twtest::MessageBoxRecorder yes({tw::ui::IDYES});
+             timeline->Command(timelinecmd::ID_DELETE_ITEM)->trigger();
+             return [timeline] { return QString::number(timeline->Planner().GetCount()); };
+         }, QStringLiteral("1")},
+        {2, "chapter", [&](QWidget* view) -> std::function<QString()> {
+             auto* chapter = dynamic_cast<CQuorvelWriterView*>(view);
+             Focus(chapter->GetCtrl());
+             QTest::keyClicks(chapter->GetCtrl(), "Ada");
+             return [chapter] { return chapter->GetAllText(); };
+         }, QString()},
+        {17, "chat", [&](QWidget* view) -> std::function<QString()> {
+             auto* chat = dynamic_cast<tw::CAiView*>(view);
+             Focus(chat);
+             QGuiApplication::clipboard()->setText("Hello");
+             QTest::keyClick(chat, Qt::Key_V, Qt::ControlModifier);
+             return [chat] { return chat->m_Input.GetPlainText(); };
+         }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* view = Open(c.kind);
+        const std::function<QString()> shown = c.command(view);
+        const QString after = shown();
+        ASSERT_NE(after, c.before);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ctrl(Qt::Key_Z);
+            EXPECT_EQ(shown(), c.before);
+            ctrl(Qt::Key_Y);
+            EXPECT_EQ(shown(), after);
+            ctrl(Qt::Key_Y);   // nothing more to redo: it stays
+            EXPECT_EQ(shown(), after);
+        }
+        ctrl(Qt::Key_Z);   // left as it was
     }
 }
 

@@ -16,6 +16,7 @@
 #include "controls/TitleControls.h"
 #include "controls/WordBubble.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
 #include "controls/WaitUntil.h"
 
 using namespace tw;
@@ -125,49 +126,34 @@ TEST(TitleEdit, CueText)
 // key's or compose sequence's letter, an input method's composition, a drop,
 // a middle-button paste) ends the grey cue first and is kept whole, as typed
 // keys are; the edit's own undo never brings the cue back as text.
+using twtest::commitText;
+using twtest::composeText;
+using twtest::dropText;
+
 TEST(TitleEdit, TextThatComesAnyWayEndsTheCueAndIsKept)
 {
-    const auto commit = [](QWidget* w, const QString& text) {
-        QInputMethodEvent e;
-        e.setCommitString(text);
-        QApplication::sendEvent(w, &e);
-    };
-    const auto compose = [](QWidget* w, const QString& preedit) {
-        QInputMethodEvent e(preedit, {});
-        QApplication::sendEvent(w, &e);
-    };
     const bool selection = QGuiApplication::clipboard()->supportsSelection();
     const struct {
         const char* name;
         std::function<void(CTitleEdit*)> bring;
         QString expected;
     } cases[] = {
-        {"dead key, then keys", [&](CTitleEdit* e) {
-             commit(e, QStringLiteral("Ü"));
+        {"dead key, then keys", [](CTitleEdit* e) {
+             commitText(e, QStringLiteral("Ü"));
              QTest::keyClicks(e, QStringLiteral("ber den Fluss"));
          }, QStringLiteral("Über den Fluss")},
-        {"dead keys only", [&](CTitleEdit* e) {
-             commit(e, QStringLiteral("É"));
-             commit(e, QStringLiteral("à"));
+        {"dead keys only", [](CTitleEdit* e) {
+             commitText(e, QStringLiteral("É"));
+             commitText(e, QStringLiteral("à"));
          }, QStringLiteral("Éà")},
-        {"input method", [&](CTitleEdit* e) {
-             compose(e, QStringLiteral("du"));
+        {"input method", [](CTitleEdit* e) {
+             composeText(e, QStringLiteral("du"));
              EXPECT_EQ(e->text(), QString());   // the cue went with the composition's start
              EXPECT_FALSE(e->cueShown());
-             compose(e, QStringLiteral("duhe"));
-             commit(e, QStringLiteral("渡河"));
+             composeText(e, QStringLiteral("duhe"));
+             commitText(e, QStringLiteral("渡河"));
          }, QStringLiteral("渡河")},
-        {"drop", [](CTitleEdit* e) {
-             QMimeData data;
-             data.setText(QStringLiteral("Fluss"));
-             const QPoint at(e->width() - 4, e->height() / 2);
-             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &enter);
-             QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &move);
-             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(e, &drop);
-         }, QStringLiteral("Fluss")},
+        {"drop", [](CTitleEdit* e) { dropText(e, QStringLiteral("Fluss")); }, QStringLiteral("Fluss")},
         {"middle-button paste", [selection](CTitleEdit* e) {
              if (!selection) {   // no selection clipboard on this platform
                  e->setFocus();
@@ -206,6 +192,99 @@ TEST(TitleEdit, TextThatComesAnyWayEndsTheCueAndIsKept)
         other->setFocus();   // left empty or not, never the cue as the title
         EXPECT_EQ(e->GetTitleText(), e->text().isEmpty() || e->cueShown() ? QString() : e->text());
         EXPECT_FALSE(e->GetTitleText().contains(e->cueText));
+    }
+}
+
+// A text the program gives a field (a new document's title, a new item's
+// caption) is selected however the field takes the focus (a click, Tab, the
+// program), and the writer's first text, however it comes, takes its place
+// whole: never added to it, never brought back by the edit's own undo.
+TEST(TitleEdit, GivenTextGivesWayToTheWritersFirstTextWhole)
+{
+    const QString given = QStringLiteral("Untitled Document <Type here to change>");
+    const bool selection = QGuiApplication::clipboard()->supportsSelection();
+    const struct {
+        const char* name;
+        std::function<void(CTitleEdit*)> bring;
+        QString expected;
+    } ways[] = {
+        {"typed", [](CTitleEdit* e) { QTest::keyClicks(e, QStringLiteral("Chapter One")); },
+         QStringLiteral("Chapter One")},
+        {"dead key, then keys", [](CTitleEdit* e) {
+             commitText(e, QStringLiteral("É"));
+             QTest::keyClicks(e, QStringLiteral("poque"));
+         }, QStringLiteral("Époque")},
+        {"input method", [](CTitleEdit* e) {
+             composeText(e, QStringLiteral("zh"));
+             composeText(e, QStringLiteral("zhang"));
+             commitText(e, QStringLiteral("章"));
+         }, QStringLiteral("章")},
+        {"drop", [](CTitleEdit* e) { dropText(e, QStringLiteral("Letter arrives")); }, QStringLiteral("Letter arrives")},
+        {"paste key", [](CTitleEdit* e) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("Chapter One"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }, QStringLiteral("Chapter One")},
+        {"middle-button paste", [selection](CTitleEdit* e) {
+             if (!selection) {   // no selection clipboard on this platform
+                 QTest::keyClicks(e, QStringLiteral("Chapter One"));
+                 return;
+             }
+             QGuiApplication::clipboard()->setText(QStringLiteral("Chapter One"), QClipboard::Selection);
+             QTest::mouseClick(e, Qt::MiddleButton, Qt::NoModifier, QPoint(e->width() / 2, e->height() / 2));
+         }, QStringLiteral("Chapter One")},
+        {"caret moved, then keys", [](CTitleEdit* e) {
+             QTest::keyClick(e, Qt::Key_End);
+             QTest::keyClick(e, Qt::Key_Left);
+             QTest::keyClicks(e, QStringLiteral("One"));
+         }, QStringLiteral("One")},
+        {"Backspace, then keys", [](CTitleEdit* e) {
+             QTest::keyClick(e, Qt::Key_Backspace);
+             QTest::keyClicks(e, QStringLiteral("One"));
+         }, QStringLiteral("One")},
+    };
+    const struct {
+        const char* name;
+        std::function<void(CTitleEdit*, QLineEdit*)> focus;
+    } focusWays[] = {
+        {"click", [](CTitleEdit* e, QLineEdit*) {
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() / 3, e->height() / 2));
+         }},
+        {"Tab", [](CTitleEdit*, QLineEdit* other) { QTest::keyClick(other, Qt::Key_Tab); }},
+        {"the program", [](CTitleEdit* e, QLineEdit*) { e->setFocus(Qt::OtherFocusReason); }},
+    };
+    for (const auto& f : focusWays) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(f.name) + ", " + w.name);
+            QWidget host;
+            auto* e = new CTitleEdit(&host);
+            e->resize(300, 24);
+            auto* other = new QLineEdit(&host);
+            other->move(0, 40);
+            e->ShowGivenText(given);
+            host.show();
+            host.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+            other->setFocus();
+            ASSERT_TRUE(other->hasFocus());
+            f.focus(e, other);
+            ASSERT_TRUE(e->hasFocus());
+            EXPECT_EQ(e->selectedText(), given);
+            QStringList heard;
+            QObject::connect(e, &QLineEdit::textChanged, [&](const QString& t) { heard << t; });
+            w.bring(e);
+            EXPECT_EQ(e->text(), w.expected);
+            EXPECT_EQ(e->GetTitleText(), w.expected);
+            EXPECT_FALSE(e->givenTextShown());
+            ASSERT_FALSE(heard.isEmpty());
+            EXPECT_EQ(heard.back(), w.expected);
+            for (const QString& t : heard)
+                EXPECT_FALSE(t.contains(QStringLiteral("<Type"))) << t.toStdString();
+            while (e->isUndoAvailable())
+                e->undo();
+            EXPECT_FALSE(e->text().contains(QStringLiteral("<Type")));
+            other->setFocus();
+            EXPECT_FALSE(e->text().contains(QStringLiteral("<Type")));
+        }
     }
 }
 

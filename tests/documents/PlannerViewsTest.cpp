@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,8 @@
 #include "project/ProjectModel.h"
 #include "sheets/SheetHost.h"
 #include "support/TestSupport.h"
+#include "support/TextEvents.h"
+#include "support/WaitFor.h"
 #include "DialogEnding.h"
 
 using namespace timelinecmd;
@@ -87,6 +90,20 @@ protected:
         tw::ArchiveWriter ar;
         planner.Serialize(ar);
         return dir.write(QStringLiteral("Timelines/plot.tml"), ar.take());
+    }
+    // An empty timeline's view in an active window; null when it did not open.
+    std::unique_ptr<CTimelineView> OpenEmptyTimeline()
+    {
+        CPlannerData planner;
+        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        if (!view)
+            return view;
+        view->resize(1200, 800);
+        view->show();
+        view->activateWindow();
+        if (!QTest::qWaitForWindowActive(view.get()))
+            view.reset();
+        return view;
     }
     static QPoint At(CCalendarPlaner* p, double column, int row)
     {
@@ -617,13 +634,8 @@ TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CPlannerData planner;
-        std::unique_ptr<CTimelineView> view(CTimelineView::Open(WritePlanner(planner), nullptr));
+        std::unique_ptr<CTimelineView> view = OpenEmptyTimeline();
         ASSERT_TRUE(view);
-        view->resize(1200, 800);
-        view->show();
-        view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         CCalendarPlaner* p = view->PlannerWnd();
         tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
         ASSERT_TRUE(view->RunCommand(c.command));
@@ -639,6 +651,53 @@ TEST_F(PlannerViewsTest, TypingIntoANewItemsLabelReplacesItsPlaceholder)
         EXPECT_EQ(QApplication::focusWidget(), caption);
         QTest::keyClicks(caption, QStringLiteral("Lamp goes out"));
         EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, QStringLiteral("Lamp goes out"));
+    }
+}
+
+// A new item's label ("Label", "Pin") is the program's: text that comes
+// another way than a typed key (a dead key's letter, an input method, a drop,
+// a paste) takes its place whole too, also once the writer clicked into it
+// again, and never joins it.
+TEST_F(PlannerViewsTest, ANewItemsLabelGivesWayToTextThatComesAnyWay)
+{
+    const struct {
+        const char* name;
+        std::function<void(tw::CTitleEdit*)> bring;
+        QString expected;
+    } ways[] = {
+        {"drop", [](tw::CTitleEdit* e) { twtest::dropText(e, QStringLiteral("Letter arrives")); },
+         QStringLiteral("Letter arrives")},
+        {"dead key, then keys", [](tw::CTitleEdit* e) {
+             twtest::commitText(e, QStringLiteral("É"));
+             QTest::keyClicks(e, QStringLiteral("cole"));
+         }, QStringLiteral("École")},
+        {"input method", [](tw::CTitleEdit* e) { twtest::commitText(e, QStringLiteral("渡河")); },
+         QStringLiteral("渡河")},
+        {"paste", [](tw::CTitleEdit* e) {
+             QGuiApplication::clipboard()->setText(QStringLiteral("Letter arrives"));
+             QTest::keySequence(e, QKeySequence::Paste);
+         }, QStringLiteral("Letter arrives")},
+        {"clicked again, then keys", [](tw::CTitleEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 4, e->height() / 2));
+             QTest::keyClicks(e, QStringLiteral("Dawn"));
+         }, QStringLiteral("Dawn")},
+    };
+    for (const auto& [tool, given] : {std::pair{int(ID_LABEL), "Label"}, std::pair{int(ID_PIN), "Pin"}}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(given) + ", " + w.name);
+            std::unique_ptr<CTimelineView> view = OpenEmptyTimeline();
+            ASSERT_TRUE(view);
+            CCalendarPlaner* p = view->PlannerWnd();
+            tw::CTitleEdit* caption = view->TimelineForm()->CaptionEdit();
+            ASSERT_TRUE(view->RunCommand(tool));
+            QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, At(p, 3, 2));
+            ASSERT_TRUE(twtest::waitFor([&] { return QApplication::focusWidget() == caption; }));
+            ASSERT_EQ(caption->text(), QString::fromLatin1(given));
+            w.bring(caption);
+            EXPECT_EQ(caption->text(), w.expected);
+            ASSERT_EQ(view->Planner().GetCount(), 1);
+            EXPECT_EQ(view->Planner().GetAt(0)->m_strCaption, w.expected);
+        }
     }
 }
 

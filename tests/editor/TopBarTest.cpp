@@ -102,15 +102,23 @@ TEST_F(TopBarTest, TypingInTheTitleRenamesOnEveryKeystroke)
     EXPECT_EQ(bar.m_TitleEdit->text(), "Untitled Document <Type here to change>");
     EXPECT_TRUE(host.renames.empty());
 
-    bar.m_TitleEdit->setFocus();
-    bar.m_TitleEdit->end(false);
-    QTest::keyClicks(bar.m_TitleEdit, "!?");
-    ASSERT_EQ(host.renames.size(), 2u);
+    // The shown text is the program's: a click selects it and the writer's
+    // first letter takes its place whole.
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(bar.m_TitleEdit, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(bar.m_TitleEdit->width() / 2, bar.m_TitleEdit->height() / 2));
+    QTest::keyClicks(bar.m_TitleEdit, "Chapter One, the Harbour at Dawn");
+    ASSERT_EQ(host.renames.size(), 32u);
     EXPECT_EQ(host.renames[0].first, textPath);
-    EXPECT_EQ(host.renames[0].second, "Untitled Document <Type here to change>!");
-    EXPECT_EQ(host.renames[1].second, "Untitled Document <Type here to change>!?");
-    EXPECT_EQ(view->GetDocument()->m_Title, "Untitled Document <Type here to change>!?");
-    EXPECT_EQ(view->GetDocument()->GetTitle(), "Untitled Document <T...");
+    EXPECT_EQ(host.renames[0].second, "C");
+    EXPECT_EQ(host.renames[1].second, "Ch");
+    for (const auto& [path, title] : host.renames)
+        EXPECT_FALSE(title.contains("Untitled")) << title.toStdString();
+    EXPECT_EQ(bar.m_TitleEdit->text(), "Chapter One, the Harbour at Dawn");
+    EXPECT_EQ(view->GetDocument()->m_Title, "Chapter One, the Harbour at Dawn");
+    EXPECT_EQ(view->GetDocument()->GetTitle(), "Chapter One, the Har...");
 }
 
 TEST_F(TopBarTest, IconFollowsNotesAndArchiveAndThePinToggles)
