@@ -1337,8 +1337,10 @@ void CQuorvelWriterView::FindNextMarker()
     Sci(S::SCI_MARKERDELETEALL, kArrowMarker);
     CtrlRuns runs(*this);
     const int p = FindNextMarkedPosition(runs, GetCaretPosition(), kFirstMarker, kLastMarker);
-    if (p < 0)
+    if (p < 0) {
+        tw::ui::showReason(this, QStringLiteral("No marker after the caret."));
         return;
+    }
     const long line = Sci(S::SCI_LINEFROMPOSITION, p);
     Sci(S::SCI_MARKERADD, static_cast<unsigned long>(line), kArrowMarker);
     Sci(S::SCI_SETSEL, p, p);
@@ -1420,7 +1422,7 @@ void CQuorvelWriterView::FindNextBookmark()
     using S = QsciScintillaBase;
     const long m = Sci(S::SCI_MARKERNEXT, CaretLine() + 1, 1 << kBookmarkMarker);
     if (m < 0)
-        tw::ui::beep(tw::ui::MB_ICONERROR);
+        tw::ui::beep(this, QStringLiteral("No bookmark below the caret."));
     else
         Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
 }
@@ -1430,7 +1432,7 @@ void CQuorvelWriterView::FindPreviousBookmark()
     using S = QsciScintillaBase;
     const long m = Sci(S::SCI_MARKERPREVIOUS, static_cast<unsigned long>(CaretLine() - 1), 1 << kBookmarkMarker);
     if (m < 0)
-        tw::ui::beep(tw::ui::MB_ICONERROR);
+        tw::ui::beep(this, QStringLiteral("No bookmark above the caret."));
     else
         Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
 }

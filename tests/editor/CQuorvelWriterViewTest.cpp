@@ -8,7 +8,9 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -325,6 +327,41 @@ TEST_F(ManuscriptViewTest, MarkersAndTheirCommands)
     view->OnCommand(CQuorvelWriterView::ID_FIND_NEXT_MARKER);
     EXPECT_EQ(view->GetCaretPosition(), 30);
     EXPECT_EQ(sci(*view, S::SCI_MARKERNEXT, 0, 2), -1);   // only the arrow went
+}
+
+// A command that finds nothing tells the writer why in the status bar (a
+// beep alone goes unheard on many desktops); the caret stays.
+TEST_F(ManuscriptViewTest, FindingNothingSaysWhy)
+{
+    const struct {
+        const char* name;
+        int caret;
+        int command;
+        const char* why;
+        int beeps;
+    } cases[] = {
+        {"next bookmark", 10, CQuorvelWriterView::ID_NEXT_BOOKMARK, "No bookmark below the caret.", 1},
+        {"previous bookmark", 0, CQuorvelWriterView::ID_PREVIOUS_BOOKMARK, "No bookmark above the caret.", 1},
+        {"next marker", 10, CQuorvelWriterView::ID_FIND_NEXT_MARKER, "No marker after the caret.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow frame;
+        auto view = open(std::string("one\ntwo\nthree\n"));   // "three" at 8..13
+        frame.setCentralWidget(view.get());
+        BeepRecorder beeps;
+        // Only on "two": a bookmark and a marker, below the first line and
+        // above the last.
+        view->GoToPosition(5);
+        view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+        select(*view, 4, 7);
+        view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+        view->GoToPosition(c.caret);
+        view->OnCommand(c.command);
+        EXPECT_EQ(view->GetCaretPosition(), c.caret);
+        EXPECT_EQ(beeps.beeps, c.beeps);
+        EXPECT_EQ(frame.statusBar()->currentMessage(), QString::fromUtf8(c.why));
+    }
 }
 
 TEST_F(ManuscriptViewTest, BookmarksAndLineNumbers)
