@@ -275,7 +275,7 @@ TEST_F(ManuscriptViewTest, InsertedTextSelectsOnlyItsOwnWord)
             select(*view, c.selFrom, c.selTo);
             c.insert(*view, QString::fromUtf8(c.text));
             EXPECT_EQ(text(*view), c.after);
-            EXPECT_EQ(view->GetSelectedText(), QString::fromUtf8(c.selected));
+            EXPECT_EQ(view->GetSelectedText().toStdString(), c.selected);
             next.act(*view);
             EXPECT_NE(text(*view).find("now."), std::string::npos) << text(*view);
         }
@@ -360,7 +360,7 @@ TEST_F(ManuscriptViewTest, FindingNothingSaysWhy)
         view->OnCommand(c.command);
         EXPECT_EQ(view->GetCaretPosition(), c.caret);
         EXPECT_EQ(beeps.beeps, c.beeps);
-        EXPECT_EQ(frame.statusBar()->currentMessage(), QString::fromUtf8(c.why));
+        EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), c.why);
     }
 }
 

@@ -286,8 +286,8 @@ TEST(FindReplaceDlg, FindingNothingSaysWhy)
         auto* line = dlg.findChild<QLabel*>(QStringLiteral("ReplaceResult"));
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->isVisibleTo(&dlg));
-        EXPECT_EQ(line->text(), QString::fromUtf8(c.why));
-        EXPECT_EQ(frame.statusBar()->currentMessage(), QString::fromUtf8(c.why));
+        EXPECT_EQ(line->text().toStdString(), c.why);
+        EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), c.why);
 
         // The other way it finds, and the reason goes.
         searchUp(!c.up);
