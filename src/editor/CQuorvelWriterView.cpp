@@ -1389,8 +1389,10 @@ void CQuorvelWriterView::FindNextMarker()
     Sci(S::SCI_MARKERDELETEALL, kArrowMarker);
     CtrlRuns runs(*this);
     const int p = FindNextMarkedPosition(runs, GetCaretPosition(), kFirstMarker, kLastMarker);
-    if (p < 0)
+    if (p < 0) {
+        tw::ui::showReason(this, QStringLiteral("No marker after the caret."));
         return;
+    }
     const long line = Sci(S::SCI_LINEFROMPOSITION, p);
     Sci(S::SCI_MARKERADD, static_cast<unsigned long>(line), kArrowMarker);
     Sci(S::SCI_SETSEL, p, p);
@@ -1472,7 +1474,7 @@ void CQuorvelWriterView::FindNextBookmark()
     using S = QsciScintillaBase;
     const long m = Sci(S::SCI_MARKERNEXT, CaretLine() + 1, 1 << kBookmarkMarker);
     if (m < 0)
-        tw::ui::beep(tw::ui::MB_ICONERROR);
+        tw::ui::beep(this, QStringLiteral("No bookmark below the caret."));
     else
         Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
 }
@@ -1482,7 +1484,7 @@ void CQuorvelWriterView::FindPreviousBookmark()
     using S = QsciScintillaBase;
     const long m = Sci(S::SCI_MARKERPREVIOUS, static_cast<unsigned long>(CaretLine() - 1), 1 << kBookmarkMarker);
     if (m < 0)
-        tw::ui::beep(tw::ui::MB_ICONERROR);
+        tw::ui::beep(this, QStringLiteral("No bookmark above the caret."));
     else
         Sci(S::SCI_GOTOLINE, static_cast<unsigned long>(m));
 }
@@ -1687,17 +1689,45 @@ void CQuorvelWriterView::InsertTextAtCaret(const QString& text)
     using S = QsciScintillaBase;
     const QByteArray utf8 = text.toUtf8();
     const CommandUndoStep step(m_Ctrl);
+    const int from = int(Sci(S::SCI_GETSELECTIONSTART));
     if (Sci(S::SCI_GETSELECTIONEMPTY)) {
         // Refused in a read-only text: nothing went in, and the caret stays.
-        const int caret = GetCaretPosition();
-        if (!ReplaceTextRange(m_Ctrl, caret, caret, utf8))
+        if (!ReplaceTextRange(m_Ctrl, from, from, utf8))
             return;
-        Sci(S::SCI_SETCURRENTPOS, caret + 2);
     } else if (!ReplaceSelection(utf8)) {
         return;
     }
     m_Ctrl->FinishChanges();
-    SelectWordAtCaret();
+    SelectInsertedWord(from, from + int(utf8.size()));
+}
+
+void CQuorvelWriterView::SelectInsertedWord(int from, int to)
+{
+    using S = QsciScintillaBase;
+    // Word characters only, cut to the inserted text.
+    const auto wordAt = [&](int p, int& s, int& e) {
+        s = std::max(int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(p), 1)), from);
+        e = std::min(int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(p), 1)), to);
+        return s < e;
+    };
+    int at = int(Sci(S::SCI_POSITIONRELATIVE, static_cast<unsigned long>(from), 2));
+    if (at <= from || at > to)   // past the end of the text, or of the insert
+        at = to;
+    int s = 0, e = 0;
+    bool found = wordAt(at, s, e);
+    // Nothing there ("x " or ", " before the writer's word): the first word
+    // of the inserted text, if it holds one.
+    for (int p = from; !found && p < to;) {
+        found = wordAt(p, s, e);
+        const int next = int(Sci(S::SCI_POSITIONAFTER, static_cast<unsigned long>(p)));
+        if (next <= p)
+            break;
+        p = next;
+    }
+    if (found)
+        Sci(S::SCI_SETSEL, s, e);
+    else
+        Sci(S::SCI_SETSEL, from, to);
 }
 
 bool CQuorvelWriterView::ReplaceSelection(const QByteArray& utf8)
@@ -1737,16 +1767,14 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
         const int w = int(Sci(S::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(GetCaretPosition()), 1));
         if (!ReplaceTextRange(m_Ctrl, w, w, utf8 + ' '))
             return;
-        Sci(S::SCI_SETCURRENTPOS, w + 2);
-        SelectWordAtCaret();
+        SelectInsertedWord(w, w + length + 1);
         break;
     }
     case 2: {
         const int w = int(Sci(S::SCI_WORDENDPOSITION, static_cast<unsigned long>(s), 1));
         if (!ReplaceTextRange(m_Ctrl, w, w, ' ' + utf8))
             return;
-        Sci(S::SCI_SETCURRENTPOS, w + 2);
-        SelectWordAtCaret();
+        SelectInsertedWord(w, w + length + 1);
         break;
     }
     case 3: {
@@ -1761,7 +1789,9 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
         } else {
             if (!ReplaceSelection(utf8))
                 return;
-            const int after = std::min(s + length + 1, int(Sci(S::SCI_GETLENGTH)));
+            // One character beyond the inserted text, never inside a character
+            // of several bytes that follows it.
+            const int after = int(Sci(S::SCI_POSITIONAFTER, static_cast<unsigned long>(s + length)));
             Sci(S::SCI_SETSEL, after, after);
         }
         break;

@@ -329,6 +329,11 @@ private:
     // The word range at a position (word characters only; else the character
     // before it). False when there is none.
     bool WordRangeAt(int position, int& start, int& end) const;
+    // After an insert of [from, to): selects the word the inserted text holds
+    // (the one two characters into it, else its first), cut to the inserted
+    // text, so that a word of the writer's next to it is never selected; when
+    // it holds no word (", "), the inserted text itself.
+    void SelectInsertedWord(int from, int to);
     std::string EightBit(int start, int end) const;
     void RefreshLinks(bool force);
     int CaretLine() const;

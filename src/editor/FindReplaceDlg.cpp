@@ -130,7 +130,8 @@ bool FindReplaceDlg::FindNext()
     }
     const long found = m_editor->SendScintilla(S::SCI_SEARCHINTARGET, uintptr_t(what.size()), what.constData());
     if (found < 0) {
-        tw::ui::beep(tw::ui::MB_ICONWARNING);
+        NothingFound(QStringLiteral("\"%1\" was not found %2 the caret.")
+                         .arg(m_find->text(), up ? QStringLiteral("above") : QStringLiteral("below")));
         return false;
     }
     const long end = m_editor->SendScintilla(S::SCI_GETTARGETEND);
@@ -197,15 +198,20 @@ int FindReplaceDlg::ReplaceAll()
         ++count;
     }
     m_editor->SendScintilla(S::SCI_ENDUNDOACTION);
-    if (count == 0 && !refused)
-        tw::ui::beep(tw::ui::MB_ICONWARNING);
     if (refused)
         m_result->setText(QStringLiteral("Nothing was replaced."));
     else if (count == 0)
-        m_result->setText(QStringLiteral("No match was found."));
+        NothingFound(QStringLiteral("No match was found."));
     else if (count == 1)
         m_result->setText(QStringLiteral("1 match was replaced."));
     else
         m_result->setText(QStringLiteral("%1 matches were replaced.").arg(count));
     return count;
+}
+
+void FindReplaceDlg::NothingFound(const QString& why)
+{
+    // In the window's own line, where the writer looks, and with the beep.
+    m_result->setText(why);
+    tw::ui::beep(this, why, tw::ui::MB_ICONWARNING);
 }

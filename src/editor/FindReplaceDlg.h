@@ -24,7 +24,7 @@ public:
     void SetReplaceMode(bool replace);
     void SetFindText(const QString& text);
 
-    // False (after a beep) when there is no further match.
+    // False when there is no further match: a beep, and the window says why.
     bool FindNext();
     bool Replace();
     // The number of matches replaced, also shown in the window. A refused
@@ -36,6 +36,8 @@ private:
     // Replaces the target; false when the text is read-only and stays so.
     bool ReplaceTarget(const QByteArray& with);
     bool SelectionMatches();
+    // The beep, with the reason shown in the window's line and the status bar.
+    void NothingFound(const QString& why);
 
     QsciScintillaBase* m_editor;
     QLineEdit* m_find;
@@ -44,7 +46,7 @@ private:
     QCheckBox* m_wholeWord;
     QCheckBox* m_matchCase;
     QRadioButton* m_up;
-    QLabel* m_result;   // what Replace All did
+    QLabel* m_result;   // what the last search or Replace All did
     QPushButton* m_findNext;
     QPushButton* m_replaceButton;
     QPushButton* m_replaceAllButton;

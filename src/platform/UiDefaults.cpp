@@ -7,9 +7,12 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
+#include <QToolTip>
 
 #include "platform/UiHooks.h"
 
@@ -188,6 +191,26 @@ void keepDialogsOnScreen()
     }
 }
 
+namespace {
+
+// Long enough to be read after the eyes come back from the text.
+constexpr int kReasonShownMs = 15000;
+
+void showReasonOnScreen(QWidget* where, const QString& why)
+{
+    for (QWidget* w = where; w; w = w->parentWidget()) {
+        if (auto* frame = qobject_cast<QMainWindow*>(w)) {
+            frame->statusBar()->showMessage(why, kReasonShownMs);
+            return;
+        }
+    }
+    // A window outside every main window: beside the widget that asked.
+    if (where && where->isVisible())
+        QToolTip::showText(where->mapToGlobal(where->rect().center()), why, where);
+}
+
+} // namespace
+
 void installWidgetDefaults()
 {
     Hooks h;
@@ -195,6 +218,7 @@ void installWidgetDefaults()
     h.fileDialog = showFileDialog;
     h.colorDialog = showColorDialog;
     h.beep = [](unsigned) { QApplication::beep(); };
+    h.showReason = showReasonOnScreen;
     setDefaultHooks(std::move(h));
 }
 

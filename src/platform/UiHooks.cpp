@@ -209,12 +209,21 @@ bool chooseColor(QWidget* parent, uint32_t& colorref)
     return false;
 }
 
-void beep(unsigned type)
+void beep(QWidget* where, const QString& why, unsigned type)
 {
     if (current().beep)
         current().beep(type);
     else if (defaults().beep)
         defaults().beep(type);
+    showReason(where, why);
+}
+
+void showReason(QWidget* where, const QString& why)
+{
+    if (current().showReason)
+        current().showReason(where, why);
+    else if (defaults().showReason)
+        defaults().showReason(where, why);
 }
 
 bool openExternal(const QString& urlOrPath)

@@ -81,6 +81,8 @@ struct Hooks {
     std::function<ProcessResult(const ProcessRequest&)> process;
     // The system's alert sound; type is the message-box icon it stands for.
     std::function<void(unsigned type)> beep;
+    // Shows the writer why a command did nothing (see beep below).
+    std::function<void(QWidget* where, const QString& why)> showReason;
 };
 
 // Installs hooks (members left empty keep the real behaviour). Returns the previous set.
@@ -124,8 +126,13 @@ bool chooseColor(QWidget* parent, uint32_t& colorref);
 
 // Opens a URL (http, https, mailto) or a local file or folder with the desktop.
 bool openExternal(const QString& urlOrPath);
-// The error beep (MessageBeep): silent without a window layer.
-void beep(unsigned type = MB_ICONERROR);
+// A command that could not do what was asked: the error beep (MessageBeep;
+// silent on many desktops, and without a window layer) and its reason, which
+// the writer reads in the status bar of the main window `where` belongs to.
+// Every beep of the program goes through here.
+void beep(QWidget* where, const QString& why, unsigned type = MB_ICONERROR);
+// The reason alone, for a command that says why without a sound.
+void showReason(QWidget* where, const QString& why);
 // Starts an outside program with an argument list (never a shell command line).
 ProcessResult runProcess(const ProcessRequest& request);
 

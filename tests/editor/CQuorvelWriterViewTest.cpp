@@ -8,7 +8,9 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -229,6 +231,70 @@ TEST_F(ManuscriptViewTest, InsertWordModes)
     EXPECT_EQ(host.lookups[0].word, "Walk");
 }
 
+// What the program selects after putting a text in is the word that text
+// holds, never the writer's word beside it: the next key or a thesaurus pick
+// replaces only what went in.
+TEST_F(ManuscriptViewTest, InsertedTextSelectsOnlyItsOwnWord)
+{
+    using Insert = std::function<void(CQuorvelWriterView&, const QString&)>;
+    const Insert atCaret = [](CQuorvelWriterView& v, const QString& t) { v.InsertTextAtCaret(t); };
+    const Insert before = [](CQuorvelWriterView& v, const QString& t) { v.InsertWord(t, 1); };
+    const Insert after = [](CQuorvelWriterView& v, const QString& t) { v.InsertWord(t, 2); };
+    struct Case {
+        const char* name;
+        Insert insert;
+        int selFrom, selTo;   // "Go now." ("now" at 3..6)
+        const char* text;
+        const char* after;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"one letter", atCaret, 3, 3, "x", "Go xnow.", "x"},
+        {"two letters", atCaret, 3, 3, "ab", "Go abnow.", "ab"},
+        {"a comma and a blank", atCaret, 3, 3, ", ", "Go , now.", ", "},
+        {"a letter and a blank", atCaret, 3, 3, "x ", "Go x now.", "x"},
+        {"an accented letter", atCaret, 3, 3, "\u00E9", "Go \xC3\xA9now.", "\u00E9"},
+        {"a blank and a word", atCaret, 3, 3, " word", "Go  wordnow.", "word"},
+        {"a word", atCaret, 3, 3, "word", "Go wordnow.", "word"},
+        {"over a selection with its blank", atCaret, 0, 3, "x", "xnow.", "x"},
+        {"a letter before the word", before, 4, 4, "x", "Go x now.", "x"},
+        {"a comma before the word", before, 4, 4, ",", "Go , now.", ", "},
+        {"a letter after the word", after, 1, 1, "x", "Go x now.", "x"},
+    };
+    const struct {
+        const char* name;
+        std::function<void(CQuorvelWriterView&)> act;
+    } nexts[] = {
+        {"a typed key", [](CQuorvelWriterView& v) { QTest::keyClick(v.GetCtrl(), Qt::Key_Q); }},
+        {"a thesaurus pick", [](CQuorvelWriterView& v) { v.InsertWord(QStringLiteral("serene"), 0); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& next : nexts) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + next.name);
+            auto view = open(std::string("Go now."));
+            select(*view, c.selFrom, c.selTo);
+            c.insert(*view, QString::fromUtf8(c.text));
+            EXPECT_EQ(text(*view), c.after);
+            EXPECT_EQ(view->GetSelectedText().toStdString(), c.selected);
+            next.act(*view);
+            EXPECT_NE(text(*view).find("now."), std::string::npos) << text(*view);
+        }
+    }
+}
+
+// Typing a word in over a selection puts the caret one character beyond it,
+// never inside a character of several bytes: the next key keeps it whole.
+TEST_F(ManuscriptViewTest, TypedInWordLeavesTheCaretBetweenCharacters)
+{
+    auto view = open(std::string("The dog\xE2\x80\x99s bone."));   // "dog’s"
+    select(*view, 4, 7);
+    view->InsertWord(QStringLiteral("cat"), 3);
+    EXPECT_EQ(text(*view), "The cat\xE2\x80\x99s bone.");
+    EXPECT_EQ(view->GetCaretPosition(), 10);
+    QTest::keyClick(view->GetCtrl(), Qt::Key_Q);
+    EXPECT_EQ(text(*view), "The cat\xE2\x80\x99qs bone.");
+}
+
 TEST_F(ManuscriptViewTest, MarkersAndTheirCommands)
 {
     auto view = open(std::string("Alpha beta gamma delta.\nEpsilon zeta.\nEta theta.\n"));
@@ -261,6 +327,41 @@ TEST_F(ManuscriptViewTest, MarkersAndTheirCommands)
     view->OnCommand(CQuorvelWriterView::ID_FIND_NEXT_MARKER);
     EXPECT_EQ(view->GetCaretPosition(), 30);
     EXPECT_EQ(sci(*view, S::SCI_MARKERNEXT, 0, 2), -1);   // only the arrow went
+}
+
+// A command that finds nothing tells the writer why in the status bar (a
+// beep alone goes unheard on many desktops); the caret stays.
+TEST_F(ManuscriptViewTest, FindingNothingSaysWhy)
+{
+    const struct {
+        const char* name;
+        int caret;
+        int command;
+        const char* why;
+        int beeps;
+    } cases[] = {
+        {"next bookmark", 10, CQuorvelWriterView::ID_NEXT_BOOKMARK, "No bookmark below the caret.", 1},
+        {"previous bookmark", 0, CQuorvelWriterView::ID_PREVIOUS_BOOKMARK, "No bookmark above the caret.", 1},
+        {"next marker", 10, CQuorvelWriterView::ID_FIND_NEXT_MARKER, "No marker after the caret.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow frame;
+        auto view = open(std::string("one\ntwo\nthree\n"));   // "three" at 8..13
+        frame.setCentralWidget(view.get());
+        BeepRecorder beeps;
+        // Only on "two": a bookmark and a marker, below the first line and
+        // above the last.
+        view->GoToPosition(5);
+        view->OnCommand(CQuorvelWriterView::ID_TOGGLE_BOOKMARK);
+        select(*view, 4, 7);
+        view->OnCommand(CQuorvelWriterView::ID_MARK_REWRITE);
+        view->GoToPosition(c.caret);
+        view->OnCommand(c.command);
+        EXPECT_EQ(view->GetCaretPosition(), c.caret);
+        EXPECT_EQ(beeps.beeps, c.beeps);
+        EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), c.why);
+    }
 }
 
 TEST_F(ManuscriptViewTest, BookmarksAndLineNumbers)

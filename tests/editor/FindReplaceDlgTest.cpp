@@ -5,7 +5,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "editor/EditorTestSupport.h"
@@ -245,5 +248,51 @@ TEST(FindReplaceDlg, ReplaceAllSaysHowManyItReplaced)
             if (label->isVisibleTo(&dlg) && label->buddy() == nullptr && !label->text().isEmpty())
                 shown << label->text();
         EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.said)}) << c.find;
+    }
+}
+
+// Find Next that finds nothing in its direction beeps and says why, in the
+// window's own line and in the status bar (the beep alone goes unheard on
+// many desktops); the selection stays, and a search that finds clears it.
+TEST(FindReplaceDlg, FindingNothingSaysWhy)
+{
+    twtest::ensureApp();
+    const struct { const char* name; bool up; int caret; const char* why; } cases[] = {
+        {"down, the only match above", false, 30, "\"tide\" was not found below the caret."},
+        {"up, the only match below", true, 2, "\"tide\" was not found above the caret."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow frame;
+        auto* ctrl = new CQuorvelWriterCtrl;
+        frame.setCentralWidget(ctrl);
+        const char* text = "The sea, the tide, the night; then the wind.";
+        ctrl->SendScintilla(S::SCI_APPENDTEXT, uintptr_t(std::strlen(text)), text);
+        ctrl->Sci(S::SCI_SETSEL, c.caret, c.caret);
+        FindReplaceDlg dlg(ctrl, &frame);
+        dlg.SetFindText(QStringLiteral("tide"));
+        const auto searchUp = [&](bool up) {
+            for (QRadioButton* r : dlg.findChildren<QRadioButton*>())
+                if (r->text() == (up ? QStringLiteral("&Up") : QStringLiteral("&Down")))
+                    r->setChecked(true);
+        };
+        searchUp(c.up);
+        BeepRecorder beeps;
+
+        EXPECT_FALSE(dlg.FindNext());
+        EXPECT_EQ(beeps.beeps, 1);
+        EXPECT_EQ(ctrl->Sci(S::SCI_GETSELECTIONSTART), c.caret);
+        EXPECT_EQ(ctrl->Sci(S::SCI_GETSELECTIONEND), c.caret);
+        auto* line = dlg.findChild<QLabel*>(QStringLiteral("ReplaceResult"));
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisibleTo(&dlg));
+        EXPECT_EQ(line->text().toStdString(), c.why);
+        EXPECT_EQ(frame.statusBar()->currentMessage().toStdString(), c.why);
+
+        // The other way it finds, and the reason goes.
+        searchUp(!c.up);
+        EXPECT_TRUE(dlg.FindNext());
+        EXPECT_EQ(ctrl->Sci(S::SCI_GETSELECTIONSTART), 13);
+        EXPECT_TRUE(line->text().isEmpty());
     }
 }

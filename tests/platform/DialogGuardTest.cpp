@@ -34,15 +34,19 @@ TEST(DialogGuard, AnUnansweredDialogFailsTheTestInsteadOfBlocking)
     EXPECT_NONFATAL_FAILURE(messageBox(nullptr, "Again?", QString(), MB_YESNO), "Again?");
 }
 
-// The error beep reaches the hook a test installs, with the icon it stands for.
+// The error beep reaches the hook a test installs, with the icon it stands
+// for, and its reason is shown with it.
 TEST(UiHooks, BeepGoesThroughTheHook)
 {
     Hooks h = hooks();
     std::vector<unsigned> beeps;
+    QStringList reasons;
     h.beep = [&](unsigned type) { beeps.push_back(type); };
+    h.showReason = [&](QWidget*, const QString& why) { reasons.push_back(why); };
     const Hooks old = setHooks(h);
-    beep();
-    beep(MB_ICONWARNING);
+    beep(nullptr, QStringLiteral("No bookmark below the caret."));
+    beep(nullptr, QStringLiteral("Not found."), MB_ICONWARNING);
     setHooks(old);
     EXPECT_EQ(beeps, (std::vector<unsigned>{MB_ICONERROR, MB_ICONWARNING}));
+    EXPECT_EQ(reasons, (QStringList{QStringLiteral("No bookmark below the caret."), QStringLiteral("Not found.")}));
 }
