@@ -1250,8 +1250,6 @@ void CAiView::OnDraw(QPainter& p, const QRect& client)
         m_Transcript.SetVisibleHeight(NodeRect(kTranscript).height());
         m_Input.SetVisibleHeight(NodeRect(kInputText).height());
     }
-    if (m_Transcript.IsModified())
-        m_Doc.m_bModified = 1;
 }
 
 void CAiView::paintEvent(QPaintEvent*)

@@ -155,7 +155,9 @@ public:
     void OnEditDocuments();
     void OnGlobalSystem();
     void OnSetRoleplay();
-    void RebuildForRoleplay();
+    // The roles take the names, and the transcript is rebuilt with them (the
+    // Roleplay blocks' directives rewritten): one undo step, names included.
+    void RebuildForRoleplay(const QString& userName, const QString& assistantName);
 
     void OnServerSettings();
     void OnDarkTheme();
@@ -273,6 +275,9 @@ private:
     void RemoveBlocks();
     void AppendBlock(uint8_t style, const QString& text);
     void FinishRebuild();
+    // Inside a rebuild: the roles' names and the User and Assistant tags'
+    // labels, as part of the rebuild's one undo step.
+    void RenameRoles(const QString& user, const QString& assistant);
     void SwapMessages(bool withTags);
     bool SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks);
     void BuildLayout();
