@@ -40,6 +40,10 @@ public:
         ID_REDO = 57644, ID_COPY = 57634, ID_PASTE = 57637, ID_FIND = 57636, ID_PRINT = 57607,
         ID_PRINT_DIRECT = 57608, ID_PRINT_PREVIEW = 57609, ID_CLOSE = 57602, ID_SAVE = 57603, ID_EXPORT = 57604,
     };
+    // The tool strip's gap and its "More" button; the least height of the input row.
+    static constexpr int kToolGap = 6;
+    static constexpr int kMoreTools = 15;
+    static constexpr int kLeastInputRow = 32;
     enum Node : int { kRoot = 0, kTranscript = 1, kInputRow = 2, kInputText = 3, kRunStrip = 4, kLeftMargin = 6,
                       kRightMargin = 7, kPadAbove = 10, kPadBelow = 11, kToolStrip = 20 };
 
@@ -282,6 +286,10 @@ private:
     bool SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks);
     void BuildLayout();
     void ArrangeLayout();
+    // Shows every tool button that fits the strip; the rest go behind "More".
+    void FitToolButtons();
+    // The menu of "More": the tool buttons the strip has no room for.
+    void ShowMoreTools();
     void ApplyTheme();
     void SetDocumentsLabel();
     void RefreshLinkedTags(bool force);
