@@ -281,7 +281,7 @@ private:
     void FinishRebuild();
     // Inside a rebuild: the roles' names and the User and Assistant tags'
     // labels, as part of the rebuild's one undo step.
-    void RenameRoles(const QString& user, const QString& assistant);
+    void RenameRoles(QString user, QString assistant);   // by value: may be given the names it changes
     void SwapMessages(bool withTags);
     bool SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks);
     void BuildLayout();

@@ -391,7 +391,7 @@ void CAiView::InsertText(const QString& text, int mode)
 
 // ---- Role-play -----------------------------------------------------------------
 
-void CAiView::RenameRoles(const QString& user, const QString& assistant)
+void CAiView::RenameRoles(QString user, QString assistant)
 {
     const QString oldUser = m_Doc.m_UserName;
     const QString oldAssistant = m_Doc.m_AssistantName;

@@ -792,7 +792,11 @@ TEST_F(ChatRequest, UndoTakesBackTheNamesAndReturnsToTheSavedChat)
         tw::CAiDoc& doc = *view->GetDocument();
         tw::TextRenderer& t = view->m_Transcript;
         // Saved as it is, with these names.
-        view->RebuildForRoleplay(c.user, c.assistant);
+        doc.m_UserName = c.user;
+        doc.m_AssistantName = c.assistant;
+        t.SetStyleLabel(1, c.user);
+        t.SetStyleLabel(2, c.assistant);
+        doc.m_bModified = 1;
         ASSERT_TRUE(view->SaveDocument()) << c.what;
         ASSERT_FALSE(view->IsModified()) << c.what;
         const QString before = text(*view);

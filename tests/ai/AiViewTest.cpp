@@ -564,7 +564,7 @@ TEST_F(ChatView, AChatAtAScaleOfTwoKeepsHalfForTheTranscriptAndEveryButton)
         SCOPED_TRACE(size.width());
         view->resize(size);
         view->Relayout();
-        view->repaint();
+        view->grab();   // painted: the strips lay their buttons out
         const int room = size.height() - view->TopOffset();
         EXPECT_GE(view->NodeRect(tw::CAiView::kTranscript).height(), room / 2);
         const tw::RECT whole{0, 0, size.width(), size.height()};
