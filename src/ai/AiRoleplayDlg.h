@@ -8,7 +8,6 @@
 
 namespace tw {
 
-class CAiDoc;
 class CColorEdit;
 
 class CAiRoleplayDlg : public QDialog {
@@ -30,9 +29,5 @@ public:
 private:
     DialogFields m_Shown;
 };
-
-// Runs the dialog on the chat's names; on "Set" or "Reset" the document takes
-// them (and is modified when they changed) and the answer is true.
-bool EditRoleplay(CAiDoc& doc, QWidget* parent);
 
 } // namespace tw

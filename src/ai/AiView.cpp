@@ -252,6 +252,15 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
         item.fill = t.fill; item.text = t.text; item.border = t.border;
         m_ToolButtons.AddButton(item);
     }
+    // On a view too narrow for the strip the buttons that do not fit are
+    // reached through "More" (FitToolButtons).
+    ButtonRendererItem more;
+    more.id = kMoreTools;
+    more.label = QStringLiteral("More");
+    more.kind = ButtonRendererItem::MenuButton;
+    more.fill = 0x5D5D5D; more.text = 0xDCDCDC; more.border = 0x5D5D5D;
+    more.visible = false;
+    m_ToolButtons.AddButton(more);
     m_ToolButtons.onClick = [this](int id) {
         switch (id) {
         case 4: OnCommand(ID_LLM_SETTINGS); break;
@@ -262,6 +271,7 @@ CAiView::CAiView(QWidget* parent) : QWidget(parent), m_Layout(kRoot, true, 1, &m
         case 11: OnCommand(ID_REVERSE_ROLES); break;
         case 12: OnCommand(ID_SET_ROLEPLAY); break;
         case 14: OnCommand(ID_CTX_SETTINGS); break;
+        case kMoreTools: ShowMoreTools(); break;
         default: break;
         }
     };
@@ -1143,17 +1153,22 @@ void CAiView::ArrangeLayout()
     BuildLayout();
     const int top = TopOffset();
     const int room = std::max(0, height() - top);
+    const int dpi = m_RunButtons.dpi;
     int input = InputRowHeight(m_Input.ContentHeight(), room, m_MinInputHeight);
-    // The transcript keeps a third of the room at least: on a short view (a
+    // The transcript keeps half the room under the title: on a short view (a
     // small screen, a large scale factor) the pads above and below the input
-    // give way first, down to the frame drawn round it, then the input row.
-    constexpr int kLeastPad = 8;
-    const int tools = MulDiv(m_ToolbarHeight, m_RunButtons.dpi, 96);
-    const int rest = room - room / 3 - tools;
+    // give way first, down to the frame drawn round it, then the input row,
+    // down to a line beside a smaller "Run".
+    constexpr int kLeastPad = 4;
+    const int leastRow = std::max(m_Input.LineStep(), MulDiv(kLeastInputRow, dpi, 96));
+    const int tools = MulDiv(m_ToolbarHeight, dpi, 96);
+    const int rest = room - room / 2 - tools;
     int pad = m_PadSize;
     if (2 * pad + input > rest)
         pad = std::clamp((rest - input) / 2, std::min(kLeastPad, m_PadSize), m_PadSize);
-    input = std::max(0, std::min(input, rest - 2 * pad));
+    input = std::max(std::min(input, leastRow), std::min(input, rest - 2 * pad));
+    // "Run" stands in the row, its gap below it: never taller than the row.
+    m_RunButtons.baseHeight = std::min(MulDiv(50, dpi, 96), input);
     if (LayoutNode* row = m_Layout.Find(kInputRow))
         row->minimum = input;
     for (int id : {kPadAbove, kPadBelow})
@@ -1161,6 +1176,43 @@ void CAiView::ArrangeLayout()
             n->minimum = pad;
     m_Layout.rect = {0, top, width(), std::max(top, height())};
     LayoutNode::Arrange(&m_Layout);
+    FitToolButtons();
+}
+
+void CAiView::FitToolButtons()
+{
+    const RECT r = NodeRect(kToolStrip);
+    const WRect strip{r.left, r.top, r.right, r.bottom};
+    std::vector<ButtonRendererItem>& items = m_ToolButtons.items;
+    for (ButtonRendererItem& item : items)
+        item.visible = item.id != kMoreTools;
+    const auto fits = [&] {
+        m_ToolButtons.Layout(strip);
+        return std::all_of(items.begin(), items.end(), [&](const ButtonRendererItem& item) {
+            return !item.visible || item.rect.right <= strip.right;
+        });
+    };
+    if (strip.left >= strip.right || fits())
+        return;
+    // The gap goes first, then the buttons from the end, until "More" fits
+    // after the ones left.
+    m_ToolButtons.findItem(kMoreTools)->visible = true;
+    m_ToolButtons.findItem(kToolGap)->visible = false;
+    for (auto it = items.rbegin(); it != items.rend() && !fits(); ++it)
+        if (it->id != kMoreTools)
+            it->visible = false;
+}
+
+void CAiView::ShowMoreTools()
+{
+    std::vector<TextMenuItem> entries;
+    for (const ButtonRendererItem& item : m_ToolButtons.items)
+        if (!item.visible && item.id != kMoreTools && item.kind != ButtonRendererItem::Label)
+            entries.push_back({item.id, item.label, item.enabled, false, false, {}});
+    const ButtonRendererItem* more = m_ToolButtons.findItem(kMoreTools);
+    const int chosen = ShowMenu(QPoint(more->rect.left, more->rect.bottom), entries);
+    if (chosen != 0 && m_ToolButtons.onClick)
+        m_ToolButtons.onClick(chosen);
 }
 
 void CAiView::Relayout()
@@ -1250,8 +1302,6 @@ void CAiView::OnDraw(QPainter& p, const QRect& client)
         m_Transcript.SetVisibleHeight(NodeRect(kTranscript).height());
         m_Input.SetVisibleHeight(NodeRect(kInputText).height());
     }
-    if (m_Transcript.IsModified())
-        m_Doc.m_bModified = 1;
 }
 
 void CAiView::paintEvent(QPaintEvent*)

@@ -40,6 +40,10 @@ public:
         ID_REDO = 57644, ID_COPY = 57634, ID_PASTE = 57637, ID_FIND = 57636, ID_PRINT = 57607,
         ID_PRINT_DIRECT = 57608, ID_PRINT_PREVIEW = 57609, ID_CLOSE = 57602, ID_SAVE = 57603, ID_EXPORT = 57604,
     };
+    // The tool strip's gap and its "More" button; the least height of the input row.
+    static constexpr int kToolGap = 6;
+    static constexpr int kMoreTools = 15;
+    static constexpr int kLeastInputRow = 32;
     enum Node : int { kRoot = 0, kTranscript = 1, kInputRow = 2, kInputText = 3, kRunStrip = 4, kLeftMargin = 6,
                       kRightMargin = 7, kPadAbove = 10, kPadBelow = 11, kToolStrip = 20 };
 
@@ -155,7 +159,9 @@ public:
     void OnEditDocuments();
     void OnGlobalSystem();
     void OnSetRoleplay();
-    void RebuildForRoleplay();
+    // The roles take the names, and the transcript is rebuilt with them (the
+    // Roleplay blocks' directives rewritten): one undo step, names included.
+    void RebuildForRoleplay(const QString& userName, const QString& assistantName);
 
     void OnServerSettings();
     void OnDarkTheme();
@@ -273,10 +279,17 @@ private:
     void RemoveBlocks();
     void AppendBlock(uint8_t style, const QString& text);
     void FinishRebuild();
+    // Inside a rebuild: the roles' names and the User and Assistant tags'
+    // labels, as part of the rebuild's one undo step.
+    void RenameRoles(QString user, QString assistant);   // by value: may be given the names it changes
     void SwapMessages(bool withTags);
     bool SaveBlocksOrTell(const QString& path, const std::vector<ChatBlock>& blocks);
     void BuildLayout();
     void ArrangeLayout();
+    // Shows every tool button that fits the strip; the rest go behind "More".
+    void FitToolButtons();
+    // The menu of "More": the tool buttons the strip has no room for.
+    void ShowMoreTools();
     void ApplyTheme();
     void SetDocumentsLabel();
     void RefreshLinkedTags(bool force);

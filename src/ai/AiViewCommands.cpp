@@ -190,11 +190,7 @@ void CAiView::OnReverseRoles()
     // The last answer goes to the input in the same step as the reversed conversation.
     const TextRenderer::JointStep step;
     BeginRebuild();
-    if (m_Doc.m_UserName != m_Doc.m_AssistantName)
-        m_Doc.m_bModified = 1;
-    std::swap(m_Doc.m_UserName, m_Doc.m_AssistantName);
-    m_Transcript.SetStyleLabel(kChatUser, m_Doc.m_UserName);
-    m_Transcript.SetStyleLabel(kChatAssistant, m_Doc.m_AssistantName);
+    RenameRoles(m_Doc.m_AssistantName, m_Doc.m_UserName);
     QString next;
     for (size_t i = 0; i < blocks.size(); ++i) {
         const AiTemplateBlock& b = blocks[i];
@@ -395,30 +391,36 @@ void CAiView::InsertText(const QString& text, int mode)
 
 // ---- Role-play -----------------------------------------------------------------
 
-bool EditRoleplay(CAiDoc& doc, QWidget* parent)
+void CAiView::RenameRoles(QString user, QString assistant)
 {
-    CAiRoleplayDlg dlg(doc.m_AssistantName, doc.m_UserName, parent);
-    if (dlg.RunModal() != QDialog::Accepted)
-        return false;
-    if (doc.m_AssistantName != dlg.m_AssistantName || doc.m_UserName != dlg.m_UserName)
-        doc.m_bModified = 1;
-    doc.m_AssistantName = dlg.m_AssistantName;
-    doc.m_UserName = dlg.m_UserName;
-    return true;
+    const QString oldUser = m_Doc.m_UserName;
+    const QString oldAssistant = m_Doc.m_AssistantName;
+    auto apply = [this](const QString& u, const QString& a) {
+        m_Doc.m_UserName = u;
+        m_Doc.m_AssistantName = a;
+        m_Transcript.SetStyleLabel(kChatUser, u);
+        m_Transcript.SetStyleLabel(kChatAssistant, a);
+    };
+    apply(user, assistant);
+    // The names are the chat's as much as its text: saved with it, and
+    // modified, taken back and made again with the rebuild's one step.
+    if (user != oldUser || assistant != oldAssistant)
+        m_Transcript.AddToCompound({[apply, oldUser, oldAssistant] { apply(oldUser, oldAssistant); },
+                                    [apply, user, assistant] { apply(user, assistant); }});
 }
 
 void CAiView::OnSetRoleplay()
 {
-    if (EditRoleplay(m_Doc, this))
-        RebuildForRoleplay();
+    CAiRoleplayDlg dlg(m_Doc.m_AssistantName, m_Doc.m_UserName, this);
+    if (dlg.RunModal() == QDialog::Accepted)
+        RebuildForRoleplay(dlg.m_UserName, dlg.m_AssistantName);
 }
 
-void CAiView::RebuildForRoleplay()
+void CAiView::RebuildForRoleplay(const QString& userName, const QString& assistantName)
 {
     const std::vector<AiTemplateBlock> blocks = m_Transcript.GetTemplateBlocks();
     BeginRebuild();
-    m_Transcript.SetStyleLabel(kChatUser, m_Doc.m_UserName);
-    m_Transcript.SetStyleLabel(kChatAssistant, m_Doc.m_AssistantName);
+    RenameRoles(userName, assistantName);
     const std::string user = WideToUtf8(m_Doc.m_UserName);
     const std::string assistant = WideToUtf8(m_Doc.m_AssistantName);
     for (const AiTemplateBlock& b : blocks) {

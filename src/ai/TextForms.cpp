@@ -159,7 +159,7 @@ bool TextRenderer::SaveToFile(const QString& path, QString* error)
 {
     if (!saveFileAtomic(path, SaveToBytes(), error))
         return false;
-    m_bModified = false;
+    SetModified(false);
     return true;
 }
 
@@ -418,7 +418,7 @@ bool TextRenderer::AutoTagNames(uint8_t kind)
     SetFirstLine(oldFirst);
     UpdateCaretPosition();
     RequestHighlight(0, m_Cells.size());
-    m_bModified = true;
+    NoteChanged();
     return true;
 }
 

@@ -2,7 +2,9 @@
 // The editing interface of the rich text control and its undo commands. A
 // command edits the renderer that made it and never owns it.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "ai/TextCell.h"
 
@@ -28,6 +30,9 @@ public:
     // it) and when it was last taken back: which of two texts' steps is newer.
     uint64_t m_Made = 0;
     uint64_t m_TakenBack = 0;
+    // Which step this is, never given twice on a thread: the place in the
+    // history where the text was last saved (0: before every step).
+    uint64_t m_Serial = 0;
 
 protected:
     ITextOperations* m_pTarget;
@@ -59,16 +64,39 @@ private:
     TextCells m_Removed;
 };
 
+// What a step changes besides the text (the names a chat gives its roles):
+// each part puts one state in place, so that doing it twice does no harm.
+struct StepSideChange {
+    std::function<void()> undo;
+    std::function<void()> redo;
+};
+
+// The text replaced as a whole, and what changed with it besides the text:
+// made again and taken back together. A text that stayed is not set again.
 class SetTextCommand : public TextCommand {
 public:
-    SetTextCommand(ITextOperations* target, TextCells oldCells, TextCells newCells)
-        : TextCommand(target), m_Old(std::move(oldCells)), m_New(std::move(newCells)) {}
-    void Execute() override { m_pTarget->SetText(m_New); }
-    void Undo() override { m_pTarget->SetText(m_Old); }
+    SetTextCommand(ITextOperations* target, TextCells oldCells, TextCells newCells,
+                   std::vector<StepSideChange> side = {})
+        : TextCommand(target), m_Old(std::move(oldCells)), m_New(std::move(newCells)), m_Side(std::move(side)) {}
+    void Execute() override
+    {
+        if (m_Old != m_New)
+            m_pTarget->SetText(m_New);
+        for (const StepSideChange& s : m_Side)
+            s.redo();
+    }
+    void Undo() override
+    {
+        if (m_Old != m_New)
+            m_pTarget->SetText(m_Old);
+        for (auto s = m_Side.rbegin(); s != m_Side.rend(); ++s)
+            s->undo();
+    }
 
 private:
     TextCells m_Old;
     TextCells m_New;
+    std::vector<StepSideChange> m_Side;
 };
 
 } // namespace tw

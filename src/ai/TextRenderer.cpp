@@ -141,7 +141,7 @@ void TextRenderer::InsertText(uint64_t position, const TextCells& cells)
     const uint64_t start = RelayoutStart(position);
     RelayoutFrom(start, position + n - start);
     RequestHighlight(start, position + n);
-    m_bModified = true;
+    NoteChanged();
 }
 
 void TextRenderer::DeleteText(uint64_t start, uint64_t end)
@@ -181,7 +181,7 @@ void TextRenderer::DeleteText(uint64_t start, uint64_t end)
     }
     RelayoutFrom(RelayoutStart(lo), 0);
     RequestHighlight(hlFirst, std::min<uint64_t>(hlLast, m_Cells.size()));
-    m_bModified = true;
+    NoteChanged();
 }
 
 void TextRenderer::SetText(const TextCells& cells)
@@ -195,7 +195,7 @@ void TextRenderer::SetText(const TextCells& cells)
     TextReplaced();
     Layout(0, true, 0);
     RequestHighlight(0, m_Cells.size());
-    m_bModified = true;
+    NoteChanged();
 }
 
 TextCells TextRenderer::GetTextRange(uint64_t start, uint64_t end)
@@ -231,7 +231,21 @@ namespace {
 // step's steps share while it lives (0 outside one).
 thread_local uint64_t t_stepClock = 0;
 thread_local uint64_t t_jointStep = 0;
+thread_local uint64_t t_stepSerial = 0;
 } // namespace
+
+void TextRenderer::SetModified(bool modified)
+{
+    m_bModified = modified;
+    m_SavedAt = modified ? kUnreachable : TopSerial();
+}
+
+void TextRenderer::NoteChanged()
+{
+    m_bModified = true;
+    if (!m_bCompound && !m_bNoUndo)
+        m_SavedAt = kUnreachable;
+}
 
 TextRenderer::JointStep::JointStep() : m_outer(t_jointStep)
 {
@@ -250,11 +264,23 @@ void TextRenderer::PushCommand(std::unique_ptr<TextCommand> command)
         return;
     }
     m_RedoStack.clear();
+    const bool was = m_bNoUndo;
+    m_bNoUndo = true;
     command->Execute();
+    m_bNoUndo = was;
     command->m_Made = t_jointStep != 0 ? t_jointStep : ++t_stepClock;
+    command->m_Serial = ++t_stepSerial;
     m_UndoStack.push_back(std::move(command));
-    if (m_UndoStack.size() > m_UndoLimit)
+    if (m_UndoStack.size() > m_UndoLimit) {
+        // The oldest step goes: the text before it is out of reach, the text
+        // after it is now where the history begins.
+        if (m_SavedAt == 0)
+            m_SavedAt = kUnreachable;
+        else if (m_SavedAt == m_UndoStack.front()->m_Serial)
+            m_SavedAt = 0;
         m_UndoStack.erase(m_UndoStack.begin());
+    }
+    FollowSavePoint();
 }
 
 TextRenderer* TextRenderer::JoinedPartner(bool redo, uint64_t made) const
@@ -281,6 +307,7 @@ void TextRenderer::MoveStep(bool undo, uint64_t now)
     }
     to.push_back(std::move(command));
     m_bNoUndo = was;
+    FollowSavePoint();
 }
 
 void TextRenderer::Undo()
@@ -314,6 +341,8 @@ void TextRenderer::ClearUndoHistory()
 {
     m_UndoStack.clear();
     m_RedoStack.clear();
+    // A changed text stays changed; an unchanged one is where the history begins.
+    m_SavedAt = m_bModified ? kUnreachable : 0;
 }
 
 void TextRenderer::BeginCompound()
@@ -321,7 +350,14 @@ void TextRenderer::BeginCompound()
     CellAccess access(*this);
     m_CompoundSnapshot = AllTextCells();
     m_CompoundStart = {m_bModified, m_Caret, m_SelStart, m_SelEnd, m_Anchor, m_FirstLine};
+    m_CompoundSide.clear();
     m_bCompound = true;
+}
+
+void TextRenderer::AddToCompound(StepSideChange change)
+{
+    if (m_bCompound)
+        m_CompoundSide.push_back(std::move(change));
 }
 
 void TextRenderer::BeginCompoundInsert(uint64_t position)
@@ -342,13 +378,15 @@ void TextRenderer::EndCompound()
     m_bCompound = false;
     TextCells before = std::move(m_CompoundSnapshot);
     m_CompoundSnapshot.clear();
-    if (current == before) {
+    std::vector<StepSideChange> side = std::move(m_CompoundSide);
+    m_CompoundSide.clear();
+    if (current == before && side.empty()) {
         // An edit that left the text as it was: no step, Redo stays, and the
         // text is as modified as before, its caret and selection where they were.
         RestoreCompoundStart();
         return;
     }
-    PushTextChange(std::move(before), std::move(current));
+    PushCommand(std::make_unique<SetTextCommand>(this, std::move(before), std::move(current), std::move(side)));
 }
 
 void TextRenderer::RestoreCompoundStart()
@@ -376,9 +414,11 @@ void TextRenderer::CancelCompound()
 {
     if (!m_bCompound)
         return;
-    m_bCompound = false;
+    // The text as it was is put back inside the edit: no change of the history's.
     SetText(m_CompoundSnapshot);
+    m_bCompound = false;
     m_CompoundSnapshot.clear();
+    m_CompoundSide.clear();
     RestoreCompoundStart();
 }
 
@@ -636,7 +676,7 @@ void TextRenderer::Clear()
         return;
     }
     ClearUndoHistory();
-    m_bModified = false;
+    SetModified(false);
 }
 
 bool TextRenderer::NormalizeEndMarker()

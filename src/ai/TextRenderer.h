@@ -118,6 +118,11 @@ public:
     // no undo step. For a command that works out what it would make before
     // it asks.
     void CancelCompound();
+    // A change besides the text that belongs to the compound edit under way
+    // (the role names of a chat): the edit's one step takes it back and makes
+    // it again with the text, and the edit takes a step for it even when the
+    // text stays as it was. The caller has made the change already.
+    void AddToCompound(StepSideChange change);
 
     // ---- Editing operations for callers (each one undo step) ----
     void InsertTextAt(uint64_t position, const QString& text, uint8_t style = 0);
@@ -153,8 +158,14 @@ public:
     // ---- Reading cells (window thread) ----
     size_t CellCount() const { return m_Cells.size(); }
     Cell CellAt(size_t index);                 // a copy, under the lock
+    // Whether the text differs from the one last marked as saved. Undo and
+    // Redo back to that place in the history make it unmodified again; a
+    // change made outside the history (a step-less edit, a history cleared
+    // after a change) stays a change.
     bool IsModified() const { return m_bModified; }
-    void SetModified(bool modified) { m_bModified = modified; }
+    // False: the text as it now is counts as saved (its place in the history
+    // is remembered); true: it counts as changed whatever Undo does.
+    void SetModified(bool modified);
 
     // ---- Styles ----
     void DefineStyle(uint8_t id, COLORREF background, COLORREF textColor, bool hasBackground, uint8_t kind,
@@ -391,6 +402,13 @@ private:
     TextRenderer* JoinedPartner(bool redo, uint64_t made) const;
     // Moves the newest step from one stack to the other, taking it back (undo) or making it again.
     void MoveStep(bool undo, uint64_t now);
+    // The newest step's serial (0: none), and the modified flag as the place
+    // in the history says after a step was made, taken back or made again.
+    uint64_t TopSerial() const { return m_UndoStack.empty() ? 0 : m_UndoStack.back()->m_Serial; }
+    void FollowSavePoint() { m_bModified = TopSerial() != m_SavedAt; }
+    // The text changed by a cell edit: outside a step and a compound edit
+    // (whose step comes at its end) the saved text is out of reach of Undo.
+    void NoteChanged();
     // The modified flag, the caret, the selection and the scroll a compound
     // edit began with.
     void RestoreCompoundStart();
@@ -495,7 +513,12 @@ private:
     TextRenderer* m_UndoPartner = nullptr;
     uint64_t m_UndoLimit = 500;
     bool m_bCompound = false;
-    bool m_bNoUndo = false;
+    bool m_bNoUndo = false;             // a step is being made, taken back or made again
+    // Where in the history the text was as saved: the serial of the newest
+    // step then (0: before every step), kUnreachable when no Undo or Redo leads there.
+    static constexpr uint64_t kUnreachable = ~uint64_t(0);
+    uint64_t m_SavedAt = 0;
+    std::vector<StepSideChange> m_CompoundSide;
     TextCells m_CompoundSnapshot;
     uint64_t m_CompoundInsertStart = 0;
     // What CancelCompound puts back besides the text.

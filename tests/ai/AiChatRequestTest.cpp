@@ -770,6 +770,122 @@ TEST_F(ChatRequest, OneCtrlZTakesBackACommandAndTheDraftStays)
     }
 }
 
+// A command that changes the role names with the conversation (Reverse Roles,
+// role-play names) changes them in its one step: Ctrl+Z brings back the text
+// and the names, Ctrl+Y makes both again. Back where it was saved, the chat is
+// not modified, whatever the command changed and however often it was painted.
+TEST_F(ChatRequest, UndoTakesBackTheNamesAndReturnsToTheSavedChat)
+{
+    answerTemplateAndRoleplay();   // role-play: the user becomes "Bob"
+    const struct {
+        const char* what;
+        int command;
+        const char* chat;
+        const char* user;        // the names as saved
+        const char* assistant;
+        const char* newUser;     // the names after the command
+        const char* newAssistant;
+    } cases[] = {
+        {"Reverse Roles", tw::CAiView::ID_REVERSE_ROLES, "[###System:]S[###User:]Q[###Assistant:]A", "Ann", "Al",
+         "Al", "Ann"},
+        {"Reverse Roles, only the names change", tw::CAiView::ID_REVERSE_ROLES, "[###System:]S", "Ann", "Al", "Al",
+         "Ann"},
+        {"Role-play names", tw::CAiView::ID_SET_ROLEPLAY, "[###Roleplay:]{user=Ann}[###User:]Q", "Ann", "Al", "Bob",
+         "Al"},
+        {"Role-play names, only the names change", tw::CAiView::ID_SET_ROLEPLAY, "[###System:]S[###User:]Q", "Ann",
+         "Al", "Bob", "Al"},
+        {"Remove Last", tw::CAiView::ID_REMOVE_LAST, "[###User:]Q1[###Assistant:]A1[###User:]Q2", "Ann", "Al", "Ann",
+         "Al"},
+        {"Swap messages", tw::CAiView::ID_SWAP_MESSAGES, "[###User:]Q[###Assistant:]A", "Ann", "Al", "Ann", "Al"},
+    };
+    for (const auto& c : cases) {
+        auto view = open(c.chat);
+        view->show();
+        tw::CAiDoc& doc = *view->GetDocument();
+        tw::TextRenderer& t = view->m_Transcript;
+        // Saved as it is, with these names.
+        doc.m_UserName = c.user;
+        doc.m_AssistantName = c.assistant;
+        t.SetStyleLabel(1, c.user);
+        t.SetStyleLabel(2, c.assistant);
+        doc.m_bModified = 1;
+        ASSERT_TRUE(view->SaveDocument()) << c.what;
+        ASSERT_FALSE(view->IsModified()) << c.what;
+        const QString before = text(*view);
+        const size_t steps = t.UndoCount();
+        const auto expectNames = [&](const char* user, const char* assistant, const std::string& when) {
+            EXPECT_EQ(doc.m_UserName, user) << c.what << when;
+            EXPECT_EQ(doc.m_AssistantName, assistant) << c.what << when;
+            EXPECT_EQ(t.GetStyle(1).label, user) << c.what << when;
+            EXPECT_EQ(t.GetStyle(2).label, assistant) << c.what << when;
+        };
+
+        view->OnCommand(c.command);
+        view->repaint();
+        const QString after = text(*view);
+        expectNames(c.newUser, c.newAssistant, ", after the command");
+        EXPECT_TRUE(view->IsModified()) << c.what;
+        EXPECT_EQ(t.UndoCount(), steps + 1) << c.what;
+
+        view->ActivateInput(false);
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        view->repaint();
+        EXPECT_EQ(text(*view), before) << c.what;
+        expectNames(c.user, c.assistant, ", undone");
+        EXPECT_FALSE(view->IsModified()) << c.what;
+
+        key(*view, Qt::Key_Y, Qt::ControlModifier);
+        view->repaint();
+        EXPECT_EQ(text(*view), after) << c.what;
+        expectNames(c.newUser, c.newAssistant, ", made again");
+        EXPECT_TRUE(view->IsModified()) << c.what;
+
+        // Saved after the command: Undo leads away from the saved chat.
+        ASSERT_TRUE(view->SaveDocument()) << c.what;
+        EXPECT_FALSE(view->IsModified()) << c.what;
+        key(*view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(view->IsModified()) << c.what;
+        key(*view, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_FALSE(view->IsModified()) << c.what;
+    }
+}
+
+// Typing in the conversation and taking it all back leaves the chat as it was
+// saved; a change made where Undo does not reach stays a change.
+TEST_F(ChatRequest, TheTranscriptIsModifiedOnlyAwayFromItsSavedText)
+{
+    auto view = open("[###User:]Q");
+    view->show();
+    tw::TextRenderer& t = view->m_Transcript;
+    ASSERT_TRUE(view->SaveDocument());
+    view->ActivateInput(false);
+    t.SetCaret(t.CellCount() - 1);
+    QTest::keyClicks(view.get(), "ab");
+    EXPECT_TRUE(view->IsModified());
+    key(*view, Qt::Key_Z, Qt::ControlModifier);
+    key(*view, Qt::Key_Z, Qt::ControlModifier);
+    view->repaint();
+    EXPECT_EQ(text(*view), "User:Q");
+    EXPECT_FALSE(view->IsModified());
+
+    // More steps than the history keeps: the oldest goes, and with it the way
+    // back to the saved text.
+    const QString saved = text(*view);
+    for (int i = 0; i < 501; ++i)
+        t.InsertTextAt(0, "x");
+    while (t.CanUndo())
+        t.Undo();
+    EXPECT_EQ(text(*view), "x" + saved);
+    EXPECT_TRUE(view->IsModified());
+
+    // A change made without a step: no Undo leads back to the saved text.
+    ASSERT_TRUE(view->SaveDocument());
+    t.InsertTextAt(0, "a");
+    t.InsertText(0, tw::toTextCells("b"));
+    t.Undo();
+    EXPECT_TRUE(view->IsModified());
+}
+
 // The step of the commands that rebuild or replace the conversation (the
 // compound edit): one undo step when the text changed; when it did not, no
 // step, Redo kept, and the chat left unmodified. The input's own step (what

@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <QWheelEvent>
 
@@ -539,6 +542,68 @@ TEST_F(ChatView, AShortViewKeepsRoomForTheTranscript)
         EXPECT_GT(view->NodeRect(tw::CAiView::kInputText).height(), 0);
         EXPECT_EQ(view->NodeRect(tw::CAiView::kToolStrip).height(), 40);
         EXPECT_EQ(view->NodeRect(tw::CAiView::kToolStrip).bottom, view->TopOffset() + room);
+    }
+}
+
+// The chat as a 1600 x 1000 main window at a scale factor of 2 shows it (468
+// x 218), narrower, and roomy: the transcript keeps half the room under the
+// title, every button shown lies whole inside the view and its strip, and
+// the tool buttons the strip has no room for are in the menu of "More", whose
+// entries run their commands.
+TEST_F(ChatView, AChatAtAScaleOfTwoKeepsHalfForTheTranscriptAndEveryButton)
+{
+    auto view = open();
+    view->show();
+    view->m_Input.ReplaceText(QStringLiteral("a question"));
+    const QStringList tools{"Server Settings", "CTX",        "Prompt Template", "Roleplay",
+                            "Remove Last",     "Regenerate", "Reverse Roles",   "Continue"};
+    const auto inside = [](const tw::WRect& r, const tw::RECT& node) {
+        return QRect(node.left, node.top, node.width(), node.height()).contains(r.toQRect());
+    };
+    for (const QSize size : {QSize(468, 218), QSize(330, 218), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        view->resize(size);
+        view->Relayout();
+        view->grab();   // painted: the strips lay their buttons out
+        const int room = size.height() - view->TopOffset();
+        EXPECT_GE(view->NodeRect(tw::CAiView::kTranscript).height(), room / 2);
+        const tw::RECT whole{0, 0, size.width(), size.height()};
+        for (const auto& run : view->m_RunButtons.items)
+            EXPECT_TRUE(!run.visible || inside(run.rect, view->NodeRect(tw::CAiView::kRunStrip)))
+                << run.label.toStdString();
+        QStringList reached;
+        const tw::ButtonRendererItem* more = nullptr;
+        for (const auto& item : view->m_ToolButtons.items) {
+            if (!item.visible || item.kind == tw::ButtonRendererItem::Label)
+                continue;
+            EXPECT_TRUE(inside(item.rect, whole) && inside(item.rect, view->NodeRect(tw::CAiView::kToolStrip)))
+                << item.label.toStdString();
+            if (item.id == tw::CAiView::kMoreTools)
+                more = &item;
+            else
+                reached << item.label;
+        }
+        EXPECT_EQ(more != nullptr, size.width() < 900);
+        if (more) {
+            QSignalSpy commands(view.get(), &tw::CAiView::commandRequested);
+            QTimer::singleShot(0, view.get(), [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                QAction* reverse = nullptr;
+                for (QAction* a : menu->actions()) {
+                    reached << a->text();
+                    if (a->text() == "Reverse Roles")
+                        reverse = a;
+                }
+                ASSERT_NE(reverse, nullptr);
+                menu->setActiveAction(reverse);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QTest::mouseClick(view.get(), Qt::LeftButton, {}, more->rect.toQRect().center());
+            ASSERT_EQ(commands.count(), 1);
+            EXPECT_EQ(commands.front().front().toInt(), tw::CAiView::ID_REVERSE_ROLES);
+        }
+        EXPECT_EQ(reached, tools);
     }
 }
 
