@@ -65,7 +65,7 @@ protected:
     LookupResult LookUp(const std::string& word)
     {
         const size_t before = results.size();
-        worker->RequestThesaurusLookup(word, "", true);
+        worker->RequestThesaurusLookup(QString::fromStdString(word), "", true);
         EXPECT_TRUE(waitUntil([&] { return results.size() > before && !worker->IsBusy(); })) << word;
         return results.empty() ? LookupResult{} : results.back();
     }
