@@ -1518,14 +1518,22 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
 {
     if (m_ClosedEmpty)
         return 0;
-    // Through the dictionary's own save: one that stands in for a file it
-    // could not read (the main thesaurus edited in place) puts what was
-    // changed meanwhile on that file once it reads whole, and never writes
-    // over it. Every write error ends here, reported; none leaves the command.
+    // The main thesaurus, edited in place, is the language data's own: it
+    // saves through its Save, so that one standing in for a file it could not
+    // read puts what was changed meanwhile on that file once it reads whole
+    // and never writes over it. The editor's own copy keeps the file it shows
+    // (a failed Load leaves it as it was) and is written as it is.
+    // Every write error ends here, reported; none leaves the command.
     QString error;
     int saved = 0;
     try {
-        saved = m_Dictionary->Save(path, &error);
+        if (m_MainThesaurusMode) {
+            saved = m_Dictionary->Save(path, &error);
+        } else {
+            tw::ArchiveWriter ar;
+            m_Dictionary->Write(ar);
+            saved = tw::saveFileAtomic(path, ar.data(), &error) ? 1 : 0;
+        }
     } catch (const std::exception& e) {
         error = QString::fromLocal8Bit(e.what());
     }

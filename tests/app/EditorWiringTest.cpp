@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -240,8 +241,11 @@ TEST(EditorWiring, AChapterWordTheCodePageCannotHoldReachesReFetchWholeAndIsNotS
              emit view.GetCtrl()->SCN_DOUBLECLICK(10, 0, 0);
          }},
         {"the look-up at the caret", [&](CQuorvelWriterView& view, CSynonymDlg&) {
-             view.GoToPosition(int(view.GetCtrl()->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)));
-             QTest::keyClicks(view.GetCtrl(), " " + word);
+             QTest::keyClick(view.GetCtrl(), Qt::Key_End);
+             for (const QChar c : " " + word) {   // typed: letters the keyboard sends as text
+                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                 QApplication::sendEvent(view.GetCtrl(), &press);
+             }
          }},
         {"the pane's own look-up of the word it shows", [&](CQuorvelWriterView&, CSynonymDlg& pane) {
              pane.ShowEntry(word, "", "", "", "", "", 0, 0, 0);
@@ -265,7 +269,7 @@ TEST(EditorWiring, AChapterWordTheCodePageCannotHoldReachesReFetchWholeAndIsNotS
             road.take(*view, *pane);
             ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() > lookups && !frame->IsWorkerBusy(); }));
             QCoreApplication::processEvents();
-            ASSERT_EQ(pane->m_Title, word) << pane->m_Title.toStdString();
+            ASSERT_EQ(pane->m_Title.toLower(), word.toLower()) << pane->m_Title.toStdString();   // the pane's own look-up asks in lower case
             twtest::MessageBoxRecorder boxes;
             pane->RefetchEntry();
             ASSERT_EQ(boxes.requests().size(), 1u);
