@@ -1437,7 +1437,7 @@ void CAiView::mouseDoubleClickEvent(QMouseEvent* e)
         const bool changed = m_Transcript.OnLButtonDblClk(pt);
         const QString word = m_Transcript.GetSelectedText().trimmed();
         if (!word.isEmpty() && editorHost().requestThesaurusLookup)
-            editorHost().requestThesaurusLookup(cp::toCp1252(word), std::string(), true);
+            editorHost().requestThesaurusLookup(word, std::string(), true);
         if (changed)
             update();
     }

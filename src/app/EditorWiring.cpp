@@ -107,7 +107,7 @@ void InstallEditorWiring(CMainFrame* frame)
     QObject::connect(&frame->Worker(), &QObject::destroyed, [alive] { *alive = false; });
 
     EditorHost host;
-    host.requestThesaurusLookup = [f, alive](const std::string& word, const std::string& context, bool forced) {
+    host.requestThesaurusLookup = [f, alive](const QString& word, const std::string& context, bool forced) {
         if (f && *alive)
             f->RequestThesaurusLookup(word, context, forced);
     };

@@ -112,7 +112,7 @@ bool CLanguageWorker::StartLookupNow()
     return Launch(ModeLookup);
 }
 
-void CLanguageWorker::RequestThesaurusLookup(const std::string& word, const std::string& context, bool force)
+void CLanguageWorker::RequestThesaurusLookup(const QString& word, const std::string& context, bool force)
 {
     if (IsBusy() || m_nHold > 0 || m_nWorkerMode.load() != ModeLookup) {
         // Busy, or the language data is not ready yet: keep only the latest word;
@@ -128,11 +128,11 @@ void CLanguageWorker::RequestThesaurusLookup(const std::string& word, const std:
     }
 }
 
-void CLanguageWorker::StartThesaurusLookup(const std::string& word)
+void CLanguageWorker::StartThesaurusLookup(const QString& word)
 {
     WaitIdle();
     m_strCurrentWord = word;
-    if (!word.empty() && m_nWorkerMode.load() == ModeLookup)
+    if (!word.isEmpty() && m_nWorkerMode.load() == ModeLookup)
         StartLookupNow();
 }
 
@@ -147,7 +147,7 @@ void CLanguageWorker::SelectThesaurus(const QString& name)
     WaitIdle();
     m_bSecondaryActive = false;
     auto showOrLookUp = [this](const CDictionary& dict, uint32_t colour) {
-        if (!m_strCurrentWord.empty() && m_nWorkerMode.load() == ModeLookup)
+        if (!m_strCurrentWord.isEmpty() && m_nWorkerMode.load() == ModeLookup)
             StartLookupNow();
         else
             emit thesaurusStatus(EntriesStatus(dict, colour));
@@ -260,11 +260,14 @@ AssistantLoadResult CLanguageWorker::LoadProjectAssistant(const AssistantJob& jo
 LookupResult CLanguageWorker::Lookup()
 {
     LookupResult r;
-    r.word = m_strCurrentWord;
+    // The dictionaries hold their words in the code page: a letter it lacks
+    // finds nothing, but the title keeps the word as it was asked for.
+    const std::string current = tw::cp::toCp1252(m_strCurrentWord);
+    r.word = current;
     r.assistantPanelVisible = m_bAssistantVisible.load();
     r.thesaurusPaneVisible = m_bThesaurusVisible.load();
 
-    std::string w = m_strCurrentWord;
+    std::string w = current;
     if (!w.empty() && w.find(' ', 1) != std::string::npos) {
         CWordList last;
         last.AddLastWords(w, 1);
@@ -275,11 +278,11 @@ LookupResult CLanguageWorker::Lookup()
     r.currentTag = tag;
 
     if (r.assistantPanelVisible)
-        m_Corpus->FindSuggestions(m_strCurrentWord, m_strContextWord, m_Thesaurus);
+        m_Corpus->FindSuggestions(current, m_strContextWord, m_Thesaurus);
     if (!r.thesaurusPaneVisible || StopRequested())
         return r;
 
-    const std::string& text = m_strCurrentWord;
+    const std::string& text = current;
     const std::string lower = tw::cp::lower8(text);
     const bool secondary = m_bSecondaryActive.load();
     const CDictionary& inUse = secondary ? m_SecondaryThesaurus : m_Thesaurus;
@@ -312,7 +315,7 @@ LookupResult CLanguageWorker::Lookup()
         }
     }
     r.nothingFound = (base.empty() && description.empty() && entry.empty() && baseEntry.empty()) ? 1 : 0;
-    r.entryTitle = wide(text);
+    r.entryTitle = m_strCurrentWord;
     r.tagDescription = wide(description);
     r.entryText = wide(entry);
     r.baseEntry = wide(baseEntry);
@@ -336,7 +339,7 @@ void CLanguageWorker::Release()
 
 void CLanguageWorker::StartPendingLookup()
 {
-    if (m_LookupWord.empty() || m_nHold > 0)
+    if (m_LookupWord.isEmpty() || m_nHold > 0)
         return;
     m_strCurrentWord = m_LookupWord;
     m_LookupWord.clear();
@@ -371,7 +374,7 @@ void CLanguageWorker::customEvent(QEvent* event)
     case WM_LOOKUP_DONE:
         if (!current)
             return; // from a look-up that was superseded
-        if (!m_LookupWord.empty()) {
+        if (!m_LookupWord.isEmpty()) {
             // A newer word is waiting: drop this result and look that one up.
             StartPendingLookup();
             return;

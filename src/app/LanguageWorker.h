@@ -31,8 +31,8 @@ enum : int {
 
 struct LookupResult {
     int job = 0;                 // the job that produced it
-    std::string word;            // the text that was looked up
-    QString entryTitle;
+    std::string word;            // the text that was looked up, in the code page
+    QString entryTitle;          // the word as it was asked for
     QString tagDescription;
     QString entryText;
     QString baseEntry;
@@ -84,8 +84,9 @@ public:
     CDictionary& DictionaryInUse() { return m_bSecondaryActive ? m_SecondaryThesaurus : m_Thesaurus; }
 
     int WorkerMode() const { return m_nWorkerMode.load(); }
-    const std::string& CurrentWord() const { return m_strCurrentWord; }
-    const std::string& QueuedWord() const { return m_LookupWord; }
+    // The word looked up last, and the one waiting, as the writer's text holds them.
+    const QString& CurrentWord() const { return m_strCurrentWord; }
+    const QString& QueuedWord() const { return m_LookupWord; }
     bool SecondaryActive() const { return m_bSecondaryActive.load(); }
     void SetSecondaryActive(bool on) { m_bSecondaryActive = on; }
     // Mirrors of the thesaurus pane's modes.
@@ -107,10 +108,12 @@ public:
     // any of the language data: while it runs the window thread reads none of
     // it and no look-up starts), then done on the window thread.
     bool StartLoadData(std::function<void()> load, std::function<void()> done);
-    // The one entry point for editors and panels; never blocks.
-    void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force);
+    // The one entry point for editors and panels; never blocks. The word comes
+    // whole, as the text holds it: the result's title shows it so, and only
+    // the look-up itself takes it in the code page.
+    void RequestThesaurusLookup(const QString& word, const std::string& context, bool force);
     // Stops a running job and looks the word up at once.
-    void StartThesaurusLookup(const std::string& word);
+    void StartThesaurusLookup(const QString& word);
     // Switches the thesaurus pane between the main thesaurus and another dictionary.
     void SelectThesaurus(const QString& name);
     // Waits (events flowing) until no job runs. Use before changing the language data.
@@ -169,9 +172,9 @@ private:
     CDictionary m_SecondaryThesaurus;
 
     std::atomic<int> m_nWorkerMode { ModeLoadDictionaries };
-    std::string m_strCurrentWord;
+    QString m_strCurrentWord;
     std::string m_strContextWord;
-    std::string m_LookupWord;
+    QString m_LookupWord;
     QString m_strDictionaryStatus;
     AssistantJob m_assistantJob;
     std::function<void()> m_dataLoad;   // the data job's work, run on the worker

@@ -35,7 +35,7 @@ public:
         QPointer<CMainFrame> f(frame);
         m_Host.lookup = [f](const std::string& word) {
             if (f)
-                f->RequestThesaurusLookup(word, std::string(), true);
+                f->RequestThesaurusLookup(tw::cp::fromCp1252(word), std::string(), true);
         };
         m_Host.insertText = [f](const QString& text, int mode) {
             if (f)
@@ -155,7 +155,7 @@ SynonymHost synonymHost(CMainFrame* frame)
     };
     h.startLookup = [f](const QString& word) {
         if (f && !word.isEmpty())
-            f->StartThesaurusLookup(tw::cp::toCp1252(word));
+            f->StartThesaurusLookup(word);
     };
     h.setConcise = [f](bool on) {
         if (f)

@@ -742,12 +742,12 @@ void CMainFrame::AddNewProjectItem(int kind)
 
 // --- language worker --------------------------------------------------------
 
-void CMainFrame::RequestThesaurusLookup(const std::string& word, const std::string& context, bool force)
+void CMainFrame::RequestThesaurusLookup(const QString& word, const std::string& context, bool force)
 {
     m_worker->RequestThesaurusLookup(word, context, force);
 }
 
-void CMainFrame::StartThesaurusLookup(const std::string& word)
+void CMainFrame::StartThesaurusLookup(const QString& word)
 {
     m_worker->StartThesaurusLookup(word);
 }
@@ -1319,14 +1319,14 @@ void CMainFrame::OnEditMainThesaurus()
         return;
     // The editor changes the main thesaurus in place: no look-up reads it
     // meanwhile. The word shown before is looked up again afterwards.
-    const std::string word = m_worker->CurrentWord();
+    const QString word = m_worker->CurrentWord();
     {
         CLanguageWorker::HoldGuard hold(*m_worker);
         if (!WaitForLanguageData())
             return;
         dlg(this);
     }
-    if (!word.empty())
+    if (!word.isEmpty())
         m_worker->StartThesaurusLookup(word);
 }
 

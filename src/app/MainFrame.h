@@ -275,8 +275,8 @@ public:
     ShellDocument* OpenDocumentWindow(const QString& path, int kind);
 
     // Language worker entry points.
-    void RequestThesaurusLookup(const std::string& word, const std::string& context, bool force = false);
-    void StartThesaurusLookup(const std::string& word);
+    void RequestThesaurusLookup(const QString& word, const std::string& context, bool force = false);
+    void StartThesaurusLookup(const QString& word);
     void SelectThesaurus(const QString& name);
     void ShowThesaurusStatus(const QString& title, const QString& text, uint32_t colour);
 

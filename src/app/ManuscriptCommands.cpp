@@ -80,9 +80,9 @@ void InstallManuscriptCommands(CMainFrame* frame)
             f->ShowSpellingCloud(word);
     };
     // The assistant's cross-referenced synonyms, as the assistant panel shows them.
-    host.showDeepDiveSynonyms = [f](const std::string& word) {
+    host.showDeepDiveSynonyms = [f](const QString& word) {
         if (f)
-            ShowAssistantDeepDive(f, tw::cp::fromCp1252(word));
+            ShowAssistantDeepDive(f, word);
     };
     host.addToWordBoard = [f](const QString& text) {
         if (f)

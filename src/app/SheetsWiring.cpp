@@ -133,7 +133,7 @@ void InstallSheetsWiring(CMainFrame* frame)
     };
     host.thesaurusLookup = [f](const QString& text) {
         if (f)
-            f->RequestThesaurusLookup(tw::cp::toCp1252(text), std::string(), true);
+            f->RequestThesaurusLookup(text, std::string(), true);
     };
     host.deepDiveDialog = [f](const QString& word) {
         if (f)

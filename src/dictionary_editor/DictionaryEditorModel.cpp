@@ -1518,17 +1518,29 @@ int DictionaryEditorModel::writeDictionary(const QString& path)
 {
     if (m_ClosedEmpty)
         return 0;
+    // The main thesaurus, edited in place, is the language data's own: it
+    // saves through its Save, so that one standing in for a file it could not
+    // read puts what was changed meanwhile on that file once it reads whole
+    // and never writes over it. The editor's own copy keeps the file it shows
+    // (a failed Load leaves it as it was) and is written as it is.
     // Every write error ends here, reported; none leaves the command.
+    QString error;
+    int saved = 0;
     try {
-        tw::ArchiveWriter ar;
-        m_Dictionary->Write(ar);
-        QString error;
-        if (!tw::saveFileAtomic(path, ar.data(), &error)) {
-            ask(m_ParentWindow, QStringLiteral("File could not be saved: ") + error, tw::ui::MB_OK | tw::ui::MB_ICONERROR);
-            return 0;
+        if (m_MainThesaurusMode) {
+            saved = m_Dictionary->Save(path, &error);
+        } else {
+            tw::ArchiveWriter ar;
+            m_Dictionary->Write(ar);
+            saved = tw::saveFileAtomic(path, ar.data(), &error) ? 1 : 0;
         }
     } catch (const std::exception& e) {
-        ask(m_ParentWindow, QStringLiteral("File could not be saved: ") + QString::fromLocal8Bit(e.what()),
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (saved != 1) {
+        const bool said = error.startsWith(QStringLiteral("File could not be saved")) ||
+                          error.startsWith(QStringLiteral("The dictionary was not saved"));
+        ask(m_ParentWindow, said ? error : QStringLiteral("File could not be saved: ") + error,
             tw::ui::MB_OK | tw::ui::MB_ICONERROR);
         return 0;
     }

@@ -123,13 +123,13 @@ private:
     const CQuorvelWriterCtrl& m_ctrl;
 };
 
-bool isNeverLookedUp(const std::string& word, bool alsoPunctuation)
+bool isNeverLookedUp(const QString& word, bool alsoPunctuation)
 {
-    if (word.empty() || word == " ")
+    if (word.isEmpty() || word == u" ")
         return true;
     if (!alsoPunctuation)
         return false;
-    return word == "\n" || word == "." || word == "\"" || word == "?" || word == "!" || word == ",";
+    return word == u"\n" || word == u"." || word == u"\"" || word == u"?" || word == u"!" || word == u",";
 }
 
 // A folder component named "Archive".
@@ -730,7 +730,7 @@ void CQuorvelWriterView::RestartWordCount(int storedWords)
 
 // --- editor notifications -----------------------------------------------------------
 
-void CQuorvelWriterView::QueueLookup(const std::string& word, bool alsoSkipPunctuation)
+void CQuorvelWriterView::QueueLookup(const QString& word, bool alsoSkipPunctuation)
 {
     if (isNeverLookedUp(word, alsoSkipPunctuation))
         return;
@@ -797,8 +797,10 @@ void CQuorvelWriterView::OnDoubleClick()
     const int at = int(Sci(S::SCI_GETSELECTIONSTART));
     const int start = int(Sci(S::SCI_WORDSTARTPOSITION, at, 1));
     const int end = int(Sci(S::SCI_WORDENDPOSITION, at, 1));
-    const std::string word = EightBit(start, end);
-    if (word.empty() || word == " ")
+    // Whole, as the text holds it: the thesaurus pane names a word the code
+    // page cannot hold rather than storing it with question marks.
+    const QString word = GetTextRange(start, end);
+    if (word.isEmpty() || word == u" ")
         return;
     m_LookupWord = word;
     if (word.size() > 1)
@@ -839,8 +841,8 @@ void CQuorvelWriterView::OnZoom()
 void CQuorvelWriterView::OnLookupTimer()
 {
     m_LookupTimer.stop();
-    const std::string& w = m_LookupWord;
-    if (w.size() >= 2 || w == "a" || w == "I")
+    const QString& w = m_LookupWord;
+    if (w.size() >= 2 || w == u"a" || w == u"I")
         if (auto& lookup = editorHost().requestThesaurusLookup)
             lookup(w, m_LookupContext, false);
 }
@@ -1653,14 +1655,14 @@ std::string CQuorvelWriterView::GetWordAtPosition(int position, int* start, int*
     return {};
 }
 
-std::string CQuorvelWriterView::SelectWordAtCaret()
+QString CQuorvelWriterView::SelectWordAtCaret()
 {
     FinishLoading();
     int s = 0, e = 0;
     if (!WordRangeAt(GetCaretPosition(), s, e))
         return {};
     Sci(QsciScintillaBase::SCI_SETSEL, s, e);
-    return EightBit(s, e);
+    return GetTextRange(s, e);
 }
 
 namespace {
@@ -1805,7 +1807,7 @@ void CQuorvelWriterView::InsertWord(const QString& text, int mode)
 
 // --- highlighting hooks -----------------------------------------------------------------
 
-std::string CQuorvelWriterView::RehighlightWordAtCaret()
+QString CQuorvelWriterView::RehighlightWordAtCaret()
 {
     using S = QsciScintillaBase;
     const int p = GetCaretPosition();
@@ -1814,7 +1816,7 @@ std::string CQuorvelWriterView::RehighlightWordAtCaret()
     m_Style.WordBoundsAt(target, p, s, e);
     m_CurWordStart = s;
     m_CurWordEnd = e;
-    std::string word;
+    QString word;
     bool any = true;
     if (s == e) {
         if (s > 0)
@@ -1823,7 +1825,7 @@ std::string CQuorvelWriterView::RehighlightWordAtCaret()
             any = false;
     }
     if (any) {
-        word = EightBit(s, e);
+        word = GetTextRange(s, e);
         if (e != m_LookupContextEnd) {
             m_LookupContext.clear();
             m_LookupContextEnd = 0;
@@ -1838,7 +1840,7 @@ std::string CQuorvelWriterView::RehighlightWordAtCaret()
             }
         }
     }
-    if (!word.empty() && word != " " && (m_HighlightMode != 0 || m_SpellingMode != 0))
+    if (!word.isEmpty() && word != u" " && (m_HighlightMode != 0 || m_SpellingMode != 0))
         RehighlightWord(s, e - s);
     return word;
 }

@@ -168,7 +168,8 @@ public:
     QString GetSelectedText() const;
     QString GetTextBeforeSelection() const;
     std::string GetWordAtPosition(int position, int* start, int* end) const;
-    std::string SelectWordAtCaret();
+    // Selects the word at the caret and returns it whole ("" when none).
+    QString SelectWordAtCaret();
     // Inserts a word chosen in another window: 0 replace the word at the caret
     // (or the selection), 1 before the word, 2 after it, 3 type it in.
     void InsertWord(const QString& text, int mode);
@@ -190,9 +191,9 @@ public:
     bool LineNumbersShown() const;
 
     // --- highlighting hooks ---
-    // The word at the caret (8-bit; "" when none); takes the look-up context
-    // (up to 50 bytes ending at the word's end) and re-highlights the word.
-    std::string RehighlightWordAtCaret();
+    // The word at the caret, whole ("" when none); takes the look-up context
+    // (8-bit, up to 50 bytes ending at the word's end) and re-highlights the word.
+    QString RehighlightWordAtCaret();
     std::string RehighlightWordAt(int position);
     void RehighlightRange(int position, int length);
     void RehighlightWord(int start, int length);
@@ -223,7 +224,7 @@ public:
     // at the caret.
     QMenu* CreateContextMenu(int clicked = -1);
     const std::string& LookupContext() const { return m_LookupContext; }
-    const std::string& LookupWord() const { return m_LookupWord; }
+    const QString& LookupWord() const { return m_LookupWord; }
 
     // --- layers ---
     void AddLayer(EditorLayer* layer);
@@ -325,7 +326,7 @@ private:
     void OnLookupTimer();
     // Stores a word for the look-up and (re)starts the look-up timer, unless
     // it is one of the words that are never looked up.
-    void QueueLookup(const std::string& word, bool alsoSkipPunctuation);
+    void QueueLookup(const QString& word, bool alsoSkipPunctuation);
     // The word range at a position (word characters only; else the character
     // before it). False when there is none.
     bool WordRangeAt(int position, int& start, int& end) const;
@@ -348,7 +349,7 @@ private:
     StripMetrics m_Metrics;
     int m_StatusHeight = 10;
 
-    std::string m_LookupWord;
+    QString m_LookupWord;   // whole, as the text holds it
     std::string m_LookupContext;
     int m_LookupContextEnd = 0;
     int m_CurWordStart = 0;

@@ -182,27 +182,27 @@ bool CQuorvelWriterView::OnStyleCommand(int id)
         SelectSentenceAtCaret();
         return true;
     case ID_ASSISTANT_SUGGESTIONS: {
-        const std::string w = SelectWordAtCaret();
-        if (!w.empty() && host.showDeepDiveSynonyms)
+        const QString w = SelectWordAtCaret();
+        if (!w.isEmpty() && host.showDeepDiveSynonyms)
             host.showDeepDiveSynonyms(w);
         return true;
     }
     case ID_SPELLING_CLOUD: {
-        const std::string w = SelectWordAtCaret();
+        const std::string w = tw::cp::toCp1252(SelectWordAtCaret());
         if (!w.empty() && host.showSpellingCloud)
             host.showSpellingCloud(w);
         return true;
     }
     case ID_ADD_EXCEPTION: {
-        const std::string w = SelectWordAtCaret();
-        if (host.addSpellingException && host.addSpellingException(tw::cp::fromCp1252(w)) && m_SpellingMode != 0)
+        const QString w = SelectWordAtCaret();
+        if (host.addSpellingException && host.addSpellingException(w) && m_SpellingMode != 0)
             wholeText();
         return true;
     }
     case ID_ADD_TO_WORD_BOARD: {
         if (!host.addToWordBoard)
             return true;
-        QString text = Sci(S::SCI_GETSELECTIONEMPTY) ? tw::cp::fromCp1252(SelectWordAtCaret()) : GetSelectedText();
+        QString text = Sci(S::SCI_GETSELECTIONEMPTY) ? SelectWordAtCaret() : GetSelectedText();
         if (!text.isEmpty())
             host.addToWordBoard(text);
         return true;
@@ -334,7 +334,7 @@ void CQuorvelWriterView::TypePhrase(int retry)
     std::string lookup = removeChars(text, word.empty() ? "[].,\"?!" : "[].,\"");
     lookup = trim(std::move(lookup));
     if (host.requestThesaurusLookup)
-        host.requestThesaurusLookup(lookup, std::string(), true);
+        host.requestThesaurusLookup(tw::cp::fromCp1252(lookup), std::string(), true);
 }
 
 void CQuorvelWriterView::BackAndTryAgain()

@@ -13,9 +13,10 @@ class LiveCorpus;
 class ProjectModel;
 
 struct EditorHost {
-    // Asks for a thesaurus look-up of an 8-bit word with up to 50 bytes of
-    // context; forced repeats a look-up of the current word.
-    std::function<void(const std::string& word, const std::string& context, bool forced)> requestThesaurusLookup;
+    // Asks for a thesaurus look-up of a word as the text holds it (whole: a
+    // letter the code page lacks reaches the thesaurus pane as it is) with up
+    // to 50 bytes of 8-bit context; forced repeats a look-up of the current word.
+    std::function<void(const QString& word, const std::string& context, bool forced)> requestThesaurusLookup;
 
     // The style assistant in use (its word store and corpus) and the lexicon,
     // null while the language data loads; the highlighting marks nothing without them.
@@ -26,7 +27,7 @@ struct EditorHost {
     // The spelling exceptions dialog for a word; true when the user confirmed.
     std::function<bool(const QString& word)> addSpellingException;
     std::function<void(const std::string& word)> showSpellingCloud;
-    std::function<void(const std::string& word)> showDeepDiveSynonyms;
+    std::function<void(const QString& word)> showDeepDiveSynonyms;
     std::function<void(const QString& text)> addToWordBoard;
 };
 

@@ -76,17 +76,12 @@ int CDictionary::Load(const QString& path)
 {
     const int whole = LoadWhole(path);
     if (whole == 1) {
-        m_standInFor.clear();
-        m_unreadFor.Release();
+        EndStandIn();
     } else if (QFileInfo(path).isFile()) {
         // What it holds now stands in for the file; the writer's changes are
         // told apart from it from now on.
-        if (!m_hasAsRead) {
-            m_asRead = DigestsOf(wordStore);
-            m_nameAsRead = name;
-            m_descriptionAsRead = description;
-            m_hasAsRead = true;
-        }
+        if (!m_hasAsRead)
+            NoteAsRead();
         m_standInFor = path;
         // A damaged file was read whole, so no read claims it: kept from every
         // save while it stands in here (a save of this dictionary would fail
@@ -101,7 +96,12 @@ int CDictionary::LoadStandIn(const QString& path)
 {
     const QString standInFor = m_standInFor;
     tw::UnreadFileClaim unreadFor = std::move(m_unreadFor);
+    // The copy read is what the writer's changes are told apart from while
+    // it stands in: kept as read, also by a dictionary that keeps nothing else.
+    const bool keepChanges = m_keepChanges;
+    m_keepChanges = keepChanges || !standInFor.isEmpty();
     const int whole = Load(path);
+    m_keepChanges = keepChanges;
     if (!standInFor.isEmpty()) {
         m_standInFor = standInFor;
         m_unreadFor = std::move(unreadFor);
@@ -121,12 +121,41 @@ void CDictionary::ClaimUnreadFor(const QString& other)
 void CDictionary::KeepChangesOnReload()
 {
     m_keepChanges = true;
-    if (!m_hasAsRead) {
-        m_asRead = DigestsOf(wordStore);
-        m_nameAsRead = name;
-        m_descriptionAsRead = description;
-        m_hasAsRead = true;
+    if (!m_hasAsRead)
+        NoteAsRead();
+}
+
+void CDictionary::EndStandIn()
+{
+    m_standInFor.clear();
+    m_unreadFor.Release();
+    if (m_keepChanges)
+        return;
+    // Nothing more is told apart: what it read need not be kept.
+    m_asRead.clear();
+    m_asReadEntries.reset();
+    m_hasAsRead = false;
+}
+
+void CDictionary::NoteAsRead()
+{
+    m_asRead = DigestsOf(wordStore);
+    m_asReadEntries = CopyOf(wordStore);
+    m_nameAsRead = name;
+    m_descriptionAsRead = description;
+    m_hasAsRead = true;
+}
+
+std::unique_ptr<CWordStore> CDictionary::CopyOf(const CWordStore& store)
+{
+    auto copy = std::make_unique<CWordStore>();
+    for (int s = 2; s < 16; ++s) {
+        const CWordBucket* from = store.GetBucket(s);
+        CWordBucket* into = copy->GetBucket(s);
+        for (int i = 0; i < from->GetSize(); ++i)
+            into->Append(std::make_unique<DictionaryEntry>(*from->GetAt(i)));
     }
+    return copy;
 }
 
 bool CDictionary::HasUnsavedChanges() const
@@ -162,6 +191,146 @@ CDictionary::Digests CDictionary::DigestsOf(const CWordStore& store)
     return out;
 }
 
+namespace {
+
+// The words of an entry (its sub-entries): its comma list, trimmed, each once.
+std::vector<std::string> WordsOf(const DictionaryEntry& e)
+{
+    std::vector<std::string> words;
+    const std::string text = e.GetText();
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        std::string word = lang::Trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(std::move(word));
+        if (comma == std::string::npos)
+            return words;
+        from = comma + 1;
+    }
+}
+
+std::string JoinWords(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& w : words)
+        text += (text.empty() ? "" : ", ") + w;
+    return text;
+}
+
+// The entries of one head word, by kind, in the order they stand.
+using EntriesByKind = std::map<uint8_t, std::vector<DictionaryEntry*>>;
+
+std::vector<std::string> WordsOf(const std::vector<DictionaryEntry*>& entries)
+{
+    std::vector<std::string> words;
+    for (const DictionaryEntry* e : entries)
+        for (std::string& w : WordsOf(*e))
+            if (std::find(words.begin(), words.end(), w) == words.end())
+                words.push_back(std::move(w));
+    return words;
+}
+
+bool SameFields(const DictionaryEntry& a, const DictionaryEntry& b)
+{
+    return a.value == b.value && a.flags == b.flags && std::equal(a.tags + 1, a.tags + 5, b.tags + 1);
+}
+
+// One head word: what the writer did to its entries (read as before, now as
+// after) done to the entries the file holds (there). Entries emptied are put
+// in drop, new ones in add.
+void MergeHeadWord(const EntriesByKind& before, const EntriesByKind& after, const EntriesByKind& there,
+                   std::unordered_set<const DictionaryEntry*>& drop, std::vector<std::unique_ptr<DictionaryEntry>>& add)
+{
+    static const std::vector<DictionaryEntry*> none;
+    const auto of = [](const EntriesByKind& byKind, uint8_t kind) -> const std::vector<DictionaryEntry*>& {
+        const auto it = byKind.find(kind);
+        return it == byKind.end() ? none : it->second;
+    };
+    std::vector<uint8_t> kinds;
+    for (const EntriesByKind* side : {&after, &before})
+        for (const auto& [kind, entries] : *side)
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+                kinds.push_back(kind);
+    for (const uint8_t kind : kinds) {
+        const std::vector<DictionaryEntry*>& was = of(before, kind);
+        const std::vector<DictionaryEntry*>& is = of(after, kind);
+        const std::vector<DictionaryEntry*>& file = of(there, kind);
+        const std::vector<std::string> wasWords = WordsOf(was), isWords = WordsOf(is);
+        const auto in = [](const std::vector<std::string>& words, const std::string& w) {
+            return std::find(words.begin(), words.end(), w) != words.end();
+        };
+        std::vector<std::string> added;
+        for (const std::string& w : isWords)
+            if (!in(wasWords, w))
+                added.push_back(w);
+        if (file.empty()) {
+            if (was.empty()) {
+                for (const DictionaryEntry* e : is)   // a kind the writer added: as the writer made it
+                    add.push_back(e->Clone());
+            } else if (!added.empty()) {
+                auto e = is.front()->Clone();
+                e->SetText(JoinWords(added));
+                add.push_back(std::move(e));
+            }
+            continue;
+        }
+        const bool fieldsChanged = !was.empty() && !is.empty() && !SameFields(*was.front(), *is.front());
+        std::vector<std::string> kept;
+        DictionaryEntry* into = nullptr;
+        for (DictionaryEntry* e : file) {
+            if (fieldsChanged) {
+                e->value = is.front()->value;
+                e->flags = is.front()->flags;
+                std::copy(is.front()->tags + 1, is.front()->tags + 5, e->tags + 1);
+            }
+            const std::vector<std::string> words = WordsOf(*e);
+            std::vector<std::string> left;
+            for (const std::string& w : words)
+                if (!in(wasWords, w) || in(isWords, w))
+                    left.push_back(w);
+            if (left.empty() && (left.size() != words.size() || is.empty())) {
+                drop.insert(e);
+                continue;
+            }
+            if (left.size() != words.size())
+                e->SetText(JoinWords(left));
+            kept.insert(kept.end(), left.begin(), left.end());
+            if (!into)
+                into = e;
+        }
+        std::vector<std::string> missing;
+        for (const std::string& w : added)
+            if (!in(kept, w))
+                missing.push_back(w);
+        if (missing.empty())
+            continue;
+        if (into) {
+            const std::string text = into->GetText();
+            into->SetText(lang::Trim(text).empty() ? JoinWords(missing) : text + ", " + JoinWords(missing));
+        } else {
+            auto e = is.front()->Clone();
+            e->SetText(JoinWords(missing));
+            add.push_back(std::move(e));
+        }
+    }
+}
+
+// The entries of the given head words in a bucket, by hash and kind.
+std::unordered_map<uint32_t, EntriesByKind> EntriesOf(const CWordBucket* bucket,
+                                                      const std::unordered_set<uint32_t>& hashes)
+{
+    std::unordered_map<uint32_t, EntriesByKind> out;
+    for (int i = 0; i < bucket->GetSize(); ++i) {
+        DictionaryEntry* e = bucket->GetAt(i);
+        if (hashes.count(e->hash) != 0)
+            out[e->hash][e->tags[0]].push_back(e);
+    }
+    return out;
+}
+
+} // namespace
+
 void CDictionary::PutChangesInto(CDictionary& target) const
 {
     if (name != m_nameAsRead)
@@ -186,16 +355,26 @@ void CDictionary::PutChangesInto(CDictionary& target) const
             ++b;
         }
     }
+    static const EntriesByKind none;
+    const auto of = [](const std::unordered_map<uint32_t, EntriesByKind>& byHash, uint32_t hash) -> const EntriesByKind& {
+        const auto it = byHash.find(hash);
+        return it == byHash.end() ? none : it->second;
+    };
     for (const auto& [slot, hashes] : changed) {
         CWordBucket* into = target.wordStore.GetBucket(slot);
-        for (int i = into->GetSize() - 1; i >= 0; --i)
-            if (hashes.count(into->GetAt(i)->hash) != 0)
+        const auto before = EntriesOf(m_asReadEntries->GetBucket(slot), hashes);
+        const auto after = EntriesOf(wordStore.GetBucket(slot), hashes);
+        const auto there = EntriesOf(into, hashes);
+        std::unordered_set<const DictionaryEntry*> drop;
+        std::vector<std::unique_ptr<DictionaryEntry>> add;
+        for (const uint32_t hash : hashes)
+            MergeHeadWord(of(before, hash), of(after, hash), of(there, hash), drop, add);
+        for (int i = into->GetSize() - 1; i >= 0 && !drop.empty(); --i)
+            if (drop.count(into->GetAt(i)) != 0)
                 into->TakeAt(i);
         // Inserted last to first: each goes before the ones of its word already in.
-        const CWordBucket* from = wordStore.GetBucket(slot);
-        for (int i = from->GetSize() - 1; i >= 0; --i)
-            if (hashes.count(from->GetAt(i)->hash) != 0)
-                into->InsertSorted(from->GetAt(i)->Clone());
+        for (auto e = add.rbegin(); e != add.rend(); ++e)
+            into->InsertSorted(std::move(*e));
     }
 }
 
@@ -214,8 +393,10 @@ void CDictionary::TakeOver(CDictionary& fresh)
 {
     const bool keep = KeepsChanges();
     Digests read;
+    std::unique_ptr<CWordStore> readEntries;
     if (keep) {
         read = DigestsOf(fresh.wordStore);
+        readEntries = CopyOf(fresh.wordStore);
         if (m_hasAsRead)
             PutChangesInto(fresh);
     }
@@ -229,6 +410,7 @@ void CDictionary::TakeOver(CDictionary& fresh)
     secondFormat = fresh.secondFormat;
     loaded = 1;
     m_asRead = std::move(read);
+    m_asReadEntries = std::move(readEntries);
     m_nameAsRead = nameRead;
     m_descriptionAsRead = descriptionRead;
     m_hasAsRead = keep;
@@ -283,8 +465,7 @@ int CDictionary::Save(const QString& path, QString* error)
                                 .arg(QDir::toNativeSeparators(m_standInFor)));
             TakeOver(fresh);
         }
-        m_standInFor.clear();
-        m_unreadFor.Release();
+        EndStandIn();
     }
     tw::ArchiveWriter ar;
     QString reason;
@@ -295,12 +476,8 @@ int CDictionary::Save(const QString& path, QString* error)
     }
     if (!tw::saveFileAtomic(path, ar.data(), &reason))
         return fail(reason);
-    if (KeepsChanges()) {
-        m_asRead = DigestsOf(wordStore);
-        m_nameAsRead = name;
-        m_descriptionAsRead = description;
-        m_hasAsRead = true;
-    }
+    if (KeepsChanges())
+        NoteAsRead();
     return 1;
 }
 

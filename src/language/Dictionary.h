@@ -2,6 +2,7 @@
 // A thesaurus, user or item dictionary in memory and its file (".dic",
 // ".userdc", ".dcc"), and the look-up text built from it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,15 +101,26 @@ private:
     // Takes the words and fields of fresh, with this dictionary's changes
     // since it read m_asRead on top of them when it keeps them.
     void TakeOver(CDictionary& fresh);
-    // Puts the head words that changed since m_asRead into target.
+    // Puts what the writer changed since m_asRead into target, word by word:
+    // for each head word whose entries changed, the words the writer added to
+    // an entry of a kind join target's entry of that kind (an entry of a kind
+    // target lacks comes as the writer made it), and only the words the writer
+    // removed are taken out of it. Target's own words stay, and so do words
+    // the writer left as read: words only in a stand-in are not stored.
     void PutChangesInto(CDictionary& target) const;
     bool KeepsChanges() const { return m_keepChanges || IsStandIn(); }
+    // Takes what the dictionary holds now as what it read.
+    void NoteAsRead();
+    // The file it stood in for was read whole (or is gone): no longer claimed.
+    void EndStandIn();
+    static std::unique_ptr<CWordStore> CopyOf(const CWordStore& store);
 
     QString m_standInFor;            // the file a failed Load left unread
     tw::UnreadFileClaim m_unreadFor; // the files the stand-in would hide (ClaimUnreadFor)
     bool m_keepChanges = false;
     bool m_hasAsRead = false;
     Digests m_asRead;
+    std::unique_ptr<CWordStore> m_asReadEntries;   // the entries m_asRead digests
     QString m_nameAsRead, m_descriptionAsRead;
 };
 

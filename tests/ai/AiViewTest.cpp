@@ -658,10 +658,10 @@ TEST_F(ChatView, CtrlWheelChangesBothFontsWithoutScrolling)
 TEST_F(ChatView, DoubleClickInTheTranscriptAsksForAForcedLookUp)
 {
     std::vector<std::string> asked;
-    editorHost().requestThesaurusLookup = [&](const std::string& w, const std::string& ctx, bool forced) {
+    editorHost().requestThesaurusLookup = [&](const QString& w, const std::string& ctx, bool forced) {
         EXPECT_TRUE(ctx.empty());
         EXPECT_TRUE(forced);
-        asked.push_back(w);
+        asked.push_back(w.toStdString());
     };
     dir.write("program/AISettings/DefaultPrompt.txt", "Lantern");
     auto view = open();

@@ -3,23 +3,29 @@
 // project document list it links tags with.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 #include "app/App.h"
 #include "app/ChildFrame.h"
 #include "app/EditorWiring.h"
 #include "app/MainFrame.h"
+#include "app/Panes.h"
 #include "assistants/AssistantDialogs.h"
+#include "core/UserDiffData.h"
 #include "editor/CExportDlg.h"
+#include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
 #include "items/TraitsItemList.h"
 #include "navigation/MultiTreeCtrl.h"
@@ -28,9 +34,12 @@
 #include "platform/UiHooks.h"
 #include "project/ProjectModel.h"
 #include "thesaurus/DeepDiveSynDlg.h"
+#include "thesaurus/FetchData.h"
+#include "thesaurus/SynonymDlg.h"
 #include "controls/Statics.h"
 #include "ShellTestEnv.h"
 #include "support/FailingReads.h"
+#include "support/QtPrinters.h"
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -194,6 +203,84 @@ TEST(EditorWiring, AssistantSuggestionsOpenTheAssistantsCrossReferencedSynonyms)
         frame->close();
     }
     assistants::setModalHook({});
+    shell::services() = saved;
+}
+
+// A web source that records what it was asked and delivers a word for it.
+struct RecordingSource : FetchSource {
+    std::vector<int> modes;
+    void Run(CFetchData& f) override
+    {
+        modes.push_back(f.m_Mode);
+        f.m_Lists[0].AddOrCount("town");
+    }
+    bool Serves(int) const override { return true; }
+};
+
+// A chapter word the code page cannot hold reaches the thesaurus pane whole,
+// by every road from the text (a double click, the look-up of the word at the
+// caret, the pane's own look-up of the word it shows): Re-Fetch Entry names it
+// and neither asks the web nor stores anything.
+TEST(EditorWiring, AChapterWordTheCodePageCannotHoldReachesReFetchWholeAndIsNotStored)
+{
+    ShellTestEnv env;
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    auto source = std::make_shared<RecordingSource>();
+    SetDefaultFetchSource(source);
+    const QString word = QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA");   // Łódź
+    const QString text = env.dir.write("Texts/ch1.txt", "We left " + word.toStdString() + " at dawn.");
+    const QString userFile = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("en_thesaurus.userdc");
+    struct Road {
+        const char* what;
+        std::function<void(CQuorvelWriterView&, CSynonymDlg&)> take;
+    };
+    const Road roads[] = {
+        {"a double click", [](CQuorvelWriterView& view, CSynonymDlg&) {
+             view.GoToPosition(10);
+             emit view.GetCtrl()->SCN_DOUBLECLICK(10, 0, 0);
+         }},
+        {"the look-up at the caret", [&](CQuorvelWriterView& view, CSynonymDlg&) {
+             QTest::keyClick(view.GetCtrl(), Qt::Key_End);
+             for (const QChar c : " " + word) {   // typed: letters the keyboard sends as text
+                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                 QApplication::sendEvent(view.GetCtrl(), &press);
+             }
+         }},
+        {"the pane's own look-up of the word it shows", [&](CQuorvelWriterView&, CSynonymDlg& pane) {
+             pane.ShowEntry(word, "", "", "", "", "", 0, 0, 0);
+             pane.ShowFullEntry();
+         }},
+    };
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, false));
+        CMainFrame* frame = app.MainFrame();
+        frame->show();
+        frame->ThesaurusPane()->show();
+        CQuorvelWriterView* view = openText(app, text);
+        ASSERT_NE(view, nullptr);
+        auto* pane = dynamic_cast<CSynonymDlg*>(frame->ThesaurusPane()->Panel());
+        ASSERT_NE(pane, nullptr);
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.what);
+            pane->ShowEntry("nothing", "", "", "", "", "", 0, 0, 0);
+            const int lookups = frame->Worker().CompletedLookups();
+            road.take(*view, *pane);
+            ASSERT_TRUE(waitUntil([&] { return frame->Worker().CompletedLookups() > lookups && !frame->IsWorkerBusy(); }));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(pane->m_Title.toLower(), word.toLower()) << pane->m_Title.toStdString();   // the pane's own look-up asks in lower case
+            twtest::MessageBoxRecorder boxes;
+            pane->RefetchEntry();
+            ASSERT_EQ(boxes.requests().size(), 1u);
+            EXPECT_TRUE(boxes.lastText().contains(word.toLower())) << boxes.lastText().toStdString();
+            EXPECT_TRUE(boxes.lastText().contains("cannot be stored")) << boxes.lastText().toStdString();
+            EXPECT_TRUE(source->modes.empty());
+            EXPECT_FALSE(QFileInfo::exists(userFile));
+        }
+        frame->close();
+    }
+    SetDefaultFetchSource(nullptr);
     shell::services() = saved;
 }
 

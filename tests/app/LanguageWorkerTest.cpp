@@ -12,6 +12,8 @@
 #include "assistants/LiveCorpus.h"
 #include "editor/WordMarks.h"
 #include "ShellTestEnv.h"
+#include "support/FailingReads.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ protected:
     LookupResult LookUp(const std::string& word)
     {
         const size_t before = results.size();
-        worker->RequestThesaurusLookup(word, "", true);
+        worker->RequestThesaurusLookup(QString::fromStdString(word), "", true);
         EXPECT_TRUE(waitUntil([&] { return results.size() > before && !worker->IsBusy(); })) << word;
         return results.empty() ? LookupResult{} : results.back();
     }
@@ -285,4 +287,28 @@ TEST_F(WorkerTest, GoingEndsTheWordMarksWorkersThatReadItsData)
     marks.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 0);
+}
+
+// The main thesaurus that could not be read at the start is changed in place
+// (Re-Fetch Entry, the editor of the main thesaurus) while what it holds only
+// stands in: once its file is read again whole, each head word changed keeps
+// the file's words, with the ones added meanwhile on top.
+TEST_F(WorkerTest, TheMainThesaurusChangedInPlaceKeepsTheFilesWordsWhenReadAgain)
+{
+    const QString path = env.Documents() + "/Tamblewick/Dictionaries/en_thesaurus.dic";
+    {
+        twtest::MessageBoxRecorder boxes;
+        const twtest::FailingReads failing(path);
+        LoadAll();
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_TRUE(worker->Thesaurus().IsStandIn());
+    worker->Thesaurus().wordStore.AddEntry("run", "hurry", 3, 0, 100);
+    worker->Thesaurus().wordStore.AddEntry("wistful", "dreamy", 7, 0, 100);
+    loaded.clear();
+    LoadAll();
+    EXPECT_FALSE(worker->Thesaurus().IsStandIn());
+    EXPECT_EQ(worker->Thesaurus().GetEntryText("run"), "sprint, dash, jog, hurry");
+    EXPECT_EQ(worker->Thesaurus().GetEntryText("cat"), "feline, kitty");
+    EXPECT_EQ(worker->Thesaurus().GetEntryText("wistful"), "dreamy");
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include "dictionary_editor/VersionStamp.h"
 #include "imaging/ISImageEx.h"
 #include "language/PosLexicon.h"
+#include "platform/FileIO.h"
 #include "platform/Settings.h"
 #include "support/FailingReads.h"
 #include "support/TestSupport.h"
@@ -717,6 +719,45 @@ TEST_F(EditorTest, FailedOrImpossibleSavesAreReportedAndKeepTheEdits)
     EXPECT_TRUE(answers.lastText().startsWith("You need to create Start Entry."));
     EXPECT_TRUE(m->isEnabled(kStartEntryEdit));
     EXPECT_FALSE(QFile::exists(userFolder() + "/pets.dcc"));
+}
+
+// The main thesaurus, edited in place, whose file could not be read when it
+// was loaded: while the disk fails its save writes nothing; once the file
+// reads whole (also after another reader read it), the save keeps the file's
+// entries and puts the words added meanwhile on top of them.
+TEST_F(EditorTest, AMainThesaurusThatStoodInIsSavedOnTopOfItsFile)
+{
+    const QString path = userFolder() + "/en_thesaurus.dic";
+    {
+        CDictionary onDisk;
+        onDisk.wordStore.AddEntry("cat", "feline, kitty", 3, 0, 21);
+        onDisk.wordStore.AddEntry("dog", "hound", 3, 0, 21);
+        QDir().mkpath(userFolder());
+        ASSERT_EQ(onDisk.Save(path), 1);
+    }
+    const std::string bytes = twtest::readFile(path);
+    twtest::MessageBoxRecorder answers;
+    CDictionary th;
+    std::optional<twtest::FailingReads> failing(std::in_place, path);
+    ASSERT_EQ(th.Load(path), 0);
+    th.wordStore.AddEntry("cat", "tabby", 3, 0, 21);   // as Re-Fetch Entry adds to it
+    m->m_Dictionary = &th;
+    m->m_FileName = "en_thesaurus.dic";
+    m->m_MainThesaurusMode = 1;
+    m->OnInitDialog();
+    m->m_Modified = 1;
+    EXPECT_EQ(m->SaveDictionary(), 0);
+    failing.reset();
+    EXPECT_EQ(twtest::readFile(path), bytes);
+    std::string readElsewhere;
+    ASSERT_TRUE(tw::readWholeFile(path, readElsewhere));
+
+    ASSERT_EQ(m->SaveDictionary(), 1) << answers.lastText().toStdString();
+    CDictionary back;
+    ASSERT_EQ(back.Load(path), 1);
+    EXPECT_EQ(back.GetEntryText("cat"), "feline, kitty, tabby");
+    EXPECT_EQ(back.GetEntryText("dog"), "hound");
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(EditorTest, SaveAsTakesTheNewNameOnlyWhenTheFileWasWritten)

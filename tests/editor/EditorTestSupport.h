@@ -28,7 +28,7 @@ namespace edtest {
 using S = QsciScintillaBase;
 
 struct Lookup {
-    std::string word;
+    QString word;
     std::string context;
     bool forced = false;
     friend bool operator==(const Lookup&, const Lookup&) = default;
@@ -42,7 +42,7 @@ public:
     {
         m_saved = editorHost();
         EditorHost h;
-        h.requestThesaurusLookup = [this](const std::string& w, const std::string& c, bool f) {
+        h.requestThesaurusLookup = [this](const QString& w, const std::string& c, bool f) {
             lookups.push_back({w, c, f});
         };
         editorHost() = h;

@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -651,6 +652,61 @@ TEST_F(ItemDictionary, AWordWhoseSaveWasRefusedStaysWhenAnotherWindowLoadsTheDic
         ASSERT_EQ(saved.Load(userDictionary), 1);
         EXPECT_EQ(saved.GetEntryText("wry"), "dry");
         EXPECT_EQ(saved.GetEntryText("shy"), "timid");
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// The writer's copy could not be read and the shipped one stood in: once it
+// reads whole, each head word the writer changed keeps the words the copy
+// holds, gets the ones the writer added and loses only the ones the writer
+// removed; words only the shipped copy held are not stored with them.
+TEST_F(ItemDictionary, WordsChangedWhileTheShippedCopyStoodInJoinTheWritersEntries)
+{
+    const QString userDictionary = CUserDiffData("Tamblewick", "Dictionaries").GetUserFilePath("traits.dcc");
+    const auto setText = [](CDictionary& d, const std::string& word, const std::string& text) {
+        d.wordStore.RemoveEntry(word, d.wordStore.FindEntry(word));
+        d.wordStore.AddEntry(word, text, 0, 0, 100);
+    };
+    struct Case {
+        const char* what;
+        std::string mine;   // the writer's copy of "brave"
+        std::function<void(CDictionary&)> edit;
+        std::string brave, wistful;
+    };
+    const Case cases[] = {
+        {"a head word re-added", "bold, daring", [&](CDictionary& d) { setText(d, "wistful", "dreamy"); },
+         "bold, daring", "longing, pensive, dreamy"},
+        {"a word the writer removed", "bold, daring, brash", [&](CDictionary& d) { setText(d, "brave", "bold"); },
+         "bold, brash", "longing, pensive"},
+        {"a word only in the shipped copy", "bold",
+         [&](CDictionary& d) { setText(d, "brave", "bold, daring, plucky"); }, "bold, plucky", "longing, pensive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CDictionary mine;
+            mine.wordStore.AddEntry("wistful", "longing, pensive", 0, 0, 100);
+            mine.wordStore.AddEntry("brave", c.mine, 0, 0, 100);
+            QDir().mkpath(QFileInfo(userDictionary).absolutePath());
+            ASSERT_EQ(mine.Save(userDictionary), 1);
+        }
+        twtest::MessageBoxRecorder boxes;
+        {
+            TraitsItemList list;
+            {
+                const twtest::FailingReads failing(userDictionary);
+                list.EnsureDictionaryLoaded("traits.dcc");
+                QCoreApplication::sendPostedEvents();
+                ASSERT_EQ(list.Dictionary().GetEntryText("brave"), "bold, daring");   // the shipped copy
+                c.edit(list.Dictionary());
+                EXPECT_FALSE(list.SaveDictionary());
+            }
+            EXPECT_TRUE(list.SaveDictionary());
+        }
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(userDictionary), 1);
+        EXPECT_EQ(saved.GetEntryText("brave"), c.brave);
+        EXPECT_EQ(saved.GetEntryText("wistful"), c.wistful);
         QCoreApplication::sendPostedEvents();
     }
 }

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -343,4 +345,78 @@ TEST(Dictionary, AMappedReadOfAFailingDiskIsAnErrorAndKeepsTheFile)
     ASSERT_EQ(d.Load(path), 1);
     EXPECT_EQ(d.fileName, "failing.dic");
     EXPECT_EQ(d.Save(path), 1);
+}
+
+// A dictionary whose file could not be read holds a stand-in (what it held
+// before, or a copy of the shipped words); once the file reads whole, at a
+// save or at a read, what the writer did meanwhile is put on top of the
+// file's entries word by word: the file keeps its words, gets the ones the
+// writer added and loses only the ones the writer removed; words that were
+// only in the stand-in are not stored.
+TEST(Dictionary, WhatTheWriterChangedMeanwhileIsMergedWordByWordOntoTheFile)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        Entries file, standIn;
+        std::function<void(CDictionary&)> edit;
+        Entries expected;   // on disk once saved, or held once read again
+    };
+    const auto set = [](const std::string& word, const std::string& text) {
+        return [=](CDictionary& d) {
+            d.wordStore.RemoveEntry(word, d.wordStore.FindEntry(word));
+            d.wordStore.AddEntry(word, text, int32_t(word.size()), 0, 100);
+        };
+    };
+    const Case cases[] = {
+        {"words added to an entry the file holds", {{"walk", "amble, saunter"}}, {}, set("walk", "hike, stroll"),
+         {{"walk", "amble, saunter, hike, stroll"}}},
+        {"a head word re-added", {{"wistful", "longing, pensive"}, {"brave", "bold"}}, {{"brave", "bold"}},
+         set("wistful", "dreamy"), {{"wistful", "longing, pensive, dreamy"}, {"brave", "bold"}}},
+        {"a word the writer removed", {{"brave", "bold, daring, plucky"}}, {{"brave", "bold, daring"}},
+         set("brave", "bold"), {{"brave", "bold, plucky"}}},
+        {"a word only in the stand-in", {{"calm", "serene"}}, {{"calm", "serene, placid"}},
+         set("calm", "serene, placid, quiet"), {{"calm", "serene, quiet"}}},
+        {"a head word the writer removed", {{"gone", "lost, missing, absent"}}, {{"gone", "lost, missing"}},
+         [](CDictionary& d) { d.wordStore.RemoveEntry("gone", d.wordStore.FindEntry("gone")); },
+         {{"gone", "absent"}}},
+        {"a new head word", {{"calm", "serene"}}, {}, set("shy", "timid"), {{"calm", "serene"}, {"shy", "timid"}}},
+    };
+    twtest::TempDir dir;
+    for (const bool bySave : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bySave ? ", at a save" : ", at a read"));
+            const QString path = dir.file("merged.dcc");
+            {
+                CDictionary onDisk;
+                for (const auto& [word, text] : c.file)
+                    onDisk.wordStore.AddEntry(word, text, int32_t(word.size()), 0, 100);
+                ASSERT_EQ(onDisk.Save(path), 1);
+            }
+            twtest::MessageBoxRecorder boxes;
+            CDictionary d;
+            for (const auto& [word, text] : c.standIn)
+                d.wordStore.AddEntry(word, text, int32_t(word.size()), 0, 100);
+            {
+                const twtest::FailingReads failing(path);
+                ASSERT_EQ(d.Load(path), 0);
+                ASSERT_TRUE(d.IsStandIn());
+                c.edit(d);
+                EXPECT_EQ(d.Save(path), 0);
+            }
+            QCoreApplication::sendPostedEvents();
+            CDictionary back;
+            if (bySave) {
+                ASSERT_EQ(d.Save(path), 1);
+                ASSERT_EQ(back.Load(path), 1);
+            } else {
+                ASSERT_EQ(d.Load(path), 1);
+                EXPECT_FALSE(d.IsStandIn());
+            }
+            const CDictionary& result = bySave ? back : d;
+            EXPECT_EQ(result.GetEntryCount(), int(c.expected.size()));
+            for (const auto& [word, text] : c.expected)
+                EXPECT_EQ(result.GetEntryText(word), text) << word;
+        }
+    }
 }

@@ -86,6 +86,17 @@ struct Refetch : ::testing::Test {
         SetDefaultFetchSource(nullptr);
         CUserDiffData::SetDocumentsRootForTesting(QString());
     }
+    // A re-fetch that changes these two and saves the user additions at path.
+    static RefetchContext contextOf(CDictionary& thesaurus, CDictionary& user, const QString& path)
+    {
+        RefetchContext context;
+        context.withThesaurus = [&thesaurus, &user](const std::function<void(CDictionary&, CDictionary&)>& change) {
+            change(thesaurus, user);
+            return true;
+        };
+        context.userFilePath = path;
+        return context;
+    }
 };
 
 TEST(CleanFetchedText, RepairsLettersAndDropsNoise)
@@ -365,12 +376,7 @@ TEST_F(Refetch, UserAdditionsLeftUnsavedAreStoredByTheNextSave)
     }
     CDictionary thesaurus, user;
     user.KeepChangesOnReload();
-    RefetchContext context;
-    context.withThesaurus = [&](const std::function<void(CDictionary&, CDictionary&)>& change) {
-        change(thesaurus, user);
-        return true;
-    };
-    context.userFilePath = path;
+    const RefetchContext context = contextOf(thesaurus, user, path);
     {
         const twtest::FailingReads failing(path);
         twtest::MessageBoxRecorder boxes;
@@ -387,6 +393,49 @@ TEST_F(Refetch, UserAdditionsLeftUnsavedAreStoredByTheNextSave)
     ASSERT_EQ(back.Load(path), 1);
     EXPECT_TRUE(back.wordStore.ContainsWord("other"));
     EXPECT_TRUE(back.wordStore.ContainsWord("walk"));
+}
+
+// A word re-fetched while the additions could not be read, which the file
+// holds already: once the disk answers, the next save (a further re-fetch,
+// or the one before the program ends) keeps the file's words for it and adds
+// the fetched ones; the file's other entries stay.
+TEST_F(Refetch, AReFetchedWordTheFileHoldsKeepsItsWordsWithTheFetchedOnes)
+{
+    const QString path = dir.file("en_thesaurus.userdc");
+    for (const bool atClose : {false, true}) {
+        SCOPED_TRACE(atClose ? "the save before the program ends" : "the next re-fetch");
+        {
+            CDictionary onDisk;
+            onDisk.wordStore.AddEntry("walk", "amble, saunter", 4, 0, 21);
+            onDisk.wordStore.AddEntry("other", "kept", 5, 0, 21);
+            ASSERT_EQ(onDisk.Save(path), 1);
+        }
+        CDictionary thesaurus, user;
+        user.KeepChangesOnReload();
+        const RefetchContext context = contextOf(thesaurus, user, path);
+        NullProgress progress;
+        {
+            const twtest::FailingReads failing(path);
+            twtest::MessageBoxRecorder boxes;
+            EXPECT_EQ(user.Load(path), 0);
+            QCoreApplication::sendPostedEvents();
+            script->lists.clear();
+            script->lists[1][0] = {"hike", "stroll"};
+            EXPECT_FALSE(EntryRefetch(context).Run("walk", progress).saved);
+        }
+        if (atClose) {
+            QString error;
+            EXPECT_EQ(user.Save(path, &error), 1) << error.toStdString();
+        } else {
+            script->lists.clear();
+            script->lists[1][0] = {"chat"};
+            EXPECT_TRUE(EntryRefetch(context).Run("talk", progress).saved);
+        }
+        CDictionary back;
+        ASSERT_EQ(back.Load(path), 1);
+        EXPECT_EQ(back.GetEntryText("walk"), "amble, saunter, hike, stroll");
+        EXPECT_EQ(back.GetEntryText("other"), "kept");
+    }
 }
 
 TEST(RhymesText, GroupsBecomeLines)
