@@ -391,7 +391,7 @@ TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
         twtest::MessageBoxRecorder boxes;
         list.EnsureDictionaryLoaded("traits.dcc");
         // One message: what could not be read, and where it was kept.
-        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.requests().front().text.toStdString();
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.lastText().contains("traits.dcc")) << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.lastText().contains("It was kept as:")) << boxes.lastText().toStdString();
     }
