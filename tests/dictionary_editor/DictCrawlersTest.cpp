@@ -81,6 +81,12 @@ struct CrawlFixture : ::testing::Test {
         tw::Settings::setFile(QString());
         CUserDiffData::SetDocumentsRootForTesting(QString());
     }
+    // A dictionary of one head word, its start entry, with one entry.
+    static void startWith(CDictionary& d, const std::string& word, const std::string& synonyms)
+    {
+        add(d, word, {{synonyms, 21}});
+        d.description = QString::fromStdString(word);
+    }
     void answer(int mode, const std::string& word, Lists lists) { script->Set(mode, word, {std::move(lists), {}}); }
     std::vector<int> modesAsked() const
     {
@@ -659,10 +665,8 @@ TEST_F(CrawlFixture, AStoppedCrawlSaysWhenItsWordListsCouldNotBeSaved)
 TEST_F(CrawlFixture, AfterAFailedLoadTheDictionaryTheEditorKeptIsTheOneSaved)
 {
     CDictionary start, other;
-    add(start, "home", {{"house", 21}});
-    start.description = "home";
-    add(other, "bird", {{"robin", 21}});
-    other.description = "bird";
+    startWith(start, "home", "house");
+    startWith(other, "bird", "robin");
     QDir().mkpath(dir.file("books"));
     const QString own = dir.file("books/crawl.dic"), failed = dir.file("books/failed.dic"),
                   next = dir.file("books/next.dic");
@@ -918,10 +922,8 @@ TEST_F(CrawlFixture, EmptyingTheNoSearchListLooksItsWordsUpAgain)
 TEST_F(CrawlFixture, CrawlSavesWriteTheDictionarysOwnFileAndLeaveAnotherOne)
 {
     CDictionary other, start;
-    add(other, "bird", {{"robin", 21}});
-    other.description = "bird";
-    add(start, "home", {{"house", 21}});
-    start.description = "home";
+    startWith(other, "bird", "robin");
+    startWith(start, "home", "house");
     const QString users = DictionaryEditorModel::UserDictionaryPath("crawl.dic");
     const QString elsewhere = dir.file("elsewhere/crawl.dic");
     const QString keep = dir.file("elsewhere/keep.dic");
