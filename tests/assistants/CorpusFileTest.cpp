@@ -487,7 +487,7 @@ TEST(CorpusFile, PreviewQuotesWholeSpeeches)
 // with a name ("Hush!" Tom whispered) or leads on to the rest of the speech
 // after a comma: a quote starts at the start of that sentence, never in the
 // middle of it, and ends at its end. A sentence of its own after such a
-// speech ("Quiet!" Then the door opened.) is quoted on its own.
+// speech ("Be quiet!" Then the door opened.) is quoted on its own.
 TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
 {
     const std::string book =
@@ -497,9 +497,9 @@ TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
         "\"Hush!\" Tom whispered, \"they come.\" The lamp went out.\n\n"
         "\"Run!\" Aunt Polly cried. The boys ran.\n\n"
         "\"Who?\" The old woman leaned closer to him, \"who is there?\"\n\n"
-        "\"Quiet!\" Then the door opened.\n\n"
-        "\"Where?\" Nobody spoke.\n\n"
-        "\"Wait!\" Tom ran to the door.";
+        "\"Be quiet!\" Then the door opened.\n\n"
+        "\"Where is he?\" Nobody spoke.\n\n"
+        "\"Wait for me!\" Tom ran to the door.";
     expectQuotesOfPieces(book, {
                                    "\"Heyday!\" said Edmund, \"here's company.\"",
                                    "They all turned.",
@@ -512,10 +512,10 @@ TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
                                    "\"Run!\" Aunt Polly cried.",
                                    "The boys ran.",
                                    "\"Who?\" The old woman leaned closer to him, \"who is there?\"",
-                                   "\"Quiet!\"",
+                                   "\"Be quiet!\"",
                                    "Then the door opened.",
-                                   "\"Where?\"",
-                                   "\"Wait!\"",
+                                   "\"Where is he?\"",
+                                   "\"Wait for me!\"",
                                    "Tom ran to the door.",
                                });
 }
