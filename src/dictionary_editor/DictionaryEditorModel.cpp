@@ -1451,7 +1451,9 @@ void DictionaryEditorModel::OnLoad()
     // its name and its modified flag. The status line says so, not what the
     // command before did.
     if (!readDictionaryFile(m_OwnDictionary, path)) {
-        m_Status = QStringLiteral("The dictionary could not be loaded: ") + tw::paths::lastComponent(path);
+        const QString name = tw::paths::lastComponent(path);
+        m_Status = QStringLiteral("The dictionary could not be loaded: ") + name;
+        ShowMessageGraph(name, QStringLiteral("Not Loaded"), QString());
         return;
     }
     m_LexiconMode = 0;

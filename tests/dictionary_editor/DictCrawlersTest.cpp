@@ -687,6 +687,7 @@ TEST_F(CrawlFixture, AfterAFailedLoadTheDictionaryTheEditorKeptIsTheOneSaved)
         m.chooseDictionaryFile = [&](const DictionaryChoice&) { return own; };
         m.OnLoad();
         ASSERT_EQ(m.m_FileName, "crawl.dic");
+        m.OnSave();   // the graph says "Dictionary Saved"
         {
             std::unique_ptr<twtest::FailingReads> reads;
             if (!damaged)
@@ -698,6 +699,9 @@ TEST_F(CrawlFixture, AfterAFailedLoadTheDictionaryTheEditorKeptIsTheOneSaved)
             EXPECT_FALSE(boxes.requests().empty()) << "the failure is said";
         }
         EXPECT_EQ(m.m_Status, QStringLiteral("The dictionary could not be loaded: failed.dic"));
+        ASSERT_GE(m.m_Graph.nodes.size(), 2u);
+        EXPECT_EQ(m.m_Graph.nodes[0].text, QStringLiteral("failed.dic"));
+        EXPECT_EQ(m.m_Graph.nodes[1].text, QStringLiteral("Not Loaded"));
         EXPECT_EQ(m.m_FileName, "crawl.dic");
 
         m.m_WordIndex.RemoveAll();
