@@ -223,6 +223,79 @@ bool MarksSpeechWithSingleQuotes(const SentenceStore& sentences)
     return singles > doubles;
 }
 
+// Whether a sentence ends with a speech that ends with "!" or "?" ("Hush!"):
+// the mark that ends it closes a speech right after one of them.
+bool EndsWithExclaimedSpeech(std::string_view text)
+{
+    const size_t end = text.find_last_not_of(" \t");
+    if (end == std::string_view::npos || end == 0)
+        return false;
+    const auto close = static_cast<unsigned char>(text[end]);
+    if (close != '"' && close != 0x94 && close != '\'' && close != 0x92)
+        return false;
+    return text[end - 1] == '!' || text[end - 1] == '?';
+}
+
+// The verbs of a speech tag ("Tom whispered").
+constexpr std::string_view kSpeechVerbs[] = {
+    "said",     "says",     "asked",   "asks",     "cried",    "cries",     "whispered", "replied",
+    "answered", "shouted",  "called",  "exclaimed", "muttered", "murmured", "added",     "yelled",
+    "screamed", "sobbed",   "sighed",  "groaned",  "snapped",  "demanded",  "inquired",  "enquired",
+    "declared", "insisted", "pleaded", "protested", "remarked", "retorted", "gasped",    "stammered",
+};
+
+// The most words the narration between two parts of one speech may take
+// ("The old woman whispered to him, "who is there?"").
+constexpr int kLongestSpeechTag = 8;
+
+// Whether a sentence that starts with a capital is the tag of the speech
+// before it rather than a sentence of its own: one or two capitalised words
+// and a speech verb ("Tom whispered", "Aunt Polly cried"), or a few words of
+// narration and a comma before the speech goes on ("Tom whispered, "they
+// come.""). "Then the door opened." is a sentence of its own.
+bool StartsWithSpeechTag(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos || !tw::cp::isUpper8(static_cast<unsigned char>(text[first])))
+        return false;
+    text.remove_prefix(first);
+    // The words before the first mark that opens a speech.
+    size_t opener = 0;
+    for (; opener < text.size(); ++opener) {
+        const auto ch = static_cast<unsigned char>(text[opener]);
+        if (ch == '"' || ch == 0x93 || ch == 0x91 || (ch == '\'' && opener > 0 && text[opener - 1] == ' '))
+            break;
+    }
+    const std::string_view narration = text.substr(0, opener);
+    std::vector<std::string_view> words;
+    for (size_t k = 0; k < narration.size() && int(words.size()) <= kLongestSpeechTag;) {
+        const size_t end = std::min(narration.find(' ', k), narration.size());
+        if (end > k)
+            words.push_back(narration.substr(k, end - k));
+        k = end + 1;
+    }
+    const auto isName = [](std::string_view word) {
+        return std::all_of(word.begin(), word.end(), [](char c) { return IsWordByte(static_cast<unsigned char>(c)); })
+               && tw::cp::isUpper8(static_cast<unsigned char>(word.front()));
+    };
+    const auto isSpeechVerb = [](std::string_view word) {
+        while (!word.empty() && std::string_view(",.;:!?").find(word.back()) != std::string_view::npos)
+            word.remove_suffix(1);
+        return std::find(std::begin(kSpeechVerbs), std::end(kSpeechVerbs), word) != std::end(kSpeechVerbs);
+    };
+    for (size_t names = 1; names <= 2 && names < words.size(); ++names) {
+        if (!isName(words[names - 1]))
+            break;
+        if (isSpeechVerb(words[names]))
+            return true;
+    }
+    // Narration that goes on to the next part of the speech after a comma.
+    const size_t last = narration.find_last_not_of(' ');
+    return opener < text.size() && last != std::string_view::npos && narration[last] == ','
+           && int(words.size()) <= kLongestSpeechTag
+           && narration.find_first_of(".;:!?") == std::string_view::npos;
+}
+
 // The most sentences a speech may take to be quoted whole.
 constexpr int kLongestQuotedSpeech = 8;
 // How far back the start of a paragraph is looked for.
@@ -236,7 +309,11 @@ bool CCorpus::GoesOnSentenceBefore(int a) const
         return false;
     const std::string_view text = m_Sentences.Text(a);
     const size_t letter = text.find_first_not_of(" \t");
-    return letter != std::string_view::npos && tw::cp::isLower8(static_cast<unsigned char>(text[letter]));
+    if (letter == std::string_view::npos)
+        return false;
+    if (tw::cp::isLower8(static_cast<unsigned char>(text[letter])))
+        return true;
+    return EndsWithExclaimedSpeech(m_Sentences.Text(a - 1)) && StartsWithSpeechTag(text);
 }
 
 std::pair<int, int> CCorpus::SpeechAround(int i, bool singleMarks) const

@@ -1375,7 +1375,9 @@ bool DictionaryEditorModel::readDictionaryFile(CDictionary& into, const QString&
         return false;
     }
     file.close();
-    return into.Load(path) == 1;
+    // A file that does not load leaves `into` exactly as it was: what the
+    // editor holds stays its own dictionary, standing in for no other file.
+    return into.LoadInstead(path) == 1;
 }
 
 void DictionaryEditorModel::KeepFieldsAsStored()
@@ -1446,9 +1448,14 @@ void DictionaryEditorModel::OnLoad()
     if (path.isEmpty())
         return;
     // A file that cannot be read leaves the editor as it was: its dictionary,
-    // its name and its modified flag.
-    if (!readDictionaryFile(m_OwnDictionary, path))
+    // its name and its modified flag. The status line says so, not what the
+    // command before did.
+    if (!readDictionaryFile(m_OwnDictionary, path)) {
+        const QString name = tw::paths::lastComponent(path);
+        m_Status = QStringLiteral("The dictionary could not be loaded: ") + name;
+        ShowMessageGraph(name, QStringLiteral("Not Loaded"), QString());
         return;
+    }
     m_LexiconMode = 0;
     SetOwnFile(path);
     if (m_FileName == QStringLiteral("en_thesaurus.userdc"))

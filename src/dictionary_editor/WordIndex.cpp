@@ -20,8 +20,10 @@
 #include "core/Thread.h"
 #include "core/UserDiffData.h"
 #include "dictionary_editor/DictionaryEditorModel.h"
+#include "items/SideFile.h"
 #include "items/TraitsItemList.h"
 #include "language/PosLexicon.h"
+#include "platform/Archive.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "platform/StorableWords.h"
@@ -517,11 +519,29 @@ struct ListFile {
     bool& read;
 };
 
-// Reads the file into the list: true when it was read whole, or there is no
-// file (something else standing there is found out by the save).
-bool readListFile(CWordList& list, const QString& path)
+// Reads the file into the list: true when the list holds the file's words
+// (read whole, or there is no file; something else standing there is found
+// out by the save). A damaged file is moved aside and said: the list goes on
+// without its words, and its save writes a whole file in its place. One the
+// disk did not give stays where it is, claimed and said by the read, and so
+// does a damaged one that could not be moved: neither is written over.
+bool readListFile(CWordList& list, const QString& path, QWidget* parent)
 {
-    return !QFileInfo(path).isFile() || list.LoadFromFile(path) == 1;
+    const auto parse = [&list](const std::string& bytes) {
+        CWordList fresh;
+        tw::ArchiveReader ar(bytes);
+        fresh.Read(ar);
+        list = std::move(fresh);
+    };
+    const auto notice = [&path](const QString& aside) {
+        QString text = QStringLiteral("The word list %1 is damaged, so its words could not be read:\n%2\n\n")
+                           .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+        if (aside.isEmpty())
+            return text + QStringLiteral("It could not be moved aside either, so it is kept as it is and the words "
+                                         "found now are not added to it.");
+        return text + QStringLiteral("It was kept as:\n%1\n\nThe list starts empty.").arg(QDir::toNativeSeparators(aside));
+    };
+    return !tw::keepsSideFile(tw::readFileKeepingDamagedAside(path, -1, parse, notice, parent));
 }
 
 } // namespace
@@ -532,9 +552,9 @@ void WordIndexer::LoadWordLists()
         return;
     // A list that holds words already keeps them; its save puts them after the file's.
     if (m.m_NoSearchWords.IsEmpty())
-        m_NoSearchRead = readListFile(m.m_NoSearchWords, NoSearchPath());
+        m_NoSearchRead = readListFile(m.m_NoSearchWords, NoSearchPath(), m.m_ParentWindow);
     if (m.m_BailedWords.IsEmpty())
-        m_BailedRead = readListFile(m.m_BailedWords, BailedPath());
+        m_BailedRead = readListFile(m.m_BailedWords, BailedPath(), m.m_ParentWindow);
     m_ListsLoaded = 1;
 }
 
@@ -547,7 +567,7 @@ bool WordIndexer::EmptyNoSearchList(QString* error)
     // A file that was never read whole is not thrown away unseen: it is read
     // now, and kept as it is while it still cannot be.
     CWordList onDisk;
-    if (!m_NoSearchRead && !readListFile(onDisk, path)) {
+    if (!m_NoSearchRead && !readListFile(onDisk, path, m.m_ParentWindow)) {
         if (error)
             *error = QStringLiteral("%1 could not be read: it is kept as it is").arg(QDir::toNativeSeparators(path));
         return false;
@@ -572,7 +592,7 @@ bool WordIndexer::SaveWordLists(QString* error)
             // The file's words come first (duplicates stay); a file that
             // still cannot be read is not written over.
             CWordList fromFile;
-            if (!readListFile(fromFile, f.path)) {
+            if (!readListFile(fromFile, f.path, m.m_ParentWindow)) {
                 problems << (tw::isReadFailure(f.path)
                                  ? QStringLiteral("%1 could not be read: the list was kept as it is and the %2 new "
                                                   "words were not added")

@@ -38,6 +38,18 @@ struct SideFileWords {
     QString saving;     // what a save writes while it is kept: "saving writes the text only."
 };
 
+// Reads a file of the writer's at path (at most maxBytes; -1 for no cap) and
+// hands its bytes to parse, which throws (a std::exception) on damage; what
+// parse took before the damage stays with the caller. One that is there and
+// could not be read whole is claimed and said by the read (Unread); a damaged
+// one is moved aside (KeepDamagedFileAside) and said in one notice over
+// parent, whose text damagedNotice gives with the name it was kept as ("" when
+// it could not be moved, Damaged).
+SideFileRead readFileKeepingDamagedAside(const QString& path, qint64 maxBytes,
+                                         const std::function<void(const std::string& bytes)>& parse,
+                                         const std::function<QString(const QString& keptAs)>& damagedNotice,
+                                         QWidget* parent);
+
 // Reads the side file at metaPath (at most maxBytes; -1 for no cap) and hands
 // its bytes to parse, which throws (a std::exception) on damage; what parse
 // took before the damage stays with the caller. A damaged file is said in a

@@ -426,7 +426,9 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     // The name is kept even when the file does not load (the reader has said
     // why), so that the next save writes the user's copy instead of nothing.
     dictionaryFile = fileName;
-    if (dictionary.Load(path) == 1)
+    // What is wrong with a damaged file is said once, below, with what became of it.
+    QString damage;
+    if (dictionary.Load(path, &damage) == 1)
         return;
     // A file the disk would not give is not damaged: it stays where it is,
     // claimed, so that no save writes over it, and has been said.
@@ -447,8 +449,12 @@ void TraitsItemList::LoadDictionary(const QString& fileName)
     // cannot be moved the list refuses to save it.
     const QString factory = tw::paths::findIgnoringCase(data.GetFactoryFolder(), fileName);
     const QString shipped = factory.isEmpty() ? QString() : tw::paths::childPath(data.GetFactoryFolder(), factory);
-    if (shipped == path)
-        return;   // the shipped copy itself is damaged: there is no file of the user's to keep
+    if (shipped == path) {
+        // The shipped copy itself is damaged: there is no file of the user's to keep.
+        if (!damage.isEmpty())
+            lang::ReportError(damage);
+        return;
+    }
     keepDamagedUserFileAside(path, QStringLiteral("item dictionary"),
                              QStringLiteral("changes made to the dictionary now are not saved."),
                              shipped.isEmpty() ? QStringLiteral("The dictionary starts empty.")

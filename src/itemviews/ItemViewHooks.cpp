@@ -56,8 +56,13 @@ UserDictionaryResult runUserDictionary(QWidget* parent, const UserDictionaryRequ
     UserDictionaryResult result;
     CTraitsActionDlg dlg(parent);
     dlg.m_strSelectedWord = request.selectedWord;
-    if (!dlg.LoadDictionary(request.fileName)) {
-        ui::messageBox(parent, QStringLiteral("Error opening dictionary"), QString(), ui::MB_OK);
+    // A damaged file is said in this one message.
+    QString damage;
+    if (!dlg.LoadDictionary(request.fileName, &damage)) {
+        ui::messageBox(parent,
+                       damage.isEmpty() ? QStringLiteral("Error opening dictionary")
+                                        : QStringLiteral("Error opening dictionary\n\n") + damage,
+                       QString(), ui::MB_OK);
         return result;
     }
     result.opened = true;

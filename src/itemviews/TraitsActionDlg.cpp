@@ -100,7 +100,7 @@ CTraitsActionDlg::~CTraitsActionDlg()
     m_graph->StopLayout();
 }
 
-bool CTraitsActionDlg::LoadDictionary(const QString& fileName)
+bool CTraitsActionDlg::LoadDictionary(const QString& fileName, QString* damage)
 {
     if (!acceptableName(fileName))
         return false;
@@ -110,7 +110,7 @@ bool CTraitsActionDlg::LoadDictionary(const QString& fileName)
         return false;
     if (!paths::isInside(data.GetUserFolder(), path) && !paths::isInside(data.GetFactoryFolder(), path))
         return false;
-    if (m_Dictionary.Load(path) != 1)
+    if (m_Dictionary.Load(path, damage) != 1)
         return false;
     m_strDictionaryFile = fileName;
     return true;

@@ -36,8 +36,10 @@ public:
     // Opens a dictionary by its file name: a single name ending in ".dcc" or
     // ".dic" (any letter case), looked up in the user's Dictionaries folder,
     // then the shipped one. Anything else (a path, "..", another extension)
-    // is refused without touching a file. false when refused or unreadable.
-    bool LoadDictionary(const QString& fileName);
+    // is refused without touching a file. false when refused or unreadable;
+    // what is wrong with a damaged file is then in *damage, for the caller's
+    // message.
+    bool LoadDictionary(const QString& fileName, QString* damage = nullptr);
     // Writes the dictionary to the user's Dictionaries folder under its name.
     bool SaveDictionary();
 

@@ -19,6 +19,15 @@
 #include "platform/FileIO.h"
 
 namespace {
+// What is wrong with a file: into *damage for a caller that says it, else in a message.
+void SayDamage(const QString& text, QString* damage)
+{
+    if (damage)
+        *damage = text;
+    else
+        lang::ReportError(text);
+}
+
 QString LastPathComponent(const QString& path)
 {
     const int i = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
@@ -41,7 +50,7 @@ void CDictionary::Write(tw::ArchiveWriter& ar)
     ar.writeU8(0);
 }
 
-bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
+bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName, QString* damage)
 {
     wordStore.RemoveAll();
     images.RemoveAll();
@@ -49,12 +58,12 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
     const int32_t magic = ar.readI32();
     if (magic == kMagicSecond) secondFormat = 1;
     else if (magic != kMagicFirst) {
-        lang::ReportError(QStringLiteral("Not the correct Dictionary File"));
+        SayDamage(QStringLiteral("Not the correct Dictionary File"), damage);
         return false;
     }
     // Reading stops at a rejected bucket block: what follows it would be read
     // from the wrong place.
-    if (!wordStore.Read(ar, archiveFileName)) return false;
+    if (!wordStore.Read(ar, archiveFileName, damage)) return false;
     description = ar.readString();
     const QString nameVersion = ar.readString();
     const int bar = nameVersion.indexOf(QLatin1Char('|'));
@@ -72,9 +81,9 @@ bool CDictionary::Read(tw::ArchiveReader& ar, const QString& archiveFileName)
     return true;
 }
 
-int CDictionary::Load(const QString& path)
+int CDictionary::Load(const QString& path, QString* damage)
 {
-    const int whole = LoadWhole(path);
+    const int whole = LoadWhole(path, damage);
     if (whole == 1) {
         EndStandIn();
     } else if (QFileInfo(path).isFile()) {
@@ -90,6 +99,21 @@ int CDictionary::Load(const QString& path)
             m_unreadFor = tw::UnreadFileClaim(m_unreadFor.Paths() << path);
     }
     return whole;
+}
+
+int CDictionary::LoadInstead(const QString& path)
+{
+    CDictionary fresh;
+    fresh.version = version;
+    fresh.loaded = loaded;
+    if (fresh.LoadWhole(path) != 1)
+        return 0;
+    // Read whole: it stands in for no file any more.
+    m_standInFor.clear();
+    m_unreadFor.Release();
+    TakeOver(fresh);
+    fileName = fresh.fileName;
+    return 1;
 }
 
 int CDictionary::LoadStandIn(const QString& path)
@@ -378,13 +402,13 @@ void CDictionary::PutChangesInto(CDictionary& target) const
     }
 }
 
-bool CDictionary::Parse(CDictionary& fresh, std::string_view bytes, const QString& path)
+bool CDictionary::Parse(CDictionary& fresh, std::string_view bytes, const QString& path, QString* damage)
 {
     try {
         tw::ArchiveReader ar(bytes);
-        return fresh.Read(ar, LastPathComponent(path));
+        return fresh.Read(ar, LastPathComponent(path), damage);
     } catch (const tw::ArchiveError&) {
-        lang::ReportError(QStringLiteral("Dictionary file corrupted: \r\n") + path);
+        SayDamage(QStringLiteral("Dictionary file corrupted: \r\n") + path, damage);
         return false;
     }
 }
@@ -416,7 +440,7 @@ void CDictionary::TakeOver(CDictionary& fresh)
     m_hasAsRead = keep;
 }
 
-int CDictionary::LoadWhole(const QString& path)
+int CDictionary::LoadWhole(const QString& path, QString* damage)
 {
     lang::FileBytes bytes;
     if (!bytes.Read(path)) return 0;
@@ -424,7 +448,7 @@ int CDictionary::LoadWhole(const QString& path)
     CDictionary fresh;
     fresh.version = version;
     fresh.loaded = loaded;
-    if (!Parse(fresh, bytes.View(), path)) return 0;
+    if (!Parse(fresh, bytes.View(), path, damage)) return 0;
     TakeOver(fresh);
     fileName = LastPathComponent(path);
     // A damaged picture, or one past the file's budget, costs only itself.
@@ -460,7 +484,9 @@ int CDictionary::Save(const QString& path, QString* error)
             CDictionary fresh;
             fresh.version = version;
             fresh.loaded = loaded;
-            if (!Parse(fresh, *bytes, m_standInFor))
+            // Said once, in the save's own message.
+            QString damage;
+            if (!Parse(fresh, *bytes, m_standInFor, &damage))
                 return fail(QStringLiteral("The dictionary was not saved: the file it would add to is damaged:\n%1")
                                 .arg(QDir::toNativeSeparators(m_standInFor)));
             TakeOver(fresh);

@@ -38,7 +38,9 @@ public:
 
     // Reads a dictionary file. 1 when the whole file was read. A file that cannot
     // be opened gives 0 silently; a wrong magic, a bad bucket block or a damaged
-    // file gives 0 with a message, and the dictionary keeps what it held before.
+    // file gives 0 with a message (with damage, its text there instead, for a
+    // caller that says it in a message of its own), and the dictionary keeps
+    // what it held before.
     // A damaged picture (or one past the file's budget) costs only itself: it
     // loads as a placeholder kept as it was, and a message names it.
     //
@@ -50,7 +52,13 @@ public:
     // usual. A Load that reads a file whole in place of the dictionary's keeps
     // those changes on top of it too (also the changes of a dictionary that
     // keeps what it read, KeepChangesOnReload), and ends the stand-in.
-    int Load(const QString& path);
+    int Load(const QString& path, QString* damage = nullptr);
+    // Reads a file whole in place of what the dictionary holds, as Load does,
+    // for a holder that goes on with what it had when the file does not load
+    // (the dictionary editor): then the dictionary is left exactly as it was
+    // and stands in for nothing; the file is said as Load says it (one the
+    // disk did not give stays claimed by that read). 1 when read whole.
+    int LoadInstead(const QString& path);
     // Writes through a temporary file and a rename; 0 when the file could not
     // be written (the old file then being kept), or when the file the
     // dictionary stands in for still cannot be read whole: with error, the
@@ -67,9 +75,10 @@ public:
     void KeepChangesOnReload();
 
     // The file body. Read throws tw::ArchiveError on short input and returns
-    // false on a wrong magic (message shown) or a bad bucket block.
+    // false on a wrong magic or a bad bucket block (message shown, or its text
+    // put into *damage).
     void Write(tw::ArchiveWriter& ar);
-    bool Read(tw::ArchiveReader& ar, const QString& archiveFileName);
+    bool Read(tw::ArchiveReader& ar, const QString& archiveFileName, QString* damage = nullptr);
 
     int GetEntryCount() const { return wordStore.GetCount(); }
     int CompactEntries();
@@ -95,9 +104,10 @@ private:
     // hash), a digest of its entries; sorted.
     using Digests = std::vector<std::pair<uint64_t, uint64_t>>;
     static Digests DigestsOf(const CWordStore& store);
-    int LoadWhole(const QString& path);
-    // Reads bytes into fresh (whose version it keeps); false, said, when damaged.
-    static bool Parse(CDictionary& fresh, std::string_view bytes, const QString& path);
+    int LoadWhole(const QString& path, QString* damage = nullptr);
+    // Reads bytes into fresh (whose version it keeps); false when damaged,
+    // said (or put into *damage).
+    static bool Parse(CDictionary& fresh, std::string_view bytes, const QString& path, QString* damage = nullptr);
     // Takes the words and fields of fresh, with this dictionary's changes
     // since it read m_asRead on top of them when it keeps them.
     void TakeOver(CDictionary& fresh);

@@ -546,11 +546,15 @@ void CWordStore::Write(tw::ArchiveWriter& ar) const
     for (int s = 2; s < 16; ++s) m_buckets[size_t(s)]->Write(ar);
 }
 
-bool CWordStore::Read(tw::ArchiveReader& ar, const QString& fileName)
+bool CWordStore::Read(tw::ArchiveReader& ar, const QString& fileName, QString* damage)
 {
     for (int s = 2; s < 16; ++s) {
         if (!m_buckets[size_t(s)]->Read(ar)) {
-            lang::ReportError(QStringLiteral("Bad file: old File Type: ") + fileName);
+            const QString text = QStringLiteral("Bad file: old File Type: ") + fileName;
+            if (damage)
+                *damage = text;
+            else
+                lang::ReportError(text);
             return false;
         }
     }

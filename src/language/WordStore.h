@@ -212,9 +212,10 @@ public:
     void Swap(CWordStore& other) noexcept;
 
     // The 14 bucket blocks of slots 2..15. Read stops at the first rejected block:
-    // it shows "Bad file: old File Type: " + fileName and returns false.
+    // it shows "Bad file: old File Type: " + fileName (or puts it into *damage)
+    // and returns false.
     void Write(tw::ArchiveWriter& ar) const;
-    bool Read(tw::ArchiveReader& ar, const QString& fileName);
+    bool Read(tw::ArchiveReader& ar, const QString& fileName, QString* damage = nullptr);
 
     // Bulk operations of the dictionary tools.
     int ReplaceWordFrom(const CWordStore& source, const std::string& word);

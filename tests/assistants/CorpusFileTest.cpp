@@ -483,14 +483,23 @@ TEST(CorpusFile, PreviewQuotesWholeSpeeches)
 }
 
 // A speech that ends with "!" or "?" does not end the book's sentence when it
-// goes on in small letters ("Heyday!" said Edmund): a quote starts at the
-// start of that sentence, never in the middle of it, and ends at its end.
+// goes on in small letters ("Heyday!" said Edmund), nor when its tag starts
+// with a name ("Hush!" Tom whispered) or leads on to the rest of the speech
+// after a comma: a quote starts at the start of that sentence, never in the
+// middle of it, and ends at its end. A sentence of its own after such a
+// speech ("Be quiet!" Then the door opened.) is quoted on its own.
 TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
 {
     const std::string book =
         "\"Heyday!\" said Edmund, \"here's company.\" They all turned.\n\n"
         "Nobody spoke. \"Why?\" asked Fanny.\n\n"
-        "\xE2\x80\x9C" "Ah, no! Oh!\xE2\x80\x9D cried she, \xE2\x80\x9Cthe rain!\xE2\x80\x9D It fell.";
+        "\xE2\x80\x9C" "Ah, no! Oh!\xE2\x80\x9D cried she, \xE2\x80\x9Cthe rain!\xE2\x80\x9D It fell.\n\n"
+        "\"Hush!\" Tom whispered, \"they come.\" The lamp went out.\n\n"
+        "\"Run!\" Aunt Polly cried. The boys ran.\n\n"
+        "\"Who?\" The old woman leaned closer to him, \"who is there?\"\n\n"
+        "\"Be quiet!\" Then the door opened.\n\n"
+        "\"Where is he?\" Nobody spoke.\n\n"
+        "\"Wait for me!\" Tom ran to the door.";
     expectQuotesOfPieces(book, {
                                    "\"Heyday!\" said Edmund, \"here's company.\"",
                                    "They all turned.",
@@ -498,6 +507,16 @@ TEST(CorpusFile, PreviewQuotesStartWhereTheBooksSentenceStarts)
                                    "\"Why?\" asked Fanny.",
                                    "\x93" "Ah, no! Oh!\x94 cried she, \x93the rain!\x94",
                                    "It fell.",
+                                   "\"Hush!\" Tom whispered, \"they come.\"",
+                                   "The lamp went out.",
+                                   "\"Run!\" Aunt Polly cried.",
+                                   "The boys ran.",
+                                   "\"Who?\" The old woman leaned closer to him, \"who is there?\"",
+                                   "\"Be quiet!\"",
+                                   "Then the door opened.",
+                                   "\"Where is he?\"",
+                                   "\"Wait for me!\"",
+                                   "Tom ran to the door.",
                                });
 }
 

@@ -2,6 +2,7 @@
 // scripted fetch source, a scripted progress window and a clock whose waits
 // cost nothing.
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,12 @@ struct CrawlFixture : ::testing::Test {
     {
         tw::Settings::setFile(QString());
         CUserDiffData::SetDocumentsRootForTesting(QString());
+    }
+    // A dictionary of one head word, its start entry, with one entry.
+    static void startWith(CDictionary& d, const std::string& word, const std::string& synonyms)
+    {
+        add(d, word, {{synonyms, 21}});
+        d.description = QString::fromStdString(word);
     }
     void answer(int mode, const std::string& word, Lists lists) { script->Set(mode, word, {std::move(lists), {}}); }
     std::vector<int> modesAsked() const
@@ -650,6 +657,82 @@ TEST_F(CrawlFixture, AStoppedCrawlSaysWhenItsWordListsCouldNotBeSaved)
     EXPECT_NE(m.m_NoSearchWords.ContainsNoCase("qwxyz"), 0) << "the list is kept in memory";
 }
 
+// A Load that fails (a damaged file, or one the disk did not give) leaves the
+// editor on the dictionary it had, and that dictionary stands in for no other
+// file: a crawl then saves it, with what the crawl found, into its own file
+// and says so, and a later Load shows what its own file holds and nothing of
+// the edits dropped before it.
+TEST_F(CrawlFixture, AfterAFailedLoadTheDictionaryTheEditorKeptIsTheOneSaved)
+{
+    CDictionary start, other;
+    startWith(start, "home", "house");
+    startWith(other, "bird", "robin");
+    QDir().mkpath(dir.file("books"));
+    const QString own = dir.file("books/crawl.dic"), failed = dir.file("books/failed.dic"),
+                  next = dir.file("books/next.dic");
+    onlyPass(2);
+    m.m_FetchPause = 0;
+    answer(1, "abode", {{0, {"dwelling"}}});
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "not read");
+        ASSERT_EQ(start.Save(own), 1);
+        ASSERT_EQ(other.Save(failed), 1);
+        ASSERT_EQ(other.Save(next), 1);
+        if (damaged) {
+            const std::string whole = twtest::readFile(failed);
+            QFile cut(failed);
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(whole.data(), qint64(whole.size() / 2));
+        }
+        m.chooseDictionaryFile = [&](const DictionaryChoice&) { return own; };
+        m.OnLoad();
+        ASSERT_EQ(m.m_FileName, "crawl.dic");
+        m.OnSave();   // the graph says "Dictionary Saved"
+        {
+            std::unique_ptr<twtest::FailingReads> reads;
+            if (!damaged)
+                reads = std::make_unique<twtest::FailingReads>(failed);
+            twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+            m.chooseDictionaryFile = [&](const DictionaryChoice&) { return failed; };
+            m.OnLoad();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_FALSE(boxes.requests().empty()) << "the failure is said";
+        }
+        EXPECT_EQ(m.m_Status, QStringLiteral("The dictionary could not be loaded: failed.dic"));
+        ASSERT_GE(m.m_Graph.nodes.size(), 2u);
+        EXPECT_EQ(m.m_Graph.nodes[0].text, QStringLiteral("failed.dic"));
+        EXPECT_EQ(m.m_Graph.nodes[1].text, QStringLiteral("Not Loaded"));
+        EXPECT_EQ(m.m_FileName, "crawl.dic");
+
+        m.m_WordIndex.RemoveAll();
+        m.m_WordIndex.Add("abode", 1);
+        m.m_IndexPosition = 0;
+        {
+            twtest::MessageBoxRecorder boxes;
+            crawler.LookupWithIndex();
+        }
+        EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+        CDictionary saved;
+        ASSERT_EQ(saved.Load(own), 1);
+        EXPECT_EQ(entriesOf(saved, "home"), (std::vector<Entry>{{"house", 21}}));
+        EXPECT_EQ(entriesOf(saved, "abode"), (std::vector<Entry>{{"dwelling", 21}}));
+        EXPECT_TRUE(entriesOf(saved, "bird").empty());
+
+        // Edits dropped at the next Load do not come along into its dictionary.
+        add(m.m_OwnDictionary, "hen", {{"chicken", 21}});
+        m.m_Modified = 1;
+        {
+            twtest::MessageBoxRecorder boxes({tw::ui::IDNO});
+            m.chooseDictionaryFile = [&](const DictionaryChoice&) { return next; };
+            m.OnLoad();
+        }
+        ASSERT_EQ(m.m_FileName, "next.dic");
+        EXPECT_EQ(entriesOf(m.m_OwnDictionary, "bird"), (std::vector<Entry>{{"robin", 21}}));
+        EXPECT_TRUE(entriesOf(m.m_OwnDictionary, "hen").empty());
+        EXPECT_TRUE(entriesOf(m.m_OwnDictionary, "abode").empty());
+    }
+}
+
 // A word list whose file could not be read whole when the crawl began holds
 // only the crawl's new words: its save reads the file again first. While the
 // file still cannot be read it stays as it is and the status says the new
@@ -692,6 +775,55 @@ TEST_F(CrawlFixture, AWordListThatCouldNotBeReadIsReadAgainBeforeItsNewWordsAreA
     EXPECT_EQ(after.GetWord(499), onDisk.GetWord(499));
     EXPECT_EQ(after.GetWord(500), "qwxya");
     EXPECT_EQ(after.GetWord(501), "qwxyb");
+}
+
+// A damaged word list (one that does not parse) is moved aside and said once
+// when the crawl reads it; the crawl goes on with an empty list, and its new
+// words are saved in a whole file in its place, this crawl's and the next's.
+TEST_F(CrawlFixture, ADamagedWordListIsKeptAsideAndTheCrawlsWordsAreSaved)
+{
+    const std::string damaged("\x05\0\0\0\x03\0\0\0ab", 10);
+    const auto keptAside = [this](const QString& name) {
+        return QDir(dir.path()).entryList({name + ".damaged-*"});
+    };
+    for (const QString& path : {ix.NoSearchPath(), ix.BailedPath()}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged.data(), qint64(damaged.size()));
+    }
+    m.m_LookupMainTH = 0;
+    m.m_FetchPause = 0;
+    m.m_FileName = "crawl.dic";
+    m.m_WordIndex.Add("qwxya", 1);   // no web site knows it: it joins the nosearch list
+    {
+        twtest::MessageBoxRecorder boxes(std::vector<int>(4, tw::ui::IDOK));
+        crawler.LookupWithIndex();
+        ASSERT_EQ(boxes.requests().size(), 2u);
+        EXPECT_TRUE(boxes.requests()[0].text.contains("nosearch.wrd is damaged")) << boxes.requests()[0].text.toStdString();
+        EXPECT_TRUE(boxes.requests()[1].text.contains("bailed.wrd is damaged")) << boxes.requests()[1].text.toStdString();
+        for (const auto& box : boxes.requests())
+            EXPECT_TRUE(box.text.contains("It was kept as:")) << box.text.toStdString();
+    }
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    for (const QString& name : {QStringLiteral("nosearch.wrd"), QStringLiteral("bailed.wrd")}) {
+        const QStringList kept = keptAside(name);
+        ASSERT_EQ(kept.size(), 1) << name.toStdString();
+        EXPECT_EQ(twtest::readFile(dir.file(kept.first())), damaged);
+    }
+    EXPECT_FALSE(QFile::exists(ix.BailedPath())) << "an empty list writes no file";
+
+    m.m_WordIndex.Add("qwxyb", 1);
+    {
+        twtest::MessageBoxRecorder boxes({tw::ui::IDNO});   // go on from the new word
+        crawler.LookupWithIndex();
+        EXPECT_EQ(boxes.requests().size(), 1u) << "the damage was said once";
+    }
+    EXPECT_EQ(m.m_Status, QStringLiteral("Done all !!!"));
+    CWordList after;
+    ASSERT_EQ(after.LoadFromFile(ix.NoSearchPath()), 1);
+    ASSERT_EQ(after.GetSize(), 2);
+    EXPECT_EQ(after.GetWord(0), "qwxya");
+    EXPECT_EQ(after.GetWord(1), "qwxyb");
 }
 
 // Emptying the list of words no web site knows leaves a file that could not be
@@ -794,10 +926,8 @@ TEST_F(CrawlFixture, EmptyingTheNoSearchListLooksItsWordsUpAgain)
 TEST_F(CrawlFixture, CrawlSavesWriteTheDictionarysOwnFileAndLeaveAnotherOne)
 {
     CDictionary other, start;
-    add(other, "bird", {{"robin", 21}});
-    other.description = "bird";
-    add(start, "home", {{"house", 21}});
-    start.description = "home";
+    startWith(other, "bird", "robin");
+    startWith(start, "home", "house");
     const QString users = DictionaryEditorModel::UserDictionaryPath("crawl.dic");
     const QString elsewhere = dir.file("elsewhere/crawl.dic");
     const QString keep = dir.file("elsewhere/keep.dic");

@@ -391,8 +391,9 @@ TEST_F(ItemDictionary, DamagedUserCopyIsSavedOrTheFailureShown)
     {
         twtest::MessageBoxRecorder boxes;
         list.EnsureDictionaryLoaded("traits.dcc");
-        ASSERT_EQ(boxes.requests().size(), 2u);   // the reader's own report of the damage, then where it was kept
-        EXPECT_TRUE(boxes.requests().front().text.contains("traits.dcc")) << boxes.lastText().toStdString();
+        // One message: what could not be read, and where it was kept.
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains("traits.dcc")) << boxes.lastText().toStdString();
         EXPECT_TRUE(boxes.lastText().contains("It was kept as:")) << boxes.lastText().toStdString();
     }
     const QStringList kept =
@@ -485,6 +486,7 @@ TEST_F(ItemDictionary, ADamagedDictionaryMovedAsideIsSavedAgainInTheSameRun)
     {
         twtest::MessageBoxRecorder boxes;
         list.EnsureDictionaryLoaded("mine.dcc");
+        EXPECT_EQ(boxes.requests().size(), 1u);
         EXPECT_TRUE(boxes.lastText().contains("starts empty")) << boxes.lastText().toStdString();
     }
     EXPECT_FALSE(QFile::exists(user));

@@ -306,4 +306,28 @@ TEST_F(UserDictionary, NamesThatAreNotPlainDictionaryFilesAreRefused)
     EXPECT_EQ(twtest::readFile(outside), shippedBytes);
 }
 
+// A damaged dictionary file is said in one message: why it could not be
+// opened, and what is wrong with it.
+TEST_F(UserDictionary, ADamagedDictionaryIsSaidInOneMessage)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"cut.dcc", shippedBytes.substr(0, shippedBytes.size() / 2), "cut.dcc"},
+        {"words.dcc", "only a few words, not a dictionary", "Not the correct Dictionary File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folders.dir.write(QStringLiteral("program/Dictionaries/") + c.name, c.bytes);
+        twtest::MessageBoxRecorder boxes;
+        const itemviews::UserDictionaryResult r = itemviews::runUserDictionary(nullptr, {c.name, "gloomy"});
+        EXPECT_FALSE(r.opened);
+        ASSERT_EQ(boxes.requests().size(), 1u) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().startsWith("Error opening dictionary")) << boxes.lastText().toStdString();
+        EXPECT_TRUE(boxes.lastText().contains(c.said)) << boxes.lastText().toStdString();
+    }
+}
+
 } // namespace
