@@ -306,6 +306,7 @@ TEST_F(AiSettingsWiring, ThePaneAndItsServerDialogAgreeOnWhetherAServerIsSet)
         return int(QDialog::Rejected);
     });
     frame.OnServerSettings();
+}
 
 // A frame just started: its AI pane is not made yet (the window has not been
 // painted), the global lists are stored in the user's folder and nothing has
