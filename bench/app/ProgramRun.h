@@ -131,7 +131,7 @@ public:
             while (!m_maps.empty()) {
                 const Mapped m = m_maps.front();
                 m_maps.pop_front();
-                if (pidOf(m.window) == pid)
+                if (pidOf(m.window) == pid || clientPid(m.window) == pid)
                     return m;
             }
             const long long left = (end - monotonicNs()) / 1000000LL;
@@ -245,6 +245,21 @@ private:
         if (r && xcb_get_property_value_length(r) == 4)
             pid = pid_t(*static_cast<uint32_t*>(xcb_get_property_value(r)));
         free(r);
+        return pid;
+    }
+
+    // Under a window manager that reparents, the window mapped on the root
+    // is its frame: the process of the window inside it (0 when none says).
+    pid_t clientPid(xcb_window_t frame)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, frame), nullptr);
+        if (!tree)
+            return 0;
+        pid_t pid = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && pid == 0; ++i)
+            pid = pidOf(children[i]);
+        free(tree);
         return pid;
     }
 
