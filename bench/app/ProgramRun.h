@@ -356,15 +356,7 @@ public:
         if (m_out < 0)
             return;
         pollfd p {m_out, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
-            char buf[512];
-            const ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0) {
-                close(m_out);
-                m_out = -1;
-                break;
-            }
-            m_text.append(buf, size_t(n));
+        while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) && readSome()) {
         }
         parse();
     }
@@ -383,14 +375,7 @@ public:
                 late = true;
                 break;
             }
-            char buf[512];
-            const ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0) {
-                close(m_out);
-                m_out = -1;
-                break;
-            }
-            m_text.append(buf, size_t(n));
+            readSome();
         }
         parse();
         if (m_pid == 0)
@@ -435,6 +420,20 @@ public:
     }
 
 private:
+    // Reads what the pipe holds once; false (the pipe closed) at its end.
+    bool readSome()
+    {
+        char buf[512];
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n <= 0) {
+            close(m_out);
+            m_out = -1;
+            return false;
+        }
+        m_text.append(buf, size_t(n));
+        return true;
+    }
+
     void parse()
     {
         size_t end;
