@@ -383,7 +383,7 @@ public:
         if (late) {
             end();
             if (how)
-                *how = "did not end within " + std::to_string(timeoutMs / 1000) + " s";
+                *how = "did not end within " + std::to_string((timeoutMs + 999) / 1000) + " s";
             return false;
         }
         int status = 0;
