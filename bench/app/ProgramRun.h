@@ -131,7 +131,7 @@ public:
             while (!m_maps.empty()) {
                 const Mapped m = m_maps.front();
                 m_maps.pop_front();
-                if (pidOf(m.window) == pid)
+                if (pidOf(m.window) == pid || clientPid(m.window) == pid)
                     return m;
             }
             const long long left = (end - monotonicNs()) / 1000000LL;
@@ -248,6 +248,21 @@ private:
         return pid;
     }
 
+    // Under a window manager that reparents, the window mapped on the root
+    // is its frame: the process of the window inside it (0 when none says).
+    pid_t clientPid(xcb_window_t frame)
+    {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, frame), nullptr);
+        if (!tree)
+            return 0;
+        pid_t pid = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && pid == 0; ++i)
+            pid = pidOf(children[i]);
+        free(tree);
+        return pid;
+    }
+
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
     std::optional<benchsupport::XPing> m_ping;
@@ -341,36 +356,45 @@ public:
         if (m_out < 0)
             return;
         pollfd p {m_out, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
-            char buf[512];
-            const ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0) {
-                close(m_out);
-                m_out = -1;
-                break;
-            }
-            m_text.append(buf, size_t(n));
+        while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) && readSome()) {
         }
         parse();
     }
 
     // Reads until the program ends, then waits for it; true for a clean exit.
-    bool waitForExit()
+    // A program still running after timeoutMs is ended (false); *how says
+    // how it ended when it did not end cleanly.
+    bool waitForExit(int timeoutMs = 60000, std::string* how = nullptr)
     {
-        if (m_out >= 0) {
-            char buf[512];
-            for (ssize_t n; (n = read(m_out, buf, sizeof buf)) > 0;)
-                m_text.append(buf, size_t(n));
-            close(m_out);
-            m_out = -1;
+        const long long giveUp = monotonicNs() + timeoutMs * 1000000LL;
+        bool late = false;
+        while (m_out >= 0) {
+            const long long left = (giveUp - monotonicNs()) / 1000000LL;
+            pollfd p {m_out, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, int(left)) == 0) {
+                late = true;
+                break;
+            }
+            readSome();
         }
         parse();
         if (m_pid == 0)
             return false;
+        if (late) {
+            end();
+            if (how)
+                *how = "did not end within " + std::to_string((timeoutMs + 999) / 1000) + " s";
+            return false;
+        }
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_pid = 0;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return true;
+        if (how)
+            *how = WIFSIGNALED(status) ? "was ended by signal " + std::to_string(WTERMSIG(status))
+                                       : "ended with status " + std::to_string(WEXITSTATUS(status));
+        return false;
     }
 
     // A field of the running program's /proc status in kB ("VmHWM": the peak
@@ -396,6 +420,20 @@ public:
     }
 
 private:
+    // Reads what the pipe holds once; false (the pipe closed) at its end.
+    bool readSome()
+    {
+        char buf[512];
+        const ssize_t n = read(m_out, buf, sizeof buf);
+        if (n <= 0) {
+            close(m_out);
+            m_out = -1;
+            return false;
+        }
+        m_text.append(buf, size_t(n));
+        return true;
+    }
+
     void parse()
     {
         size_t end;
@@ -428,26 +466,42 @@ inline void removeRecoverySessions(const std::string& home)
 struct Start : Printed {
     long long mappedNs = 0;   // the map event, when watched
     bool ok = false;
+    std::string fault;        // why not ok: how the start went wrong
 };
 
 // Starts the program in the home folder with TW_STARTUP_TIMINGS=timings and
-// waits for it to end (its map event too, when a watch is given).
+// waits for it to end (its map event too, when a watch is given). It is ok
+// once it ended cleanly having printed "window-shown" and every key of
+// `printed` (and its window was seen mapped, when watched).
 inline Start startOnce(const std::string& program, const std::vector<std::string>& args, const std::string& home,
-                       const std::string& timings, XWatch* watch)
+                       const std::string& timings, XWatch* watch, const std::vector<std::string>& printed = {})
 {
     removeRecoverySessions(home);
     if (watch)
         watch->drain();
     Program p;
     Start s;
-    if (!p.start(program, args, home, timings))
+    const std::string name = program.substr(program.rfind('/') + 1);
+    if (!p.start(program, args, home, timings)) {
+        s.fault = name + " could not be started";
         return s;
+    }
     if (watch)
         s.mappedNs = watch->waitForMap(p.pid(), 60000).ns;
-    const bool clean = p.waitForExit();
+    std::string how;
+    const bool clean = p.waitForExit(60000, &how);
     s.execNs = p.execNs;
     s.values = p.values;
-    s.ok = clean && s.values.count("window-shown") && (!watch || s.mappedNs > 0);
+    if (!clean)
+        s.fault = name + " " + how;
+    std::vector<std::string> keys = {"window-shown"};
+    keys.insert(keys.end(), printed.begin(), printed.end());
+    for (const std::string& key : keys)
+        if (s.fault.empty() && !s.values.count(key))
+            s.fault = name + " printed no \"" + key + "\"";
+    if (s.fault.empty() && watch && s.mappedNs == 0)
+        s.fault = name + ": its window was not seen mapped";
+    s.ok = s.fault.empty();
     return s;
 }
 
@@ -515,6 +569,7 @@ struct Home {
     std::string path = dir.path().toStdString();
     std::string project;
     bool ready = false;
+    std::string fault;   // why not ready
 
     Home(const std::string& program, const std::string& floor)
     {
@@ -529,8 +584,14 @@ struct Home {
             if (file.endsWith(QStringLiteral(".korrin")))
                 project = target.toStdString();
         }
-        ready = !project.empty() && startOnce(program, {project}, path, "close", nullptr).ok
-                && startOnce(floor, {}, path, "1", nullptr).ok;
+        if (project.empty()) {
+            fault = "there is no shipped project";
+            return;
+        }
+        const Start first = startOnce(program, {project}, path, "close", nullptr);
+        const Start bare = first.ok ? startOnce(floor, {}, path, "1", nullptr) : Start{};
+        fault = first.ok ? bare.fault : first.fault;
+        ready = fault.empty();
     }
 };
 

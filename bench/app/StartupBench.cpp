@@ -19,7 +19,9 @@
 //   the shipped style assistant loaded: what stays two seconds after the load,
 //   and the peak of the whole start (goal: at most 80 MB), both read from
 //   outside. The peak is VmHWM as the kernel counts it: anonymous memory and
-//   the pages of mapped files (the libraries) the program touched.
+//   the pages of mapped files (the libraries) the program touched. A start
+//   that does not end cleanly within a minute, or does not print its
+//   "resident-kb", stops it with the program and what went wrong.
 //
 // The programs run with a temporary home folder (settings and lists stay
 // there); one start before the timed ones opens the shipped introduction
@@ -67,7 +69,8 @@ void BM_ExecToMapped(benchmark::State& state)
     XWatch watch;
     Home home(kProgram, kFloor);
     if (!watch.ok() || !home.ready) {
-        state.SkipWithError("the programs did not start or their windows were not seen");
+        state.SkipWithError(home.ready ? "the windows cannot be watched on this display"
+                                       : ("the programs did not start: " + home.fault).c_str());
         return;
     }
     const char* baselineProgram = std::getenv("TW_BASELINE_PROGRAM");
@@ -84,7 +87,8 @@ void BM_ExecToMapped(benchmark::State& state)
         const Start p = startOnce(kProgram, args, home.path, "1", &watch);
         const Start b = baseline.empty() ? Start{} : startOnce(baseline, args, home.path, "1", &watch);
         if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
-            state.SkipWithError("a start did not report its map event and times");
+            const std::string why = !f.ok ? f.fault : !p.ok ? p.fault : b.fault;
+            state.SkipWithError(("a start did not report its map event and times: " + why).c_str());
             return;
         }
         if (!baseline.empty())
@@ -118,14 +122,14 @@ void BM_StartFromExec(benchmark::State& state)
         return;
     Home home(kProgram, kFloor);
     if (!home.ready) {
-        state.SkipWithError("the program did not report its start-up times");
+        state.SkipWithError(("the program did not report its start-up times: " + home.fault).c_str());
         return;
     }
     std::vector<double> shown, ready;
     for (auto _ : state) {
         const Start s = startOnce(kProgram, {}, home.path, "1", nullptr);
         if (!s.ok) {
-            state.SkipWithError("the program did not report its start-up times");
+            state.SkipWithError(("the program did not report its start-up times: " + s.fault).c_str());
             return;
         }
         shown.push_back(s.msTo("window-shown"));
@@ -146,22 +150,26 @@ void BM_ResidentMemory(benchmark::State& state)
     if (!haveDisplay(state))
         return;
     Home home(kProgram, kFloor);
-    if (!home.ready || home.project.empty()) {
-        state.SkipWithError("the programs did not start, or there is no shipped project");
+    if (!home.ready) {
+        state.SkipWithError(("the programs did not start: " + home.fault).c_str());
         return;
     }
     std::vector<double> floor, bare, project, peak, assistantMs;
     for (auto _ : state) {
-        const Start f = startOnce(kFloor, {}, home.path, "1", nullptr);
-        const Start b = startOnce(kProgram, {}, home.path, "1", nullptr);
+        const Start f = startOnce(kFloor, {}, home.path, "1", nullptr, {"resident-kb"});
+        const Start b = startOnce(kProgram, {}, home.path, "1", nullptr, {"resident-kb"});
+        if (!f.ok || !b.ok) {
+            state.SkipWithError(("a start did not report its memory: " + (f.ok ? b.fault : f.fault)).c_str());
+            break;
+        }
         // With the project: read from outside once the assistant is loaded and
         // the program has been left alone for two seconds more, so that the
         // peak of the whole start is in it, not only what stays.
         removeRecoverySessions(home.path);
         Program p;
-        if (!f.ok || !b.ok || !p.start(kProgram, {home.project}, home.path, "watch")) {
-            state.SkipWithError("a start did not report its memory");
-            return;
+        if (!p.start(kProgram, {home.project}, home.path, "watch")) {
+            state.SkipWithError("the program could not be started with the project");
+            break;
         }
         const long long giveUp = monotonicNs() + 60000000000LL;
         while (!p.has("assistant-ready") && monotonicNs() < giveUp) {
@@ -170,15 +178,21 @@ void BM_ResidentMemory(benchmark::State& state)
             p.readAvailable();
         }
         if (p.value("assistant-loaded") != 1) {
-            state.SkipWithError("the project's assistant did not load");
-            return;
+            state.SkipWithError(p.has("assistant-ready") ? "the project's assistant did not load"
+                                                         : "the program with the project printed no \"assistant-ready\" within 60 s");
+            break;
         }
         const timespec settle {2, 0};
         nanosleep(&settle, nullptr);
+        const long rss = p.statusKb("VmRSS"), hwm = p.statusKb("VmHWM");
+        if (rss == 0 || hwm == 0) {
+            state.SkipWithError("the program with the project ended before its memory was read");
+            break;
+        }
         floor.push_back(f.value("resident-kb") / 1024);
         bare.push_back(b.value("resident-kb") / 1024);
-        project.push_back(double(p.statusKb("VmRSS")) / 1024);
-        peak.push_back(double(p.statusKb("VmHWM")) / 1024);
+        project.push_back(double(rss) / 1024);
+        peak.push_back(double(hwm) / 1024);
         assistantMs.push_back(p.msTo("assistant-ready"));
         p.end();
         state.SetIterationTime(assistantMs.back() / 1e3);
@@ -188,6 +202,8 @@ void BM_ResidentMemory(benchmark::State& state)
     state.counters["with_project_MB"] = median(project);     // what stays
     state.counters["with_project_peak_MB"] = median(peak);   // goal: at most 80
     state.counters["assistant_ready_ms"] = median(assistantMs);
+    benchsupport::requireWork(state, median(floor), "the floor's memory");
+    benchsupport::requireWork(state, median(bare), "the program's memory");
     benchsupport::requireWork(state, double(project.size()), "starts with the project measured");
     countLoad(state);
 }

@@ -20,16 +20,35 @@
 #include "NovelFixture.h"
 #include "editor/CQuorvelWriterCtrl.h"
 #include "editor/CQuorvelWriterView.h"
+#include "editor/EditorHost.h"
 #include "support/DidWork.h"
+#include "support/MachineLoad.h"
 #include "support/QtBenchmarkMain.h"
 
 namespace {
 
 using S = QsciScintillaBase;
 
+// The writer's keyword lists that mode 1 marks: the novels' people and places.
+void giveKeywords()
+{
+    UserKeywordList& keywords = editorProject()->m_Keywords;
+    const char* const categories[] = {
+        "Elizabeth,Darcy,Bennet,Bingley,Jane,Wickham,Lydia,Collins",
+        "Emma,Knightley,Harriet,Elton,Weston,Churchill,Woodhouse",
+        "Elinor,Marianne,Willoughby,Edward,Brandon,Dashwood,Ferrars",
+        "Anne,Wentworth,Elliot,Fanny,Edmund,Crawford,Catherine,Tilney,Morland",
+        "Pemberley,Longbourn,Netherfield,Highbury,Hartfield,Bath,Mansfield,Norland,Barton",
+    };
+    int position = 0;
+    for (const char* words : categories)
+        keywords.SetCategoryWords(position++, QString::fromLatin1(words));
+}
+
 std::unique_ptr<CQuorvelWriterView> openNovel(int mb)
 {
     novel::InstallLanguage();
+    giveKeywords();
     auto view = std::make_unique<CQuorvelWriterView>(2);
     view->OpenDocument(novel::ManuscriptFile(mb));
     novel::WaitForText(*view);
@@ -37,8 +56,28 @@ std::unique_ptr<CQuorvelWriterView> openNovel(int mb)
     return view;
 }
 
+// The runs of the style indicators (0 to 9) in the view's text: what the
+// highlighting marked.
+double markedRuns(CQuorvelWriterView& view)
+{
+    const long n = view.Sci(S::SCI_GETLENGTH);
+    double runs = 0;
+    for (int indicator = 0; indicator <= StyleHighlighter::kLastStyleIndicator; ++indicator)
+        for (long at = 0; at < n;) {
+            if (view.Sci(S::SCI_INDICATORVALUEAT, indicator, at) != 0)
+                ++runs;
+            const long end = view.Sci(S::SCI_INDICATOREND, indicator, at);
+            if (end <= at)
+                break;
+            at = end;
+        }
+    return runs;
+}
+
 // Whole-document re-highlight: args mode, spelling mode, megabytes. CPU time
-// of the window thread; 5 MB should take about five times 1 MB.
+// of the window thread; 5 MB should take about five times 1 MB. A re-highlight
+// clears the style indicators over its range first, so the marks there after
+// the loop are its own: a row that marks nothing times nothing and fails.
 void BM_RehighlightDocument(benchmark::State& state)
 {
     auto view = openNovel(int(state.range(2)));
@@ -48,7 +87,11 @@ void BM_RehighlightDocument(benchmark::State& state)
     for (auto _ : state)
         view->RehighlightRange(0, n);
     state.counters["MB"] = double(n) / (1 << 20);
+    const double marked = markedRuns(*view);
+    state.counters["marked"] = marked;
     benchsupport::requireWork(state, n, "the text highlighted");
+    benchsupport::requireWork(state, marked, "the words the re-highlight marked");
+    benchsupport::reportLoad(state);
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -64,6 +107,7 @@ void BM_RehighlightDocumentInSteps(benchmark::State& state)
         view->FinishHighlighting();
     }
     benchsupport::requireWork(state, double(novel::TextLength(*view)), "the text highlighted");
+    benchsupport::reportLoad(state);
     view->GetDocument()->SetModifiedFlag(false);
 }
 
@@ -103,21 +147,22 @@ void BM_RehighlightWindowBusy(benchmark::State& state)
     }
     state.counters["longest_slice_ms"] = longest;
     state.counters["slices"] = slices;
-    double load = 0;
-    if (getloadavg(&load, 1) == 1)
-        state.counters["machine_load_1min"] = load;
+    benchsupport::reportLoad(state);
     benchsupport::requireWork(state, walked, "the text highlighted");
     view->GetDocument()->SetModifiedFlag(false);
 }
 
 // What the view does for the keys of a sentence typed in the middle of the
 // text at a fast typist's pace: each key goes to the shown editor as a key
-// event and the editor repaints; between keys (120 ms apart) and in the pause
-// after the sentence the event loop runs what the view put off for them (the
-// running word count, the word look-up, the re-highlighting that waits for a
-// pause) until the view is idle. Time: the window thread's CPU per key, all of
-// it; key_max_ms: the longest key event with its repaint; pause_ms: the work
-// done in the pause after the sentence.
+// event and the editor repaints; between keys (120 ms apart) the event loop
+// runs what the view put off for them (the running word count, the word
+// look-up, the re-highlighting that waits for a pause), and in the pause after
+// the sentence the view does that work until it is idle. Time: the window
+// thread's CPU per key, all of it; key_max_ms: the longest key event with its
+// repaint; pause_ms: the work done in the pause after the sentence.
+// The running count reads the text a chunk a timer tick, a whole pass over a
+// novel taking many seconds of waiting for little work: outside the keys its
+// steps are run back to back (the same steps, without the waits between them).
 void BM_TypeInTheMiddle(benchmark::State& state)
 {
     auto view = openNovel(int(state.range(2)));
@@ -139,23 +184,41 @@ void BM_TypeInTheMiddle(benchmark::State& state)
     const auto viewBusy = [&view] {
         return view->IsCountTimerActive() || view->IsLookupTimerActive() || view->IsHighlightTimerActive();
     };
-    // Until the view and the editor are idle: the editor wraps the whole text
-    // in idle steps after it is shown.
+    // Until the view is idle: the count's steps at once, the look-up and the
+    // re-highlight when their timers come due (a few hundred ms at most).
+    // False when it was still busy after a minute.
+    const auto finishView = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (viewBusy() && waited.elapsed() < 60000) {
+            if (view->IsCountTimerActive())
+                view->UpdateWordCount();
+            else
+                runEventsFor(5);
+            QApplication::processEvents();
+        }
+        return !viewBusy();
+    };
+    // Until the editor is idle too: it wraps the whole text in idle steps
+    // after it is shown, so once a row, until the event loop has nothing to do.
     const auto settle = [&] {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
+            if (!finishView())
+                break;
             const double c0 = novel::ThreadCpuMs();
             runEventsFor(50);
             if ((!viewBusy() && novel::ThreadCpuMs() - c0 < 1) || waited.elapsed() > 60000)
                 break;
         }
     };
-    double keyMax = 0, pause = 0;
+    view->Sci(S::SCI_SETEMPTYSELECTION, at);
+    view->Sci(S::SCI_SETFIRSTVISIBLELINE, view->Sci(S::SCI_VISIBLEFROMDOCLINE, line));
+    settle();
+    double keyMax = 0, pause = 0, keys = 0;
     for (auto _ : state) {
         view->Sci(S::SCI_SETEMPTYSELECTION, at);
-        view->Sci(S::SCI_SETFIRSTVISIBLELINE, view->Sci(S::SCI_VISIBLEFROMDOCLINE, line));
-        settle();
         const double t0 = novel::ThreadCpuMs();
         for (int i = 0; i < kKeys; ++i) {
             const char c = typed[i];
@@ -168,24 +231,29 @@ void BM_TypeInTheMiddle(benchmark::State& state)
             runEventsFor(120);
         }
         const double p0 = novel::ThreadCpuMs();
-        QElapsedTimer waited;
-        waited.start();
-        while (viewBusy() && waited.elapsed() < 10000)
-            runEventsFor(10);
+        const bool idle = finishView();
         pause = novel::ThreadCpuMs() - p0;
         state.SetIterationTime((novel::ThreadCpuMs() - t0) / 1e3 / kKeys);
+        const bool typedIn = view->Bytes(at, at + kKeys) == typed;
+        keys += typedIn ? kKeys : 0;
         view->Sci(S::SCI_DELETERANGE, at, kKeys);
+        if (!idle || !finishView()) {
+            state.SkipWithError("the view was still busy a minute after the keys");
+            break;
+        }
     }
     state.counters["key_max_ms"] = keyMax;
     state.counters["pause_ms"] = pause;
-    benchsupport::requireWork(state, double(novel::TextLength(*view) > kKeys), "the text typed into");
+    benchsupport::requireWork(state, keys, "the keys typed into the text");
+    benchsupport::reportLoad(state);
     view->GetDocument()->SetModifiedFlag(false);
 }
 
 void documentArgs(benchmark::internal::Benchmark* b)
 {
     for (int mb : {1, 5}) {
-        for (int mode = 0; mode <= 9; ++mode)
+        // Mode 0 marks only the spelling: it is timed with it below.
+        for (int mode = 1; mode <= 9; ++mode)
             b->Args({mode, 0, mb});
         for (int spelling : {1, 2})
             b->Args({0, spelling, mb});
