@@ -262,6 +262,27 @@ double SinceMs(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The most a read in a fresh process took over a benchmark's iterations.
+struct FreshReadFigures {
+    double peak = 0, ms = 0, cpu = 0;
+};
+
+// Runs a read job in a fresh process and keeps the most of its peak_MB, ms
+// and cpu_ms; empty (and the benchmark fails) when the process failed.
+std::string RunFreshRead(benchmark::State& state, const std::string& job, const std::vector<std::string>& args,
+                         FreshReadFigures& most)
+{
+    const std::string out = benchsupport::runFresh(job, args);
+    if (out.empty()) {
+        state.SkipWithError("the reading process failed");
+        return out;
+    }
+    most.peak = std::max(most.peak, benchsupport::valueOf(out, "peak_MB"));
+    most.ms = std::max(most.ms, benchsupport::valueOf(out, "ms"));
+    most.cpu = std::max(most.cpu, benchsupport::valueOf(out, "cpu_ms"));
+    return out;
+}
+
 // One JPEG of every kind, a few hundred bytes declaring 16,000 x 16,000
 // pixels, read in a fresh process: peak_MB is the most the read added to
 // the process's resident memory (VmHWM after, less VmRSS before), against
@@ -271,21 +292,16 @@ void BM_EveryJpegKindDeclaringAHugePicture(benchmark::State& state)
 {
     const auto& kind = imgtest::kJpegKinds[state.range(0)];
     state.SetLabel(kind.name);
-    double peak = 0, ms = 0, cpu = 0;
+    FreshReadFigures most;
     for (auto _ : state) {
-        const std::string out = benchsupport::runFresh("read-declaring", {std::to_string(state.range(0))});
-        if (out.empty()) {
-            state.SkipWithError("the reading process failed");
+        const std::string out = RunFreshRead(state, "read-declaring", {std::to_string(state.range(0))}, most);
+        if (out.empty())
             break;
-        }
-        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
-        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
-        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
         state.counters["result"] = benchsupport::valueOf(out, "result");
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["ms"] = ms;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
     state.counters["budget_MB"] = double(tw::ArchiveReader::kPixelBudgetMegabytes);
     state.counters["load_1min"] = LoadAverage();
 }
@@ -353,24 +369,19 @@ void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
 {
     const HugeKind& kind = kHugeKinds[state.range(0)];
     state.SetLabel(kind.name);
-    double peak = 0, ms = 0, cpu = 0;
+    FreshReadFigures most;
     for (auto _ : state) {
-        const std::string out = benchsupport::runFresh("read-huge", {std::to_string(state.range(0))});
-        if (out.empty()) {
-            state.SkipWithError("the reading process failed");
+        const std::string out = RunFreshRead(state, "read-huge", {std::to_string(state.range(0))}, most);
+        if (out.empty())
             break;
-        }
-        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
-        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
-        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
         for (const char* key : {"result", "width", "height", "file_MB"})
             state.counters[key] = benchsupport::valueOf(out, key);
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["ms"] = ms;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
     state.counters["load_1min"] = LoadAverage();
-    if (benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read") && peak > kPeakLineMB)
+    if (benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read") && most.peak > kPeakLineMB)
         state.SkipWithError("the read took more memory than any picture may");
 }
 BENCHMARK(BM_TheLargestPictureOfEveryKind)
@@ -451,24 +462,20 @@ void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
     const LimitKind& kind = kLimitKinds[state.range(0)];
     const bool qt = state.range(1) == 1;
     state.SetLabel(std::string(kind.name) + (qt ? ", bare Qt reader" : ", this program"));
-    double peak = 0, ms = 0, cpu = 0, pixels = 0;
+    FreshReadFigures most;
+    double pixels = 0;
     for (auto _ : state) {
-        const std::string out = benchsupport::runFresh(
-            "read-at-the-limit", {std::to_string(state.range(0)), std::to_string(state.range(1))});
-        if (out.empty()) {
-            state.SkipWithError("the reading process failed");
+        const std::string out = RunFreshRead(
+            state, "read-at-the-limit", {std::to_string(state.range(0)), std::to_string(state.range(1))}, most);
+        if (out.empty())
             break;
-        }
-        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
-        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
-        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
         pixels = benchsupport::valueOf(out, "pixels");
         for (const char* key : {"result", "file_MB"})
             state.counters[key] = benchsupport::valueOf(out, key);
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["ms"] = ms;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
     state.counters["Mpixels"] = pixels / 1e6;
     state.counters["load_1min"] = LoadAverage();
     // Qt reads no TIFF here: that row reads nothing and says so.
