@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <QDir>
+#include <QImage>
+#include <QImageReader>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -23,6 +25,7 @@
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
 #include "../tests/imaging/HugePictureFiles.h"
+#include "../tests/imaging/WholePictureFiles.h"
 #include "support/DidWork.h"
 #include "support/FreshProcess.h"
 #include "support/StallMeter.h"
@@ -259,6 +262,27 @@ double SinceMs(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The most a read in a fresh process took over a benchmark's iterations.
+struct FreshReadFigures {
+    double peak = 0, ms = 0, cpu = 0;
+};
+
+// Runs a read job in a fresh process and keeps the most of its peak_MB, ms
+// and cpu_ms; empty (and the benchmark fails) when the process failed.
+std::string RunFreshRead(benchmark::State& state, const std::string& job, const std::vector<std::string>& args,
+                         FreshReadFigures& most)
+{
+    const std::string out = benchsupport::runFresh(job, args);
+    if (out.empty()) {
+        state.SkipWithError("the reading process failed");
+        return out;
+    }
+    most.peak = std::max(most.peak, benchsupport::valueOf(out, "peak_MB"));
+    most.ms = std::max(most.ms, benchsupport::valueOf(out, "ms"));
+    most.cpu = std::max(most.cpu, benchsupport::valueOf(out, "cpu_ms"));
+    return out;
+}
+
 // One JPEG of every kind, a few hundred bytes declaring 16,000 x 16,000
 // pixels, read in a fresh process: peak_MB is the most the read added to
 // the process's resident memory (VmHWM after, less VmRSS before), against
@@ -268,21 +292,16 @@ void BM_EveryJpegKindDeclaringAHugePicture(benchmark::State& state)
 {
     const auto& kind = imgtest::kJpegKinds[state.range(0)];
     state.SetLabel(kind.name);
-    double peak = 0, ms = 0, cpu = 0;
+    FreshReadFigures most;
     for (auto _ : state) {
-        const std::string out = benchsupport::runFresh("read-declaring", {std::to_string(state.range(0))});
-        if (out.empty()) {
-            state.SkipWithError("the reading process failed");
+        const std::string out = RunFreshRead(state, "read-declaring", {std::to_string(state.range(0))}, most);
+        if (out.empty())
             break;
-        }
-        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
-        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
-        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
         state.counters["result"] = benchsupport::valueOf(out, "result");
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["ms"] = ms;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
     state.counters["budget_MB"] = double(tw::ArchiveReader::kPixelBudgetMegabytes);
     state.counters["load_1min"] = LoadAverage();
 }
@@ -350,24 +369,19 @@ void BM_TheLargestPictureOfEveryKind(benchmark::State& state)
 {
     const HugeKind& kind = kHugeKinds[state.range(0)];
     state.SetLabel(kind.name);
-    double peak = 0, ms = 0, cpu = 0;
+    FreshReadFigures most;
     for (auto _ : state) {
-        const std::string out = benchsupport::runFresh("read-huge", {std::to_string(state.range(0))});
-        if (out.empty()) {
-            state.SkipWithError("the reading process failed");
+        const std::string out = RunFreshRead(state, "read-huge", {std::to_string(state.range(0))}, most);
+        if (out.empty())
             break;
-        }
-        peak = std::max(peak, benchsupport::valueOf(out, "peak_MB"));
-        ms = std::max(ms, benchsupport::valueOf(out, "ms"));
-        cpu = std::max(cpu, benchsupport::valueOf(out, "cpu_ms"));
         for (const char* key : {"result", "width", "height", "file_MB"})
             state.counters[key] = benchsupport::valueOf(out, key);
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["ms"] = ms;
-    state.counters["cpu_ms"] = cpu;
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
     state.counters["load_1min"] = LoadAverage();
-    if (benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read") && peak > kPeakLineMB)
+    if (benchsupport::requireWork(state, state.counters["file_MB"], "bytes of the picture read") && most.peak > kPeakLineMB)
         state.SkipWithError("the read took more memory than any picture may");
 }
 BENCHMARK(BM_TheLargestPictureOfEveryKind)
@@ -421,6 +435,125 @@ const bool kReadHugeJob = [] {
                "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\nwidth " +
                std::to_string(shown ? img.Width() : 0) + "\nheight " + std::to_string(shown ? img.Height() : 0) +
                "\nfile_MB " + std::to_string(fileMB) + "\n";
+    });
+    return true;
+}();
+
+// The largest picture of each kind the decoder's limits let through, 4,000
+// pixels wide and as tall as the limit allows (16 million pixels under
+// Debian's policy), of a photo's grain: a BMP of 24-bit rows (0), a GIF of
+// 256 grey levels (1), a TIFF of 8-bit R,G,B (2), each read from its file in
+// a fresh process by the program (reader 0) and by a bare Qt reader,
+// QImageReader (reader 1; Qt has no TIFF reader here: it reads nothing, the
+// row says so with result -1). peak_MB is the most the read added to the
+// process's resident memory (VmHWM), ms and cpu_ms until it answered.
+struct LimitKind {
+    const char* name;
+    const char* file;
+};
+const LimitKind kLimitKinds[] = {
+    {"BMP, 24-bit rows", "limit.bmp"},
+    {"GIF, 256 grey levels", "limit.gif"},
+    {"TIFF, 8-bit R,G,B", "limit.tif"},
+};
+
+void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
+{
+    const LimitKind& kind = kLimitKinds[state.range(0)];
+    const bool qt = state.range(1) == 1;
+    state.SetLabel(std::string(kind.name) + (qt ? ", bare Qt reader" : ", this program"));
+    FreshReadFigures most;
+    double pixels = 0;
+    for (auto _ : state) {
+        const std::string out = RunFreshRead(
+            state, "read-at-the-limit", {std::to_string(state.range(0)), std::to_string(state.range(1))}, most);
+        if (out.empty())
+            break;
+        pixels = benchsupport::valueOf(out, "pixels");
+        for (const char* key : {"result", "file_MB"})
+            state.counters[key] = benchsupport::valueOf(out, key);
+    }
+    state.counters["peak_MB"] = most.peak;
+    state.counters["ms"] = most.ms;
+    state.counters["cpu_ms"] = most.cpu;
+    state.counters["Mpixels"] = pixels / 1e6;
+    state.counters["load_1min"] = LoadAverage();
+    // Qt reads no TIFF here: that row reads nothing and says so.
+    if (!(qt && state.range(0) == 2))
+        benchsupport::requireWork(state, pixels, "pixels of the picture read");
+}
+BENCHMARK(BM_APictureOfEveryDecoderKindAtTheLimit)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+const bool kReadAtTheLimitJob = [] {
+    benchsupport::registerJob("read-at-the-limit", [](const std::vector<std::string>& args) {
+        const int index = std::atoi(args.at(0).c_str());
+        const bool qt = std::atoi(args.at(1).c_str()) == 1;
+        int argc = 1;
+        char name[] = "bench";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);   // Qt finds its picture readers through it
+        constexpr uint32_t kWidth = 4000;
+        const uint32_t height = uint32_t(tw::imaging::DecoderMaxArea() / kWidth);
+        uint32_t noise = 12345;
+        auto grain = [&] {
+            noise = noise * 1103515245u + 12345u;
+            return int((noise >> 16) % 9u) - 4;
+        };
+        auto rgb = [&](uint32_t y, uint8_t* row) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                row[x * 3] = uint8_t(std::clamp(int(x * 255u / kWidth) + grain(), 0, 255));
+                row[x * 3 + 1] = uint8_t(std::clamp(int(y * 255u / height) + grain(), 0, 255));
+                row[x * 3 + 2] = uint8_t(((x + y) / 64u) & 0xFF);
+            }
+        };
+        auto grey = [&](uint32_t y, uint8_t* row) {
+            for (uint32_t x = 0; x < kWidth; ++x)
+                row[x] = uint8_t(std::clamp(int((x + y) * 255u / (kWidth + height)) + grain(), 0, 255));
+        };
+        std::string bytes = index == 0   ? imgtest::BmpFile(kWidth, height, 24, 2835, rgb)
+                            : index == 1 ? imgtest::GifFile(kWidth, height, grey)
+                                         : imgtest::TiffFile(kWidth, height, 3, rgb);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(kLimitKinds[index].file));
+        if (!dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))
+            return std::string();
+        const double fileMB = double(bytes.size()) / double(1 << 20);
+        std::string().swap(bytes);   // only the file holds it now
+        if (!qt) {
+            // The decoder module is opened before the figures start.
+            const std::string small = imgtest::BmpFile(16, 16, 1, 0, [](uint32_t, uint8_t*) {});
+            CISImageEx warm;
+            warm.LoadFromMemory(small.data(), small.size());
+        }
+        if (!benchsupport::resetPeak())   // making the picture's file is not counted
+            return std::string();
+        const long before = benchsupport::statusKb("VmRSS");
+        const double cpuBefore = benchsupport::cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        int r = -1;
+        uint64_t pixels = 0;
+        if (qt) {
+            QImageReader reader(path);
+            const QImage picture = reader.read();
+            if (!picture.isNull()) {
+                r = 0;
+                pixels = uint64_t(picture.width()) * uint64_t(picture.height());
+            }
+        } else {
+            CISImageEx img;
+            r = img.Load(path);
+            if (r == IMG_OK)
+                pixels = uint64_t(img.Width()) * img.Height();
+        }
+        const double ms = SinceMs(start);
+        const double cpu = benchsupport::cpuMs() - cpuBefore;
+        const long peak = benchsupport::statusKb("VmHWM");
+        return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
+               "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\npixels " +
+               std::to_string(pixels) + "\nfile_MB " + std::to_string(fileMB) + "\n";
     });
     return true;
 }();

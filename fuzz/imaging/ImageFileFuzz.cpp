@@ -40,7 +40,7 @@ std::vector<std::string> twFuzzSeeds()
     for (size_t i = 0; i < picture.ByteSize(); ++i)
         picture.Pixels()[i] = uint8_t((i * 29) ^ (i >> 2));
     const struct { int index; int type; } writes[] = {
-        {0, IMGTYPE_JPEG}, {1, IMGTYPE_BMP_PAL}, {2, IMGTYPE_PCX}, {3, IMGTYPE_PNG_ALPHA}, {4, IMGTYPE_TIFF},
+        {0, IMGTYPE_JPEG}, {1, IMGTYPE_BMP}, {1, IMGTYPE_BMP_PAL}, {2, IMGTYPE_PCX}, {3, IMGTYPE_PNG_ALPHA}, {4, IMGTYPE_TIFF},
         {5, IMGTYPE_TGA_PAL}, {6, IMGTYPE_PSD}, {7, IMGTYPE_WBMP}, {8, IMGTYPE_GIF}, {10, IMGTYPE_BMP1},
         {3, IMGTYPE_PNG_PAL}, {4, IMGTYPE_TIFF1}, {5, IMGTYPE_TGA32},
     };

@@ -166,39 +166,64 @@ bool JpegBytesCanHold(std::string_view b, const JpegInfo& info)
     return uint64_t(b.size()) * 8 >= JpegBlocks(info, false);
 }
 
-// Depth of a TIFF's first image: bits per sample x samples per pixel (0 for
-// a product no picture has: the fields come from the file as they are).
-int TiffDepth(std::string_view b)
+// Calls seen(tag, value) for every field of a TIFF's first image whose value
+// is a SHORT or LONG stored in the field itself, and for the first SHORT of
+// one stored elsewhere (bits per sample of each sample); false when the bytes
+// are not a TIFF or its first image's fields are not there. The values come
+// from the file as they are.
+template <typename Seen>
+bool ForEachTiffField(std::string_view b, Seen seen)
 {
     const bool le = StartsWith(b, std::string_view("II*\0", 4));
     const bool be = StartsWith(b, std::string_view("MM\0*", 4));
     if (!le && !be)
-        return 0;
+        return false;
     auto u16 = [&](size_t o) { return le ? Le16(b, o) : Be16(b, o); };
     auto u32 = [&](size_t o) { return le ? Le32(b, o) : Be32(b, o); };
     const size_t ifd = u32(4);
     if (ifd + 2 > b.size())
-        return 0;
+        return false;
     const unsigned n = u16(ifd);
-    uint64_t bps = 1, spp = 1;
     for (unsigned i = 0; i < n; ++i) {
         const size_t e = ifd + 2 + size_t(i) * 12;
         if (e + 12 > b.size())
             break;
         const unsigned tag = u16(e), type = u16(e + 2), count = u32(e + 4);
         unsigned value = type == 3 ? u16(e + 8) : u32(e + 8);
-        if (tag == 258) {
-            if (type == 3 && count > 2) {
-                const size_t off = u32(e + 8);
-                value = u16(off);
-            }
-            bps = value;
-        } else if (tag == 277) {
-            spp = value;
-        }
+        if (type == 3 && count > 2)
+            value = u16(u32(e + 8));
+        seen(tag, value);
     }
+    return true;
+}
+
+// Depth of a TIFF's first image: bits per sample x samples per pixel (0 for
+// a product no picture has).
+int TiffDepth(std::string_view b)
+{
+    uint64_t bps = 1, spp = 1;
+    if (!ForEachTiffField(b, [&](unsigned tag, unsigned value) {
+            if (tag == 258)
+                bps = value;
+            else if (tag == 277)
+                spp = value;
+        }))
+        return 0;
     const uint64_t depth = bps * spp;
     return depth <= 256 ? int(depth) : 0;
+}
+
+// The size of a TIFF's first image; false when its fields do not say it.
+bool TiffSize(std::string_view b, uint64_t& w, uint64_t& h)
+{
+    w = h = 0;
+    ForEachTiffField(b, [&](unsigned tag, unsigned value) {
+        if (tag == 256)
+            w = value;
+        else if (tag == 257)
+            h = value;
+    });
+    return w > 0 && h > 0;
 }
 
 // The picture size a file's header states, for the formats whose header says
@@ -250,6 +275,8 @@ bool HeaderSize(std::string_view b, int type, uint64_t& w, uint64_t& h)
         w = Le16(b, 12);
         h = Le16(b, 14);
         return true;
+    case IMGTYPE_TIFF: case IMGTYPE_TIFF_PAL: case IMGTYPE_TIFF32: case IMGTYPE_TIFF1:
+        return TiffSize(b, w, h);
     case IMGTYPE_PCX: case IMGTYPE_PCX_PAL:
         if (b.size() < 128 || uint8_t(b[0]) != 0x0A)
             return false;
@@ -880,7 +907,10 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         // What reading the picture (a JPEG scaled down by f) takes. A JPEG
         // or PNG is read straight into the picture; a JPEG that keeps all its
         // coefficients holds those beside it (scaling does not make them
-        // smaller).
+        // smaller). Every other kind is held to the decoder's limits, the
+        // same for each, whether the decoder reads it or not (a plain BMP):
+        // which pictures of these kinds open does not hang on how their
+        // files are laid out.
         auto fits = [&](int f) {
             const uint64_t w = (headerW + f - 1) / f, h = (headerH + f - 1) / f;
             if (jpegHeader)
@@ -914,7 +944,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         if (!pngKept.empty())
             bytes = pngKept;
     }
-    // JPEG and PNG files are read here; the other kinds by the decoder module.
+    // JPEG and PNG files are read here; the other kinds by the decoder
+    // module, but for a plain BMP, read here as well. The module's limits
+    // hold for every kind it reads, that one too: without the module none
+    // of them is read.
+    const bool plainBmp = IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) && tw::imaging::IsPlainBmp(bytes);
     const tw::imaging::MagickCodec* codec = nullptr;
     if (!jpeg && !png) {
         tw::imaging::EnsureDecoder();
@@ -959,6 +993,8 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     };
     tw::imaging::DecodeResult decoded;
     int result = DecodeInTurn(request, [&] {
+        if (plainBmp)
+            return tw::imaging::DecodeBmp(request, decoded);
         if (codec)
             return codec->decode(request, decoded);
         return jpeg ? tw::imaging::DecodeJpeg(request, decoded) : tw::imaging::DecodePng(request, decoded);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct ImagePaletteEntry;
 
@@ -24,7 +25,9 @@ uint64_t DecoderMaxArea();
 // pixels a side): the limits a picture is held to are the ones in force,
 // DecoderMaxSide and DecoderMaxArea, so that a picture past them is "too
 // large" by its header instead of failing inside the decoder as if it were
-// damaged.
+// damaged. Every kind the decoder reads is held to them by its header (a
+// TIFF by its first picture's), the same for each, whether the decoder reads
+// it or the engine does (a plain BMP).
 //
 // They keep one picture file within the budget of memory every picture
 // reader keeps to (tw::ArchiveReader::kPixelBudget at 4 bytes a pixel,
@@ -41,7 +44,6 @@ constexpr uint64_t kDecoderMaxSide = 16384;                          // pixels p
 constexpr uint64_t kDecoderMaxArea = 24ull << 20;                    // pixels of one picture
 constexpr uint64_t kDecoderMemory = 384ull << 20;                    // bytes of cache and coder buffers
 constexpr uint64_t kDecoderBytesPerPixel = 16;                       // cache and coder buffers of a pixel
-constexpr uint64_t kDecoderCacheBytesPerPixel = 8;                   // 16-bit R, G, B and alpha
 // A JPEG is read by the JPEG library straight into the picture's buffer (3
 // bytes a pixel, 4 with alpha), beside the coefficients a progressive file
 // keeps: the two within kDecoderMemory.
@@ -84,6 +86,11 @@ struct DecodeDeadline {
 // decoder module. Any thread; the caller sees to the workers' turns.
 int DecodeJpeg(const DecodeRequest& q, DecodeResult& r);
 int DecodePng(const DecodeRequest& q, DecodeResult& r);
+// A BMP of uncompressed 24-bit rows, whole and with the length its header
+// says, is read here as well, giving what the decoder gives for it; any
+// other BMP is the decoder's.
+bool IsPlainBmp(std::string_view bytes);
+int DecodeBmp(const DecodeRequest& q, DecodeResult& r);
 
 // The memory one picture read may take, in one place for every reader (image
 // files of every kind and the image blocks of the program's archives): the

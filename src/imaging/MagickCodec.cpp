@@ -94,17 +94,19 @@ void Initialise(uint64_t* maxSide, uint64_t* maxArea)
     // fails at once instead of writing its pixels to a temporary file.
     Magick::ResourceLimits::width(kDecoderMaxSide);
     Magick::ResourceLimits::height(kDecoderMaxSide);
-    // The library counts its "area" in bytes of pixel cache held in memory
-    // (more goes to disk, and there is none): the same bound as the memory.
+    // The library counts its "area" in pixels of one picture's cache held
+    // in memory (more goes to disk, and there is none while a file is read);
+    // the memory decides first.
     Magick::ResourceLimits::area(kDecoderMemory);
     Magick::ResourceLimits::memory(kDecoderMemory);
     Magick::ResourceLimits::map(0);
     Magick::ResourceLimits::disk(0);
     Magick::ResourceLimits::listLength(kDecoderMaxImages);
     // What is in force after the system policy had its say (Debian's allows
-    // 128 MB of cache in memory: pictures of 16 million pixels).
+    // 256 MB of cache and coder buffers in memory: pictures of 16.7 million
+    // pixels).
     *maxSide = std::min<uint64_t>({kDecoderMaxSide, Magick::ResourceLimits::width(), Magick::ResourceLimits::height()});
-    *maxArea = std::min<uint64_t>({kDecoderMaxArea, Magick::ResourceLimits::area() / kDecoderCacheBytesPerPixel,
+    *maxArea = std::min<uint64_t>({kDecoderMaxArea, Magick::ResourceLimits::area(),
                                    Magick::ResourceLimits::memory() / kDecoderBytesPerPixel});
 }
 

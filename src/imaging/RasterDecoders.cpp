@@ -1,6 +1,7 @@
 // The engine's own JPEG and PNG file readers (ImagingInternal.h): the JPEG
 // and PNG libraries read a file's bytes straight into the picture's buffer.
-// No decoder module is opened for them.
+// No decoder module is opened for them, nor for a plain 24-bit BMP, whose
+// rows are copied straight into the picture as well.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -590,6 +591,108 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r)
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return result;
+}
+
+// ---- BMP ------------------------------------------------------------------
+//
+// A BMP of uncompressed 24-bit rows (the kind nearly every program writes,
+// and the largest BMPs are) is read here, row by row straight into the
+// request's buffer: the decoder library would hold the file's rows once more
+// and the picture in its pixel cache at 8 bytes a pixel. Any other BMP, and
+// one whose header and length disagree (which the decoder reports as
+// damaged), is left to the decoder.
+
+namespace {
+
+uint32_t BmpLe16(std::string_view b, size_t o)
+{
+    return uint32_t(uint8_t(b[o])) | (uint32_t(uint8_t(b[o + 1])) << 8);
+}
+
+uint32_t BmpLe32(std::string_view b, size_t o)
+{
+    return BmpLe16(b, o) | (BmpLe16(b, o + 2) << 16);
+}
+
+struct PlainBmp {
+    uint32_t width = 0, height = 0;
+    bool topDown = false;
+    size_t pixelsAt = 0, rowBytes = 0;
+    uint32_t xPerMetre = 0, yPerMetre = 0;
+};
+
+bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
+{
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    const uint32_t header = BmpLe32(b, 14);
+    if (header != 40 && header != 108 && header != 124)
+        return false;
+    if (BmpLe32(b, 2) != b.size() || size_t(14) + header > b.size())
+        return false;
+    const int32_t width = int32_t(BmpLe32(b, 18)), height = int32_t(BmpLe32(b, 22));
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return false;
+    if (BmpLe16(b, 26) != 1 || BmpLe16(b, 28) != 24 || BmpLe32(b, 30) != 0)
+        return false;
+    bmp.width = uint32_t(width);
+    bmp.height = uint32_t(height < 0 ? -int64_t(height) : height);
+    bmp.topDown = height < 0;
+    bmp.pixelsAt = BmpLe32(b, 10);
+    bmp.rowBytes = (size_t(bmp.width) * 3 + 3) / 4 * 4;
+    bmp.xPerMetre = BmpLe32(b, 38);
+    bmp.yPerMetre = BmpLe32(b, 42);
+    if (bmp.pixelsAt < size_t(14) + header || bmp.pixelsAt > b.size())
+        return false;
+    return (b.size() - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
+}
+
+} // namespace
+
+bool IsPlainBmp(std::string_view bytes)
+{
+    PlainBmp bmp;
+    return ReadPlainBmp(bytes, bmp);
+}
+
+int DecodeBmp(const DecodeRequest& q, DecodeResult& r)
+{
+    const std::string_view b(q.data, q.size);
+    PlainBmp bmp;
+    if (!ReadPlainBmp(b, bmp)) {
+        r.decoderFailed = true;
+        return IMG_DAMAGED;
+    }
+    uint8_t* pixels = nullptr;
+    const int allocated = q.allocate(q.context, bmp.width, bmp.height, &pixels);
+    if (allocated != IMG_OK) {
+        r.decoderFailed = true;
+        return allocated;
+    }
+    DecodeDeadline deadline(q.stop);
+    const size_t channels = q.rgba ? 4 : 3;
+    const size_t outRow = size_t(bmp.width) * channels;
+    for (uint32_t y = 0; y < bmp.height; ++y) {
+        if ((y & 63) == 0 && !deadline.KeepGoing()) {
+            r.decoderFailed = true;
+            return deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+        }
+        const uint32_t fileRow = bmp.topDown ? y : bmp.height - 1 - y;
+        const auto* in = reinterpret_cast<const uint8_t*>(b.data()) + bmp.pixelsAt + fileRow * bmp.rowBytes;
+        uint8_t* out = pixels + y * outRow;
+        for (uint32_t x = 0; x < bmp.width; ++x, in += 3, out += channels) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            if (channels == 4)
+                out[3] = 255;
+        }
+    }
+    // As the decoder reads it: per centimetre from the pixels per metre.
+    r.xResolution = bmp.xPerMetre / 100.0;
+    r.yResolution = bmp.yPerMetre / 100.0;
+    r.resolutionUnit = RESUNIT_CM;
+    return IMG_OK;
 }
 
 } // namespace tw::imaging

@@ -25,6 +25,7 @@
 #include "DeclaredSizeFiles.h"
 #include "HugePictureFiles.h"
 #include "ImagingTestUtil.h"
+#include "WholePictureFiles.h"
 #include "imaging/ImageCollection.h"
 #include "imaging/ImageFiles.h"
 #include "imaging/ImagingInternal.h"
@@ -881,6 +882,102 @@ TEST(ImageFiles, TheSideLimitInForceDecidesTooLarge)
     }
 }
 
+// The kinds the decoder reads are held to one limit of pixels, whatever the
+// kind and however its file is laid out: a whole, sound file of each at the
+// largest area the limit allows is read, and one a row larger is refused as
+// too large, never read by one kind and refused by another.
+TEST(ImageFiles, EveryDecoderKindIsReadOrRefusedAtTheSameSize)
+{
+    const uint64_t area = tw::imaging::DecoderMaxArea();
+    constexpr uint32_t kW = 4000;
+    const uint32_t under = uint32_t(area / kW);
+    struct Case { const char* name; int type; std::string (*make)(uint32_t height); };
+    static const auto bmp24 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 24, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto bmp1 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 1, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto tiff24 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 3, [](uint32_t, uint8_t*) {}); };
+    static const auto tiff1 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 1, [](uint32_t, uint8_t*) {}); };
+    static const auto gif = [](uint32_t h) { return imgtest::GifFile(kW, h, [](uint32_t, uint8_t*) {}); };
+    const Case cases[] = {
+        {"BMP of 24-bit rows", IMGTYPE_BMP, +bmp24}, {"BMP of 1-bit rows", IMGTYPE_BMP1, +bmp1},
+        {"TIFF of 8-bit R,G,B", IMGTYPE_TIFF, +tiff24}, {"TIFF of 1-bit rows", IMGTYPE_TIFF1, +tiff1},
+        {"GIF", IMGTYPE_GIF, +gif},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t height : {under, under + 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << kW << " x " << height);
+            const bool fits = uint64_t(kW) * height <= area;
+            const std::string bytes = c.make(height);
+            CISImageEx img;
+            EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), fits ? int(IMG_OK) : int(IMG_TOO_LARGE));
+            if (fits)
+                EXPECT_EQ(img.TypeCode(), c.type);
+            EXPECT_EQ(img.Height(), fits ? height : 0u);
+        }
+    }
+}
+
+// A BMP of uncompressed 24-bit rows, which the engine reads itself, gives
+// what the decoder gives for the same file: the same pixels, with or without
+// alpha, either way up, of any row padding, and the same resolution.
+TEST(ImageFiles, APlainBmpReadsAsTheDecoderReadsIt)
+{
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    ASSERT_NE(codec, nullptr);
+    tw::imaging::EnsureDecoder();
+    struct Case { const char* name; uint32_t w, h; uint32_t perMetre; bool topDown; uint32_t header; };
+    const Case cases[] = {
+        {"1 x 1", 1, 1, 0, false, 40},          {"odd width", 5, 3, 2835, false, 40},
+        {"two pixels of padding", 6, 4, 3780, false, 40}, {"top-down", 7, 5, 2835, true, 40},
+        {"a version 4 header", 9, 2, 1, false, 108},      {"a version 5 header", 3, 9, 0, true, 124},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = imgtest::BmpFile(c.w, c.h, 24, c.perMetre, [&](uint32_t y, uint8_t* row) {
+            for (uint32_t i = 0; i < c.w * 3; ++i)
+                row[i] = uint8_t(y * 37 + i * 11);
+        });
+        if (c.topDown)
+            bytes.replace(22, 4, imgtest::Le32(-int32_t(c.h)));
+        if (c.header != 40) {
+            // The larger header: its fields past the first 40 bytes are zeros.
+            bytes.insert(54, std::string(c.header - 40, '\0'));
+            bytes.replace(14, 4, imgtest::Le32(int32_t(c.header)));
+            bytes.replace(10, 4, imgtest::Le32(int32_t(14 + c.header)));
+            bytes.replace(2, 4, imgtest::Le32(int32_t(bytes.size())));
+        }
+        ASSERT_TRUE(tw::imaging::IsPlainBmp(bytes)) << c.name;
+        for (const bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", R,G,B,A" : ", R,G,B"));
+            std::vector<uint8_t> expected;
+            tw::imaging::DecodeRequest q;
+            q.data = bytes.data();
+            q.size = bytes.size();
+            q.coder = "BMP";
+            q.type = IMGTYPE_BMP;
+            q.rgba = alpha;
+            q.context = &expected;
+            q.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
+                auto& out = *static_cast<std::vector<uint8_t>*>(context);
+                out.resize(size_t(w) * h * 4);
+                *pixels = out.data();
+                return int(IMG_OK);
+            };
+            tw::imaging::DecodeResult decoded;
+            ASSERT_EQ(codec->decode(q, decoded), IMG_OK);
+            expected.resize(size_t(c.w) * c.h * (alpha ? 4 : 3));
+            CISImageEx img;
+            img.m_bBmpAlpha = alpha;
+            ASSERT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), IMG_OK);
+            ASSERT_EQ(img.Width(), c.w);
+            ASSERT_EQ(img.Height(), c.h);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(img.Pixels()), img.ByteSize()) ==
+                        std::string(expected.begin(), expected.end()));
+            EXPECT_DOUBLE_EQ(img.ReadResolutionX(), decoded.xResolution);
+            EXPECT_DOUBLE_EQ(img.ReadResolutionY(), decoded.yResolution);
+            EXPECT_EQ(img.ReadResolutionUnit(), decoded.resolutionUnit);
+        }
+    }
+}
+
 // A TIFF's depth is read from two fields of the file: any values give a type
 // code, and a product past every real depth is no depth at all (a product
 // that wrapped round to 32 once made a plain TIFF a 32-bit one).
@@ -1260,9 +1357,11 @@ std::string LosslessWebP(const CISImageEx& picture)
 
 // A photo of 24 million pixels, more than the decoder's cache holds under
 // Debian's policy, reads at its full size from a PNG and a WebP file as it
-// does from a JPEG and a TIFF: every picture file is held to the one limit
-// of the memory a picture read may take. Past it, each is too large but the
-// JPEG, which is read smaller.
+// does from a JPEG: every picture file read without the decoder is held to
+// the one limit of the memory a picture read may take. Past it, each is too
+// large but the JPEG, which is read smaller. (The kinds the decoder reads
+// are held to its limits, one for all of them: see
+// EveryDecoderKindIsReadOrRefusedAtTheSameSize.)
 TEST(ImageFiles, APhotoOfMoreThanTheDecodersCacheHoldsReadsWholeInEveryFormat)
 {
     constexpr unsigned kW = 6000, kH = 4000;
@@ -1273,7 +1372,6 @@ TEST(ImageFiles, APhotoOfMoreThanTheDecodersCacheHoldsReadsWholeInEveryFormat)
         {"PNG", IMGTYPE_PNG, {}, true},
         {"WebP", IMGTYPE_WEBP, LosslessWebP(photo), true},
         {"JPEG", IMGTYPE_JPEG, {}, false},
-        {"TIFF", IMGTYPE_TIFF, {}, true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
