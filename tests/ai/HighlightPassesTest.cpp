@@ -207,6 +207,39 @@ TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
     }
 }
 
+// A long text's colours go into the cells a part at a time, the window thread
+// editing between the parts: words put in before, inside and after parts not
+// in yet, and quotes rewritten in every part, end where colouring the edited
+// text from scratch does.
+TEST(Highlighter, ALongTextsColoursGoInBetweenEditsWhereTheCellsAreThen)
+{
+    for (uint8_t quoteMode : {uint8_t(0), uint8_t(1)}) {
+        auto r = makeRenderer(300, 200);
+        r->AddHighlightWord("user", 10);
+        r->Rules().commentId = 4;
+        r->Rules().quoteMode = quoteMode;
+        r->StartHighlighter();
+        QString text;
+        while (text.size() < (5 << 18))   // more cells than go in at one time
+            text += QStringLiteral("the user said \"go\" // now\n");
+        r->AppendText(text);
+        ASSERT_TRUE(twtest::waitFor([&] { return r->HighlighterBusyNs() > 0; }));
+        const uint64_t n = r->CellCount();
+        for (const uint64_t at : {uint64_t(0), n / 2, n - 40, n / 5, n - 3})
+            r->InsertTextAt(at, QStringLiteral("user \"x\" "));
+        r->DeleteRange(n / 3, n / 3 + 9);
+        while (!r->HighlightIdle())
+            QThread::msleep(1);
+        auto fresh = makeRenderer(300, 200);
+        fresh->AddHighlightWord("user", 10);
+        fresh->Rules().commentId = 4;
+        fresh->SetText(r->GetTextRange(0, r->CellCount() - 1));
+        tw::RunHighlightPasses(fresh->Rules(), *fresh, 0, fresh->CellCount());
+        EXPECT_TRUE(ids(*r) == ids(*fresh)) << int(quoteMode);
+        EXPECT_TRUE(texts(*r) == texts(*fresh)) << int(quoteMode);
+    }
+}
+
 // Without anybody asking, the colours go into the cells and the host hears of
 // it (it repaints): a short edit handed over at once, and a text too long to
 // copy inside another operation, left to the renderer's timer.
