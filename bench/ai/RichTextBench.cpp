@@ -1,6 +1,7 @@
 // The rich text control at transcript sizes: loading and laying out a ".chat"
-// file, painting one screen, typing in the middle and a streamed answer with
-// highlighting on. Run one size per process for the first-load figures:
+// file, painting one screen, typing in the middle, a streamed answer with
+// highlighting on and the first colouring of a long chat. Run one size per
+// process for the first-load figures:
 //   bench_ai_text --benchmark_filter=LoadChat/2
 #include <sys/resource.h>
 
