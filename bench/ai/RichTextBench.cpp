@@ -1,11 +1,13 @@
 // The rich text control at transcript sizes: loading and laying out a ".chat"
-// file, painting one screen, typing in the middle and a streamed answer with
-// highlighting on. Run one size per process for the first-load figures:
+// file, painting one screen, typing in the middle, a streamed answer with
+// highlighting on and the first colouring of a long chat. Run one size per
+// process for the first-load figures:
 //   bench_ai_text --benchmark_filter=LoadChat/2
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 #include <thread>
 
@@ -20,7 +22,9 @@
 #include "ai/ChatStyles.h"
 #include "ai/TextRenderer.h"
 #include "ai/UnicodeText.h"
+#include "platform/FileIO.h"
 #include "support/DidWork.h"
+#include "support/MachineLoad.h"
 
 namespace {
 
@@ -207,6 +211,46 @@ void StreamAnAnswer(benchmark::State& state)
     }
 }
 BENCHMARK(StreamAnAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first colouring of a 10 MB chat as it opens, while the highlighter
+// colours it on its own thread: the window thread's longest single step on it
+// (handing the text over, putting colours in), from one look at the
+// colouring to the next, in wall time and in processor time.
+void ColourATenMegabyteChat(benchmark::State& state)
+{
+    double longestMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // As the chat view takes a long chat: decoded and copied for the
+        // highlighter away from the window thread.
+        auto r = chatRenderer();
+        std::string bytes;
+        tw::readWholeFile(chatFile(10), bytes);
+        tw::CellArray cells = tw::TextRenderer::DecodeCells(std::move(bytes), r->MarkerTagNames());
+        auto copy = tw::TextRenderer::CopyForHighlight(cells);
+        r->TakeLoadedCells(std::move(cells), nullptr, std::move(copy));
+        r->SetViewport(900, 700);
+        r->StartHighlighter();
+        r->ResetHandoffStatistics();
+        state.ResumeTiming();
+        auto step = [&](const std::function<bool()>& look) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool idle = look();
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - t0).count());
+            return idle;
+        };
+        step([&] { r->RequestHighlight(0, r->CellCount()); return false; });
+        while (!step([&] { return r->HighlightIdle(); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state.counters["longest_step_ms"] = longestMs;
+        state.counters["longest_handoff_cpu_ms"] = double(r->LongestHandoffNs()) / 1e6;
+        state.counters["cells"] = double(r->CellCount());
+        benchsupport::requireWork(state, double(r->HighlighterBusyNs()), "the chat coloured");
+    }
+    benchsupport::reportLoad(state);
+}
+BENCHMARK(ColourATenMegabyteChat)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // One compound edit (the step of a command that rebuilds the transcript) on
 // a transcript of 2 MB: an edit that ends as it began (arg 0: no step, the

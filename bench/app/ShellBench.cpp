@@ -535,7 +535,7 @@ BENCHMARK(BM_FirstLongChatAfterStart)
     ->Arg(0)   // a chat of a few words beside it: what opening any chat costs
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(7);
 
 // One look-up round trip (request to posted result) once the data is loaded.
 void BM_LookupRoundTrip(benchmark::State& state)

@@ -21,6 +21,8 @@ namespace {
 
 // Codes copied for the highlighter and ids put back by one thread at a time.
 constexpr uint64_t kCopyPart = uint64_t(1) << 20;
+// The most cells whose colours go in at one look of the colour timer.
+constexpr uint64_t kPutSlice = uint64_t(1) << 20;
 
 // Sorted ranges, those that overlap or touch as one.
 std::vector<std::pair<uint64_t, uint64_t>> mergeTouching(const std::vector<std::pair<uint64_t, uint64_t>>& sorted)
@@ -945,14 +947,19 @@ void TextRenderer::TakeColouring(bool all)
 {
     if (m_Job && m_Job->done.load(std::memory_order_acquire)) {
         const int64_t t0 = threadCpuNs();
+        bool allIn = true;
         if (!m_bJobStale) {
-            for (const HighlightBuffer& buffer : m_Job->spans)
-                PutColours(buffer, m_EditsSinceHandover);
+            allIn = PutColourSlice();
             m_bColoursArrived = true;   // whoever put them in, the timer tells the host
         }
-        m_Job.reset();
-        m_EditsSinceHandover.clear();
-        m_bJobStale = false;
+        if (allIn) {
+            // A long text's copy and ids go on the freeing worker.
+            FreeOnWorker(std::move(m_Job));
+            m_EditsSinceHandover.clear();
+            m_bJobStale = false;
+            m_PutSpan = 0;
+            m_PutFrom = 0;
+        }
         m_LongestHandoffNs = std::max(m_LongestHandoffNs, threadCpuNs() - t0);
     }
     if (!m_Job && !m_PendingHighlight.empty()) {
@@ -1033,11 +1040,41 @@ void TextRenderer::HandOverHighlight()
     m_LongestHandoffNs = std::max(m_LongestHandoffNs, threadCpuNs() - t0);
 }
 
+// A long text's colours go in a slice at a time, one per look of the colour
+// timer: the window thread goes on between them. Edits made meanwhile are
+// noted with the job, so each slice lands where its cells are then.
+bool TextRenderer::PutColourSlice()
+{
+    uint64_t room = kPutSlice;
+    while (m_PutSpan < m_Job->spans.size()) {
+        const HighlightBuffer& buffer = m_Job->spans[m_PutSpan];
+        const uint64_t from = std::max(m_PutFrom, buffer.first());
+        const uint64_t end = buffer.empty() ? from : buffer.last() + 1;
+        if (from >= end) {
+            ++m_PutSpan;
+            m_PutFrom = 0;
+            continue;
+        }
+        if (room == 0)
+            return false;
+        const uint64_t to = std::min(end, from + room);
+        PutColours(buffer, m_EditsSinceHandover, from, to);
+        room -= to - from;
+        m_PutFrom = to;
+    }
+    return true;
+}
+
 // The ids of the buffer's lines go where those cells are now: each edit since
 // the copy was taken moves the cells after it, and cells it took out are left.
-void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits)
+void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits, uint64_t from,
+                              uint64_t end)
 {
     if (buffer.empty())
+        return;
+    from = std::max(from, buffer.first());
+    end = std::min(end, buffer.last() + 1);
+    if (from >= end)
         return;
     struct Piece {
         uint64_t from;    // in the copy
@@ -1077,9 +1114,16 @@ void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<T
     if (ids.size() != buffer.last() - buffer.first() + 1)
         return;   // not coloured: stopped
     std::vector<Piece> parts;
-    for (const Piece& p : pieces)
+    for (const Piece& whole : pieces) {
+        // Only the slice's cells of the piece.
+        const uint64_t a = std::max(whole.from, from);
+        const uint64_t b = std::min(whole.from + whole.count, end);
+        if (a >= b)
+            continue;
+        const Piece p{a, whole.to + (a - whole.from), b - a};
         for (uint64_t j = 0; j < p.count; j += kCopyPart)
             parts.push_back({p.from + j, p.to + j, std::min(kCopyPart, p.count - j)});
+    }
     Cell* const cells = m_Cells.begin();
     auto put = [&](size_t k) {
         const Piece& p = parts[k];
@@ -1092,7 +1136,9 @@ void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<T
         put(0);
 
     uint64_t lo = ~uint64_t(0), hi = 0;
-    for (const CodeRewrite& w : buffer.rewrites())
+    for (const CodeRewrite& w : buffer.rewrites()) {
+        if (w.index < from || w.index >= end)
+            continue;   // another slice's
         for (const Piece& p : pieces)
             if (w.index >= p.from && w.index < p.from + p.count) {
                 const uint64_t at = p.to + (w.index - p.from);
@@ -1103,6 +1149,7 @@ void TextRenderer::PutColours(const HighlightBuffer& buffer, const std::vector<T
                 }
                 break;
             }
+    }
     if (lo <= hi)
         RelayoutFrom(lo, hi - lo + 1);   // a rewritten quote may be wider or narrower
 }

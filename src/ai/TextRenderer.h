@@ -479,7 +479,12 @@ private:
     // never adds to another stall of the window).
     void TakeColouring(bool all = false);
     void HandOverHighlight();
-    void PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits);
+    // Puts the ids of the buffer's cells from..end (of the copy; all of
+    // them by default) where those cells are now.
+    void PutColours(const HighlightBuffer& buffer, const std::vector<TextEdit>& edits, uint64_t from = 0,
+                    uint64_t end = ~uint64_t(0));
+    // Puts the next slice of the finished job's colours; true once all are in.
+    bool PutColourSlice();
     void ApplyTheme(bool dark);
     void RefreshMetrics();
     // What the last whole layout was made for: a view of the same width, with
@@ -547,6 +552,8 @@ private:
     std::unique_ptr<HighlightJob> m_Job;                 // handed over, until its colours are in
     bool m_bJobStale = false;                            // the text was replaced since
     std::vector<TextEdit> m_EditsSinceHandover;
+    size_t m_PutSpan = 0;                                // the finished job's colours put so far: span,
+    uint64_t m_PutFrom = 0;                              // and the first cell of it not put yet
     std::vector<std::pair<uint64_t, uint64_t>> m_PendingHighlight;   // first, last
     std::unique_ptr<HighlightBuffer> m_WholeCopy;                     // of the text as it was taken
     int m_AccessDepth = 0;

@@ -35,6 +35,30 @@ QString texts(tw::TextRenderer& r)
     return r.GetPlainText();
 }
 
+// A renderer that colours "user" and comments, quotes in the quote mode.
+std::unique_ptr<tw::TextRenderer> colouringRenderer(uint8_t quoteMode)
+{
+    auto r = makeRenderer(300, 200);
+    r->AddHighlightWord("user", 10);
+    r->Rules().commentId = 4;
+    r->Rules().quoteMode = quoteMode;
+    return r;
+}
+
+// Once the highlighter is idle, r's colours and text are those of its text
+// coloured from scratch.
+void expectColouredAsFromScratch(tw::TextRenderer& r, uint8_t quoteMode)
+{
+    while (!r.HighlightIdle())
+        QThread::msleep(1);
+    ASSERT_TRUE(r.HighlightIdle());
+    auto fresh = colouringRenderer(0);
+    fresh->SetText(r.GetTextRange(0, r.CellCount() - 1));
+    tw::RunHighlightPasses(fresh->Rules(), *fresh, 0, fresh->CellCount());
+    EXPECT_TRUE(ids(r) == ids(*fresh)) << int(quoteMode);
+    EXPECT_TRUE(texts(r) == texts(*fresh)) << int(quoteMode);
+}
+
 } // namespace
 
 TEST(HighlightPasses, ColourWordsQuotesEmphasisCommentsAndAddresses)
@@ -172,10 +196,7 @@ TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
         return out;
     };
     for (uint8_t quoteMode : {uint8_t(0), uint8_t(1)}) {
-        auto r = makeRenderer(300, 200);
-        r->AddHighlightWord("user", 10);
-        r->Rules().commentId = 4;
-        r->Rules().quoteMode = quoteMode;
+        auto r = colouringRenderer(quoteMode);
         r->StartHighlighter();
         r->AppendText(text(40000));
         for (int step = 0; step < 300; ++step) {
@@ -194,16 +215,29 @@ TEST(Highlighter, EditsWhileItColoursEndWhereColouringFromScratchDoes)
                     ;
             }
         }
-        while (!r->HighlightIdle())
-            QThread::msleep(1);
-        ASSERT_TRUE(r->HighlightIdle());
-        auto fresh = makeRenderer(300, 200);
-        fresh->AddHighlightWord("user", 10);
-        fresh->Rules().commentId = 4;
-        fresh->SetText(r->GetTextRange(0, r->CellCount() - 1));
-        tw::RunHighlightPasses(fresh->Rules(), *fresh, 0, fresh->CellCount());
-        EXPECT_EQ(ids(*r), ids(*fresh)) << int(quoteMode);
-        EXPECT_EQ(texts(*r), texts(*fresh)) << int(quoteMode);
+        expectColouredAsFromScratch(*r, quoteMode);
+    }
+}
+
+// A long text's colours go into the cells a part at a time, the window thread
+// editing between the parts: words put in before, inside and after parts not
+// in yet, and quotes rewritten in every part, end where colouring the edited
+// text from scratch does.
+TEST(Highlighter, ALongTextsColoursGoInBetweenEditsWhereTheCellsAreThen)
+{
+    for (uint8_t quoteMode : {uint8_t(0), uint8_t(1)}) {
+        auto r = colouringRenderer(quoteMode);
+        r->StartHighlighter();
+        QString text;
+        while (text.size() < (5 << 18))   // more cells than go in at one time
+            text += QStringLiteral("the user said \"go\" // now\n");
+        r->AppendText(text);
+        ASSERT_TRUE(twtest::waitFor([&] { return r->HighlighterBusyNs() > 0; }));
+        const uint64_t n = r->CellCount();
+        for (const uint64_t at : {uint64_t(0), n / 2, n - 40, n / 5, n - 3})
+            r->InsertTextAt(at, QStringLiteral("user \"x\" "));
+        r->DeleteRange(n / 3, n / 3 + 9);
+        expectColouredAsFromScratch(*r, quoteMode);
     }
 }
 
