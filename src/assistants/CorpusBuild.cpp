@@ -634,26 +634,41 @@ void CCorpus::AddSentenceText(SentenceStore& sentences, const Tokenizer& t, int 
         --to;
     // Blanks and line breaks become single spaces; where the book showed a
     // typographic character, the quote shows it.
-    quote.clear();
+    // The quote is never longer than the bytes it is made from: written in
+    // place, a run of bytes that are neither blank nor marked at a time.
+    quote.resize(size_t(std::max(to - from, 0)));
+    char* out = quote.data();
     const TextMarks& marks = m_CorpusMarks;
     auto mark = std::lower_bound(marks.begin(), marks.end(), uint32_t(from),
                                  [](const TextMark& m, uint32_t at) { return m.at < at; });
     bool space = false;
-    for (int i = from; i < to; ++i) {
+    for (int i = from; i < to;) {
         if (blank(i)) {
             space = true;
+            ++i;
             continue;
         }
         if (space)
-            quote += ' ';
+            *out++ = ' ';
         space = false;
-        char c = text[i];
         while (mark != marks.end() && mark->at < uint32_t(i))
             ++mark;
-        if (mark != marks.end() && mark->at == uint32_t(i) && plainOf(mark->shown) == c)
-            c = mark->shown;
-        quote += c;
+        const int marked = mark != marks.end() && mark->at < uint32_t(to) ? int(mark->at) : to;
+        if (i == marked) {
+            const char c = text[i];
+            *out++ = plainOf(mark->shown) == c ? mark->shown : c;
+            ++mark;
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < marked && !blank(j))
+            ++j;
+        std::memcpy(out, text + i, size_t(j - i));
+        out += j - i;
+        i = j;
     }
+    quote.resize(size_t(out - quote.data()));
     sentences.SetLastText(quote);
 }
 

@@ -5,7 +5,9 @@
 // 4 KB, which is much of what building an assistant used to cost. Smaller
 // arrays come from the usual heap. No windows; any thread.
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/LargePages.h"
@@ -57,6 +59,17 @@ void shrinkToFit(LargeVector<T>& v)
     }
     if (room - used > room / 8)
         v.shrink_to_fit();
+}
+
+// Appends bytes (from outside v) with one copy: inserting a range into a
+// vector with this allocator copies it a byte at a time.
+inline void appendBytes(LargeVector<char>& v, std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    const size_t at = v.size();
+    v.resize(at + bytes.size());
+    std::memcpy(v.data() + at, bytes.data(), bytes.size());
 }
 
 } // namespace tw

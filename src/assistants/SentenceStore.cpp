@@ -52,7 +52,7 @@ void SentenceStore::AppendLastText(std::string_view text)
     // quoted from its words).
     if (m_sentences.empty() || text.size() >= std::numeric_limits<uint32_t>::max() - m_text.size())
         return;
-    m_text.insert(m_text.end(), text.begin(), text.end());
+    tw::appendBytes(m_text, text);
 }
 
 void SentenceStore::DropTexts()
@@ -168,7 +168,7 @@ std::function<void()> SentenceStore::Join(const SentenceStore& next, const std::
         for (const uint32_t id : next.m_ids)
             m_ids.push_back(idOf[id]);
         if (texts)
-            m_text.insert(m_text.end(), next.m_text.begin(), next.m_text.end());
+            tw::appendBytes(m_text, {next.m_text.data(), next.m_text.size()});
     };
 }
 

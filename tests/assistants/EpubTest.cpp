@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
+#include "AssistantTestUtil.h"
 #include "EpubFixture.h"
 #include "assistants/AssistantNames.h"
 #include "assistants/Corpus.h"
 #include "assistants/EpubConversion.h"
 #include "assistants/EpubText.h"
+#include "platform/Archive.h"
 #include "support/TestSupport.h"
 
 using namespace asttest;
@@ -255,4 +259,78 @@ TEST(EpubConversionPaths, SplitsAndQuotesNothing)
                            QStringLiteral("out.txt")}));
     EXPECT_EQ(WithTxtExtension(QStringLiteral("/a/b")), QStringLiteral("/a/b.txt"));
     EXPECT_EQ(WithTxtExtension(QStringLiteral("/a/b.TXT")), QStringLiteral("/a/b.TXT"));
+}
+
+namespace {
+
+uint64_t fnv1a(std::string_view bytes)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// A book of about 1.3 MB of text in sixteen chapters, the same every time:
+// words of a small lexicon and others, typographic characters, entities,
+// inline markup, line breaks, headings, and one chapter that is HTML only.
+ZipEntries fixedLargeBook()
+{
+    static const char* const kWords[] = {
+        "the", "a", "fox", "ran", "to", "den", "and", "Mr", "Mrs", "Elinor", "quietly", "extraordinarily",
+        "house", "she", "said", "it", "was", "\xE2\x80\x9Cnever\xE2\x80\x9D", "don\xE2\x80\x99t", "caf\xC3\xA9",
+        "<i>very</i>", "&amp;", "&#8212;", "42", "well-known", "'tis", "it\xE2\x80\xA6", "<b>Marianne</b>", "run",
+        "x_y"};
+    static const char* const kAfter[] = {" ", " ", " ", " ", ", ", ". ", "! ", "? ", " \xE2\x80\x94 ", "<br/>",
+                                         "\n  "};
+    std::mt19937 random(1811);
+    ZipEntries entries = {{"mimetype", "application/epub+zip"}, {"META-INF/container.xml", containerXml()}};
+    std::vector<std::string> files;
+    for (int c = 0; c < 16; ++c) {
+        const bool html = c == 9;
+        std::string doc = html ? "<html><head><title>T</title></head><body>"
+                               : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/"
+                                 "xhtml\"><head><title>T</title><style>p{}</style></head><body>";
+        doc += "<h1>CHAPTER " + std::to_string(c + 1) + "</h1>\n";
+        while (doc.size() < 85000) {
+            doc += "<p>";
+            for (int n = 3 + int(random() % 40); n > 0; --n)
+                doc += std::string(kWords[random() % std::size(kWords)]) + kAfter[random() % std::size(kAfter)];
+            doc += html && random() % 3 == 0 ? "&nbsp;end.</p>\n" : "end.</p>\n";
+        }
+        doc += "</body></html>\n";
+        files.push_back("c" + std::to_string(c) + ".xhtml");
+        entries.push_back({"OEBPS/" + files.back(), doc});
+    }
+    entries.push_back({"OEBPS/content.opf", packageXml(files)});
+    return entries;
+}
+
+} // namespace
+
+// The text of a fixed book and the assistant built from it are the same,
+// byte for byte, as those recorded when the builder was last changed.
+TEST(EpubText, AFixedBookGivesTheSameTextAndAssistantAsRecorded)
+{
+    twtest::TempDir dir;
+    const std::string path = dir.file(QStringLiteral("fixed.epub")).toStdString();
+    ASSERT_TRUE(writeZip(path, fixedLargeBook()));
+    const std::string text = epub::BookTextFromFile(path);
+    ASSERT_GT(text.size(), size_t(1) << 20);
+
+    Lexicon lexicon;
+    lexicon.add("the", {12}).add("a", {12}).add("to", {20}).add("fox", {21}).add("run", {38, 21}).add("ran", {38})
+        .add("den", {21}).add("Mr", {22}).add("and", {10}).add("house", {21}).add("quietly", {30});
+    CCorpus corpus;
+    corpus.m_pLexicon = &lexicon;
+    corpus.m_CorpusText = DecodeBookText(text, &corpus.m_CorpusMarks);
+    corpus.StripGutenbergFrame();
+    ASSERT_EQ(corpus.SplitSentences(), 1);
+    tw::ArchiveWriter out;
+    corpus.Serialize(out);
+
+    EXPECT_EQ(text.size(), 1113181u);
+    EXPECT_EQ(fnv1a(text), 0xca0abf5431460fc3ull);
+    EXPECT_EQ(out.data().size(), 7780546u);
+    EXPECT_EQ(fnv1a(out.data()), 0xec17a11836fceaf1ull);
 }
