@@ -402,7 +402,9 @@ TEST(CorpusFile, PreviewQuotesNoHeadingAndNoSentenceTwice)
         const QString path = dir.file(QStringLiteral("book.ast"));
         ASSERT_EQ(made.SaveFile(path), 1);
         std::set<std::string> seen;
-        for (int round = 0; round < 20; ++round) {
+        // Quotes are drawn at random: after 20 rounds, draw on until every sentence
+        // came up, as it will long before the bound, whatever was drawn before.
+        for (int round = 0; round < 20 || (seen != c.quotable && round < 2000); ++round) {
             CCorpus corpus;
             ASSERT_EQ(corpus.LoadFile(path), 1);
             std::set<std::string> pieces;
@@ -436,7 +438,8 @@ void expectQuotesOfPieces(const std::string& book, const std::set<std::string>& 
     const QString path = dir.file(QStringLiteral("speech.ast"));
     ASSERT_EQ(made.SaveFile(path), 1);
     std::set<std::string> seen;
-    for (int round = 0; round < 60; ++round) {
+    // Drawn at random: after 60 rounds, on until every piece came up (long before the bound).
+    for (int round = 0; round < 60 || (seen != pieces && round < 2000); ++round) {
         CCorpus corpus;
         ASSERT_EQ(corpus.LoadFile(path), 1);
         std::string rest = corpus.m_Preview;
