@@ -389,6 +389,24 @@ BENCHMARK(BM_TheLargestPictureOfEveryKind)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The figures of one read in a job's fresh process: its own peak (what made
+// the picture's file is not counted), wall and processor time.
+struct ReadMeter {
+    bool ok = benchsupport::resetPeak();
+    long before = benchsupport::statusKb("VmRSS");
+    double cpuBefore = benchsupport::cpuMs();
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // "peak_MB", "ms" and "cpu_ms" lines, as the jobs report them.
+    std::string Lines() const
+    {
+        const double ms = SinceMs(start);
+        const double cpu = benchsupport::cpuMs() - cpuBefore;
+        const long peak = benchsupport::statusKb("VmHWM");
+        return "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) + "\nms " + std::to_string(ms) +
+               "\ncpu_ms " + std::to_string(cpu);
+    }
+};
+
 const bool kReadHugeJob = [] {
     benchsupport::registerJob("read-huge", [](const std::vector<std::string>& args) {
         const HugeKind& kind = kHugeKinds[std::atoi(args.at(0).c_str())];
@@ -407,11 +425,9 @@ const bool kReadHugeJob = [] {
         const std::string small = imgtest::PngRowByRow(16, 16, 3);
         CISImageEx warm;   // the decoder module is opened before the figures start
         warm.LoadFromMemory(small.data(), small.size());
-        if (!benchsupport::resetPeak())   // making the picture's file is not counted
+        const ReadMeter meter;
+        if (!meter.ok)
             return std::string();
-        const long before = benchsupport::statusKb("VmRSS");
-        const double cpuBefore = benchsupport::cpuMs();
-        const auto start = std::chrono::steady_clock::now();
         CISImageEx img;
         int r = IMG_OK;
         if (kind.block) {
@@ -427,12 +443,9 @@ const bool kReadHugeJob = [] {
         } else {
             r = img.Load(path);
         }
-        const double ms = SinceMs(start);
-        const double cpu = benchsupport::cpuMs() - cpuBefore;
-        const long peak = benchsupport::statusKb("VmHWM");
+        const std::string figures = meter.Lines();
         const bool shown = r == IMG_OK || r == 1;
-        return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
-               "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\nwidth " +
+        return "result " + std::to_string(r) + figures + "\nwidth " +
                std::to_string(shown ? img.Width() : 0) + "\nheight " + std::to_string(shown ? img.Height() : 0) +
                "\nfile_MB " + std::to_string(fileMB) + "\n";
     });
@@ -528,11 +541,9 @@ const bool kReadAtTheLimitJob = [] {
             CISImageEx warm;
             warm.LoadFromMemory(small.data(), small.size());
         }
-        if (!benchsupport::resetPeak())   // making the picture's file is not counted
+        const ReadMeter meter;
+        if (!meter.ok)
             return std::string();
-        const long before = benchsupport::statusKb("VmRSS");
-        const double cpuBefore = benchsupport::cpuMs();
-        const auto start = std::chrono::steady_clock::now();
         int r = -1;
         uint64_t pixels = 0;
         if (qt) {
@@ -548,11 +559,7 @@ const bool kReadAtTheLimitJob = [] {
             if (r == IMG_OK)
                 pixels = uint64_t(img.Width()) * img.Height();
         }
-        const double ms = SinceMs(start);
-        const double cpu = benchsupport::cpuMs() - cpuBefore;
-        const long peak = benchsupport::statusKb("VmHWM");
-        return "result " + std::to_string(r) + "\npeak_MB " + std::to_string(double(peak - before) / 1024.0) +
-               "\nms " + std::to_string(ms) + "\ncpu_ms " + std::to_string(cpu) + "\npixels " +
+        return "result " + std::to_string(r) + meter.Lines() + "\npixels " +
                std::to_string(pixels) + "\nfile_MB " + std::to_string(fileMB) + "\n";
     });
     return true;
