@@ -417,8 +417,11 @@ double median(std::vector<double> v)
 // An assistant from a book through the builder's commands, each round in a
 // fresh process, in ms per MB of the book's text: the EPUB (about 5 MB of text,
 // converted by the real converter) or the same novels as a text file. Goal:
-// at most 50 ms per MB on two processors (run under taskset -c 0,1), with the
-// window thread's longest wait beside it and the idle dialog's as its floor.
+// at most 50 ms per MB on two processors (run under taskset -c 0,1; goal_met
+// says whether the median met it), with the window thread's longest wait
+// beside it and the idle dialog's as its floor.
+constexpr double kGoalMsPerMB = 50;
+
 void BM_AssistantFromEpub(benchmark::State& state)
 {
     const bool epub = state.range(0) == 0;
@@ -454,8 +457,12 @@ void BM_AssistantFromEpub(benchmark::State& state)
     benchsupport::requireWork(state, state.counters["sentences"], "sentences built");
     // The book's text as the builder reads it.
     const size_t textBytes = size_t(QFile(epub ? textPath : txt).size());
+    if (!benchsupport::requireWork(state, double(textBytes), "bytes of book text"))
+        return;
     state.counters["text_MB"] = double(textBytes) / (1 << 20);
     state.counters["total_ms_per_MB"] = perMB(median(total), textBytes);
+    state.counters["goal_ms_per_MB"] = kGoalMsPerMB;
+    state.counters["goal_met"] = perMB(median(total), textBytes) <= kGoalMsPerMB ? 1 : 0;
     state.counters["max_total_ms_per_MB"] = perMB(*std::max_element(total.begin(), total.end()), textBytes);
     if (epub)
         state.counters["convert_ms_per_MB"] = perMB(median(convert), textBytes);

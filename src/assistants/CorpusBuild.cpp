@@ -250,6 +250,25 @@ inline std::string_view cleanWord(std::string_view token)
     return stripEnds(stripEnds(token, '\''), '-');
 }
 
+// Where " GUTENBERG" first stands in the text; npos when nowhere.
+size_t findGutenberg(std::string_view t)
+{
+    constexpr std::string_view kWord = " GUTENBERG";
+    constexpr size_t kU = 2;   // where its "U" stands in it
+    const char* p = t.data() + std::min(kU, t.size());
+    const char* const end = t.data() + t.size();
+    while (p < end) {
+        const auto* u = static_cast<const char*>(std::memchr(p, 'U', size_t(end - p)));
+        if (!u)
+            break;
+        const size_t at = size_t(u - t.data()) - kU;
+        if (t.substr(at, kWord.size()) == kWord)
+            return at;
+        p = u + 1;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 namespace {
@@ -323,10 +342,9 @@ int CCorpus::LoadText(const QString& path)
 void CCorpus::StripGutenbergFrame()
 {
     std::string& t = m_CorpusText;
-    // Most books have no frame: memmem looks through them several times
-    // faster than a find, which stops at every blank.
-    const void* found = t.empty() ? nullptr : ::memmem(t.data(), t.size(), " GUTENBERG", 10);
-    const size_t g = found ? size_t(static_cast<const char*>(found) - t.data()) : std::string::npos;
+    // Most books have no frame: they are looked through for its "U", rare in
+    // prose, with memchr, several times faster than memmem or a find.
+    const size_t g = findGutenberg(t);
     if (t.empty() || g == std::string::npos || g == 0)
         return;
     // The marks go with the bytes they stand at.
@@ -635,7 +653,8 @@ void CCorpus::AddSentenceText(SentenceStore& sentences, const Tokenizer& t, int 
     // Blanks and line breaks become single spaces; where the book showed a
     // typographic character, the quote shows it.
     // The quote is never longer than the bytes it is made from: written in
-    // place, a run of bytes that are neither blank nor marked at a time.
+    // place, a run of unmarked bytes without other blanks than single spaces
+    // at a time.
     quote.resize(size_t(std::max(to - from, 0)));
     char* out = quote.data();
     const TextMarks& marks = m_CorpusMarks;
@@ -661,9 +680,18 @@ void CCorpus::AddSentenceText(SentenceStore& sentences, const Tokenizer& t, int 
             ++i;
             continue;
         }
+        // A run that stays as it is, up to the next mark: its words with
+        // the single spaces between them, copied at once.
         int j = i + 1;
-        while (j < marked && !blank(j))
-            ++j;
+        while (j < marked) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (c > ' ')
+                ++j;
+            else if (c == ' ' && j + 1 < marked && !blank(j + 1))
+                j += 2;
+            else
+                break;
+        }
         std::memcpy(out, text + i, size_t(j - i));
         out += j - i;
         i = j;
@@ -706,12 +734,15 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         CorpusIndex index;
         ParsedWordTable words;
         std::vector<CorpusIndex::TokenRecord> byToken;
+        CorpusIndex::SortedBuckets sorted;   // its index entries, by its own numbers
         Tokenizer tokenizer;
         std::atomic<int> read{0};    // bytes parsed so far
         int ended = 0;               // where its parse ended; -1 when stopped
     };
     // The record and bucket of each token of this corpus met in the parse.
     std::vector<CorpusIndex::TokenRecord> byToken;
+    // The index entries of the sentences this thread parsed, by the numbers here.
+    CorpusIndex::SortedBuckets ownSorted;
     // 1 when parsed, 0 when stopped, -1 when the pieces did not meet where they
     // should have (the parse then has to be made again in one piece).
     auto parse = [&](size_t threads) {
@@ -761,6 +792,10 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
                                               piece->read.store(at - piece->begin, std::memory_order_relaxed);
                                               return !stopped.load(std::memory_order_relaxed);
                                           });
+                // Its index entries are sorted here, while the other pieces are parsed.
+                if (piece->ended >= 0)
+                    piece->sorted = piece->index.SortSentences(0, piece->sentences.TokenIds(),
+                                                               piece->sentences.TokenStarts(0), piece->byToken, 1);
             }));
         }
 
@@ -794,6 +829,10 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         const int ended = ParsePiece(own, m_Tokenizer, 0, ownStop, report);
         if (ended < 0)
             return 0;
+        // The index entries of this thread's sentences, sorted while the pieces are parsed.
+        ownSorted = m_WordIndex.SortSentences(sentencesBefore, m_Sentences.TokenIds(),
+                                              m_Sentences.TokenStarts(sentencesBefore), byToken,
+                                              pieces.empty() ? threads : 1);
         bool met = ownStop < 0 || ended == ownStop;
         for (auto& h : helpers) {
             while (h.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
@@ -806,40 +845,46 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         if (!met)
             return -1;
         m_ParseSharing.lastPieces = int(pieces.size()) + 1;
-        if (pieces.empty())
+        if (pieces.empty()) {
+            m_WordIndex.PutSorted(std::move(ownSorted));
             return 1;
+        }
         // The tokens and records of each piece are numbered in the order of
         // the text: those the first piece met are looked up for all pieces at
-        // once, the rest are numbered one piece after the other. Then the
-        // pieces' sentences are copied in on a thread of their own.
+        // once, the rest are numbered one piece after the other. The
+        // sentences are numbered and copied in on a thread of their own while
+        // the records are numbered here and the index entries put in place.
         struct Known {
             std::vector<uint32_t> tokens, records;
         };
         std::vector<Known> known(pieces.size());
         std::vector<std::future<void>> looking;
-        for (size_t i = 0; i < pieces.size(); ++i)
-            looking.push_back(std::async(std::launch::async, [&, i] {
-                known[i].tokens = m_Sentences.KnownIds(pieces[i]->sentences);
-                known[i].records = m_WordIndex.KnownRecords(pieces[i]->index);
-            }));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            looking.push_back(std::async(std::launch::async,
+                                         [&, i] { known[i].tokens = m_Sentences.KnownIds(pieces[i]->sentences); }));
+            looking.push_back(std::async(std::launch::async,
+                                         [&, i] { known[i].records = m_WordIndex.KnownRecords(pieces[i]->index); }));
+        }
         for (auto& l : looking)
             l.get();
-        std::vector<std::function<void()>> sentenceCopies;
+        std::vector<CorpusIndex::LaterPiece> later(pieces.size());
+        std::vector<std::vector<uint32_t>> recordHere(pieces.size());
+        int32_t shift = int32_t(m_Sentences.GetCount());
         for (size_t i = 0; i < pieces.size(); ++i) {
-            Piece& piece = *pieces[i];
-            std::vector<uint32_t> tokenHere;
-            sentenceCopies.push_back(m_Sentences.Join(piece.sentences, known[i].tokens, &tokenHere));
-            const std::vector<uint32_t> recordHere = m_WordIndex.JoinRecords(piece.index, known[i].records);
-            // What the piece noted of its tokens, by their numbers here.
-            byToken.resize(m_Sentences.GetDistinctTokenCount());
-            for (size_t t = 0; t < piece.byToken.size(); ++t)
-                if (piece.byToken[t].slot >= 0)
-                    byToken[tokenHere[t]] = {recordHere[piece.byToken[t].record], piece.byToken[t].slot};
-                else
-                    byToken[tokenHere[t]] = piece.byToken[t];
+            later[i] = {&pieces[i]->index, &pieces[i]->sorted, shift, &recordHere[i]};
+            shift += int32_t(pieces[i]->sentences.GetCount());
         }
-        for (auto& copy : sentenceCopies)
-            copy();
+        auto sentencesJoined = std::async(std::launch::async, [&] {
+            std::vector<std::function<void()>> copies;
+            for (size_t i = 0; i < pieces.size(); ++i)
+                copies.push_back(m_Sentences.Join(pieces[i]->sentences, known[i].tokens));
+            for (auto& copy : copies)
+                copy();
+        });
+        for (size_t i = 0; i < pieces.size(); ++i)
+            recordHere[i] = m_WordIndex.JoinRecords(pieces[i]->index, known[i].records);
+        m_WordIndex.PutSorted(std::move(ownSorted), later, threads);
+        sentencesJoined.get();
         m_Tokenizer = pieces.back()->tokenizer;
         return 1;
     };
@@ -858,9 +903,6 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
         m_Sentences.Truncate(sentencesBefore);
         return 0;
     }
-    // The index entries of the book's sentences, made from their tokens.
-    m_WordIndex.AddSentences(sentencesBefore, m_Sentences.TokenIds(), m_Sentences.TokenStarts(sentencesBefore),
-                             byToken);
     m_WordIndex.Finish();
     m_Sentences.Finish();
     return 1;

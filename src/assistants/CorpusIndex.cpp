@@ -127,10 +127,8 @@ void CorpusIndex::Swap(CorpusIndex& other) noexcept
     m_aside.swap(other.m_aside);
 }
 
-CorpusIndex::Entry CorpusIndex::MakeEntry(int32_t value, uint32_t token, uint32_t record)
+CorpusIndex::Entry CorpusIndex::MakeEntryAside(int32_t value, uint32_t token, uint32_t record)
 {
-    if (token < kTokenLimit && record <= kRecordMask)
-        return Entry{value, (token << kRecordBits) | record};
     const std::lock_guard<std::mutex> lock(m_asideLock);
     if (m_aside.size() >= kAside)
         throw std::bad_alloc();
@@ -242,8 +240,16 @@ std::vector<uint32_t> CorpusIndex::JoinRecords(const CorpusIndex& next, const st
 void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const std::vector<uint32_t>& starts,
                                const std::vector<TokenRecord>& byToken)
 {
+    PutSorted(SortSentences(firstSentence, ids, starts, byToken, 4));
+}
+
+CorpusIndex::SortedBuckets CorpusIndex::SortSentences(int32_t firstSentence, const uint32_t* ids,
+                                                      const std::vector<uint32_t>& starts,
+                                                      const std::vector<TokenRecord>& byToken, size_t threads)
+{
+    SortedBuckets sorted;
     if (starts.size() < 2)
-        return;
+        return sorted;
     // Each record's entries, counted by the tokens that lead to it.
     std::vector<uint32_t> perToken(byToken.size(), 0);
     for (uint32_t i = starts.front(); i < starts.back(); ++i)
@@ -261,34 +267,34 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
     // Per bucket: its distinct hashes in order, where the entries of each
     // start, and each record's rank among them.
     struct Plan {
-        std::vector<uint32_t> hashes, runStarts, next;
-        tw::LargeVector<Entry> sorted;
+        std::vector<uint32_t> next;
         size_t entries = 0;
     };
     Plan plans[16];
     for (uint32_t r = 0; r < m_records.size(); ++r)
         if (countOf[r] > 0) {
-            plans[slotOf[r]].hashes.push_back(m_records[r].hash);
+            sorted[size_t(slotOf[r])].hashes.push_back(m_records[r].hash);
             plans[slotOf[r]].entries += countOf[r];
         }
-    for (Plan& p : plans) {
-        std::sort(p.hashes.begin(), p.hashes.end());
-        p.hashes.erase(std::unique(p.hashes.begin(), p.hashes.end()), p.hashes.end());
-        p.runStarts.assign(p.hashes.size() + 1, 0);
+    for (SortedEntries& b : sorted) {
+        std::sort(b.hashes.begin(), b.hashes.end());
+        b.hashes.erase(std::unique(b.hashes.begin(), b.hashes.end()), b.hashes.end());
+        b.runStarts.assign(b.hashes.size() + 1, 0);
     }
     std::vector<uint32_t> rankOf(m_records.size(), 0);
     for (uint32_t r = 0; r < m_records.size(); ++r) {
         if (countOf[r] == 0)
             continue;
-        Plan& p = plans[slotOf[r]];
-        rankOf[r] = uint32_t(std::lower_bound(p.hashes.begin(), p.hashes.end(), m_records[r].hash) - p.hashes.begin());
-        p.runStarts[rankOf[r] + 1] += countOf[r];
+        SortedEntries& b = sorted[size_t(slotOf[r])];
+        rankOf[r] = uint32_t(std::lower_bound(b.hashes.begin(), b.hashes.end(), m_records[r].hash) - b.hashes.begin());
+        b.runStarts[rankOf[r] + 1] += countOf[r];
     }
-    for (Plan& p : plans) {
-        for (size_t i = 1; i < p.runStarts.size(); ++i)
-            p.runStarts[i] += p.runStarts[i - 1];
-        p.runStarts.pop_back();
-        p.next = p.runStarts;
+    for (size_t slot = 0; slot < 16; ++slot) {
+        std::vector<uint32_t>& runStarts = sorted[slot].runStarts;
+        for (size_t i = 1; i < runStarts.size(); ++i)
+            runStarts[i] += runStarts[i - 1];
+        runStarts.pop_back();
+        plans[slot].next = runStarts;
     }
     // The entries are placed from the last sentence back, so that the newest
     // comes first among equal hashes; each thread places those of its buckets.
@@ -296,7 +302,7 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
         bool mine[16] = {};
         for (const int slot : share) {
             mine[slot] = true;
-            plans[slot].sorted.resize(plans[slot].entries);
+            sorted[size_t(slot)].entries.resize(plans[slot].entries);
         }
         for (size_t s = starts.size() - 1; s-- > 0;) {
             const int32_t sentence = firstSentence + int32_t(s);
@@ -306,8 +312,8 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
                 const TokenRecord& t = byToken[ids[i]];
                 if (t.slot < 0 || !mine[t.slot])
                     continue;
-                Plan& p = plans[t.slot];
-                p.sorted[p.next[rankOf[t.record]]++] = MakeEntry(sentence, i - starts[s], t.record);
+                sorted[size_t(t.slot)].entries[plans[t.slot].next[rankOf[t.record]]++]
+                    = MakeEntry(sentence, i - starts[s], t.record);
             }
         }
     };
@@ -320,10 +326,10 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
             total += plans[slot].entries;
         }
     std::sort(order.begin(), order.end(), [&](int a, int b) { return plans[a].entries > plans[b].entries; });
-    const size_t threads = total >= kEntriesPerFlushThread
-                               ? std::min<size_t>({order.size(), size_t(std::max(tw::usableCores(), 1)), 4})
-                               : 1;
-    std::vector<std::vector<int>> shares(std::max<size_t>(threads, 1));
+    const size_t shareCount = total >= kEntriesPerFlushThread
+                                  ? std::min<size_t>({order.size(), size_t(std::max(tw::usableCores(), 1)), threads})
+                                  : 1;
+    std::vector<std::vector<int>> shares(std::max<size_t>(shareCount, 1));
     std::vector<size_t> shareSize(shares.size(), 0);
     for (const int slot : order) {
         const size_t least = size_t(std::min_element(shareSize.begin(), shareSize.end()) - shareSize.begin());
@@ -336,9 +342,102 @@ void CorpusIndex::AddSentences(int32_t firstSentence, const uint32_t* ids, const
     place(shares[0]);
     for (auto& h : helpers)
         h.get();
-    for (const int slot : order)
-        PutInBucket(slot, std::move(plans[slot].sorted), std::move(plans[slot].hashes),
-                    std::move(plans[slot].runStarts));
+    return sorted;
+}
+
+void CorpusIndex::PutSorted(SortedBuckets&& sorted, const std::vector<LaterPiece>& later, size_t threads)
+{
+    // The buckets with entries, the largest first, taken by the threads one at a time.
+    std::vector<std::pair<size_t, int>> buckets;
+    size_t total = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        size_t n = sorted[size_t(slot)].entries.size();
+        for (const LaterPiece& piece : later)
+            n += (*piece.sorted)[size_t(slot)].entries.size();
+        if (n > 0)
+            buckets.push_back({n, slot});
+        total += n;
+    }
+    std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::atomic<size_t> taken{0};
+    auto putSome = [&] {
+        for (size_t i = taken++; i < buckets.size(); i = taken++)
+            PutSortedSlot(buckets[i].second, std::move(sorted[size_t(buckets[i].second)]), later);
+    };
+    const size_t helperCount = total >= kEntriesPerFlushThread ? std::min(threads, buckets.size()) : 1;
+    std::vector<std::future<void>> helpers;
+    for (size_t i = 1; i < helperCount; ++i)
+        helpers.push_back(std::async(std::launch::async, putSome));
+    putSome();
+    for (auto& h : helpers)
+        h.get();
+}
+
+void CorpusIndex::PutSortedSlot(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later)
+{
+    // The sources of entries, the newest first: the later pieces from the
+    // last one back, then this index's own. Each is in hash order.
+    struct Source {
+        const SortedEntries* sorted;
+        const LaterPiece* piece;   // null for this index's own
+        size_t run = 0;
+    };
+    std::vector<Source> sources;
+    size_t total = 0;
+    for (auto it = later.rbegin(); it != later.rend(); ++it) {
+        const SortedEntries& s = (*it->sorted)[size_t(slot)];
+        if (!s.entries.empty())
+            sources.push_back({&s, &*it});
+        total += s.entries.size();
+    }
+    if (sources.empty()) {
+        if (!own.entries.empty())
+            PutInBucket(slot, std::move(own.entries), std::move(own.hashes), std::move(own.runStarts));
+        return;
+    }
+    if (!own.entries.empty())
+        sources.push_back({&own, nullptr});
+    total += own.entries.size();
+    // Run by run of equal hashes, the least hash first: the entries of the
+    // newest source that has it, then of the next older one, and so on.
+    SortedEntries merged;
+    merged.entries.resize(total);
+    Entry* out = merged.entries.data();
+    for (;;) {
+        bool any = false;
+        uint32_t least = 0;
+        for (const Source& s : sources)
+            if (s.run < s.sorted->hashes.size() && (!any || s.sorted->hashes[s.run] < least)) {
+                least = s.sorted->hashes[s.run];
+                any = true;
+            }
+        if (!any)
+            break;
+        merged.hashes.push_back(least);
+        merged.runStarts.push_back(uint32_t(out - merged.entries.data()));
+        for (Source& s : sources) {
+            if (s.run >= s.sorted->hashes.size() || s.sorted->hashes[s.run] != least)
+                continue;
+            const size_t begin = s.sorted->runStarts[s.run];
+            const size_t end = s.run + 1 < s.sorted->runStarts.size() ? s.sorted->runStarts[s.run + 1]
+                                                                      : s.sorted->entries.size();
+            ++s.run;
+            if (!s.piece) {
+                out = std::copy(s.sorted->entries.begin() + std::ptrdiff_t(begin),
+                                s.sorted->entries.begin() + std::ptrdiff_t(end), out);
+                continue;
+            }
+            // A piece's entry by the numbers here.
+            const CorpusIndex& there = *s.piece->index;
+            const std::vector<uint32_t>& recordHere = *s.piece->recordHere;
+            for (size_t i = begin; i < end; ++i) {
+                const Entry& e = s.sorted->entries[i];
+                *out++ = MakeEntry(e.value + s.piece->sentenceShift, there.Token(e), recordHere[there.RecordNumber(e)]);
+            }
+        }
+    }
+    own = SortedEntries();
+    PutInBucket(slot, std::move(merged.entries), std::move(merged.hashes), std::move(merged.runStarts));
 }
 
 void CorpusIndex::DropPending()

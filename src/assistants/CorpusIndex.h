@@ -12,6 +12,7 @@
 // search does, so that every file answers as it always did.
 //
 // No windows; not locked (its corpus is read under its owner's lock).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -100,6 +101,28 @@ public:
     // when there is much of it.
     void AddSentences(int32_t firstSentence, const uint32_t* ids, const std::vector<uint32_t>& starts,
                       const std::vector<TokenRecord>& byToken);
+    // The same in two steps: the entries sorted per bucket as the bucket
+    // keeps them (hash order, the newest first among equal hashes) on at most
+    // this many threads, and then put in place.
+    struct SortedEntries {
+        tw::LargeVector<Entry> entries;
+        std::vector<uint32_t> hashes;      // the distinct hashes, in order
+        std::vector<uint32_t> runStarts;   // where the entries of each start
+    };
+    using SortedBuckets = std::array<SortedEntries, 16>;
+    SortedBuckets SortSentences(int32_t firstSentence, const uint32_t* ids, const std::vector<uint32_t>& starts,
+                                const std::vector<TokenRecord>& byToken, size_t threads);
+    // The entries of the sentences of pieces of text that follow these, each
+    // sorted by an index of its own (its sentences numbered from 0, its
+    // records its own), all put in place at once with these: as if they had
+    // been sorted here together. Up to this many threads share the buckets.
+    struct LaterPiece {
+        const CorpusIndex* index = nullptr;              // that sorted them
+        const SortedBuckets* sorted = nullptr;
+        int32_t sentenceShift = 0;                       // added to their sentence numbers
+        const std::vector<uint32_t>* recordHere = nullptr;   // their record numbers here (JoinRecords)
+    };
+    void PutSorted(SortedBuckets&& sorted, const std::vector<LaterPiece>& later = {}, size_t threads = 1);
     // The numbers here of the records of another index, InternTable::kNone
     // for those not here; changes nothing, so that several may run at once
     // (while nothing is added).
@@ -137,7 +160,13 @@ private:
         uint32_t record = 0;
     };
     // Any thread: the threads that place entries at once may make them.
-    Entry MakeEntry(int32_t value, uint32_t token, uint32_t record);
+    Entry MakeEntry(int32_t value, uint32_t token, uint32_t record)
+    {
+        if (token < kTokenLimit && record <= kRecordMask)
+            return Entry{value, (token << kRecordBits) | record};
+        return MakeEntryAside(value, token, record);
+    }
+    Entry MakeEntryAside(int32_t value, uint32_t token, uint32_t record);
 
     struct Record {
         uint32_t hash = 0;
@@ -166,6 +195,8 @@ private:
     // distinct hashes starts among them.
     void PutInBucket(int slot, tw::LargeVector<Entry>&& sorted, std::vector<uint32_t>&& hashes,
                      std::vector<uint32_t>&& runStarts);
+    // One bucket's share of PutSorted.
+    void PutSortedSlot(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;
     void IndexRuns(Bucket& b);
 

@@ -453,6 +453,12 @@ TEST(Sentences, ParsedInPiecesAsInOne)
     while (book.size() < (1 << 20) + 300000)
         book += pieces[random() % 12] + (random() % 5 ? " " : random() % 2 ? ". " : "\n\n");
     texts.push_back(book);
+    // Sentences of more than a thousand words, whose index entries are kept
+    // aside in every piece.
+    std::string longSentences;
+    for (int words = 1; longSentences.size() < (1 << 20) + 300000; ++words)
+        longSentences += pieces[random() % 12] + (words % 1500 == 0 ? ". " : " ");
+    texts.push_back(longSentences);
 
     auto fileOf = [](const CCorpus& c) {
         tw::ArchiveWriter out;
