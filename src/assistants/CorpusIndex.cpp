@@ -359,21 +359,31 @@ void CorpusIndex::PutSorted(SortedBuckets&& sorted, const std::vector<LaterPiece
         total += n;
     }
     std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::atomic<size_t> taken{0};
-    auto putSome = [&] {
-        for (size_t i = taken++; i < buckets.size(); i = taken++)
-            PutSortedSlot(buckets[i].second, std::move(sorted[size_t(buckets[i].second)]), later);
+    const size_t threadCount = total >= kEntriesPerFlushThread ? std::min(threads, buckets.size()) : 1;
+    auto shared = [&](const std::function<void(int slot)>& work) {
+        std::atomic<size_t> taken{0};
+        auto some = [&] {
+            for (size_t i = taken++; i < buckets.size(); i = taken++)
+                work(buckets[i].second);
+        };
+        std::vector<std::future<void>> helpers;
+        for (size_t i = 1; i < threadCount; ++i)
+            helpers.push_back(std::async(std::launch::async, some));
+        some();
+        for (auto& h : helpers)
+            h.get();
     };
-    const size_t helperCount = total >= kEntriesPerFlushThread ? std::min(threads, buckets.size()) : 1;
-    std::vector<std::future<void>> helpers;
-    for (size_t i = 1; i < helperCount; ++i)
-        helpers.push_back(std::async(std::launch::async, putSome));
-    putSome();
-    for (auto& h : helpers)
-        h.get();
+    // The later pieces' entries are made here (some kept aside) before any
+    // bucket reads the entries kept aside.
+    if (!later.empty())
+        shared([&](int slot) { sorted[size_t(slot)] = MergeSorted(slot, std::move(sorted[size_t(slot)]), later); });
+    shared([&](int slot) {
+        SortedEntries& b = sorted[size_t(slot)];
+        PutInBucket(slot, std::move(b.entries), std::move(b.hashes), std::move(b.runStarts));
+    });
 }
 
-void CorpusIndex::PutSortedSlot(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later)
+CorpusIndex::SortedEntries CorpusIndex::MergeSorted(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later)
 {
     // The sources of entries, the newest first: the later pieces from the
     // last one back, then this index's own. Each is in hash order.
@@ -390,11 +400,8 @@ void CorpusIndex::PutSortedSlot(int slot, SortedEntries&& own, const std::vector
             sources.push_back({&s, &*it});
         total += s.entries.size();
     }
-    if (sources.empty()) {
-        if (!own.entries.empty())
-            PutInBucket(slot, std::move(own.entries), std::move(own.hashes), std::move(own.runStarts));
-        return;
-    }
+    if (sources.empty())
+        return std::move(own);
     if (!own.entries.empty())
         sources.push_back({&own, nullptr});
     total += own.entries.size();
@@ -436,8 +443,7 @@ void CorpusIndex::PutSortedSlot(int slot, SortedEntries&& own, const std::vector
             }
         }
     }
-    own = SortedEntries();
-    PutInBucket(slot, std::move(merged.entries), std::move(merged.hashes), std::move(merged.runStarts));
+    return merged;
 }
 
 void CorpusIndex::DropPending()

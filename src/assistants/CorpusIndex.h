@@ -195,8 +195,9 @@ private:
     // distinct hashes starts among them.
     void PutInBucket(int slot, tw::LargeVector<Entry>&& sorted, std::vector<uint32_t>&& hashes,
                      std::vector<uint32_t>&& runStarts);
-    // One bucket's share of PutSorted.
-    void PutSortedSlot(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later);
+    // One bucket's entries of PutSorted, own's and the later pieces', merged
+    // in the bucket's order by the numbers here.
+    SortedEntries MergeSorted(int slot, SortedEntries&& own, const std::vector<LaterPiece>& later);
     int LowerIndexOf(const Bucket& b, uint32_t hash) const;
     void IndexRuns(Bucket& b);
 
