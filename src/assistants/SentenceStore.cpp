@@ -279,7 +279,7 @@ bool SentenceStore::ReadTexts(tw::ArchiveReader& ar, const std::function<void()>
             if (text.size() >= std::numeric_limits<uint32_t>::max() - m_text.size())
                 throw tw::ArchiveError("too much text");
             m_sentences[i].text = uint32_t(m_text.size());
-            m_text.insert(m_text.end(), text.begin(), text.end());
+            tw::appendBytes(m_text, text);
             if (tick && (i & 4095) == 4095)
                 tick();
         }
