@@ -275,7 +275,10 @@ private:
     // What a word becomes after each kind of tag before it (the lexicon tells
     // some words apart by the tag before them): its token, and its index
     // record when the word is indexed.
-    const ParsedWordTable::Word& ParseWord(ParseTarget& target, std::string_view word, int previousTag) const;
+    // hashAfterOther: the word's ParsedWordTable::HashOf after a tag the
+    // lexicon does not look at, when worked out already.
+    const ParsedWordTable::Word& ParseWord(ParseTarget& target, std::string_view word, int previousTag,
+                                           const uint32_t* hashAfterOther = nullptr) const;
     // The text of the sentence just added, from start (where the parse stood
     // after the last sentence's end) to where the tokenizer stands, as the
     // book has it; quote is the room it is made in.

@@ -908,11 +908,13 @@ int CCorpus::SplitSentences(CorpusProgress* progress)
     return 1;
 }
 
-const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string_view word, int previousTag) const
+const ParsedWordTable::Word& CCorpus::ParseWord(ParseTarget& target, std::string_view word, int previousTag,
+                                                const uint32_t* hashAfterOther) const
 {
     // The lexicon looks at the tag before a word only for these two.
     const char kind = previousTag == 12 ? 'a' : previousTag == 20 ? 'b' : 'c';
-    return target.words.Find(word, kind, [&](ParsedWordTable::Word& w) {
+    const uint32_t hash = kind == 'c' && hashAfterOther ? *hashAfterOther : ParsedWordTable::HashOf(word, kind);
+    return target.words.Find(word, kind, hash, [&](ParsedWordTable::Word& w) {
         CCorpusToken token;
         token.text = std::string(word);
         if (m_pLexicon) {
@@ -957,9 +959,18 @@ int CCorpus::AddSentenceWords(ParseTarget& target, const std::vector<std::string
         return 0;
     const int32_t si = int32_t(target.sentences.GetCount());
     target.sentences.BeginSentence(start, end);
+    // Most words follow a tag the lexicon does not look at: where they are
+    // found is asked of memory for the first words of the sentence at once.
+    constexpr size_t kAhead = 32;
+    uint32_t hashes[kAhead];
+    const size_t ahead = std::min(n, kAhead);
+    for (size_t t = 0; t < ahead; ++t) {
+        hashes[t] = ParsedWordTable::HashOf(words[t], 'c');
+        target.words.Prefetch(hashes[t]);
+    }
     int previousTag = 0;
     for (size_t t = 0; t < n; ++t) {
-        const ParsedWordTable::Word& w = ParseWord(target, words[t], previousTag);
+        const ParsedWordTable::Word& w = ParseWord(target, words[t], previousTag, t < ahead ? &hashes[t] : nullptr);
         previousTag = w.tag;
         if (w.slot >= 0 && !target.byToken)
             target.index.AddRecord(w.slot, si, uint32_t(t), w.record);

@@ -27,9 +27,14 @@ public:
     template <class Make>
     const Word& Find(std::string_view word, char kind, Make&& make)
     {
+        return Find(word, kind, HashOf(word, kind), make);
+    }
+    // The same with the word's HashOf.
+    template <class Make>
+    const Word& Find(std::string_view word, char kind, uint32_t hash, Make&& make)
+    {
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             Grow();
-        const uint32_t hash = InternTable::HashText(word, static_cast<unsigned char>(kind));
         const size_t mask = m_slots.size() - 1;
         for (size_t i = Start(hash);; i = (i + 1) & mask) {
             Slot& s = m_slots[i];
@@ -52,6 +57,17 @@ public:
             if (s.hash == hash && s.kind == kind && s.length == word.size() && SameText(s, word))
                 return s.word;
         }
+    }
+    static uint32_t HashOf(std::string_view word, char kind)
+    {
+        return InternTable::HashText(word, static_cast<unsigned char>(kind));
+    }
+    // Asks for the cache line where a search for the word begins, so that
+    // the searches of several words wait for memory at once.
+    void Prefetch(uint32_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[Start(hash)]);
     }
     // Room for about this many distinct words before the table first grows;
     // for an empty table only.
