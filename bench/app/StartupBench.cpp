@@ -8,10 +8,13 @@
 //   window, the program and the floor alternating, medians of 7; goal: the
 //   program within 1.15x the floor. Also when each first paint was flushed,
 //   and when the program's panes had their contents (made after that paint).
-//   /0 starts the program with no project (it shows the start dialog after
-//   its first paint); /1 starts it on the introduction project, as a writer
-//   starts it from a project file: the project is opened before the window
-//   thread first returns to its event loop, so that start is the longer.
+//   project:0 starts the program with no project (it shows the start dialog
+//   after its first paint); project:1 starts it on the introduction project,
+//   as a writer starts it from a project file: the project is opened before
+//   the window thread first returns to its event loop, so that start is the
+//   longer. fresh:0 starts in the used home folder (below); fresh:1 starts
+//   each program, the floor too, in a home folder of its own that no start has
+//   used: the first start ever, with no settings, no saved layout and no lists.
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
 //   language data was ready.
 // - BM_ResidentMemory: resident memory of the floor after its first paint, of
@@ -81,11 +84,22 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     const std::vector<std::string> args =
         state.range(0) ? std::vector<std::string>{home.project} : std::vector<std::string>{};
+    const bool fresh = state.range(1) != 0;
+    auto start = [&](const std::string& program, const std::vector<std::string>& words) {
+        if (!fresh)
+            return startOnce(program, words, home.path, "1", &watch);
+        const QTemporaryDir unused;
+        if (unused.isValid())
+            return startOnce(program, words, unused.path().toStdString(), "1", &watch);
+        Start none;
+        none.fault = "no home folder could be made for a first start";
+        return none;
+    };
     std::vector<double> program, floor, programShown, programPanes, floorShown, before;
     for (auto _ : state) {
-        const Start f = startOnce(kFloor, {}, home.path, "1", &watch);
-        const Start p = startOnce(kProgram, args, home.path, "1", &watch);
-        const Start b = baseline.empty() ? Start{} : startOnce(baseline, args, home.path, "1", &watch);
+        const Start f = start(kFloor, {});
+        const Start p = start(kProgram, args);
+        const Start b = baseline.empty() ? Start{} : start(baseline, args);
         if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
             const std::string why = !f.ok ? f.fault : !p.ok ? p.fault : b.fault;
             state.SkipWithError(("a start did not report its map event and times: " + why).c_str());
@@ -114,7 +128,12 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     countLoad(state);
 }
-BENCHMARK(BM_ExecToMapped)->ArgName("project")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ExecToMapped)
+    ->ArgNames({"project", "fresh"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 void BM_StartFromExec(benchmark::State& state)
 {

@@ -167,7 +167,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     InstallDocumentsWiring(frame);
     InstallDictionaryEditorWiring(frame);
     frame->FitToScreen();
-    frame->LoadState();
+    frame->LoadState(showWindow);
     QString projectPath;
     for (const QString& a : args) {
         if (!a.startsWith(QLatin1Char('-'))) {
