@@ -1229,11 +1229,13 @@ TEST(AppStartup, WorkerMessagesAreShownOnTheWindowThread)
 }
 
 // A first start on the screen writes nothing to the settings file before its
-// window is painted: the marks of its layout reset are stored right after that
-// paint, so that the next start restores the layout saved at the close.
-TEST(AppStartup, AShownFirstStartStoresItsLayoutMarksAfterItsFirstPaint)
+// window is painted: where its data lives and the marks of its layout reset
+// are stored right after that paint, so that the next start finds its data
+// there and restores the layout saved at the close.
+TEST(AppStartup, AShownFirstStartStoresItsSettingsAfterItsFirstPaint)
 {
     ShellTestEnv env;
+    CUserDiffData::SetDocumentsRootForTesting({});   // decided as at a first start
     const shell::Services saved = shell::services();
     shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
     auto waitForFirstPaint = [](CMainFrame* frame) {
@@ -1248,6 +1250,7 @@ TEST(AppStartup, AShownFirstStartStoresItsLayoutMarksAfterItsFirstPaint)
         ASSERT_TRUE(waitForFirstPaint(app.MainFrame()));
         EXPECT_EQ(tw::Settings::getInt("Settings", "ResetState", 0), 2);
         EXPECT_EQ(tw::Settings::getInt("Settings", "MenuVersion", 0), 1);
+        EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), GetDocumentsFolder());
         app.MainFrame()->ThesaurusPane()->hide();
         app.MainFrame()->SaveState();
         waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
