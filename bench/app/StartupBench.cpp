@@ -5,7 +5,7 @@
 //     xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_startup
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
-//   window, the program and the floor alternating, medians of 7; goal: the
+//   window, the program and the floor taking turns, medians of 7; goal: the
 //   program within 1.15x the floor. Also when each first paint was flushed,
 //   and when the program's panes had their contents (made after that paint).
 //   project:0 starts the program with no project (it shows the start dialog
@@ -33,9 +33,10 @@
 // Each benchmark prints the machine's 1-minute load average at its end
 // (machine_load_1min) beside its figures.
 // With TW_BASELINE_PROGRAM naming another build of the program (an earlier
-// one), BM_ExecToMapped starts it too, in the same alternation.
+// one), BM_ExecToMapped starts it too, taking turns with them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -96,10 +97,17 @@ void BM_ExecToMapped(benchmark::State& state)
         return none;
     };
     std::vector<double> program, floor, programShown, programPanes, floorShown, before;
+    // The starts take turns in a different order each round, so that none
+    // always comes right after the same other one.
+    int round = 0;
     for (auto _ : state) {
-        const Start f = start(kFloor, {});
-        const Start p = start(kProgram, args);
-        const Start b = baseline.empty() ? Start{} : start(baseline, args);
+        Start f, p, b;
+        std::vector<std::pair<Start*, const std::string*>> turns = {{&f, &kFloor}, {&p, &kProgram}};
+        if (!baseline.empty())
+            turns.emplace_back(&b, &baseline);
+        std::rotate(turns.begin(), turns.begin() + (round++ % int(turns.size())), turns.end());
+        for (auto& [result, name] : turns)
+            *result = start(*name, name == &kFloor ? std::vector<std::string>{} : args);
         if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
             const std::string why = !f.ok ? f.fault : !p.ok ? p.fault : b.fault;
             state.SkipWithError(("a start did not report its map event and times: " + why).c_str());
