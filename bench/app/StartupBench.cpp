@@ -1,8 +1,9 @@
 // Start-up of the program as the user sees it, each start a fresh process with
 // TW_STARTUP_TIMINGS set (see src/app/StartupTiming.h), beside the floor: a bare
 // Qt Widgets window (bench/app/BareWindow.cpp) started the same way in the same
-// run. Run it under an X server of its own:
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_startup
+// run. Run it under an X server of its own with a window manager (openbox;
+// window_manager says whether one ran):
+//     xvfb-run -a -s "-screen 0 1280x900x24" sh -c 'openbox & build/bench/bench_startup'
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
 //   window, the program and the floor taking turns, medians of 7; goal: the
@@ -58,6 +59,30 @@ void countLoad(benchmark::State& state)
         state.counters["machine_load_1min"] = load;
 }
 
+// Whether a window manager runs on the display (one that says so on the root
+// window, as openbox does): a start under one waits for it to frame and map
+// its window, as a writer's does.
+bool underWindowManager()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(sizeof name - 1), name), nullptr);
+        if (a && a->atom != XCB_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = r && xcb_get_property_value_length(r) == 4;
+            free(r);
+        }
+        free(a);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
 bool haveDisplay(benchmark::State& state)
 {
     if (std::getenv("DISPLAY"))
@@ -96,6 +121,7 @@ void BM_ExecToMapped(benchmark::State& state)
         none.fault = "no home folder could be made for a first start";
         return none;
     };
+    const bool framed = underWindowManager();
     std::vector<double> program, floor, programShown, programPanes, floorShown, before;
     // The starts take turns in a different order each round, so that none
     // always comes right after the same other one.
@@ -125,6 +151,7 @@ void BM_ExecToMapped(benchmark::State& state)
     state.counters["program_mapped_ms"] = median(program);
     state.counters["floor_mapped_ms"] = median(floor);
     state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.15
+    state.counters["window_manager"] = framed ? 1 : 0;   // the goal holds under one
     benchsupport::requireWork(state, double(program.size()), "starts watched");
     state.counters["program_painted_ms"] = median(programShown);
     // The panes' contents are made right after the first paint.
