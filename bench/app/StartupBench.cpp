@@ -2,8 +2,10 @@
 // TW_STARTUP_TIMINGS set (see src/app/StartupTiming.h), beside the floor: a bare
 // Qt Widgets window (bench/app/BareWindow.cpp) started the same way in the same
 // run. Run it under an X server of its own with a window manager (openbox;
-// window_manager says whether one ran):
-//     xvfb-run -a -s "-screen 0 1280x900x24" sh -c 'openbox & build/bench/bench_startup'
+// window_manager says whether one ran), started once openbox has taken the
+// screen (a window mapped while openbox starts may never be framed):
+//     xvfb-run -a -s "-screen 0 1280x900x24" sh -c 'openbox & until xprop -root
+//         _NET_SUPPORTING_WM_CHECK | grep -q window; do sleep 0.1; done; build/bench/bench_startup'
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
 //   window, the program and the floor taking turns, medians of 7; goal: the
