@@ -1,17 +1,23 @@
 // Start-up of the program as the user sees it, each start a fresh process with
 // TW_STARTUP_TIMINGS set (see src/app/StartupTiming.h), beside the floor: a bare
 // Qt Widgets window (bench/app/BareWindow.cpp) started the same way in the same
-// run. Run it under an X server of its own:
-//     xvfb-run -a -s "-screen 0 1280x900x24" build/bench/bench_startup
+// run. Run it under an X server of its own with a window manager (openbox;
+// window_manager says whether one ran), started once openbox has taken the
+// screen (a window mapped while openbox starts may never be framed):
+//     xvfb-run -a -s "-screen 0 1280x900x24" sh -c 'openbox & until xprop -root
+//         _NET_SUPPORTING_WM_CHECK | grep -q window; do sleep 0.1; done; build/bench/bench_startup'
 //
 // - BM_ExecToMapped: from just before exec to the X map event of the main
-//   window, the program and the floor alternating, medians of 7; goal: the
+//   window, the program and the floor taking turns, medians of 7; goal: the
 //   program within 1.15x the floor. Also when each first paint was flushed,
 //   and when the program's panes had their contents (made after that paint).
-//   /0 starts the program with no project (it shows the start dialog after
-//   its first paint); /1 starts it on the introduction project, as a writer
-//   starts it from a project file: the project is opened before the window
-//   thread first returns to its event loop, so that start is the longer.
+//   project:0 starts the program with no project (it shows the start dialog
+//   after its first paint); project:1 starts it on the introduction project,
+//   as a writer starts it from a project file: the project is opened before
+//   the window thread first returns to its event loop, so that start is the
+//   longer. fresh:0 starts in the used home folder (below); fresh:1 starts
+//   each program, the floor too, in a home folder of its own that no start has
+//   used: the first start ever, with no settings, no saved layout and no lists.
 // - BM_StartFromExec: when the first paint was flushed and when the shipped
 //   language data was ready.
 // - BM_ResidentMemory: resident memory of the floor after its first paint, of
@@ -30,9 +36,10 @@
 // Each benchmark prints the machine's 1-minute load average at its end
 // (machine_load_1min) beside its figures.
 // With TW_BASELINE_PROGRAM naming another build of the program (an earlier
-// one), BM_ExecToMapped starts it too, in the same alternation.
+// one), BM_ExecToMapped starts it too, taking turns with them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,6 +59,30 @@ void countLoad(benchmark::State& state)
     double load = 0;
     if (getloadavg(&load, 1) == 1)
         state.counters["machine_load_1min"] = load;
+}
+
+// Whether a window manager runs on the display (one that says so on the root
+// window, as openbox does): a start under one waits for it to frame and map
+// its window, as a writer's does.
+bool underWindowManager()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool found = false;
+    if (!xcb_connection_has_error(c)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* a =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(sizeof name - 1), name), nullptr);
+        if (a && a->atom != XCB_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+            xcb_get_property_reply_t* r = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            found = r && xcb_get_property_value_length(r) == 4;
+            free(r);
+        }
+        free(a);
+    }
+    xcb_disconnect(c);
+    return found;
 }
 
 bool haveDisplay(benchmark::State& state)
@@ -81,11 +112,30 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     const std::vector<std::string> args =
         state.range(0) ? std::vector<std::string>{home.project} : std::vector<std::string>{};
+    const bool fresh = state.range(1) != 0;
+    auto start = [&](const std::string& program, const std::vector<std::string>& words) {
+        if (!fresh)
+            return startOnce(program, words, home.path, "1", &watch);
+        const QTemporaryDir unused;
+        if (unused.isValid())
+            return startOnce(program, words, unused.path().toStdString(), "1", &watch);
+        Start none;
+        none.fault = "no home folder could be made for a first start";
+        return none;
+    };
+    const bool framed = underWindowManager();
     std::vector<double> program, floor, programShown, programPanes, floorShown, before;
+    // The starts take turns in a different order each round, so that none
+    // always comes right after the same other one.
+    int round = 0;
     for (auto _ : state) {
-        const Start f = startOnce(kFloor, {}, home.path, "1", &watch);
-        const Start p = startOnce(kProgram, args, home.path, "1", &watch);
-        const Start b = baseline.empty() ? Start{} : startOnce(baseline, args, home.path, "1", &watch);
+        Start f, p, b;
+        std::vector<std::pair<Start*, const std::string*>> turns = {{&f, &kFloor}, {&p, &kProgram}};
+        if (!baseline.empty())
+            turns.emplace_back(&b, &baseline);
+        std::rotate(turns.begin(), turns.begin() + (round++ % int(turns.size())), turns.end());
+        for (auto& [result, name] : turns)
+            *result = start(*name, name == &kFloor ? std::vector<std::string>{} : args);
         if (!f.ok || !p.ok || (!baseline.empty() && !b.ok)) {
             const std::string why = !f.ok ? f.fault : !p.ok ? p.fault : b.fault;
             state.SkipWithError(("a start did not report its map event and times: " + why).c_str());
@@ -103,6 +153,7 @@ void BM_ExecToMapped(benchmark::State& state)
     state.counters["program_mapped_ms"] = median(program);
     state.counters["floor_mapped_ms"] = median(floor);
     state.counters["ratio_mapped"] = median(program) / median(floor);   // goal: at most 1.15
+    state.counters["window_manager"] = framed ? 1 : 0;   // the goal holds under one
     benchsupport::requireWork(state, double(program.size()), "starts watched");
     state.counters["program_painted_ms"] = median(programShown);
     // The panes' contents are made right after the first paint.
@@ -114,7 +165,12 @@ void BM_ExecToMapped(benchmark::State& state)
     }
     countLoad(state);
 }
-BENCHMARK(BM_ExecToMapped)->ArgName("project")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ExecToMapped)
+    ->ArgNames({"project", "fresh"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 void BM_StartFromExec(benchmark::State& state)
 {

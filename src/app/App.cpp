@@ -26,6 +26,7 @@
 #include "app/ProjectOperations.h"
 #include "app/AiWiring.h"
 #include "app/StartupTiming.h"
+#include "core/DocumentsFolder.h"
 #include "core/UserDiffData.h"
 #include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
@@ -136,6 +137,9 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
             tw::ui::notice(nullptr, message, tw::ui::MB_ICONWARNING);
         });
     });
+    // A first start writes where its data lives once its window is painted.
+    if (showWindow)
+        HoldDocumentsFolderWrite();
     m_RecentFiles.ReadList();
     m_nPreviewPages = tw::Settings::getInt(kSettings, QStringLiteral("PreviewPages"), 0);
     g_nGlobFontSize = tw::clampGlobFontSize(tw::Settings::getInt(kSettings, QStringLiteral("GlobFontSize"), 100));
@@ -157,6 +161,7 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
         frame->LoadDataWhenShown();
     if (!frame->OnCreate()) {
         delete frame;
+        WriteHeldDocumentsFolder();
         return false;
     }
     // After OnCreate: the start-up times are taken before the work that waits
@@ -167,7 +172,9 @@ bool CQuorvelWriterApp::InitInstance(const QStringList& args, bool showWindow)
     InstallDocumentsWiring(frame);
     InstallDictionaryEditorWiring(frame);
     frame->FitToScreen();
-    frame->LoadState();
+    frame->LoadState(showWindow);
+    if (showWindow)
+        tw::AfterFirstPaint(frame, [] { WriteHeldDocumentsFolder(); });
     QString projectPath;
     for (const QString& a : args) {
         if (!a.startsWith(QLatin1Char('-'))) {
@@ -241,6 +248,7 @@ int CQuorvelWriterApp::ExitInstance()
 {
     if (m_pRecovery)
         m_pRecovery->Finish();
+    WriteHeldDocumentsFolder();   // a window closed before its first paint
     WriteRecentList();
     // A list the disk did not give at start takes this run's projects now,
     // if it reads at last (else it stays as it is).

@@ -542,17 +542,31 @@ void CMainFrame::StartLoadingData()
     m_worker->StartLoadDictionaries();
 }
 
-void CMainFrame::LoadState()
+void CMainFrame::LoadState(bool marksAfterFirstPaint)
 {
-    if (tw::Settings::getInt(kSettings, QStringLiteral("MenuVersion"), 0) != 1) {
-        tw::Settings::setInt(kSettings, QStringLiteral("MenuVersion"), 1);
-        tw::Settings::remove(kWorkspace, QStringLiteral("MenuBar"));
-    }
-    if (tw::Settings::getInt(kSettings, QStringLiteral("ResetState"), 0) != 2) {
-        tw::Settings::setInt(kSettings, QStringLiteral("ResetState"), 2);
-        tw::Settings::remove(kWorkspace, QString());
+    const bool menuReset = tw::Settings::getInt(kSettings, QStringLiteral("MenuVersion"), 0) != 1;
+    const bool reset = tw::Settings::getInt(kSettings, QStringLiteral("ResetState"), 0) != 2;
+    auto storeMarks = [menuReset, reset] {
+        if (menuReset) {
+            tw::Settings::setInt(kSettings, QStringLiteral("MenuVersion"), 1);
+            tw::Settings::remove(kWorkspace, QStringLiteral("MenuBar"));
+        }
+        if (reset) {
+            tw::Settings::setInt(kSettings, QStringLiteral("ResetState"), 2);
+            tw::Settings::remove(kWorkspace, QString());
+        }
+    };
+    if (reset) {
+        // Nothing is restored: the built-in layout stands. The marks (each a
+        // write of the settings file that waits for the disk) may wait until
+        // the window is on the screen.
+        if (marksAfterFirstPaint)
+            tw::AfterFirstPaint(this, storeMarks);
+        else
+            storeMarks();
         return;
     }
+    storeMarks();   // the menu bar's old layout goes before the rest is restored
     // The user's own toolbars must be there before their places are restored.
     m_customizer->Restore();
     const QByteArray geometry = tw::Settings::getBinary(kWorkspace, QStringLiteral("Geometry"));

@@ -80,7 +80,9 @@ public:
     void LoadDataWhenShown() { m_bLoadDataWhenShown = true; }
     void StartLoadingData();
     // Restores the saved layout unless a reset is due (settings "ResetState", "MenuVersion").
-    void LoadState();
+    // At a reset (the first start) the marks that it was done are stored at
+    // once, or with marksAfterFirstPaint once the window has been painted.
+    void LoadState(bool marksAfterFirstPaint = false);
     void SaveState();
 
     // The project and the language data. m_Project is the shell's view of the

@@ -10,3 +10,11 @@
 // folder or the home folder, whichever already holds a "Tamblewick" folder
 // (Documents first); else Documents when it exists, else home.
 QString ChooseDocumentsFolder(const QString& remembered, const QString& documents, const QString& home);
+
+// A start that shows a window first holds the writing of its first decision
+// (a write of the settings file that waits for the disk) until the window is
+// on the screen: the decision holds for the run from the first call on, and
+// WriteHeldDocumentsFolder stores it (unless a folder was remembered
+// meanwhile) and ends the hold.
+void HoldDocumentsFolderWrite();
+void WriteHeldDocumentsFolder();

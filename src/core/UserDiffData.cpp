@@ -20,8 +20,12 @@ std::mutex s_rootMutex;
 QString s_documentsRoot;
 QString s_programFolder;
 QString s_decidedDocuments;   // the folder chosen once for this run
+bool s_holdDocumentsWrite = false;   // see HoldDocumentsFolderWrite
+QString s_heldDocuments;             // a first decision not written yet
 
 const QString kProductFolder = QStringLiteral("Tamblewick");
+const QString kSettings = QStringLiteral("Settings");
+const QString kDocumentsSetting = QStringLiteral("DocumentsFolder");   // where the data lives, once decided
 
 bool isSeparator(QChar c)
 {
@@ -150,7 +154,7 @@ QString GetDocumentsFolder()
         if (!s_decidedDocuments.isEmpty())
             return s_decidedDocuments;
     }
-    const QString remembered = tw::Settings::getString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"));
+    const QString remembered = tw::Settings::getString(kSettings, kDocumentsSetting);
     const QString chosen =
         ChooseDocumentsFolder(remembered, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                               QDir::homePath());
@@ -163,14 +167,19 @@ QString GetDocumentsFolder()
     // A settings file that cannot be read may remember another folder: the
     // one chosen stands in for this run, and nothing is written over the file.
     const bool unknown = remembered.isEmpty() && tw::Settings::unreadable();
-    if (remembered.isEmpty() && !unknown)
-        tw::Settings::setString(QStringLiteral("Settings"), QStringLiteral("DocumentsFolder"), chosen);
+    bool write = remembered.isEmpty() && !unknown;
     {
         std::lock_guard g(s_rootMutex);
         if (!s_decidedDocuments.isEmpty())
             return s_decidedDocuments;
         s_decidedDocuments = chosen;
+        if (write && s_holdDocumentsWrite) {
+            s_heldDocuments = chosen;
+            write = false;
+        }
     }
+    if (write)
+        tw::Settings::setString(kSettings, kDocumentsSetting, chosen);
     if (unknown)
         tw::ui::messageBox(QStringLiteral("The settings file %1 could not be read, so the data folder it remembers is "
                                           "not known.\r\nFor this run the data goes to %2. The settings file is kept "
@@ -185,6 +194,26 @@ QString GetDocumentsFolder()
                                .arg(QDir::toNativeSeparators(remembered), QDir::toNativeSeparators(chosen)),
                            tw::ui::MB_OK | tw::ui::MB_ICONWARNING);
     return chosen;
+}
+
+void HoldDocumentsFolderWrite()
+{
+    std::lock_guard g(s_rootMutex);
+    s_holdDocumentsWrite = true;
+}
+
+void WriteHeldDocumentsFolder()
+{
+    QString held;
+    {
+        std::lock_guard g(s_rootMutex);
+        s_holdDocumentsWrite = false;
+        held.swap(s_heldDocuments);
+    }
+    // Another start may have remembered one meanwhile: that one stays.
+    if (!held.isEmpty() && tw::Settings::getString(kSettings, kDocumentsSetting).isEmpty() &&
+        !tw::Settings::unreadable())
+        tw::Settings::setString(kSettings, kDocumentsSetting, held);
 }
 
 QString ChooseDocumentsFolder(const QString& remembered, const QString& documents, const QString& home)

@@ -29,6 +29,7 @@
 #include "app/LookupPanesWiring.h"
 #include "app/MainFrame.h"
 #include "app/Panes.h"
+#include "controls/FirstPaint.h"
 #include "controls/GlobalScale.h"
 #include "itemviews/TraitsWnd.h"
 #include "navigation/FindTagDlg.h"
@@ -1225,6 +1226,46 @@ TEST(AppStartup, WorkerMessagesAreShownOnTheWindowThread)
     waitUntil([&] { return !onWindowThread.empty(); });
     EXPECT_EQ(onWindowThread, std::vector<bool>{true});
     tw::ui::setHooks(old);
+}
+
+// A first start on the screen writes nothing to the settings file before its
+// window is painted: where its data lives and the marks of its layout reset
+// are stored right after that paint, so that the next start finds its data
+// there and restores the layout saved at the close.
+TEST(AppStartup, AShownFirstStartStoresItsSettingsAfterItsFirstPaint)
+{
+    ShellTestEnv env;
+    CUserDiffData::SetDocumentsRootForTesting({});   // decided as at a first start
+    const shell::Services saved = shell::services();
+    shell::services().projectOpenCreate = [](QWidget*, ShellProject&, QStringList&) { return ProjectDialogResult{}; };
+    auto waitForFirstPaint = [](CMainFrame* frame) {
+        bool painted = false;
+        tw::AfterFirstPaint(frame, [&] { painted = true; });
+        return waitUntil([&] { return painted; });
+    };
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, true));
+        EXPECT_FALSE(QFileInfo::exists(tw::Settings::fileName())) << "written before the window was painted";
+        ASSERT_TRUE(waitForFirstPaint(app.MainFrame()));
+        EXPECT_EQ(tw::Settings::getInt("Settings", "ResetState", 0), 2);
+        EXPECT_EQ(tw::Settings::getInt("Settings", "MenuVersion", 0), 1);
+        EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), GetDocumentsFolder());
+        app.MainFrame()->ThesaurusPane()->hide();
+        app.MainFrame()->SaveState();
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+        app.ExitInstance();
+    }
+    {
+        CQuorvelWriterApp app;
+        ASSERT_TRUE(app.InitInstance({}, true));
+        ASSERT_TRUE(waitForFirstPaint(app.MainFrame()));
+        EXPECT_TRUE(app.MainFrame()->ThesaurusPane()->isHidden()) << "the saved layout is restored";
+        EXPECT_FALSE(tw::Settings::getBinary("Workspace", "State").isEmpty());
+        waitUntil([&] { return !app.MainFrame()->IsWorkerBusy(); });
+        app.ExitInstance();
+    }
+    shell::services() = saved;
 }
 
 TEST(AppStartup, LayoutIsRestoredFromTheSecondStartAndResetOnRequest)

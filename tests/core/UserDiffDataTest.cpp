@@ -412,3 +412,41 @@ TEST(PathHelpers, TheDataFolderIsDecidedOnceAndRemembered)
     CUserDiffData::SetDocumentsRootForTesting({});
     tw::Settings::setFile(settings);
 }
+
+// A start that shows its window first decides the data folder at once but
+// writes it to the settings only when the hold ends; a folder another start
+// remembered meanwhile stays.
+TEST(PathHelpers, AHeldFirstDecisionIsWrittenWhenTheHoldEnds)
+{
+    const struct {
+        const char* name;
+        const char* rememberedMeanwhile;   // by another start; "" none
+        bool decidedHere;                  // the setting ends with this run's decision
+    } cases[] = {
+        {"nothing remembered meanwhile", "", true},
+        {"another start remembered one", "theirs", false},
+    };
+    const QString settings = tw::Settings::fileName();
+    for (const auto& c : cases) {
+        twtest::TempDir dir;
+        tw::Settings::setFile(dir.file("Writer.ini"));
+        CUserDiffData::SetDocumentsRootForTesting({});
+        HoldDocumentsFolderWrite();
+        const QString decided = GetDocumentsFolder();
+        EXPECT_FALSE(decided.isEmpty()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.file("Writer.ini"))) << c.name << ": written during the hold";
+        EXPECT_EQ(GetDocumentsFolder(), decided) << c.name << ": the decision holds for the run";
+        const QString theirs = *c.rememberedMeanwhile ? dir.file(c.rememberedMeanwhile) : QString();
+        if (!theirs.isEmpty())
+            tw::Settings::setString("Settings", "DocumentsFolder", theirs);
+        WriteHeldDocumentsFolder();
+        EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), c.decidedHere ? decided : theirs) << c.name;
+        // The hold has ended: the next decision is written at once.
+        tw::Settings::remove("Settings", "DocumentsFolder");
+        CUserDiffData::SetDocumentsRootForTesting({});
+        EXPECT_EQ(GetDocumentsFolder(), decided) << c.name;
+        EXPECT_EQ(tw::Settings::getString("Settings", "DocumentsFolder"), decided) << c.name << ": not written at once";
+    }
+    CUserDiffData::SetDocumentsRootForTesting({});
+    tw::Settings::setFile(settings);
+}
