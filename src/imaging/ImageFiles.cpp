@@ -945,9 +945,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             bytes = pngKept;
     }
     // JPEG and PNG files are read here; the other kinds by the decoder
-    // module, but for a plain BMP, read here as well. The module's limits
-    // hold for every kind it reads, that one too: without the module none
-    // of them is read.
+    // module, but for a plain BMP and a GIF, read here as well, and the
+    // common TIFFs, which the module reads with the TIFF library: those
+    // straight into the picture, without the decoder's cache. The module's
+    // limits hold for every kind it reads, those too: without the module
+    // none of them is read.
     const bool plainBmp = IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) && tw::imaging::IsPlainBmp(bytes);
     const tw::imaging::MagickCodec* codec = nullptr;
     if (!jpeg && !png) {
@@ -995,6 +997,15 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     int result = DecodeInTurn(request, [&] {
         if (plainBmp)
             return tw::imaging::DecodeBmp(request, decoded);
+        // GIF and the common TIFFs are read straight into the picture; what
+        // those readers leave is the decoder's.
+        int read = IMG_OK;
+        if (type == IMGTYPE_GIF && tw::imaging::DecodeGif(request, decoded, read))
+            return read;
+        if (IsType(type, {IMGTYPE_TIFF, IMGTYPE_TIFF_PAL, IMGTYPE_TIFF32, IMGTYPE_TIFF1}) &&
+            codec->decodeTiff(request, decoded, &read))
+            return read;
+        decoded = tw::imaging::DecodeResult();
         if (codec)
             return codec->decode(request, decoded);
         return jpeg ? tw::imaging::DecodeJpeg(request, decoded) : tw::imaging::DecodePng(request, decoded);

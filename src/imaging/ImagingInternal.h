@@ -91,6 +91,11 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r);
 // other BMP is the decoder's.
 bool IsPlainBmp(std::string_view bytes);
 int DecodeBmp(const DecodeRequest& q, DecodeResult& r);
+// A GIF's first picture is read here too, giving what the decoder gives for
+// it: true when it was read or refused here (its result in result); false
+// when the file is one only the decoder reads as it does (RasterDecoders.cpp
+// says which), whatever was allocated being the decoder's to allocate again.
+bool DecodeGif(const DecodeRequest& q, DecodeResult& r, int& result);
 
 // The memory one picture read may take, in one place for every reader (image
 // files of every kind and the image blocks of the program's archives): the
