@@ -727,6 +727,19 @@ public:
     }
     const uint8_t* Here() const { return reinterpret_cast<const uint8_t*>(m_b.data()) + m_at; }
     void Skip(size_t n) { m_at += n; }
+    // The colour table that follows when flags say there is one (its
+    // entries are R,G,B); false when the bytes end in it.
+    bool ColourTable(uint8_t flags, const uint8_t*& table, unsigned& colours)
+    {
+        if (!(flags & 0x80))
+            return true;
+        colours = 2u << (flags & 7);
+        if (!Has(size_t(colours) * 3))
+            return false;
+        table = Here();
+        Skip(size_t(colours) * 3);
+        return true;
+    }
     // Passes over a run of sub-blocks and the empty one that ends it.
     bool SkipSubBlocks()
     {
@@ -887,13 +900,8 @@ bool DecodeGif(const DecodeRequest& q, DecodeResult& r, int& result)
     in.Skip(2);   // background colour, aspect
     const uint8_t* globalTable = nullptr;
     unsigned globalColours = 0;
-    if (screenFlags & 0x80) {
-        globalColours = 2u << (screenFlags & 7);
-        if (!in.Has(size_t(globalColours) * 3))
-            return false;
-        globalTable = in.Here();
-        in.Skip(size_t(globalColours) * 3);
-    }
+    if (!in.ColourTable(screenFlags, globalTable, globalColours))
+        return false;
     // The blocks before the first picture.
     for (;;) {
         if (!in.Has(1))
@@ -919,13 +927,8 @@ bool DecodeGif(const DecodeRequest& q, DecodeResult& r, int& result)
         return false;
     const uint8_t* table = globalTable;
     unsigned colours = globalColours;
-    if (flags & 0x80) {
-        colours = 2u << (flags & 7);
-        if (!in.Has(size_t(colours) * 3))
-            return false;
-        table = in.Here();
-        in.Skip(size_t(colours) * 3);
-    }
+    if (!in.ColourTable(flags, table, colours))
+        return false;
     if (!table || !in.Has(1))
         return false;
     const unsigned minimumBits = in.Byte();

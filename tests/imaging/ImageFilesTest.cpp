@@ -1038,6 +1038,22 @@ void ExpectTheSameRead(const Decoded& ours, const Decoded& decoders)
     }
 }
 
+// The file read as a file is read, whoever reads it, gives what the decoder
+// gave (its picture kept at four bytes a pixel when rgba).
+void ExpectAFileReadAs(const std::string& bytes, const Decoded& decoders, bool rgba)
+{
+    CISImageEx img;
+    img.m_bPngAlpha = rgba;
+    EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), decoders.result);
+    if (decoders.result != IMG_OK) {
+        EXPECT_TRUE(img.IsEmpty());
+        return;
+    }
+    ASSERT_EQ(img.Width(), decoders.width);
+    ASSERT_EQ(img.Height(), decoders.height);
+    EXPECT_TRUE(imgtest::Bytes(img) == std::string(decoders.pixels.begin(), decoders.pixels.end()));
+}
+
 // An R,G,B picture of many colours for the decoder library's writers.
 Magick::Image ColourfulPicture(unsigned w, unsigned h, unsigned seed)
 {
@@ -1138,16 +1154,7 @@ TEST(ImageFiles, AGifReadsAsTheDecoderReadsIt)
         EXPECT_EQ(readHere, c.readHere);
         if (readHere)
             ExpectTheSameRead(ours, decoders);
-        // As a file is read, whoever reads it.
-        CISImageEx img;
-        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size()), decoders.result);
-        if (decoders.result == IMG_OK) {
-            ASSERT_EQ(img.Width(), decoders.width);
-            ASSERT_EQ(img.Height(), decoders.height);
-            EXPECT_TRUE(imgtest::Bytes(img) == std::string(decoders.pixels.begin(), decoders.pixels.end()));
-        } else {
-            EXPECT_TRUE(img.IsEmpty());
-        }
+        ExpectAFileReadAs(c.bytes, decoders, false);
     }
 }
 
@@ -1230,18 +1237,7 @@ TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
             if (readHere)
                 ExpectTheSameRead(ours, decoders);
         }
-        // As a file is read, whoever reads it.
-        const Decoded decoders = ReadWithTheDecoder(c.bytes, "TIFF", type, rgba);
-        CISImageEx img;
-        img.m_bPngAlpha = rgba;   // kept at four bytes a pixel after the read
-        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size()), decoders.result);
-        if (decoders.result == IMG_OK) {
-            ASSERT_EQ(img.Width(), decoders.width);
-            ASSERT_EQ(img.Height(), decoders.height);
-            EXPECT_TRUE(imgtest::Bytes(img) == std::string(decoders.pixels.begin(), decoders.pixels.end()));
-        } else {
-            EXPECT_TRUE(img.IsEmpty());
-        }
+        ExpectAFileReadAs(c.bytes, ReadWithTheDecoder(c.bytes, "TIFF", type, rgba), rgba);
     }
 }
 
