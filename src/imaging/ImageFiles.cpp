@@ -995,11 +995,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     };
     tw::imaging::DecodeResult decoded;
     int result = DecodeInTurn(request, [&] {
-        if (plainBmp)
-            return tw::imaging::DecodeBmp(request, decoded);
-        // GIF and the common TIFFs are read straight into the picture; what
-        // those readers leave is the decoder's.
+        // A plain BMP, a GIF and the common TIFFs are read straight into the
+        // picture; what those readers leave is the decoder's.
         int read = IMG_OK;
+        if (plainBmp && tw::imaging::DecodeBmp(request, decoded, read))
+            return read;
         if (type == IMGTYPE_GIF && tw::imaging::DecodeGif(request, decoded, read))
             return read;
         if (IsType(type, {IMGTYPE_TIFF, IMGTYPE_TIFF_PAL, IMGTYPE_TIFF32, IMGTYPE_TIFF1}) &&

@@ -597,11 +597,12 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r)
 // ---- BMP ------------------------------------------------------------------
 //
 // A BMP of uncompressed 24-bit rows (the kind nearly every program writes,
-// and the largest BMPs are) is read here, row by row straight into the
-// request's buffer: the decoder library would hold the file's rows once more
-// and the picture in its pixel cache at 8 bytes a pixel. Any other BMP, and
-// one whose header and length disagree (which the decoder reports as
-// damaged), is left to the decoder.
+// and the largest BMPs are) or of uncompressed 8-bit rows through a palette
+// is read here, row by row straight into the request's buffer: the decoder
+// library would hold the file's rows once more and the picture in its pixel
+// cache at 8 bytes a pixel. Any other BMP, one whose header and length
+// disagree (which the decoder reports as damaged), and one whose pixels name
+// a colour past its palette, is left to the decoder.
 
 namespace {
 
@@ -617,8 +618,11 @@ uint32_t BmpLe32(std::string_view b, size_t o)
 
 struct PlainBmp {
     uint32_t width = 0, height = 0;
+    unsigned bits = 24;        // 24, or 8 through the palette
     bool topDown = false;
     size_t pixelsAt = 0, rowBytes = 0;
+    size_t paletteAt = 0;      // B,G,R,0 entries
+    uint32_t colours = 0;      // entries of the palette
     uint32_t xPerMetre = 0, yPerMetre = 0;
 };
 
@@ -634,16 +638,23 @@ bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
     const int32_t width = int32_t(BmpLe32(b, 18)), height = int32_t(BmpLe32(b, 22));
     if (width <= 0 || height == 0 || height == INT32_MIN)
         return false;
-    if (BmpLe16(b, 26) != 1 || BmpLe16(b, 28) != 24 || BmpLe32(b, 30) != 0)
+    bmp.bits = BmpLe16(b, 28);
+    if (BmpLe16(b, 26) != 1 || (bmp.bits != 24 && bmp.bits != 8) || BmpLe32(b, 30) != 0)
         return false;
     bmp.width = uint32_t(width);
     bmp.height = uint32_t(height < 0 ? -int64_t(height) : height);
     bmp.topDown = height < 0;
     bmp.pixelsAt = BmpLe32(b, 10);
-    bmp.rowBytes = (size_t(bmp.width) * 3 + 3) / 4 * 4;
+    bmp.rowBytes = (size_t(bmp.width) * (bmp.bits / 8) + 3) / 4 * 4;
     bmp.xPerMetre = BmpLe32(b, 38);
     bmp.yPerMetre = BmpLe32(b, 42);
-    if (bmp.pixelsAt < size_t(14) + header || bmp.pixelsAt > b.size())
+    bmp.paletteAt = size_t(14) + header;
+    if (bmp.bits == 8) {
+        bmp.colours = BmpLe32(b, 46) == 0 ? 256 : BmpLe32(b, 46);
+        if (bmp.colours > 256)
+            return false;
+    }
+    if (bmp.pixelsAt < bmp.paletteAt + size_t(bmp.colours) * 4 || bmp.pixelsAt > b.size())
         return false;
     return (b.size() - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
 }
@@ -656,35 +667,45 @@ bool IsPlainBmp(std::string_view bytes)
     return ReadPlainBmp(bytes, bmp);
 }
 
-int DecodeBmp(const DecodeRequest& q, DecodeResult& r)
+bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
 {
     const std::string_view b(q.data, q.size);
     PlainBmp bmp;
-    if (!ReadPlainBmp(b, bmp)) {
-        r.decoderFailed = true;
-        return IMG_DAMAGED;
-    }
+    if (!ReadPlainBmp(b, bmp))
+        return false;
     uint8_t* pixels = nullptr;
-    const int allocated = q.allocate(q.context, bmp.width, bmp.height, &pixels);
-    if (allocated != IMG_OK) {
+    result = q.allocate(q.context, bmp.width, bmp.height, &pixels);
+    if (result != IMG_OK) {
         r.decoderFailed = true;
-        return allocated;
+        return true;
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(b.data());
+    const uint8_t* palette = bytes + bmp.paletteAt;
     DecodeDeadline deadline(q.stop);
     const size_t channels = q.rgba ? 4 : 3;
     const size_t outRow = size_t(bmp.width) * channels;
     for (uint32_t y = 0; y < bmp.height; ++y) {
         if ((y & 63) == 0 && !deadline.KeepGoing()) {
             r.decoderFailed = true;
-            return deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+            result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+            return true;
         }
         const uint32_t fileRow = bmp.topDown ? y : bmp.height - 1 - y;
-        const auto* in = reinterpret_cast<const uint8_t*>(b.data()) + bmp.pixelsAt + fileRow * bmp.rowBytes;
+        const uint8_t* in = bytes + bmp.pixelsAt + fileRow * bmp.rowBytes;
         uint8_t* out = pixels + y * outRow;
-        for (uint32_t x = 0; x < bmp.width; ++x, in += 3, out += channels) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+        for (uint32_t x = 0; x < bmp.width; ++x, out += channels) {
+            const uint8_t* bgr = in;
+            if (bmp.bits == 8) {
+                if (in[0] >= bmp.colours)
+                    return false;   // the decoder says what a colour past the palette is
+                bgr = palette + size_t(in[0]) * 4;
+                in += 1;
+            } else {
+                in += 3;
+            }
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
             if (channels == 4)
                 out[3] = 255;
         }
@@ -693,7 +714,8 @@ int DecodeBmp(const DecodeRequest& q, DecodeResult& r)
     r.xResolution = bmp.xPerMetre / 100.0;
     r.yResolution = bmp.yPerMetre / 100.0;
     r.resolutionUnit = RESUNIT_CM;
-    return IMG_OK;
+    result = IMG_OK;
+    return true;
 }
 
 } // namespace tw::imaging

@@ -1241,11 +1241,66 @@ TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
     }
 }
 
-// A GIF or a common TIFF is read straight into the picture: it needs no room
-// in the decoder's pixel cache, which once held every such picture again at
-// 8 bytes a pixel. With the cache's memory cut to less than one picture
-// takes there, they still read.
-TEST(ImageFiles, GifAndTiffPicturesTakeNoRoomInTheDecodersCache)
+// A BMP of 8-bit rows through a palette, which the engine reads itself too,
+// gives what the decoder gives for the same file: of any width, of a
+// palette of fewer than 256 colours or of greys, with either header; one
+// whose pixels name a colour past its palette, and one of run-length coded
+// rows, are the decoder's, read as ever.
+TEST(ImageFiles, APaletteBmpReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    // 8-bit rows of 256 palette entries, the first `colours` of them used.
+    const auto palette = [](Magick::Image m, const char* magick, size_t colours, bool runs = false) {
+        m.quantizeColors(colours);
+        m.quantize();
+        m.type(MagickCore::PaletteType);
+        m.compressType(runs ? MagickCore::RLECompression : MagickCore::NoCompression);
+        return WrittenAs(m, magick);
+    };
+    CISImageEx greys;
+    imgtest::MakeNoise(greys, 23, 11, 24, 3);
+    for (size_t i = 0; i < greys.ByteSize(); i += 3)
+        greys.Pixels()[i + 1] = greys.Pixels()[i + 2] = greys.Pixels()[i];
+    std::string engines;
+    ASSERT_EQ(greys.SaveToDest(engines, IMGTYPE_BMP_PAL), IMG_OK);
+    std::string fewer = palette(ColourfulPicture(19, 8, 4), "BMP3", 200);
+    fewer.replace(46, 4, imgtest::Le32(200));   // the header counts the 200
+    std::string pastThePalette = palette(ColourfulPicture(17, 5, 5), "BMP3", 200);
+    pastThePalette.replace(46, 4, imgtest::Le32(16));   // the pixels name more than 16
+    struct Case { const char* name; std::string bytes; bool readHere; };
+    const Case cases[] = {
+        {"256 colours", palette(ColourfulPicture(40, 30, 1), "BMP3", 256), true},
+        {"odd width", palette(ColourfulPicture(13, 7, 2), "BMP3", 100), true},
+        {"a palette of 200 colours", fewer, true},
+        {"greys, the engine's writer", engines, true},
+        {"a version 5 header", palette(ColourfulPicture(11, 6, 6), "BMP", 100), true},
+        {"a colour past the palette", pastThePalette, false},
+        {"run-length coded rows", palette(ColourfulPicture(30, 12, 7), "BMP3", 100, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int type = GetImageTypeFromBytes(c.bytes, QString());
+        const Decoded decoders = ReadWithTheDecoder(c.bytes, "BMP", type, false);
+        bool readHere = false;
+        const Decoded ours = ReadWith(c.bytes, "BMP", type, false,
+                                      [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
+                                          int result = IMG_OK;
+                                          readHere = tw::imaging::DecodeBmp(q, r, result);
+                                          return readHere ? result : -1;
+                                      });
+        EXPECT_EQ(readHere, c.readHere);
+        if (readHere)
+            ExpectTheSameRead(ours, decoders);
+        ExpectAFileReadAs(c.bytes, decoders, false);
+    }
+}
+
+// A BMP of 8-bit rows, a GIF or a common TIFF is read straight into the
+// picture: it needs no room in the decoder's pixel cache, which once held
+// every such picture again at 8 bytes a pixel. With the cache's memory cut
+// to less than one picture takes there, they still read.
+TEST(ImageFiles, PaletteBmpGifAndTiffPicturesTakeNoRoomInTheDecodersCache)
 {
     tw::imaging::EnsureDecoder();
     ASSERT_NE(tw::imaging::magickCodec(), nullptr);
@@ -1257,8 +1312,13 @@ TEST(ImageFiles, GifAndTiffPicturesTakeNoRoomInTheDecodersCache)
         for (uint32_t x = 0; x < 640; ++x)
             row[x] = uint8_t(x ^ y);
     };
+    CISImageEx picture;
+    imgtest::MakePattern(picture, 640, 480, 24);
+    std::string palette;
+    ASSERT_EQ(picture.SaveToDest(palette, IMGTYPE_BMP_PAL), IMG_OK);
     struct Case { const char* name; std::string bytes; };
     const Case cases[] = {
+        {"BMP of 8-bit rows", palette},
         {"GIF", imgtest::GifFile(640, 480, indices)},
         {"TIFF", imgtest::TiffFile(640, 480, 3, rgb)},
         {"TIFF with LZW", WrittenAs([&] {
