@@ -455,10 +455,13 @@ const bool kReadHugeJob = [] {
 // The largest picture of each kind the decoder's limits let through, 4,000
 // pixels wide and as tall as the limit allows (16 million pixels under
 // Debian's policy), of a photo's grain: a BMP of 24-bit rows (0), a GIF of
-// 256 grey levels (1), a TIFF of 8-bit R,G,B (2), each read from its file in
+// 256 grey levels (1), a TIFF of 8-bit R,G,B (2), a BMP of 8-bit rows
+// through a palette of 256 greys (3), each read from its file in
 // fresh processes by the program and by a bare Qt reader, QImageReader (with
 // Qt's image format plugins for the TIFF), one after the other in every
-// iteration. peak_MB is the most the program's read added to its process's
+// iteration. Qt keeps a palette BMP at one byte a pixel, the program holds
+// every picture as R,G,B: for that kind Qt's picture is converted to R,G,B
+// (QImage::Format_RGB888) as part of its read. peak_MB is the most the program's read added to its process's
 // resident memory (VmHWM), ms the least time it took until it answered over
 // the iterations, qt_peak_MB and qt_ms the same for Qt's; the goal for each
 // kind: the program's peak and time within kGoalVsQt of Qt's (peak_vs_qt,
@@ -473,6 +476,7 @@ const LimitKind kLimitKinds[] = {
     {"BMP, 24-bit rows", "limit.bmp"},
     {"GIF, 256 grey levels", "limit.gif"},
     {"TIFF, 8-bit R,G,B", "limit.tif"},
+    {"BMP, 8-bit palette rows", "limit8.bmp"},
 };
 
 void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
@@ -508,9 +512,15 @@ void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
     state.counters["peak_vs_qt"] = peak[0] / peak[1];
     state.counters["ms_vs_qt"] = ms[0] / ms[1];
     if (peak[0] > kGoalVsQt * peak[1] || ms[0] > kGoalVsQt * ms[1])
-        state.SkipWithError("the program's read took more than 1.5 times Qt's memory or time");
+        state.SkipWithError(("the program's read took more than 1.5 times Qt's memory or time: " +
+                             std::to_string(peak[0]) + " MB, " + std::to_string(ms[0]) + " ms against " +
+                             std::to_string(peak[1]) + " MB, " + std::to_string(ms[1]) + " ms")
+                                .c_str());
 }
-BENCHMARK(BM_APictureOfEveryDecoderKindAtTheLimit)->DenseRange(0, 2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_APictureOfEveryDecoderKindAtTheLimit)
+    ->DenseRange(0, int(std::size(kLimitKinds)) - 1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 const bool kReadAtTheLimitJob = [] {
     benchsupport::registerJob("read-at-the-limit", [](const std::vector<std::string>& args) {
@@ -540,7 +550,8 @@ const bool kReadAtTheLimitJob = [] {
         };
         std::string bytes = index == 0   ? imgtest::BmpFile(kWidth, height, 24, 2835, rgb)
                             : index == 1 ? imgtest::GifFile(kWidth, height, grey)
-                                         : imgtest::TiffFile(kWidth, height, 3, rgb);
+                            : index == 2 ? imgtest::TiffFile(kWidth, height, 3, rgb)
+                                         : imgtest::BmpFile(kWidth, height, 8, 2835, grey);
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromLatin1(kLimitKinds[index].file));
         if (!dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))
@@ -560,7 +571,9 @@ const bool kReadAtTheLimitJob = [] {
         uint64_t pixels = 0;
         if (qt) {
             QImageReader reader(path);
-            const QImage picture = reader.read();
+            QImage picture = reader.read();
+            if (picture.format() == QImage::Format_Indexed8)
+                picture = picture.convertToFormat(QImage::Format_RGB888);
             if (!picture.isNull()) {
                 r = 0;
                 pixels = uint64_t(picture.width()) * uint64_t(picture.height());

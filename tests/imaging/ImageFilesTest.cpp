@@ -896,11 +896,13 @@ TEST(ImageFiles, EveryDecoderKindIsReadOrRefusedAtTheSameSize)
     struct Case { const char* name; int type; std::string (*make)(uint32_t height); };
     static const auto bmp24 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 24, 0, [](uint32_t, uint8_t*) {}); };
     static const auto bmp1 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 1, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto bmp8 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 8, 0, [](uint32_t, uint8_t*) {}); };
     static const auto tiff24 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 3, [](uint32_t, uint8_t*) {}); };
     static const auto tiff1 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 1, [](uint32_t, uint8_t*) {}); };
     static const auto gif = [](uint32_t h) { return imgtest::GifFile(kW, h, [](uint32_t, uint8_t*) {}); };
     const Case cases[] = {
         {"BMP of 24-bit rows", IMGTYPE_BMP, +bmp24}, {"BMP of 1-bit rows", IMGTYPE_BMP1, +bmp1},
+        {"BMP of 8-bit palette rows", IMGTYPE_BMP_PAL, +bmp8},
         {"TIFF of 8-bit R,G,B", IMGTYPE_TIFF, +tiff24}, {"TIFF of 1-bit rows", IMGTYPE_TIFF1, +tiff1},
         {"GIF", IMGTYPE_GIF, +gif},
     };
