@@ -908,7 +908,8 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         // or PNG is read straight into the picture; a JPEG that keeps all its
         // coefficients holds those beside it (scaling does not make them
         // smaller). Every other kind is held to the decoder's limits, the
-        // same for each, whether the decoder reads it or not (a plain BMP):
+        // same for each, whether the decoder reads it or not (a plain BMP, a
+        // GIF, a common TIFF):
         // which pictures of these kinds open does not hang on how their
         // files are laid out.
         auto fits = [&](int f) {

@@ -27,7 +27,8 @@ uint64_t DecoderMaxArea();
 // large" by its header instead of failing inside the decoder as if it were
 // damaged. Every kind the decoder reads is held to them by its header (a
 // TIFF by its first picture's), the same for each, whether the decoder reads
-// it or the engine does (a plain BMP).
+// it or a reader that writes straight into the picture does (a plain BMP, a
+// GIF, a common TIFF).
 //
 // They keep one picture file within the budget of memory every picture
 // reader keeps to (tw::ArchiveReader::kPixelBudget at 4 bytes a pixel,

@@ -110,7 +110,8 @@ bool ReadTiffLayout(TIFF* tif, TiffLayout& layout)
 {
     uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, format = 0, compression = 0;
     if (TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
-        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height) || !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height) ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
         !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) ||
         !TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
         !TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar) ||

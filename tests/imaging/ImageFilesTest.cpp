@@ -1022,8 +1022,9 @@ Decoded ReadWith(const std::string& bytes, const char* coder, int type, bool rgb
 Decoded ReadWithTheDecoder(const std::string& bytes, const char* coder, int type, bool rgba)
 {
     const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
-    return ReadWith(bytes, coder, type, rgba,
-                    [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) { return codec->decode(q, r); });
+    return ReadWith(bytes, coder, type, rgba, [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
+        return codec->decode(q, r);
+    });
 }
 
 // The same picture, result and resolution from both readers.
