@@ -99,17 +99,19 @@ struct OptionsFreer {
 };
 
 // The first picture's layout, when it is one this reader takes: 8-bit
-// unsigned samples, interleaved, in strips of a compression the library
-// decodes, R,G,B (with an unassociated alpha or none) or black-is-zero grey.
+// unsigned samples, interleaved, in strips or tiles of a compression the
+// library decodes, R,G,B (with an unassociated alpha or none) or
+// black-is-zero grey.
 struct TiffLayout {
     uint32_t width = 0, height = 0;
     uint16_t samples = 0;   // 1: grey, 3: R,G,B, 4: R,G,B,A
+    uint32_t tileWidth = 0, tileHeight = 0;   // 0: in strips
 };
 
 bool ReadTiffLayout(TIFF* tif, TiffLayout& layout)
 {
     uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, format = 0, compression = 0;
-    if (TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
         !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height) ||
         !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) ||
         !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) ||
@@ -142,7 +144,38 @@ bool ReadTiffLayout(TIFF* tif, TiffLayout& layout)
         layout.samples = 4;
     else
         return false;
+    if (TIFFIsTiled(tif)) {
+        // Tiles of no more than the picture (rounded up to the 16 pixels
+        // tiles come in): a tile is read whole beside the picture.
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &layout.tileWidth) ||
+            !TIFFGetField(tif, TIFFTAG_TILELENGTH, &layout.tileHeight) || layout.tileWidth == 0 ||
+            layout.tileHeight == 0 || layout.tileWidth > (uint64_t(layout.width) + 15) / 16 * 16 ||
+            layout.tileHeight > (uint64_t(layout.height) + 15) / 16 * 16)
+            return false;
+        return TIFFTileSize64(tif) == uint64_t(layout.tileWidth) * layout.tileHeight * layout.samples;
+    }
     return TIFFScanlineSize64(tif) == uint64_t(layout.width) * layout.samples;
+}
+
+// Puts n pixels of samples (1, 3 or 4 a pixel) into the picture's channels
+// (3 or 4): grey spread to R,G,B, alpha kept or made opaque.
+void PutPixels(const uint8_t* s, unsigned samples, uint8_t* out, size_t channels, uint32_t n)
+{
+    if (samples == channels) {
+        std::memcpy(out, s, size_t(n) * channels);
+        return;
+    }
+    for (uint32_t x = 0; x < n; ++x, s += samples, out += channels) {
+        if (samples == 1) {
+            out[0] = out[1] = out[2] = s[0];
+        } else {
+            out[0] = s[0];
+            out[1] = s[1];
+            out[2] = s[2];
+        }
+        if (channels == 4)
+            out[3] = samples == 4 ? s[3] : 255;
+    }
 }
 
 // The resolution as the decoder reads it: both fields or none (0), the unit
@@ -180,10 +213,13 @@ bool DecodeTiff(const DecodeRequest& q, DecodeResult& r, int& result)
         return false;
     const size_t channels = q.rgba ? 4 : 3;
     const size_t outRow = size_t(layout.width) * channels;
-    // A row of samples that are not the picture's own layout is read beside it.
-    std::vector<uint8_t> row;
-    if (layout.samples != channels)
-        row.resize(size_t(layout.width) * layout.samples);
+    // A row of samples that are not the picture's own layout, or a tile, is
+    // read beside the picture.
+    std::vector<uint8_t> held;
+    if (layout.tileWidth != 0)
+        held.resize(size_t(layout.tileWidth) * layout.tileHeight * layout.samples);
+    else if (layout.samples != channels)
+        held.resize(size_t(layout.width) * layout.samples);
     uint8_t* pixels = nullptr;
     result = q.allocate(q.context, layout.width, layout.height, &pixels);
     if (result != IMG_OK) {
@@ -191,29 +227,38 @@ bool DecodeTiff(const DecodeRequest& q, DecodeResult& r, int& result)
         return true;
     }
     DecodeDeadline deadline(q.stop);
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        if ((y & 63) == 0 && !deadline.KeepGoing()) {
-            r.decoderFailed = true;
-            result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
-            return true;
+    const auto stopped = [&] {
+        r.decoderFailed = true;
+        result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+        return true;
+    };
+    if (layout.tileWidth == 0) {
+        for (uint32_t y = 0; y < layout.height; ++y) {
+            if ((y & 63) == 0 && !deadline.KeepGoing())
+                return stopped();
+            uint8_t* out = pixels + size_t(y) * outRow;
+            uint8_t* samples = held.empty() ? out : held.data();
+            if (TIFFReadScanline(tif.get(), samples, y) != 1 || in.failed)
+                return false;
+            if (!held.empty())
+                PutPixels(samples, layout.samples, out, channels, layout.width);
         }
-        uint8_t* out = pixels + size_t(y) * outRow;
-        uint8_t* samples = row.empty() ? out : row.data();
-        if (TIFFReadScanline(tif.get(), samples, y) != 1 || in.failed)
-            return false;
-        if (row.empty())
-            continue;
-        const uint8_t* s = samples;
-        for (uint32_t x = 0; x < layout.width; ++x, s += layout.samples, out += channels) {
-            if (layout.samples == 1) {
-                out[0] = out[1] = out[2] = s[0];
-            } else {
-                out[0] = s[0];
-                out[1] = s[1];
-                out[2] = s[2];
+    } else {
+        const size_t tileRow = size_t(layout.tileWidth) * layout.samples;
+        for (uint32_t top = 0; top < layout.height; top += layout.tileHeight) {
+            if (!deadline.KeepGoing())
+                return stopped();
+            const uint32_t rows = std::min(layout.tileHeight, layout.height - top);
+            for (uint32_t left = 0; left < layout.width; left += layout.tileWidth) {
+                const uint32_t tile = TIFFComputeTile(tif.get(), left, top, 0, 0);
+                if (TIFFReadEncodedTile(tif.get(), tile, held.data(), tmsize_t(held.size())) != tmsize_t(held.size()) ||
+                    in.failed)
+                    return false;
+                const uint32_t n = std::min(layout.tileWidth, layout.width - left);
+                for (uint32_t y = 0; y < rows; ++y)
+                    PutPixels(held.data() + y * tileRow, layout.samples,
+                              pixels + size_t(top + y) * outRow + size_t(left) * channels, channels, n);
             }
-            if (channels == 4)
-                out[3] = layout.samples == 4 ? s[3] : 255;
         }
     }
     ReadTiffResolution(tif.get(), r);

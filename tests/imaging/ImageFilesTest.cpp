@@ -1164,9 +1164,9 @@ TEST(ImageFiles, AGifReadsAsTheDecoderReadsIt)
 // The TIFFs most programs write, which the module reads with the TIFF
 // library, give what the decoder library gives for the same file: every
 // compression of them, with alpha or grey, one strip or many, with a
-// resolution or none, the first page of several. Any other TIFF (16-bit,
-// CMYK, a palette, tiles, one bit a pixel) and one whose data are cut short
-// are the decoder library's, read as ever.
+// resolution or none, the first page of several, in strips or in tiles. Any
+// other TIFF (16-bit, CMYK, a palette, one bit a pixel) and one whose data
+// are cut short are the decoder library's, read as ever.
 TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
 {
     tw::imaging::EnsureDecoder();
@@ -1197,6 +1197,8 @@ TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
     palette.type(MagickCore::PaletteType);
     Magick::Image tiled = colourful(9);
     tiled.defineValue("tiff", "tile-geometry", "16x16");
+    Magick::Image edges = colourful(17);   // 45 x 31 in tiles of 32 x 16
+    edges.defineValue("tiff", "tile-geometry", "32x16");
     const std::string lzw = tiff(colourful(11), MagickCore::LZWCompression);
     const auto fill = [](uint32_t y, uint8_t* row) {
         for (uint32_t i = 0; i < 19 * 3; ++i)
@@ -1218,7 +1220,8 @@ TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
         {"16-bit", tiff(deep, MagickCore::NoCompression), false},
         {"CMYK", tiff(inks, MagickCore::NoCompression), false},
         {"a palette", tiff(palette, MagickCore::NoCompression), false},
-        {"tiles", tiff(tiled, MagickCore::NoCompression), false},
+        {"tiles", tiff(tiled, MagickCore::NoCompression), true},
+        {"tiles past the picture's edges, LZW", tiff(edges, MagickCore::LZWCompression), true},
         {"one bit a pixel", imgtest::TiffFile(19, 7, 1, fill), false},
         {"LZW data cut short", lzw.substr(0, lzw.size() / 2), false},
     };
