@@ -1041,6 +1041,27 @@ void ExpectTheSameRead(const Decoded& ours, const Decoded& decoders)
     }
 }
 
+// A reader that writes straight into the picture (direct: true when it took
+// the file) against the decoder library for one file: whether it took the
+// file, and when it did, the same read. Gives the decoder's read.
+template <typename Direct>
+Decoded ExpectTheDecodersRead(const std::string& bytes, const char* coder, int type, bool rgba, bool readHere,
+                              Direct direct)
+{
+    const Decoded decoders = ReadWithTheDecoder(bytes, coder, type, rgba);
+    bool took = false;
+    const Decoded ours = ReadWith(bytes, coder, type, rgba,
+                                  [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
+                                      int result = IMG_OK;
+                                      took = direct(q, r, result);
+                                      return took ? result : -1;
+                                  });
+    EXPECT_EQ(took, readHere);
+    if (took)
+        ExpectTheSameRead(ours, decoders);
+    return decoders;
+}
+
 // The file read as a file is read, whoever reads it, gives what the decoder
 // gave (its picture kept at four bytes a pixel when rgba).
 void ExpectAFileReadAs(const std::string& bytes, const Decoded& decoders, bool rgba)
@@ -1146,17 +1167,8 @@ TEST(ImageFiles, AGifReadsAsTheDecoderReadsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded decoders = ReadWithTheDecoder(c.bytes, "GIF", IMGTYPE_GIF, false);
-        bool readHere = false;
-        const Decoded ours = ReadWith(c.bytes, "GIF", IMGTYPE_GIF, false,
-                                      [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
-                                          int result = IMG_OK;
-                                          readHere = tw::imaging::DecodeGif(q, r, result);
-                                          return readHere ? result : -1;
-                                      });
-        EXPECT_EQ(readHere, c.readHere);
-        if (readHere)
-            ExpectTheSameRead(ours, decoders);
+        const Decoded decoders =
+            ExpectTheDecodersRead(c.bytes, "GIF", IMGTYPE_GIF, false, c.readHere, &tw::imaging::DecodeGif);
         ExpectAFileReadAs(c.bytes, decoders, false);
     }
 }
@@ -1231,17 +1243,10 @@ TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
         const bool rgba = type == IMGTYPE_TIFF32;
         for (const bool wantAlpha : {false, true}) {
             SCOPED_TRACE(wantAlpha ? "R,G,B,A" : "R,G,B");
-            const Decoded decoders = ReadWithTheDecoder(c.bytes, "TIFF", type, wantAlpha);
-            bool readHere = false;
-            const Decoded ours = ReadWith(c.bytes, "TIFF", type, wantAlpha,
-                                          [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
-                                              int result = IMG_OK;
-                                              readHere = codec->decodeTiff(q, r, &result);
-                                              return readHere ? result : -1;
-                                          });
-            EXPECT_EQ(readHere, c.readHere);
-            if (readHere)
-                ExpectTheSameRead(ours, decoders);
+            ExpectTheDecodersRead(c.bytes, "TIFF", type, wantAlpha, c.readHere,
+                                  [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r, int& result) {
+                                      return codec->decodeTiff(q, r, &result);
+                                  });
         }
         ExpectAFileReadAs(c.bytes, ReadWithTheDecoder(c.bytes, "TIFF", type, rgba), rgba);
     }
@@ -1287,17 +1292,7 @@ TEST(ImageFiles, APaletteBmpReadsAsTheDecoderReadsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int type = GetImageTypeFromBytes(c.bytes, QString());
-        const Decoded decoders = ReadWithTheDecoder(c.bytes, "BMP", type, false);
-        bool readHere = false;
-        const Decoded ours = ReadWith(c.bytes, "BMP", type, false,
-                                      [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
-                                          int result = IMG_OK;
-                                          readHere = tw::imaging::DecodeBmp(q, r, result);
-                                          return readHere ? result : -1;
-                                      });
-        EXPECT_EQ(readHere, c.readHere);
-        if (readHere)
-            ExpectTheSameRead(ours, decoders);
+        const Decoded decoders = ExpectTheDecodersRead(c.bytes, "BMP", type, false, c.readHere, &tw::imaging::DecodeBmp);
         ExpectAFileReadAs(c.bytes, decoders, false);
     }
 }
