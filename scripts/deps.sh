@@ -4,8 +4,9 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-private-dev libqscintilla2-qt6-dev libgl-dev
-  libmagick++-dev libwebp-dev libpng-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  libmagick++-dev libtiff-dev libwebp-dev libpng-dev libjpeg-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  qt6-image-formats-plugins
   liblingua-en-tagger-perl wordnet-base codespell
   hunspell-en-us wamerican wbritish libmythes-dev mythes-en-us libhunspell-dev
   libzip-dev libdeflate-dev libxml2-dev zlib1g-dev libisal-dev libxcb1-dev

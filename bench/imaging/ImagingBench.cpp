@@ -455,11 +455,19 @@ const bool kReadHugeJob = [] {
 // The largest picture of each kind the decoder's limits let through, 4,000
 // pixels wide and as tall as the limit allows (16 million pixels under
 // Debian's policy), of a photo's grain: a BMP of 24-bit rows (0), a GIF of
-// 256 grey levels (1), a TIFF of 8-bit R,G,B (2), each read from its file in
-// a fresh process by the program (reader 0) and by a bare Qt reader,
-// QImageReader (reader 1; Qt has no TIFF reader here: it reads nothing, the
-// row says so with result -1). peak_MB is the most the read added to the
-// process's resident memory (VmHWM), ms and cpu_ms until it answered.
+// 256 grey levels (1), a TIFF of 8-bit R,G,B (2), a BMP of 8-bit rows
+// through a palette of 256 greys (3), each read from its file in
+// fresh processes by the program and by a bare Qt reader, QImageReader (with
+// Qt's image format plugins for the TIFF), one after the other in every
+// iteration. Qt keeps a palette BMP at one byte a pixel, the program holds
+// every picture as R,G,B: for that kind Qt's picture is converted to R,G,B
+// (QImage::Format_RGB888) as part of its read. peak_MB is the most the program's read added to its process's
+// resident memory (VmHWM), ms the least time it took until it answered over
+// the iterations, qt_peak_MB and qt_ms the same for Qt's; the goal for each
+// kind: the program's peak and time within kGoalVsQt of Qt's (peak_vs_qt,
+// ms_vs_qt), past which the benchmark fails, as it does when either read
+// gave no pixels.
+constexpr double kGoalVsQt = 1.5;
 struct LimitKind {
     const char* name;
     const char* file;
@@ -468,36 +476,50 @@ const LimitKind kLimitKinds[] = {
     {"BMP, 24-bit rows", "limit.bmp"},
     {"GIF, 256 grey levels", "limit.gif"},
     {"TIFF, 8-bit R,G,B", "limit.tif"},
+    {"BMP, 8-bit palette rows", "limit8.bmp"},
 };
 
 void BM_APictureOfEveryDecoderKindAtTheLimit(benchmark::State& state)
 {
     const LimitKind& kind = kLimitKinds[state.range(0)];
-    const bool qt = state.range(1) == 1;
-    state.SetLabel(std::string(kind.name) + (qt ? ", bare Qt reader" : ", this program"));
-    FreshReadFigures most;
-    double pixels = 0;
+    state.SetLabel(kind.name);
+    double peak[2] = {0, 0}, ms[2] = {0, 0}, cpu[2] = {0, 0}, pixels[2] = {0, 0};
     for (auto _ : state) {
-        const std::string out = RunFreshRead(
-            state, "read-at-the-limit", {std::to_string(state.range(0)), std::to_string(state.range(1))}, most);
-        if (out.empty())
-            break;
-        pixels = benchsupport::valueOf(out, "pixels");
-        for (const char* key : {"result", "file_MB"})
-            state.counters[key] = benchsupport::valueOf(out, key);
+        for (int reader = 0; reader < 2; ++reader) {
+            FreshReadFigures most;
+            const std::string out = RunFreshRead(
+                state, "read-at-the-limit", {std::to_string(state.range(0)), std::to_string(reader)}, most);
+            if (out.empty())
+                return;
+            peak[reader] = std::max(peak[reader], most.peak);
+            ms[reader] = ms[reader] == 0 ? most.ms : std::min(ms[reader], most.ms);
+            cpu[reader] = cpu[reader] == 0 ? most.cpu : std::min(cpu[reader], most.cpu);
+            pixels[reader] = benchsupport::valueOf(out, "pixels");
+            if (reader == 0)
+                state.counters["file_MB"] = benchsupport::valueOf(out, "file_MB");
+        }
     }
-    state.counters["peak_MB"] = most.peak;
-    state.counters["ms"] = most.ms;
-    state.counters["cpu_ms"] = most.cpu;
-    state.counters["Mpixels"] = pixels / 1e6;
+    state.counters["peak_MB"] = peak[0];
+    state.counters["ms"] = ms[0];
+    state.counters["cpu_ms"] = cpu[0];
+    state.counters["qt_peak_MB"] = peak[1];
+    state.counters["qt_ms"] = ms[1];
+    state.counters["Mpixels"] = pixels[0] / 1e6;
     state.counters["load_1min"] = LoadAverage();
-    // Qt reads no TIFF here: that row reads nothing and says so.
-    if (!(qt && state.range(0) == 2))
-        benchsupport::requireWork(state, pixels, "pixels of the picture read");
+    if (!benchsupport::requireWork(state, pixels[0], "pixels of the picture the program read") ||
+        !benchsupport::requireWork(state, pixels[1], "pixels of the picture Qt read"))
+        return;
+    state.counters["peak_vs_qt"] = peak[0] / peak[1];
+    state.counters["ms_vs_qt"] = ms[0] / ms[1];
+    if (peak[0] > kGoalVsQt * peak[1] || ms[0] > kGoalVsQt * ms[1])
+        state.SkipWithError(("the program's read took more than 1.5 times Qt's memory or time: " +
+                             std::to_string(peak[0]) + " MB, " + std::to_string(ms[0]) + " ms against " +
+                             std::to_string(peak[1]) + " MB, " + std::to_string(ms[1]) + " ms")
+                                .c_str());
 }
 BENCHMARK(BM_APictureOfEveryDecoderKindAtTheLimit)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
-    ->Iterations(1)
+    ->DenseRange(0, int(std::size(kLimitKinds)) - 1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 const bool kReadAtTheLimitJob = [] {
@@ -528,7 +550,8 @@ const bool kReadAtTheLimitJob = [] {
         };
         std::string bytes = index == 0   ? imgtest::BmpFile(kWidth, height, 24, 2835, rgb)
                             : index == 1 ? imgtest::GifFile(kWidth, height, grey)
-                                         : imgtest::TiffFile(kWidth, height, 3, rgb);
+                            : index == 2 ? imgtest::TiffFile(kWidth, height, 3, rgb)
+                                         : imgtest::BmpFile(kWidth, height, 8, 2835, grey);
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromLatin1(kLimitKinds[index].file));
         if (!dir.isValid() || !tw::saveFileAtomic(path, bytes, nullptr))
@@ -548,7 +571,9 @@ const bool kReadAtTheLimitJob = [] {
         uint64_t pixels = 0;
         if (qt) {
             QImageReader reader(path);
-            const QImage picture = reader.read();
+            QImage picture = reader.read();
+            if (picture.format() == QImage::Format_Indexed8)
+                picture = picture.convertToFormat(QImage::Format_RGB888);
             if (!picture.isNull()) {
                 r = 0;
                 pixels = uint64_t(picture.width()) * uint64_t(picture.height());

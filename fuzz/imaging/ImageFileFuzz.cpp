@@ -7,6 +7,7 @@
 
 #include "../tests/imaging/DeclaredSizeFiles.h"
 #include "../tests/imaging/HugePictureFiles.h"
+#include "../tests/imaging/WholePictureFiles.h"
 #include "FuzzSeeds.h"
 #include "imaging/ISImageEx.h"
 
@@ -53,5 +54,20 @@ std::vector<std::string> twFuzzSeeds()
     for (const auto kind : {imgtest::JpegKind::Arithmetic, imgtest::JpegKind::ArithmeticProgressive})
         seeds.push_back(std::string(1, '\0') + imgtest::JpegOfKind(kind, 24, 16, 8));
     seeds.push_back(std::string(1, '\3') + imgtest::PngRowByRow(13, 9, 4, 9, true));
+    // The GIF and TIFF layouts the engine reads straight into the picture.
+    const auto rows = [](uint32_t y, uint8_t* row) {
+        for (uint32_t i = 0; i < 11 * 3; ++i)
+            row[i] = uint8_t(y * 17 + i * 5);
+    };
+    const auto indices = [](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < 11; ++x)
+            row[x] = uint8_t(y * 17 + x * 5);
+    };
+    seeds.push_back(std::string(1, '\x08') + imgtest::GifFile(11, 6, indices));
+    seeds.push_back(std::string(1, '\x04') + imgtest::TiffFile(11, 6, 3, rows));
+    picture.m_nTiffCompression = 5;   // LZW
+    std::string lzw;
+    if (picture.SaveToDest(lzw, IMGTYPE_TIFF32) == IMG_OK)
+        seeds.push_back(std::string(1, '\x04') + lzw);
     return seeds;
 }

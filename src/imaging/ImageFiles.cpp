@@ -908,7 +908,8 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
         // or PNG is read straight into the picture; a JPEG that keeps all its
         // coefficients holds those beside it (scaling does not make them
         // smaller). Every other kind is held to the decoder's limits, the
-        // same for each, whether the decoder reads it or not (a plain BMP):
+        // same for each, whether the decoder reads it or not (a plain BMP, a
+        // GIF, a common TIFF):
         // which pictures of these kinds open does not hang on how their
         // files are laid out.
         auto fits = [&](int f) {
@@ -945,9 +946,11 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
             bytes = pngKept;
     }
     // JPEG and PNG files are read here; the other kinds by the decoder
-    // module, but for a plain BMP, read here as well. The module's limits
-    // hold for every kind it reads, that one too: without the module none
-    // of them is read.
+    // module, but for a plain BMP and a GIF, read here as well, and the
+    // common TIFFs, which the module reads with the TIFF library: those
+    // straight into the picture, without the decoder's cache. The module's
+    // limits hold for every kind it reads, those too: without the module
+    // none of them is read.
     const bool plainBmp = IsType(type, {IMGTYPE_BMP, IMGTYPE_BMP_PAL, IMGTYPE_BMP1}) && tw::imaging::IsPlainBmp(bytes);
     const tw::imaging::MagickCodec* codec = nullptr;
     if (!jpeg && !png) {
@@ -993,8 +996,17 @@ int ImageFileAccess::ReadFromSource(CISImageEx& img, std::string_view bytes, int
     };
     tw::imaging::DecodeResult decoded;
     int result = DecodeInTurn(request, [&] {
-        if (plainBmp)
-            return tw::imaging::DecodeBmp(request, decoded);
+        // A plain BMP, a GIF and the common TIFFs are read straight into the
+        // picture; what those readers leave is the decoder's.
+        int read = IMG_OK;
+        if (plainBmp && tw::imaging::DecodeBmp(request, decoded, read))
+            return read;
+        if (type == IMGTYPE_GIF && tw::imaging::DecodeGif(request, decoded, read))
+            return read;
+        if (IsType(type, {IMGTYPE_TIFF, IMGTYPE_TIFF_PAL, IMGTYPE_TIFF32, IMGTYPE_TIFF1}) &&
+            codec->decodeTiff(request, decoded, &read))
+            return read;
+        decoded = tw::imaging::DecodeResult();
         if (codec)
             return codec->decode(request, decoded);
         return jpeg ? tw::imaging::DecodeJpeg(request, decoded) : tw::imaging::DecodePng(request, decoded);

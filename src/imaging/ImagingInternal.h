@@ -27,7 +27,8 @@ uint64_t DecoderMaxArea();
 // large" by its header instead of failing inside the decoder as if it were
 // damaged. Every kind the decoder reads is held to them by its header (a
 // TIFF by its first picture's), the same for each, whether the decoder reads
-// it or the engine does (a plain BMP).
+// it or a reader that writes straight into the picture does (a plain BMP, a
+// GIF, a common TIFF).
 //
 // They keep one picture file within the budget of memory every picture
 // reader keeps to (tw::ArchiveReader::kPixelBudget at 4 bytes a pixel,
@@ -86,11 +87,19 @@ struct DecodeDeadline {
 // decoder module. Any thread; the caller sees to the workers' turns.
 int DecodeJpeg(const DecodeRequest& q, DecodeResult& r);
 int DecodePng(const DecodeRequest& q, DecodeResult& r);
-// A BMP of uncompressed 24-bit rows, whole and with the length its header
-// says, is read here as well, giving what the decoder gives for it; any
-// other BMP is the decoder's.
+// A BMP of uncompressed 24-bit rows, or of 8-bit rows through a palette,
+// whole and with the length its header says, is read here as well, giving
+// what the decoder gives for it: true when it was read or refused here (its
+// result in result); false when only the decoder reads it as it does (any
+// other BMP, and one whose pixels name a colour past the palette), whatever
+// was allocated being the decoder's to allocate again.
 bool IsPlainBmp(std::string_view bytes);
-int DecodeBmp(const DecodeRequest& q, DecodeResult& r);
+bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result);
+// A GIF's first picture is read here too, giving what the decoder gives for
+// it: true when it was read or refused here (its result in result); false
+// when the file is one only the decoder reads as it does (RasterDecoders.cpp
+// says which), whatever was allocated being the decoder's to allocate again.
+bool DecodeGif(const DecodeRequest& q, DecodeResult& r, int& result);
 
 // The memory one picture read may take, in one place for every reader (image
 // files of every kind and the image blocks of the program's archives): the

@@ -19,6 +19,7 @@
 
 #include "imaging/ISImageEx.h"
 #include "imaging/ImagingInternal.h"
+#include "imaging/TiffReader.h"
 
 namespace {
 
@@ -412,6 +413,12 @@ int LockedDecode(const DecodeRequest& q, DecodeResult& r)
     return ReadBesideWrites(q, [&] { return Decode(q, r); });
 }
 
+// The TIFF library's reads touch none of the decoder's limits.
+bool ReadTiff(const DecodeRequest& q, DecodeResult& r, int* result)
+{
+    return DecodeTiff(q, r, *result);
+}
+
 int LockedDrawMetafile(const DecodeRequest& q, DecodeResult& r)
 {
     return ReadBesideWrites(q, [&] { return DrawMetafile(q, r); });
@@ -432,7 +439,8 @@ int LockedQuantize(const uint8_t* rgb, unsigned width, unsigned height, uint8_t*
     return Quantize(rgb, width, height, indices, palette, paletteSize);
 }
 
-const MagickCodec kCodec = {&LockedInitialise, &LockedDecode, &LockedDrawMetafile, &LockedEncode, &LockedQuantize};
+const MagickCodec kCodec = {&LockedInitialise, &LockedDecode,  &ReadTiff,
+                            &LockedDrawMetafile, &LockedEncode, &LockedQuantize};
 
 } // namespace
 

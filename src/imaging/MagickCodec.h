@@ -21,7 +21,7 @@ struct ImagePaletteEntry;
 namespace tw::imaging {
 
 // The table's layout; a module of another layout is not used.
-constexpr int kMagickCodecVersion = 2;
+constexpr int kMagickCodecVersion = 3;
 
 // One picture to decode from bytes in memory, with the coder named (the
 // contents never choose it).
@@ -81,6 +81,11 @@ struct MagickCodec {
     // A raster picture (the types with a coder other than JPEG and PNG) into
     // the buffer it allocates.
     int (*decode)(const DecodeRequest& request, DecodeResult& result);
+    // A TIFF of the common kinds read with the TIFF library straight into the
+    // buffer it allocates (TiffReader.h): true when it was read or refused
+    // there (its result in *result), false when only the decoder library
+    // (decode) can read it.
+    bool (*decodeTiff)(const DecodeRequest& request, DecodeResult& result, int* code);
     // A Windows metafile drawn on white at 100 dpi, as 24-bit pixels.
     int (*drawMetafile)(const DecodeRequest& request, DecodeResult& result);
     // The encoded file into out (empty when it fails).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <string_view>
 #include <vector>
 
@@ -596,11 +597,12 @@ int DecodePng(const DecodeRequest& q, DecodeResult& r)
 // ---- BMP ------------------------------------------------------------------
 //
 // A BMP of uncompressed 24-bit rows (the kind nearly every program writes,
-// and the largest BMPs are) is read here, row by row straight into the
-// request's buffer: the decoder library would hold the file's rows once more
-// and the picture in its pixel cache at 8 bytes a pixel. Any other BMP, and
-// one whose header and length disagree (which the decoder reports as
-// damaged), is left to the decoder.
+// and the largest BMPs are) or of uncompressed 8-bit rows through a palette
+// is read here, row by row straight into the request's buffer: the decoder
+// library would hold the file's rows once more and the picture in its pixel
+// cache at 8 bytes a pixel. Any other BMP, one whose header and length
+// disagree (which the decoder reports as damaged), and one whose pixels name
+// a colour past its palette, is left to the decoder.
 
 namespace {
 
@@ -616,8 +618,11 @@ uint32_t BmpLe32(std::string_view b, size_t o)
 
 struct PlainBmp {
     uint32_t width = 0, height = 0;
+    unsigned bits = 24;        // 24, or 8 through the palette
     bool topDown = false;
     size_t pixelsAt = 0, rowBytes = 0;
+    size_t paletteAt = 0;      // B,G,R,0 entries
+    uint32_t colours = 0;      // entries of the palette
     uint32_t xPerMetre = 0, yPerMetre = 0;
 };
 
@@ -633,16 +638,23 @@ bool ReadPlainBmp(std::string_view b, PlainBmp& bmp)
     const int32_t width = int32_t(BmpLe32(b, 18)), height = int32_t(BmpLe32(b, 22));
     if (width <= 0 || height == 0 || height == INT32_MIN)
         return false;
-    if (BmpLe16(b, 26) != 1 || BmpLe16(b, 28) != 24 || BmpLe32(b, 30) != 0)
+    bmp.bits = BmpLe16(b, 28);
+    if (BmpLe16(b, 26) != 1 || (bmp.bits != 24 && bmp.bits != 8) || BmpLe32(b, 30) != 0)
         return false;
     bmp.width = uint32_t(width);
     bmp.height = uint32_t(height < 0 ? -int64_t(height) : height);
     bmp.topDown = height < 0;
     bmp.pixelsAt = BmpLe32(b, 10);
-    bmp.rowBytes = (size_t(bmp.width) * 3 + 3) / 4 * 4;
+    bmp.rowBytes = (size_t(bmp.width) * (bmp.bits / 8) + 3) / 4 * 4;
     bmp.xPerMetre = BmpLe32(b, 38);
     bmp.yPerMetre = BmpLe32(b, 42);
-    if (bmp.pixelsAt < size_t(14) + header || bmp.pixelsAt > b.size())
+    bmp.paletteAt = size_t(14) + header;
+    if (bmp.bits == 8) {
+        bmp.colours = BmpLe32(b, 46) == 0 ? 256 : BmpLe32(b, 46);
+        if (bmp.colours > 256)
+            return false;
+    }
+    if (bmp.pixelsAt < bmp.paletteAt + size_t(bmp.colours) * 4 || bmp.pixelsAt > b.size())
         return false;
     return (b.size() - bmp.pixelsAt) / bmp.rowBytes >= bmp.height;
 }
@@ -655,35 +667,45 @@ bool IsPlainBmp(std::string_view bytes)
     return ReadPlainBmp(bytes, bmp);
 }
 
-int DecodeBmp(const DecodeRequest& q, DecodeResult& r)
+bool DecodeBmp(const DecodeRequest& q, DecodeResult& r, int& result)
 {
     const std::string_view b(q.data, q.size);
     PlainBmp bmp;
-    if (!ReadPlainBmp(b, bmp)) {
-        r.decoderFailed = true;
-        return IMG_DAMAGED;
-    }
+    if (!ReadPlainBmp(b, bmp))
+        return false;
     uint8_t* pixels = nullptr;
-    const int allocated = q.allocate(q.context, bmp.width, bmp.height, &pixels);
-    if (allocated != IMG_OK) {
+    result = q.allocate(q.context, bmp.width, bmp.height, &pixels);
+    if (result != IMG_OK) {
         r.decoderFailed = true;
-        return allocated;
+        return true;
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(b.data());
+    const uint8_t* palette = bytes + bmp.paletteAt;
     DecodeDeadline deadline(q.stop);
     const size_t channels = q.rgba ? 4 : 3;
     const size_t outRow = size_t(bmp.width) * channels;
     for (uint32_t y = 0; y < bmp.height; ++y) {
         if ((y & 63) == 0 && !deadline.KeepGoing()) {
             r.decoderFailed = true;
-            return deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+            result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+            return true;
         }
         const uint32_t fileRow = bmp.topDown ? y : bmp.height - 1 - y;
-        const auto* in = reinterpret_cast<const uint8_t*>(b.data()) + bmp.pixelsAt + fileRow * bmp.rowBytes;
+        const uint8_t* in = bytes + bmp.pixelsAt + fileRow * bmp.rowBytes;
         uint8_t* out = pixels + y * outRow;
-        for (uint32_t x = 0; x < bmp.width; ++x, in += 3, out += channels) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
+        for (uint32_t x = 0; x < bmp.width; ++x, out += channels) {
+            const uint8_t* bgr = in;
+            if (bmp.bits == 8) {
+                if (in[0] >= bmp.colours)
+                    return false;   // the decoder says what a colour past the palette is
+                bgr = palette + size_t(in[0]) * 4;
+                in += 1;
+            } else {
+                in += 3;
+            }
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
             if (channels == 4)
                 out[3] = 255;
         }
@@ -692,7 +714,270 @@ int DecodeBmp(const DecodeRequest& q, DecodeResult& r)
     r.xResolution = bmp.xPerMetre / 100.0;
     r.yResolution = bmp.yPerMetre / 100.0;
     r.resolutionUnit = RESUNIT_CM;
-    return IMG_OK;
+    result = IMG_OK;
+    return true;
+}
+
+} // namespace tw::imaging
+
+namespace tw::imaging {
+
+// ---- GIF ------------------------------------------------------------------
+//
+// A GIF's first picture is read here, its LZW codes decoded straight into
+// the request's buffer through the colour table: the decoder library would
+// hold the picture once more in its pixel cache at 8 bytes a pixel. What
+// this reader does not take as it stands is left to the decoder, which then
+// reads the file as it always has: a picture outside its logical screen, no
+// colour table, a code or a colour index the file never defined, data that
+// end before the picture is whole, the decoder's own gamma note, R,G,B,A
+// asked for. A picture whose pixels are all read is whole, whatever follows
+// (as the decoder takes it).
+
+namespace {
+
+class GifBytes {
+public:
+    explicit GifBytes(std::string_view b) : m_b(b) {}
+    bool Has(size_t n) const { return m_b.size() - m_at >= n; }
+    uint8_t Byte() { return uint8_t(m_b[m_at++]); }
+    uint32_t Le16()
+    {
+        const uint32_t v = uint8_t(m_b[m_at]) | (uint32_t(uint8_t(m_b[m_at + 1])) << 8);
+        m_at += 2;
+        return v;
+    }
+    const uint8_t* Here() const { return reinterpret_cast<const uint8_t*>(m_b.data()) + m_at; }
+    void Skip(size_t n) { m_at += n; }
+    // The colour table that follows when flags say there is one (its
+    // entries are R,G,B); false when the bytes end in it.
+    bool ColourTable(uint8_t flags, const uint8_t*& table, unsigned& colours)
+    {
+        if (!(flags & 0x80))
+            return true;
+        colours = 2u << (flags & 7);
+        if (!Has(size_t(colours) * 3))
+            return false;
+        table = Here();
+        Skip(size_t(colours) * 3);
+        return true;
+    }
+    // Passes over a run of sub-blocks and the empty one that ends it.
+    bool SkipSubBlocks()
+    {
+        while (Has(1)) {
+            const size_t n = Byte();
+            if (n == 0)
+                return true;
+            if (!Has(n))
+                return false;
+            Skip(n);
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_b;
+    size_t m_at = 0;
+};
+
+// The codes of the image data, read from its sub-blocks lowest bit first.
+class GifCodes {
+public:
+    explicit GifCodes(GifBytes& in) : m_in(in) {}
+    // The next code of `bits` bits; -1 when the data end before it.
+    int Next(unsigned bits)
+    {
+        while (m_held < bits) {
+            if (m_left == 0) {
+                if (m_ended || !m_in.Has(1)) {
+                    m_ended = true;
+                    return -1;
+                }
+                m_left = m_in.Byte();
+                if (m_left == 0 || !m_in.Has(m_left)) {
+                    m_ended = true;
+                    return -1;
+                }
+            }
+            m_acc |= uint32_t(m_in.Byte()) << m_held;
+            m_held += 8;
+            --m_left;
+        }
+        const int code = int(m_acc & ((1u << bits) - 1));
+        m_acc >>= bits;
+        m_held -= bits;
+        return code;
+    }
+
+private:
+    GifBytes& m_in;
+    uint32_t m_acc = 0;
+    unsigned m_held = 0;
+    size_t m_left = 0;
+    bool m_ended = false;
+};
+
+enum class GifRead { Read, LeftToDecoder, Stopped };
+
+// Decodes the LZW data into w x h pixels of three bytes through the colour
+// table (`colours` entries), rows in the order the interlace flag says.
+GifRead DecodeGifPixels(GifBytes& in, unsigned minimumBits, const uint8_t* table, unsigned colours, uint32_t w,
+                        uint32_t h, bool interlaced, uint8_t* pixels, DecodeDeadline& deadline)
+{
+    constexpr unsigned kMaxCodes = 4096;
+    const unsigned clear = 1u << minimumBits, end = clear + 1;
+    std::vector<uint16_t> prefix(kMaxCodes);
+    std::vector<uint8_t> suffix(kMaxCodes), stack(kMaxCodes);
+    for (unsigned i = 0; i < clear; ++i)
+        suffix[i] = uint8_t(i);
+    GifCodes codes(in);
+    unsigned bits = minimumBits + 1, next = clear + 2;
+    int previous = -1;
+    uint8_t first = 0;
+    // Where the pixels go: row by row, or in the four passes of an interlaced picture.
+    uint32_t x = 0, y = 0, pass = 0, rowsDone = 0;
+    static const uint32_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    uint8_t* out = pixels;
+    const size_t rowBytes = size_t(w) * 3;
+    while (rowsDone < h) {
+        const int code = codes.Next(bits);
+        if (code < 0 || unsigned(code) == end)
+            return GifRead::LeftToDecoder;   // the data end before the picture is whole
+        if (unsigned(code) == clear) {
+            bits = minimumBits + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        unsigned length = 0;
+        unsigned c = unsigned(code);
+        if (previous < 0) {
+            if (c >= clear)
+                return GifRead::LeftToDecoder;
+            stack[length++] = uint8_t(c);
+            first = uint8_t(c);
+        } else {
+            if (c > next || (c == next && next >= kMaxCodes))
+                return GifRead::LeftToDecoder;   // a code not yet defined
+            if (c == next) {
+                stack[length++] = first;
+                c = unsigned(previous);
+            }
+            while (c >= clear) {
+                stack[length++] = suffix[c];
+                c = prefix[c];
+            }
+            stack[length++] = uint8_t(c);
+            first = uint8_t(c);
+            if (next < kMaxCodes) {
+                prefix[next] = uint16_t(previous);
+                suffix[next] = first;
+                ++next;
+                if (next == (1u << bits) && bits < 12)
+                    ++bits;
+            }
+        }
+        previous = code;
+        // The string comes out last character first.
+        while (length > 0 && rowsDone < h) {
+            const unsigned index = stack[--length];
+            if (index >= colours)
+                return GifRead::LeftToDecoder;
+            std::memcpy(out, table + index * 3, 3);
+            out += 3;
+            if (++x == w) {
+                x = 0;
+                ++rowsDone;
+                if ((rowsDone & 63) == 0 && !deadline.KeepGoing())
+                    return GifRead::Stopped;
+                if (interlaced) {
+                    y += kStep[pass];
+                    while (y >= h && pass < 3) {
+                        ++pass;
+                        y = kStart[pass];
+                    }
+                } else {
+                    ++y;
+                }
+                out = pixels + size_t(y) * rowBytes;
+            }
+        }
+    }
+    return GifRead::Read;
+}
+
+} // namespace
+
+bool DecodeGif(const DecodeRequest& q, DecodeResult& r, int& result)
+{
+    GifBytes in(std::string_view(q.data, q.size));
+    if (q.rgba || !in.Has(13))
+        return false;
+    if (std::memcmp(in.Here(), "GIF87a", 6) != 0 && std::memcmp(in.Here(), "GIF89a", 6) != 0)
+        return false;
+    in.Skip(6);
+    const uint32_t screenW = in.Le16(), screenH = in.Le16();
+    const uint8_t screenFlags = in.Byte();
+    in.Skip(2);   // background colour, aspect
+    const uint8_t* globalTable = nullptr;
+    unsigned globalColours = 0;
+    if (!in.ColourTable(screenFlags, globalTable, globalColours))
+        return false;
+    // The blocks before the first picture.
+    for (;;) {
+        if (!in.Has(1))
+            return false;
+        const uint8_t block = in.Byte();
+        if (block == ',')
+            break;
+        if (block != '!' || !in.Has(2))
+            return false;
+        const uint8_t label = in.Byte();
+        // The decoder's own note of a gamma makes it read the colours another way.
+        if (label == 0xFF && in.Has(12) && in.Here()[0] == 11 &&
+            strncasecmp(reinterpret_cast<const char*>(in.Here()) + 1, "ImageMagick", 11) == 0)
+            return false;
+        if (!in.SkipSubBlocks())
+            return false;
+    }
+    if (!in.Has(9))
+        return false;
+    const uint32_t left = in.Le16(), top = in.Le16(), w = in.Le16(), h = in.Le16();
+    const uint8_t flags = in.Byte();
+    if (w == 0 || h == 0 || left + w > screenW || top + h > screenH)
+        return false;
+    const uint8_t* table = globalTable;
+    unsigned colours = globalColours;
+    if (!in.ColourTable(flags, table, colours))
+        return false;
+    if (!table || !in.Has(1))
+        return false;
+    const unsigned minimumBits = in.Byte();
+    if (minimumBits < 2 || minimumBits > 8)
+        return false;
+    uint8_t* pixels = nullptr;
+    result = q.allocate(q.context, w, h, &pixels);
+    if (result != IMG_OK) {
+        r.decoderFailed = true;
+        return true;
+    }
+    DecodeDeadline deadline(q.stop);
+    switch (DecodeGifPixels(in, minimumBits, table, colours, w, h, (flags & 0x40) != 0, pixels, deadline)) {
+    case GifRead::Read:
+        // A GIF says no resolution; the decoder gives none.
+        r.xResolution = r.yResolution = 0;
+        r.resolutionUnit = RESUNIT_NONE;
+        result = IMG_OK;
+        return true;
+    case GifRead::Stopped:
+        r.decoderFailed = true;
+        result = deadline.stopped ? IMG_NOT_READ : IMG_TOO_LARGE;
+        return true;
+    case GifRead::LeftToDecoder:
+        break;
+    }
+    return false;
 }
 
 } // namespace tw::imaging

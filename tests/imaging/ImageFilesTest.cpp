@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -894,11 +896,13 @@ TEST(ImageFiles, EveryDecoderKindIsReadOrRefusedAtTheSameSize)
     struct Case { const char* name; int type; std::string (*make)(uint32_t height); };
     static const auto bmp24 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 24, 0, [](uint32_t, uint8_t*) {}); };
     static const auto bmp1 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 1, 0, [](uint32_t, uint8_t*) {}); };
+    static const auto bmp8 = [](uint32_t h) { return imgtest::BmpFile(kW, h, 8, 0, [](uint32_t, uint8_t*) {}); };
     static const auto tiff24 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 3, [](uint32_t, uint8_t*) {}); };
     static const auto tiff1 = [](uint32_t h) { return imgtest::TiffFile(kW, h, 1, [](uint32_t, uint8_t*) {}); };
     static const auto gif = [](uint32_t h) { return imgtest::GifFile(kW, h, [](uint32_t, uint8_t*) {}); };
     const Case cases[] = {
         {"BMP of 24-bit rows", IMGTYPE_BMP, +bmp24}, {"BMP of 1-bit rows", IMGTYPE_BMP1, +bmp1},
+        {"BMP of 8-bit palette rows", IMGTYPE_BMP_PAL, +bmp8},
         {"TIFF of 8-bit R,G,B", IMGTYPE_TIFF, +tiff24}, {"TIFF of 1-bit rows", IMGTYPE_TIFF1, +tiff1},
         {"GIF", IMGTYPE_GIF, +gif},
     };
@@ -975,6 +979,373 @@ TEST(ImageFiles, APlainBmpReadsAsTheDecoderReadsIt)
             EXPECT_DOUBLE_EQ(img.ReadResolutionY(), decoded.yResolution);
             EXPECT_EQ(img.ReadResolutionUnit(), decoded.resolutionUnit);
         }
+    }
+}
+
+namespace {
+
+// What a reader gave for one file: its result, the picture (R,G,B or
+// R,G,B,A) and the resolution it found.
+struct Decoded {
+    int result = -1;
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    tw::imaging::DecodeResult found;
+};
+
+// Reads bytes with a reader of the decoder module's request (the decoder
+// library's own, or one that reads a kind straight into the picture).
+template <typename Read>
+Decoded ReadWith(const std::string& bytes, const char* coder, int type, bool rgba, Read read)
+{
+    Decoded d;
+    tw::imaging::DecodeRequest q;
+    q.data = bytes.data();
+    q.size = bytes.size();
+    q.coder = coder;
+    q.type = type;
+    q.rgba = rgba;
+    q.context = &d;
+    q.allocate = [](void* context, unsigned w, unsigned h, uint8_t** pixels) {
+        auto& out = *static_cast<Decoded*>(context);
+        out.width = w;
+        out.height = h;
+        out.pixels.assign(size_t(w) * h * 4, 0);
+        *pixels = out.pixels.data();
+        return int(IMG_OK);
+    };
+    d.result = read(q, d.found);
+    d.pixels.resize(size_t(d.width) * d.height * (rgba ? 4 : 3));
+    return d;
+}
+
+Decoded ReadWithTheDecoder(const std::string& bytes, const char* coder, int type, bool rgba)
+{
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    return ReadWith(bytes, coder, type, rgba, [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
+        return codec->decode(q, r);
+    });
+}
+
+// The same picture, result and resolution from both readers.
+void ExpectTheSameRead(const Decoded& ours, const Decoded& decoders)
+{
+    EXPECT_EQ(ours.result, decoders.result);
+    EXPECT_EQ(ours.width, decoders.width);
+    EXPECT_EQ(ours.height, decoders.height);
+    EXPECT_TRUE(ours.pixels == decoders.pixels) << "the pixels differ";
+    if (ours.result == IMG_OK) {
+        EXPECT_DOUBLE_EQ(ours.found.xResolution, decoders.found.xResolution);
+        EXPECT_DOUBLE_EQ(ours.found.yResolution, decoders.found.yResolution);
+        EXPECT_EQ(ours.found.resolutionUnit, decoders.found.resolutionUnit);
+    }
+}
+
+// A reader that writes straight into the picture (direct: true when it took
+// the file) against the decoder library for one file: whether it took the
+// file, and when it did, the same read. Gives the decoder's read.
+template <typename Direct>
+Decoded ExpectTheDecodersRead(const std::string& bytes, const char* coder, int type, bool rgba, bool readHere,
+                              Direct direct)
+{
+    const Decoded decoders = ReadWithTheDecoder(bytes, coder, type, rgba);
+    bool took = false;
+    const Decoded ours = ReadWith(bytes, coder, type, rgba,
+                                  [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r) {
+                                      int result = IMG_OK;
+                                      took = direct(q, r, result);
+                                      return took ? result : -1;
+                                  });
+    EXPECT_EQ(took, readHere);
+    if (took)
+        ExpectTheSameRead(ours, decoders);
+    return decoders;
+}
+
+// The file read as a file is read, whoever reads it, gives what the decoder
+// gave (its picture kept at four bytes a pixel when rgba).
+void ExpectAFileReadAs(const std::string& bytes, const Decoded& decoders, bool rgba)
+{
+    CISImageEx img;
+    img.m_bPngAlpha = rgba;
+    EXPECT_EQ(img.LoadFromMemory(bytes.data(), bytes.size()), decoders.result);
+    if (decoders.result != IMG_OK) {
+        EXPECT_TRUE(img.IsEmpty());
+        return;
+    }
+    ASSERT_EQ(img.Width(), decoders.width);
+    ASSERT_EQ(img.Height(), decoders.height);
+    EXPECT_TRUE(imgtest::Bytes(img) == std::string(decoders.pixels.begin(), decoders.pixels.end()));
+}
+
+// An R,G,B picture of many colours for the decoder library's writers.
+Magick::Image ColourfulPicture(unsigned w, unsigned h, unsigned seed)
+{
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t((i * 5 + (i / (w * 3)) * 9) ^ (rng() & 0x1F));
+    Magick::Image m(w, h, "RGB", MagickCore::CharPixel, rgb.data());
+    m.quiet(true);
+    return m;
+}
+
+std::string WrittenAs(Magick::Image m, const char* magick)
+{
+    Magick::Blob blob;
+    m.write(&blob, magick);
+    return std::string(static_cast<const char*>(blob.data()), blob.length());
+}
+
+std::string WrittenAs(std::vector<Magick::Image> frames, const char* magick)
+{
+    for (Magick::Image& frame : frames)
+        frame.magick(magick);
+    Magick::Blob blob;
+    Magick::writeImages(frames.begin(), frames.end(), &blob, true);
+    return std::string(static_cast<const char*>(blob.data()), blob.length());
+}
+
+// A GIF of the test files' writer with its colour table moved from the
+// logical screen to the picture.
+std::string WithALocalColourTable(std::string gif)
+{
+    const std::string table = gif.substr(13, 768);
+    gif.erase(13, 768);
+    gif[10] = '\0';
+    gif[13 + 9] = char(0x87);
+    gif.insert(13 + 10, table);
+    return gif;
+}
+
+} // namespace
+
+// A GIF's first picture, which the engine reads itself, gives what the
+// decoder gives for the same file, whatever writer made it and however it is
+// laid out; a file the engine's reader leaves to the decoder (data cut short,
+// a colour index past the table, a picture outside its screen) reads as the
+// decoder reads it, with nothing of the engine's reader left behind.
+TEST(ImageFiles, AGifReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    const auto ramp = [](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < 37; ++x)
+            row[x] = uint8_t((x * 7 + y * 3) & 0xFF);
+    };
+    const std::string plain = imgtest::GifFile(37, 23, ramp);
+    std::string cut = plain.substr(0, plain.size() * 2 / 3);
+    std::string fourColours = plain;   // indices up to 255 with a table of four colours
+    fourColours[10] = char(0xF1);
+    fourColours.erase(13 + 12, 768 - 12);
+    std::string pastTheScreen = plain;   // the picture wider than the logical screen
+    pastTheScreen[6] = char(20);
+    Magick::Image interlaced = ColourfulPicture(41, 29, 3);
+    interlaced.interlaceType(MagickCore::LineInterlace);
+    Magick::Image offset = ColourfulPicture(30, 20, 4);
+    offset.page(Magick::Geometry(50, 40, 7, 11));
+    Magick::Image transparent = ColourfulPicture(25, 25, 5);
+    transparent.transparent(Magick::Color(transparent.pixelColor(3, 3)));
+    Magick::Image second = ColourfulPicture(33, 17, 7);
+    second.negate();
+    CISImageEx engines;
+    imgtest::MakeNoise(engines, 300, 200, 24, 9);
+    std::string written;
+    ASSERT_EQ(engines.SaveToDest(written, IMGTYPE_GIF), IMG_OK);
+    struct Case { const char* name; std::string bytes; bool readHere; };
+    const Case cases[] = {
+        {"codes of 9 bits between clear codes", plain, true},
+        {"a colour table of its own", WithALocalColourTable(plain), true},
+        {"the engine's writer, a full code table", written, true},
+        {"interlaced", WrittenAs(interlaced, "GIF"), true},
+        {"a picture within a larger screen", WrittenAs(offset, "GIF"), true},
+        {"a transparent colour", WrittenAs(transparent, "GIF"), true},
+        {"two pictures", WrittenAs({ColourfulPicture(33, 17, 6), second}, "GIF"), true},
+        {"data cut short", cut, false},
+        {"indices past the colour table", fourColours, false},
+        {"a picture wider than its screen", pastTheScreen, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoders =
+            ExpectTheDecodersRead(c.bytes, "GIF", IMGTYPE_GIF, false, c.readHere, &tw::imaging::DecodeGif);
+        ExpectAFileReadAs(c.bytes, decoders, false);
+    }
+}
+
+// The TIFFs most programs write, which the module reads with the TIFF
+// library, give what the decoder library gives for the same file: every
+// compression of them, with alpha or grey, one strip or many, with a
+// resolution or none, the first page of several, in strips or in tiles. Any
+// other TIFF (16-bit, CMYK, a palette, one bit a pixel) and one whose data
+// are cut short are the decoder library's, read as ever.
+TEST(ImageFiles, ATiffReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    const tw::imaging::MagickCodec* codec = tw::imaging::magickCodec();
+    ASSERT_NE(codec, nullptr);
+    const auto tiff = [](Magick::Image m, MagickCore::CompressionType compression) {
+        m.compressType(compression);
+        return WrittenAs(m, "TIFF");
+    };
+    const auto colourful = [](unsigned seed) { return ColourfulPicture(45, 31, seed); };
+    Magick::Image predicted = colourful(1);
+    predicted.defineValue("tiff", "predictor", "2");
+    Magick::Image strips = colourful(2);
+    strips.defineValue("tiff", "rows-per-strip", "4");
+    Magick::Image dense = colourful(3);
+    dense.density(Magick::Geometry(150, 150));
+    dense.resolutionUnits(MagickCore::PixelsPerCentimeterResolution);
+    Magick::Image alpha = colourful(4);
+    alpha.alphaChannel(MagickCore::SetAlphaChannel);
+    alpha.pixelColor(2, 3, Magick::Color(1000, 20000, 40000, 30000));
+    Magick::Image grey = colourful(5);
+    grey.type(MagickCore::GrayscaleType);
+    Magick::Image deep = colourful(6);
+    deep.depth(16);
+    Magick::Image inks = colourful(7);
+    inks.colorSpace(MagickCore::CMYKColorspace);
+    Magick::Image palette = colourful(8);
+    palette.type(MagickCore::PaletteType);
+    Magick::Image tiled = colourful(9);
+    tiled.defineValue("tiff", "tile-geometry", "16x16");
+    Magick::Image edges = colourful(17);   // 45 x 31 in tiles of 32 x 16
+    edges.defineValue("tiff", "tile-geometry", "32x16");
+    const std::string lzw = tiff(colourful(11), MagickCore::LZWCompression);
+    const auto fill = [](uint32_t y, uint8_t* row) {
+        for (uint32_t i = 0; i < 19 * 3; ++i)
+            row[i] = uint8_t(y * 31 + i * 3);
+    };
+    struct Case { const char* name; std::string bytes; bool readHere; };
+    const Case cases[] = {
+        {"no compression", tiff(colourful(12), MagickCore::NoCompression), true},
+        {"LZW", lzw, true},
+        {"Deflate", tiff(colourful(13), MagickCore::ZipCompression), true},
+        {"PackBits", tiff(colourful(14), MagickCore::RLECompression), true},
+        {"LZW with a predictor", tiff(predicted, MagickCore::LZWCompression), true},
+        {"strips of four rows", tiff(strips, MagickCore::LZWCompression), true},
+        {"one strip, no resolution", imgtest::TiffFile(19, 7, 3, fill), true},
+        {"a resolution per centimetre", tiff(dense, MagickCore::NoCompression), true},
+        {"R,G,B,A", tiff(alpha, MagickCore::LZWCompression), true},
+        {"grey", tiff(grey, MagickCore::LZWCompression), true},
+        {"two pages", WrittenAs({colourful(15), colourful(16)}, "TIFF"), true},
+        {"16-bit", tiff(deep, MagickCore::NoCompression), false},
+        {"CMYK", tiff(inks, MagickCore::NoCompression), false},
+        {"a palette", tiff(palette, MagickCore::NoCompression), false},
+        {"tiles", tiff(tiled, MagickCore::NoCompression), true},
+        {"tiles past the picture's edges, LZW", tiff(edges, MagickCore::LZWCompression), true},
+        {"one bit a pixel", imgtest::TiffFile(19, 7, 1, fill), false},
+        {"LZW data cut short", lzw.substr(0, lzw.size() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int type = GetImageTypeFromBytes(c.bytes, QString());
+        const bool rgba = type == IMGTYPE_TIFF32;
+        for (const bool wantAlpha : {false, true}) {
+            SCOPED_TRACE(wantAlpha ? "R,G,B,A" : "R,G,B");
+            ExpectTheDecodersRead(c.bytes, "TIFF", type, wantAlpha, c.readHere,
+                                  [&](const tw::imaging::DecodeRequest& q, tw::imaging::DecodeResult& r, int& result) {
+                                      return codec->decodeTiff(q, r, &result);
+                                  });
+        }
+        ExpectAFileReadAs(c.bytes, ReadWithTheDecoder(c.bytes, "TIFF", type, rgba), rgba);
+    }
+}
+
+// A BMP of 8-bit rows through a palette, which the engine reads itself too,
+// gives what the decoder gives for the same file: of any width, of a
+// palette of fewer than 256 colours or of greys, with either header; one
+// whose pixels name a colour past its palette, and one of run-length coded
+// rows, are the decoder's, read as ever.
+TEST(ImageFiles, APaletteBmpReadsAsTheDecoderReadsIt)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    // 8-bit rows of 256 palette entries, the first `colours` of them used.
+    const auto palette = [](Magick::Image m, const char* magick, size_t colours, bool runs = false) {
+        m.quantizeColors(colours);
+        m.quantize();
+        m.type(MagickCore::PaletteType);
+        m.compressType(runs ? MagickCore::RLECompression : MagickCore::NoCompression);
+        return WrittenAs(m, magick);
+    };
+    CISImageEx greys;
+    imgtest::MakeNoise(greys, 23, 11, 24, 3);
+    for (size_t i = 0; i < greys.ByteSize(); i += 3)
+        greys.Pixels()[i + 1] = greys.Pixels()[i + 2] = greys.Pixels()[i];
+    std::string engines;
+    ASSERT_EQ(greys.SaveToDest(engines, IMGTYPE_BMP_PAL), IMG_OK);
+    std::string fewer = palette(ColourfulPicture(19, 8, 4), "BMP3", 200);
+    fewer.replace(46, 4, imgtest::Le32(200));   // the header counts the 200
+    std::string pastThePalette = palette(ColourfulPicture(17, 5, 5), "BMP3", 200);
+    pastThePalette.replace(46, 4, imgtest::Le32(16));   // the pixels name more than 16
+    struct Case { const char* name; std::string bytes; bool readHere; };
+    const Case cases[] = {
+        {"256 colours", palette(ColourfulPicture(40, 30, 1), "BMP3", 256), true},
+        {"odd width", palette(ColourfulPicture(13, 7, 2), "BMP3", 100), true},
+        {"a palette of 200 colours", fewer, true},
+        {"greys, the engine's writer", engines, true},
+        {"a version 5 header", palette(ColourfulPicture(11, 6, 6), "BMP", 100), true},
+        {"a colour past the palette", pastThePalette, false},
+        {"run-length coded rows", palette(ColourfulPicture(30, 12, 7), "BMP3", 100, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int type = GetImageTypeFromBytes(c.bytes, QString());
+        const Decoded decoders = ExpectTheDecodersRead(c.bytes, "BMP", type, false, c.readHere, &tw::imaging::DecodeBmp);
+        ExpectAFileReadAs(c.bytes, decoders, false);
+    }
+}
+
+// A BMP of 8-bit rows, a GIF or a common TIFF is read straight into the
+// picture: it needs no room in the decoder's pixel cache, which once held
+// every such picture again at 8 bytes a pixel. With the cache's memory cut
+// to less than one picture takes there, they still read.
+TEST(ImageFiles, PaletteBmpGifAndTiffPicturesTakeNoRoomInTheDecodersCache)
+{
+    tw::imaging::EnsureDecoder();
+    ASSERT_NE(tw::imaging::magickCodec(), nullptr);
+    const auto rgb = [](uint32_t y, uint8_t* row) {
+        for (uint32_t i = 0; i < 640 * 3; ++i)
+            row[i] = uint8_t(y + i);
+    };
+    const auto indices = [](uint32_t y, uint8_t* row) {
+        for (uint32_t x = 0; x < 640; ++x)
+            row[x] = uint8_t(x ^ y);
+    };
+    CISImageEx picture;
+    imgtest::MakePattern(picture, 640, 480, 24);
+    std::string palette;
+    ASSERT_EQ(picture.SaveToDest(palette, IMGTYPE_BMP_PAL), IMG_OK);
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"BMP of 8-bit rows", palette},
+        {"GIF", imgtest::GifFile(640, 480, indices)},
+        {"TIFF", imgtest::TiffFile(640, 480, 3, rgb)},
+        {"TIFF with LZW", WrittenAs([&] {
+             Magick::Image m = ColourfulPicture(640, 480, 1);
+             m.compressType(MagickCore::LZWCompression);
+             return m;
+         }(), "TIFF")},
+    };
+    // Less than a picture of 640 x 480 takes in the cache.
+    const MagickCore::MagickSizeType memory = Magick::ResourceLimits::memory();
+    const MagickCore::MagickSizeType area = Magick::ResourceLimits::area();
+    struct Restore {
+        MagickCore::MagickSizeType memory, area;
+        ~Restore()
+        {
+            Magick::ResourceLimits::area(area);
+            Magick::ResourceLimits::memory(memory);
+        }
+    } restore{memory, area};
+    Magick::ResourceLimits::memory(1 << 20);
+    Magick::ResourceLimits::area(1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CISImageEx img;
+        EXPECT_EQ(img.LoadFromMemory(c.bytes.data(), c.bytes.size()), IMG_OK);
+        EXPECT_EQ(img.Width(), 640u);
     }
 }
 

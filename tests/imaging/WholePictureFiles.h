@@ -24,26 +24,32 @@ inline std::string Le32Of(uint32_t v)
 
 } // namespace detail
 
-// An uncompressed BMP (BITMAPINFOHEADER) of 24-bit rows, bottom-up, or of
-// 1-bit rows (two colours, every pixel the first) when bits is 1.
+// An uncompressed BMP (BITMAPINFOHEADER) of 24-bit rows, bottom-up; of
+// 8-bit rows through a palette of 256 greys (fill gives one index a pixel)
+// when bits is 8; or of 1-bit rows (two colours, every pixel the first) when
+// bits is 1.
 template <typename Fill>
 std::string BmpFile(uint32_t width, uint32_t height, int bits, uint32_t perMetre, Fill fill)
 {
     using namespace detail;
     const size_t rowBytes = (size_t(width) * size_t(bits) + 31) / 32 * 4;
-    const uint32_t palette = bits == 1 ? 8 : 0;
-    const uint32_t at = 14 + 40 + palette;
+    const uint32_t colours = bits == 1 ? 2 : bits == 8 ? 256 : 0;
+    const uint32_t at = 14 + 40 + colours * 4;
     const uint64_t size = at + uint64_t(rowBytes) * height;
     std::string out = "BM" + Le32Of(uint32_t(size)) + Le32Of(0) + Le32Of(at) + Le32Of(40) + Le32Of(width) +
                       Le32Of(height) + Le16Of(1) + Le16Of(uint32_t(bits)) + Le32Of(0) +
                       Le32Of(uint32_t(rowBytes * height)) + Le32Of(perMetre) + Le32Of(perMetre) +
-                      Le32Of(bits == 1 ? 2 : 0) + Le32Of(0);
+                      Le32Of(colours) + Le32Of(0);
     if (bits == 1)
         out += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    for (uint32_t i = 0; bits == 8 && i < 256; ++i)
+        out += std::string{char(i), char(i), char(i), '\0'};
     out.reserve(size_t(size));
     std::vector<uint8_t> rgb(size_t(width) * 3);
     std::string row(rowBytes, '\0');
     for (uint32_t i = 0; i < height; ++i) {
+        if (bits == 8)
+            fill(height - 1 - i, reinterpret_cast<uint8_t*>(row.data()));
         if (bits == 24) {
             fill(height - 1 - i, rgb.data());
             for (uint32_t x = 0; x < width; ++x) {
