@@ -94,6 +94,17 @@ protected:
         EXPECT_TRUE(view->OpenDocument(dir.write(QStringLiteral("Texts/Scene.txt"), text)));
         return view;
     }
+    // Mode 2 with the spelling underline, over the fixture's sources.
+    StyleContext modeTwoWithSpelling()
+    {
+        StyleContext ctx;
+        ctx.highlightMode = 2;
+        ctx.spellingMode = 1;
+        ctx.corpus = &corpus;
+        ctx.lexicon = &lexicon;
+        ctx.keywords = &project.m_Keywords;
+        return ctx;
+    }
     // Opens the text with the modes on and marks the whole text.
     std::vector<Mark> marked(const std::string& text, int mode, int spelling = 0)
     {
@@ -680,12 +691,7 @@ TEST_F(StyleHighlightTest, AMapMadeInPartsMarksAsAWholeOne)
 {
     const std::string walk = walkText();
     const std::string text = walk + "Zebrafish swam. " + walk + "Quokka mumbled, Wallaby. ";
-    StyleContext ctx;
-    ctx.highlightMode = 2;
-    ctx.spellingMode = 1;
-    ctx.corpus = &corpus;
-    ctx.lexicon = &lexicon;
-    ctx.keywords = &project.m_Keywords;
+    const StyleContext ctx = modeTwoWithSpelling();
     // Three parts cut at spaces, each holding only the words the parts before lacked.
     const auto inputs = std::make_shared<const WordMarkInputs>(WordMarkInputs::Of(ctx));
     std::unordered_set<uint64_t> seen;
@@ -778,12 +784,7 @@ TEST_F(StyleHighlightTest, TheMarksWorkerReadsItsTextInPartsAndLetsGoOfIt)
     text += accented + " and " + longWord + " ";
     while (text.size() < 400 * 1024)
         text += walkText();
-    StyleContext ctx;
-    ctx.highlightMode = 2;
-    ctx.spellingMode = 1;
-    ctx.corpus = &corpus;
-    ctx.lexicon = &lexicon;
-    ctx.keywords = &project.m_Keywords;
+    const StyleContext ctx = modeTwoWithSpelling();
     const size_t all = mapOf(text, ctx)->Size();
     enum class Source { Shared, ReadInParts };
     for (Source source : {Source::Shared, Source::ReadInParts}) {
